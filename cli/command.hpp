@@ -1,0 +1,30 @@
+// Subcommands of the command-line driver. Each file defines one group and
+// registers it with a static CommandRegistrar; the driver only dispatches.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error/core_error.hpp"
+
+namespace cli {
+
+using Args = std::span<const std::string>;
+
+struct Command {
+    std::string_view name;    // first word on the command line, e.g. "settings"
+    std::string_view summary; // one line for the help text
+    int (*run)(Args args);    // args after the name; returns the exit code
+};
+
+struct CommandRegistrar {
+    explicit CommandRegistrar(Command command);
+};
+
+// Prints "error: <text>" to stderr and returns exit code 1.
+int report(const core::CoreError& error);
+// Prints a usage line to stderr and returns exit code 2.
+int usage(std::string_view text);
+
+} // namespace cli

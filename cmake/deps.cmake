@@ -1,0 +1,44 @@
+# Every third-party library, found once; modules link the imported targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(EXPAT REQUIRED)
+find_package(libzip REQUIRED)
+find_package(tomlplusplus REQUIRED)
+find_package(qpdf REQUIRED)
+find_package(harfbuzz REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(date REQUIRED)
+
+pkg_check_modules(tesseract REQUIRED IMPORTED_TARGET tesseract)
+pkg_check_modules(lept REQUIRED IMPORTED_TARGET lept)
+pkg_check_modules(sentencepiece REQUIRED IMPORTED_TARGET sentencepiece)
+pkg_check_modules(utf8proc REQUIRED IMPORTED_TARGET libutf8proc)
+pkg_check_modules(archive REQUIRED IMPORTED_TARGET libarchive)
+pkg_check_modules(re2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(hunspell REQUIRED IMPORTED_TARGET hunspell)
+pkg_check_modules(uchardet REQUIRED IMPORTED_TARGET uchardet)
+pkg_check_modules(libsecret REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(httplib REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# Standalone Asio is header-only.
+add_library(asio INTERFACE)
+target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(asio INTERFACE Threads::Threads)
+
+# ggml lives in the setup script's prefix, built from its pinned source.
+list(APPEND CMAKE_PREFIX_PATH "${RAVILO_DEPS_PREFIX}/ggml")
+find_package(ggml QUIET)
+if(NOT ggml_FOUND)
+  message(FATAL_ERROR "ggml not found under ${RAVILO_DEPS_PREFIX}/ggml: run scripts/setup.sh")
+endif()
+
+# PDFium is loaded at run time; tests and the driver get its pinned copy.
+set(RAVILO_PDFIUM_LIBRARY "${RAVILO_DEPS_PREFIX}/pdfium/libpdfium.so")

@@ -1,0 +1,33 @@
+# One static library per core module: core/<name>/ becomes target core_<name>,
+# built from every .cpp in that folder (subfolders included). Include paths are
+# rooted at the checkout: #include "core/<name>/<file>.hpp".
+function(ravilo_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(core_${name} STATIC ${sources})
+    target_include_directories(core_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(core_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(core_${name} INTERFACE)
+    target_include_directories(core_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(core_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY RAVILO_CORE_MODULES core_${name})
+endfunction()
+
+# A test program per folder of tests/: every *_test.cpp in it, linked with
+# gtest_main and the libraries given (by default the core module of the same
+# name). Tests run with the checkout root as working directory.
+function(ravilo_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    RAVILO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    RAVILO_PDFIUM_LIBRARY="${RAVILO_PDFIUM_LIBRARY}"
+    RAVILO_CLI_PATH="$<TARGET_FILE:ravilo-cli>")
+  gtest_discover_tests(test_${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
