@@ -1,0 +1,97 @@
+// The one door between bytes or files and a Document, for each DocFormat, and
+// atomic saving. Format modules plug their readers and writers in through the
+// process-wide FormatRegistry (see install below); this module depends on none
+// of them. A format whose codec is not installed fails with a Convert error
+// "reading <name> is not supported" / "saving <name> is not supported".
+//
+// Wiring a format module (e.g. core/docx), once at program start:
+//     document::FormatRegistry::shared().install(DocFormat::Docx, {
+//         .read_bytes = [](std::span<const std::byte> b) { return docx::read(b); },
+//         .write_bytes = [](const Document& d) { return docx::write(d); },
+//     });
+// The text layer installs the TextCodec; Html and Markdown readers take the
+// decoded text (read_text), and the Rtf, Html, Markdown and Text writers give
+// text (write_text) that this module encodes (Rtf as it is).
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/document/model.hpp"
+#include "core/error/core_error.hpp"
+
+namespace core::document {
+
+struct DecodedText {
+    std::string text;  // UTF-8
+    SourceEncoding encoding;
+};
+
+struct EncodedText {
+    Bytes bytes;
+    std::size_t unencodable = 0;            // characters the charset cannot hold
+    std::optional<char32_t> first_unencodable;
+};
+
+// Character-set detection and conversion, supplied by the text layer.
+struct TextCodec {
+    std::function<DecodedText(std::span<const std::byte>)> decode;
+    // Line feeds become the recorded line ending; the BOM is written when recorded.
+    std::function<EncodedText(std::string_view, const SourceEncoding&)> encode;
+};
+
+// The reader and writer of one format; each format fills the members that fit it.
+struct FormatCodec {
+    std::function<Result<Document>(std::span<const std::byte>)> read_bytes;   // Docx, Odt, Rtf, Text
+    std::function<Result<Document>(std::string_view)> read_text;              // Html, Markdown (decoded text)
+    std::function<Result<Document>(const std::filesystem::path&)> read_bundle;  // Rtfd (the directory)
+    std::function<Result<Bytes>(const Document&)> write_bytes;                // Docx, Odt
+    std::function<std::string(const Document&)> write_text;                   // Rtf, Html, Markdown, Text
+};
+
+class FormatRegistry {
+public:
+    // The program's registry, filled at start by the format modules.
+    static FormatRegistry& shared();
+
+    void install(DocFormat format, FormatCodec codec);
+    void install_text_codec(TextCodec codec);
+    // Copies, so a call in progress never sees a half-installed codec.
+    std::optional<FormatCodec> codec(DocFormat format) const;
+    std::optional<TextCodec> text_codec() const;
+
+private:
+    mutable std::shared_mutex m_lock;
+    std::optional<FormatCodec> m_codecs[7];
+    std::optional<TextCodec> m_text;
+};
+
+// What a save does with characters the target charset cannot hold.
+enum class Unencodable : std::uint8_t {
+    Refuse,   // fail with a Convert error naming how many and the first one
+    Replace,  // write the encoder's replacement ("?") and succeed
+};
+
+// Reads bytes in the format and records it as the document's origin.
+Result<Document> read(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry = FormatRegistry::shared());
+// Rtfd: the path is the bundle directory. Io errors carry the given path.
+Result<Document> read_path(const std::filesystem::path& path, DocFormat format, const FormatRegistry& registry = FormatRegistry::shared());
+// The document is only read.
+Result<Bytes> write(const Document& document, DocFormat format, Unencodable unencodable = Unencodable::Refuse,
+                    const FormatRegistry& registry = FormatRegistry::shared());
+// write, then write_atomically; on a write error no file is touched.
+Result<void> save(const Document& document, const std::filesystem::path& path, DocFormat format,
+                  Unencodable unencodable = Unencodable::Refuse, const FormatRegistry& registry = FormatRegistry::shared());
+// Writes "<name>.<ext>.part" beside the target, flushes it to disk and renames
+// it over the target. The target is untouched on failure; the .part file stays.
+Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::byte> bytes);
+// The temporary sibling write_atomically uses ("notes" gives "notes..part").
+std::filesystem::path part_path(const std::filesystem::path& target);
+
+} // namespace core::document

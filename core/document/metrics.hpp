@@ -1,0 +1,26 @@
+// Typographic rules every consumer of the model shares (editor layout, PDF
+// export, ribbon): default role sizes, run size and baseline shift, left
+// indent and list-marker text. Pure functions; lengths in points.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/document/model.hpp"
+
+namespace core::document {
+
+float role_size(Role role);
+// The run's size, else the role's default.
+float run_size(const ParagraphFormat& format, const RunStyle& style);
+// run_size scaled by 0.65 for superscript and subscript.
+float glyph_size(const ParagraphFormat& format, const RunStyle& style);
+// Measured downwards: positive lowers the glyphs (subscript), negative raises them.
+float baseline_shift(const ParagraphFormat& format, const RunStyle& style);
+// List indent (18 per level from 1), indent_left, and 24 for a quote.
+float left_indent(const ParagraphFormat& format);
+// "1.", "ab.", "iv." by level modulo 3 for numbered items with a number, else a bullet.
+std::string list_marker(ListKind kind, std::uint8_t level, std::optional<std::uint64_t> number);
+
+} // namespace core::document

@@ -1,0 +1,171 @@
+#include "core/document/model.hpp"
+
+#include "core/document/image_probe.hpp"
+#include "core/document/utf8.hpp"
+
+namespace core::document {
+
+std::string_view format_name(DocFormat format) {
+    switch (format) {
+    case DocFormat::Docx: return "docx";
+    case DocFormat::Odt: return "odt";
+    case DocFormat::Rtf: return "rtf";
+    case DocFormat::Rtfd: return "rtfd";
+    case DocFormat::Html: return "html";
+    case DocFormat::Markdown: return "markdown";
+    case DocFormat::Text: return "text";
+    }
+    return "unknown";
+}
+
+std::uint8_t format_byte(std::optional<DocFormat> format) {
+    return format ? static_cast<std::uint8_t>(*format) : 255;
+}
+
+std::optional<DocFormat> format_from_byte(std::uint8_t value) {
+    if (value > static_cast<std::uint8_t>(DocFormat::Text))
+        return std::nullopt;
+    return static_cast<DocFormat>(value);
+}
+
+Run Run::plain(std::string text, RunStyle style) {
+    Run run;
+    run.text = std::move(text);
+    run.style = std::move(style);
+    return run;
+}
+
+Run Run::image_atom(std::size_t index) {
+    Run run = plain(std::string(atom_text));
+    run.image = index;
+    return run;
+}
+
+Run Run::field_atom(Field field) {
+    Run run = plain(std::string(atom_text));
+    run.field = field;
+    return run;
+}
+
+Run Run::note_atom(std::size_t index) {
+    Run run = plain(std::string(atom_text));
+    run.note = index;
+    return run;
+}
+
+std::size_t Run::char_len() const { return utf8::count(text); }
+
+Role Role::heading(std::uint8_t level) {
+    return {Kind::Heading, static_cast<std::uint8_t>(level < 1 ? 1 : level > 3 ? 3 : level)};
+}
+
+Paragraph Paragraph::plain(std::string_view text) {
+    Paragraph paragraph;
+    paragraph.runs.push_back(Run::plain(text));
+    return paragraph;
+}
+
+std::string Paragraph::text() const {
+    std::string out;
+    for (const auto& run : runs)
+        out += run.text;
+    return out;
+}
+
+std::size_t Paragraph::char_len() const {
+    std::size_t n = 0;
+    for (const auto& run : runs)
+        n += run.char_len();
+    return n;
+}
+
+void Paragraph::push_text(std::string_view text, const RunStyle& style) {
+    if (text.empty())
+        return;
+    if (!runs.empty()) {
+        auto& last = runs.back();
+        if (last.is_plain() && !last.revision && !last.wrapper && last.style == style) {
+            last.text += text;
+            return;
+        }
+    }
+    runs.push_back(Run::plain(text, style));
+}
+
+bool Paragraph::has_atomic() const {
+    for (const auto& run : runs) {
+        if (!run.is_plain())
+            return true;
+    }
+    return false;
+}
+
+bool Paragraph::has_image() const {
+    for (const auto& run : runs) {
+        if (run.image)
+            return true;
+    }
+    return false;
+}
+
+Cell Cell::empty() {
+    Cell cell;
+    cell.paragraphs.emplace_back();
+    return cell;
+}
+
+std::string Cell::text() const {
+    std::string out;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            out += '\n';
+        out += paragraphs[i].text();
+    }
+    return out;
+}
+
+Row Row::empty(std::size_t cells) {
+    Row row;
+    row.cells.assign(cells, Cell::empty());
+    return row;
+}
+
+std::size_t Row::columns() const { return column_of(cells.size()); }
+
+std::size_t Row::column_of(std::size_t cell) const {
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < cell && i < cells.size(); ++i)
+        column += cells[i].effective_span();
+    return column;
+}
+
+std::optional<std::size_t> Row::cell_at(std::size_t column) const {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        start += cells[i].effective_span();
+        if (start > column)
+            return i;
+    }
+    return std::nullopt;
+}
+
+Image Image::from_data(SharedBytes data, std::string media_type) {
+    Image image;
+    if (auto extent = probe_image(data.span())) {
+        image.width = static_cast<float>(extent->width) * 0.75f;
+        image.height = static_cast<float>(extent->height) * 0.75f;
+    }
+    image.data = std::move(data);
+    image.media_type = std::move(media_type);
+    return image;
+}
+
+Document Document::from_paragraphs(std::vector<Paragraph> paragraphs) {
+    Document document;
+    document.blocks.reserve(paragraphs.size());
+    for (auto& paragraph : paragraphs)
+        document.blocks.emplace_back(std::move(paragraph));
+    return document;
+}
+
+} // namespace core::document

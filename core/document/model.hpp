@@ -1,0 +1,308 @@
+// The shared rich-text model that every text-format reader builds, every writer
+// serialises and the editors change. Records are plain values: deep copies,
+// field-by-field equality, and relations as indices into the document's lists
+// (an index outside its list counts as absent). Offsets count code points;
+// an atom (image, field, note reference) is a run whose text is U+FFFC.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/document/page.hpp"
+#include "core/document/shared_bytes.hpp"
+#include "core/document/symbol.hpp"
+
+namespace core::document {
+
+// The editable document formats; the numbers are stored in files and state.
+enum class DocFormat : std::uint8_t { Docx = 0, Odt = 1, Rtf = 2, Rtfd = 3, Html = 4, Markdown = 5, Text = 6 };
+inline constexpr DocFormat all_doc_formats[] = {DocFormat::Docx, DocFormat::Odt,      DocFormat::Rtf, DocFormat::Rtfd,
+                                                DocFormat::Html, DocFormat::Markdown, DocFormat::Text};
+// "docx", "odt", "rtf", "rtfd", "html", "markdown", "text".
+std::string_view format_name(DocFormat format);
+// The stored byte: 0..6, or 255 for none.
+std::uint8_t format_byte(std::optional<DocFormat> format);
+std::optional<DocFormat> format_from_byte(std::uint8_t value);
+
+// U+FFFC, the text of every atom.
+inline constexpr std::string_view atom_text = "\xEF\xBF\xBC";
+inline constexpr char32_t atom_char = U'\uFFFC';
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+enum class LineEnding : std::uint8_t { Lf = 0, CrLf = 1, Cr = 2 };
+
+// How a text source was encoded, so saving can reproduce it. `charset` is an
+// encoding name the text codec takes back (e.g. "UTF-8", "windows-1251").
+struct SourceEncoding {
+    std::string charset = "UTF-8";
+    LineEnding line_ending = LineEnding::Lf;
+    bool bom = false;
+    friend bool operator==(const SourceEncoding&, const SourceEncoding&) = default;
+};
+
+// Markup the model does not represent, kept for the writer of `format`; every
+// other writer uses `text`. Never edited: copied or dropped whole.
+struct Native {
+    std::string xml;
+    std::string text;
+    DocFormat format = DocFormat::Docx;
+    friend bool operator==(const Native&, const Native&) = default;
+};
+
+enum class Field : std::uint8_t { Page = 0, NumPages = 1 };
+enum class RevisionKind : std::uint8_t { Insertion = 0, Deletion = 1 };
+
+struct Revision {
+    std::optional<Symbol> author;
+    RevisionKind kind = RevisionKind::Insertion;
+    friend bool operator==(const Revision&, const Revision&) = default;
+};
+
+// `vertical` values.
+inline constexpr std::uint8_t baseline = 0;
+inline constexpr std::uint8_t superscript = 1;
+inline constexpr std::uint8_t subscript = 2;
+
+struct RunStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    std::optional<float> size;  // points; absent: the role's default
+    std::optional<Rgb> color;
+    std::optional<Symbol> font;
+    std::optional<Rgb> highlight;
+    std::uint8_t vertical = baseline;
+    std::optional<Symbol> link;
+    friend bool operator==(const RunStyle&, const RunStyle&) = default;
+};
+
+struct Run {
+    std::string text;  // U+FFFC alone for an atom
+    RunStyle style;
+    std::optional<std::size_t> image;    // index into Document::images
+    std::optional<Native> native;
+    std::optional<Field> field;
+    std::optional<std::size_t> note;     // index into Document::notes
+    std::optional<std::size_t> comment;  // index into Document::comments
+    std::optional<Revision> revision;
+    std::optional<Native> wrapper;       // opening of the enclosing source element
+
+    static Run plain(std::string text, RunStyle style = {});
+    static Run plain(std::string_view text, RunStyle style = {}) { return plain(std::string(text), std::move(style)); }
+    static Run plain(const char* text, RunStyle style = {}) { return plain(std::string(text), std::move(style)); }
+    static Run image_atom(std::size_t index);
+    static Run field_atom(Field field);
+    static Run note_atom(std::size_t index);
+
+    // Code points of the text (1 for an atom).
+    std::size_t char_len() const;
+    // No image, native, field, note or comment: the editing layer may merge it.
+    bool is_plain() const { return !image && !native && !field && !note && !comment; }
+
+    friend bool operator==(const Run&, const Run&) = default;
+};
+
+enum class ListKind : std::uint8_t { Bullet, Numbered };
+
+struct ListItem {
+    ListKind kind = ListKind::Bullet;
+    std::uint8_t level = 0;  // 0 is the outermost; the editing layer keeps 0..8
+    friend bool operator==(const ListItem&, const ListItem&) = default;
+};
+
+enum class Align : std::uint8_t { Left, Center, Right, Justify };
+
+struct Role {
+    enum class Kind : std::uint8_t { Normal, Title, Heading, Quote, Code };
+    Kind kind = Kind::Normal;
+    std::uint8_t level = 0;  // 1..3 for Heading, 0 otherwise
+
+    static Role normal() { return {}; }
+    static Role title() { return {Kind::Title, 0}; }
+    static Role quote() { return {Kind::Quote, 0}; }
+    static Role code() { return {Kind::Code, 0}; }
+    // Level clamped to 1..3 (0 gives 1).
+    static Role heading(std::uint8_t level);
+    bool is(Kind k) const { return kind == k; }
+
+    friend bool operator==(const Role&, const Role&) = default;
+};
+
+struct ParagraphFormat {
+    Role role;
+    std::optional<ListItem> list;
+    Align align = Align::Left;
+    std::optional<float> line_spacing;  // multiple of a single line
+    std::optional<float> space_before;  // points
+    std::optional<float> space_after;   // points
+    float indent_left = 0;
+    float indent_right = 0;
+    float first_line_indent = 0;  // relative to indent_left; negative hangs
+    friend bool operator==(const ParagraphFormat&, const ParagraphFormat&) = default;
+};
+
+struct Paragraph {
+    std::vector<Run> runs;
+    ParagraphFormat format;
+    std::optional<Native> native;
+
+    // Exactly one plain run of default style, even for an empty text.
+    static Paragraph plain(std::string_view text);
+    // The run texts concatenated; each atom contributes U+FFFC.
+    std::string text() const;
+    std::size_t char_len() const;
+    // Extends a matching last plain run (same style, no revision or wrapper), else pushes a run.
+    void push_text(std::string_view text, const RunStyle& style);
+    // Whether any run is special (image, native, field, note or comment).
+    bool has_atomic() const;
+    bool has_image() const;
+
+    friend bool operator==(const Paragraph&, const Paragraph&) = default;
+};
+
+struct Cell {
+    std::vector<Paragraph> paragraphs;
+    std::size_t span = 1;  // grid columns covered; 0 counts as 1
+
+    // One paragraph without runs, span 1: what every table operation creates.
+    static Cell empty();
+    std::size_t effective_span() const { return span > 1 ? span : 1; }
+    // Paragraph texts joined with "\n".
+    std::string text() const;
+
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct Row {
+    std::vector<Cell> cells;
+
+    static Row empty(std::size_t cells);
+    // Grid columns covered: the sum of effective spans.
+    std::size_t columns() const;
+    // Grid column where cell i starts; an i past the row counts all cells.
+    std::size_t column_of(std::size_t cell) const;
+    // The cell covering the grid column, none when the row is shorter.
+    std::optional<std::size_t> cell_at(std::size_t column) const;
+
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+// Table operations never fail: arguments that do not fit change nothing.
+// Stored `widths` are used only when there is one per grid column.
+struct Table {
+    std::vector<Row> rows;
+    std::vector<float> widths;  // points
+    std::optional<Native> native;
+
+    static constexpr float min_column_width = 12.0f;
+
+    // At least one row of at least one empty cell.
+    static Table grid(std::size_t rows, std::size_t columns);
+    // The widest row's column count; 0 without rows.
+    std::size_t columns() const;
+    void insert_row(std::size_t at);
+    // Never deletes the last row.
+    bool delete_row(std::size_t index);
+    void insert_column(std::size_t at);
+    bool delete_column(std::size_t column);
+    bool merge_right(std::size_t row, std::size_t cell);
+    bool split(std::size_t row, std::size_t cell);
+    // Layout widths filling `available` points, one per grid column (at least one).
+    std::vector<float> column_widths(float available) const;
+    // Drag of the border right of `column`: the neighbour keeps the pair's total.
+    void set_width(std::size_t column, float wanted, float available);
+
+    friend bool operator==(const Table&, const Table&) = default;
+};
+
+struct PageBreak {
+    friend bool operator==(const PageBreak&, const PageBreak&) = default;
+};
+struct Rule {
+    friend bool operator==(const Rule&, const Rule&) = default;
+};
+
+// One body item; alternatives in this order.
+using Block = std::variant<Paragraph, Table, PageBreak, Rule, Native>;
+
+struct Image {
+    SharedBytes data;        // the encoded picture, shared between copies
+    std::string media_type;  // lower-case format word: "png", "jpeg", "emf", ...
+    std::optional<Native> native;
+    float width = 0;   // points
+    float height = 0;  // points
+
+    // Size from the picture's header at 96 pixels per inch; 0 x 0 when unknown.
+    static Image from_data(SharedBytes data, std::string media_type);
+
+    friend bool operator==(const Image&, const Image&) = default;
+};
+
+struct Note {
+    std::vector<Paragraph> paragraphs;
+    std::optional<Native> native;
+    friend bool operator==(const Note&, const Note&) = default;
+};
+
+struct Comment {
+    std::string id;
+    std::string author;
+    std::optional<std::string> date;
+    std::string text;
+    friend bool operator==(const Comment&, const Comment&) = default;
+};
+
+struct HeaderFooter {
+    std::vector<Paragraph> header;
+    std::vector<Paragraph> footer;
+    friend bool operator==(const HeaderFooter&, const HeaderFooter&) = default;
+};
+
+struct Section {
+    HeaderFooter bands;
+    std::optional<HeaderFooter> first;  // only when the first page differs
+    PageSetup page;
+    friend bool operator==(const Section&, const Section&) = default;
+};
+
+struct Document {
+    std::vector<Block> blocks;
+    std::vector<Image> images;
+    Section section;
+    std::vector<Note> notes;
+    std::vector<Comment> comments;
+    std::optional<SharedBytes> source;  // exact bytes read; writers of that format reuse the package
+    std::optional<SourceEncoding> encoding;
+    std::optional<DocFormat> origin;  // none for a document built in memory
+
+    static Document from_paragraphs(std::vector<Paragraph> paragraphs);
+
+    // Blocks as lines joined with "\n" (tables: a row per line, cells by tab;
+    // a page break is U+000C; a rule an empty line), with every U+FFFC removed.
+    std::string plain_text() const;
+    // A paragraph block's paragraph, or a table's cell paragraphs in reading
+    // order; nothing for other blocks. The pointers borrow from the block.
+    static std::vector<const Paragraph*> block_paragraphs(const Block& block);
+    // Body paragraphs: block_paragraphs of every block, then every note's.
+    std::vector<const Paragraph*> body_paragraphs() const;
+    // Whether saving in the format would drop something the document holds.
+    bool is_lossy_as(DocFormat format) const;
+    // Whether a body block carries markup captured from another format.
+    bool has_foreign_parts(DocFormat format) const;
+
+    friend bool operator==(const Document&, const Document&) = default;
+};
+
+} // namespace core::document

@@ -1,0 +1,212 @@
+// Whole-document queries: plain text, block paragraphs, lossy and foreign checks.
+#include "core/document/model.hpp"
+
+#include <string>
+
+namespace core::document {
+namespace {
+
+template <typename... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+
+std::string remove_atoms(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, atom_text.size(), atom_text) == 0) {
+            i += atom_text.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+void add_table_lines(const Table& table, std::vector<std::string>& lines) {
+    for (const auto& row : table.rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            if (i > 0)
+                line += '\t';
+            line += row.cells[i].text();
+        }
+        lines.push_back(std::move(line));
+    }
+}
+
+bool foreign(const std::optional<Native>& native, DocFormat format) { return native && native->format != format; }
+
+bool paragraph_has_foreign(const Paragraph& paragraph, DocFormat format) {
+    if (foreign(paragraph.native, format))
+        return true;
+    for (const auto& run : paragraph.runs) {
+        if (foreign(run.native, format) || foreign(run.wrapper, format))
+            return true;
+    }
+    return false;
+}
+
+bool bands_present(const Section& section) {
+    return !section.bands.header.empty() || !section.bands.footer.empty() || section.first.has_value();
+}
+
+bool has_non_left_layout(const ParagraphFormat& f) {
+    return f.align != Align::Left || f.line_spacing || f.space_before || f.space_after || f.indent_left != 0 ||
+           f.indent_right != 0 || f.first_line_indent != 0;
+}
+
+bool lossy_for_html(const Document& document, DocFormat asked) {
+    if (bands_present(document.section) || document.section.page != PageSetup{} || !document.comments.empty())
+        return true;
+    for (const auto* paragraph : document.body_paragraphs()) {
+        for (const auto& run : paragraph->runs) {
+            if (run.field || run.comment)
+                return true;
+        }
+    }
+    return document.has_foreign_parts(asked);
+}
+
+bool lossy_for_markdown(const Document& document) {
+    if (lossy_for_html(document, DocFormat::Markdown) || !document.images.empty())
+        return true;
+    for (const auto* paragraph : document.body_paragraphs()) {
+        if (has_non_left_layout(paragraph->format) || paragraph->format.role.is(Role::Kind::Title))
+            return true;
+        for (const auto& run : paragraph->runs) {
+            const auto& s = run.style;
+            if (s.size || s.font || s.color || s.highlight || run.revision)
+                return true;
+        }
+    }
+    for (const auto& block : document.blocks) {
+        const auto* table = std::get_if<Table>(&block);
+        if (!table)
+            continue;
+        if (!table->widths.empty())
+            return true;
+        for (const auto& row : table->rows) {
+            for (const auto& cell : row.cells) {
+                if (cell.span > 1)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool run_lossy_for_text(const Run& run) {
+    const auto& s = run.style;
+    return s.bold || s.italic || s.underline || s.strike || s.size || s.font || s.color || s.highlight || s.link ||
+           s.vertical != baseline || !run.is_plain();
+}
+
+bool lossy_for_text(const Document& document) {
+    if (bands_present(document.section))
+        return true;
+    for (const auto& block : document.blocks) {
+        if (std::holds_alternative<Table>(block) || std::holds_alternative<Native>(block))
+            return true;
+    }
+    for (const auto& block : document.blocks) {
+        const auto* paragraph = std::get_if<Paragraph>(&block);
+        if (!paragraph)
+            continue;
+        const auto& f = paragraph->format;
+        if (!f.role.is(Role::Kind::Normal) || f.list || has_non_left_layout(f))
+            return true;
+        for (const auto& run : paragraph->runs) {
+            if (run_lossy_for_text(run))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<const Paragraph*> Document::block_paragraphs(const Block& block) {
+    std::vector<const Paragraph*> out;
+    if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
+        out.push_back(paragraph);
+    } else if (const auto* table = std::get_if<Table>(&block)) {
+        for (const auto& row : table->rows) {
+            for (const auto& cell : row.cells) {
+                for (const auto& p : cell.paragraphs)
+                    out.push_back(&p);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<const Paragraph*> Document::body_paragraphs() const {
+    std::vector<const Paragraph*> out;
+    for (const auto& block : blocks) {
+        auto paragraphs = block_paragraphs(block);
+        out.insert(out.end(), paragraphs.begin(), paragraphs.end());
+    }
+    for (const auto& note : notes) {
+        for (const auto& p : note.paragraphs)
+            out.push_back(&p);
+    }
+    return out;
+}
+
+std::string Document::plain_text() const {
+    std::vector<std::string> lines;
+    for (const auto& block : blocks) {
+        std::visit(Overload{
+                       [&](const Paragraph& p) { lines.push_back(p.text()); },
+                       [&](const Table& t) { add_table_lines(t, lines); },
+                       [&](const PageBreak&) { lines.emplace_back("\f"); },
+                       [&](const Rule&) { lines.emplace_back(); },
+                       [&](const Native& n) { lines.push_back(n.text); },
+                   },
+                   block);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += lines[i];
+    }
+    return remove_atoms(std::move(text));
+}
+
+bool Document::has_foreign_parts(DocFormat format) const {
+    for (const auto& block : blocks) {
+        if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
+            if (paragraph_has_foreign(*paragraph, format))
+                return true;
+        } else if (const auto* table = std::get_if<Table>(&block)) {
+            if (foreign(table->native, format))
+                return true;
+            for (const auto* p : block_paragraphs(block)) {
+                if (paragraph_has_foreign(*p, format))
+                    return true;
+            }
+        } else if (const auto* native = std::get_if<Native>(&block)) {
+            if (native->format != format)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool Document::is_lossy_as(DocFormat format) const {
+    switch (format) {
+    case DocFormat::Docx:
+    case DocFormat::Odt:
+    case DocFormat::Rtf:
+    case DocFormat::Rtfd: return has_foreign_parts(format);
+    case DocFormat::Html: return lossy_for_html(*this, DocFormat::Html);
+    case DocFormat::Markdown: return lossy_for_markdown(*this);
+    case DocFormat::Text: return lossy_for_text(*this);
+    }
+    return false;
+}
+
+} // namespace core::document

@@ -1,0 +1,143 @@
+// Grid operations of Table: rows, columns, merging, splitting and widths.
+#include "core/document/model.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+namespace core::document {
+namespace {
+
+bool has_characters(const Cell& cell) {
+    return std::ranges::any_of(cell.paragraphs, [](const Paragraph& p) { return p.char_len() > 0; });
+}
+
+} // namespace
+
+Table Table::grid(std::size_t rows, std::size_t columns) {
+    Table table;
+    table.rows.assign(std::max<std::size_t>(rows, 1), Row::empty(std::max<std::size_t>(columns, 1)));
+    return table;
+}
+
+std::size_t Table::columns() const {
+    std::size_t widest = 0;
+    for (const auto& row : rows)
+        widest = std::max(widest, row.columns());
+    return widest;
+}
+
+void Table::insert_row(std::size_t at) {
+    auto row = Row::empty(std::max<std::size_t>(columns(), 1));
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(at, rows.size())), std::move(row));
+}
+
+bool Table::delete_row(std::size_t index) {
+    if (index >= rows.size() || rows.size() <= 1)
+        return false;
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+void Table::insert_column(std::size_t at) {
+    std::size_t c = columns();
+    std::size_t k = std::min(at, c);
+    for (auto& row : rows) {
+        std::size_t start = 0;
+        bool placed = false;
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            std::size_t span = row.cells[i].effective_span();
+            if (start + span > k) {
+                if (start < k)
+                    row.cells[i].span = span + 1;
+                else
+                    row.cells.insert(row.cells.begin() + static_cast<std::ptrdiff_t>(i), Cell::empty());
+                placed = true;
+                break;
+            }
+            start += span;
+        }
+        if (!placed)
+            row.cells.push_back(Cell::empty());
+    }
+    if (widths.size() == c) {
+        float width = c == 0 ? min_column_width : widths[k == 0 ? 0 : k - 1];
+        widths.insert(widths.begin() + static_cast<std::ptrdiff_t>(k), std::max(width, min_column_width));
+    }
+}
+
+bool Table::delete_column(std::size_t column) {
+    std::size_t c = columns();
+    if (rows.empty() || column >= c || c <= 1)
+        return false;
+    for (auto& row : rows) {
+        auto index = row.cell_at(column);
+        if (!index)
+            continue;
+        auto& cell = row.cells[*index];
+        if (cell.effective_span() > 1)
+            cell.span = cell.effective_span() - 1;
+        else
+            row.cells.erase(row.cells.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+    if (widths.size() == c)
+        widths.erase(widths.begin() + static_cast<std::ptrdiff_t>(column));
+    return true;
+}
+
+bool Table::merge_right(std::size_t row, std::size_t cell) {
+    if (row >= rows.size() || cell + 1 >= rows[row].cells.size())
+        return false;
+    auto& cells = rows[row].cells;
+    Cell removed = std::move(cells[cell + 1]);
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(cell + 1));
+    Cell& kept = cells[cell];
+    kept.span = kept.effective_span() + removed.effective_span();
+    if (has_characters(removed)) {
+        if (has_characters(kept)) {
+            for (auto& p : removed.paragraphs)
+                kept.paragraphs.push_back(std::move(p));
+        } else {
+            kept.paragraphs = std::move(removed.paragraphs);
+        }
+    }
+    return true;
+}
+
+bool Table::split(std::size_t row, std::size_t cell) {
+    if (row >= rows.size() || cell >= rows[row].cells.size() || rows[row].cells[cell].span <= 1)
+        return false;
+    auto& cells = rows[row].cells;
+    cells[cell].span -= 1;
+    cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(cell + 1), Cell::empty());
+    return true;
+}
+
+std::vector<float> Table::column_widths(float available) const {
+    std::size_t n = std::max<std::size_t>(columns(), 1);
+    if (widths.size() == n) {
+        float sum = std::accumulate(widths.begin(), widths.end(), 0.0f);
+        if (sum > 0) {
+            std::vector<float> out;
+            for (float w : widths)
+                out.push_back(w / sum * available);
+            return out;
+        }
+    }
+    return std::vector<float>(n, available / static_cast<float>(n));
+}
+
+void Table::set_width(std::size_t column, float wanted, float available) {
+    std::size_t c = columns();
+    if (rows.empty() || column >= c)
+        return;
+    if (widths.size() != c)
+        widths = column_widths(available);
+    std::size_t neighbour = column + 1 < c ? column + 1 : column > 0 ? column - 1 : column;
+    float pair = widths[column] + widths[neighbour];
+    float width = std::clamp(wanted, min_column_width, std::max(pair - min_column_width, min_column_width));
+    if (neighbour != column)
+        widths[neighbour] = pair - width;
+    widths[column] = width;
+}
+
+} // namespace core::document
