@@ -1,0 +1,118 @@
+// Serialising the tree. XML 1.0 §2.2 limits the characters a document may hold;
+// text that arrives from other formats can carry forbidden controls, and
+// writing them would leave a part no parser (ours included) reads back.
+#include "core/package/xml.hpp"
+
+#include "core/package/utf8.hpp"
+
+namespace core::document::xml {
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+// The escape of an ASCII byte in the mode, or empty when it is copied as is.
+std::string_view ascii_escape(char c, EscapeMode mode) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '\r': return "&#13;";
+    default: break;
+    }
+    if (mode == EscapeMode::Attribute) {
+        switch (c) {
+        case '"': return "&quot;";
+        case '\t': return "&#9;";
+        case '\n': return "&#10;";
+        default: break;
+        }
+    }
+    return {};
+}
+
+bool forbidden_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+} // namespace
+
+std::size_t escape_into(std::string_view text, EscapeMode mode, std::string& out) {
+    std::size_t lost = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (forbidden_control(byte))
+                ++lost;
+            else if (auto escape = ascii_escape(text[i], mode); !escape.empty())
+                out += escape;
+            else
+                out += text[i];
+            ++i;
+            continue;
+        }
+        char32_t scalar = 0;
+        auto length = utf8_sequence(text.substr(i), scalar);
+        if (length == 0) {
+            out += replacement_character;
+            ++lost;
+            ++i;
+        } else {
+            if (scalar == 0xFFFE || scalar == 0xFFFF)
+                ++lost;
+            else
+                out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return lost;
+}
+
+std::size_t Element::write(std::string& out) const {
+    std::size_t lost = 0;
+    out += '<';
+    out += name;
+    for (const auto& attribute : attrs) {
+        out += ' ';
+        out += attribute.name;
+        out += "=\"";
+        lost += escape_into(attribute.value, EscapeMode::Attribute, out);
+        out += '"';
+    }
+    if (children.empty()) {
+        out += "/>";
+        return lost;
+    }
+    out += '>';
+    for (const auto& node : children) {
+        if (const auto* element = node.element())
+            lost += element->write(out);
+        else if (const auto* text = node.text())
+            lost += escape_into(text->value, EscapeMode::Text, out);
+        else
+            out += node.raw()->value;
+    }
+    out += "</";
+    out += name;
+    out += '>';
+    return lost;
+}
+
+std::size_t serialize_into(const Element& root, std::string& out) {
+    out += declaration;
+    out += '\n';
+    return root.write(out);
+}
+
+std::string serialize(const Element& root) {
+    std::string out;
+    serialize_into(root, out);
+    return out;
+}
+
+void ensure_namespace(Element& element, std::string_view prefix, std::string_view uri) {
+    std::string name = "xmlns:";
+    name += prefix;
+    if (!element.qattr(name))
+        element.attrs.push_back({std::move(name), std::string(uri)});
+}
+
+} // namespace core::document::xml
