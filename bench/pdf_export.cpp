@@ -1,0 +1,72 @@
+// PDF export of a 100-page document, beside LibreOffice converting the same
+// text to PDF. The text goes to LibreOffice as a plain-text file, so both
+// sides typeset the same paragraphs.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/document/model.hpp"
+#include "core/fonts/font_catalog.hpp"
+#include "core/pdf_export/pdf_export.hpp"
+
+namespace {
+namespace doc = core::document;
+namespace fs = std::filesystem;
+
+std::vector<std::string> sample_lines() {
+    std::vector<std::string> lines;
+    // About 45 lines of two paragraphs each fill an A4 page at 11 points.
+    for (int i = 0; i < 2300; ++i)
+        lines.push_back(fmt::format("{}: O‘zbekiston Respublikasi hisobot matni, Ўзбекистон Республикаси ҳисобот "
+                                    "матни, отчёт о проделанной работе.",
+                                    i));
+    return lines;
+}
+
+doc::Document sample_document(const std::vector<std::string>& lines) {
+    std::vector<doc::Paragraph> paragraphs;
+    for (const auto& line : lines)
+        paragraphs.push_back(doc::Paragraph::plain(line));
+    return doc::Document::from_paragraphs(std::move(paragraphs));
+}
+
+fs::path work_dir() {
+    fs::path dir = fs::temp_directory_path() / fmt::format("ravilo-bench-pdf-{}", ::getpid());
+    fs::create_directories(dir);
+    return dir;
+}
+
+void BM_ExportHundredPages(benchmark::State& state) {
+    auto document = sample_document(sample_lines());
+    const auto& catalog = core::fonts::FontCatalog::shared();
+    fs::path target = work_dir() / "export.pdf";
+    for (auto _ : state)
+        if (!core::pdf_export::export_document(document, catalog, target))
+            state.SkipWithError("export failed");
+    fs::remove_all(target.parent_path());
+}
+BENCHMARK(BM_ExportHundredPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LibreOfficeHundredPages(benchmark::State& state) {
+    fs::path dir = work_dir();
+    {
+        std::ofstream text(dir / "sample.txt");
+        for (const auto& line : sample_lines())
+            text << line << "\n";
+    }
+    std::string command = fmt::format("soffice -env:UserInstallation=file://{}/profile --headless --convert-to pdf "
+                                      "--outdir '{}' '{}' >/dev/null 2>&1",
+                                      dir.string(), dir.string(), (dir / "sample.txt").string());
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0 || !fs::exists(dir / "sample.pdf"))
+            state.SkipWithError("soffice is not available");
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_LibreOfficeHundredPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace

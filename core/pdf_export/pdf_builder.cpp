@@ -1,0 +1,440 @@
+#include "core/pdf_export/pdf_builder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
+#include <leptonica/allheaders.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace core::pdf_export {
+namespace {
+
+struct EmbeddedFont {
+    std::shared_ptr<const ShapingFace> face;
+    std::map<std::uint32_t, std::string> used; // glyph → the characters it shows
+};
+
+struct EmbeddedImage {
+    int width = 0, height = 0;
+    std::string data;       // raw samples, or JPEG bytes when `jpeg`
+    std::string alpha;      // 8-bit soft mask, empty when opaque
+    bool jpeg = false;
+    int components = 3;
+};
+
+struct Link {
+    std::size_t page;
+    float x, y, width, height;
+    std::string uri;
+};
+
+struct Page {
+    float width = 0, height = 0;
+    std::string content;
+    std::set<int> fonts, images;
+};
+
+std::string num(float value) {
+    if (std::fabs(value) < 0.0005f)
+        return "0";
+    std::string s = fmt::format("{:.3f}", value);
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+std::string colour(Rgb c, bool stroke) {
+    return fmt::format("{} {} {} {}\n", num(c.r / 255.0f), num(c.g / 255.0f), num(c.b / 255.0f), stroke ? "RG" : "rg");
+}
+
+template <auto Free>
+struct CallFree {
+    void operator()(auto* handle) const noexcept { Free(handle); }
+};
+void destroy_pix(PIX* pix) { pixDestroy(&pix); }
+using PixPtr = std::unique_ptr<PIX, CallFree<destroy_pix>>;
+
+bool is_jpeg(std::span<const std::byte> data) {
+    return data.size() > 3 && data[0] == std::byte{0xFF} && data[1] == std::byte{0xD8} && data[2] == std::byte{0xFF};
+}
+
+Result<EmbeddedImage> decode_image(std::span<const std::byte> data) {
+    auto bytes = reinterpret_cast<const l_uint8*>(data.data());
+    if (is_jpeg(data)) {
+        l_int32 w = 0, h = 0, bps = 0, spp = 0;
+        if (pixReadHeaderMem(bytes, data.size(), nullptr, &w, &h, &bps, &spp, nullptr) == 0 && (spp == 1 || spp == 3)) {
+            EmbeddedImage image{w, h, std::string(reinterpret_cast<const char*>(data.data()), data.size()), {}, true, spp};
+            return image;
+        }
+    }
+    PixPtr pix(pixReadMem(bytes, data.size()));
+    if (!pix)
+        return fail(CoreError::pdf("unsupported or damaged picture"));
+    PixPtr rgba(pixConvertTo32(pix.get()));
+    if (!rgba)
+        return fail(CoreError::pdf("unsupported or damaged picture"));
+    bool has_alpha = pixGetSpp(pix.get()) == 4 || (pixGetColormap(pix.get()) && pixcmapIsOpaque(pixGetColormap(pix.get()), nullptr) == 0);
+    EmbeddedImage image;
+    image.width = pixGetWidth(rgba.get());
+    image.height = pixGetHeight(rgba.get());
+    image.data.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
+    bool any_transparent = false;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            l_int32 r, g, b, a;
+            l_uint32 pixel = 0;
+            pixGetPixel(rgba.get(), x, y, &pixel);
+            extractRGBAValues(pixel, &r, &g, &b, &a);
+            image.data += static_cast<char>(r);
+            image.data += static_cast<char>(g);
+            image.data += static_cast<char>(b);
+            if (has_alpha) {
+                image.alpha += static_cast<char>(a);
+                any_transparent |= a != 255;
+            }
+        }
+    }
+    if (!any_transparent)
+        image.alpha.clear();
+    return image;
+}
+
+// Subset fonts are named with six capital letters and a "+" (ISO 32000-1 §9.6.4).
+std::string subset_tag(const std::map<std::uint32_t, std::string>& used, int index) {
+    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(index);
+    for (const auto& [glyph, _] : used)
+        h = (h ^ glyph) * 16777619u;
+    std::string tag;
+    for (int i = 0; i < 6; ++i, h /= 26)
+        tag += static_cast<char>('A' + h % 26);
+    return tag + "+";
+}
+
+std::string postscript_name(hb_face_t* face, std::string_view fallback) {
+    char buffer[128];
+    unsigned size = sizeof buffer;
+    if (hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, buffer) && size > 0)
+        return std::string(buffer, size);
+    std::string name;
+    for (char c : fallback)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name.empty() ? "Font" : name;
+}
+
+int read_i16(const char* p) { return static_cast<std::int16_t>((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1])); }
+
+std::string to_utf16be_hex(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char c = utf8[i];
+        std::uint32_t cp = 0xFFFD;
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + len <= utf8.size()) {
+            cp = len == 1 ? c : c & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += fmt::format("{:04X}{:04X}", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF));
+        } else {
+            out += fmt::format("{:04X}", cp);
+        }
+    }
+    return out;
+}
+
+std::string to_unicode_cmap(const std::map<std::uint32_t, std::string>& used) {
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    for (const auto& [glyph, text] : used)
+        if (!text.empty())
+            entries.emplace_back(glyph, text);
+    for (std::size_t i = 0; i < entries.size(); i += 100) {
+        std::size_t n = std::min<std::size_t>(100, entries.size() - i);
+        cmap += fmt::format("{} beginbfchar\n", n);
+        for (std::size_t k = i; k < i + n; ++k)
+            cmap += fmt::format("<{:04X}> <{}>\n", entries[k].first, to_utf16be_hex(entries[k].second));
+        cmap += "endbfchar\n";
+    }
+    return cmap + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+} // namespace
+
+struct PdfBuilder::State {
+    std::vector<EmbeddedFont> fonts;
+    std::vector<EmbeddedImage> images;
+    std::vector<Page> pages;
+    std::vector<Link> links;
+};
+
+PdfBuilder::PdfBuilder() : m_state(std::make_unique<State>()) {}
+PdfBuilder::~PdfBuilder() = default;
+
+int PdfBuilder::add_font(std::shared_ptr<const ShapingFace> face) {
+    auto& fonts = m_state->fonts;
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].face == face || fonts[i].face->face().key() == face->face().key())
+            return static_cast<int>(i);
+    fonts.push_back({std::move(face), {}});
+    return static_cast<int>(fonts.size() - 1);
+}
+
+Result<int> PdfBuilder::add_image(std::span<const std::byte> data) {
+    auto image = TRY(decode_image(data));
+    m_state->images.push_back(std::move(image));
+    return static_cast<int>(m_state->images.size() - 1);
+}
+
+void PdfBuilder::begin_page(float width, float height) { m_state->pages.push_back({width, height, {}, {}, {}}); }
+std::size_t PdfBuilder::page_count() const { return m_state->pages.size(); }
+
+void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std::span<const Glyph> glyphs,
+                             std::string_view text, Rgb color, bool slant) {
+    if (glyphs.empty() || m_state->pages.empty())
+        return;
+    Page& page = m_state->pages.back();
+    EmbeddedFont& embedded = m_state->fonts[static_cast<std::size_t>(font)];
+    page.fonts.insert(font);
+    const ShapingFace& face = *embedded.face;
+    float y = page.height - baseline;
+    std::string shown;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = glyphs[i];
+        std::uint32_t end = static_cast<std::uint32_t>(text.size());
+        for (std::size_t k = i + 1; k < glyphs.size(); ++k)
+            if (glyphs[k].cluster != g.cluster) {
+                end = glyphs[k].cluster;
+                break;
+            }
+        if (g.cluster < end && end <= text.size() && (i == 0 || glyphs[i - 1].cluster != g.cluster))
+            embedded.used.try_emplace(g.id, std::string(text.substr(g.cluster, end - g.cluster)));
+        else
+            embedded.used.try_emplace(g.id, std::string());
+        shown += fmt::format("<{:04X}>", g.id & 0xFFFF);
+        // TJ moves by the font's own width; correct it to the shaped advance.
+        float natural = face.advance_units(g.id) * 1000.0f / static_cast<float>(face.units_per_em());
+        float wanted = size > 0 ? g.advance * 1000.0f / size : natural;
+        float adjust = natural - wanted;
+        if (std::fabs(adjust) > 0.05f)
+            shown += " " + num(adjust) + " ";
+    }
+    page.content += colour(color, false);
+    page.content += fmt::format("BT\n/F{} {} Tf\n{} 0 {} 1 {} {} Tm\n[{}] TJ\nET\n", font, num(size), "1",
+                                slant ? "0.2" : "0", num(x), num(y), shown);
+}
+
+void PdfBuilder::fill_rect(float x, float y, float width, float height, Rgb color) {
+    Page& page = m_state->pages.back();
+    page.content += colour(color, false);
+    page.content += fmt::format("{} {} {} {} re f\n", num(x), num(page.height - y - height), num(width), num(height));
+}
+
+void PdfBuilder::stroke_rect(float x, float y, float width, float height, float line_width, Rgb color) {
+    Page& page = m_state->pages.back();
+    page.content += colour(color, true);
+    page.content += fmt::format("{} w {} {} {} {} re S\n", num(line_width), num(x), num(page.height - y - height),
+                                num(width), num(height));
+}
+
+void PdfBuilder::line(float x1, float y1, float x2, float y2, float line_width, Rgb color) {
+    Page& page = m_state->pages.back();
+    page.content += colour(color, true);
+    page.content += fmt::format("{} w {} {} m {} {} l S\n", num(line_width), num(x1), num(page.height - y1), num(x2),
+                                num(page.height - y2));
+}
+
+void PdfBuilder::draw_image(int image, float x, float y, float width, float height) {
+    Page& page = m_state->pages.back();
+    page.images.insert(image);
+    page.content += fmt::format("q {} 0 0 {} {} {} cm /Im{} Do Q\n", num(width), num(height), num(x),
+                                num(page.height - y - height), image);
+}
+
+void PdfBuilder::link(float x, float y, float width, float height, std::string uri) {
+    if (m_state->pages.empty())
+        return;
+    m_state->links.push_back({m_state->pages.size() - 1, x, y, width, height, std::move(uri)});
+}
+
+namespace {
+
+QPDFObjectHandle make_font(QPDF& pdf, const EmbeddedFont& font, int index) {
+    const ShapingFace& shaping = *font.face;
+    const auto& bytes = *shaping.face().data;
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, shaping.face().index);
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+    hb_set_add(glyphs, 0);
+    for (const auto& [glyph, _] : font.used)
+        hb_set_add(glyphs, glyph);
+    // Content streams address glyphs by their original ids.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    hb_face_t* subset = hb_subset_or_fail(face, input);
+    std::string program;
+    if (subset) {
+        hb_blob_t* out = hb_face_reference_blob(subset);
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(out, &length);
+        program.assign(data, length);
+        hb_blob_destroy(out);
+        hb_face_destroy(subset);
+    } else {
+        program.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    hb_subset_input_destroy(input);
+
+    float scale = 1000.0f / static_cast<float>(shaping.units_per_em());
+    int bbox[4] = {-1000, -300, 2000, 1100};
+    if (hb_blob_t* head = hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd'))) {
+        unsigned length = 0;
+        const char* p = hb_blob_get_data(head, &length);
+        if (length >= 44)
+            for (int k = 0; k < 4; ++k)
+                bbox[k] = static_cast<int>(read_i16(p + 36 + 2 * k) * scale);
+        hb_blob_destroy(head);
+    }
+    std::string base = subset_tag(font.used, index) + postscript_name(face, shaping.face().family);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+
+    auto file = QPDFObjectHandle::newStream(&pdf, program);
+    file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(program.size())));
+    auto descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
+        "<< /Type /FontDescriptor /FontName /{} /Flags {} /FontBBox [{} {} {} {}] /ItalicAngle {} /Ascent {} "
+        "/Descent {} /CapHeight {} /StemV 80 >>",
+        base, shaping.face().italic ? 32 + 64 : 32, bbox[0], bbox[1], bbox[2], bbox[3],
+        shaping.face().italic ? -12 : 0, static_cast<int>(shaping.ascender() * scale),
+        static_cast<int>(shaping.descender() * scale), static_cast<int>(shaping.ascender() * scale * 0.9f))));
+    descriptor.replaceKey("/FontFile2", file);
+
+    std::string widths = "[";
+    for (const auto& [glyph, _] : font.used)
+        widths += fmt::format("{} [{}] ", glyph, static_cast<int>(std::lround(shaping.advance_units(glyph) * scale)));
+    widths += "]";
+    auto cid = pdf.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /{} /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /DW 1000 /W {} /CIDToGIDMap /Identity >>",
+        base, widths)));
+    cid.replaceKey("/FontDescriptor", descriptor);
+    auto to_unicode = QPDFObjectHandle::newStream(&pdf, to_unicode_cmap(font.used));
+    auto type0 = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont /{} /Encoding /Identity-H >>", base)));
+    type0.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
+    type0.replaceKey("/ToUnicode", to_unicode);
+    return type0;
+}
+
+QPDFObjectHandle make_image(QPDF& pdf, const EmbeddedImage& image) {
+    auto stream = QPDFObjectHandle::newStream(&pdf, image.data);
+    auto dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(image.components == 1 ? "/DeviceGray" : "/DeviceRGB"));
+    if (image.jpeg)
+        dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+    if (!image.alpha.empty()) {
+        auto mask = QPDFObjectHandle::newStream(&pdf, image.alpha);
+        auto m = mask.getDict();
+        m.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        m.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        m.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
+        m.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+        m.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        m.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+        dict.replaceKey("/SMask", mask);
+    }
+    return stream;
+}
+
+} // namespace
+
+Result<void> PdfBuilder::save(const std::filesystem::path& path) {
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.emptyPDF();
+        std::vector<QPDFObjectHandle> fonts;
+        for (std::size_t i = 0; i < m_state->fonts.size(); ++i)
+            fonts.push_back(make_font(pdf, m_state->fonts[i], static_cast<int>(i)));
+        std::vector<QPDFObjectHandle> images;
+        for (const auto& image : m_state->images)
+            images.push_back(make_image(pdf, image));
+        QPDFPageDocumentHelper pages(pdf);
+        if (m_state->pages.empty())
+            begin_page(595.28f, 841.89f);
+        for (std::size_t p = 0; p < m_state->pages.size(); ++p) {
+            const Page& page = m_state->pages[p];
+            auto font_dict = QPDFObjectHandle::newDictionary();
+            for (int f : page.fonts)
+                font_dict.replaceKey(fmt::format("/F{}", f), fonts[static_cast<std::size_t>(f)]);
+            auto image_dict = QPDFObjectHandle::newDictionary();
+            for (int i : page.images)
+                image_dict.replaceKey(fmt::format("/Im{}", i), images[static_cast<std::size_t>(i)]);
+            auto resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/Font", font_dict);
+            resources.replaceKey("/XObject", image_dict);
+            auto dict = QPDFObjectHandle::parse(
+                fmt::format("<< /Type /Page /MediaBox [0 0 {} {}] >>", num(page.width), num(page.height)));
+            dict.replaceKey("/Resources", resources);
+            dict.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, page.content));
+            auto annots = QPDFObjectHandle::newArray();
+            for (const auto& l : m_state->links) {
+                if (l.page != p)
+                    continue;
+                auto annot = QPDFObjectHandle::parse(fmt::format(
+                    "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [{} {} {} {}] /A << /S /URI >> >>", num(l.x),
+                    num(page.height - l.y - l.height), num(l.x + l.width), num(page.height - l.y)));
+                annot.getKey("/A").replaceKey("/URI", QPDFObjectHandle::newString(l.uri));
+                annots.appendItem(pdf.makeIndirectObject(annot));
+            }
+            if (annots.getArrayNItems() > 0)
+                dict.replaceKey("/Annots", annots);
+            pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
+        }
+        QPDFWriter writer(pdf, temp.c_str());
+        writer.setCompressStreams(true);
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.write();
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return fail(CoreError::pdf(e.what()));
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return fail(CoreError::io(path, ec));
+    }
+    return {};
+}
+
+} // namespace core::pdf_export

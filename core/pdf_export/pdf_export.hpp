@@ -1,0 +1,20 @@
+// Typesets a Document into pages and writes it as a PDF: page setup, shaped
+// and line-broken paragraphs, run styles, lists, tables, pictures, page
+// breaks, headers and footers with page numbers, and footnotes at the foot
+// of their page. Fonts are embedded as subsets; the text stays extractable.
+#pragma once
+
+#include <filesystem>
+
+#include "core/document/model.hpp"
+#include "core/error/core_error.hpp"
+#include "core/fonts/font_catalog.hpp"
+#include "core/job/job_context.hpp"
+
+namespace core::pdf_export {
+
+// Writes the PDF through a temporary sibling; the target is untouched on failure.
+Result<void> export_document(const document::Document& document, const fonts::FontCatalog& catalog,
+                             const std::filesystem::path& target, const CancelToken& cancel = {});
+
+} // namespace core::pdf_export

@@ -1,0 +1,433 @@
+#include "core/pdf_export/typesetter.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/document/edit.hpp"
+#include "core/document/metrics.hpp"
+
+namespace core::pdf_export {
+namespace doc = core::document;
+namespace {
+
+constexpr float cell_padding = 4;
+constexpr float note_size = 9;
+constexpr Rgb black{0, 0, 0};
+constexpr Rgb border_grey{64, 64, 64};
+
+bool is_openable_link(std::string_view uri) {
+    return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:");
+}
+
+std::string without_atoms(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0;;) {
+        std::size_t next = text.find(doc::atom_text, at);
+        out += text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+        if (next == std::string_view::npos)
+            return out;
+        at = next + doc::atom_text.size();
+    }
+}
+
+float default_space_after(const doc::Role& role) {
+    switch (role.kind) {
+    case doc::Role::Kind::Title: return 12;
+    case doc::Role::Kind::Heading: return 6;
+    case doc::Role::Kind::Code: return 0;
+    default: return 6;
+    }
+}
+
+float default_space_before(const doc::Role& role) { return role.is(doc::Role::Kind::Heading) ? 12 : 0; }
+
+} // namespace
+
+float LaidParagraph::line_height(const Line& line) const {
+    float ascent = line.ascent > 0 ? line.ascent : empty_ascent;
+    float descent = line.ascent > 0 ? line.descent : empty_descent;
+    return (ascent + descent) * line_spacing;
+}
+
+float LaidParagraph::height() const {
+    float h = space_before + space_after;
+    for (const auto& line : lines)
+        h += line_height(line);
+    return h;
+}
+
+Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& catalog, PdfBuilder& builder,
+                       std::size_t total_pages)
+    : m_document(document), m_catalog(catalog), m_builder(builder), m_total_pages(total_pages) {}
+
+std::shared_ptr<const ShapingFace> Typesetter::face(const std::optional<std::string>& family, bool bold, bool italic) {
+    std::string key = fmt::format("{}|{}|{}", family.value_or(""), bold, italic);
+    auto found = m_faces.find(key);
+    if (found != m_faces.end())
+        return found->second.first;
+    auto shaping = std::make_shared<const ShapingFace>(
+        m_catalog.face(family ? std::optional<std::string_view>(*family) : std::nullopt, bold, italic));
+    int id = m_builder.add_font(shaping);
+    m_faces.emplace(key, std::make_pair(shaping, id));
+    return shaping;
+}
+
+std::string Typesetter::field_text(doc::Field field) const {
+    return std::to_string(field == doc::Field::Page ? m_page : m_total_pages);
+}
+
+LaidParagraph Typesetter::lay_out(const doc::Paragraph& paragraph, float width, std::optional<std::size_t> number,
+                                  bool in_note) {
+    const doc::ParagraphFormat& format = paragraph.format;
+    LaidParagraph laid;
+    bool role_bold = format.role.is(doc::Role::Kind::Title) || format.role.is(doc::Role::Kind::Heading);
+    bool role_italic = format.role.is(doc::Role::Kind::Quote);
+    std::optional<std::string> role_family;
+    if (format.role.is(doc::Role::Kind::Code))
+        role_family = "Noto Sans Mono";
+    auto size_of = [&](const doc::RunStyle& style) {
+        if (in_note && !style.size)
+            return style.vertical == doc::baseline ? note_size : note_size * 0.65f;
+        return doc::glyph_size(format, style);
+    };
+
+    laid.items.reserve(paragraph.runs.size() * 2 + 2);
+    auto text_item = [&](std::string text, const doc::RunStyle& style) {
+        std::optional<std::string> family = role_family;
+        if (style.font)
+            family = *style.font->name();
+        Item item;
+        item.text = std::move(text);
+        item.face = face(family, style.bold || role_bold, style.italic || role_italic);
+        item.slant = item.face->face().synthetic_italic;
+        item.size = size_of(style);
+        item.color = style.color ? Rgb{style.color->red, style.color->green, style.color->blue} : black;
+        item.underline = style.underline;
+        item.strike = style.strike;
+        if (style.highlight)
+            item.highlight = Rgb{style.highlight->red, style.highlight->green, style.highlight->blue};
+        item.shift = in_note && !style.size && style.vertical != doc::baseline ? (style.vertical == doc::superscript ? -3.0f : 1.5f)
+                                                                               : doc::baseline_shift(format, style);
+        if (style.link && is_openable_link(*style.link->name()))
+            item.link = *style.link->name();
+        return item;
+    };
+    auto push_text = [&](std::string_view text, const doc::RunStyle& style) {
+        // Line breaks inside a run become items of their own.
+        for (std::size_t at = 0; at <= text.size();) {
+            std::size_t next = text.find_first_of("\n\v", at);
+            std::string_view piece = text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+            if (!piece.empty())
+                laid.items.push_back(text_item(std::string(piece), style));
+            if (next == std::string_view::npos)
+                break;
+            laid.items.push_back(text_item("\n", style));
+            at = next + 1;
+        }
+    };
+
+    for (const doc::Run& run : paragraph.runs) {
+        if (run.revision && run.revision->kind == doc::RevisionKind::Deletion)
+            continue;
+        if (run.image && *run.image < m_document.images.size()) {
+            const doc::Image& image = m_document.images[*run.image];
+            auto id = m_images.find(*run.image);
+            if (id == m_images.end()) {
+                auto added = m_builder.add_image(image.data.span());
+                id = m_images.emplace(*run.image, added ? *added : -1).first;
+            }
+            if (id->second < 0)
+                continue; // a picture format the writer cannot embed (EMF, …)
+            float w = image.width > 0 ? image.width : 144, h = image.height > 0 ? image.height : 108;
+            float fit = std::min({1.0f, width / w, (m_bottom - m_top) * 0.9f / h});
+            Item item;
+            item.image = id->second;
+            item.image_width = w * fit;
+            item.image_height = h * fit;
+            laid.items.push_back(std::move(item));
+        } else if (run.field) {
+            push_text(field_text(*run.field), run.style);
+        } else if (run.note && *run.note < m_document.notes.size()) {
+            auto [it, _] = m_note_numbers.try_emplace(*run.note, m_note_numbers.size() + 1);
+            doc::RunStyle mark = run.style;
+            mark.vertical = doc::superscript;
+            laid.items.push_back(text_item(std::to_string(it->second), mark));
+            laid.items.back().note = *run.note;
+            laid.notes.push_back(*run.note);
+        } else if (run.native && run.text == doc::atom_text) {
+            push_text(run.native->text, run.style);
+        } else {
+            push_text(without_atoms(run.text), run.style);
+        }
+    }
+
+    doc::RunStyle first_style = paragraph.runs.empty() ? doc::RunStyle{} : paragraph.runs.front().style;
+    first_style.vertical = doc::baseline;
+    if (format.list)
+        laid.marker = text_item(doc::list_marker(format.list->kind, format.list->level, number), first_style);
+    auto base = face(role_family, role_bold, role_italic);
+    float base_size = size_of(first_style);
+    float scale = base_size / static_cast<float>(base->units_per_em());
+    laid.empty_ascent = base->ascender() * scale;
+    laid.empty_descent = -base->descender() * scale;
+
+    laid.left = doc::left_indent(format);
+    laid.right = format.indent_right;
+    laid.first_indent = format.first_line_indent;
+    laid.space_before = format.space_before.value_or(in_note ? 0 : default_space_before(format.role));
+    laid.space_after = format.space_after.value_or(in_note ? 2 : default_space_after(format.role));
+    laid.line_spacing = format.line_spacing.value_or(1.0f);
+    if (laid.line_spacing <= 0 || laid.line_spacing > 10)
+        laid.line_spacing = 1;
+    laid.align = format.align;
+    float text_width = std::max(24.0f, width - laid.left - laid.right);
+    laid.lines = fill_lines(make_boxes(laid.items), std::max(24.0f, text_width - laid.first_indent), text_width);
+    return laid;
+}
+
+void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x, float baseline, float width,
+                           bool first) {
+    float indent = laid.left + (first ? laid.first_indent : 0);
+    float room = width - indent - laid.right;
+    float extra = std::max(0.0f, room - line.width);
+    float cursor = x + indent;
+    float stretch = 0;
+    if (laid.align == doc::Align::Center)
+        cursor += extra / 2;
+    else if (laid.align == doc::Align::Right)
+        cursor += extra;
+    else if (laid.align == doc::Align::Justify && !line.last) {
+        std::size_t gaps = 0;
+        for (std::size_t i = 0; i + 1 < line.boxes.size(); ++i)
+            gaps += line.boxes[i].space;
+        if (gaps)
+            stretch = extra / static_cast<float>(gaps);
+    }
+    if (first && laid.marker) {
+        Item marker_item = *laid.marker;
+        auto glyphs = marker_item.face->shape(marker_item.text, marker_item.size);
+        int font = m_builder.add_font(marker_item.face);
+        m_builder.draw_glyphs(font, marker_item.size, x + std::max(0.0f, laid.left - 18), baseline, glyphs,
+                              marker_item.text, marker_item.color, marker_item.slant);
+    }
+    for (std::size_t i = 0; i < line.boxes.size(); ++i) {
+        const Box& box = line.boxes[i];
+        const Item& item = *box.item;
+        float advance = box.width + (box.space && i + 1 < line.boxes.size() ? stretch : 0);
+        if (item.highlight)
+            m_builder.fill_rect(cursor, baseline - line.ascent, advance, line.ascent + line.descent, *item.highlight);
+        if (item.image >= 0) {
+            m_builder.draw_image(item.image, cursor, baseline - item.image_height, item.image_width, item.image_height);
+        } else if (!box.glyphs.empty()) {
+            m_builder.draw_glyphs(m_builder.add_font(item.face), item.size, cursor, baseline + item.shift, box.glyphs,
+                                  box.text, item.color, item.slant);
+        }
+        if (item.underline)
+            m_builder.line(cursor, baseline + item.size * 0.12f, cursor + advance, baseline + item.size * 0.12f,
+                           std::max(0.5f, item.size * 0.06f), item.color);
+        if (item.strike)
+            m_builder.line(cursor, baseline - item.size * 0.28f, cursor + advance, baseline - item.size * 0.28f,
+                           std::max(0.5f, item.size * 0.06f), item.color);
+        if (item.link)
+            m_builder.link(cursor, baseline - line.ascent, advance, line.ascent + line.descent, *item.link);
+        cursor += advance;
+    }
+}
+
+void Typesetter::draw(const LaidParagraph& laid, float x, float top, float width, std::size_t first_line,
+                      std::size_t end_line) {
+    float y = top;
+    for (std::size_t i = first_line; i < end_line && i < laid.lines.size(); ++i) {
+        const Line& line = laid.lines[i];
+        float ascent = line.ascent > 0 ? line.ascent : laid.empty_ascent;
+        draw_line(laid, line, x, y + ascent, width, i == 0);
+        y += laid.line_height(line);
+    }
+}
+
+float Typesetter::note_height(std::size_t note) {
+    float height = 0;
+    for (const auto& paragraph : m_document.notes[note].paragraphs)
+        height += lay_out(paragraph, m_width, std::nullopt, true).height();
+    return height + 2;
+}
+
+void Typesetter::new_page() {
+    ++m_page;
+    const doc::PageSetup& page = m_document.section.page;
+    float width = page.width > 72 ? page.width : 595.27563f;
+    float height = page.height > 72 ? page.height : 841.8898f;
+    m_builder.begin_page(width, height);
+    m_left = page.margin_left;
+    m_width = std::max(72.0f, width - page.margin_left - page.margin_right);
+    m_top = page.margin_top;
+    m_bottom = std::max(m_top + 72, height - page.margin_bottom);
+    m_page_notes.clear();
+    m_notes_height = 0;
+    m_page_has_body = false;
+    draw_bands();
+    m_y = m_top;
+}
+
+void Typesetter::draw_bands() {
+    const doc::PageSetup& page = m_document.section.page;
+    const doc::HeaderFooter& bands =
+        m_page == 1 && m_document.section.first ? *m_document.section.first : m_document.section.bands;
+    float height = page.height > 72 ? page.height : 841.8898f;
+    float y = page.header_distance;
+    for (const auto& paragraph : bands.header) {
+        LaidParagraph laid = lay_out(paragraph, m_width, std::nullopt);
+        draw(laid, m_left, y + laid.space_before, m_width, 0, laid.lines.size());
+        y += laid.height();
+    }
+    // A tall header pushes the body down rather than overlapping it.
+    m_top = std::max(m_top, y + 6);
+    std::vector<LaidParagraph> footer;
+    float footer_height = 0;
+    for (const auto& paragraph : bands.footer) {
+        footer.push_back(lay_out(paragraph, m_width, std::nullopt));
+        footer_height += footer.back().height();
+    }
+    float top = height - page.footer_distance - footer_height;
+    m_bottom = std::min(m_bottom, top - 6);
+    for (const auto& laid : footer) {
+        draw(laid, m_left, top + laid.space_before, m_width, 0, laid.lines.size());
+        top += laid.height();
+    }
+}
+
+void Typesetter::finish_page() {
+    if (m_page_notes.empty())
+        return;
+    float y = m_bottom - m_notes_height;
+    m_builder.line(m_left, y + 4, m_left + 144, y + 4, 0.5f, black);
+    y += 10;
+    for (std::size_t note : m_page_notes) {
+        const auto& paragraphs = m_document.notes[note].paragraphs;
+        for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+            doc::Paragraph paragraph = paragraphs[p];
+            // The note's number leads its first paragraph.
+            if (p == 0) {
+                doc::RunStyle mark;
+                mark.vertical = doc::superscript;
+                paragraph.runs.insert(paragraph.runs.begin(), doc::Run::plain(fmt::format("{} ", m_note_numbers[note]), mark));
+            }
+            LaidParagraph laid = lay_out(paragraph, m_width, std::nullopt, true);
+            draw(laid, m_left, y + laid.space_before, m_width, 0, laid.lines.size());
+            y += laid.height();
+        }
+    }
+}
+
+void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<std::size_t> number) {
+    LaidParagraph laid = lay_out(paragraph, m_width, number);
+    if (m_page_has_body)
+        m_y += laid.space_before;
+    for (std::size_t i = 0; i < laid.lines.size(); ++i) {
+        const Line& line = laid.lines[i];
+        float height = laid.line_height(line);
+        std::vector<std::size_t> notes;
+        for (const Box& box : line.boxes)
+            if (box.item->note && std::find(m_page_notes.begin(), m_page_notes.end(), *box.item->note) == m_page_notes.end())
+                notes.push_back(*box.item->note);
+        float notes_height = notes.empty() ? 0 : (m_page_notes.empty() ? 10 : 0);
+        for (std::size_t note : notes)
+            notes_height += note_height(note);
+        if (m_page_has_body && m_y + height > m_bottom - m_notes_height - notes_height) {
+            finish_page();
+            new_page();
+            notes_height = notes.empty() ? 0 : 10;
+            for (std::size_t note : notes)
+                notes_height += note_height(note);
+        }
+        draw(laid, m_left, m_y, m_width, i, i + 1);
+        m_page_notes.insert(m_page_notes.end(), notes.begin(), notes.end());
+        m_notes_height += notes_height;
+        m_y += height;
+        m_page_has_body = true;
+    }
+    m_y += laid.space_after;
+}
+
+void Typesetter::place_table(const doc::Table& table) {
+    std::vector<float> widths = table.column_widths(m_width);
+    for (const doc::Row& row : table.rows) {
+        struct CellLayout {
+            float x, width;
+            std::vector<LaidParagraph> paragraphs;
+        };
+        std::vector<CellLayout> cells;
+        float row_height = 14;
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            std::size_t column = row.column_of(c), span = row.cells[c].effective_span();
+            float x = m_left, w = 0;
+            for (std::size_t k = 0; k < widths.size(); ++k) {
+                if (k < column)
+                    x += widths[k];
+                else if (k < column + span)
+                    w += widths[k];
+            }
+            if (w <= 0)
+                continue;
+            CellLayout cell{x, w, {}};
+            float height = 2 * cell_padding;
+            for (const auto& paragraph : row.cells[c].paragraphs) {
+                cell.paragraphs.push_back(lay_out(paragraph, w - 2 * cell_padding, std::nullopt));
+                height += cell.paragraphs.back().height();
+            }
+            row_height = std::max(row_height, height);
+            cells.push_back(std::move(cell));
+        }
+        if (m_page_has_body && m_y + row_height > m_bottom - m_notes_height) {
+            finish_page();
+            new_page();
+        }
+        for (const auto& cell : cells) {
+            m_builder.stroke_rect(cell.x, m_y, cell.width, row_height, 0.5f, border_grey);
+            float y = m_y + cell_padding;
+            for (const auto& laid : cell.paragraphs) {
+                draw(laid, cell.x + cell_padding, y + laid.space_before, cell.width - 2 * cell_padding, 0, laid.lines.size());
+                y += laid.height();
+                for (std::size_t note : laid.notes)
+                    if (std::find(m_page_notes.begin(), m_page_notes.end(), note) == m_page_notes.end()) {
+                        m_notes_height += note_height(note) + (m_page_notes.empty() ? 10 : 0);
+                        m_page_notes.push_back(note);
+                    }
+            }
+        }
+        m_y += row_height;
+        m_page_has_body = true;
+    }
+    m_y += 6;
+}
+
+Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
+    new_page();
+    doc::edit::ListCounter counter;
+    for (const doc::Block& block : m_document.blocks) {
+        TRY(cancel.check());
+        if (const auto* paragraph = std::get_if<doc::Paragraph>(&block)) {
+            place_paragraph(*paragraph, counter.next(paragraph->format.list));
+        } else if (const auto* table = std::get_if<doc::Table>(&block)) {
+            place_table(*table);
+        } else if (std::holds_alternative<doc::PageBreak>(block)) {
+            finish_page();
+            new_page();
+        } else if (std::holds_alternative<doc::Rule>(block)) {
+            if (m_page_has_body && m_y + 12 > m_bottom - m_notes_height) {
+                finish_page();
+                new_page();
+            }
+            m_builder.line(m_left, m_y + 6, m_left + m_width, m_y + 6, 0.75f, border_grey);
+            m_y += 12;
+            m_page_has_body = true;
+        } else if (const auto* native = std::get_if<doc::Native>(&block)) {
+            place_paragraph(doc::Paragraph::plain(native->text), std::nullopt);
+        }
+    }
+    finish_page();
+    return m_page;
+}
+
+} // namespace core::pdf_export
