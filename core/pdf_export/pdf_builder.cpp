@@ -347,27 +347,25 @@ QPDFObjectHandle make_font(QPDF& pdf, const EmbeddedFont& font, int index) {
     return type0;
 }
 
-QPDFObjectHandle make_image(QPDF& pdf, const EmbeddedImage& image) {
-    auto stream = QPDFObjectHandle::newStream(&pdf, image.data);
+QPDFObjectHandle image_stream(QPDF& pdf, const std::string& data, int width, int height, bool gray) {
+    auto stream = QPDFObjectHandle::newStream(&pdf, data);
     auto dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(image.components == 1 ? "/DeviceGray" : "/DeviceRGB"));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(gray ? "/DeviceGray" : "/DeviceRGB"));
+    return stream;
+}
+
+QPDFObjectHandle make_image(QPDF& pdf, const EmbeddedImage& image) {
+    auto stream = image_stream(pdf, image.data, image.width, image.height, image.components == 1);
+    auto dict = stream.getDict();
     if (image.jpeg)
         dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
     if (!image.alpha.empty()) {
-        auto mask = QPDFObjectHandle::newStream(&pdf, image.alpha);
-        auto m = mask.getDict();
-        m.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        m.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        m.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
-        m.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-        m.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        m.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-        dict.replaceKey("/SMask", mask);
+        dict.replaceKey("/SMask", image_stream(pdf, image.alpha, image.width, image.height, true));
     }
     return stream;
 }

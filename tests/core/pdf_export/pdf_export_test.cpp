@@ -160,7 +160,7 @@ TEST_F(PdfExport, DrawsThePicture) {
     EXPECT_NE(images.find("   40    30  rgb"), std::string::npos) << images;
 }
 
-TEST(PdfExportErrors, UnwritableTargetIsAnIoErrorAndLeavesNothing) {
+TEST(PdfExportErrors, UnwritableTargetFailsAndLeavesNothing) {
     auto result = export_document(doc::Document::from_paragraphs({doc::Paragraph::plain("x")}),
                                   fonts::FontCatalog::builtin_only(), "/nonexistent-dir/out.pdf");
     ASSERT_FALSE(result);
