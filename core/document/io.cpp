@@ -1,0 +1,214 @@
+#include "core/document/io.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <iterator>
+#include <mutex>
+
+namespace core::document {
+namespace {
+
+CoreError unsupported(std::string_view verb, DocFormat format) {
+    return CoreError::convert(fmt::format("{} {} is not supported", verb, format_name(format)));
+}
+
+std::size_t slot(DocFormat format) { return static_cast<std::size_t>(format); }
+
+Result<Bytes> read_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(CoreError::io_errno(path));
+    Bytes bytes;
+    std::byte buffer[1 << 16];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int saved = errno;
+            ::close(fd);
+            return fail(CoreError::io(path, std::error_code(saved, std::generic_category())));
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+Bytes utf8_bytes(std::string_view text) {
+    auto data = reinterpret_cast<const std::byte*>(text.data());
+    return Bytes(data, data + text.size());
+}
+
+// The codec's bytes; characters the charset cannot hold are refused unless the caller allowed them.
+Result<Bytes> encode(std::string_view text, const SourceEncoding& encoding, Unencodable unencodable,
+                     const FormatRegistry& registry, DocFormat format) {
+    auto codec = registry.text_codec();
+    if (!codec || !codec->encode)
+        return fail(unsupported("saving", format));
+    EncodedText encoded = codec->encode(text, encoding);
+    if (encoded.unencodable > 0 && unencodable == Unencodable::Refuse) {
+        auto first = encoded.first_unencodable.value_or(U'\uFFFD');
+        return fail(CoreError::convert(fmt::format("{} cannot hold {} character(s) of the text, the first U+{:04X}",
+                                                   encoding.charset, encoded.unencodable,
+                                                   static_cast<std::uint32_t>(first))));
+    }
+    return std::move(encoded.bytes);
+}
+
+Result<Document> read_decoded(std::span<const std::byte> bytes, DocFormat format, const FormatCodec& codec,
+                              const FormatRegistry& registry) {
+    auto text_codec = registry.text_codec();
+    if (!codec.read_text || !text_codec || !text_codec->decode)
+        return fail(unsupported("reading", format));
+    DecodedText decoded = text_codec->decode(bytes);
+    auto document = TRY(codec.read_text(decoded.text));
+    document.encoding = format == DocFormat::Markdown ? std::optional(std::move(decoded.encoding)) : std::nullopt;
+    return document;
+}
+
+Result<Document> read_with(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry) {
+    if (format == DocFormat::Rtfd)
+        return fail(CoreError::convert("rtfd is a directory bundle; use read_path"));
+    auto codec = registry.codec(format);
+    if (!codec)
+        return fail(unsupported("reading", format));
+    if (format == DocFormat::Html || format == DocFormat::Markdown)
+        return read_decoded(bytes, format, *codec, registry);
+    if (!codec->read_bytes)
+        return fail(unsupported("reading", format));
+    auto document = TRY(codec->read_bytes(bytes));
+    if (format != DocFormat::Text)
+        document.encoding.reset();
+    return document;
+}
+
+// Writes and flushes the temporary file; the descriptor is closed on every path.
+Result<void> write_part(const std::filesystem::path& part, std::span<const std::byte> bytes) {
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(CoreError::io_errno(part));
+    auto failed = [&] {
+        int saved = errno;
+        ::close(fd);
+        return fail(CoreError::io(part, std::error_code(saved, std::generic_category())));
+    };
+    const auto* data = reinterpret_cast<const char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failed();
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    // A rename that reaches the disk before the data would leave an empty document after a power loss.
+    if (::fsync(fd) != 0)
+        return failed();
+    if (::close(fd) != 0)
+        return fail(CoreError::io_errno(part));
+    return {};
+}
+
+} // namespace
+
+FormatRegistry& FormatRegistry::shared() {
+    static FormatRegistry* registry = new FormatRegistry;
+    return *registry;
+}
+
+void FormatRegistry::install(DocFormat format, FormatCodec codec) {
+    std::unique_lock lock(m_lock);
+    m_codecs[slot(format)] = std::move(codec);
+}
+
+void FormatRegistry::install_text_codec(TextCodec codec) {
+    std::unique_lock lock(m_lock);
+    m_text = std::move(codec);
+}
+
+std::optional<FormatCodec> FormatRegistry::codec(DocFormat format) const {
+    std::shared_lock lock(m_lock);
+    return m_codecs[slot(format)];
+}
+
+std::optional<TextCodec> FormatRegistry::text_codec() const {
+    std::shared_lock lock(m_lock);
+    return m_text;
+}
+
+Result<Document> read(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry) {
+    auto document = TRY(read_with(bytes, format, registry));
+    document.origin = format;
+    return document;
+}
+
+Result<Document> read_path(const std::filesystem::path& path, DocFormat format, const FormatRegistry& registry) {
+    if (format == DocFormat::Rtfd) {
+        auto codec = registry.codec(format);
+        if (!codec || !codec->read_bundle)
+            return fail(unsupported("reading", format));
+        auto document = TRY(codec->read_bundle(path));
+        document.origin = DocFormat::Rtfd;
+        return document;
+    }
+    auto bytes = TRY(read_file(path));
+    return read(bytes, format, registry);
+}
+
+Result<Bytes> write(const Document& document, DocFormat format, Unencodable unencodable,
+                    const FormatRegistry& registry) {
+    if (format == DocFormat::Rtfd)
+        return fail(CoreError::convert("saving rtfd is not supported"));
+    auto codec = registry.codec(format);
+    if (!codec)
+        return fail(unsupported("saving", format));
+    if (format == DocFormat::Docx || format == DocFormat::Odt) {
+        if (!codec->write_bytes)
+            return fail(unsupported("saving", format));
+        return codec->write_bytes(document);
+    }
+    if (!codec->write_text)
+        return fail(unsupported("saving", format));
+    std::string text = codec->write_text(document);
+    if (format == DocFormat::Rtf)
+        return utf8_bytes(text);
+    // HTML always declares UTF-8; Markdown and plain text go back the way they came.
+    SourceEncoding encoding;
+    if (format != DocFormat::Html && document.encoding)
+        encoding = *document.encoding;
+    return encode(text, encoding, unencodable, registry, format);
+}
+
+Result<void> save(const Document& document, const std::filesystem::path& path, DocFormat format,
+                  Unencodable unencodable, const FormatRegistry& registry) {
+    auto bytes = TRY(write(document, format, unencodable, registry));
+    return write_atomically(path, bytes);
+}
+
+std::filesystem::path part_path(const std::filesystem::path& target) {
+    std::string extension = target.has_extension() ? target.extension().string().substr(1) : std::string();
+    auto part = target;
+    part.replace_extension("." + extension + ".part");
+    return part;
+}
+
+Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+    auto part = part_path(path);
+    TRY(write_part(part, bytes));
+    std::error_code ec;
+    std::filesystem::rename(part, path, ec);
+    if (ec)
+        return fail(CoreError::io(path, ec));
+    return {};
+}
+
+} // namespace core::document

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "core/document/model.hpp"
+
+namespace core::document {
+namespace {
+
+std::vector<std::size_t> spans(const Row& row) {
+    std::vector<std::size_t> out;
+    for (const auto& cell : row.cells)
+        out.push_back(cell.span);
+    return out;
+}
+
+Cell text_cell(const char* text) { return Cell{{Paragraph::plain(text)}, 1}; }
+
+TEST(Table, GridHasAtLeastOneCell) {
+    auto table = Table::grid(0, 0);
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0].cells, std::vector<Cell>{Cell::empty()});
+    EXPECT_EQ(Table::grid(2, 3).columns(), 3u);
+}
+
+TEST(Table, RowsInsertWithTheTableWidthAndTheLastNeverGoes) {
+    auto table = Table::grid(1, 3);
+    EXPECT_FALSE(table.delete_row(0));
+    table.rows[0].cells.pop_back();
+    table.rows[0].cells[0].span = 2;
+    table.insert_row(5);
+    EXPECT_EQ(table.rows[1].cells.size(), 3u);
+    EXPECT_TRUE(table.delete_row(0));
+    EXPECT_FALSE(table.delete_row(1));
+}
+
+TEST(Table, InsertColumnWidensMergedCellsAndCopiesWidths) {
+    auto table = Table::grid(2, 3);
+    table.rows[0].cells.pop_back();
+    table.rows[0].cells[0].span = 2;
+    table.widths = {5, 30, 40};
+    table.insert_column(1);
+    EXPECT_EQ(spans(table.rows[0]), (std::vector<std::size_t>{3, 1}));
+    EXPECT_EQ(spans(table.rows[1]), (std::vector<std::size_t>{1, 1, 1, 1}));
+    EXPECT_EQ(table.widths, (std::vector<float>{5, 12, 30, 40}));
+
+    table.insert_column(10);
+    EXPECT_EQ(table.rows[0].cells.size(), 3u);
+    EXPECT_EQ(table.rows[1].cells.size(), 5u);
+    EXPECT_EQ(table.widths.back(), 40);
+}
+
+TEST(Table, DeleteColumnNarrowsMergedCellsAndKeepsOneColumn) {
+    EXPECT_FALSE(Table::grid(2, 1).delete_column(0));
+    auto table = Table::grid(2, 3);
+    table.rows[0].cells.pop_back();
+    table.rows[0].cells[0].span = 2;
+    table.widths = {1, 2, 3};
+    EXPECT_TRUE(table.delete_column(1));
+    EXPECT_EQ(spans(table.rows[0]), (std::vector<std::size_t>{1, 1}));
+    EXPECT_EQ(table.rows[1].cells.size(), 2u);
+    EXPECT_EQ(table.widths, (std::vector<float>{1, 3}));
+    EXPECT_FALSE(table.delete_column(2));
+}
+
+TEST(Table, MergeRightKeepsOnlyCellsWithCharacters) {
+    Table table;
+    table.rows.push_back(Row{{Cell::empty(), text_cell("x"), text_cell("a"), text_cell("b")}});
+    EXPECT_TRUE(table.merge_right(0, 0));
+    EXPECT_EQ(table.rows[0].cells[0].text(), "x");
+    EXPECT_EQ(table.rows[0].cells[0].span, 2u);
+    EXPECT_TRUE(table.merge_right(0, 1));
+    EXPECT_EQ(table.rows[0].cells[1].text(), "a\nb");
+    EXPECT_FALSE(table.merge_right(0, 1));
+    EXPECT_FALSE(table.merge_right(3, 0));
+}
+
+TEST(Table, SplitNeedsAMergedCell) {
+    auto table = Table::grid(1, 2);
+    EXPECT_FALSE(table.split(0, 0));
+    table.merge_right(0, 0);
+    EXPECT_TRUE(table.split(0, 0));
+    EXPECT_EQ(spans(table.rows[0]), (std::vector<std::size_t>{1, 1}));
+}
+
+TEST(Table, ColumnWidthsAndBorderDrag) {
+    auto table = Table::grid(1, 3);
+    table.widths = {1, 1, 2};
+    EXPECT_EQ(table.column_widths(600), (std::vector<float>{150, 150, 300}));
+    table.widths = {1, 1};
+    EXPECT_EQ(table.column_widths(600), (std::vector<float>{200, 200, 200}));
+
+    auto pair = Table::grid(1, 2);
+    pair.widths = {100, 100};
+    pair.set_width(0, 500, 200);
+    EXPECT_EQ(pair.widths, (std::vector<float>{188, 12}));
+    pair.widths = {100, 100};
+    pair.set_width(0, 5, 200);
+    EXPECT_EQ(pair.widths, (std::vector<float>{12, 188}));
+    pair.widths = {};
+    pair.set_width(1, 50, 300);
+    EXPECT_EQ(pair.widths, (std::vector<float>{250, 50}));
+}
+
+} // namespace
+} // namespace core::document
