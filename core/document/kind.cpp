@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "core/document/call_free.hpp"
 #include "core/document/sniff.hpp"
 
 namespace core::document {
@@ -82,10 +83,6 @@ constexpr std::size_t sample_size = 8192;
 constexpr std::size_t pdf_window = 1024;
 constexpr std::size_t mimetype_cap = 256;
 
-template <auto Free>
-struct CallFree {
-    void operator()(auto* handle) const noexcept { Free(handle); }
-};
 using ZipReader = std::unique_ptr<zip_t, CallFree<zip_discard>>;
 using ZipEntry = std::unique_ptr<zip_file_t, CallFree<zip_fclose>>;
 

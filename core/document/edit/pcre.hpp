@@ -6,14 +6,12 @@
 #include <pcre2.h>
 
 #include <memory>
+
+#include "core/document/call_free.hpp"
 #include <string_view>
 
 namespace core::document::edit::pcre {
 
-template <auto Free>
-struct CallFree {
-    void operator()(auto* handle) const noexcept { Free(handle); }
-};
 using Code = std::unique_ptr<pcre2_code, CallFree<pcre2_code_free>>;
 using MatchData = std::unique_ptr<pcre2_match_data, CallFree<pcre2_match_data_free>>;
 using MatchContext = std::unique_ptr<pcre2_match_context, CallFree<pcre2_match_context_free>>;
