@@ -1,0 +1,174 @@
+#include "core/offline/model_store.hpp"
+
+#include <fstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace core::offline {
+namespace {
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char pattern[] = "/tmp/model-store-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+const auto key = *model_crypto::ModelKey::from_hex(std::string(64, '7'));
+
+void write(const fs::path& path, std::span<const std::byte> bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
+
+// Writes an enciphered release into `folder` and returns its manifest text.
+std::string write_release(const fs::path& folder, std::string_view core_id, std::vector<std::pair<std::string, std::string>> packs) {
+    fs::create_directories(folder);
+    std::string files;
+    auto add = [&](const std::string& path, const std::string& kind, const std::string& lang, const std::string& content) {
+        write(folder / (path + ".enc"), *key.encrypt(bytes_of(content)));
+        files += fmt::format(R"({}{{"path":"{}","kind":"{}","size":{},"sha256":"{}"{}}})", files.empty() ? "" : ",", path,
+                             kind, content.size(), sha256_hex(bytes_of(content)),
+                             lang.empty() ? "" : fmt::format(R"(,"lang":"{}")", lang));
+    };
+    add(std::string(core_id) + "-core.bin", "core", "", fmt::format("core weights of {}", core_id));
+    for (const auto& [lang, content] : packs)
+        add(lang + ".bin", "pack", lang, content);
+    std::string text = fmt::format(R"({{"core_id":"{}","name":" ","files":[{}]}})", core_id, files);
+    EXPECT_TRUE(write_manifest(folder, text));
+    return text;
+}
+
+// Whatever the store holds must be one whole release.
+std::string installed_release(const ModelStore& store) {
+    auto status = store.status();
+    EXPECT_TRUE(status) << status.error().text();
+    if (!status || !*status)
+        return "";
+    auto manifest = *store.local();
+    for (const auto& file : manifest.files) {
+        Located found = locate(store.folder(), file);
+        EXPECT_EQ(found.form, Located::Form::Enciphered) << file.path;
+        if (found.form == Located::Form::Enciphered) {
+            EXPECT_TRUE(decrypt_verified(key, found.path, file)) << file.path;
+        }
+    }
+    EXPECT_FALSE(fs::exists(store.folder() / "previous"));
+    EXPECT_FALSE(fs::exists(store.folder() / "previous.part"));
+    return (*status)->core_id;
+}
+
+struct FailingRename : StoreFiles {
+    int fail_at;
+    int count = 0;
+    explicit FailingRename(int k) : fail_at(k) {}
+    std::error_code rename(const fs::path& from, const fs::path& to) override {
+        if (++count == fail_at)
+            return std::make_error_code(std::errc::io_error);
+        return StoreFiles::rename(from, to);
+    }
+};
+
+TEST(ModelStore, AnEmptyFolderIsNotInstalled) {
+    ModelStore store("/nonexistent/offline", "https://models.example/stable/", key);
+    EXPECT_FALSE(*store.status());
+    EXPECT_TRUE(store.clear_staging(std::nullopt));
+    EXPECT_FALSE(store.local());
+    EXPECT_EQ(store.url("manifest.json"), "https://models.example/stable/manifest.json");
+}
+
+TEST(ModelStore, StatusListsPresentAndMissingPacks) {
+    TempDir dir;
+    write_release(dir.path, "m1", {{"uzn_Latn", "uz module"}, {"kaa_Cyrl", "kaa module"}});
+    fs::remove(dir.path / "kaa_Cyrl.bin.enc");
+    ModelStore store(dir.path, "https://x/", key);
+    auto status = **store.status();
+    EXPECT_EQ(status.core_id, "m1");
+    EXPECT_FALSE(status.name); // a blank name is no name
+    EXPECT_EQ(status.installed_codes(), std::vector<std::string>{"uzn_Latn"});
+    EXPECT_EQ(status.missing, (std::vector<Pack>{{"kaa_Cyrl", 10}}));
+    EXPECT_EQ(*store.remove_language("kaa_Cyrl"), 0u);
+    EXPECT_EQ(*store.remove_language("uzn_Latn"), 9u + 28);
+    EXPECT_EQ(store.remove_language("ru").error().text(), "the offline language pack ru is not installed");
+}
+
+TEST(ModelStore, LocatePrefersAPlainCopyOfTheRightLength) {
+    TempDir dir;
+    write_release(dir.path, "m1", {});
+    auto manifest = *ModelManifest::read(dir.path);
+    const ModelFile& core = *manifest.core();
+    write(dir.path / core.path, bytes_of("wrong length"));
+    EXPECT_EQ(locate(dir.path, core).form, Located::Form::Enciphered);
+    fs::resize_file(dir.path / core.encrypted_name(), core.stored_size() - 1);
+    EXPECT_EQ(locate(dir.path, core).form, Located::Form::Missing);
+    EXPECT_EQ(decrypt_verified(key, dir.path / core.encrypted_name(), core).error().text(),
+              fmt::format("{} does not match the manifest", core.path));
+}
+
+TEST(ModelStore, WriteManifestLeavesIdenticalTextAlone) {
+    TempDir dir;
+    std::string text = write_release(dir.path, "m1", {});
+    auto before = fs::last_write_time(dir.path / "manifest.json");
+    EXPECT_TRUE(write_manifest(dir.path, text));
+    EXPECT_EQ(fs::last_write_time(dir.path / "manifest.json"), before);
+    EXPECT_FALSE(fs::exists(dir.path / "manifest.json.part"));
+}
+
+TEST(ModelStore, PromoteSwitchesToTheStagedRelease) {
+    TempDir dir;
+    write_release(dir.path, "old", {{"uzn_Latn", "old uz"}});
+    write_release(dir.path / "update-new", "new", {{"ru", "new ru"}, {"uzn_Latn", "new uz"}});
+    fs::create_directories(dir.path / "update-stale");
+    ModelStore store(dir.path, "https://x/", key);
+    ASSERT_TRUE(store.promote(dir.path / "update-new"));
+    EXPECT_EQ(installed_release(store), "new");
+    EXPECT_FALSE(fs::exists(dir.path / "update-new"));
+    EXPECT_FALSE(fs::exists(dir.path / "update-stale"));
+    EXPECT_FALSE(fs::exists(dir.path / "old-core.bin.enc"));
+}
+
+// Every rename of a switch may be the one that fails; afterwards the store
+// holds one complete release, the old or the new one.
+TEST(ModelStore, ASwitchInterruptedAtAnyRenameLeavesOneWholeRelease) {
+    int renames = 0;
+    {
+        TempDir dir;
+        write_release(dir.path, "old", {{"uzn_Latn", "old uz"}});
+        write_release(dir.path / "update-new", "new", {{"uzn_Latn", "new uz"}, {"zz", "new zz"}});
+        auto counting = std::make_shared<FailingRename>(-1);
+        ASSERT_TRUE(ModelStore(dir.path, "https://x/", key, counting).promote(dir.path / "update-new"));
+        renames = counting->count;
+    }
+    ASSERT_GT(renames, 5);
+    for (int k = 1; k <= renames; ++k) {
+        TempDir dir;
+        write_release(dir.path, "old", {{"uzn_Latn", "old uz"}});
+        write_release(dir.path / "update-new", "new", {{"uzn_Latn", "new uz"}, {"zz", "new zz"}});
+        auto promoted = ModelStore(dir.path, "https://x/", key, std::make_shared<FailingRename>(k)).promote(dir.path / "update-new");
+        EXPECT_FALSE(promoted) << "rename " << k;
+        ModelStore store(dir.path, "https://x/", key);
+        ASSERT_TRUE(store.recover()) << "rename " << k;
+        std::string release = installed_release(store);
+        EXPECT_TRUE(release == "old" || release == "new") << "rename " << k << " left " << release;
+        if (release == "old") {
+            EXPECT_TRUE(fs::exists(dir.path / "update-new" / "manifest.json")) << "the staged release survives a rollback";
+        }
+    }
+}
+
+TEST(ModelStore, ChannelUrls) {
+    EXPECT_EQ(channel_url("https://m.example/packs/stable/", "beta"), "https://m.example/packs/beta");
+    EXPECT_EQ(channel_url("https://m.example/packs/stable", "Beta"), "https://m.example/packs/stable");
+    EXPECT_EQ(channel_url("https://m.example/packs/stable", std::string(65, 'a')), "https://m.example/packs/stable");
+    EXPECT_EQ(channel_url("https://m.example/packs/stable", ""), "https://m.example/packs/stable");
+    EXPECT_TRUE(valid_channel(std::string(64, 'a')));
+}
+
+} // namespace
+} // namespace core::offline
