@@ -1,0 +1,150 @@
+#include "core/mt/mt_sys.hpp"
+
+#include <utf8proc.h>
+
+#include "mt.h"
+
+namespace core::mt_sys {
+namespace {
+
+CoreError engine_error(std::string text) { return CoreError::convert(std::move(text)); }
+
+std::unexpected<CoreError> engine_failure() { return fail(engine_error(last_error())); }
+
+std::string text_of(const char* text) { return text ? lossy_utf8(text) : std::string(); }
+
+Result<std::vector<std::string>> path_texts(const std::vector<std::filesystem::path>& paths) {
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const auto& path : paths)
+        texts.push_back(lossy_utf8(path.native()));
+    return to_cstrings(texts);
+}
+
+Result<std::string> checked_code(std::string_view code, const char* message) {
+    if (code.find('\0') != std::string_view::npos)
+        return fail(engine_error(message));
+    return std::string(code);
+}
+
+} // namespace
+
+void Model::Free::operator()(mt_model* handle) const noexcept { mt_free(handle); }
+
+Result<Model> Model::load(const std::vector<std::filesystem::path>& paths, Backend backend) {
+    const auto texts = TRY(path_texts(paths));
+    const auto ptrs = as_ptrs(texts);
+    mt_load_params params;
+    mt_load_default_params(&params);
+    params.backend = static_cast<std::int32_t>(backend);
+    params.n_threads = 0;
+    mt_model* handle = mt_load(ptrs.data(), ptrs.size(), &params);
+    if (!handle)
+        return engine_failure();
+    return Model(handle);
+}
+
+Result<void> Model::add_files(const std::vector<std::filesystem::path>& paths) {
+    const auto texts = TRY(path_texts(paths));
+    const auto ptrs = as_ptrs(texts);
+    if (mt_add_files(m_handle.get(), ptrs.data(), ptrs.size()) != MT_OK)
+        return engine_failure();
+    return {};
+}
+
+Result<std::vector<std::string>> Model::translate(const std::vector<std::string>& texts, std::string_view source,
+                                                  std::string_view target, std::int32_t beam_size,
+                                                  std::int32_t batch_size) {
+    if (texts.empty())
+        return std::vector<std::string>{};
+    const auto copies = TRY(to_cstrings(texts));
+    const auto ptrs = as_ptrs(copies);
+    const std::string from = TRY(checked_code(source, "source contains NUL"));
+    const std::string to = TRY(checked_code(target, "target contains NUL"));
+    mt_translate_params params;
+    mt_translate_default_params(&params);
+    params.beam_size = beam_size;
+    params.batch = batch_size;
+    mt_translations out{};
+    if (mt_translate(m_handle.get(), ptrs.data(), ptrs.size(), from.c_str(), to.c_str(), &params, &out) != MT_OK) {
+        auto error = engine_error(last_error());
+        mt_translations_free(&out);
+        return fail(std::move(error));
+    }
+    std::vector<std::string> translations;
+    translations.reserve(out.count);
+    for (std::uint64_t i = 0; i < out.count; ++i)
+        translations.push_back(text_of(out.texts[i]));
+    mt_translations_free(&out);
+    return translations;
+}
+
+std::vector<std::string> Model::languages() const {
+    std::vector<std::string> codes;
+    const std::uint64_t count = mt_language_count(m_handle.get());
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (const char* code = mt_language_code(m_handle.get(), i))
+            codes.push_back(lossy_utf8(code));
+    return codes;
+}
+
+bool Model::has_language(std::string_view code) const {
+    if (code.find('\0') != std::string_view::npos)
+        return false;
+    return mt_has_language(m_handle.get(), std::string(code).c_str()) != 0;
+}
+
+std::string Model::core_id() const { return text_of(mt_core_id(m_handle.get())); }
+
+std::string Model::backend_name() const { return text_of(mt_backend_name(m_handle.get())); }
+
+Result<std::vector<std::string>> to_cstrings(const std::vector<std::string>& texts) {
+    for (const auto& text : texts)
+        if (text.find('\0') != std::string::npos)
+            return fail(engine_error("string contains NUL"));
+    return texts;
+}
+
+std::vector<const char*> as_ptrs(const std::vector<std::string>& texts) {
+    std::vector<const char*> ptrs;
+    ptrs.reserve(texts.size());
+    for (const auto& text : texts)
+        ptrs.push_back(text.c_str());
+    return ptrs;
+}
+
+std::string last_error() {
+    const char* text = mt_last_error();
+    if (!text || !*text)
+        return "unknown mt-engine error";
+    return lossy_utf8(text);
+}
+
+void silence_logs() { mt_log_set(nullptr, nullptr); }
+
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* at = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
+    auto left = static_cast<utf8proc_ssize_t>(bytes.size());
+    while (left > 0) {
+        utf8proc_int32_t code = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(at, left, &code);
+        if (used > 0 && code >= 0) {
+            out.append(reinterpret_cast<const char*>(at), static_cast<std::size_t>(used));
+            at += used;
+            left -= used;
+            continue;
+        }
+        // One replacement per maximal invalid prefix: skip the lead byte and
+        // any continuation bytes that follow it.
+        out += "\xEF\xBF\xBD";
+        do {
+            ++at;
+            --left;
+        } while (left > 0 && (*at & 0xC0) == 0x80);
+    }
+    return out;
+}
+
+} // namespace core::mt_sys
