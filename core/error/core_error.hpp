@@ -153,3 +153,12 @@ std::string io_error_text(const std::error_code& code);
             return std::unexpected(std::move(try_result_).error()); \
         std::move(try_result_).value();                             \
     })
+
+// TRY for coroutines, which must co_return.
+#define CO_TRY(expr)                                                   \
+    __extension__({                                                    \
+        auto&& try_result_ = (expr);                                   \
+        if (!try_result_) [[unlikely]]                                 \
+            co_return std::unexpected(std::move(try_result_).error()); \
+        std::move(try_result_).value();                                \
+    })

@@ -38,3 +38,28 @@ TEST(Runtime, TimersRunOnTheSharedContext) {
 
 } // namespace
 } // namespace core::runtime
+
+namespace core::runtime {
+namespace {
+
+Result<int> parse_digit(char c) {
+    if (c < '0' || c > '9')
+        return fail(CoreError::convert("not a digit"));
+    return c - '0';
+}
+
+Task<Result<int>> sum_digits(std::string text) {
+    int sum = 0;
+    for (char c : text)
+        sum += CO_TRY(parse_digit(c));
+    co_return sum;
+}
+
+TEST(Runtime, CoTryPassesTheFirstErrorUpFromACoroutine) {
+    auto& rt = Runtime::shared();
+    EXPECT_EQ(rt.block_on(sum_digits("123")).value(), 6);
+    EXPECT_EQ(rt.block_on(sum_digits("1x3")).error().text(), "conversion error: not a digit");
+}
+
+} // namespace
+} // namespace core::runtime
