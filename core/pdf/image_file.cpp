@@ -1,0 +1,86 @@
+#include "core/pdf/image_file.hpp"
+
+#include <memory>
+
+#include <allheaders.h>
+#include <fmt/format.h>
+
+#include "core/pdf/loaded_document.hpp"
+
+namespace core::pdf {
+namespace {
+
+struct PixFree {
+    void operator()(PIX* pix) const noexcept { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<PIX, PixFree>;
+
+constexpr std::uint64_t max_pixels = 1ull << 28;
+
+} // namespace
+
+bool is_jpeg(std::span<const std::uint8_t> bytes) {
+    return bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+    PixPtr pix(pixReadMem(bytes.data(), bytes.size()));
+    if (!pix)
+        return fail(CoreError::convert(fmt::format("{} is not a readable image", path.string())));
+    auto width = static_cast<std::uint32_t>(pixGetWidth(pix.get()));
+    auto height = static_cast<std::uint32_t>(pixGetHeight(pix.get()));
+    if (width == 0 || height == 0 || std::uint64_t{width} * height > max_pixels)
+        return fail(CoreError::convert(fmt::format("{} is too large ({}x{})", path.string(), width, height)));
+    bool alpha = pixGetSpp(pix.get()) == 4 && pixGetDepth(pix.get()) == 32;
+    DecodedImage decoded;
+    if (pixGetXRes(pix.get()) > 0 && pixGetYRes(pix.get()) > 0) {
+        decoded.x_dpi = pixGetXRes(pix.get());
+        decoded.y_dpi = pixGetYRes(pix.get());
+    }
+    PixPtr rgba(pixConvertTo32(pix.get()));
+    if (!rgba)
+        return fail(CoreError::convert(fmt::format("{} has an unsupported pixel format", path.string())));
+    decoded.pixels = {width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+    const l_uint32* data = pixGetData(rgba.get());
+    auto words_per_line = static_cast<std::size_t>(pixGetWpl(rgba.get()));
+    auto* out = decoded.pixels.pixels.data();
+    for (std::size_t y = 0; y < height; ++y) {
+        const l_uint32* line = data + y * words_per_line;
+        for (std::size_t x = 0; x < width; ++x, out += 4) {
+            l_uint32 word = line[x];
+            out[0] = static_cast<std::uint8_t>(word >> 24);
+            out[1] = static_cast<std::uint8_t>(word >> 16);
+            out[2] = static_cast<std::uint8_t>(word >> 8);
+            out[3] = alpha ? static_cast<std::uint8_t>(word) : 255;
+        }
+    }
+    return decoded;
+}
+
+Result<DecodedImage> read_image(const std::filesystem::path& path) {
+    auto bytes = TRY(read_file_bytes(path));
+    return decode_image(bytes, path);
+}
+
+Result<void> write_image(const RgbaImage& image, ImageFormat format, const std::filesystem::path& path) {
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
+        return fail(CoreError::convert("invalid image"));
+    PixPtr pix(pixCreate(static_cast<l_int32>(image.width), static_cast<l_int32>(image.height), 32));
+    if (!pix)
+        return fail(CoreError::convert("cannot allocate the image"));
+    pixSetSpp(pix.get(), format == ImageFormat::Jpeg ? 3 : 4);
+    l_uint32* data = pixGetData(pix.get());
+    auto words_per_line = static_cast<std::size_t>(pixGetWpl(pix.get()));
+    const auto* in = image.pixels.data();
+    for (std::size_t y = 0; y < image.height; ++y) {
+        l_uint32* line = data + y * words_per_line;
+        for (std::size_t x = 0; x < image.width; ++x, in += 4)
+            line[x] = (l_uint32{in[0]} << 24) | (l_uint32{in[1]} << 16) | (l_uint32{in[2]} << 8) | in[3];
+    }
+    int kind = format == ImageFormat::Png ? IFF_PNG : format == ImageFormat::Jpeg ? IFF_JFIF_JPEG : IFF_TIFF_ZIP;
+    if (pixWrite(path.c_str(), pix.get(), kind) != 0)
+        return fail(CoreError::io_errno(path));
+    return {};
+}
+
+} // namespace core::pdf
