@@ -154,7 +154,8 @@ std::string io_error_text(const std::error_code& code);
         std::move(try_result_).value();                             \
     })
 
-// TRY for coroutines, which must co_return.
+// TRY for coroutines, which must co_return. GCC 12 cannot compile a co_await
+// inside it: await into a local first, then CO_TRY(std::move(local)).
 #define CO_TRY(expr)                                                   \
     __extension__({                                                    \
         auto&& try_result_ = (expr);                                   \

@@ -165,6 +165,12 @@ std::string channel_url(std::string_view base_url, std::string_view channel) {
 ModelStore::ModelStore(fs::path folder, std::string url, model_crypto::ModelKey key, std::shared_ptr<StoreFiles> files)
     : m_folder(std::move(folder)), m_url(std::move(url)), m_key(key), m_files(std::move(files)) {}
 
+ModelStore ModelStore::with_downloads(downloads::DownloadRegistry registry) const {
+    ModelStore copy = *this;
+    copy.m_downloads = std::move(registry);
+    return copy;
+}
+
 std::string ModelStore::url(std::string_view name) const {
     std::string base = m_url;
     while (!base.empty() && base.back() == '/')

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/downloads/download_registry.hpp"
 #include "core/error/core_error.hpp"
 #include "core/offline/model_key.hpp"
 #include "core/offline/model_manifest.hpp"
@@ -64,6 +65,9 @@ public:
     ModelStore(std::filesystem::path folder, std::string url, model_crypto::ModelKey key,
                std::shared_ptr<StoreFiles> files = std::make_shared<StoreFiles>());
 
+    // The same store using a shared set of download locks.
+    ModelStore with_downloads(downloads::DownloadRegistry registry) const;
+    const downloads::DownloadRegistry& downloads() const { return m_downloads; }
     const std::filesystem::path& folder() const { return m_folder; }
     const model_crypto::ModelKey& key() const { return m_key; }
     // The base URL without trailing "/", then "/" and the name.
@@ -89,6 +93,7 @@ private:
     std::string m_url;
     model_crypto::ModelKey m_key;
     std::shared_ptr<StoreFiles> m_files;
+    downloads::DownloadRegistry m_downloads;
 };
 
 } // namespace core::offline
