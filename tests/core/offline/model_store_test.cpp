@@ -5,17 +5,16 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/platform/temp_dir.hpp"
+
 namespace core::offline {
 namespace {
 namespace fs = std::filesystem;
 
+// A private folder for one test, removed afterwards.
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        char pattern[] = "/tmp/model-store-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    platform::TempDir dir = *platform::TempDir::create("model-store-");
+    const fs::path& path = dir.path();
 };
 
 const auto key = *model_crypto::ModelKey::from_hex(std::string(64, '7'));

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "core/platform/temp_dir.hpp"
 #include <httplib.h>
 
 namespace core::offline {
@@ -22,13 +24,10 @@ using runtime::Runtime;
 
 const auto key = *model_crypto::ModelKey::from_hex(std::string(64, '3'));
 
+// A private folder for one test, removed afterwards.
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        char pattern[] = "/tmp/model-transfer-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    platform::TempDir dir = *platform::TempDir::create("model-transfer-");
+    const fs::path& path = dir.path();
 };
 
 std::string as_string(const std::vector<std::byte>& bytes) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "core/platform/temp_dir.hpp"
 #include <leptonica/allheaders.h>
 
 #include "core/document/edit.hpp"
@@ -26,13 +28,10 @@ std::string run(const std::string& command) {
     return out;
 }
 
+// A private folder for one test, removed afterwards.
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        char pattern[] = "/tmp/pdf-export-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    platform::TempDir dir = *platform::TempDir::create("pdf-export-");
+    const fs::path& path = dir.path();
 };
 
 doc::SharedBytes red_square_png() {
