@@ -8,28 +8,14 @@
 #include <mutex>
 #include <string>
 
-#include <asio/experimental/concurrent_channel.hpp>
-
+#include "core/runtime/async_mutex.hpp"
 #include "core/runtime/runtime.hpp"
 
 namespace core::downloads {
 
 class DownloadRegistry {
-    // A one-slot channel is an async mutex: sending fills the slot (waiting
-    // while it is full), receiving empties it.
-    using Slot = asio::experimental::concurrent_channel<void(int)>;
-
 public:
-    class Guard {
-    public:
-        explicit Guard(std::shared_ptr<Slot> slot) : m_slot(std::move(slot)) {}
-        Guard(Guard&&) noexcept = default;
-        Guard& operator=(Guard&&) noexcept = default;
-        ~Guard();
-
-    private:
-        std::shared_ptr<Slot> m_slot;
-    };
+    using Guard = runtime::AsyncMutex::Guard;
 
     // Copies share one map.
     DownloadRegistry() : m_state(std::make_shared<State>()) {}
@@ -41,7 +27,7 @@ public:
 private:
     struct State {
         std::mutex lock;
-        std::map<std::string, std::shared_ptr<Slot>> slots;
+        std::map<std::string, runtime::AsyncMutex> slots;
     };
     std::shared_ptr<State> m_state;
 };
