@@ -1,0 +1,56 @@
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/core/account/fake_service.hpp"
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+};
+
+CliRun run_cli(const std::string& arguments) {
+    CliRun run;
+    FILE* pipe = popen((std::string(RAVILO_CLI_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(AccountCli, CallsAProcedureAndPrintsItsReply) {
+    test_support::FakeService fake;
+    fake.reply("ravilo.rovidiz.v1.RovidizService/Heartbeat", 200, R"({"ok": true, "latestVersion": "1.0"})");
+    const CliRun run = run_cli("account call ravilo.rovidiz.v1.RovidizService/Heartbeat '{\"b\":1,\"a\":2}' --base-url " +
+                            fake.base_url() + " --token tok");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "{\"ok\":true,\"latestVersion\":\"1.0\"}\n");
+    const auto got = fake.received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].body, R"({"a":2,"b":1})");
+    EXPECT_EQ(got[0].header("Authorization"), "Bearer tok");
+}
+
+TEST(AccountCli, ReportsTheServiceError) {
+    test_support::FakeService fake;
+    fake.reply("ravilo.auth.v1.AuthService/GetDetails", 404, R"({"code":"not_found","message":"no such user"})");
+    const CliRun run = run_cli("account call ravilo.auth.v1.AuthService/GetDetails '{}' --base-url " + fake.base_url());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "error: no such user\n");
+}
+
+TEST(AccountCli, RefusesARequestThatIsNotJson) {
+    EXPECT_EQ(run_cli("account call a/B '{' --base-url http://127.0.0.1:1").status, 2);
+    EXPECT_EQ(run_cli("account call a/B '{}'").status, 2);
+}
+
+} // namespace
