@@ -30,7 +30,8 @@ constexpr std::array<std::string_view, 17> kind_names{
     "Ai", "Unauthenticated", "Service", "Refused", "Config", "Model", "FairUse", "Cancelled",
 };
 
-// Debug form of a text: quoted, with quotes, backslashes and control characters escaped.
+} // namespace
+
 std::string debug_quote(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -49,6 +50,8 @@ std::string debug_quote(std::string_view text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string io_debug(const std::error_code& code) {
     return fmt::format("Os {{ code: {}, message: {} }}", code.value(), debug_quote(code.message()));

@@ -141,6 +141,10 @@ using Result = std::expected<T, CoreError>;
 
 inline std::unexpected<CoreError> fail(CoreError error) { return std::unexpected(std::move(error)); }
 
+// A text in double quotes, with quotes, backslashes and control characters
+// escaped, as debug forms and messages show it.
+std::string debug_quote(std::string_view text);
+
 // The OS message of an I/O error in the form "No such file or directory (os error 2)".
 std::string io_error_text(const std::error_code& code);
 
