@@ -1,0 +1,26 @@
+#include "core/config/ai_settings.hpp"
+
+namespace core::config {
+
+std::span<const Field<AiSettings>> RecordInfo<AiSettings>::fields() {
+    static const Field<AiSettings> table[] = {
+        field<&AiSettings::provider>("provider"),
+        field<&AiSettings::base_url>("base_url"),
+        field<&AiSettings::model>("model"),
+        field<&AiSettings::max_tokens>("max_tokens"),
+        field<&AiSettings::temperature>("temperature"),
+        field<&AiSettings::local_base_url>("local_base_url"),
+        field<&AiSettings::local_model>("local_model"),
+    };
+    return table;
+}
+
+std::span<const Field<SpellingSettings>> RecordInfo<SpellingSettings>::fields() {
+    static const Field<SpellingSettings> table[] = {
+        field<&SpellingSettings::enabled>("enabled"),
+        field<&SpellingSettings::language>("language"),
+    };
+    return table;
+}
+
+} // namespace core::config

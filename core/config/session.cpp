@@ -1,0 +1,43 @@
+#include "core/config/session.hpp"
+
+#include <fmt/format.h>
+
+#include "core/config/settings_file.hpp"
+
+namespace core::config {
+
+SessionSettings load_session(const std::filesystem::path& file, std::chrono::system_clock::time_point now) {
+    SessionSettings session;
+    std::error_code ec;
+    auto status = std::filesystem::status(file, ec);
+    // When the file cannot even be examined it is not a first start.
+    session.file_existed = ec ? ec != std::errc::no_such_file_or_directory : std::filesystem::exists(status);
+    auto loaded = Settings::load_from(file);
+    if (loaded) {
+        session.settings = std::move(*loaded);
+        return session;
+    }
+    session.error = std::move(loaded).error();
+    session.settings = Settings::defaults();
+    auto moved = set_aside(file, now);
+    if (moved)
+        session.kept_as = std::move(*moved);
+    else
+        session.set_aside_error = std::move(moved).error();
+    return session;
+}
+
+std::string SessionSettings::notice() const {
+    if (!error)
+        return {};
+    std::string text = error->text();
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    if (kept_as)
+        return fmt::format("{}The settings file was kept as {}; the built-in settings are in use.",
+                           text, kept_as->string());
+    return fmt::format("{}The settings file could not be moved aside ({}); the built-in settings are in use.",
+                       text, set_aside_error ? set_aside_error->text() : "unknown");
+}
+
+} // namespace core::config

@@ -1,0 +1,19 @@
+#include "core/config/translate_settings.hpp"
+
+namespace core::config {
+
+std::span<const Field<TranslateSettings>> RecordInfo<TranslateSettings>::fields() {
+    static const Field<TranslateSettings> table[] = {
+        field<&TranslateSettings::base_url>("base_url"),
+        field<&TranslateSettings::translate_path>("translate_path"),
+        field<&TranslateSettings::default_source>("default_source"),
+        field<&TranslateSettings::default_target>("default_target"),
+        field<&TranslateSettings::result_case>("result_case"),
+        usize_field<&TranslateSettings::chunk_chars>("chunk_chars"),
+        usize_field<&TranslateSettings::parallel_requests>("parallel_requests"),
+        field<&TranslateSettings::timeout_secs>("timeout_secs"),
+    };
+    return table;
+}
+
+} // namespace core::config
