@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/package/content_types.hpp"
+#include "core/package/native_helpers.hpp"
 #include "core/package/package_helpers.hpp"
 #include "core/package/part_names.hpp"
 #include "core/package/preserved.hpp"

@@ -5,6 +5,7 @@
 // entries that inflate past the size caps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,6 +42,9 @@ public:
 
     // Copies the bytes and reads the central directory.
     static Result<Package> open(std::string_view bytes, ZipLimits limits = {});
+    static Result<Package> open(std::span<const std::byte> bytes, ZipLimits limits = {}) {
+        return open(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limits);
+    }
 
     void put(std::string_view name, std::string bytes);
     void remove(std::string_view name);

@@ -1,0 +1,117 @@
+#include "core/package/native_helpers.hpp"
+
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "core/document/image_probe.hpp"
+#include "core/package/xml.hpp"
+
+namespace core::document::package {
+namespace {
+
+struct Magic {
+    std::size_t offset;
+    std::string_view bytes;
+};
+
+struct Signature {
+    std::string_view extension;
+    Magic first;
+    Magic second; // empty when one run of bytes decides
+};
+
+using namespace std::string_view_literals;
+
+constexpr Signature signatures[] = {
+    {"png", {0, "\x89PNG\r\n\x1a\n"sv}, {}},
+    {"jpg", {0, "\xFF\xD8\xFF"sv}, {}},
+    {"gif", {0, "GIF89a"sv}, {}},
+    {"gif", {0, "GIF87a"sv}, {}},
+    {"webp", {0, "RIFF"sv}, {8, "WEBP"sv}},
+    {"tiff", {0, "MM\x00*"sv}, {}},
+    {"tiff", {0, "II*\x00"sv}, {}},
+    {"dds", {0, "DDS "sv}, {}},
+    {"bmp", {0, "BM"sv}, {}},
+    {"ico", {0, "\x00\x00\x01\x00"sv}, {}},
+    {"hdr", {0, "#?RADIANCE"sv}, {}},
+    {"pbm", {0, "P1"sv}, {}}, {"pbm", {0, "P2"sv}, {}}, {"pbm", {0, "P3"sv}, {}}, {"pbm", {0, "P4"sv}, {}},
+    {"pbm", {0, "P5"sv}, {}}, {"pbm", {0, "P6"sv}, {}}, {"pbm", {0, "P7"sv}, {}},
+    {"ff", {0, "farbfeld"sv}, {}},
+    {"avif", {4, "ftypavif"sv}, {}},
+    {"exr", {0, "\x76\x2f\x31\x01"sv}, {}},
+    {"qoi", {0, "qoif"sv}, {}},
+};
+
+bool has_magic(std::span<const std::byte> data, const Magic& magic) {
+    return magic.bytes.empty()
+        || (data.size() >= magic.offset + magic.bytes.size()
+            && std::memcmp(data.data() + magic.offset, magic.bytes.data(), magic.bytes.size()) == 0);
+}
+
+// PCX has a one-byte tag; its version and encoding bytes narrow it down.
+bool is_pcx(std::span<const std::byte> data) {
+    if (data.size() < 128 || data[0] != std::byte{0x0A} || data[2] != std::byte{1})
+        return false;
+    auto version = static_cast<unsigned>(data[1]);
+    return version == 0 || version == 2 || version == 3 || version == 4 || version == 5;
+}
+
+} // namespace
+
+std::string image_extension(const Image& image) {
+    if (!image.media_type.empty()) {
+        std::string out = image.media_type;
+        for (auto& c : out) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
+    auto data = image.data.span();
+    for (const auto& signature : signatures) {
+        if (has_magic(data, signature.first) && has_magic(data, signature.second))
+            return std::string(signature.extension);
+    }
+    return is_pcx(data) ? "pcx" : "";
+}
+
+std::pair<float, float> image_extent(const Image& image) {
+    if (image.width > 0 && image.height > 0)
+        return {image.width, image.height};
+    if (auto pixels = probe_image(image.data.span()))
+        return {static_cast<float>(pixels->width) * 0.75f, static_cast<float>(pixels->height) * 0.75f};
+    return {144.0f, 144.0f};
+}
+
+Native structural(DocFormat format, const xml::Element& element) {
+    return Native{.xml = element.to_xml(), .text = {}, .format = format};
+}
+
+std::optional<xml::Element> parse_native(const std::optional<Native>& native, DocFormat format, bool reemit) {
+    if (!reemit || !native || native->format != format)
+        return std::nullopt;
+    auto element = xml::parse(native->xml);
+    if (!element)
+        return std::nullopt;
+    return std::move(*element);
+}
+
+std::vector<Run> merge_runs(std::vector<Run> runs) {
+    std::vector<Run> out;
+    out.reserve(runs.size());
+    for (auto& run : runs) {
+        if (!out.empty()) {
+            auto& last = out.back();
+            if (last.is_plain() && run.is_plain() && last.style == run.style && last.revision == run.revision
+                && last.wrapper == run.wrapper) {
+                last.text += run.text;
+                continue;
+            }
+        }
+        out.push_back(std::move(run));
+    }
+    return out;
+}
+
+} // namespace core::document::package

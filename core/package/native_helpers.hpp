@@ -1,0 +1,32 @@
+// Helpers over the document model that the package-based readers and writers
+// share: naming and sizing pictures, keeping unmodelled markup as a Native, and
+// merging runs that only source markup split apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/document/model.hpp"
+#include "core/package/xml_element.hpp"
+
+namespace core::document::package {
+
+// Extension for the picture's package entry: its media_type word lower-cased,
+// else the format its first bytes show ("png", "jpg", "gif", "webp", "tiff",
+// …); empty when unknown.
+std::string image_extension(const Image& image);
+// Width and height in points: the recorded ones when both are positive, else
+// the pixel size at 96 per inch, else 144 x 144.
+std::pair<float, float> image_extent(const Image& image);
+// Markup without visible text of its own, kept for the writer of `format`.
+Native structural(DocFormat format, const xml::Element& element);
+// The native's markup as an element when `reemit` is set and it came from
+// `format`; absent otherwise or when it does not parse.
+std::optional<xml::Element> parse_native(const std::optional<Native>& native, DocFormat format, bool reemit);
+// Appends each plain run to the previous plain run when style, revision and
+// wrapper are equal.
+std::vector<Run> merge_runs(std::vector<Run> runs);
+
+} // namespace core::document::package
