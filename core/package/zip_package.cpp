@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "core/package/memory_source.hpp"
 #include "core/package/zip_handles.hpp"
 
 namespace core::document::package {
@@ -29,47 +27,21 @@ constexpr zip_uint32_t regular_file_0644 = 0100644u << 16;
 // An archive with no entries: just the end-of-central-directory record.
 std::string empty_zip() { return std::string("PK\x05\x06", 4) + std::string(18, '\0'); }
 
-Result<std::string> read_source(zip_source_t* source) {
-    if (zip_source_open(source) < 0)
-        return fail(broken(zip_source_error(source)));
-    std::string out;
-    zip_source_seek(source, 0, SEEK_END);
-    auto size = zip_source_tell(source);
-    zip_source_seek(source, 0, SEEK_SET);
-    if (size < 0) {
-        zip_source_close(source);
-        return fail(broken(zip_source_error(source)));
-    }
-    out.resize(static_cast<std::size_t>(size));
-    auto read = out.empty() ? 0 : zip_source_read(source, out.data(), out.size());
-    zip_source_close(source);
-    if (read != size)
-        return fail(broken(zip_source_error(source)));
-    return out;
-}
-
 } // namespace
 
 struct Package::Archive {
     ZipArchive zip;
     zip_source_t* source = nullptr; // owned by zip
+    MemorySource* memory = nullptr; // owned by source
     ZipLimits limits;
     std::vector<std::string> names;
     std::map<std::string, zip_uint64_t, std::less<>> index; // first entry of each name
 
-    // The zip reads from its own copy of the bytes, which it frees: in update
-    // mode libzip swaps and releases its buffers itself.
     Result<void> open(std::string_view bytes) {
         zip_error_t error;
         zip_error_init(&error);
-        void* copy = bytes.empty() ? nullptr : std::malloc(bytes.size());
-        if (!bytes.empty() && !copy)
-            return fail(broken("out of memory"));
-        if (copy)
-            std::memcpy(copy, bytes.data(), bytes.size());
-        source = zip_source_buffer_create(copy, bytes.size(), 1, &error);
+        source = create_memory_source(bytes, memory, &error);
         if (!source) {
-            std::free(copy);
             auto failure = broken(&error);
             zip_error_fini(&error);
             return fail(failure);
@@ -279,7 +251,7 @@ Result<std::string> Package::finish(std::span<const std::string> stored) && {
     if (zip_close(zip) < 0)
         return fail(broken(zip_get_error(zip)));
     m_archive->zip.release();
-    return read_source(source.get());
+    return std::move(m_archive->memory->data);
 }
 
 bool is_safe_entry_name(std::string_view name) {

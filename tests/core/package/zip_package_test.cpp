@@ -13,6 +13,8 @@ namespace core::document::package {
 namespace {
 
 using testing_support::read_file;
+using testing_support::stored_entries;
+using testing_support::zipinfo_fields;
 using testing_support::run;
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -39,77 +41,6 @@ std::string read_entry(const Package& package, std::string_view name) {
 }
 
 std::string error_text(const CoreError& error) { return *error.as_text(); }
-
-// What libzip sees of each stored entry, compressed bytes included.
-struct StoredEntry {
-    std::string name;
-    zip_uint16_t method = 0;
-    zip_uint32_t crc = 0;
-    zip_uint64_t size = 0;
-    std::string compressed;
-    friend bool operator==(const StoredEntry&, const StoredEntry&) = default;
-};
-
-std::vector<StoredEntry> stored_entries(const std::string& bytes) {
-    zip_error_t error;
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-    EXPECT_NE(zip, nullptr);
-    std::vector<StoredEntry> out;
-    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
-        StoredEntry entry{stat.name, stat.comp_method, stat.crc, stat.size, std::string(stat.comp_size, '\0')};
-        zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-        zip_fread(file, entry.compressed.data(), entry.compressed.size());
-        zip_fclose(file);
-        out.push_back(std::move(entry));
-    }
-    if (zip)
-        zip_discard(zip);
-    return out;
-}
-
-// zipinfo -v lines that describe an entry's stored form, per entry name. The
-// Zip64 size record and the data-descriptor flag describe only the container.
-std::map<std::string, std::vector<std::string>> zipinfo_fields(const std::filesystem::path& zip) {
-    std::string text;
-    run(zip.parent_path(), "zipinfo -v '" + zip.filename().string() + "'", &text);
-    std::map<std::string, std::vector<std::string>> out;
-    std::istringstream lines(text);
-    std::string line, current;
-    bool expect_name = false, skip_data = false;
-    static const char* kept[] = {"compression method:", "file last modified on (DOS", "32-bit CRC value",
-                                 "compressed size:", "uncompressed size:", "Unix file attributes", "- A subfield"};
-    while (std::getline(lines, line)) {
-        if (line.starts_with("Central directory entry #")) {
-            expect_name = true;
-            continue;
-        }
-        auto trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-        if (expect_name && !trimmed.empty() && !trimmed.starts_with("---") && !trimmed.starts_with("There are an extra")) {
-            current = trimmed;
-            expect_name = false;
-            continue;
-        }
-        if (current.empty())
-            continue;
-        // The Zip64 record's data bytes follow on the next line.
-        if (skip_data) {
-            skip_data = false;
-            continue;
-        }
-        if (trimmed.find("ID 0x0001") != std::string::npos) {
-            skip_data = true;
-            continue;
-        }
-        for (const char* prefix : kept) {
-            if (trimmed.starts_with(prefix))
-                out[current].push_back(trimmed);
-        }
-    }
-    return out;
-}
 
 struct Step {
     enum Kind { Put, Remove } kind;
