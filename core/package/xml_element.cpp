@@ -74,14 +74,39 @@ Element* Element::child(std::string_view local_name) {
     return const_cast<Element*>(std::as_const(*this).child(local_name));
 }
 
-const Element* Element::find(std::string_view local_name) const {
-    for (const auto& element : elements()) {
-        if (element.is(local_name))
-            return &element;
-        if (const auto* found = element.find(local_name))
-            return found;
+namespace {
+
+// Depth-first pre-order walk over the nodes below `root`, with an explicit
+// stack so that deep markup costs heap, not thread stack. `visit` returns
+// false to stop.
+template <typename Visit>
+void walk(const Element& root, Visit visit) {
+    std::vector<std::pair<const Element*, std::size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto& [element, next] = stack.back();
+        if (next == element->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Node& node = element->children[next++];
+        if (!visit(node))
+            return;
+        if (const auto* child = node.element())
+            stack.emplace_back(child, 0);
     }
-    return nullptr;
+}
+
+} // namespace
+
+const Element* Element::find(std::string_view local_name) const {
+    const Element* found = nullptr;
+    walk(*this, [&](const Node& node) {
+        const auto* element = node.element();
+        if (element && element->is(local_name))
+            found = element;
+        return found == nullptr;
+    });
+    return found;
 }
 
 Element* Element::find(std::string_view local_name) {
@@ -89,11 +114,12 @@ Element* Element::find(std::string_view local_name) {
 }
 
 void Element::collect(std::string_view local_name, std::vector<const Element*>& out) const {
-    for (const auto& element : elements()) {
-        if (element.is(local_name))
-            out.push_back(&element);
-        element.collect(local_name, out);
-    }
+    walk(*this, [&](const Node& node) {
+        const auto* element = node.element();
+        if (element && element->is(local_name))
+            out.push_back(element);
+        return true;
+    });
 }
 
 std::vector<const Element*> Element::descendants(std::string_view local_name) const {
@@ -109,12 +135,11 @@ std::string Element::text() const {
 }
 
 void Element::append_text(std::string& out) const {
-    for (const auto& node : children) {
+    walk(*this, [&](const Node& node) {
         if (const auto* text = node.text())
             out += text->value;
-        else if (const auto* element = node.element())
-            element->append_text(out);
-    }
+        return true;
+    });
 }
 
 Element Element::shallow() const {
