@@ -1,0 +1,193 @@
+#include "core/docx/numbering.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "core/docx/property_readers.hpp"
+
+namespace core::document::docx {
+namespace {
+
+std::uint64_t sort_number(std::string_view id) {
+    return parse_u64(id).value_or(std::numeric_limits<std::uint64_t>::max());
+}
+
+// One more than the largest numeric id. At the top of the range the smallest
+// free number is taken instead of wrapping to 0, which would mean "no list".
+std::string next_id(const std::vector<std::string_view>& ids) {
+    std::optional<std::uint64_t> largest;
+    std::set<std::uint64_t> taken;
+    for (auto id : ids) {
+        if (auto number = parse_u64(id)) {
+            largest = std::max(largest.value_or(0), *number);
+            taken.insert(*number);
+        }
+    }
+    if (!largest)
+        return "1";
+    if (*largest < std::numeric_limits<std::uint64_t>::max())
+        return std::to_string(*largest + 1);
+    std::uint64_t free = 1;
+    while (taken.contains(free))
+        ++free;
+    return std::to_string(free);
+}
+
+std::array<ListKind, 9> abstract_levels(const xml::Element& abstract) {
+    std::array<ListKind, 9> kinds;
+    kinds.fill(ListKind::Bullet);
+    for (const auto& lvl : abstract.elements()) {
+        if (!lvl.is("lvl"))
+            continue;
+        auto [level, kind] = level_kind(lvl);
+        if (level <= 8)
+            kinds[level] = kind;
+    }
+    return kinds;
+}
+
+xml::Element level_definition(ListKind kind, int level) {
+    static constexpr const char* numbered_formats[] = {"decimal", "lowerLetter", "lowerRoman"};
+    static constexpr const char* bullets[] = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA"};
+    bool numbered = kind == ListKind::Numbered;
+    auto indent = xml::Element("w:ind").with_attr("w:left", std::to_string(720 * (level + 1))).with_attr("w:hanging", "360");
+    return xml::Element("w:lvl")
+        .with_attr("w:ilvl", std::to_string(level))
+        .with_child(xml::Element("w:start").with_attr("w:val", "1"))
+        .with_child(xml::Element("w:numFmt").with_attr("w:val", numbered ? numbered_formats[level % 3] : "bullet"))
+        .with_child(xml::Element("w:lvlText").with_attr("w:val", numbered ? fmt::format("%{}.", level + 1) : bullets[level % 3]))
+        .with_child(xml::Element("w:lvlJc").with_attr("w:val", "left"))
+        .with_child(xml::Element("w:pPr").with_child(std::move(indent)));
+}
+
+} // namespace
+
+Numbering::Numbering(std::optional<std::string> part, std::optional<xml::Element> root)
+    : m_root(root ? std::move(*root) : xml::Element("w:numbering").with_attr("xmlns:w", word_namespace)),
+      m_part(std::move(part)) {
+    index();
+}
+
+void Numbering::index() {
+    m_abstracts.clear();
+    m_nums.clear();
+    for (const auto& child : m_root.elements()) {
+        if (child.is("abstractNum")) {
+            if (auto id = child.attr("abstractNumId"))
+                m_abstracts[std::string(*id)] = abstract_levels(child);
+        } else if (child.is("num")) {
+            auto id = child.attr("numId");
+            const auto* abstract = child.child("abstractNumId");
+            auto abstract_id = abstract ? abstract->attr("val") : std::nullopt;
+            if (!id || !abstract_id)
+                continue;
+            NumDef def{std::string(*id), std::string(*abstract_id), level_overrides(child), false};
+            for (const auto& override_element : child.elements())
+                def.restart |= override_element.is("lvlOverride") && override_element.child("startOverride");
+            m_nums.push_back(std::move(def));
+        }
+    }
+    std::ranges::stable_sort(m_nums, {}, [](const NumDef& def) { return sort_number(def.num_id); });
+}
+
+std::optional<ListKind> Numbering::kind(std::string_view num_id, std::uint8_t level) const {
+    level = std::min<std::uint8_t>(level, 8);
+    auto def = std::ranges::find(m_nums, num_id, &NumDef::num_id);
+    if (def == m_nums.end())
+        return std::nullopt;
+    if (auto found = def->overrides.find(level); found != def->overrides.end())
+        return found->second;
+    auto abstract = m_abstracts.find(def->abstract_id);
+    if (abstract == m_abstracts.end())
+        return std::nullopt;
+    return abstract->second[level];
+}
+
+const NumDef* Numbering::first_of_kind(ListKind wanted) const {
+    for (const auto& def : m_nums) {
+        if (kind(def.num_id, 0) == wanted)
+            return &def;
+    }
+    return nullptr;
+}
+
+void Numbering::insert(xml::Element element, std::initializer_list<std::string_view> before) {
+    auto position = std::ranges::find_if(m_root.children, [&](const xml::Node& node) {
+        const auto* child = node.element();
+        return child && std::ranges::find(before, child->local()) != before.end();
+    });
+    m_root.children.insert(position, std::move(element));
+    m_changed = true;
+    index();
+}
+
+std::string Numbering::add_num(std::string_view abstract_id, bool restart) {
+    std::vector<std::string_view> ids;
+    for (const auto& def : m_nums)
+        ids.push_back(def.num_id);
+    auto id = next_id(ids);
+    auto num = xml::Element("w:num").with_attr("w:numId", id).with_child(
+        xml::Element("w:abstractNumId").with_attr("w:val", abstract_id));
+    if (restart) {
+        num.push(xml::Element("w:lvlOverride").with_attr("w:ilvl", "0").with_child(
+            xml::Element("w:startOverride").with_attr("w:val", "1")));
+    }
+    insert(std::move(num), {"numIdMacAtCleanup"});
+    return id;
+}
+
+std::string Numbering::ensure(ListKind wanted) {
+    if (const auto* def = first_of_kind(wanted))
+        return def->num_id;
+    std::vector<std::string_view> ids;
+    for (const auto& [id, levels] : m_abstracts)
+        ids.push_back(id);
+    auto abstract_id = next_id(ids);
+    auto abstract = xml::Element("w:abstractNum").with_attr("w:abstractNumId", abstract_id).with_child(
+        xml::Element("w:multiLevelType").with_attr("w:val", "hybridMultilevel"));
+    for (int level = 0; level < 9; ++level)
+        abstract.push(level_definition(wanted, level));
+    insert(std::move(abstract), {"num", "numIdMacAtCleanup"});
+    return add_num(abstract_id, false);
+}
+
+std::optional<std::string> Numbering::restart_candidate(ListKind wanted, const std::set<std::string>& used) const {
+    const auto* first = first_of_kind(wanted);
+    if (!first)
+        return std::nullopt;
+    for (const auto& def : m_nums) {
+        if (def.restart && def.abstract_id == first->abstract_id && !used.contains(def.num_id))
+            return def.num_id;
+    }
+    return std::nullopt;
+}
+
+ListPlan ListFlow::plan(ListKind kind, std::uint8_t level, const Numbering& numbering) const {
+    if (current && numbering.kind(*current, level) == kind)
+        return {ListPlan::Continue{*current}};
+    if (const auto& previous = last[static_cast<std::size_t>(kind)])
+        return {ListPlan::Continue{*previous}};
+    for (const auto& def : numbering.nums()) {
+        if (numbering.kind(def.num_id, 0) != kind)
+            continue;
+        if (kind == ListKind::Numbered && used.contains(def.num_id))
+            return {ListPlan::Restart{}};
+        return {ListPlan::Continue{def.num_id}};
+    }
+    return {ListPlan::Missing{}};
+}
+
+void ListFlow::commit(ListKind kind, const std::string& num_id) {
+    current = num_id;
+    last[static_cast<std::size_t>(kind)] = num_id;
+    used.insert(num_id);
+}
+
+void ListFlow::reset() {
+    current.reset();
+    last = {};
+}
+
+} // namespace core::document::docx

@@ -1,0 +1,87 @@
+// The numbering part of a DOCX package: its root kept for writing back, an
+// index of list definitions telling bullet from numbered lists, and ListFlow,
+// the list continuity of one story (body, note, header).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "core/document/model.hpp"
+#include "core/package/xml_element.hpp"
+
+namespace core::document::docx {
+
+struct NumDef {
+    std::string num_id;
+    std::string abstract_id;
+    std::map<std::uint8_t, ListKind> overrides;
+    bool restart = false; // some lvlOverride carries a startOverride
+    friend bool operator==(const NumDef&, const NumDef&) = default;
+};
+
+class Numbering {
+public:
+    // Without a root (no numbering part) an empty w:numbering is built.
+    Numbering(std::optional<std::string> part, std::optional<xml::Element> root);
+
+    // Rebuilds nums (sorted by numeric id, others last) and abstracts from the root.
+    void index();
+    // Levels above 8 count as 8; none for an unknown num or abstract definition.
+    std::optional<ListKind> kind(std::string_view num_id, std::uint8_t level) const;
+    // The first num of that kind at level 0, creating a definition when none exists.
+    std::string ensure(ListKind kind);
+    std::string add_num(std::string_view abstract_id, bool restart);
+    // Puts `element` before the first child whose local name is in `before`.
+    void insert(xml::Element element, std::initializer_list<std::string_view> before);
+    // An unused restarting num of the kind's abstract definition.
+    std::optional<std::string> restart_candidate(ListKind kind, const std::set<std::string>& used) const;
+
+    const std::vector<NumDef>& nums() const { return m_nums; }
+    const xml::Element& root() const { return m_root; }
+    const std::optional<std::string>& part() const { return m_part; }
+    bool changed() const { return m_changed; }
+
+private:
+    const NumDef* first_of_kind(ListKind kind) const;
+
+    xml::Element m_root;
+    std::vector<NumDef> m_nums;
+    std::optional<std::string> m_part;
+    std::unordered_map<std::string, std::array<ListKind, 9>> m_abstracts;
+    bool m_changed = false;
+};
+
+struct ListPlan {
+    struct Continue {
+        std::string num_id;
+        friend bool operator==(const Continue&, const Continue&) = default;
+    };
+    struct Restart {
+        friend bool operator==(const Restart&, const Restart&) = default;
+    };
+    struct Missing {
+        friend bool operator==(const Missing&, const Missing&) = default;
+    };
+    std::variant<Continue, Restart, Missing> value;
+    friend bool operator==(const ListPlan&, const ListPlan&) = default;
+};
+
+struct ListFlow {
+    std::optional<std::string> current;
+    std::array<std::optional<std::string>, 2> last; // by ListKind: Bullet, Numbered
+    std::set<std::string> used;
+
+    ListPlan plan(ListKind kind, std::uint8_t level, const Numbering& numbering) const;
+    void commit(ListKind kind, const std::string& num_id);
+    // Forgets the current list; `used` stays so a later numbered list restarts.
+    void reset();
+};
+
+} // namespace core::document::docx

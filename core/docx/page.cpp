@@ -1,0 +1,42 @@
+#include "core/docx/page.hpp"
+
+#include <cmath>
+
+#include "core/docx/property_readers.hpp"
+
+namespace core::document::docx {
+namespace {
+
+// A page side must be a positive length; anything else keeps the default.
+void set_side(float& side, const xml::Element& size, std::string_view attribute) {
+    if (auto value = twips(size, attribute); value && *value > 0)
+        side = *value;
+}
+
+void set_margin(float& margin, const xml::Element& margins, std::string_view attribute) {
+    if (auto value = twips(margins, attribute))
+        margin = std::fabs(*value);
+}
+
+} // namespace
+
+PageSetup read_page(const xml::Element* section_properties) {
+    PageSetup page;
+    if (!section_properties)
+        return page;
+    if (const auto* size = section_properties->child("pgSz")) {
+        set_side(page.width, *size, "w");
+        set_side(page.height, *size, "h");
+    }
+    if (const auto* margins = section_properties->child("pgMar")) {
+        set_margin(page.margin_top, *margins, "top");
+        set_margin(page.margin_right, *margins, "right");
+        set_margin(page.margin_bottom, *margins, "bottom");
+        set_margin(page.margin_left, *margins, "left");
+        set_margin(page.header_distance, *margins, "header");
+        set_margin(page.footer_distance, *margins, "footer");
+    }
+    return page;
+}
+
+} // namespace core::document::docx

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "core/docx/numbering.hpp"
+#include "core/docx/styles.hpp"
+#include "core/package/xml.hpp"
+
+#include <fmt/format.h>
+
+#include <ranges>
+
+namespace core::document::docx {
+namespace {
+
+Styles styles_of(std::string_view inner) {
+    auto root = xml::parse(std::string("<w:styles xmlns:w=\"u\">") + std::string(inner) + "</w:styles>");
+    EXPECT_TRUE(root) << root.error().text();
+    return Styles("word/styles.xml", root ? std::optional(std::move(*root)) : std::nullopt);
+}
+
+std::string style(std::string_view id, std::string_view name, std::string_view extra = "", std::string_view type = "paragraph") {
+    return fmt::format(R"(<w:style w:type="{}" w:styleId="{}"><w:name w:val="{}"/>{}</w:style>)", type, id, name, extra);
+}
+
+TEST(Styles, MissingPartGivesOnlyNormal) {
+    Styles styles(std::nullopt, std::nullopt);
+    ASSERT_EQ(styles.defs().size(), 1u);
+    EXPECT_EQ(styles.defs()[0].style_id, "Normal");
+    EXPECT_FALSE(styles.changed());
+    EXPECT_EQ(styles.role("Normal"), std::nullopt);
+}
+
+TEST(Styles, RolesComeFromMeaningNotIds) {
+    auto styles = styles_of(style("Ueberschrift1", "heading 1") + style("Heading1", "My Heading")
+                            + style("Chapter", "Chapter", R"(<w:basedOn w:val="Ueberschrift1"/>)")
+                            + style("Deep", "Deep", R"(<w:pPr><w:outlineLvl w:val="5"/></w:pPr>)"));
+    EXPECT_EQ(styles.role("Ueberschrift1"), Role::heading(1));
+    EXPECT_EQ(styles.canonical({Preset::Kind::Heading, 1}), "Ueberschrift1");
+    EXPECT_EQ(styles.role("Heading1"), std::nullopt);
+    EXPECT_EQ(styles.canonical({Preset::Kind::Heading, 2}), "Heading2") << "a missing plain id reads as its role";
+    EXPECT_EQ(styles.role("Chapter"), Role::heading(1));
+    EXPECT_EQ(styles.role("Deep"), Role::heading(3));
+    EXPECT_EQ(styles.role("Heading2"), Role::heading(2)) << "missing style read by its id";
+    auto clashing = styles_of(style("Heading1", "My Heading"));
+    EXPECT_EQ(clashing.canonical({Preset::Kind::Heading, 1}), "RvHeading1");
+}
+
+TEST(Styles, CharacterPresetsCheckTheStyleType) {
+    EXPECT_EQ(styles_of(style("Hyperlink", "Hyperlink", "", "character")).canonical({Preset::Kind::Hyperlink, 0}), "Hyperlink");
+    EXPECT_EQ(styles_of(style("Hyperlink", "Other")).canonical({Preset::Kind::Hyperlink, 0}), "RvHyperlink");
+    EXPECT_EQ(styles_of("").canonical({Preset::Kind::FootnoteReference, 0}), "FootnoteReference");
+}
+
+TEST(Styles, ChainEndsCyclesAndListFollowsIt) {
+    auto styles = styles_of(style("A", "A", R"(<w:basedOn w:val="B"/>)")
+                            + style("B", "B", R"(<w:basedOn w:val="A"/><w:pPr><w:numPr><w:ilvl w:val="2"/><w:numId w:val="7"/></w:numPr></w:pPr>)"));
+    EXPECT_EQ(styles.chain("A").size(), 16u);
+    EXPECT_EQ(styles.list("A"), (std::pair<std::string, std::uint8_t>{"7", 2}));
+    EXPECT_TRUE(styles.chain("missing").empty());
+}
+
+TEST(Preset, OfKey) {
+    EXPECT_EQ(Preset::of_key("heading0"), std::nullopt);
+    EXPECT_EQ(Preset::of_key("heading-1"), std::nullopt);
+    EXPECT_EQ(Preset::of_key("heading256"), std::nullopt);
+    EXPECT_EQ(Preset::of_key("heading+2"), (Preset{Preset::Kind::Heading, 2}));
+    EXPECT_EQ(Preset::of_key("heading7"), (Preset{Preset::Kind::Heading, 3}));
+    EXPECT_EQ(Preset::of_key("intensequote"), (Preset{Preset::Kind::Quote, 0}));
+    EXPECT_EQ(Preset::of_key("normal"), std::nullopt);
+    EXPECT_EQ((Preset{Preset::Kind::Code, 0}).name(), "HTML Preformatted");
+}
+
+Numbering numbering_of(std::string_view inner) {
+    auto root = xml::parse(std::string("<w:numbering xmlns:w=\"u\">") + std::string(inner) + "</w:numbering>");
+    EXPECT_TRUE(root) << root.error().text();
+    return Numbering("word/numbering.xml", root ? std::optional(std::move(*root)) : std::nullopt);
+}
+
+constexpr std::string_view bullet_abstract =
+    R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/></w:lvl></w:abstractNum>)";
+constexpr std::string_view numbered_abstract =
+    R"(<w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/></w:lvl><w:lvl w:ilvl="8"><w:numFmt w:val="decimal"/></w:lvl></w:abstractNum>)";
+
+TEST(Numbering, EnsureOnAnEmptyPartCreatesDefinitions) {
+    Numbering numbering(std::nullopt, std::nullopt);
+    EXPECT_EQ(numbering.ensure(ListKind::Bullet), "1");
+    EXPECT_TRUE(numbering.changed());
+    EXPECT_EQ(numbering.kind("1", 0), ListKind::Bullet);
+    EXPECT_EQ(numbering.ensure(ListKind::Numbered), "2");
+    EXPECT_EQ(numbering.kind("2", 1), ListKind::Numbered);
+    auto names = numbering.root().elements() | std::views::transform([](const xml::Element& e) { return e.name; });
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
+              (std::vector<std::string>{"w:abstractNum", "w:abstractNum", "w:num", "w:num"}));
+    auto reparsed = xml::parse(xml::serialize(numbering.root()));
+    EXPECT_TRUE(reparsed);
+}
+
+TEST(Numbering, NumsSortByNumberAndAddNumContinues) {
+    auto numbering = numbering_of(std::string(bullet_abstract)
+                                  + R"(<w:num w:numId="10"><w:abstractNumId w:val="1"/></w:num><w:num w:numId="x"><w:abstractNumId w:val="1"/></w:num>
+                                       <w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num><w:num w:numId="3"/><w:numIdMacAtCleanup w:val="0"/>)");
+    std::vector<std::string> ids;
+    for (const auto& def : numbering.nums())
+        ids.push_back(def.num_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"2", "10", "x"}));
+    EXPECT_EQ(numbering.add_num("1", false), "11");
+    EXPECT_EQ(numbering.root().children.back().element()->local(), "numIdMacAtCleanup");
+    EXPECT_EQ(numbering.kind("2", 12), ListKind::Bullet);
+    EXPECT_EQ(numbering.kind("missing", 0), std::nullopt);
+}
+
+TEST(Numbering, OverridesAndMissingAbstracts) {
+    auto numbering = numbering_of(std::string(bullet_abstract)
+                                  + R"(<w:num w:numId="5"><w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="0"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/></w:lvl></w:lvlOverride></w:num>
+                                       <w:num w:numId="6"><w:abstractNumId w:val="99"/></w:num>)");
+    EXPECT_EQ(numbering.kind("5", 0), ListKind::Numbered);
+    EXPECT_EQ(numbering.kind("6", 0), std::nullopt);
+}
+
+TEST(Numbering, IdsNeverWrapToZero) {
+    auto numbering = numbering_of(std::string(bullet_abstract)
+                                  + R"(<w:num w:numId="18446744073709551615"><w:abstractNumId w:val="1"/></w:num><w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num>)");
+    EXPECT_EQ(numbering.add_num("1", false), "2");
+}
+
+TEST(ListFlow, NumberedListsRestartAfterAResetBulletsContinue) {
+    auto numbering = numbering_of(std::string(bullet_abstract) + std::string(numbered_abstract)
+                                  + R"(<w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="2"/></w:num>
+                                       <w:num w:numId="3"><w:abstractNumId w:val="2"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="1"/></w:lvlOverride></w:num>)");
+    ListFlow flow;
+    EXPECT_EQ(flow.plan(ListKind::Numbered, 0, numbering), (ListPlan{ListPlan::Continue{"2"}}));
+    flow.commit(ListKind::Numbered, "2");
+    EXPECT_EQ(flow.plan(ListKind::Numbered, 0, numbering), (ListPlan{ListPlan::Continue{"2"}}));
+    flow.commit(ListKind::Bullet, "1");
+    flow.reset();
+    EXPECT_EQ(flow.plan(ListKind::Numbered, 0, numbering), (ListPlan{ListPlan::Restart{}}));
+    EXPECT_EQ(numbering.restart_candidate(ListKind::Numbered, flow.used), "3");
+    flow.commit(ListKind::Numbered, "3");
+    flow.reset();
+    EXPECT_EQ(numbering.restart_candidate(ListKind::Numbered, flow.used), std::nullopt);
+    EXPECT_EQ(flow.plan(ListKind::Bullet, 0, numbering), (ListPlan{ListPlan::Continue{"1"}}));
+    Numbering empty(std::nullopt, std::nullopt);
+    EXPECT_EQ(ListFlow{}.plan(ListKind::Bullet, 0, empty), (ListPlan{ListPlan::Missing{}}));
+}
+
+} // namespace
+} // namespace core::document::docx
