@@ -1,0 +1,62 @@
+// Latin/Cyrillic conversion of eight languages, and between the two Latin
+// orthographies of Uzbek, over built-in replacement tables. Pure text to text:
+// no model, network or settings. A pair of codes without a route converts
+// nothing (the empty option) rather than failing.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/transliterate/sorted_mapping.hpp"
+
+namespace core::transliterate {
+
+// One entry of the variant bar; labels are in Uzbek (Latin).
+struct ScriptVariant {
+    std::string_view code;
+    std::string_view language;
+    std::string_view script;
+};
+
+// The 17 variants in display order.
+std::span<const ScriptVariant> variants();
+
+using Step = std::pair<std::string, std::string>;
+
+// Orders steps and looks them up by views without building strings.
+struct StepLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+               std::pair<std::string_view, std::string_view>(b.first, b.second);
+    }
+};
+
+struct Tables {
+    SortedMapping apostrophes;
+    std::map<Step, SortedMapping, StepLess> by_pair;
+
+    const SortedMapping* find(std::string_view from, std::string_view to) const;
+};
+
+// Built on first use, shared by every thread afterwards.
+const Tables& tables();
+
+// The tables to apply, in order; none for equal codes or a pair without a route.
+std::optional<std::vector<Step>> steps(std::string_view from, std::string_view to);
+
+bool supports(std::string_view from, std::string_view to);
+
+std::optional<std::string> transliterate(std::string_view text, std::string_view from, std::string_view to);
+
+// Uzbek Latin capital groups: inside a word in capitals, the small second letter
+// of Sh, Ch, Ts, Ya, Ye, Yo, Yu becomes a capital (SHAHAR, not ShAHAR).
+std::string raise_group_capitals(std::string text);
+
+} // namespace core::transliterate

@@ -1,0 +1,99 @@
+#include "core/transliterate/transliterate.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace core::transliterate {
+namespace {
+
+struct ConversionCase {
+    const char* label;
+    std::string_view from;
+    std::string_view to;
+    std::string_view input;
+    std::string_view expected;
+};
+
+const ConversionCase conversion_cases[] = {
+    {"capital_word_raised", "uz_cyrillic", "uz_latin", "ШАҲАР", "SHAHAR"},
+    {"title_word_kept", "uz_cyrillic", "uz_latin", "Шаҳар", "Shahar"},
+    {"sh_inside_capitals", "uz_cyrillic", "uz_latin", "МАШИНА", "MASHINA"},
+    {"ch_at_start_of_capitals", "uz_cyrillic", "uz_latin", "ЧОЙ", "CHOY"},
+    {"ya_in_capitals", "uz_cyrillic", "uz_latin", "ЯНГИ ЙИЛ", "YANGI YIL"},
+    {"ts_in_capitals", "uz_cyrillic", "uz_latin", "ЦЕХ", "TSEX"},
+    {"two_characters_left_alone", "uz_cyrillic", "uz_latin", "Ш", "Sh"},
+    {"three_characters_raised", "uz_cyrillic", "uz_latin", "ШО", "SHO"},
+    {"o_apostrophe", "uz_cyrillic", "uz_latin", "Ўзбекистон", "O'zbekiston"},
+    {"new_latin_through_old", "uz_cyrillic", "uz_latin_new", "Ўзбекистон", "Özbekiston"},
+    {"o_apostrophe_in_capitals", "uz_cyrillic", "uz_latin", "ЎЗБЕКИСТОН", "O'ZBEKISTON"},
+    {"left_quote_apostrophe", "uz_latin", "uz_cyrillic", "O\u2018zbekiston", "Ўзбекистон"},
+    {"turned_comma_apostrophe", "uz_latin", "uz_cyrillic", "O\u02BBzbekiston", "Ўзбекистон"},
+    {"g_apostrophe", "uz_latin", "uz_cyrillic", "G\u02BBafur", "Ғафур"},
+    {"ye_after_space", "uz_cyrillic", "uz_latin", "Мен ерда", "Men yerda"},
+    {"e_at_text_start", "uz_cyrillic", "uz_latin", "ер", "er"},
+    {"s_and_h_apart", "uz_cyrillic", "uz_latin", "Сҳ", "S'h"},
+    {"s_and_h_apart_back", "uz_latin", "uz_cyrillic", "S'h", "Сҳ"},
+    {"new_latin_sh_is_two_letters", "uz_latin_new", "uz_cyrillic", "Shahar", "Сҳаҳар"},
+    {"new_latin_s_cedilla", "uz_latin_new", "uz_cyrillic", "Şahar", "Шаҳар"},
+    {"web_address_scheme_stays_latin", "uz_latin", "uz_cyrillic", "https://sayt.uz", "https://сайт.уз"},
+    {"karakalpak_context_row", "kaa_cyrillic", "kaa_latin", "ТАШКЕНТ", "TASHKENT"},
+    {"karakalpak_not_raised", "kaa_cyrillic", "kaa_latin", "ШӘҲӘР", "ShÁHÁR"},
+    {"karakalpak_capital_u_kept", "kaa_cyrillic", "kaa_latin", "Ўша", "Ўsha"},
+    {"karakalpak_to_cyrillic", "kaa_latin", "kaa_cyrillic", "Qaraqalpaqstan", "Қарақалпақстан"},
+    {"empty_text", "uz_latin", "uz_cyrillic", "", ""},
+    {"malformed_bytes_copied", "uz_latin", "uz_cyrillic", "a\xFF"
+                                                         "b",
+     "а\xFF"
+     "б"},
+};
+
+class Conversions : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversions, ConvertExactly) {
+    const auto& c = GetParam();
+    EXPECT_EQ(transliterate(c.input, c.from, c.to), std::string(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transliterate, Conversions, testing::ValuesIn(conversion_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Transliterate, EqualOrUnknownCodesHaveNoRoute) {
+    EXPECT_EQ(transliterate("x", "uz_latin", "uz_latin"), std::nullopt);
+    EXPECT_FALSE(supports("uz_latin", "uz_latin"));
+    EXPECT_FALSE(supports("uz_latin", "xx_cyrillic"));
+    // No chaining beyond the two fixed Uzbek routes.
+    EXPECT_FALSE(supports("kaa_cyrillic", "uz_latin"));
+}
+
+TEST(Transliterate, RoutesAreOneTableOrTheTwoUzbekChains) {
+    EXPECT_EQ(steps("uz_cyrillic", "uz_latin_new"),
+              (std::vector<Step>{{"uz_cyrillic", "uz_latin"}, {"uz_latin", "uz_latin_new"}}));
+    EXPECT_EQ(steps("uz_latin_new", "uz_cyrillic"),
+              (std::vector<Step>{{"uz_latin_new", "uz_latin"}, {"uz_latin", "uz_cyrillic"}}));
+    EXPECT_EQ(steps("mn_latin", "mn_cyrillic"), (std::vector<Step>{{"mn_latin", "mn_cyrillic"}}));
+}
+
+TEST(Transliterate, EveryVariantHasARouteToItsCounterpart) {
+    ASSERT_EQ(variants().size(), 17u);
+    EXPECT_EQ(tables().by_pair.size(), 18u);
+    for (const auto& variant : variants()) {
+        const std::string code(variant.code);
+        const auto language = code.substr(0, code.find('_'));
+        const auto other = code.ends_with("_cyrillic") ? language + "_latin" : language + "_cyrillic";
+        EXPECT_TRUE(supports(code, other)) << code;
+    }
+}
+
+TEST(Transliterate, TablesHoldTheListedPairCounts) {
+    const std::pair<Step, std::size_t> counts[] = {
+        {{"uz_cyrillic", "uz_latin"}, 98},  {{"uz_latin", "uz_cyrillic"}, 83},
+        {{"uz_latin", "uz_latin_new"}, 13}, {{"uz_latin_new", "uz_latin"}, 13},
+        {{"kaa_cyrillic", "kaa_latin"}, 261}, {{"kaa_latin", "kaa_cyrillic"}, 316},
+    };
+    for (const auto& [step, count] : counts)
+        EXPECT_EQ(tables().find(step.first, step.second)->pairs().size(), count) << step.first;
+}
+
+} // namespace
+} // namespace core::transliterate
