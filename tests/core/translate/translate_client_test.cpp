@@ -1,0 +1,180 @@
+#include "core/translate/translate_client.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include <asio/steady_timer.hpp>
+#include <fmt/format.h>
+#include <asio/this_coro.hpp>
+#include <gtest/gtest.h>
+
+namespace core::translate {
+namespace {
+
+using runtime::Task;
+
+// An engine that brackets each chunk after a delay taken from the chunk's
+// text ("slow" waits longest), fails chunks that contain "fail", and records
+// what it saw.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::uint64_t> admitted;
+    std::vector<std::string> chunks;
+    std::atomic<int> in_flight = 0;
+    std::atomic<int> peak = 0;
+};
+
+Task<Result<std::string>> bracket_later(std::shared_ptr<Recorder> recorder, std::string text) {
+    {
+        const std::lock_guard lock(recorder->mutex);
+        recorder->chunks.push_back(text);
+    }
+    const int now = ++recorder->in_flight;
+    int peak = recorder->peak.load();
+    while (now > peak && !recorder->peak.compare_exchange_weak(peak, now)) {
+    }
+    const auto delay = text.find("slow") != std::string::npos ? std::chrono::milliseconds(40)
+                                                              : std::chrono::milliseconds(text.size() % 7);
+    asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+    co_await timer.async_wait(asio::use_awaitable);
+    --recorder->in_flight;
+    if (text.find("fail") != std::string::npos)
+        co_return fail(CoreError::network("failed: " + text));
+    co_return "[" + text + "]";
+}
+
+class RecordingEngine final : public TranslationEngine {
+public:
+    explicit RecordingEngine(std::shared_ptr<Recorder> recorder) : m_recorder(std::move(recorder)) {}
+    Result<std::vector<Language>> languages() const override { return std::vector<Language>{}; }
+    Result<void> admit(std::uint64_t chars, std::string_view, std::string_view) const override {
+        const std::lock_guard lock(m_recorder->mutex);
+        m_recorder->admitted.push_back(chars);
+        if (chars > 100000)
+            return fail(CoreError::fair_use(FairLimit::Day));
+        return {};
+    }
+    Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string) const override {
+        return bracket_later(m_recorder, std::move(text));
+    }
+
+private:
+    std::shared_ptr<Recorder> m_recorder;
+};
+
+struct Fixture {
+    explicit Fixture(std::uint64_t parallel = 4, std::uint64_t chunk_chars = 1800) {
+        TranslateSettings settings;
+        settings.parallel_requests = parallel;
+        settings.chunk_chars = chunk_chars;
+        client.emplace(settings, std::make_shared<RecordingEngine>(recorder));
+    }
+
+    Result<std::vector<std::string>> run(const std::vector<std::string>& texts, std::string from = "uzn_Latn",
+                                         std::string to = "kaa") {
+        return runtime::Runtime::shared().block_on(client->translate_many(texts, from, to, ctx));
+    }
+
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::optional<TranslateClient> client;
+    std::mutex progress_mutex;
+    std::vector<Progress> reports;
+    JobContext ctx{[this](Progress p) {
+        const std::lock_guard lock(progress_mutex);
+        reports.push_back(std::move(p));
+    }};
+};
+
+TEST(TranslateClient, KeepsWhitespaceAroundOneChunk) {
+    Fixture f;
+    const auto outputs = f.run({"  Hello.\n\nWorld.", ""});
+    ASSERT_TRUE(outputs.has_value());
+    EXPECT_EQ(*outputs, (std::vector<std::string>{"  [Hello.\n\nWorld.]", ""}));
+    EXPECT_EQ(f.recorder->admitted, (std::vector<std::uint64_t>{14}));
+    EXPECT_EQ(f.recorder->chunks, (std::vector<std::string>{"Hello.\n\nWorld."}));
+    EXPECT_EQ(f.reports, (std::vector<Progress>{{"translating", 1, 1, ProgressKind::Step}}));
+}
+
+TEST(TranslateClient, EmptyListStillAdmitsZeroCharacters) {
+    Fixture f;
+    EXPECT_EQ(f.run({}), std::vector<std::string>{});
+    EXPECT_EQ(f.recorder->admitted, (std::vector<std::uint64_t>{0}));
+}
+
+TEST(TranslateClient, WhitespaceTextComesBackWithoutAnEngineCall) {
+    Fixture f;
+    EXPECT_EQ(f.run({" \n\n\t"}), (std::vector<std::string>{" \n\n\t"}));
+    EXPECT_TRUE(f.recorder->chunks.empty());
+}
+
+TEST(TranslateClient, ScriptPairsNeverReachTheEngine) {
+    auto client = TranslateClient::script_only({});
+    const std::vector<std::string> texts{"Salom, dunyo!", "Shahar"};
+    auto ctx = JobContext([](Progress) { ADD_FAILURE() << "no progress expected"; });
+    ctx.cancel.cancel();
+    const auto outputs =
+        runtime::Runtime::shared().block_on(client.translate_many(texts, "uz_latin", "uz_cyrillic", ctx));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"Салом, дунё!", "Шаҳар"}));
+    const auto refused = runtime::Runtime::shared().block_on(client.translate("Salom", "uzn_Latn", "kaa"));
+    EXPECT_EQ(refused.error().kind(), ErrorKind::Config);
+    const auto converted = runtime::Runtime::shared().block_on(
+        client.transliterate("Ўзбекистон", Transliteration{ScriptLanguage::Uzbek, Script::Cyrillic}));
+    EXPECT_EQ(converted, "O'zbekiston");
+}
+
+TEST(TranslateClient, ManyChunksKeepTheirOrderWithinTheBound) {
+    Fixture f(3, 12);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 6; ++i)
+        texts.push_back(fmt::format("slow{}.\n\nquick {}.\n\n  t{} x.", i, i, i));
+    const auto outputs = f.run(texts);
+    ASSERT_TRUE(outputs.has_value());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ((*outputs)[i], fmt::format("[slow{}.]\n\n[quick {}.]\n\n  [t{} x.]", i, i, i));
+    EXPECT_LE(f.recorder->peak.load(), 3);
+    ASSERT_EQ(f.reports.size(), 18u);
+    for (std::size_t i = 0; i < f.reports.size(); ++i)
+        EXPECT_EQ(f.reports[i], (Progress{"translating", i + 1, 18, ProgressKind::Step}));
+}
+
+TEST(TranslateClient, ZeroParallelRequestsRunOneAtATime) {
+    Fixture f(0, 5);
+    const auto outputs = f.run({"aa. bb. cc. dd."});
+    EXPECT_EQ(outputs, (std::vector<std::string>{"[aa.] [bb.] [cc.] [dd.]"}));
+    EXPECT_EQ(f.recorder->peak.load(), 1);
+}
+
+TEST(TranslateClient, EarliestFailingChunkEndsTheRequest) {
+    Fixture f(4, 8);
+    // The second chunk fails late; the fourth would have failed first.
+    const auto outputs = f.run({"ok one.\n\nslowfail\n\nok two.\n\nfail"});
+    ASSERT_FALSE(outputs.has_value());
+    EXPECT_EQ(outputs.error().text(), "network error: failed: slowfail");
+}
+
+TEST(TranslateClient, CancelledRequestIsAdmittedButSendsNothing) {
+    Fixture f;
+    f.ctx.cancel.cancel();
+    const auto outputs = f.run({"Salom"});
+    EXPECT_EQ(outputs.error().kind(), ErrorKind::Cancelled);
+    EXPECT_EQ(f.recorder->admitted.size(), 1u);
+    EXPECT_TRUE(f.recorder->chunks.empty());
+}
+
+TEST(TranslateClient, RefusedAdmissionSendsNothing) {
+    Fixture f;
+    const auto outputs = f.run({std::string(100001, 'a')});
+    EXPECT_EQ(outputs.error().kind(), ErrorKind::FairUse);
+    EXPECT_TRUE(f.recorder->chunks.empty());
+}
+
+TEST(TranslateClient, TranslateMatchesTranslateManyWithoutProgress) {
+    Fixture f;
+    const auto one = runtime::Runtime::shared().block_on(f.client->translate(" Salom.\n", "uzn_Latn", "kaa"));
+    EXPECT_EQ(one, " [Salom.]\n");
+    EXPECT_TRUE(f.reports.empty());
+}
+
+} // namespace
+} // namespace core::translate
