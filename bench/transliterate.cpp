@@ -1,0 +1,85 @@
+// Transliteration throughput on a large Uzbek text, beside ICU's own
+// transliterator run as `uconv -x` on the same bytes. Bytes per second are
+// input bytes; the uconv rows include its process start and file I/O, so
+// they are a yardstick, not a like-for-like comparison.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/translate/segment.hpp"
+#include "core/transliterate/transliterate.hpp"
+
+namespace {
+
+const char* const cyrillic_paragraph =
+    "Ўзбекистон Республикаси Марказий Осиёнинг қоқ марказида жойлашган. Мамлакат пойтахти — Тошкент шаҳри. "
+    "ШАҲАР аҳолиси йилдан-йилга кўпаймоқда, янги мактаблар, шифохоналар ва кутубхоналар қурилмоқда. "
+    "Ёшлар чет тилларини ўрганиб, илм-фан ва ҳунармандчилик билан шуғулланмоқда; сҳема бўйича иш олиб борилади.\n\n";
+
+const std::string& uzbek_text(std::string_view script) {
+    static const std::string cyrillic = [] {
+        std::string text;
+        while (text.size() < (8u << 20))
+            text += cyrillic_paragraph;
+        return text;
+    }();
+    static const std::string latin = *core::transliterate::transliterate(cyrillic, "uz_cyrillic", "uz_latin");
+    return script == "latin" ? latin : cyrillic;
+}
+
+void run_ours(benchmark::State& state, std::string_view script, const char* from, const char* to) {
+    const auto& text = uzbek_text(script);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::transliterate::transliterate(text, from, to));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_OursCyrillicToLatin(benchmark::State& state) { run_ours(state, "cyrillic", "uz_cyrillic", "uz_latin"); }
+void BM_OursLatinToCyrillic(benchmark::State& state) { run_ours(state, "latin", "uz_latin", "uz_cyrillic"); }
+void BM_OursCyrillicToNewLatin(benchmark::State& state) {
+    run_ours(state, "cyrillic", "uz_cyrillic", "uz_latin_new");
+}
+
+void run_uconv(benchmark::State& state, std::string_view script, const char* transform) {
+    const auto dir = std::filesystem::temp_directory_path() / ("ravilo-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto input = dir / "input.txt";
+    std::ofstream(input, std::ios::binary) << uzbek_text(script);
+    const std::string command = "uconv -f utf-8 -t utf-8 -x " + std::string(transform) + " -o '" +
+                                (dir / "output.txt").string() + "' '" + input.string() + "'";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("uconv failed (is icu-devtools installed?)");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * uzbek_text(script).size()));
+    std::filesystem::remove_all(dir);
+}
+
+void BM_UconvCyrillicToLatin(benchmark::State& state) { run_uconv(state, "cyrillic", "uz_Cyrl-uz_Latn"); }
+void BM_UconvLatinToCyrillic(benchmark::State& state) { run_uconv(state, "latin", "uz_Latn-uz_Cyrl"); }
+
+void BM_SegmentText(benchmark::State& state) {
+    const auto& text = uzbek_text("latin");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::translate::segment_text(text, 1800));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_OursCyrillicToLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UconvCyrillicToLatin)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursLatinToCyrillic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UconvLatinToCyrillic)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursCyrillicToNewLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegmentText)->Unit(benchmark::kMillisecond);
