@@ -1,9 +1,11 @@
 // `packs`: the offline model packs of the pack store (list, install, update,
-// remove, status). The key comes from RAVILO_MODEL_KEY.
+// remove, status). The key comes from RAVILO_MODEL_KEY; the folder and the
+// channel from [offline] of the settings unless --store and --url say otherwise.
 #include "cli/command.hpp"
 
 #include <fmt/format.h>
 
+#include "core/config/settings.hpp"
 #include "core/offline/model_key.hpp"
 #include "core/offline/model_store.hpp"
 #include "core/offline/model_transfer.hpp"
@@ -44,14 +46,13 @@ std::optional<Options> parse(Args args) {
 
 core::Result<offline::ModelStore> open_store(const Options& options) {
     auto key = TRY(core::model_crypto::embedded_key());
-    std::filesystem::path folder;
-    if (options.store) {
+    auto paths = TRY(core::paths::AppPaths::discover());
+    auto settings = TRY(core::config::Settings::load_from(paths.settings_file()));
+    std::filesystem::path folder = settings.offline.model_dir ? std::filesystem::path(*settings.offline.model_dir) : paths.offline();
+    if (options.store)
         folder = *options.store;
-    } else {
-        auto paths = TRY(core::paths::AppPaths::discover());
-        folder = paths.offline();
-    }
-    return offline::ModelStore(folder, options.url, key).with_downloads(core::downloads::DownloadRegistry::shared());
+    std::string url = options.url.empty() ? settings.offline.models_url : options.url;
+    return offline::ModelStore(folder, url, key).with_downloads(core::downloads::DownloadRegistry::shared());
 }
 
 void print_progress(core::Progress p) {
@@ -102,7 +103,7 @@ int run_packs(Args args) {
     const std::string& verb = options->verb;
     if (verb == "status" || verb == "list")
         return status(*store, verb == "list");
-    if ((verb == "install" || verb == "update") && !options->url.empty())
+    if (verb == "install" || verb == "update")
         return install(*store, options->codes);
     if (verb == "remove" && options->codes.size() == 1) {
         auto freed = store->remove_language(options->codes[0]);
