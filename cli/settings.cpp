@@ -36,10 +36,15 @@ std::optional<Options> parse_options(Args args) {
     return options;
 }
 
-core::Result<std::filesystem::path> settings_file(const Options& options) {
+// --file PATH, else the settings file of the user's folders. With `ensure`
+// the folders are created first, as the application does at start-up.
+core::Result<std::filesystem::path> settings_file(const Options& options, bool ensure = false) {
     if (options.file)
         return *options.file;
-    return core::fail(core::CoreError::config("no settings file given (--file PATH)\n"));
+    auto paths = TRY(core::paths::AppPaths::discover());
+    if (ensure)
+        TRY(paths.ensure());
+    return paths.settings_file();
 }
 
 int show(const Options& options) {
@@ -73,7 +78,7 @@ int check(const Options& options) {
 int set(const Options& options) {
     if (options.words.size() != 3)
         return usage(usage_text);
-    auto file = settings_file(options);
+    auto file = settings_file(options, true);
     if (!file)
         return report(file.error());
     auto session = config::load_session(*file);

@@ -25,5 +25,6 @@ struct SessionSettings {
 
 SessionSettings load_session(const std::filesystem::path& file,
                              std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+inline SessionSettings load_session(const paths::AppPaths& paths) { return load_session(paths.settings_file()); }
 
 } // namespace core::config

@@ -100,6 +100,8 @@ Result<Settings> Settings::load_from(const std::filesystem::path& file) {
     return from_toml(*text);
 }
 
+Result<Settings> Settings::load(const paths::AppPaths& paths) { return load_from(paths.settings_file()); }
+
 std::string Settings::to_toml() const {
     std::string out;
     write_table(*this, "", false, out);
@@ -107,6 +109,8 @@ std::string Settings::to_toml() const {
 }
 
 Result<void> Settings::save_to(const std::filesystem::path& file) const { return replace_file(file, to_toml()); }
+
+Result<void> Settings::save(const paths::AppPaths& paths) const { return save_to(paths.settings_file()); }
 
 std::optional<std::string> diagnose(std::string_view text) {
     auto table = merged_table(text);

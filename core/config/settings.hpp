@@ -20,6 +20,7 @@
 #include "core/config/tool_settings.hpp"
 #include "core/config/translate_settings.hpp"
 #include "core/error/core_error.hpp"
+#include "core/paths/app_paths.hpp"
 
 namespace core::config {
 
@@ -44,6 +45,8 @@ struct Settings {
     // The built-in defaults text read into the record. The program stops if
     // that text does not read, which only a broken build can cause.
     static Settings defaults();
+    // load_from on the layout's settings file.
+    static Result<Settings> load(const paths::AppPaths& paths);
     // The default record when the file does not exist; Io when it exists but
     // cannot be examined or read or is not UTF-8; otherwise from_toml.
     static Result<Settings> load_from(const std::filesystem::path& file);
@@ -55,6 +58,8 @@ struct Settings {
     // Writes a sibling temporary file, flushes it to disk and renames it over
     // `file`, so a failed write keeps the old file. The folder must exist.
     Result<void> save_to(const std::filesystem::path& file) const;
+    // save_to on the layout's settings file; the configuration folder is not created here.
+    Result<void> save(const paths::AppPaths& paths) const;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -21,9 +21,9 @@ struct Outcome {
     std::string out; // stdout and stderr together
 };
 
-Outcome run(const std::string& arguments) {
+Outcome run(const std::string& arguments, const std::string& environment = "") {
     Outcome result;
-    std::string command = fmt::format("'{}' {} 2>&1", RAVILO_CLI_PATH, arguments);
+    std::string command = fmt::format("env {} '{}' {} 2>&1", environment, RAVILO_CLI_PATH, arguments);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return result;
@@ -53,6 +53,18 @@ TEST_F(SettingsCommand, SetThenShowChangesOnlyThatKey) {
     ASSERT_EQ(set.status, 0) << set.out;
     Outcome show = run("settings show " + file_option());
     ASSERT_EQ(show.status, 0) << show.out;
+    core::config::Settings expected = core::config::Settings::defaults();
+    expected.ocr.dpi = 200;
+    EXPECT_EQ(show.out, expected.to_toml());
+}
+
+TEST_F(SettingsCommand, WithoutAFileUsesTheUsersConfigurationFolder) {
+    std::string folders = fmt::format("XDG_CONFIG_HOME='{0}/config' XDG_DATA_HOME='{0}/data' XDG_CACHE_HOME='{0}/cache'",
+                                      m_dir.string());
+    Outcome set = run("settings set ocr.dpi 200", folders);
+    ASSERT_EQ(set.status, 0) << set.out;
+    EXPECT_TRUE(fs::exists(m_dir / "config" / "ravilo-rovidiz" / "settings.toml"));
+    Outcome show = run("settings show", folders);
     core::config::Settings expected = core::config::Settings::defaults();
     expected.ocr.dpi = 200;
     EXPECT_EQ(show.out, expected.to_toml());
