@@ -43,7 +43,7 @@ int run_translate_text(Args args) {
     const auto options = parse(args);
     if (!options)
         return usage(usage_text);
-    core::translate::TranslateSettings settings;
+    auto settings = core::translate::default_translate_settings();
     settings.base_url = options->url;
     auto client = core::translate::TranslateClient::online(settings);
     if (!client)

@@ -1,20 +1,15 @@
-// The fields of the [translate] settings table that translation reads.
+// The translation settings the client and the online engine read: the
+// [translate] table of the settings file.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "core/config/settings.hpp"
+#include "core/config/translate_settings.hpp"
 
 namespace core::translate {
 
-struct TranslateSettings {
-    std::string base_url; // the service's address; a deployment value
-    std::string translate_path = "/api/v1/translate";
-    std::string default_source = "uzn_Latn";
-    std::string default_target = "kaa";
-    std::string result_case = "latin"; // "cyrill" asks for Cyrillic, "native" for the model's own script
-    std::uint64_t chunk_chars = 1800;  // characters, not bytes
-    std::uint64_t parallel_requests = 4; // 0 counts as 1
-    std::uint64_t timeout_secs = 90;
-};
+using TranslateSettings = config::TranslateSettings;
+
+// The built-in [translate] defaults (chunk_chars 1800, parallel_requests 4, …).
+inline TranslateSettings default_translate_settings() { return config::Settings::defaults().translate; }
 
 } // namespace core::translate

@@ -98,7 +98,7 @@ private:
 
 struct OnlineFixture {
     explicit OnlineFixture(std::uint64_t parallel = 4, std::uint64_t timeout_secs = 90) {
-        TranslateSettings settings;
+        auto settings = default_translate_settings();
         settings.base_url = server.base_url() + "/";
         settings.parallel_requests = parallel;
         settings.timeout_secs = timeout_secs;
@@ -186,7 +186,7 @@ TEST(OnlineEngine, SlowReplyTimesOutAsNetwork) {
 }
 
 TEST(OnlineEngine, UnreachableServerIsNetwork) {
-    TranslateSettings settings;
+    auto settings = default_translate_settings();
     {
         FakeTranslationServer closed;
         settings.base_url = closed.base_url();
@@ -217,7 +217,7 @@ TEST(OnlineEngine, ReplyResultIsTrimmedAndEmptyIsSuccess) {
 }
 
 TEST(OnlineEngine, BothEnginesOfferTheWholeCatalog) {
-    TranslateSettings settings;
+    auto settings = default_translate_settings();
     const auto online = TranslateClient::online(settings).value();
     const auto script_only = TranslateClient::script_only(settings);
     for (const auto* client : {&online, &script_only}) {

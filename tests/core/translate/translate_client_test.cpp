@@ -65,7 +65,7 @@ private:
 
 struct Fixture {
     explicit Fixture(std::uint64_t parallel = 4, std::uint64_t chunk_chars = 1800) {
-        TranslateSettings settings;
+        auto settings = default_translate_settings();
         settings.parallel_requests = parallel;
         settings.chunk_chars = chunk_chars;
         client.emplace(settings, std::make_shared<RecordingEngine>(recorder));
@@ -109,7 +109,7 @@ TEST(TranslateClient, WhitespaceTextComesBackWithoutAnEngineCall) {
 }
 
 TEST(TranslateClient, ScriptPairsNeverReachTheEngine) {
-    auto client = TranslateClient::script_only({});
+    auto client = TranslateClient::script_only(default_translate_settings());
     const std::vector<std::string> texts{"Salom, dunyo!", "Shahar"};
     auto ctx = JobContext([](Progress) { ADD_FAILURE() << "no progress expected"; });
     ctx.cancel.cancel();
