@@ -186,6 +186,12 @@ Result<Finished> ChildProcess::wait(const CancelToken& cancel, const WaitLimits&
     }
 }
 
+CoreError tool_missing_on_start(std::string tool, const std::filesystem::path& program, const CoreError& start_error) {
+    const auto* io = start_error.as_io();
+    auto reason = io ? io_error_text(io->source) : start_error.text();
+    return CoreError::tool_missing(std::move(tool), fmt::format("{}: {}", program.string(), reason));
+}
+
 Result<Finished> run_process(const ProcessSpec& spec, const CancelToken& cancel, const WaitLimits& limits,
                              const CoreError& on_timeout) {
     auto child = TRY(ChildProcess::spawn(spec));

@@ -75,6 +75,9 @@ private:
     bool m_reaped = false;
 };
 
+// A failed spawn as the missing-tool error: the hint is the program path, a colon and the system's reason.
+CoreError tool_missing_on_start(std::string tool, const std::filesystem::path& program, const CoreError& start_error);
+
 // Runs a program to its end: spawn, then wait.
 Result<Finished> run_process(const ProcessSpec& spec, const CancelToken& cancel, const WaitLimits& limits,
                              const CoreError& on_timeout);

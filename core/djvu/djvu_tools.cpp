@@ -1,0 +1,210 @@
+#include "core/djvu/djvu_tools.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/pdf/image_file.hpp"
+#include "core/platform/process.hpp"
+#include "core/platform/temp_dir.hpp"
+
+namespace core::djvu {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto tool_limit = std::chrono::milliseconds(120s);
+constexpr auto to_pdf_limit = std::chrono::milliseconds(1800s);
+
+std::string trimmed(std::string_view text) {
+    auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// Runs one tool; a program that cannot start is ToolMissing, a failed run a Convert error.
+Result<platform::Finished> run_tool(const std::filesystem::path& program, std::vector<std::string> args,
+                                    const CancelToken& cancel, std::chrono::milliseconds limit) {
+    platform::ProcessSpec spec{program, std::move(args), platform::Output::Capture, {}};
+    auto name = program.filename().string();
+    auto child = platform::ChildProcess::spawn(spec);
+    if (!child)
+        return fail(platform::tool_missing_on_start("DjVuLibre", program, child.error()));
+    auto timeout = CoreError::convert(fmt::format("{} did not finish within {} s", name, limit.count() / 1000));
+    auto finished = TRY(child->wait(cancel, platform::WaitLimits{limit}, timeout));
+    if (!finished.status.success()) {
+        auto message = trimmed(finished.err);
+        if (message.empty())
+            message = finished.status.signal ? fmt::format("killed by signal {}", finished.status.signal)
+                                             : fmt::format("exit code {}", finished.status.code);
+        return fail(CoreError::convert(fmt::format("{} failed: {}", name, message)));
+    }
+    return finished;
+}
+
+std::string absolute_text(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto full = std::filesystem::absolute(path, ec);
+    return (ec ? path : full).string();
+}
+
+std::optional<DjvuTools> tools_in(const std::filesystem::path& folder) {
+    std::error_code ec;
+    auto find = [&](const char* name) -> std::optional<std::filesystem::path> {
+        for (std::string file : {std::string(name), std::string(name) + ".exe"}) {
+            auto candidate = folder / file;
+            if (std::filesystem::is_regular_file(candidate, ec))
+                return std::filesystem::absolute(candidate, ec);
+        }
+        return std::nullopt;
+    };
+    auto ddjvu = find("ddjvu");
+    auto djvused = find("djvused");
+    if (!ddjvu || !djvused)
+        return std::nullopt;
+    return DjvuTools{*ddjvu, *djvused, find("djvutxt")};
+}
+
+Result<std::uint32_t> parse_count(std::string_view text) {
+    auto value = trimmed(text);
+    std::uint32_t count = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (error != std::errc() || end != value.data() + value.size())
+        return fail(CoreError::convert(fmt::format("djvused printed no page count: {}", value)));
+    return count;
+}
+
+std::uint32_t saturated_round(double value) {
+    if (!(value >= 1))
+        return 1;
+    if (value >= static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
+        return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(std::lround(value));
+}
+
+Result<void> check_page(const DjvuDocument& document, std::uint32_t page) {
+    if (page >= document.pages.size())
+        return fail(CoreError::convert(fmt::format("page {} out of range (0..{})", page, document.pages.size())));
+    return {};
+}
+
+} // namespace
+
+std::vector<DjvuPage> parse_dump(std::string_view dump) {
+    std::vector<DjvuPage> pages;
+    std::size_t at = 0;
+    while ((at = dump.find("DjVu ", at)) != std::string_view::npos) {
+        at += 5;
+        unsigned width = 0, height = 0, dpi = 0;
+        auto line = dump.substr(at, dump.find('\n', at) - at);
+        std::string copy(line);
+        if (std::sscanf(copy.c_str(), "%ux%u, v%*u, %u dpi", &width, &height, &dpi) == 3)
+            pages.push_back({width, height, dpi == 0 ? 300 : dpi});
+    }
+    return pages;
+}
+
+std::vector<pdf::PageSize> DjvuDocument::page_sizes() const {
+    std::vector<pdf::PageSize> sizes;
+    for (const auto& page : pages)
+        sizes.push_back({static_cast<float>(page.width * 72.0 / page.dpi),
+                         static_cast<float>(page.height * 72.0 / page.dpi)});
+    return sizes;
+}
+
+std::optional<DjvuTools> DjvuTools::locate(const std::optional<std::filesystem::path>& configured_dir) {
+    if (configured_dir && !configured_dir->empty())
+        if (auto tools = tools_in(*configured_dir))
+            return tools;
+    if (const char* path = std::getenv("PATH")) {
+        std::string_view rest = path;
+        while (!rest.empty()) {
+            auto colon = rest.find(':');
+            auto folder = rest.substr(0, colon);
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            // An empty entry would mean the current folder, which is never searched.
+            if (!folder.empty() && folder.front() == '/')
+                if (auto tools = tools_in(std::filesystem::path(folder)))
+                    return tools;
+        }
+    }
+    for (const char* folder : {"C:\\Program Files\\DjVuLibre", "C:\\Program Files (x86)\\DjVuLibre"})
+        if (auto tools = tools_in(folder))
+            return tools;
+    return std::nullopt;
+}
+
+Result<DjvuTools> DjvuTools::require(const std::optional<std::filesystem::path>& configured_dir) {
+    if (auto tools = locate(configured_dir))
+        return *tools;
+    return fail(CoreError::tool_missing("DjVuLibre", "install DjVuLibre or set its folder in settings"));
+}
+
+Result<DjvuDocument> DjvuTools::open(const std::filesystem::path& path) const {
+    CancelToken never;
+    auto file = absolute_text(path);
+    auto counted = TRY(run_tool(djvused, {file, "-e", "n"}, never, tool_limit));
+    auto count = TRY(parse_count(counted.out));
+    if (count == 0)
+        return fail(CoreError::convert(fmt::format("{} has no pages", path.string())));
+    std::string script;
+    for (std::uint32_t page = 1; page <= count; ++page)
+        script += fmt::format("select {}; dump; ", page);
+    auto dumped = TRY(run_tool(djvused, {file, "-e", script}, never, tool_limit));
+    auto pages = parse_dump(dumped.out);
+    if (pages.size() != count)
+        return fail(CoreError::convert(fmt::format("djvused described {} of {} pages", pages.size(), count)));
+    return DjvuDocument{path, std::move(pages)};
+}
+
+Result<pdf::RgbaImage> DjvuTools::render(const DjvuDocument& document, std::uint32_t page, float scale) const {
+    if (!std::isfinite(scale) || scale <= 0)
+        return fail(CoreError::convert(fmt::format("invalid render scale {}", scale)));
+    TRY(check_page(document, page));
+    const auto& info = document.pages[page];
+    auto width = saturated_round(info.width * 72.0 / info.dpi * scale);
+    auto height = saturated_round(info.height * 72.0 / info.dpi * scale);
+    auto folder = TRY(platform::TempDir::create("ravilo-djvu"));
+    auto output = folder.path() / "page.tiff";
+    CancelToken never;
+    TRY(run_tool(ddjvu,
+                 {"-format=tiff", fmt::format("-page={}", page + 1), fmt::format("-size={}x{}", width, height),
+                  "-aspect=no", absolute_text(document.path), output.string()},
+                 never, tool_limit));
+    auto image = TRY(pdf::read_image(output));
+    return std::move(image.pixels);
+}
+
+Result<std::string> DjvuTools::page_text(const DjvuDocument& document, std::uint32_t page) const {
+    TRY(check_page(document, page));
+    CancelToken never;
+    auto file = absolute_text(document.path);
+    if (djvutxt) {
+        auto printed = TRY(run_tool(*djvutxt, {fmt::format("--page={}", page + 1), file}, never, tool_limit));
+        return printed.out;
+    }
+    auto printed = TRY(run_tool(djvused, {file, "-e", fmt::format("select {}; print-pure-txt", page + 1)}, never,
+                                tool_limit));
+    return printed.out;
+}
+
+Result<std::filesystem::path> DjvuTools::to_pdf(const std::filesystem::path& input, const std::filesystem::path& output,
+                                                const CancelToken& cancel) const {
+    auto ran = run_tool(ddjvu, {"-format=pdf", absolute_text(input), absolute_text(output)}, cancel, to_pdf_limit);
+    std::error_code ec;
+    if (!ran) {
+        if (!ran.error().is(ErrorKind::ToolMissing))
+            std::filesystem::remove(output, ec);
+        return fail(ran.error());
+    }
+    if (!std::filesystem::is_regular_file(output, ec))
+        return fail(CoreError::convert(fmt::format("ddjvu left no file at {}", output.string())));
+    return output;
+}
+
+} // namespace core::djvu
