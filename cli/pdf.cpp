@@ -1,0 +1,182 @@
+// "pdf": inspect PDFs through the engine and run the page tools.
+#include "cli/command.hpp"
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/pdf/pdf.hpp"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace core::pdf;
+
+constexpr std::string_view usage_text =
+    "pdf info FILE [PASSWORD] | render FILE PAGE OUT.png [SCALE] | text FILE [PAGE] | search FILE QUERY |\n"
+    "    merge OUT IN... | split IN FOLDER [RANGES...] | rotate IN OUT DEGREES [RANGES] |\n"
+    "    delete IN OUT RANGES | reorder IN OUT RANGES | watermark IN OUT TEXT | compress IN OUT | images OUT IMAGE...\n"
+    "  pages are 1-based, ranges like 1-3,5";
+
+core::Result<void> bind() { return bind_pdfium(fs::path(RAVILO_PDFIUM_LIBRARY).parent_path()); }
+
+std::optional<std::uint32_t> number(const std::string& text) {
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+core::Result<PageList> ranges(const fs::path& file, const std::string& text) {
+    auto count = TRY(pdf_page_count(file));
+    return parse_page_ranges(text, count);
+}
+
+int finish(const core::Result<void>& result, const fs::path& written) {
+    if (!result)
+        return report(result.error());
+    fmt::print("{}\n", written.string());
+    return 0;
+}
+
+int info(Args args) {
+    auto password = args.size() > 1 ? std::optional<std::string>(args[1]) : std::nullopt;
+    auto& engine = PdfEngine::shared();
+    auto document = engine.open(args[0], password);
+    if (!document)
+        return report(document.error());
+    auto sizes = engine.page_sizes(*document);
+    if (!sizes)
+        return report(sizes.error());
+    fmt::print("pages: {}\n", document->page_count);
+    for (std::size_t i = 0; i < sizes->size(); ++i)
+        fmt::print("page {}: {} x {} pt\n", i + 1, (*sizes)[i].width, (*sizes)[i].height);
+    return 0;
+}
+
+int render(Args args) {
+    auto page = number(args[1]);
+    if (!page || *page == 0)
+        return usage(usage_text);
+    float scale = args.size() > 3 ? std::strtof(args[3].c_str(), nullptr) : 1.0f;
+    auto& engine = PdfEngine::shared();
+    auto document = engine.open(args[0]);
+    if (!document)
+        return report(document.error());
+    auto image = engine.render(*document, *page - 1, scale);
+    if (!image)
+        return report(image.error());
+    return finish(write_image(*image, ImageFormat::Png, args[2]), args[2]);
+}
+
+int text(Args args) {
+    auto& engine = PdfEngine::shared();
+    auto document = engine.open(args[0]);
+    if (!document)
+        return report(document.error());
+    std::uint32_t first = 0, last = document->page_count;
+    if (args.size() > 1) {
+        auto page = number(args[1]);
+        if (!page || *page == 0)
+            return usage(usage_text);
+        first = *page - 1, last = *page;
+    }
+    for (auto page = first; page < last; ++page) {
+        auto content = engine.page_text(*document, page);
+        if (!content)
+            return report(content.error());
+        fmt::print("{}{}", page > first ? "\f" : "", *content);
+    }
+    return 0;
+}
+
+int search(Args args) {
+    auto& engine = PdfEngine::shared();
+    auto document = engine.open(args[0]);
+    if (!document)
+        return report(document.error());
+    auto hits = engine.search(*document, args[1]);
+    if (!hits)
+        return report(hits.error());
+    for (const auto& hit : *hits)
+        for (const auto& rect : hit.rects)
+            fmt::print("page {}: {:.1f} {:.1f} {:.1f} {:.1f}\n", hit.page + 1, rect.x, rect.y, rect.width, rect.height);
+    return 0;
+}
+
+int tool(const std::string& name, Args args) {
+    auto context = core::JobContext::silent();
+    if (name == "merge" && args.size() >= 2) {
+        std::vector<fs::path> inputs(args.begin() + 1, args.end());
+        return finish(merge_pdfs(inputs, args[0], context), args[0]);
+    }
+    if (name == "images" && args.size() >= 2) {
+        std::vector<fs::path> inputs(args.begin() + 1, args.end());
+        return finish(images_to_pdf(inputs, args[0], context), args[0]);
+    }
+    if (name == "split" && args.size() >= 2) {
+        std::vector<PageList> groups;
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            auto group = ranges(args[0], args[i]);
+            if (!group)
+                return report(group.error());
+            groups.push_back(*group);
+        }
+        auto written = split_pdf(args[0], groups, args[1], context);
+        if (!written)
+            return report(written.error());
+        for (const auto& path : *written)
+            fmt::print("{}\n", path.string());
+        return 0;
+    }
+    if (name == "compress" && args.size() == 2)
+        return finish(compress_pdf(args[0], args[1]), args[1]);
+    if (name == "watermark" && args.size() == 3)
+        return finish(watermark_pdf(args[0], Watermark{args[2]}, args[1], context), args[1]);
+    if (args.size() < 3)
+        return usage(usage_text);
+    if (name == "rotate") {
+        int degrees = 0;
+        std::from_chars(args[2].data(), args[2].data() + args[2].size(), degrees);
+        auto pages = args.size() > 3 ? ranges(args[0], args[3]) : core::Result<PageList>(PageList{});
+        if (!pages)
+            return report(pages.error());
+        return finish(rotate_pages(args[0], *pages, degrees, args[1]), args[1]);
+    }
+    auto pages = ranges(args[0], args[2]);
+    if (!pages)
+        return report(pages.error());
+    if (name == "delete")
+        return finish(delete_pages(args[0], *pages, args[1]), args[1]);
+    if (name == "reorder")
+        return finish(reorder_pages(args[0], *pages, args[1]), args[1]);
+    return usage(usage_text);
+}
+
+int run_pdf(Args args) {
+    if (args.size() < 2)
+        return usage(usage_text);
+    if (auto bound = bind(); !bound)
+        return report(bound.error());
+    const auto& name = args[0];
+    auto rest = args.subspan(1);
+    if (name == "info")
+        return info(rest);
+    if (name == "render" && rest.size() >= 3)
+        return render(rest);
+    if (name == "text")
+        return text(rest);
+    if (name == "search" && rest.size() == 2)
+        return search(rest);
+    return tool(name, rest);
+}
+
+const CommandRegistrar registrar{{"pdf", "inspect PDFs and run the page tools", &run_pdf}};
+
+} // namespace
+} // namespace cli
