@@ -6,22 +6,12 @@
 #include "core/convert/write_pages.hpp"
 #include "core/pdf/pdf.hpp"
 #include "core/platform/temp_dir.hpp"
+#include "shell.hpp"
 
 using namespace core;
 using namespace core::convert;
 
 namespace {
-
-std::string shell_output(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
 
 std::string read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,22 +9,12 @@
 #include <thread>
 
 #include "core/platform/temp_dir.hpp"
+#include "shell.hpp"
 
 using namespace core;
 using namespace core::convert;
 
 namespace {
-
-std::string shell_output(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
 
 class Soffice : public testing::Test {
 protected:
