@@ -1,0 +1,266 @@
+// Story containers into blocks: paragraphs with their format read from w:pPr
+// (what the model does not hold stays in a leftover copy kept as the
+// paragraph's native), tables, page breaks, rules and native blocks.
+#include "core/docx/reader.hpp"
+
+#include <cmath>
+
+#include "core/docx/markup.hpp"
+#include "core/package/native_helpers.hpp"
+#include "core/package/xml.hpp"
+
+namespace core::document::docx {
+namespace {
+
+constexpr std::string_view marker_names[] = {
+    "bookmarkStart", "bookmarkEnd", "commentRangeStart", "commentRangeEnd", "moveFromRangeStart", "moveFromRangeEnd",
+    "moveToRangeStart", "moveToRangeEnd", "permStart", "permEnd"};
+
+bool is_marker(std::string_view name) { return std::ranges::find(marker_names, name) != std::end(marker_names); }
+
+std::optional<std::string_view> first_val(const xml::Element& parent, std::string_view child) {
+    const auto* found = parent.child(child);
+    return found ? found->attr("val") : std::nullopt;
+}
+
+// Role from the paragraph style or the outline level; removes a pStyle the
+// writer regenerates.
+Role read_role(xml::Element& leftover, const Styles& styles, const std::optional<std::string>& style_id) {
+    if (style_id) {
+        if (auto role = styles.role(*style_id)) {
+            if (role->is(Role::Kind::Normal))
+                return *role;
+            if (styles.canonical(Preset::of_role(*role)) == *style_id)
+                remove_children(leftover.children, [](const xml::Element& e) { return e.is("pStyle"); });
+            return *role;
+        }
+    }
+    return outline_heading(leftover).value_or(Role::normal());
+}
+
+Align read_alignment(xml::Element& leftover) {
+    auto* jc = leftover.child("jc");
+    auto align = read_align(jc ? jc->attr("val").value_or("") : "");
+    if (jc && align != Align::Left && jc->attrs.size() == 1 && jc->children.empty())
+        remove_children(leftover.children, [](const xml::Element& e) { return e.is("jc"); });
+    return align;
+}
+
+void read_spacing(xml::Element& leftover, ParagraphFormat& format) {
+    auto* spacing = leftover.child("spacing");
+    if (!spacing)
+        return;
+    auto take = [&](std::string_view name, std::optional<float>& field) {
+        if (auto value = spacing->attr(name).and_then(parse_float); value && std::isfinite(*value)) {
+            field = *value / 20.0f;
+            remove_attrs(spacing->attrs, {name});
+        }
+    };
+    take("before", format.space_before);
+    take("after", format.space_after);
+    auto rule = spacing->attr("lineRule");
+    if (!rule || *rule == "auto") {
+        if (auto line = spacing->attr("line").and_then(parse_float); line && std::isfinite(*line)) {
+            format.line_spacing = *line / 240.0f;
+            remove_attrs(spacing->attrs, {"line", "lineRule"});
+        }
+    }
+    prune(leftover, "spacing");
+}
+
+void read_indent(xml::Element& leftover, ParagraphFormat& format) {
+    auto* ind = leftover.child("ind");
+    if (!ind)
+        return;
+    auto indent = indent_of(*ind);
+    format.indent_left = indent.left;
+    format.indent_right = indent.right;
+    format.first_line_indent = indent.first_line;
+    if (indent.left != 0)
+        remove_attrs(ind->attrs, {"left", "start"});
+    if (indent.right != 0)
+        remove_attrs(ind->attrs, {"right", "end"});
+    if (indent.first_line != 0)
+        remove_attrs(ind->attrs, {"firstLine", "hanging"});
+    prune(leftover, "ind");
+}
+
+bool is_bare(const ParagraphFormat& format, const xml::Element& leftover, const package::Markers& markers) {
+    bool properties_bare = std::ranges::all_of(leftover.elements(), [](const xml::Element& e) {
+        return e.is("rPr") && e.attrs.empty() && e.children.empty();
+    });
+    return !format.list && format.align == Align::Left && format.role.is(Role::Kind::Normal) && !format.space_before
+        && !format.space_after && !format.line_spacing && format.indent_left == 0 && format.indent_right == 0
+        && format.first_line_indent == 0 && properties_bare && markers.start.empty() && markers.end.empty();
+}
+
+bool is_rule(const Paragraph& paragraph) {
+    const auto& f = paragraph.format;
+    if (!paragraph.runs.empty() || !f.role.is(Role::Kind::Normal) || f.list || f.align != Align::Left || f.space_before
+        || f.space_after || f.line_spacing || f.indent_left != 0 || f.indent_right != 0 || f.first_line_indent != 0)
+        return false;
+    auto root = package::parse_native(paragraph.native, DocFormat::Docx, true);
+    auto only_child = [](const xml::Element& e, std::string_view name) -> const xml::Element* {
+        if (e.children.size() != 1 || !e.children[0].element() || !e.children[0].element()->is(name))
+            return nullptr;
+        return e.children[0].element();
+    };
+    const auto* ppr = root ? only_child(*root, "pPr") : nullptr;
+    const auto* border = ppr ? only_child(*ppr, "pBdr") : nullptr;
+    const auto* bottom = border ? only_child(*border, "bottom") : nullptr;
+    return bottom && bottom->children.empty() && bottom->attrs.size() == 4 && bottom->attr("val") == "single"
+        && bottom->attr("sz") == "6" && bottom->attr("space") == "1" && bottom->attr("color") == "auto";
+}
+
+} // namespace
+
+void Reader::settle_list(xml::Element& properties, ListKind kind, std::uint8_t level, const std::string& num_id) {
+    auto plan = m_lists.plan(kind, level, m_parts.numbering);
+    std::optional<std::string> planned;
+    if (auto* next = std::get_if<ListPlan::Continue>(&plan.value))
+        planned = next->num_id;
+    else if (std::holds_alternative<ListPlan::Restart>(plan.value))
+        planned = m_parts.numbering.restart_candidate(kind, m_lists.used);
+    auto style = first_val(properties, "pStyle");
+    bool style_list = style && m_parts.styles.list(*style);
+    if (planned == num_id && !style_list)
+        remove_children(properties.children, [](const xml::Element& e) { return e.is("numPr"); });
+    m_lists.commit(kind, num_id);
+}
+
+Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested) {
+    package::Markers markers;
+    markers.start = std::move(pending);
+    pending.clear();
+    const auto* source_properties = p.child("pPr");
+    xml::Element leftover = source_properties ? *source_properties : wel("pPr");
+
+    ParagraphFormat format;
+    std::optional<std::string> style_id;
+    if (auto id = first_val(leftover, "pStyle"))
+        style_id = std::string(*id);
+    format.role = read_role(leftover, m_parts.styles, style_id);
+
+    std::optional<std::string_view> own_id;
+    std::optional<std::uint8_t> own_level;
+    if (const auto* num_pr = leftover.child("numPr")) {
+        own_id = first_val(*num_pr, "numId");
+        own_level = first_val(*num_pr, "ilvl").and_then(parse_u8);
+    }
+    auto style_list = style_id ? m_parts.styles.list(*style_id) : std::nullopt;
+    std::optional<std::string> effective_id = own_id ? std::optional<std::string>(*own_id)
+                                                     : (style_list ? std::optional(style_list->first) : std::nullopt);
+    std::uint8_t effective_level = own_level ? *own_level : style_list ? style_list->second : std::uint8_t{0};
+    if (effective_id) {
+        if (auto kind = m_parts.numbering.kind(*effective_id, effective_level))
+            format.list = ListItem{*kind, effective_level};
+    }
+    format.align = read_alignment(leftover);
+    read_spacing(leftover, format);
+    read_indent(leftover, format);
+    sort_by_schema(leftover.children, paragraph_property_order);
+
+    std::vector<Piece> pieces;
+    TRY(inline_content(p, Scope{}, pieces, markers));
+
+    bool bare = is_bare(format, leftover, markers);
+    std::vector<std::vector<Run>> segments(1);
+    for (auto& piece : pieces) {
+        if (piece.page_break && bare)
+            segments.emplace_back();
+        else
+            segments.back().push_back(std::move(piece.run));
+    }
+
+    std::vector<Block> out;
+    bool markers_used = false;
+    for (std::size_t index = 0; index < segments.size(); ++index) {
+        if (index > 0)
+            out.emplace_back(PageBreak{});
+        if (segments.size() > 1 && segments[index].empty())
+            continue;
+        Paragraph paragraph;
+        paragraph.format = format;
+        xml::Element properties = leftover;
+        if (format.list)
+            settle_list(properties, format.list->kind, format.list->level, *effective_id);
+        else
+            m_lists.reset();
+        paragraph.runs = package::merge_runs(std::move(segments[index]));
+        bool with_markers = !markers_used && (!markers.start.empty() || !markers.end.empty());
+        if (!properties.children.empty() || with_markers) {
+            auto element = wel("p");
+            if (!properties.children.empty())
+                element.push(std::move(properties));
+            if (with_markers)
+                markers.write_into(element, "w:r");
+            paragraph.native = Native{.xml = element.to_xml(), .text = {}, .format = DocFormat::Docx};
+        }
+        markers_used = true;
+        if (!nested && is_rule(paragraph))
+            out.emplace_back(Rule{});
+        else
+            out.emplace_back(std::move(paragraph));
+    }
+    if (!markers_used) {
+        for (const auto* list : {&markers.start, &markers.end}) {
+            for (const auto& marker : *list)
+                out.emplace_back(Native{.xml = marker.to_xml(), .text = visible_text(marker), .format = DocFormat::Docx});
+        }
+    }
+    return out;
+}
+
+Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool nested) {
+    std::vector<Block> out;
+    std::vector<xml::Element> pending;
+    for (const auto& child : container.elements()) {
+        auto name = child.local();
+        if (name == "p") {
+            auto produced = TRY(paragraph(child, pending, nested));
+            std::ranges::move(produced, std::back_inserter(out));
+        } else if (name == "tbl" && !nested) {
+            settle_markers(out, pending, false);
+            out.emplace_back(TRY(table(child)));
+        } else if (name == "sectPr" || name == "tcPr") {
+            continue;
+        } else if (is_marker(name)) {
+            pending.push_back(child);
+        } else {
+            settle_markers(out, pending, nested);
+            raw(out, child, nested);
+        }
+    }
+    settle_markers(out, pending, nested);
+    return out;
+}
+
+Result<Table> Reader::table(const xml::Element& tbl) {
+    auto skeleton = properties_only(tbl, {"tblPr", "tblGrid"});
+    Table table;
+    for (const auto* row_element : content_children(tbl, "tr")) {
+        auto row_head = properties_only(*row_element, {"tblPrEx", "trPr"});
+        Row row;
+        for (const auto* cell_element : content_children(*row_element, "tc")) {
+            row_head.push(properties_only(*cell_element, {"tcPr"}));
+            Cell cell;
+            cell.paragraphs = paragraphs(TRY(blocks(*cell_element, true)));
+            cell.span = 1;
+            if (const auto* tcpr = cell_element->child("tcPr")) {
+                if (auto span = first_val(*tcpr, "gridSpan").and_then(parse_u64); span && *span > 0)
+                    cell.span = static_cast<std::size_t>(*span);
+            }
+            row.cells.push_back(std::move(cell));
+        }
+        skeleton.push(std::move(row_head));
+        table.rows.push_back(std::move(row));
+    }
+    const auto* grid = tbl.child("tblGrid");
+    bool dxa = std::ranges::any_of(tbl.descendants("tcW"), [](const xml::Element* w) { return w->attr("type") == "dxa"; });
+    if (grid && dxa)
+        table.widths = grid_widths(*grid);
+    table.native = Native{.xml = skeleton.to_xml(), .text = {}, .format = DocFormat::Docx};
+    return table;
+}
+
+} // namespace core::document::docx

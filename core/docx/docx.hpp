@@ -1,0 +1,18 @@
+// WordprocessingML (DOCX) into the shared document. Whatever the model does
+// not hold is kept as Native content, and the source bytes travel along so a
+// writer can reopen the package and keep every untouched part.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "core/document/model.hpp"
+#include "core/error/core_error.hpp"
+
+namespace core::document::docx {
+
+// Fails with "broken package: …", "malformed xml: …" or "not a word
+// document: missing <part>" Convert errors; never returns a partial document.
+Result<Document> read(std::span<const std::byte> bytes);
+
+} // namespace core::document::docx

@@ -1,0 +1,133 @@
+// What lies outside the body's flow: comments, footnotes, and the final
+// section's page setup and header and footer bands.
+#include "core/docx/reader.hpp"
+
+#include "core/docx/markup.hpp"
+#include "core/docx/page.hpp"
+#include "core/package/xml.hpp"
+
+namespace core::document::docx {
+namespace {
+
+constexpr std::string_view comments_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+constexpr std::string_view footnotes_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes";
+
+// The first run of the note's first paragraph that holds the reference mark,
+// taken out of the copy.
+std::optional<xml::Element> take_reference_mark(xml::Element& note) {
+    auto* first = note.child("p");
+    if (!first)
+        return std::nullopt;
+    auto& children = first->children;
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        const auto* run = it->element();
+        if (run && run->is("r") && run->child("footnoteRef")) {
+            xml::Element taken = *run;
+            children.erase(it);
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<void> Reader::read_comments(Extras& extras) {
+    auto part = m_parts.rels.by_type(comments_type);
+    if (!part)
+        return {};
+    auto bytes = TRY(m_package.read(*part));
+    if (!bytes)
+        return {};
+    auto root = TRY(xml::parse(*bytes));
+    for (const auto& comment : root.elements()) {
+        if (!comment.is("comment"))
+            continue;
+        Comment read;
+        read.id = comment.attr("id").value_or("");
+        read.author = comment.attr("author").value_or("");
+        if (auto date = comment.attr("date"))
+            read.date = std::string(*date);
+        read.text = visible_text(comment);
+        m_comment_index[read.id] = extras.comments.size();
+        extras.comments.push_back(std::move(read));
+    }
+    return {};
+}
+
+Result<void> Reader::read_notes(Extras& extras) {
+    auto part = m_parts.rels.by_type(footnotes_type);
+    if (!part)
+        return {};
+    auto root = TRY(enter(*part));
+    if (!root)
+        return {};
+    for (const auto& footnote : root->elements()) {
+        if (!footnote.is("footnote"))
+            continue;
+        if (auto type = footnote.attr("type"); type && *type != "normal")
+            continue;
+        auto copy = footnote;
+        auto mark = take_reference_mark(copy);
+        Note note;
+        note.paragraphs = paragraphs(TRY(blocks(copy, true)));
+        auto head = footnote.shallow();
+        head.extend_elements(std::move(mark));
+        note.native = Native{.xml = head.to_xml(), .text = {}, .format = DocFormat::Docx};
+        if (auto id = footnote.attr("id"))
+            m_note_index[std::string(*id)] = extras.notes.size();
+        extras.notes.push_back(std::move(note));
+    }
+    leave();
+    return {};
+}
+
+Result<std::optional<std::vector<Paragraph>>> Reader::read_band(std::string_view part) {
+    auto root = TRY(enter(part));
+    if (!root)
+        return std::optional<std::vector<Paragraph>>{};
+    auto read = blocks(*root, true);
+    leave();
+    if (!read)
+        return fail(read.error());
+    return std::optional<std::vector<Paragraph>>{paragraphs(std::move(*read))};
+}
+
+Result<void> Reader::read_bands(Extras& extras, const xml::Element* section_properties) {
+    if (!section_properties)
+        return {};
+    const auto* title_page = section_properties->child("titlePg");
+    bool first_page = title_page && is_on(*title_page);
+    extras.section.page = read_page(section_properties);
+    if (first_page)
+        extras.section.first = HeaderFooter{};
+    for (const auto& reference : section_properties->elements()) {
+        bool header = reference.is("headerReference");
+        if ((!header && !reference.is("footerReference")) || reference.attrs.empty())
+            continue;
+        auto type = reference.attr("type").value_or("default");
+        HeaderFooter* bands = nullptr;
+        if (type == "first" && first_page)
+            bands = &*extras.section.first;
+        else if (type == "default")
+            bands = &extras.section.bands;
+        auto id = reference.attr("id");
+        auto part = id ? m_parts.rels.target(*id) : std::nullopt;
+        if (!bands || !part)
+            continue;
+        auto read = TRY(read_band(*part));
+        if (read)
+            (header ? bands->header : bands->footer) = std::move(*read);
+    }
+    return {};
+}
+
+Result<Extras> Reader::extras(const xml::Element* section_properties) {
+    Extras extras;
+    TRY(read_comments(extras));
+    TRY(read_notes(extras));
+    TRY(read_bands(extras, section_properties));
+    return extras;
+}
+
+} // namespace core::document::docx

@@ -1,0 +1,185 @@
+// A paragraph's inline content: runs, page-number fields (simple and complex),
+// wrappers read in place, range markers, and everything else kept whole.
+#include "core/docx/reader.hpp"
+
+#include <fmt/format.h>
+
+#include "core/docx/markup.hpp"
+
+namespace core::document::docx {
+namespace {
+
+constexpr std::string_view marker_names[] = {
+    "bookmarkStart", "bookmarkEnd", "commentRangeStart", "commentRangeEnd", "permStart", "permEnd",
+    "moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart", "moveToRangeEnd"};
+constexpr std::string_view wrapper_names[] = {"hyperlink", "ins", "del", "smartTag", "customXml", "fldSimple",
+                                              "dir", "bdo", "moveTo"};
+
+bool in(std::span<const std::string_view> names, std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+std::string_view canonical_instruction(Field kind) { return kind == Field::Page ? " PAGE " : " NUMPAGES "; }
+
+struct ComplexField {
+    std::string instruction;
+    std::size_t last; // index of the run holding the "end"
+};
+
+// Follows fldChar begin / instrText / separate / end from the run at `first`
+// over its following siblings; none when the markup is not one whole field.
+std::optional<ComplexField> complex_field(const std::vector<const xml::Element*>& siblings, std::size_t first) {
+    enum class State { None, Instruction, Result, Ended } state = State::None;
+    std::string instruction;
+    for (std::size_t i = first; i < siblings.size(); ++i) {
+        const auto& sibling = *siblings[i];
+        if (sibling.is("proofErr") || sibling.is("lastRenderedPageBreak"))
+            continue;
+        if (!sibling.is("r"))
+            return std::nullopt;
+        for (const auto& child : sibling.elements()) {
+            if (child.is("rPr"))
+                continue;
+            auto type = child.is("fldChar") ? child.attr("fldCharType") : std::nullopt;
+            switch (state) {
+            case State::None:
+                if (type != "begin")
+                    return std::nullopt;
+                state = State::Instruction;
+                break;
+            case State::Instruction:
+                if (child.is("instrText"))
+                    instruction += child.text();
+                else if (type == "separate")
+                    state = State::Result;
+                else if (type == "end")
+                    state = State::Ended;
+                else
+                    return std::nullopt;
+                break;
+            case State::Result:
+                if (!child.is("fldChar"))
+                    break;
+                if (type != "end")
+                    return std::nullopt;
+                state = State::Ended;
+                break;
+            case State::Ended: return std::nullopt;
+            }
+        }
+        if (state == State::None)
+            return std::nullopt;
+        if (state == State::Ended)
+            return ComplexField{std::move(instruction), i};
+    }
+    return std::nullopt;
+}
+
+std::optional<Revision> scope_revision(const std::vector<xml::Element>& chain) {
+    for (auto head = chain.rbegin(); head != chain.rend(); ++head) {
+        if (!head->is("ins") && !head->is("del"))
+            continue;
+        Revision revision;
+        revision.kind = head->is("del") ? RevisionKind::Deletion : RevisionKind::Insertion;
+        if (auto author = head->attr("author"); author && !author->empty())
+            revision.author = Symbol(*author);
+        return revision;
+    }
+    return std::nullopt;
+}
+
+Run marker_atom(const xml::Element& marker) {
+    Run atom;
+    atom.text = atom_text;
+    atom.native = Native{.xml = marker.to_xml(), .text = {}, .format = DocFormat::Docx};
+    return atom;
+}
+
+} // namespace
+
+Run Reader::field_run(Field kind, xml::Element head, const xml::Element* first_run, const Scope& scope) const {
+    std::optional<xml::Element> properties;
+    if (first_run) {
+        if (const auto* rpr = first_run->child("rPr"))
+            properties = *rpr;
+    }
+    auto style = run_style(properties, scope.link);
+    Scope chained = scope;
+    bool plain = head.children.empty() && head.attrs.size() == 1 && xml::local(head.attrs[0].name) == "instr"
+        && head.attrs[0].value == canonical_instruction(kind);
+    if (!plain)
+        chained.chain.push_back(std::move(head));
+    Run run;
+    run.text = atom_text;
+    run.field = kind;
+    run.style = style;
+    run.revision = scope_revision(scope.chain);
+    run.wrapper = chain_native(m_parts, chained, std::move(properties), false);
+    return run;
+}
+
+Result<void> Reader::inline_content(const xml::Element& element, const Scope& scope, std::vector<Piece>& pieces,
+                                    package::Markers& markers) {
+    std::vector<const xml::Element*> children;
+    for (const auto& child : element.elements())
+        children.push_back(&child);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const auto& child = *children[i];
+        auto name = child.local();
+        auto before = pieces.size();
+        auto waiting = markers.end.size(); // markers that stand before this child
+        if (name == "r") {
+            auto field = complex_field(children, i);
+            auto kind = field ? field_kind(field->instruction) : std::nullopt;
+            if (kind) {
+                auto head = wel("fldSimple").with_attr("w:instr", field->instruction);
+                pieces.push_back({field_run(*kind, std::move(head), &child, scope), false});
+                i = field->last;
+            } else {
+                TRY(run(child, scope, pieces));
+            }
+        } else if (name == "pPr" || name == "proofErr" || name == "lastRenderedPageBreak") {
+            continue;
+        } else if (in(marker_names, name)) {
+            markers.push(child, !pieces.empty());
+            continue;
+        } else if (name == "fldSimple" && child.attr("instr").and_then(field_kind)) {
+            const auto* first = child.child("r");
+            pieces.push_back({field_run(*child.attr("instr").and_then(field_kind), wrapper_head(child), first, scope), false});
+        } else if (in(wrapper_names, name)) {
+            Scope inner = scope;
+            auto head = wrapper_head(child);
+            if (name == "hyperlink") {
+                if (auto id = head.attr("id")) {
+                    if (auto target = relationships().external(*id)) {
+                        remove_attrs(head.attrs, {"id"});
+                        inner.link = Symbol(*target);
+                    }
+                }
+            }
+            inner.chain.push_back(std::move(head));
+            TRY(inline_content(child, inner, pieces, markers));
+        } else {
+            Run atom;
+            atom.text = atom_text;
+            atom.native = Native{.xml = child.to_xml(), .text = visible_text(child), .format = DocFormat::Docx};
+            atom.revision = scope_revision(scope.chain);
+            atom.wrapper = run_native(scope.chain, std::nullopt);
+            atom.style.link = scope.link;
+            pieces.push_back({std::move(atom), false});
+        }
+        // Markers met after some content stay where they stood once more
+        // content follows; only those after the last content close the paragraph.
+        if (pieces.size() > before && waiting > 0) {
+            std::vector<Piece> kept;
+            for (std::size_t m = 0; m < waiting; ++m)
+                kept.push_back({marker_atom(markers.end[m]), false});
+            markers.end.erase(markers.end.begin(), markers.end.begin() + static_cast<std::ptrdiff_t>(waiting));
+            pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(before), std::make_move_iterator(kept.begin()),
+                          std::make_move_iterator(kept.end()));
+        }
+    }
+    return {};
+}
+
+} // namespace core::document::docx

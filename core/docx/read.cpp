@@ -1,0 +1,43 @@
+#include "core/docx/docx.hpp"
+
+#include <fmt/format.h>
+
+#include "core/docx/parts.hpp"
+#include "core/docx/reader.hpp"
+#include "core/package/xml.hpp"
+#include "core/package/zip_package.hpp"
+
+namespace core::document::docx {
+
+Result<Document> read(std::span<const std::byte> bytes) {
+    auto package = TRY(package::Package::open(bytes));
+    auto parts = TRY(Parts::locate(package));
+    auto main = TRY(package.read(parts.main));
+    if (!main)
+        return fail(CoreError::convert(fmt::format("not a word document: missing {}", parts.main)));
+    auto root = TRY(xml::parse(*main));
+    const auto* body = root.child("body");
+    if (!body)
+        return fail(CoreError::convert("not a word document: missing w:body"));
+
+    Reader reader(package, parts);
+    const xml::Element* section = nullptr;
+    for (const auto& child : body->elements()) {
+        if (child.is("sectPr"))
+            section = &child;
+    }
+    auto extras = TRY(reader.extras(section));
+    auto blocks = TRY(reader.blocks(*body, false));
+
+    Document document;
+    document.blocks = std::move(blocks);
+    document.images = reader.take_images();
+    document.section = std::move(extras.section);
+    document.notes = std::move(extras.notes);
+    document.comments = std::move(extras.comments);
+    document.source = SharedBytes::copy_of(bytes);
+    document.origin = DocFormat::Docx;
+    return document;
+}
+
+} // namespace core::document::docx

@@ -1,0 +1,98 @@
+// The state one DOCX read shares across its steps, and those steps: extras
+// (notes, comments, header and footer bands, page setup), body blocks,
+// tables, inline content and runs. Markup the model does not hold is kept as
+// Native content so the writer can put it back.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/docx/numbering.hpp"
+#include "core/docx/parts.hpp"
+#include "core/document/model.hpp"
+#include "core/error/core_error.hpp"
+#include "core/package/package_helpers.hpp"
+#include "core/package/relationships.hpp"
+#include "core/package/xml_element.hpp"
+#include "core/package/zip_package.hpp"
+
+namespace core::document::docx {
+
+// One entry of a paragraph's content; a page-break piece may split a bare paragraph.
+struct Piece {
+    Run run;
+    bool page_break = false;
+};
+
+// The wrappers (outermost first) and external link around the runs being read.
+struct Scope {
+    std::vector<xml::Element> chain;
+    std::optional<Symbol> link;
+};
+
+struct Extras {
+    Section section;
+    std::vector<Note> notes;
+    std::vector<Comment> comments;
+};
+
+// Lives for one read; borrows the package and parts.
+class Reader {
+public:
+    Reader(const package::Package& package, const Parts& parts) : m_package(package), m_parts(parts) {}
+
+    // Makes a part current (its relationships resolve links and pictures);
+    // none when the package has no such part.
+    Result<std::optional<xml::Element>> enter(std::string_view part);
+    void leave();
+    // Appends the element as a native block with its visible text.
+    void raw(std::vector<Block>& blocks, const xml::Element& element, bool reset_lists);
+    // Drops the run style reference when it names the preset's style.
+    static bool claim(const Parts& parts, std::optional<xml::Element>& properties, Preset preset);
+    static std::optional<Native> chain_native(const Parts& parts, const Scope& scope,
+                                              std::optional<xml::Element> properties, bool note_reference);
+    // Places markers that stand between blocks: after the last paragraph's
+    // runs, else as native blocks of their own.
+    void settle_markers(std::vector<Block>& blocks, std::vector<xml::Element>& markers, bool reset_lists);
+
+    // Reads the modelled run properties and removes them from `properties`.
+    static RunStyle run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link);
+    Result<void> run(const xml::Element& run, const Scope& scope, std::vector<Piece>& pieces);
+    Result<void> inline_content(const xml::Element& element, const Scope& scope, std::vector<Piece>& pieces,
+                                package::Markers& markers);
+    Run field_run(Field kind, xml::Element head, const xml::Element* first_run, const Scope& scope) const;
+
+    Result<std::vector<Block>> blocks(const xml::Element& container, bool nested);
+    Result<Extras> extras(const xml::Element* section_properties);
+    // Blocks of a paragraph-only story: natives become atom paragraphs,
+    // tables and breaks are dropped.
+    static std::vector<Paragraph> paragraphs(std::vector<Block> blocks);
+
+    std::vector<Image> take_images() { return std::move(m_images); }
+
+private:
+    const opc::Relationships& relationships() const { return m_part_rels ? *m_part_rels : m_parts.rels; }
+    Result<std::vector<Block>> paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested);
+    Result<Table> table(const xml::Element& tbl);
+    void settle_list(xml::Element& properties, ListKind kind, std::uint8_t level, const std::string& num_id);
+    Result<bool> read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
+                            const std::optional<Native>& wrapper, std::vector<Piece>& pieces);
+    Result<void> read_comments(Extras& extras);
+    Result<void> read_notes(Extras& extras);
+    Result<void> read_bands(Extras& extras, const xml::Element* section_properties);
+    Result<std::optional<std::vector<Paragraph>>> read_band(std::string_view part);
+
+    const package::Package& m_package;
+    const Parts& m_parts;
+    std::vector<Image> m_images;
+    std::optional<opc::Relationships> m_part_rels;
+    ListFlow m_lists;
+    std::unordered_map<std::string, std::size_t> m_note_index;
+    std::unordered_map<std::string, std::size_t> m_comment_index;
+};
+
+} // namespace core::document::docx

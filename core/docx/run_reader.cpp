@@ -1,0 +1,231 @@
+// Runs: w:rPr into RunStyle (what the model holds is removed from the kept
+// properties), and a run's content into text, page breaks and atoms.
+#include "core/docx/reader.hpp"
+
+#include <fmt/format.h>
+
+#include "core/docx/markup.hpp"
+#include "core/package/native_helpers.hpp"
+#include "core/package/package_helpers.hpp"
+
+namespace core::document::docx {
+namespace {
+
+bool toggle(const xml::Element& properties, std::initializer_list<std::string_view> names) {
+    return std::ranges::any_of(properties.elements(), [&](const xml::Element& child) {
+        return std::ranges::find(names, child.local()) != names.end() && is_on(child);
+    });
+}
+
+std::string upper_hex(Rgb color) { return fmt::format("{:02X}{:02X}{:02X}", color.red, color.green, color.blue); }
+
+bool bare(const xml::Element& element) { return element.attrs.empty() && element.children.empty(); }
+
+void claim_fonts(xml::Element& properties) {
+    auto* fonts = properties.child("rFonts");
+    if (!fonts || fonts->attr("hAnsiTheme"))
+        return;
+    auto ascii = fonts->attr("ascii");
+    auto h_ansi = fonts->attr("hAnsi");
+    if (ascii && h_ansi && *ascii != *h_ansi)
+        return;
+    remove_attrs(fonts->attrs, {"ascii", "hAnsi"});
+    prune(properties, "rFonts");
+}
+
+std::optional<Revision> revision_of(const Scope& scope) {
+    for (auto head = scope.chain.rbegin(); head != scope.chain.rend(); ++head) {
+        if (!head->is("ins") && !head->is("del"))
+            continue;
+        Revision revision;
+        revision.kind = head->is("del") ? RevisionKind::Deletion : RevisionKind::Insertion;
+        if (auto author = head->attr("author"); author && !author->empty())
+            revision.author = Symbol(*author);
+        return revision;
+    }
+    return std::nullopt;
+}
+
+void append_text_content(const xml::Element& element, std::string& out) {
+    std::string text = element.text();
+    for (auto& c : text) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    out += text;
+}
+
+Native run_markup(const xml::Element& child) {
+    auto wrapped = wel("r").with_child(child);
+    return Native{.xml = wrapped.to_xml(), .text = visible_text(wrapped), .format = DocFormat::Docx};
+}
+
+} // namespace
+
+RunStyle Reader::run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link) {
+    RunStyle style;
+    style.link = link;
+    if (!properties)
+        return style;
+    auto& p = *properties;
+    style.bold = toggle(p, {"b"});
+    style.italic = toggle(p, {"i"});
+    style.underline = toggle(p, {"u"});
+    style.strike = toggle(p, {"strike", "dstrike"});
+    if (const auto* size = p.child("sz")) {
+        if (auto value = size->attr("val").and_then(parse_float))
+            style.size = *value * 0.5f;
+    }
+    if (const auto* color = p.child("color"))
+        style.color = color->attr("val").and_then(parse_hex);
+    if (const auto* fonts = p.child("rFonts"); fonts && !fonts->attr("asciiTheme")) {
+        if (auto name = fonts->attr("ascii").or_else([&] { return fonts->attr("hAnsi"); }))
+            style.font = Symbol(*name);
+    }
+    style.highlight = read_highlight(p);
+    if (const auto* vertical = p.child("vertAlign")) {
+        auto val = vertical->attr("val");
+        style.vertical = val == "superscript" ? superscript : val == "subscript" ? subscript : baseline;
+    }
+
+    bool has_highlight_child = p.child("highlight") != nullptr;
+    remove_children(p.children, [&](const xml::Element& child) {
+        auto name = child.local();
+        if (name == "b" || name == "i" || name == "strike")
+            return bare(child);
+        if (name == "u")
+            return only_val(child, "single");
+        if (name == "sz")
+            return style.size.has_value();
+        if (name == "color")
+            return style.color && only_val(child, upper_hex(*style.color));
+        if (name == "highlight") {
+            auto named = style.highlight ? highlight_name(*style.highlight) : std::nullopt;
+            return named && only_val(child, *named);
+        }
+        if (name == "shd")
+            return !has_highlight_child && style.highlight && is_shading(child, *style.highlight);
+        if (name == "vertAlign")
+            return (style.vertical == superscript && only_val(child, "superscript"))
+                || (style.vertical == subscript && only_val(child, "subscript"));
+        return false;
+    });
+    if (style.font)
+        claim_fonts(p);
+    return style;
+}
+
+Result<bool> Reader::read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
+                                const std::optional<Native>& wrapper, std::vector<Piece>& pieces) {
+    const auto* blip = drawing.find("blip");
+    if (!drawing.find("pic") || !blip)
+        return false;
+    auto embed = blip->attr("embed");
+    if (!embed)
+        return false;
+    auto target = relationships().target(*embed);
+    if (!target)
+        return false;
+    auto bytes = TRY(m_package.read(*target));
+    if (!bytes)
+        return false;
+    float width = 0, height = 0;
+    if (const auto* extent = drawing.find("extent")) {
+        width = extent->attr("cx").and_then(parse_float).value_or(0.0f) / 12700.0f;
+        height = extent->attr("cy").and_then(parse_float).value_or(0.0f) / 12700.0f;
+    }
+    Image image;
+    image.data = SharedBytes::copy_of(*bytes);
+    image.media_type = package::extension_of(*target);
+    image.native = package::structural(DocFormat::Docx, drawing);
+    image.width = width;
+    image.height = height;
+    m_images.push_back(std::move(image));
+    Run atom = Run::image_atom(m_images.size() - 1);
+    atom.style = style;
+    atom.revision = revision;
+    atom.wrapper = wrapper;
+    pieces.push_back({std::move(atom), false});
+    return true;
+}
+
+Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, std::vector<Piece>& pieces) {
+    std::optional<xml::Element> properties;
+    if (const auto* rpr = run_element.child("rPr"))
+        properties = *rpr;
+    const auto* reference = run_element.child("footnoteReference");
+    bool note_reference = reference && reference->attr("id") && m_note_index.contains(std::string(*reference->attr("id")));
+    auto style = run_style(properties, scope.link);
+    auto revision = revision_of(scope);
+    auto wrapper = chain_native(m_parts, scope, std::move(properties), note_reference);
+
+    auto make = [&](Run run) {
+        run.style = style;
+        run.revision = revision;
+        run.wrapper = wrapper;
+        return run;
+    };
+    std::string pending;
+    auto flush = [&] {
+        if (!pending.empty())
+            pieces.push_back({make(Run::plain(std::move(pending))), false});
+        pending.clear();
+    };
+    auto push_markup = [&](const xml::Element& child) {
+        flush();
+        Run atom;
+        atom.text = atom_text;
+        atom.native = run_markup(child);
+        if (child.is("commentReference")) {
+            if (auto id = child.attr("id"); id && m_comment_index.contains(std::string(*id)))
+                atom.comment = m_comment_index.at(std::string(*id));
+        }
+        pieces.push_back({make(std::move(atom)), false});
+    };
+
+    for (const auto& child : run_element.elements()) {
+        auto name = child.local();
+        if (name == "t" || name == "delText") {
+            append_text_content(child, pending);
+        } else if (name == "tab") {
+            pending += '\t';
+        } else if (name == "cr") {
+            pending += "\xE2\x80\xA8";
+        } else if (name == "br") {
+            bool page = std::ranges::any_of(child.attrs, [](const xml::Attribute& a) {
+                return xml::local(a.name) == "type" && a.value == "page";
+            });
+            auto type = child.attr("type");
+            if (page) {
+                flush();
+                Run atom;
+                atom.text = atom_text;
+                atom.native = run_markup(child);
+                pieces.push_back({make(std::move(atom)), true});
+            } else if (!type || *type == "textWrapping") {
+                pending += "\xE2\x80\xA8";
+            } else {
+                push_markup(child);
+            }
+        } else if (name == "softHyphen") {
+            pending += "\xC2\xAD";
+        } else if (name == "noBreakHyphen") {
+            pending += "\xE2\x80\x91";
+        } else if (name == "rPr" || name == "proofErr" || name == "lastRenderedPageBreak") {
+            continue;
+        } else if (name == "drawing") {
+            flush();
+            if (!TRY(read_image(child, style, revision, wrapper, pieces)))
+                push_markup(child);
+        } else if (name == "footnoteReference" && child.attr("id") && m_note_index.contains(std::string(*child.attr("id")))) {
+            flush();
+            pieces.push_back({make(Run::note_atom(m_note_index.at(std::string(*child.attr("id"))))), false});
+        } else {
+            push_markup(child);
+        }
+    }
+    flush();
+    return {};
+}
+
+} // namespace core::document::docx

@@ -1,0 +1,187 @@
+#include "core/docx/docx.hpp"
+
+#include <gtest/gtest.h>
+
+#include "docx_fixture.hpp"
+
+namespace core::document::docx {
+namespace {
+
+using namespace testing_fixture;
+
+Document read_body(const Fixture& fixture) {
+    auto bytes = fixture.bytes();
+    auto document = read(as_bytes(bytes));
+    EXPECT_TRUE(document) << document.error().text();
+    return document ? std::move(*document) : Document{};
+}
+
+Document read_body(std::string body) { return read_body(Fixture{std::move(body), {}, {}}); }
+
+const Paragraph& paragraph_at(const Document& document, std::size_t index) {
+    static const Paragraph empty;
+    if (index >= document.blocks.size() || !std::holds_alternative<Paragraph>(document.blocks[index])) {
+        ADD_FAILURE() << "no paragraph at " << index;
+        return empty;
+    }
+    return std::get<Paragraph>(document.blocks[index]);
+}
+
+std::string error_of(const std::string& bytes) {
+    auto document = read(as_bytes(bytes));
+    return document ? "ok" : *document.error().as_text();
+}
+
+TEST(DocxRead, FailuresCarryThePackageTexts) {
+    EXPECT_TRUE(error_of("plain text").starts_with("broken package: "));
+    package::Package no_main;
+    no_main.put("[Content_Types].xml", "<Types/>");
+    EXPECT_EQ(error_of(*std::move(no_main).finish()), "not a word document: missing word/document.xml");
+    package::Package no_body;
+    no_body.put("[Content_Types].xml", "<Types/>");
+    no_body.put("word/document.xml", "<w:document xmlns:w='u'/>");
+    EXPECT_EQ(error_of(*std::move(no_body).finish()), "not a word document: missing w:body");
+    package::Package broken;
+    broken.put("[Content_Types].xml", "<Types/>");
+    broken.put("word/document.xml", "<w:document><w:body>");
+    EXPECT_EQ(error_of(*std::move(broken).finish()), "malformed xml: unclosed element");
+}
+
+TEST(DocxRead, KeepsTheSourceAndDefaultPage) {
+    Fixture fixture{"<w:p><w:r><w:t>Hello</w:t></w:r></w:p>", {}, {}};
+    auto bytes = fixture.bytes();
+    auto document = read(as_bytes(bytes));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->plain_text(), "Hello");
+    EXPECT_EQ(document->origin, DocFormat::Docx);
+    EXPECT_EQ(document->source, SharedBytes::copy_of(std::string_view(bytes)));
+    EXPECT_EQ(document->section.page, PageSetup{});
+    EXPECT_FALSE(document->encoding);
+}
+
+TEST(DocxRead, BarePageBreaksSplitParagraphs) {
+    auto document = read_body(R"(<w:p><w:r><w:t>a</w:t><w:br w:type="page"/><w:t>b</w:t></w:r></w:p>)");
+    ASSERT_EQ(document.blocks.size(), 3u);
+    EXPECT_EQ(paragraph_at(document, 0).text(), "a");
+    EXPECT_TRUE(std::holds_alternative<PageBreak>(document.blocks[1]));
+    EXPECT_EQ(paragraph_at(document, 2).text(), "b");
+    auto centred = read_body(R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t>a</w:t><w:br w:type="page"/></w:r></w:p>)");
+    ASSERT_EQ(centred.blocks.size(), 1u);
+    EXPECT_EQ(paragraph_at(centred, 0).format.align, Align::Center);
+    EXPECT_EQ(paragraph_at(centred, 0).runs.size(), 2u);
+}
+
+TEST(DocxRead, ParagraphFormatComesOutOfTheProperties) {
+    auto document = read_body(R"(<w:p><w:pPr><w:outlineLvl w:val="2"/><w:spacing w:before="240" w:after="120" w:line="360"/><w:ind w:left="720" w:hanging="360"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>)");
+    const auto& paragraph = paragraph_at(document, 0);
+    EXPECT_EQ(paragraph.format.role, Role::heading(3));
+    EXPECT_EQ(paragraph.format.space_before, 12.0f);
+    EXPECT_EQ(paragraph.format.space_after, 6.0f);
+    EXPECT_EQ(paragraph.format.line_spacing, 1.5f);
+    EXPECT_EQ(paragraph.format.indent_left, 36.0f);
+    EXPECT_EQ(paragraph.format.first_line_indent, -18.0f);
+    ASSERT_TRUE(paragraph.native);
+    EXPECT_EQ(paragraph.native->xml, "<w:p><w:pPr><w:outlineLvl w:val=\"2\"/></w:pPr></w:p>");
+}
+
+TEST(DocxRead, RunStylesAndKeptProperties) {
+    auto document = read_body(R"(<w:p><w:r><w:rPr><w:sz w:val="21"/><w:b/><w:lang w:val="uz"/><w:color w:val="FF0000"/></w:rPr><w:t>x</w:t></w:r></w:p>)");
+    const auto& run = paragraph_at(document, 0).runs.at(0);
+    EXPECT_TRUE(run.style.bold);
+    EXPECT_EQ(run.style.size, 10.5f);
+    EXPECT_EQ(run.style.color, (Rgb{255, 0, 0}));
+    ASSERT_TRUE(run.wrapper);
+    EXPECT_EQ(run.wrapper->xml, "<w:r><w:rPr><w:lang w:val=\"uz\"/></w:rPr></w:r>");
+}
+
+TEST(DocxRead, MarkersInsideAParagraphKeepTheirPlace) {
+    auto document = read_body(R"(<w:bookmarkStart w:id="0" w:name="b"/><w:p><w:r><w:t>one </w:t></w:r><w:commentRangeStart w:id="5"/>
+        <w:r><w:t>two</w:t></w:r><w:commentRangeEnd w:id="5"/><w:r><w:t> three</w:t></w:r></w:p><w:bookmarkEnd w:id="0"/>)");
+    const auto& paragraph = paragraph_at(document, 0);
+    ASSERT_EQ(paragraph.runs.size(), 5u);
+    EXPECT_EQ(paragraph.runs[0].text, "one ");
+    ASSERT_TRUE(paragraph.runs[1].native);
+    EXPECT_EQ(paragraph.runs[1].native->xml, "<w:commentRangeStart w:id=\"5\"/>");
+    EXPECT_EQ(paragraph.runs[2].text, "two");
+    EXPECT_EQ(paragraph.runs[3].native->xml, "<w:commentRangeEnd w:id=\"5\"/>");
+    EXPECT_EQ(paragraph.runs[4].text, " three");
+    ASSERT_TRUE(paragraph.native);
+    EXPECT_EQ(paragraph.native->xml,
+              "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:r/><w:bookmarkEnd w:id=\"0\"/></w:p>");
+    EXPECT_EQ(document.plain_text(), "one two three");
+}
+
+TEST(DocxRead, FieldsLinksAndRevisions) {
+    Fixture fixture{R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>
+        <w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>
+        <w:hyperlink r:id="rId9"><w:r><w:t>site</w:t></w:r></w:hyperlink>
+        <w:del w:author="Ann"><w:r><w:delText>gone</w:delText></w:r></w:del><w:fldSimple w:instr=" NUMPAGES "><w:r><w:t>3</w:t></w:r></w:fldSimple></w:p>)",
+                    {{"rId9", "hyperlink", "https://example.org/", true}},
+                    {}};
+    auto document = read_body(fixture);
+    const auto& runs = paragraph_at(document, 0).runs;
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].field, Field::Page);
+    EXPECT_FALSE(runs[0].wrapper);
+    EXPECT_EQ(runs[1].text, "site");
+    ASSERT_TRUE(runs[1].style.link);
+    EXPECT_EQ(*runs[1].style.link->name(), "https://example.org/");
+    EXPECT_EQ(runs[1].wrapper->xml, "<w:hyperlink><w:r/></w:hyperlink>");
+    EXPECT_EQ(runs[2].text, "gone");
+    ASSERT_TRUE(runs[2].revision);
+    EXPECT_EQ(runs[2].revision->kind, RevisionKind::Deletion);
+    EXPECT_EQ(runs[3].field, Field::NumPages);
+}
+
+TEST(DocxRead, TablesKeepSpansWidthsAndASkeleton) {
+    auto document = read_body(R"(<w:tbl><w:tblGrid><w:gridCol w:w="2880"/><w:gridCol w:w="5760"/></w:tblGrid>
+        <w:tr><w:tc><w:tcPr><w:tcW w:w="2880" w:type="dxa"/><w:gridSpan w:val="2"/></w:tcPr><w:p><w:r><w:t>wide</w:t></w:r></w:p></w:tc></w:tr>
+        <w:sdt><w:sdtContent><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl></w:tc></w:tr></w:sdtContent></w:sdt></w:tbl>)");
+    ASSERT_EQ(document.blocks.size(), 1u);
+    const auto& table = std::get<Table>(document.blocks[0]);
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0].cells[0].span, 2u);
+    EXPECT_EQ(table.widths, (std::vector<float>{144.0f, 288.0f}));
+    ASSERT_EQ(table.rows[1].cells[1].paragraphs.size(), 1u);
+    EXPECT_TRUE(table.rows[1].cells[1].paragraphs[0].runs[0].native) << "a nested table becomes an atom";
+    EXPECT_EQ(table.native->xml.find("wide"), std::string::npos);
+}
+
+TEST(DocxRead, NotesCommentsAndBands) {
+    Fixture fixture{
+        R"(<w:p><w:r><w:t>body</w:t></w:r><w:r><w:footnoteReference w:id="2"/></w:r><w:r><w:commentReference w:id="7"/></w:r></w:p>
+           <w:sectPr><w:headerReference w:type="default" r:id="rIdH"/><w:headerReference w:type="even" r:id="rIdH"/>
+           <w:pgSz w:w="12240" w:h="15840"/><w:titlePg w:val="0"/></w:sectPr>)",
+        {{"rIdF", "footnotes", "footnotes.xml"}, {"rIdC", "comments", "comments.xml"}, {"rIdH", "header", "header1.xml"}},
+        {{"word/footnotes.xml", word_part("footnotes", R"(<w:footnote w:type="separator" w:id="-1"><w:p/></w:footnote>
+              <w:footnote w:id="2"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>note text</w:t></w:r></w:p></w:footnote>)")},
+         {"word/comments.xml", word_part("comments", R"(<w:comment w:id="7" w:author="Bo"><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p/>
+              <w:p><w:r><w:t>b</w:t></w:r></w:p></w:comment>)")},
+         {"word/header1.xml", word_part("hdr", "<w:p><w:r><w:t>head</w:t></w:r></w:p>")}}};
+    auto document = read_body(fixture);
+    ASSERT_EQ(document.notes.size(), 1u);
+    EXPECT_EQ(document.notes[0].paragraphs.at(0).text(), "note text");
+    EXPECT_NE(document.notes[0].native->xml.find("footnoteRef"), std::string::npos);
+    const auto& runs = paragraph_at(document, 0).runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].note, 0u);
+    EXPECT_EQ(runs[2].comment, 0u);
+    ASSERT_EQ(document.comments.size(), 1u);
+    EXPECT_EQ(document.comments[0].text, "a\nb");
+    EXPECT_EQ(document.comments[0].author, "Bo");
+    EXPECT_EQ(document.comments[0].date, std::nullopt);
+    EXPECT_EQ(document.section.bands.header.at(0).text(), "head");
+    EXPECT_FALSE(document.section.first);
+    EXPECT_EQ(document.section.page.width, 612.0f);
+}
+
+TEST(DocxRead, RuleParagraphAndNativeBlocks) {
+    auto document = read_body(R"(<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="auto"/></w:pBdr></w:pPr></w:p>
+        <w:sdt><w:sdtContent><w:p><w:r><w:t>controlled</w:t></w:r></w:p></w:sdtContent></w:sdt>)");
+    ASSERT_EQ(document.blocks.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<Rule>(document.blocks[0]));
+    EXPECT_EQ(std::get<Native>(document.blocks[1]).text, "controlled");
+}
+
+} // namespace
+} // namespace core::document::docx
