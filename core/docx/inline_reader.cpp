@@ -75,19 +75,6 @@ std::optional<ComplexField> complex_field(const std::vector<const xml::Element*>
     return std::nullopt;
 }
 
-std::optional<Revision> scope_revision(const std::vector<xml::Element>& chain) {
-    for (auto head = chain.rbegin(); head != chain.rend(); ++head) {
-        if (!head->is("ins") && !head->is("del"))
-            continue;
-        Revision revision;
-        revision.kind = head->is("del") ? RevisionKind::Deletion : RevisionKind::Insertion;
-        if (auto author = head->attr("author"); author && !author->empty())
-            revision.author = Symbol(*author);
-        return revision;
-    }
-    return std::nullopt;
-}
-
 Run marker_atom(const xml::Element& marker) {
     Run atom;
     atom.text = atom_text;
@@ -113,7 +100,7 @@ Run Reader::field_run(Field kind, xml::Element head, const xml::Element* first_r
     run.text = atom_text;
     run.field = kind;
     run.style = style;
-    run.revision = scope_revision(scope.chain);
+    run.revision = revision_of(scope.chain);
     run.wrapper = chain_native(m_parts, chained, std::move(properties), false);
     return run;
 }
@@ -163,7 +150,7 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
             Run atom;
             atom.text = atom_text;
             atom.native = Native{.xml = child.to_xml(), .text = visible_text(child), .format = DocFormat::Docx};
-            atom.revision = scope_revision(scope.chain);
+            atom.revision = revision_of(scope.chain);
             atom.wrapper = run_native(scope.chain, std::nullopt);
             atom.style.link = scope.link;
             pieces.push_back({std::move(atom), false});

@@ -75,6 +75,8 @@ public:
     std::vector<Image> take_images() { return std::move(m_images); }
 
 private:
+    // The innermost ins or del around a run, with its author.
+    static std::optional<Revision> revision_of(const std::vector<xml::Element>& chain);
     const opc::Relationships& relationships() const { return m_part_rels ? *m_part_rels : m_parts.rels; }
     Result<std::vector<Block>> paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested);
     Result<Table> table(const xml::Element& tbl);

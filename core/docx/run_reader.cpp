@@ -33,19 +33,6 @@ void claim_fonts(xml::Element& properties) {
     prune(properties, "rFonts");
 }
 
-std::optional<Revision> revision_of(const Scope& scope) {
-    for (auto head = scope.chain.rbegin(); head != scope.chain.rend(); ++head) {
-        if (!head->is("ins") && !head->is("del"))
-            continue;
-        Revision revision;
-        revision.kind = head->is("del") ? RevisionKind::Deletion : RevisionKind::Insertion;
-        if (auto author = head->attr("author"); author && !author->empty())
-            revision.author = Symbol(*author);
-        return revision;
-    }
-    return std::nullopt;
-}
-
 void append_text_content(const xml::Element& element, std::string& out) {
     std::string text = element.text();
     for (auto& c : text) {
@@ -61,6 +48,19 @@ Native run_markup(const xml::Element& child) {
 }
 
 } // namespace
+
+std::optional<Revision> Reader::revision_of(const std::vector<xml::Element>& chain) {
+    for (auto head = chain.rbegin(); head != chain.rend(); ++head) {
+        if (!head->is("ins") && !head->is("del"))
+            continue;
+        Revision revision;
+        revision.kind = head->is("del") ? RevisionKind::Deletion : RevisionKind::Insertion;
+        if (auto author = head->attr("author"); author && !author->empty())
+            revision.author = Symbol(*author);
+        return revision;
+    }
+    return std::nullopt;
+}
 
 RunStyle Reader::run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link) {
     RunStyle style;
@@ -156,7 +156,7 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
     const auto* reference = run_element.child("footnoteReference");
     bool note_reference = reference && reference->attr("id") && m_note_index.contains(std::string(*reference->attr("id")));
     auto style = run_style(properties, scope.link);
-    auto revision = revision_of(scope);
+    auto revision = revision_of(scope.chain);
     auto wrapper = chain_native(m_parts, scope, std::move(properties), note_reference);
 
     auto make = [&](Run run) {
