@@ -125,11 +125,4 @@ std::vector<std::string> Tokenizer::languages() const {
     return codes;
 }
 
-std::int32_t Tokenizer::max_id() const {
-    std::int64_t top = std::max<std::int64_t>({m_unk_id, m_eos_id, static_cast<std::int64_t>(m_piece_count) - 1 + m_offset});
-    for (const auto& [code, id] : m_language_ids)
-        top = std::max<std::int64_t>(top, id);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(top, INT32_MIN, INT32_MAX));
-}
-
 } // namespace mt

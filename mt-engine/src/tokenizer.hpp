@@ -43,8 +43,6 @@ public:
     std::int32_t pad_id() const { return m_pad_id; }
     std::int32_t bos_id() const { return m_bos_id; }
     std::int32_t piece_count() const { return m_piece_count; }
-    // The largest id encode can produce; -1 for an empty model.
-    std::int32_t max_id() const;
 
 private:
     void load_spm(const Bundle& bundle);

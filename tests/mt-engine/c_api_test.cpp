@@ -12,6 +12,9 @@ namespace {
 
 using namespace test_support;
 
+// Should a ggml assertion ever fire, fail at once instead of attaching a debugger.
+const int no_backtrace = setenv("GGML_NO_BACKTRACE", "1", 0);
+
 class CInterface : public testing::Test {
 protected:
     void SetUp() override { model = mt_testkit::write_modular(dir.path(), mt_testkit::TinySpec{}); }

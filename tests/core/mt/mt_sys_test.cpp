@@ -2,32 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "core/platform/temp_dir.hpp"
 #include "mt_testkit.hpp"
 
 namespace {
 
 using core::mt_sys::Backend;
 using core::mt_sys::Model;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "core-mt-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 std::string error_text(const core::CoreError& error) { return *error.as_text(); }
 
@@ -45,7 +26,7 @@ protected:
         return std::move(*model);
     }
 
-    TempDir dir;
+    core::platform::TempDir dir = core::platform::TempDir::create("core-mt-").value();
     mt_testkit::TinyModel tiny;
 };
 
