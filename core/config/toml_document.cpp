@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
@@ -19,7 +20,8 @@ std::size_t count_chars(std::string_view text) {
 class LineIndex {
 public:
     explicit LineIndex(std::string_view text) : m_text(text) {
-        m_starts.push_back(0);
+        // toml++ skips a byte-order mark; columns on the first line start after it.
+        m_starts.push_back(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
         for (std::size_t i = 0; i < text.size(); ++i)
             if (text[i] == '\n')
                 m_starts.push_back(i + 1);
@@ -34,6 +36,14 @@ public:
         if (!out.empty() && out.back() == '\r')
             out.remove_suffix(1);
         return out;
+    }
+
+    // Line (from 1) and column (from 1, in characters) of a byte offset.
+    std::pair<std::size_t, std::size_t> place(std::size_t offset) const {
+        auto after = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
+        std::size_t line = after == m_starts.begin() ? 1 : static_cast<std::size_t>(after - m_starts.begin());
+        std::size_t begin = std::min(m_starts[line - 1], offset);
+        return {line, count_chars(m_text.substr(begin, offset - begin)) + 1};
     }
 
     // Byte offset of a character column (from 1) on a line (from 1), clamped to the text.
@@ -177,14 +187,9 @@ std::variant<Table, SyntaxError> parse_document(std::string_view text, Spans spa
 }
 
 Place place_of(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    std::size_t line_begin = text.rfind('\n', offset == 0 ? std::string_view::npos : offset - 1);
-    line_begin = line_begin == std::string_view::npos ? 0 : line_begin + 1;
-    Place place;
-    place.line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(line_begin), '\n')) + 1;
-    place.column = count_chars(text.substr(line_begin, offset - line_begin)) + 1;
-    place.line_text = LineIndex(text).line(place.line);
-    return place;
+    LineIndex index(text);
+    auto [line, column] = index.place(std::min(offset, text.size()));
+    return {line, column, index.line(line)};
 }
 
 std::string snippet(std::size_t line, std::size_t column, std::size_t width, std::string_view line_text) {

@@ -61,5 +61,11 @@ TEST(Diagnose, PutsCaretsUnderTheWrongValue) {
     EXPECT_EQ(diagnose("[ocr]\ndpi = 200\n"), std::nullopt);
 }
 
+TEST(Diagnose, CountsColumnsAfterAByteOrderMark) {
+    EXPECT_EQ(diagnose("\xEF\xBB\xBFui_language = 5\n"),
+              "TOML parse error at line 1, column 15\n  |\n1 | ui_language = 5\n  |               ^\n"
+              "invalid type: integer `5`, expected a string\nin `ui_language`\n");
+}
+
 } // namespace
 } // namespace core::config
