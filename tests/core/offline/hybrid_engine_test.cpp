@@ -1,19 +1,18 @@
 #include "core/offline/hybrid_engine.hpp"
 
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <mt_testkit.hpp>
 
 #include "core/offline/model_store.hpp"
 #include "core/offline/offline_engine.hpp"
 #include "core/offline/on_demand_packs.hpp"
 #include "core/platform/temp_dir.hpp"
+#include "tests/core/offline/tiny_release.hpp"
 #include "core/translate/online_engine.hpp"
 #include "core/translate/translate_client.hpp"
 
@@ -23,11 +22,6 @@ namespace fs = std::filesystem;
 using runtime::Runtime;
 
 const auto key = *model_crypto::ModelKey::from_hex(std::string(64, '9'));
-
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A loopback peer: the translation endpoint and a model channel.
 class Service {
@@ -72,35 +66,17 @@ private:
     std::thread m_thread;
 };
 
-// A release of the tiny model: in the store with its Karakalpak pack left out,
-// and complete on the channel.
+// A release of the tiny model: complete on the channel, and in the store
+// with its Karakalpak pack left out.
 struct Release {
-    platform::TempDir source = *platform::TempDir::create("hybrid-model-");
+    fixtures::TinyRelease release{key};
     platform::TempDir store = *platform::TempDir::create("hybrid-store-");
 
-    explicit Release(Service& service) {
-        mt_testkit::TinySpec spec;
-        spec.languages = {"uzn_Latn", "kaa_Cyrl"};
-        auto model = mt_testkit::write_modular(source.path(), spec);
-        std::string files;
-        auto add = [&](const fs::path& file, const std::string& kind, const std::string& lang) {
-            std::string content = read(file);
-            auto bytes = std::as_bytes(std::span(content.data(), content.size()));
-            auto sealed = *key.encrypt(bytes);
-            std::string name = file.filename().string() + ".enc";
-            service.files["tiny/" + name] = std::string(reinterpret_cast<const char*>(sealed.data()), sealed.size());
-            if (lang != "kaa_Cyrl")
-                std::ofstream(store.path() / name, std::ios::binary) << service.files["tiny/" + name];
-            files += fmt::format(R"({}{{"path":"{}","kind":"{}","size":{},"sha256":"{}"{}}})", files.empty() ? "" : ",",
-                                 file.filename().string(), kind, content.size(), sha256_hex(bytes),
-                                 lang.empty() ? "" : fmt::format(R"(,"lang":"{}")", lang));
-        };
-        add(model.core_path, "core", "");
-        for (const auto& module : model.modules)
-            add(module.path, "pack", module.code);
-        std::string manifest = fmt::format(R"({{"core_id":"tiny","name":"Tiny","files":[{}]}})", files);
-        service.files["manifest.json"] = manifest;
-        EXPECT_TRUE(write_manifest(store.path(), manifest));
+    explicit Release(Service& channel) {
+        for (const auto& [name, bytes] : release.sealed)
+            channel.files["tiny/" + name] = bytes;
+        channel.files["manifest.json"] = release.manifest;
+        release.install(store.path(), {"kaa_Cyrl.gguf.enc"});
     }
 };
 

@@ -1,13 +1,12 @@
 #include "core/offline/offline_engine.hpp"
 
-#include <fstream>
 #include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <mt_testkit.hpp>
 
 #include "core/offline/model_store.hpp"
+#include "tests/core/offline/tiny_release.hpp"
 #include "core/platform/temp_dir.hpp"
 #include "core/transliterate/transliterate.hpp"
 
@@ -51,37 +50,11 @@ TEST_P(GroupUnits, KeepsLineBreaksOutOfTheModel) {
 INSTANTIATE_TEST_SUITE_P(OfflineEngine, GroupUnits, testing::ValuesIn(unit_cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // An installed pack made from the generated tiny model, stored enciphered.
 struct InstalledPack {
-    platform::TempDir source = *platform::TempDir::create("mt-model-");
+    fixtures::TinyRelease release{key};
     platform::TempDir store = *platform::TempDir::create("mt-store-");
-    mt_testkit::TinyModel model;
-
-    InstalledPack() {
-        mt_testkit::TinySpec spec;
-        spec.languages = {"uzn_Latn", "kaa_Cyrl"};
-        model = mt_testkit::write_modular(source.path(), spec);
-        std::string files;
-        auto add = [&](const fs::path& file, const std::string& kind, const std::string& lang) {
-            std::string content = read(file);
-            auto bytes = std::as_bytes(std::span(content.data(), content.size()));
-            auto sealed = *key.encrypt(bytes);
-            std::ofstream(store.path() / (file.filename().string() + ".enc"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(sealed.data()), static_cast<std::streamsize>(sealed.size()));
-            files += fmt::format(R"({}{{"path":"{}","kind":"{}","size":{},"sha256":"{}"{}}})", files.empty() ? "" : ",",
-                                 file.filename().string(), kind, content.size(), sha256_hex(bytes),
-                                 lang.empty() ? "" : fmt::format(R"(,"lang":"{}")", lang));
-        };
-        add(model.core_path, "core", "");
-        for (const auto& module : model.modules)
-            add(module.path, "pack", module.code);
-        EXPECT_TRUE(write_manifest(store.path(), fmt::format(R"({{"core_id":"tiny","name":"Tiny","files":[{}]}})", files)));
-    }
+    InstalledPack() { release.install(store.path()); }
 };
 
 TEST(OfflineEngine, TranslatesThroughTheRealEngineAndConvertsTheScript) {
