@@ -1,6 +1,7 @@
 #include "core/config/toml_value.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <utility>
 
@@ -116,22 +117,33 @@ bool is_literal_char(char c) {
     return c != ' ' && c != '\t' && c != ',' && c != '[' && c != '{' && c != '=' && c != ']' && c != '}';
 }
 
-// toml++ reports an overflowing integer one past its end; the span is the literal.
-void locate_overflow(SyntaxError& error, std::string_view line) {
+// toml++ reports a number it cannot hold one past its end; the span is the
+// literal, returned without its sign and digit separators.
+std::string locate_literal(SyntaxError& error, std::string_view line) {
     std::size_t end = std::min(LineIndex(line).offset(1, error.column), line.size());
     std::size_t begin = end;
     while (begin > 0 && is_literal_char(line[begin - 1]))
         --begin;
+    error.column = count_chars(line.substr(0, begin)) + 1;
+    error.width = std::max<std::size_t>(1, count_chars(line.substr(begin, end - begin)));
     std::string digits;
     for (char c : line.substr(begin, end - begin))
         if (c != '_' && c != '+')
             digits += c;
+    return digits;
+}
+
+// Integer literals up to the unsigned 64-bit maximum are told apart from
+// larger ones; a float literal beyond the 64-bit range has its own words.
+std::string overflow_message(std::string_view digits) {
+    std::string_view magnitude = digits.starts_with('-') ? digits.substr(1) : digits;
+    bool radix = magnitude.size() > 1 && magnitude[0] == '0' && std::isalpha(static_cast<unsigned char>(magnitude[1]));
+    if (!radix && magnitude.find_first_of(".eE") != std::string_view::npos)
+        return "floating-point number overflowed";
     std::uint64_t parsed = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
     bool fits_u64 = ec == std::errc() && ptr == digits.data() + digits.size();
-    error.message = fits_u64 ? "u64 value was too large" : "integer number overflowed";
-    error.column = count_chars(line.substr(0, begin)) + 1;
-    error.width = std::max<std::size_t>(1, count_chars(line.substr(begin, end - begin)));
+    return fits_u64 ? "u64 value was too large" : "integer number overflowed";
 }
 
 // toml++ points past the key of a repeated key-value pair, or at the start of a
@@ -170,7 +182,11 @@ SyntaxError syntax_error(const toml::parse_error& failure, std::string_view text
         error.message = "duplicate key";
         locate_duplicate(error, line);
     } else if (error.message.find("is not representable in 64 bits") != std::string::npos) {
-        locate_overflow(error, line);
+        error.message = overflow_message(locate_literal(error, line));
+    } else if (error.message.find("could not be interpreted as a value") != std::string::npos) {
+        // toml++'s words, in this build, for a float literal beyond the 64-bit range.
+        locate_literal(error, line);
+        error.message = "floating-point number overflowed";
     }
     return error;
 }

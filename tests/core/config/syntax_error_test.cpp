@@ -24,6 +24,9 @@ const SyntaxCase syntax_cases[] = {
     {"above_u64", "x = [1, 18446744073709551616]\n",
      "TOML parse error at line 1, column 9\n  |\n1 | x = [1, 18446744073709551616]\n  |         ^^^^^^^^^^^^^^^^^^^^\n"
      "integer number overflowed\n"},
+    {"float_beyond_f64", "[panel]\nwidth = -1e400\n",
+     "TOML parse error at line 2, column 9\n  |\n2 | width = -1e400\n  |         ^^^^^^\n"
+     "floating-point number overflowed\n"},
     {"two_digit_line", "\n\n\n\n\n\n\n\n\n\n[ocr]\ndpi = 1 2\n",
      "TOML parse error at line 12, column 9\n   |\n12 | dpi = 1 2\n   |         ^\n"
      "expected a comment or whitespace, saw '2'\n"},
