@@ -142,6 +142,20 @@ Result<Session> Session::from_json(std::string_view text) {
     return session;
 }
 
+Result<std::optional<Session>> Session::load(const secrets::SecretStore& store) {
+    const std::optional<std::string> stored = TRY(store.get(session_key));
+    if (!stored)
+        return std::optional<Session>();
+    return std::optional<Session>(TRY(from_json(*stored)));
+}
+
+Result<void> Session::save(const secrets::SecretStore& store) const {
+    const std::string text = TRY(to_json());
+    return store.set(session_key, text);
+}
+
+Result<void> Session::forget(const secrets::SecretStore& store) { return store.remove(session_key); }
+
 std::string Session::display_name() const {
     const std::string joined = name + " " + surname;
     const std::string_view trimmed = trim_unicode_space(joined);

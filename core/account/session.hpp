@@ -8,6 +8,7 @@
 
 #include "core/account/replies.hpp"
 #include "core/error/core_error.hpp"
+#include "core/secrets/secret_store.hpp"
 
 namespace core::account {
 
@@ -30,6 +31,12 @@ struct Session {
     Result<std::string> to_json() const;
     // Strict: texts must be strings, integers plain, a key given twice fails.
     static Result<Session> from_json(std::string_view text);
+
+    // The entry "account": none when absent; an unreadable record fails with
+    // CoreError::Config and stays in the store.
+    static Result<std::optional<Session>> load(const secrets::SecretStore& store);
+    Result<void> save(const secrets::SecretStore& store) const;
+    static Result<void> forget(const secrets::SecretStore& store);
 
     // "name surname" trimmed, else the e-mail.
     std::string display_name() const;

@@ -156,3 +156,30 @@ TEST(Session, RefreshKeepsOldIdentityWhereTheReplyIsEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SessionStore, SavesLoadsAndForgetsTheAccountEntry) {
+    const auto store = secrets::MemoryStore::shared();
+    EXPECT_EQ(Session::load(*store).value(), std::nullopt);
+    Session s;
+    s.token = std::string(2048, 'a'); // sign-in tokens run to kilobytes
+    s.refresh_token = "r";
+    ASSERT_TRUE(s.save(*store));
+    EXPECT_EQ(store->get("account").value(), s.to_json().value());
+    EXPECT_EQ(Session::load(*store).value(), s);
+    ASSERT_TRUE(Session::forget(*store));
+    EXPECT_EQ(Session::load(*store).value(), std::nullopt);
+    EXPECT_TRUE(Session::forget(*store));
+}
+
+TEST(SessionStore, LeavesAnUnreadableRecordInPlace) {
+    const auto store = secrets::MemoryStore::shared();
+    ASSERT_TRUE(store->set("account", R"({"name":null})"));
+    const auto loaded = Session::load(*store);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().kind(), ErrorKind::Config);
+    EXPECT_EQ(store->get("account").value(), R"({"name":null})");
+}
+
+} // namespace
