@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "core/config/settings.hpp"
 #include "core/offline/model_store.hpp"
 #include "core/offline/offline_engine.hpp"
 #include "core/offline/on_demand_packs.hpp"
@@ -87,7 +88,7 @@ struct Chain {
 };
 
 Chain build_chain(Service& service, Service& channel, Release& release, bool force = false) {
-    translate::TranslateSettings settings;
+    auto settings = config::Settings::defaults().translate;
     settings.base_url = service.base();
     settings.timeout_secs = 5;
     auto online = std::make_shared<translate::OnlineEngine>(*translate::OnlineEngine::create(settings));
@@ -105,7 +106,7 @@ TEST(HybridEngine, GoesOfflineWhenTheServiceStopsAndFetchesTheMissingPackOnce) {
     Service service, channel;
     Release release(channel);
     Chain chain = build_chain(service, channel, release);
-    translate::TranslateSettings settings;
+    auto settings = config::Settings::defaults().translate;
     settings.chunk_chars = 20;
     settings.parallel_requests = 4;
     translate::TranslateClient client(settings, chain.engine);
