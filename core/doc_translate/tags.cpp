@@ -5,9 +5,7 @@
 #include "core/transliterate/utf8.hpp"
 
 namespace core::doc_translate::tags {
-namespace {
 
-// The tag starting at the "<" under `cursor`, which then stands after its ">".
 std::optional<Tag> read_tag(Cursor& cursor) {
     if (!cursor.eat("<"))
         return std::nullopt;
@@ -31,8 +29,6 @@ std::optional<Tag> read_tag(Cursor& cursor) {
         return std::nullopt;
     return Tag{Tag::Kind::Open, *number};
 }
-
-} // namespace
 
 std::string Tag::text() const {
     switch (kind) {

@@ -38,6 +38,10 @@ struct Cursor {
     void skip_spaces();
 };
 
+// Reads the tag whose "<" is under `cursor` and moves past its ">"; none
+// (and the cursor anywhere) when the text there is not a tag.
+std::optional<Tag> read_tag(Cursor& cursor);
+
 // Text and tags in order; text tokens borrow `text`. Never fails: anything
 // that is not a tag is text.
 std::vector<Token> tokenize(std::string_view text);
