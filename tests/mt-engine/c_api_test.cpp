@@ -201,3 +201,30 @@ TEST(CInterfaceArguments, NullArgumentsFailWithTheirTexts) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace test_support;
+
+TEST(CInterfaceTokenizerOnly, CoreWithoutWeightsTokenizesButDoesNotTranslate) {
+    TempDir dir;
+    auto model = mt_testkit::write_m2m100(dir.path(), mt_testkit::TinySpec{});
+    model.core.tensors.clear();
+    model.core.keys.erase("mt.d_model");
+    mt_testkit::write_gguf(model.core_path, model.core);
+    const Handle handle = load(model.paths());
+    ASSERT_TRUE(handle) << mt_last_error();
+    EXPECT_EQ(mt_is_modular(handle.get()), 0);
+    EXPECT_EQ(mt_vocab_size(handle.get()), 0u);
+    EXPECT_TRUE(mt_has_language(handle.get(), "kaa"));
+    EXPECT_STREQ(mt_language_code(handle.get(), 0), "kaa");
+    std::uint64_t count = 0;
+    EXPECT_EQ(mt_tokenize(handle.get(), "salom", "uz", nullptr, 0, &count), MT_ERROR);
+    EXPECT_GT(count, 1u);
+    EXPECT_EQ(translate(handle.get(), {"salom"}, "uz", "kaa").code, MT_ERROR);
+    EXPECT_STREQ(mt_last_error(), "model has no weights");
+    EXPECT_EQ(mt_add_files(handle.get(), nullptr, 0), MT_ERROR);
+    EXPECT_STREQ(mt_last_error(), "language modules require a 'ravilo-modular-mt' core");
+}
+
+} // namespace
