@@ -169,3 +169,33 @@ TEST(M2m100Numerics, LogitsAndGreedyMatchTheReference) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HalfPrecisionNumerics, HalfWeightsAndCachesStayCloseToTheReference) {
+    TempDir dir;
+    mt_testkit::TinySpec spec;
+    spec.weight_type = GGML_TYPE_F16;
+    const auto model = mt_testkit::write_modular(dir.path(), spec);
+    const auto params = cpu_params(1);
+    const Handle handle = load(model.paths(), &params);
+    ASSERT_TRUE(handle) << mt_last_error();
+    const auto source = tokenize(handle.get(), "kitob o'qish yaxshi", "uz");
+    const std::vector<std::int32_t> targets{5, 9, 3, 7};
+    const std::uint64_t vocab = mt_language_vocab_size(handle.get(), "kaa");
+    std::vector<float> logits((targets.size() + 1) * vocab);
+    ASSERT_EQ(mt_forward_logits_lang(handle.get(), "uz", "kaa", source.data(), source.size(), targets.data(),
+                                     targets.size(), logits.data(), logits.size()),
+              MT_OK);
+    const reference::Transformer ref(model, "uz", "kaa");
+    std::vector<std::int32_t> input{0};
+    input.insert(input.end(), targets.begin(), targets.end());
+    EXPECT_LT(max_difference(logits, ref.logits(ref.encode(source), input)), 5e-2);
+    const auto copied_params = cpu_params(1, 0);
+    const Handle copied = load(model.paths(), &copied_params);
+    const auto beam = translate(handle.get(), sample_texts, "uz", "kaa", 3, 2);
+    ASSERT_EQ(beam.code, MT_OK) << mt_last_error();
+    EXPECT_EQ(beam.texts, translate(copied.get(), sample_texts, "uz", "kaa", 3, 2).texts);
+}
+
+} // namespace
