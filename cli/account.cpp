@@ -4,19 +4,22 @@
 
 #include "cli/command.hpp"
 #include "core/account/account_client.hpp"
+#include "core/config/settings.hpp"
+#include "core/paths/app_paths.hpp"
 
 namespace cli {
 namespace {
 
 constexpr std::string_view usage_text =
-    "account call SERVICE/METHOD JSON --base-url URL [--token ACCESS_TOKEN] [--timeout SECONDS]";
+    "account call SERVICE/METHOD JSON [--base-url URL] [--token ACCESS_TOKEN] [--timeout SECONDS]\n"
+    "  (base URL and timeout default to the [account] settings)";
 
 struct Options {
     std::string path;
     std::string request;
-    std::string base_url;
+    std::optional<std::string> base_url;
     std::optional<std::string> token;
-    long timeout = 30;
+    std::optional<long> timeout;
 };
 
 bool parse(Args args, Options& options) {
@@ -37,11 +40,25 @@ bool parse(Args args, Options& options) {
         else
             positional.push_back(arg);
     }
-    if (positional.size() != 2 || options.base_url.empty() || options.timeout <= 0)
+    if (positional.size() != 2 || (options.timeout && *options.timeout <= 0))
         return false;
     options.path = positional[0];
     options.request = positional[1];
     return options.path.find('/') != std::string::npos;
+}
+
+// The [account] settings with the command line's overrides.
+core::Result<core::config::AccountSettings> account_settings(const Options& options) {
+    core::config::AccountSettings settings;
+    if (!options.base_url || !options.timeout) {
+        const auto paths = TRY(core::paths::AppPaths::discover());
+        settings = TRY(core::config::Settings::load_from(paths.settings_file())).account;
+    }
+    if (options.base_url)
+        settings.api_base_url = *options.base_url;
+    if (options.timeout)
+        settings.timeout_secs = static_cast<std::uint64_t>(*options.timeout);
+    return settings;
 }
 
 int run_account(Args args) {
@@ -51,7 +68,10 @@ int run_account(Args args) {
     auto request = nlohmann::json::parse(options.request, nullptr, false);
     if (request.is_discarded())
         return usage("account call: the request must be one JSON value");
-    auto client = core::account::AccountClient::create(options.base_url, std::chrono::seconds(options.timeout));
+    const auto settings = account_settings(options);
+    if (!settings)
+        return report(settings.error());
+    auto client = core::account::AccountClient::from_settings(*settings);
     if (!client)
         return report(client.error());
     auto reply = core::runtime::Runtime::shared().block_on(

@@ -127,6 +127,13 @@ Result<AccountClient> AccountClient::create(std::string_view api_base_url, std::
     return AccountClient(std::move(*http), std::string(api_base_url), std::move(gate));
 }
 
+Result<AccountClient> AccountClient::from_settings(const config::AccountSettings& settings,
+                                                   std::shared_ptr<RefreshGate> gate) {
+    const std::uint64_t longest = std::chrono::duration_cast<std::chrono::seconds>(http::Duration::max()).count();
+    const auto timeout = std::chrono::seconds(static_cast<std::int64_t>(std::min(settings.timeout_secs, longest)));
+    return create(settings.api_base_url, timeout, std::move(gate));
+}
+
 Task<Result<wire::Value>> AccountClient::call_value(std::string path, Message request,
                                                     std::optional<std::string> bearer) const {
     http::Request http_request;

@@ -20,6 +20,7 @@
 #include "core/account/refresh_gate.hpp"
 #include "core/account/replies.hpp"
 #include "core/account/session.hpp"
+#include "core/config/account_settings.hpp"
 #include "core/connect_stream/connect_stream.hpp"
 #include "core/error/core_error.hpp"
 #include "core/http/http_client.hpp"
@@ -65,6 +66,10 @@ public:
     // of their own when none is given.
     static Result<AccountClient> create(std::string_view api_base_url, std::chrono::seconds timeout,
                                         std::shared_ptr<RefreshGate> gate = nullptr);
+
+    // From the [account] settings: api_base_url and timeout_secs.
+    static Result<AccountClient> from_settings(const config::AccountSettings& settings,
+                                               std::shared_ptr<RefreshGate> gate = nullptr);
 
     const std::string& base_url() const { return m_base_url; }
 

@@ -1,7 +1,10 @@
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +17,9 @@ struct CliRun {
     std::string out;
 };
 
-CliRun run_cli(const std::string& arguments) {
+CliRun run_cli_with(const std::string& environment, const std::string& arguments) {
     CliRun run;
-    FILE* pipe = popen((std::string(RAVILO_CLI_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((environment + RAVILO_CLI_PATH + " " + arguments + " 2>&1").c_str(), "r");
     if (!pipe)
         return run;
     char buffer[512];
@@ -26,6 +29,8 @@ CliRun run_cli(const std::string& arguments) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+CliRun run_cli(const std::string& arguments) { return run_cli_with("", arguments); }
 
 TEST(AccountCli, CallsAProcedureAndPrintsItsReply) {
     test_support::FakeService fake;
@@ -48,9 +53,24 @@ TEST(AccountCli, ReportsTheServiceError) {
     EXPECT_EQ(run.out, "error: no such user\n");
 }
 
+TEST(AccountCli, TakesTheBaseUrlFromTheSettings) {
+    test_support::FakeService fake;
+    fake.reply("ravilo.rovidiz.v1.RovidizService/Heartbeat", 200, "{}");
+    const auto home = std::filesystem::temp_directory_path() / ("ravilo-cli-account-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home / "config" / "ravilo-rovidiz");
+    std::ofstream(home / "config" / "ravilo-rovidiz" / "settings.toml")
+        << "[account]\napi_base_url = \"" << fake.base_url() << "/\"\n";
+    const std::string env = "XDG_CONFIG_HOME=" + (home / "config").string() + " XDG_DATA_HOME=" +
+                            (home / "data").string() + " XDG_CACHE_HOME=" + (home / "cache").string() + " ";
+    const CliRun run = run_cli_with(env, "account call ravilo.rovidiz.v1.RovidizService/Heartbeat '{}'");
+    std::filesystem::remove_all(home);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(fake.count("ravilo.rovidiz.v1.RovidizService/Heartbeat"), 1u);
+}
+
 TEST(AccountCli, RefusesARequestThatIsNotJson) {
     EXPECT_EQ(run_cli("account call a/B '{' --base-url http://127.0.0.1:1").status, 2);
-    EXPECT_EQ(run_cli("account call a/B '{}'").status, 2);
+    EXPECT_EQ(run_cli("account call a/B").status, 2);
 }
 
 } // namespace
