@@ -151,9 +151,45 @@ void Session::check_ids(const std::vector<std::int32_t>& ids, const ggml_tensor*
             raise("token id " + std::to_string(id) + " is outside the vocabulary");
 }
 
+// Source ids and position ids padded to the longest source, the encoder
+// mask, and the cross mask that every decoder step of the batch reuses.
+Session::EncoderInputs Session::encoder_inputs(const std::vector<std::vector<std::int32_t>>& sources) {
+    const std::int64_t S = m_longest;
+    const std::int64_t B = m_batch;
+    const std::int64_t beam = m_beam;
+    const std::int64_t position_base = static_cast<std::int64_t>(m_model->hparams.padding_idx) + 1;
+    EncoderInputs in;
+    in.ids.assign(static_cast<std::size_t>(S * B), m_pad_id);
+    in.positions.assign(static_cast<std::size_t>(S * B), m_model->hparams.padding_idx);
+    in.mask.assign(static_cast<std::size_t>(S * S * B), 0.0f);
+    m_cross_mask.assign(static_cast<std::size_t>(S * beam * B), 0.0f);
+    m_has_padding = false;
+    const float minus_infinity = -std::numeric_limits<float>::infinity();
+    for (std::int64_t b = 0; b < B; ++b) {
+        const auto& source = sources[static_cast<std::size_t>(b)];
+        for (std::int64_t i = 0; i < S; ++i) {
+            if (i < static_cast<std::int64_t>(source.size())) {
+                in.ids[b * S + i] = source[i];
+                in.positions[b * S + i] = static_cast<std::int32_t>(i + position_base);
+                continue;
+            }
+            m_has_padding = true;
+            for (std::int64_t q = 0; q < S; ++q)
+                in.mask[(b * S + q) * S + i] = minus_infinity;
+            for (std::int64_t r = 0; r < beam; ++r)
+                m_cross_mask[(b * beam + r) * S + i] = minus_infinity;
+        }
+    }
+    return in;
+}
+
 void Session::encode(const Route& route, const std::vector<std::vector<std::int32_t>>& sources, std::int32_t beam,
                      std::int32_t limit) {
     const Hparams& hp = m_model->hparams;
+    // Until this batch is fully set up, no step may run on the previous one.
+    m_pos = 0;
+    m_limit = 0;
+    m_capacity = 0;
     m_source_embedding = route.source_embedding;
     m_encoder_layers = route.encoder_layers;
     m_target_embedding = route.target_embedding;
@@ -172,10 +208,6 @@ void Session::encode(const Route& route, const std::vector<std::vector<std::int3
     for (const auto& source : sources)
         check_ids(source, m_source_embedding);
     check_ids({m_pad_id}, m_source_embedding);
-    // Invalidate the old batch first, so that a failure below leaves no state to reuse.
-    m_pos = 0;
-    m_capacity = 0;
-    m_limit = limit;
     m_batch = static_cast<std::int32_t>(sources.size());
     m_beam = beam;
     m_longest = static_cast<std::int32_t>(longest);
@@ -188,36 +220,16 @@ void Session::encode(const Route& route, const std::vector<std::vector<std::int3
     m_self.allocate(m_model->backends.primary, m_cache_type, layers, d, capacity, B * beam);
     m_capacity = capacity;
 
-    std::vector<std::int32_t> ids(static_cast<std::size_t>(S * B), m_pad_id);
-    std::vector<std::int32_t> positions(static_cast<std::size_t>(S * B), hp.padding_idx);
-    std::vector<float> encoder_mask(static_cast<std::size_t>(S * S * B), 0.0f);
-    m_cross_mask.assign(static_cast<std::size_t>(S * beam * B), 0.0f);
-    m_has_padding = false;
-    const float minus_infinity = -std::numeric_limits<float>::infinity();
-    for (std::int64_t b = 0; b < B; ++b) {
-        const auto& source = sources[static_cast<std::size_t>(b)];
-        for (std::int64_t i = 0; i < S; ++i) {
-            if (i < static_cast<std::int64_t>(source.size())) {
-                ids[b * S + i] = source[i];
-                positions[b * S + i] = static_cast<std::int32_t>(i + position_base);
-                continue;
-            }
-            m_has_padding = true;
-            for (std::int64_t q = 0; q < S; ++q)
-                encoder_mask[(b * S + q) * S + i] = minus_infinity;
-            for (std::int64_t r = 0; r < beam; ++r)
-                m_cross_mask[(b * beam + r) * S + i] = minus_infinity;
-        }
-    }
-
+    const EncoderInputs inputs = encoder_inputs(sources);
     Graph graph = new_graph();
     ggml_context* ctx = graph.ctx.get();
-    ggml_tensor* id_input = graph.input(GGML_TYPE_I32, {S * B}, ids.data(), ids.size() * 4);
-    ggml_tensor* position_input = graph.input(GGML_TYPE_I32, {S * B}, positions.data(), positions.size() * 4);
+    ggml_tensor* id_input = graph.input(GGML_TYPE_I32, {S * B}, inputs.ids.data(), inputs.ids.size() * 4);
+    ggml_tensor* position_input =
+        graph.input(GGML_TYPE_I32, {S * B}, inputs.positions.data(), inputs.positions.size() * 4);
     ggml_tensor* x = ggml_scale(ctx, ggml_get_rows(ctx, m_source_embedding, id_input), hp.embed_scale);
     x = ggml_add(ctx, x, ggml_get_rows(ctx, m_model->positions, position_input));
     x = ggml_reshape_3d(ctx, x, d, S, B);
-    ggml_tensor* mask = m_has_padding ? graph.mask(m_mask_type, {S, S, 1, B}, encoder_mask) : nullptr;
+    ggml_tensor* mask = m_has_padding ? graph.mask(m_mask_type, {S, S, 1, B}, inputs.mask) : nullptr;
     for (const EncoderLayer* layer : m_encoder_layers) {
         const Attention& at = layer->self_attn;
         ggml_tensor* h = norm(ctx, x, at.norm);
@@ -234,6 +246,7 @@ void Session::encode(const Route& route, const std::vector<std::vector<std::int3
         ggml_build_forward_expand(graph.graph, ggml_cpy(ctx, linear(ctx, x, cross.v), m_cross.values[l]));
     }
     encode_ms += run(graph);
+    m_limit = limit;
 }
 
 Session::StepTensors Session::build_step(Graph& graph, const std::vector<std::int32_t>& tokens, std::int32_t pos,

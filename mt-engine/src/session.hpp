@@ -61,11 +61,17 @@ private:
         ggml_tensor* input(ggml_type type, const std::vector<std::int64_t>& ne, const void* data, std::size_t bytes);
         ggml_tensor* mask(ggml_type type, const std::vector<std::int64_t>& ne, const std::vector<float>& values);
     };
+    struct EncoderInputs {
+        std::vector<std::int32_t> ids;
+        std::vector<std::int32_t> positions;
+        std::vector<float> mask;
+    };
     struct StepTensors {
         ggml_tensor* result = nullptr;
         ggml_tensor* values = nullptr;
     };
 
+    EncoderInputs encoder_inputs(const std::vector<std::vector<std::int32_t>>& sources);
     Graph new_graph();
     double run(Graph& graph);
     StepTensors build_step(Graph& graph, const std::vector<std::int32_t>& tokens, std::int32_t pos, StepOutput mode,
