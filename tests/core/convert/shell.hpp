@@ -1,16 +1,6 @@
-// Test-only: the standard output of a fixed command line built from temporary paths.
+// The shared shell helper under the name these tests use.
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include "tests/support/shell.hpp"
 
-inline std::string shell_output(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
+inline std::string shell_output(const std::string& command) { return test_support::shell(command); }

@@ -10,6 +10,7 @@
 
 #include "core/pdf/pdf.hpp"
 #include "core/platform/temp_dir.hpp"
+#include "tests/support/shell.hpp"
 
 namespace fixtures {
 
@@ -20,15 +21,9 @@ struct Shell {
     std::string out;
 };
 
-// Test-only: runs a fixed command line built from temporary paths.
 inline Shell shell(const std::string& command) {
     Shell result;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, n);
-    result.status = ::pclose(pipe);
+    result.out = test_support::shell(command, &result.status);
     return result;
 }
 
