@@ -1,0 +1,247 @@
+#include "core/ocr/ocr_engine.hpp"
+
+#include <array>
+#include <mutex>
+#include <optional>
+
+#include <allheaders.h>
+#include <fmt/format.h>
+#include <tesseract/capi.h>
+
+#include "core/ocr/page_pixels.hpp"
+#include "core/pdf/image_file.hpp"
+
+namespace core::ocr {
+
+struct OcrEngine::Instance {
+    std::mutex lock;
+    bool poisoned = false;
+    TessBaseAPI* api = nullptr;
+    ~Instance() {
+        if (api)
+            TessBaseAPIDelete(api);
+    }
+};
+
+namespace {
+
+constexpr std::array<std::string_view, 23> image_extensions{
+    "avif", "jpg", "jpeg", "jfif", "png", "apng", "gif", "webp", "tif", "tiff", "tga", "dds",
+    "bmp",  "ico", "hdr",  "exr",  "pbm", "pam",  "ppm", "pgm",  "pnm", "ff",  "qoi",
+};
+
+struct PixFree {
+    void operator()(PIX* pix) const noexcept { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<PIX, PixFree>;
+
+struct TessText {
+    char* text;
+    ~TessText() {
+        if (text)
+            TessDeleteText(text);
+    }
+};
+
+// The text of Rust-style UTF-8 errors, for Tesseract output that is not UTF-8.
+std::optional<std::string> utf8_error(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if (length == 0 || (length == 2 && lead < 0xC2) || (length == 4 && lead > 0xF4))
+            return fmt::format("invalid utf-8 sequence of 1 bytes from index {}", i);
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= text.size())
+                return fmt::format("incomplete utf-8 byte sequence from index {}", i);
+            auto next = static_cast<unsigned char>(text[i + k]);
+            bool bad = (next & 0xC0) != 0x80 || (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
+                                                             (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F)));
+            if (bad)
+                return fmt::format("invalid utf-8 sequence of {} bytes from index {}", k, i);
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+Result<std::vector<std::uint8_t>> grey_tiff(const pdf::RgbaImage& image) {
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
+        return fail(ocr_error("invalid page image"));
+    auto grey = to_grey(image);
+    PixPtr pix(pixCreate(static_cast<l_int32>(image.width), static_cast<l_int32>(image.height), 8));
+    if (!pix)
+        return fail(ocr_error("cannot allocate the grey image"));
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        l_uint32* line = pixGetData(pix.get()) + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixGetWpl(pix.get()));
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            SET_DATA_BYTE(line, x, grey[std::size_t{y} * image.width + x]);
+    }
+    l_uint8* data = nullptr;
+    std::size_t size = 0;
+    if (pixWriteMemTiff(&data, &size, pix.get(), IFF_TIFF_ZIP) != 0 || !data)
+        return fail(ocr_error("cannot encode the page as TIFF"));
+    std::vector<std::uint8_t> bytes(data, data + size);
+    lept_free(data);
+    return bytes;
+}
+
+Result<void> create_instance(TessBaseAPI*& out, const OcrOptions& options) {
+    auto path = options.tessdata.string();
+    if (utf8_error(path))
+        return fail(ocr_error(fmt::format("model directory {} is not valid UTF-8", path)));
+    std::string languages;
+    for (const auto& code : options.languages)
+        languages += (languages.empty() ? "" : "+") + code;
+    TessBaseAPI* api = TessBaseAPICreate();
+    if (!api || TessBaseAPIInit3(api, path.c_str(), languages.c_str()) != 0) {
+        if (api)
+            TessBaseAPIDelete(api);
+        return fail(ocr_error("TessInitError{-1}"));
+    }
+    auto mode = std::to_string(options.psm);
+    if (!TessBaseAPISetVariable(api, "tessedit_pageseg_mode", mode.c_str())) {
+        TessBaseAPIDelete(api);
+        return fail(ocr_error("Tess set_variable returned false"));
+    }
+    out = api;
+    return {};
+}
+
+Result<OcrPage> run_recognition(TessBaseAPI* api, std::span<const std::uint8_t> tiff, std::uint32_t dpi) {
+    PixPtr pix(pixReadMem(tiff.data(), tiff.size()));
+    if (!pix)
+        return fail(ocr_error("Failed to read image from memory"));
+    TessBaseAPISetImage2(api, pix.get());
+    TessBaseAPISetSourceResolution(api, static_cast<int>(dpi));
+    if (TessBaseAPIRecognize(api, nullptr) != 0)
+        return fail(ocr_error("recognition failed"));
+    TessText tsv{TessBaseAPIGetTsvText(api, 0)};
+    TessText text{TessBaseAPIGetUTF8Text(api)};
+    std::string tsv_text = tsv.text ? tsv.text : "";
+    std::string page_text = text.text ? text.text : "";
+    for (const auto* checked : {&tsv_text, &page_text})
+        if (auto error = utf8_error(*checked))
+            return fail(ocr_error(*error));
+    OcrPage page{std::move(page_text), parse_tsv(tsv_text), static_cast<float>(TessBaseAPIMeanTextConf(api))};
+    return page;
+}
+
+void report_step(const JobContext& context, std::uint64_t done, std::uint64_t total, std::uint64_t label) {
+    context.report(done, total, fmt::format("{}/{}", label, total));
+}
+
+} // namespace
+
+CoreError ocr_error(std::string_view text) { return CoreError::ocr(std::string(text)); }
+CoreError pdf_error(const std::exception& error) { return CoreError::pdf(error.what()); }
+
+bool OcrInput::is_image(const std::filesystem::path& path) {
+    auto ext = path.extension().string();
+    if (ext.size() < 2)
+        return false;
+    std::string lower;
+    for (char c : ext.substr(1))
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (auto known : image_extensions)
+        if (known == lower)
+            return true;
+    return false;
+}
+
+Result<OcrInput> OcrInput::open(pdf::PdfEngine& engine, const std::filesystem::path& path) {
+    if (is_image(path))
+        return OcrInput(Image{path});
+    auto document = TRY(engine.open(path));
+    return OcrInput(Pdf{std::move(document)});
+}
+
+std::uint32_t OcrInput::page_count() const {
+    if (const auto* pdf = std::get_if<Pdf>(&m_value))
+        return pdf->document.page_count;
+    return 1;
+}
+
+OcrEngine::OcrEngine(OcrOptions options, std::unique_ptr<Instance> instance)
+    : m_options(std::move(options)), m_instance(std::move(instance)) {}
+OcrEngine::OcrEngine(OcrEngine&&) noexcept = default;
+OcrEngine& OcrEngine::operator=(OcrEngine&&) noexcept = default;
+OcrEngine::~OcrEngine() = default;
+
+Result<OcrEngine> OcrEngine::create(OcrOptions options) {
+    if (options.languages.empty())
+        return fail(ocr_error("no OCR language selected"));
+    for (const auto& code : options.languages) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(options.tessdata / fmt::format("{}.{}", code, "traineddata"), ec))
+            return fail(CoreError::model_missing(code));
+    }
+    return OcrEngine(std::move(options), std::make_unique<Instance>());
+}
+
+Result<OcrPage> OcrEngine::recognize(const pdf::RgbaImage& image) const {
+    auto tiff = TRY(grey_tiff(image));
+    std::lock_guard guard(m_instance->lock);
+    if (m_instance->poisoned)
+        return fail(ocr_error("tesseract state is poisoned"));
+    try {
+        if (!m_instance->api)
+            TRY(create_instance(m_instance->api, m_options));
+        return run_recognition(m_instance->api, tiff, m_options.dpi);
+    } catch (const std::exception& error) {
+        m_instance->poisoned = true;
+        return fail(ocr_error(error.what()));
+    } catch (...) {
+        m_instance->poisoned = true;
+        return fail(ocr_error("tesseract state is poisoned"));
+    }
+}
+
+Result<pdf::RgbaImage> OcrEngine::page_image(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page) const {
+    if (const auto* pdf = std::get_if<OcrInput::Pdf>(&input.value()))
+        return engine.render(pdf->document, page, static_cast<float>(m_options.dpi) / 72.0f);
+    const auto& path = std::get<OcrInput::Image>(input.value()).path;
+    auto decoded = pdf::read_image(path);
+    if (!decoded) {
+        const auto* io = decoded.error().as_io();
+        auto reason = io ? io_error_text(io->source) : std::string("the image cannot be decoded");
+        return fail(ocr_error(fmt::format("{}: {}", path.string(), reason)));
+    }
+    return std::move(decoded->pixels);
+}
+
+Result<OcrPage> OcrEngine::recognize_page(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page) const {
+    auto image = TRY(page_image(engine, input, page));
+    return recognize(image);
+}
+
+Result<std::vector<OcrPage>> OcrEngine::recognize_pdf(pdf::PdfEngine& engine, const std::filesystem::path& path,
+                                                      const JobContext& context) const {
+    auto input = TRY(OcrInput::open(engine, path));
+    auto count = input.page_count();
+    std::vector<OcrPage> pages;
+    for (std::uint32_t page = 0; page < count; ++page) {
+        TRY(context.cancel.check());
+        report_step(context, page, count, page + 1);
+        pages.push_back(TRY(recognize_page(engine, input, page)));
+    }
+    report_step(context, count, count, count);
+    return pages;
+}
+
+Result<void> OcrEngine::recognize_pages(pdf::PdfEngine& engine, const OcrInput& input,
+                                        std::span<const std::uint32_t> pages, const JobContext& context,
+                                        const PageCallback& on_page) const {
+    auto count = pages.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        TRY(context.cancel.check());
+        report_step(context, k, count, k + 1);
+        auto image = TRY(page_image(engine, input, pages[k]));
+        auto result = TRY(recognize(image));
+        on_page(pages[k], std::move(result));
+    }
+    report_step(context, count, count, count);
+    return {};
+}
+
+} // namespace core::ocr

@@ -1,0 +1,151 @@
+#include "core/ocr/searchable_pdf.hpp"
+
+#include <fstream>
+
+#include "core/ocr/ocr_engine.hpp"
+#include "ocr_support.hpp"
+
+using namespace core;
+using namespace core::ocr;
+
+TEST(PageContent, PlacesEachWordOverItsBox) {
+    std::vector<OcrWord> words{
+        {"Salom", 300, 400, 100, 40, 90, 1, 1, 1},
+        {"dunyo", 420, 400, 100, 40, 90, 1, 1, 1},
+        {"bugun", 540, 400, 100, 40, 90, 1, 1, 1},
+        {"yangi", 300, 500, 100, 40, 90, 1, 1, 2},
+        {"zero", 300, 600, 0, 40, 90, 1, 1, 3},
+    };
+    float scale = 300.0f / 72.0f;
+    auto content = page_content(595.2f, 841.92f, words, scale);
+    EXPECT_EQ(content.rfind("q 595.200 0 0 841.920 0 0 cm /Im0 Do Q\nBT\n3 Tr\n", 0), 0u) << content;
+    // Words on one line carry a space; the last of a line does not.
+    EXPECT_NE(content.find("<00530061006C006F006D0020> Tj"), std::string::npos);
+    EXPECT_NE(content.find("<0062007500670075006E> Tj"), std::string::npos);
+    EXPECT_NE(content.find("/F1 9.60 Tf\n100.00 Tz\n1 0 0 1 72.00 736.32 Tm\n"), std::string::npos) << content;
+    EXPECT_EQ(content.find("007A00650072006F"), std::string::npos);
+    EXPECT_EQ(content.substr(content.size() - 3), "ET\n");
+    std::vector<OcrWord> four{{"abcd", 0, 0, 100, 40, 90, 1, 1, 1}};
+    EXPECT_NE(page_content(100, 100, four, scale).find("/F1 9.60 Tf\n125.00 Tz\n"), std::string::npos);
+    EXPECT_EQ(page_content(10, 10, {}, 1), "q 10.000 0 0 10.000 0 0 cm /Im0 Do Q\nBT\n3 Tr\nET\n");
+}
+
+TEST(StreamObject, CompressesOnlyWhenItPays) {
+    auto small = stream_object("", "abc", true);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(*small, "<< /Length 3 >>\nstream\nabc\nendstream");
+    auto large = stream_object("/Length1 9", std::string(1000, 'x'), true);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->rfind("<< /Length1 9 /Filter /FlateDecode /Length ", 0), 0u);
+}
+
+namespace {
+
+class SearchableRun : public testing::Test {
+protected:
+    void SetUp() override {
+        support::bind();
+        // A scan: three page images in a PDF without any text.
+        std::vector<std::filesystem::path> images;
+        const char* lines[3][2] = {{"Birinchi sahifa matni", "Tashkent shahri"},
+                                   {"Иккинчи саҳифа", "Самарқанд вилояти"},
+                                   {"Third page here", "final words"}};
+        for (int i = 0; i < 3; ++i) {
+            images.push_back(folder.path() / ("scan" + std::to_string(i) + ".png"));
+            support::make_page(images.back(), {lines[i][0], lines[i][1]});
+        }
+        scan = folder.path() / "scan.pdf";
+        ASSERT_TRUE(pdf::images_to_pdf(images, scan, JobContext::silent()));
+    }
+
+    platform::TempDir folder = std::move(*platform::TempDir::create("ravilo-ocr-test"));
+    std::filesystem::path scan;
+};
+
+} // namespace
+
+TEST_F(SearchableRun, WritesAScanWithAnInvisibleTextLayer) {
+    auto engine = support::engine({"uzb", "uzb_cyrl", "eng"});
+    auto output = folder.path() / "searchable.pdf";
+    ASSERT_TRUE(engine.searchable_pdf(pdf::PdfEngine::shared(), scan, output, JobContext::silent()));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "searchable.pdf.part"));
+    int status = 0;
+    auto check = support::shell("qpdf --check '" + output.string() + "'", &status);
+    EXPECT_EQ(status, 0) << check;
+    auto fonts = support::shell("pdffonts '" + output.string() + "'");
+    EXPECT_NE(fonts.find("OcrTextLayer"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("yes"), std::string::npos) << fonts;
+    auto text = support::shell("pdftotext '" + output.string() + "' -");
+    auto first = text.find("Birinchi");
+    auto second = text.find("Самарқанд");
+    auto third = text.find("final");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_NE(third, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(support::shell("pdfinfo '" + output.string() + "' | sed -n 's/^Pages: *//p'"), "3\n");
+}
+
+TEST_F(SearchableRun, KeepsPagesThatWereNotRecognised) {
+    auto engine = support::engine({"eng"});
+    auto input = OcrInput::open(pdf::PdfEngine::shared(), scan);
+    ASSERT_TRUE(input);
+    std::vector<OcrPage> pages(1);
+    pages[0].words = {{"only", 10, 10, 50, 20, 90, 1, 1, 1}};
+    auto output = folder.path() / "partial.pdf";
+    ASSERT_TRUE(engine.searchable_pdf_from(pdf::PdfEngine::shared(), *input, pages, output, JobContext::silent()));
+    EXPECT_EQ(support::shell("pdfinfo '" + output.string() + "' | sed -n 's/^Pages: *//p'"), "3\n");
+}
+
+TEST_F(SearchableRun, CancelLeavesNoFile) {
+    auto engine = support::engine({"eng"});
+    auto output = folder.path() / "cancelled.pdf";
+    std::ofstream(output) << "the old file";
+    JobContext context = JobContext::silent();
+    int seen = 0;
+    context = JobContext([&](Progress p) {
+        if (p.done == 1 && ++seen == 1)
+            context.cancel.cancel();
+    });
+    auto result = engine.searchable_pdf(pdf::PdfEngine::shared(), scan, output, context);
+    EXPECT_TRUE(result.error().is(ErrorKind::Cancelled));
+    std::ifstream in(output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "cancelled.pdf.part"));
+}
+
+TEST(SearchablePdf, StoresGreyScansAsGrey) {
+    auto writer = SearchablePdf::create();
+    ASSERT_TRUE(writer);
+    pdf::RgbaImage grey{4, 4, std::vector<std::uint8_t>(64, 200)};
+    for (std::size_t i = 3; i < 64; i += 4)
+        grey.pixels[i] = static_cast<std::uint8_t>(i); // alpha is not looked at
+    ASSERT_TRUE(writer->add_page(grey, {}, 1));
+    auto colour = grey;
+    colour.pixels[0] = 10;
+    ASSERT_TRUE(writer->add_page(colour, {}, 1));
+    auto folder = std::move(*platform::TempDir::create("ravilo-ocr-test"));
+    auto path = folder.path() / "two.pdf";
+    ASSERT_TRUE(std::move(*writer).save(path));
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(bytes.find("8 0 obj\n<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("11 0 obj\n<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("1 0 obj\n<< /Type /Pages /Kids [10 0 R 13 0 R] /Count 2 >>"), std::string::npos);
+    EXPECT_NE(bytes.find("14 0 obj\n<< /Type /Catalog /Pages 1 0 R >>"), std::string::npos);
+    int status = 0;
+    support::shell("qpdf --check '" + path.string() + "'", &status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(SearchablePdf, SaveIntoAMissingFolderFails) {
+    auto writer = SearchablePdf::create();
+    ASSERT_TRUE(writer);
+    auto result = std::move(*writer).save("/nonexistent-folder/out.pdf.part");
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(result.error().as_io());
+    EXPECT_EQ(result.error().as_io()->path, "/nonexistent-folder/out.pdf.part");
+}
