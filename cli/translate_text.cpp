@@ -1,63 +1,146 @@
-// `translate-text --online URL --from X --to Y`: translates standard input
-// through the online endpoint at URL (script pairs are converted locally).
+// `translate-text`: translates standard input (or the texts given) online
+// through the service at URL, offline with the installed pack store, or with
+// the raw model files of one folder. Script pairs are converted locally.
 #include "cli/command.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "core/config/settings.hpp"
+#include "core/mt/mt_sys.hpp"
+#include "core/offline/model_key.hpp"
+#include "core/offline/offline_engine.hpp"
+#include "core/paths/app_paths.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/translate/translate_client.hpp"
 
 namespace cli {
 namespace {
 
-constexpr std::string_view usage_text = "translate-text --online URL --from CODE --to CODE  (text on stdin)";
+constexpr std::string_view usage_text =
+    "translate-text (--online URL | --offline [--store DIR] | --model DIR) --from CODE --to CODE [TEXT...]\n"
+    "  (texts from stdin when none is given)";
 
 struct Options {
     std::string url;
-    std::string from;
-    std::string to;
+    bool offline = false;
+    std::optional<std::filesystem::path> store;
+    std::optional<std::filesystem::path> model;
+    std::string from, to;
+    std::vector<std::string> texts;
 };
 
 std::optional<Options> parse(Args args) {
     Options options;
-    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--online")
-            options.url = args[i + 1];
-        else if (args[i] == "--from")
-            options.from = args[i + 1];
-        else if (args[i] == "--to")
-            options.to = args[i + 1];
-        else
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool has_value = i + 1 < args.size();
+        if (arg == "--online" && has_value)
+            options.url = args[++i];
+        else if (arg == "--offline")
+            options.offline = true;
+        else if (arg == "--store" && has_value)
+            options.store = args[++i];
+        else if (arg == "--model" && has_value)
+            options.model = args[++i];
+        else if (arg == "--from" && has_value)
+            options.from = args[++i];
+        else if (arg == "--to" && has_value)
+            options.to = args[++i];
+        else if (arg.starts_with("--"))
             return std::nullopt;
+        else
+            options.texts.push_back(arg);
     }
-    if (args.size() % 2 != 0 || options.url.empty() || options.from.empty() || options.to.empty())
+    int engines = !options.url.empty() + options.offline + options.model.has_value();
+    if (engines != 1 || options.from.empty() || options.to.empty())
         return std::nullopt;
     return options;
 }
 
+core::Result<core::config::Settings> load_settings() {
+    auto paths = TRY(core::paths::AppPaths::discover());
+    return core::config::Settings::load_from(paths.settings_file());
+}
+
+core::Result<core::translate::TranslateClient> offline_client(const Options& options) {
+    auto settings = TRY(load_settings());
+    auto paths = TRY(core::paths::AppPaths::discover());
+    std::filesystem::path folder = settings.offline.model_dir ? std::filesystem::path(*settings.offline.model_dir) : paths.offline();
+    if (options.store)
+        folder = *options.store;
+    auto key = core::model_crypto::embedded_key();
+    std::optional<core::model_crypto::ModelKey> maybe_key;
+    if (key)
+        maybe_key = *key;
+    core::mt_sys::silence_logs();
+    auto engine = TRY(core::offline::OfflineEngine::load(maybe_key, folder, core::offline::backend_code(settings.offline.backend),
+                                                         settings.offline.beam, settings.offline.batch,
+                                                         settings.translate.result_case));
+    return core::translate::TranslateClient(settings.translate, std::move(engine));
+}
+
+// Every .gguf file of a folder, core and modules alike.
+core::Result<std::vector<std::filesystem::path>> model_files(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".gguf")
+            files.push_back(it->path());
+    if (ec)
+        return core::fail(core::CoreError::io(folder, ec));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+core::Result<std::vector<std::string>> translate_with_model(const Options& options) {
+    core::mt_sys::silence_logs();
+    auto files = TRY(model_files(*options.model));
+    auto model = TRY(core::mt_sys::Model::load(files, core::mt_sys::Backend::Automatic));
+    return model.translate(options.texts, options.from, options.to, 4, 8);
+}
+
+core::Result<std::vector<std::string>> translate(const Options& options) {
+    if (options.model)
+        return translate_with_model(options);
+    std::optional<core::translate::TranslateClient> client;
+    if (options.offline) {
+        client = TRY(offline_client(options));
+    } else {
+        auto settings = core::translate::default_translate_settings();
+        settings.base_url = options.url;
+        client = TRY(core::translate::TranslateClient::online(settings));
+    }
+    return core::runtime::Runtime::shared().block_on(
+        client->translate_many(options.texts, options.from, options.to, core::JobContext::silent()));
+}
+
 int run_translate_text(Args args) {
-    const auto options = parse(args);
+    auto options = parse(args);
     if (!options)
         return usage(usage_text);
-    auto settings = core::translate::default_translate_settings();
-    settings.base_url = options->url;
-    auto client = core::translate::TranslateClient::online(settings);
-    if (!client)
-        return report(client.error());
-    const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    auto translated =
-        core::runtime::Runtime::shared().block_on(client->translate(input, options->from, options->to));
+    bool from_stdin = options->texts.empty();
+    if (from_stdin)
+        options->texts.push_back(std::string{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()});
+    auto translated = translate(*options);
     if (!translated)
         return report(translated.error());
-    std::fwrite(translated->data(), 1, translated->size(), stdout);
+    for (const auto& text : *translated) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (!from_stdin)
+            std::fputc('\n', stdout);
+    }
     return 0;
 }
 
-const CommandRegistrar registrar{{"translate-text", "translate stdin through the online service", &run_translate_text}};
+const CommandRegistrar registrar{
+    {"translate-text", "translate texts online, offline or with a model folder", &run_translate_text}};
 
 } // namespace
 } // namespace cli
