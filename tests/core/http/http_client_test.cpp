@@ -1,6 +1,8 @@
 #include "core/http/http_client.hpp"
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -295,3 +297,35 @@ TEST(HttpErrors, NetworkErrorKeepsTheLibraryText) {
     EXPECT_EQ(network_error("Couldn't connect to server").text(), CoreError::network("Couldn't connect to server").text());
     EXPECT_EQ(network_error("x").kind(), ErrorKind::Network);
 }
+
+namespace {
+
+// A certificate nobody vouches for: verification must refuse it.
+TEST(HttpTls, RefusesAnUnverifiedCertificate) {
+    char dir[] = "/tmp/ravilo-tls-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string cert = std::string(dir) + "/cert.pem";
+    const std::string key = std::string(dir) + "/key.pem";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" + key +
+                             "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "openssl cannot make a certificate";
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(1ms);
+
+    Request request;
+    request.url = "https://127.0.0.1:" + std::to_string(port) + "/";
+    auto refused = client(5s)->send(request);
+    server.stop();
+    thread.join();
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind(), ErrorKind::Network);
+    EXPECT_NE(refused.error().text().find("certificate"), std::string::npos) << refused.error().text();
+}
+
+} // namespace
