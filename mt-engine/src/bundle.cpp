@@ -1,5 +1,6 @@
 #include "bundle.hpp"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace mt {
@@ -150,7 +151,9 @@ void Bundle::read(const TensorEntry& entry, void* destination) const {
     m_streams.resize(m_paths.size());
     std::ifstream& stream = m_streams[entry.file];
     if (!stream.is_open()) {
-        stream.open(m_paths[entry.file], std::ios::binary);
+        // Paths are UTF-8; a narrow open would take them in the ANSI code page on Windows.
+        const std::string& path = m_paths[entry.file];
+        stream.open(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
         if (stream.is_open())
             stream.clear();
         else

@@ -1,4 +1,5 @@
 // POSIX form of the read-only whole-file mapping.
+#ifndef _WIN32
 #include "weights.hpp"
 
 #include <fcntl.h>
@@ -35,3 +36,5 @@ MappedFile::~MappedFile() {
 }
 
 } // namespace mt
+
+#endif

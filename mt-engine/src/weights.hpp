@@ -68,7 +68,12 @@ public:
 private:
     void* m_data = nullptr;
     std::uint64_t m_size = 0;
+#ifdef _WIN32
+    void* m_file = nullptr;    // HANDLE
+    void* m_mapping = nullptr; // HANDLE
+#else
     int m_file = -1;
+#endif
 };
 
 struct GgmlFree {
