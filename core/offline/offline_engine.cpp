@@ -1,11 +1,15 @@
 #include "core/offline/offline_engine.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 
 #include <fmt/format.h>
 
 #include "core/offline/model_store.hpp"
+#include "core/platform/platform.hpp"
 #include "core/translate/language_catalog.hpp"
 #include "core/translate/script.hpp"
 #include "core/transliterate/transliterate.hpp"
@@ -16,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t unit_chars = 500;
+constexpr std::string_view plain_prefix = "ravilo-offline-";
+constexpr std::string_view in_use_name = ".in-use";
 
 bool ends_sentence(char32_t c) {
     return c == '!' || c == '.' || c == ':' || c == ';' || c == '?' || c == U'\u06D4' || c == U'\u2026' ||
@@ -137,6 +143,31 @@ Result<std::optional<fs::path>> materialize(const fs::path& folder, const fs::pa
     return std::optional<fs::path>(destination);
 }
 
+Modules::~Modules() {
+    if (in_use >= 0)
+        ::close(in_use);
+}
+
+void sweep_plain_folders() {
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    if (ec)
+        return;
+    for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->path().filename().string().starts_with(plain_prefix))
+            continue;
+        int fd = ::open((it->path() / in_use_name).c_str(), O_RDONLY | O_CLOEXEC);
+        std::error_code lock_error;
+        bool idle = fd < 0 || platform::try_lock_exclusive(fd, lock_error) == platform::LockOutcome::Taken;
+        if (fd >= 0)
+            ::close(fd);
+        if (idle) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+}
+
 int backend_code(std::string_view backend) { return backend == "cpu" ? 1 : backend == "metal" ? 2 : 0; }
 
 Result<mt_sys::Model> load_model(const fs::path& core, int backend) {
@@ -254,9 +285,20 @@ Result<std::shared_ptr<OfflineEngine>> OfflineEngine::from_parts(mt_sys::Model m
 Result<std::shared_ptr<OfflineEngine>> OfflineEngine::load(std::optional<model_crypto::ModelKey> key, const fs::path& folder,
                                                            int backend, std::int32_t beam, std::int32_t batch,
                                                            std::string result_case) {
-    auto plain = platform::TempDir::create("ravilo-offline-");
+    sweep_plain_folders();
+    auto plain = platform::TempDir::create(plain_prefix);
     if (!plain)
         return fail(CoreError::io(folder, plain.error().source().value_or(std::make_error_code(std::errc::io_error))));
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } in_use{::open((plain->path() / in_use_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)};
+    std::error_code lock_error;
+    if (in_use.fd < 0 || platform::try_lock_exclusive(in_use.fd, lock_error) != platform::LockOutcome::Taken)
+        return fail(CoreError::io(folder, std::make_error_code(std::errc::io_error)));
     auto manifest = TRY(ModelManifest::read(folder));
     const ModelFile* core = manifest.core();
     if (!core)
@@ -268,6 +310,7 @@ Result<std::shared_ptr<OfflineEngine>> OfflineEngine::load(std::optional<model_c
     auto name = manifest.name;
     auto codes = manifest.codes();
     auto modules = std::make_shared<Modules>(folder, std::move(manifest), std::move(*plain), key);
+    modules->in_use = std::exchange(in_use.fd, -1);
     return from_parts(std::move(model), std::move(modules), std::move(name), std::move(codes), beam, batch,
                       std::move(result_case));
 }

@@ -39,9 +39,12 @@ struct Modules {
             std::optional<model_crypto::ModelKey> key)
         : folder(std::move(folder)), manifest(std::move(manifest)), plain(std::move(plain)), key(key) {}
 
+    ~Modules();
+
     std::filesystem::path folder;
     ModelManifest manifest;
     platform::TempDir plain;
+    int in_use = -1; // a locked file in `plain`: the folder of a live engine is never swept
     std::optional<model_crypto::ModelKey> key;
     std::mutex lock; // the language lock
     std::set<std::string> loaded;
@@ -53,6 +56,9 @@ Result<std::optional<std::filesystem::path>> materialize(const std::filesystem::
                                                          const std::filesystem::path& plain_folder,
                                                          const std::optional<model_crypto::ModelKey>& key,
                                                          const ModelFile& file);
+// Removes deciphered copies that engines of crashed runs left in the
+// temporary folder; folders of live engines stay.
+void sweep_plain_folders();
 // "cpu" → 1, "metal" → 2, anything else → 0.
 int backend_code(std::string_view backend);
 Result<mt_sys::Model> load_model(const std::filesystem::path& core, int backend);

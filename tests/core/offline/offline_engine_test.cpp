@@ -1,5 +1,6 @@
 #include "core/offline/offline_engine.hpp"
 
+#include <fstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -93,6 +94,16 @@ TEST(OfflineEngine, DecipheredCopiesGoWithTheEngine) {
         EXPECT_NE(std::find(copies.begin(), copies.end(), "kaa_Cyrl.gguf"), copies.end());
     }
     EXPECT_TRUE(fs::is_empty(tmp.path()));
+    // A copy left behind by a crashed run is swept when the next engine loads;
+    // the folder of a live engine is kept.
+    fs::create_directories(tmp.path() / "ravilo-offline-crashed");
+    std::ofstream(tmp.path() / "ravilo-offline-crashed" / "core.gguf") << "half a copy";
+    {
+        auto live = *OfflineEngine::load(key, pack.store.path(), 1, 1, 1, "native");
+        EXPECT_FALSE(fs::exists(tmp.path() / "ravilo-offline-crashed"));
+        sweep_plain_folders();
+        EXPECT_FALSE(fs::is_empty(tmp.path()));
+    }
     if (saved.empty())
         ::unsetenv("TMPDIR");
     else
