@@ -180,22 +180,22 @@ bool is_valid_pattern(std::string_view pattern, const SearchOptions& options) {
     return pcre::compile(pattern, options.match_case, pcre::Lines::Multi) != nullptr;
 }
 
+// The captures come from matching again at the match's own place in the whole
+// text, so lookarounds, \b and anchors see the context they saw when finding.
 std::string expand_replacement(std::string_view text, Range match, std::string_view pattern,
                                std::string_view replacement, const SearchOptions& options) {
     if (!options.regex)
         return std::string(replacement);
     std::size_t from = utf8::byte_offset(text, match.start);
-    std::size_t to = utf8::byte_offset(text, match.end);
-    std::string_view subject = text.substr(from, to - from);
-    auto code = pcre::compile(pattern, options.match_case, pcre::Lines::Single);
+    auto code = pcre::compile(pattern, options.match_case, pcre::Lines::Multi);
     if (!code)
         return std::string(replacement);
     pcre::MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
     auto context = pcre::limited_context();
     if (!data || !context)
         return std::string(replacement);
-    int count = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                            data.get(), context.get());
+    int count = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
+                            PCRE2_ANCHORED | PCRE2_NOTEMPTY_ATSTART, data.get(), context.get());
     if (count <= 0)
         return std::string(replacement);
     std::string out;
@@ -216,7 +216,7 @@ std::string expand_replacement(std::string_view text, Range match, std::string_v
             ++i;
             continue;
         }
-        out += captured(subject, code, data.get(), group->name, count);
+        out += captured(text, code, data.get(), group->name, count);
         i += 1 + group->length;
     }
     return out;

@@ -79,6 +79,16 @@ TEST(Search, ExpandReplacementTemplates) {
     EXPECT_EQ(expand_replacement(text, match, "(\\w+)", "$1", {}), "$1");
 }
 
+TEST(Search, ReplacementCapturesSeeTheMatchInContext) {
+    std::string_view text = "ab cb";
+    auto found = find_with(text, "(?<=a)(b)", regex());
+    ASSERT_EQ(found, (Ranges{{1, 2}}));
+    EXPECT_EQ(expand_replacement(text, found[0], "(?<=a)(b)", "[$1]", regex()), "[b]");
+    auto words = find_with("one two", "\\b\\w+$", regex());
+    ASSERT_EQ(words, (Ranges{{4, 7}}));
+    EXPECT_EQ(expand_replacement("one two", words[0], "\\b(\\w+)$", "<$1>", regex()), "<two>");
+}
+
 TEST(Search, ReplaceAllKeepsEachMatchInItsStyle) {
     std::vector<Paragraph> flow(2);
     flow[0].runs = {document::Run::plain("a"), document::Run::plain("x", bold_style())};
