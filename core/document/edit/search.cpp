@@ -11,7 +11,7 @@ namespace core::document::edit {
 namespace pcre {
 
 Code compile(std::string_view pattern, bool match_case, Lines lines) {
-    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP;
     if (!match_case)
         options |= PCRE2_CASELESS;
     if (lines == Lines::Multi)
@@ -97,13 +97,15 @@ std::vector<Range> byte_matches(std::string_view text, const pcre::Code& code) {
     while (at <= text.size()) {
         int rc = pcre2_match(code.get(), subject, text.size(), at, flags, data.get(), context.get());
         if (rc < 0)
-            break;  // no further match, or a limit stopped the search
+            break;  // no further match, malformed text, or a limit stopped the search
         auto* ovector = pcre2_get_ovector_pointer(data.get());
         std::size_t start = ovector[0], end = ovector[1];
         if (end > start)
             out.push_back({start, end});
+        // The first call checked the whole subject's UTF-8; checking again on
+        // every call would make a search quadratic in the text length.
         // After an empty match, the next one may not be empty at the same place.
-        flags = end == start ? PCRE2_NOTEMPTY_ATSTART : 0;
+        flags = PCRE2_NO_UTF_CHECK | (end == start ? PCRE2_NOTEMPTY_ATSTART : 0);
         at = end;
     }
     return out;

@@ -36,6 +36,7 @@ const FindCase find_cases[] = {
     {"turned_comma_inside_word", "o\u02BBzbek", "zbek", {.whole_word = true}, {}},
     {"multiline_anchors", "ab\ncd", "^c", regex(), {{3, 4}}},
     {"empty_matches_dropped", "baa", "a*", regex(), {{1, 3}}},
+    {"malformed_text_finds_nothing", "\xFF ab", "ab", {}, {}},
 };
 
 class Find : public testing::TestWithParam<FindCase> {};
