@@ -70,8 +70,9 @@ std::vector<std::string> run_texts(const std::vector<Block>& blocks);
 void set_run_texts(std::vector<Block>& blocks, const std::vector<std::string>& texts);
 
 namespace detail {
+// Moves the flow's paragraphs out, leaving their blocks in place until put_flow.
 std::optional<std::vector<Paragraph>> take_flow(std::vector<Block>& blocks, std::size_t first);
-void put_flow(std::vector<Block>& blocks, std::size_t first, std::vector<Paragraph> paragraphs);
+void put_flow(std::vector<Block>& blocks, std::size_t first, std::size_t taken, std::vector<Paragraph> paragraphs);
 } // namespace detail
 
 // Runs `edit(std::vector<Paragraph>&)` on the flow starting at block `first`
@@ -84,6 +85,7 @@ auto with_flow(std::vector<Block>& blocks, std::size_t first, Edit&& edit) {
     auto paragraphs = detail::take_flow(blocks, first);
     if (!paragraphs)
         return std::optional<Out>();
+    std::size_t taken = paragraphs->size();
     std::optional<Out> result;
     if constexpr (std::is_void_v<R>) {
         edit(*paragraphs);
@@ -91,7 +93,7 @@ auto with_flow(std::vector<Block>& blocks, std::size_t first, Edit&& edit) {
     } else {
         result = edit(*paragraphs);
     }
-    detail::put_flow(blocks, first, std::move(*paragraphs));
+    detail::put_flow(blocks, first, taken, std::move(*paragraphs));
     return result;
 }
 

@@ -70,30 +70,33 @@ std::vector<Segment> segments(const std::vector<Block>& blocks) {
 namespace detail {
 
 std::optional<std::vector<Paragraph>> take_flow(std::vector<Block>& blocks, std::size_t first) {
-    for (const auto& segment : segments(blocks)) {
-        const auto* flow = std::get_if<FlowSegment>(&segment);
-        if (!flow || flow->first != first)
-            continue;
-        std::vector<Paragraph> paragraphs;
-        paragraphs.reserve(flow->last - flow->first);
-        for (std::size_t i = flow->first; i < flow->last; ++i)
-            paragraphs.push_back(std::move(std::get<Paragraph>(blocks[i])));
-        blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(flow->first),
-                     blocks.begin() + static_cast<std::ptrdiff_t>(flow->last));
-        return paragraphs;
-    }
-    return std::nullopt;
+    if (first >= blocks.size() || !is_text_paragraph(blocks[first]) ||
+        (first > 0 && is_text_paragraph(blocks[first - 1])))
+        return std::nullopt;  // no flow starts here
+    std::vector<Paragraph> paragraphs;
+    for (std::size_t i = first; i < blocks.size() && is_text_paragraph(blocks[i]); ++i)
+        paragraphs.push_back(std::move(std::get<Paragraph>(blocks[i])));
+    return paragraphs;
 }
 
-void put_flow(std::vector<Block>& blocks, std::size_t first, std::vector<Paragraph> paragraphs) {
+// Reuses the flow's own slots, so an edit that keeps the paragraph count
+// moves no other block.
+void put_flow(std::vector<Block>& blocks, std::size_t first, std::size_t taken, std::vector<Paragraph> paragraphs) {
     if (paragraphs.empty())
         paragraphs.emplace_back();
-    std::vector<Block> moved;
-    moved.reserve(paragraphs.size());
-    for (auto& paragraph : paragraphs)
-        moved.emplace_back(std::move(paragraph));
-    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(std::min(first, blocks.size())),
-                  std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
+    std::size_t kept = std::min(taken, paragraphs.size());
+    for (std::size_t i = 0; i < kept; ++i)
+        blocks[first + i] = std::move(paragraphs[i]);
+    auto at = blocks.begin() + static_cast<std::ptrdiff_t>(first + kept);
+    if (taken > kept) {
+        blocks.erase(at, at + static_cast<std::ptrdiff_t>(taken - kept));
+        return;
+    }
+    std::vector<Block> extra;
+    extra.reserve(paragraphs.size() - kept);
+    for (std::size_t i = kept; i < paragraphs.size(); ++i)
+        extra.emplace_back(std::move(paragraphs[i]));
+    blocks.insert(at, std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
 }
 
 } // namespace detail
