@@ -1,0 +1,131 @@
+#include "core/doc_translate/package.hpp"
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace core::doc_translate::package {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A package made by the zip tool: one stored and two deflated entries, a
+// signature entry and an archive comment.
+class ZipFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(testing::TempDir()) / "ravilo-package-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        write("word/document.xml", "<w:document>" + std::string(4000, 'x') + "</w:document>");
+        write("media/image1.png", std::string("\x89PNG raw bytes", 14));
+        write("_xmlsignatures/sig1.xml", "<sig/>");
+        const auto archive = (dir / "in.docx").string();
+        const auto command = "cd '" + dir.string() + "' && zip -q -X '" + archive +
+                             "' word/document.xml _xmlsignatures/sig1.xml && zip -q -X -0 '" + archive +
+                             "' media/image1.png && echo 'kept comment' | zip -q -z '" + archive + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(archive, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& content) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << content;
+    }
+
+    fs::path dir;
+    std::string bytes;
+};
+
+struct EntryFacts {
+    std::string name;
+    zip_uint32_t crc;
+    zip_uint64_t compressed;
+    zip_uint16_t method;
+    friend bool operator==(const EntryFacts&, const EntryFacts&) = default;
+};
+
+std::vector<EntryFacts> facts(const std::string& archive, std::string* comment) {
+    zip_error_t error;
+    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    std::vector<EntryFacts> out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
+        out.push_back({stat.name, stat.crc, stat.comp_size, stat.comp_method});
+    }
+    int length = 0;
+    const char* text = zip_get_archive_comment(zip, &length, ZIP_FL_ENC_RAW);
+    *comment = std::string(text ? text : "", static_cast<std::size_t>(length));
+    zip_discard(zip);
+    return out;
+}
+
+TEST_F(ZipFixture, ReadsEntriesAndSeesTheSignature) {
+    const auto package = Package::open(bytes).value();
+    EXPECT_EQ(package.names(),
+              (std::vector<std::string>{"word/document.xml", "_xmlsignatures/sig1.xml", "media/image1.png"}));
+    EXPECT_TRUE(package.contains("media/image1.png"));
+    EXPECT_FALSE(package.contains("Media/image1.png"));
+    EXPECT_TRUE(package.signed_package());
+    EXPECT_EQ(package.read("word/document.xml").value()->size(), 4000u + 25u);
+    EXPECT_EQ(package.read("missing.xml").value(), std::nullopt);
+}
+
+TEST_F(ZipFixture, RewriteCopiesUntouchedEntriesRawAndKeepsTheComment) {
+    const auto package = Package::open(bytes).value();
+    const auto copy = package.rewrite({{"nothing/here.xml", "ignored"}}).value();
+    std::string before_comment, after_comment;
+    EXPECT_EQ(facts(copy, &after_comment), facts(bytes, &before_comment));
+    EXPECT_EQ(after_comment, before_comment);
+    EXPECT_EQ(after_comment, "kept comment");
+
+    const auto changed = package.rewrite({{"word/document.xml", "<w:document>ўзгарди</w:document>"}}).value();
+    const auto reopened = Package::open(changed).value();
+    EXPECT_EQ(*reopened.read("word/document.xml").value(), "<w:document>ўзгарди</w:document>");
+    EXPECT_EQ(*reopened.read("media/image1.png").value(), *package.read("media/image1.png").value());
+    auto changed_facts = facts(changed, &after_comment);
+    auto original_facts = facts(bytes, &before_comment);
+    EXPECT_EQ(changed_facts[0].method, original_facts[0].method);
+    EXPECT_EQ(changed_facts[2], original_facts[2]);
+}
+
+TEST_F(ZipFixture, DamagedDataFailsWithTheChecksum) {
+    // The stored image's bytes sit in the archive as they are: flip one.
+    const auto at = bytes.find("PNG raw bytes");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'Q';
+    const auto package = Package::open(bytes).value();
+    const auto damaged = package.read("media/image1.png");
+    ASSERT_FALSE(damaged.has_value());
+    EXPECT_EQ(damaged.error().text(), "conversion error: document package: Invalid checksum");
+}
+
+TEST(Package, RefusesWhatIsNotZip) {
+    const auto opened = Package::open("not a zip archive at all");
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind(), ErrorKind::Convert);
+    EXPECT_TRUE(opened.error().text().starts_with("conversion error: document package: "));
+}
+
+TEST(Package, ResolvesRelationshipPartsAndTargets) {
+    EXPECT_EQ(relationships_part(""), "_rels/.rels");
+    EXPECT_EQ(relationships_part("word/document.xml"), "word/_rels/document.xml.rels");
+    EXPECT_EQ(resolve_target("ppt/slides/slide3.xml", "../notesSlides/notesSlide3.xml"),
+              "ppt/notesSlides/notesSlide3.xml");
+    EXPECT_EQ(resolve_target("ppt/slides/slide1.xml", "../media/image1.png"), "ppt/media/image1.png");
+    EXPECT_EQ(resolve_target("ppt/slides/slide1.xml", "/word/document.xml"), "word/document.xml");
+    EXPECT_EQ(resolve_target("root.xml", "../../x.xml"), "x.xml");
+    EXPECT_EQ(resolve_target("", "word/./document.xml"), "word/document.xml");
+}
+
+} // namespace
+} // namespace core::doc_translate::package
