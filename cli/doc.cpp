@@ -1,9 +1,13 @@
-// Document commands: "doc kind FILE" prints what the file is.
+// Document commands: "doc kind FILE" prints what the file is; "doc pdf IN
+// OUT.pdf" lays a document out and writes it as a PDF.
 #include "cli/command.hpp"
 
 #include <fmt/format.h>
 
+#include "core/document/io.hpp"
 #include "core/document/kind.hpp"
+#include "core/fonts/font_catalog.hpp"
+#include "core/pdf_export/pdf_export.hpp"
 
 namespace cli {
 namespace {
@@ -15,13 +19,37 @@ int run_kind(Args args) {
     return 0;
 }
 
+core::Result<core::document::Document> read_document(const std::string& path) {
+    auto kind = core::document::DocumentKind::detect(path);
+    std::optional<core::document::DocFormat> format = kind.word_format();
+    if (kind.kind() == core::document::DocumentKind::Kind::Text)
+        format = core::document::DocFormat::Text;
+    if (!format)
+        return core::fail(core::CoreError::convert(fmt::format("{} is not a document this program can read", path)));
+    return core::document::read_path(path, *format);
+}
+
+int run_pdf(Args args) {
+    if (args.size() != 2)
+        return usage("doc pdf IN OUT.pdf");
+    auto document = read_document(args[0]);
+    if (!document)
+        return report(document.error());
+    auto written = core::pdf_export::export_document(*document, core::fonts::FontCatalog::shared(), args[1]);
+    if (!written)
+        return report(written.error());
+    return 0;
+}
+
 int run_doc(Args args) {
     if (!args.empty() && args[0] == "kind")
         return run_kind(args.subspan(1));
-    return usage("doc kind FILE");
+    if (!args.empty() && args[0] == "pdf")
+        return run_pdf(args.subspan(1));
+    return usage("doc (kind FILE | pdf IN OUT.pdf)");
 }
 
-const CommandRegistrar registrar{{"doc", "document files: kind FILE", &run_doc}};
+const CommandRegistrar registrar{{"doc", "document files: kind FILE, pdf IN OUT.pdf", &run_doc}};
 
 } // namespace
 } // namespace cli
