@@ -21,20 +21,6 @@ wire::MemberReader stored_user_id(std::int64_t& out) {
     };
 }
 
-wire::MemberReader stored_expiry(std::optional<std::uint64_t>& out) {
-    return [&out](const wire::Value& value) -> Result<void> {
-        if (value.is_null()) {
-            out.reset();
-            return {};
-        }
-        const auto* positive = std::get_if<std::uint64_t>(&value.data());
-        const auto* number = std::get_if<std::int64_t>(&value.data());
-        TRY(wire::expect(value, "u64 or null", positive || (number && *number >= 0)));
-        out = positive ? *positive : static_cast<std::uint64_t>(*number);
-        return {};
-    };
-}
-
 // Decodes one UTF-8 code point at `at`; invalid bytes read as themselves.
 char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
@@ -136,7 +122,7 @@ Result<Session> Session::from_json(std::string_view text) {
                                    {"email", wire::text(session.email)},
                                    {"role", wire::text(session.role)},
                                    {"phone", wire::text(session.phone)},
-                                   {"expires_at", stored_expiry(session.expires_at)}});
+                                   {"expires_at", wire::optional_uint64(session.expires_at)}});
     if (!read)
         return fail(CoreError::config("session: " + read.error().text()));
     return session;

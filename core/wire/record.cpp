@@ -123,4 +123,31 @@ MemberReader any(Value& out) {
     };
 }
 
+MemberReader optional_text(std::optional<std::string>& out) {
+    return [&out](const Value& value) -> Result<void> {
+        if (value.is_null()) {
+            out.reset();
+            return {};
+        }
+        const std::string* text = value.as_string();
+        TRY(expect(value, "a string or null", text != nullptr));
+        out = *text;
+        return {};
+    };
+}
+
+MemberReader optional_uint64(std::optional<std::uint64_t>& out) {
+    return [&out](const Value& value) -> Result<void> {
+        if (value.is_null()) {
+            out.reset();
+            return {};
+        }
+        const auto* positive = std::get_if<std::uint64_t>(&value.data());
+        const auto* number = std::get_if<std::int64_t>(&value.data());
+        TRY(expect(value, "u64 or null", positive || (number && *number >= 0)));
+        out = positive ? *positive : static_cast<std::uint64_t>(*number);
+        return {};
+    };
+}
+
 } // namespace core::wire

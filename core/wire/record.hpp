@@ -45,6 +45,9 @@ MemberReader lenient_int64(std::int64_t& out);
 MemberReader int32(std::int32_t& out);
 MemberReader uint32(std::uint32_t& out);
 MemberReader any(Value& out);
+// Null reads as none; otherwise a string, or a plain non-negative integer.
+MemberReader optional_text(std::optional<std::string>& out);
+MemberReader optional_uint64(std::optional<std::uint64_t>& out);
 
 Result<void> expect(const Value& value, std::string_view what, bool matches);
 

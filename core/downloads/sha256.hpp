@@ -1,0 +1,27 @@
+// A running SHA-256 (FIPS 180-4) over OpenSSL, fed block by block.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+
+struct evp_md_ctx_st;
+
+namespace core::downloads {
+
+class Sha256 {
+public:
+    Sha256();
+    void update(std::span<const std::byte> bytes);
+    // Finishes the computation: 64 lowercase hex digits, high nibble first.
+    std::string hex_digest();
+
+private:
+    struct Free {
+        void operator()(evp_md_ctx_st* context) const noexcept;
+    };
+    std::unique_ptr<evp_md_ctx_st, Free> m_context;
+};
+
+} // namespace core::downloads
