@@ -1,20 +1,16 @@
 #include "core/doc_translate/package.hpp"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <ctime>
+
+#include "core/package/zip_handles.hpp"
 
 namespace core::doc_translate::package {
 namespace {
 
-template <auto Free>
-struct CallFree {
-    void operator()(auto* handle) const noexcept { Free(handle); }
-};
-using ZipArchive = std::unique_ptr<zip_t, CallFree<zip_discard>>;
-using ZipFile = std::unique_ptr<zip_file_t, CallFree<zip_fclose>>;
-using ZipSource = std::unique_ptr<zip_source_t, CallFree<zip_source_free>>;
+using document::package::ZipArchive;
+using document::package::ZipFile;
+using document::package::ZipSource;
 
 CoreError package_error(const zip_error_t* error) {
     if (zip_error_code_zip(error) == ZIP_ER_CRC)
