@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/doc_translate/xml.hpp"
 #include "core/package/zip_handles.hpp"
 
 namespace core::doc_translate::package {
@@ -99,6 +100,26 @@ Result<std::optional<std::string>> Package::read(std::string_view name) const {
 
 bool Package::contains(std::string_view name) const {
     return std::find(m_names.begin(), m_names.end(), name) != m_names.end();
+}
+
+Result<std::vector<Relationship>> Package::relationships(std::string_view part) const {
+    using xml::Ns;
+    const auto bytes = TRY(read(relationships_part(part)));
+    if (!bytes)
+        return std::vector<Relationship>{};
+    const auto rows = TRY(xml::attribute_rows(*bytes, {Ns::PackageRelationships, "Relationship"},
+                                              {{Ns::None, "Id"}, {Ns::None, "Type"}, {Ns::None, "Target"},
+                                               {Ns::None, "TargetMode"}}));
+    std::vector<Relationship> relationships;
+    for (const auto& row : rows) {
+        if (!row[0] || !row[1] || !row[2] || row[3] == "External")
+            continue;
+        const std::string_view type = *row[1];
+        const auto slash = type.rfind('/');
+        relationships.push_back({*row[0], std::string(slash == std::string_view::npos ? type : type.substr(slash + 1)),
+                                 resolve_target(part, *row[2])});
+    }
+    return relationships;
 }
 
 bool Package::signed_package() const {

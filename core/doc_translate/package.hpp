@@ -14,6 +14,14 @@
 
 namespace core::doc_translate::package {
 
+// An internal relationship of a part, its target resolved to a part name.
+struct Relationship {
+    std::string id;
+    std::string kind; // the last segment of the Type URI, e.g. "officeDocument"
+    std::string target;
+    friend bool operator==(const Relationship&, const Relationship&) = default;
+};
+
 class Package {
 public:
     // Borrows `bytes` for the life of the package; nothing is copied.
@@ -24,6 +32,9 @@ public:
     // In central-directory order.
     const std::vector<std::string>& names() const { return m_names; }
     bool contains(std::string_view name) const;
+    // The internal relationships whose source is `part` ("" for the package),
+    // in document order; empty when the part has no relationships part.
+    Result<std::vector<Relationship>> relationships(std::string_view part) const;
     // An OOXML or OpenDocument signature is present (judged by entry names).
     bool signed_package() const;
     // A new archive: same entries, order and comment; named entries hold the

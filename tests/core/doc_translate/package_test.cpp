@@ -1,5 +1,7 @@
 #include "core/doc_translate/package.hpp"
 
+#include "core/doc_translate/xml.hpp"
+
 #include <zip.h>
 
 #include <cstdlib>
@@ -25,9 +27,15 @@ protected:
         write("word/document.xml", "<w:document>" + std::string(4000, 'x') + "</w:document>");
         write("media/image1.png", std::string("\x89PNG raw bytes", 14));
         write("_xmlsignatures/sig1.xml", "<sig/>");
+        write("word/_rels/document.xml.rels",
+              R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target="header1.xml"/>)"
+              R"(<Relationship Id="rId2" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/hyperlink" Target="https://x.uz" TargetMode="External"/>)"
+              R"(<Relationship Id="rId3" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/image" Target="../media/image1.png"/>)"
+              R"(<Relationship Id="rId4" Type="comments"/></Relationships>)");
         const auto archive = (dir / "in.docx").string();
         const auto command = "cd '" + dir.string() + "' && zip -q -X '" + archive +
-                             "' word/document.xml _xmlsignatures/sig1.xml && zip -q -X -0 '" + archive +
+                             "' word/document.xml _xmlsignatures/sig1.xml word/_rels/document.xml.rels && zip -q -X -0 '" + archive +
                              "' media/image1.png && echo 'kept comment' | zip -q -z '" + archive + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         std::ifstream in(archive, std::ios::binary);
@@ -72,7 +80,8 @@ std::vector<EntryFacts> facts(const std::string& archive, std::string* comment) 
 TEST_F(ZipFixture, ReadsEntriesAndSeesTheSignature) {
     const auto package = Package::open(bytes).value();
     EXPECT_EQ(package.names(),
-              (std::vector<std::string>{"word/document.xml", "_xmlsignatures/sig1.xml", "media/image1.png"}));
+              (std::vector<std::string>{"word/document.xml", "_xmlsignatures/sig1.xml", "word/_rels/document.xml.rels",
+                                        "media/image1.png"}));
     EXPECT_TRUE(package.contains("media/image1.png"));
     EXPECT_FALSE(package.contains("Media/image1.png"));
     EXPECT_TRUE(package.signed_package());
@@ -95,7 +104,7 @@ TEST_F(ZipFixture, RewriteCopiesUntouchedEntriesRawAndKeepsTheComment) {
     auto changed_facts = facts(changed, &after_comment);
     auto original_facts = facts(bytes, &before_comment);
     EXPECT_EQ(changed_facts[0].method, original_facts[0].method);
-    EXPECT_EQ(changed_facts[2], original_facts[2]);
+    EXPECT_EQ(changed_facts[3], original_facts[3]);
 }
 
 TEST_F(ZipFixture, DamagedDataFailsWithTheChecksum) {
@@ -107,6 +116,28 @@ TEST_F(ZipFixture, DamagedDataFailsWithTheChecksum) {
     const auto damaged = package.read("media/image1.png");
     ASSERT_FALSE(damaged.has_value());
     EXPECT_EQ(damaged.error().text(), "conversion error: document package: Invalid checksum");
+}
+
+TEST_F(ZipFixture, ListsInternalRelationshipsResolved) {
+    const auto package = Package::open(bytes).value();
+    EXPECT_EQ(package.relationships("word/document.xml").value(),
+              (std::vector<Relationship>{{"rId1", "header", "word/header1.xml"}, {"rId3", "image", "media/image1.png"}}));
+    EXPECT_TRUE(package.relationships("").value().empty());
+}
+
+TEST(Xml, RowsOfOneElementAtAnyDepth) {
+    using xml::Ns;
+    const auto rows = xml::attribute_rows(
+        R"(<p:presentation xmlns:p="http://purl.oclc.org/ooxml/presentationml/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<p:sldIdLst><p:sldId id="256" r:id="rId7"/><p:sldId id="257" r:id="a&amp;b&#x9;c	d"/><p:sldId/></p:sldIdLst></p:presentation>)",
+        {Ns::Presentation, "sldId"}, {{Ns::Relationships, "id"}, {Ns::None, "id"}});
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(*rows, (std::vector<xml::Row>{{"rId7", "256"}, {"a&b\tc d", "257"}, {std::nullopt, std::nullopt}}));
+    const auto broken = xml::attribute_rows("<a><b></a>", {Ns::None, "b"}, {});
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_TRUE(broken.error().text().starts_with("conversion error: document xml: "));
+    EXPECT_EQ(xml::ns_name(Ns::PackageRelationships), "PackageRelationships");
+    EXPECT_EQ(xml::ns_of("http://www.w3.org/XML/1998/namespace"), Ns::Other);
 }
 
 TEST(Package, RefusesWhatIsNotZip) {
