@@ -26,6 +26,21 @@ void check_range(const std::string& key, std::int64_t value, std::int64_t lo, st
 
 const char* const modular_architecture = "ravilo-modular-mt";
 
+std::optional<std::size_t> gpu_device(const std::vector<enum ggml_backend_dev_type>& types, std::int32_t gpu_index) {
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (types[i] != GGML_BACKEND_DEVICE_TYPE_GPU && types[i] != GGML_BACKEND_DEVICE_TYPE_IGPU)
+            continue;
+        if (count++ == gpu_index)
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool flash_attention(std::int32_t setting, bool primary_is_cpu) {
+    return setting == 2 || (setting == 0 && !primary_is_cpu);
+}
+
 ggml_tensor* upload_table(WeightStore& store, const BackendSet& backends, const std::vector<float>& values,
                           std::int64_t ne0, std::int64_t ne1, const char* name, const std::string& failure) {
     ggml_init_params params{};
@@ -82,24 +97,18 @@ void Model::init_backends(const mt_load_params& params) {
         ggml_backend_cpu_set_n_threads(backends.cpu, params.n_threads);
     backends.primary = backends.cpu;
     if (params.backend == 0) {
-        std::int32_t gpu_count = 0;
-        for (std::size_t i = 0; i < ggml_backend_dev_count(); ++i) {
-            ggml_backend_dev_t device = ggml_backend_dev_get(i);
-            const auto type = ggml_backend_dev_type(device);
-            if (type != GGML_BACKEND_DEVICE_TYPE_GPU && type != GGML_BACKEND_DEVICE_TYPE_IGPU)
-                continue;
-            if (gpu_count++ != params.gpu_index)
-                continue;
-            backends.primary = ggml_backend_dev_init(device, nullptr);
-            if (!backends.primary) {
-                backends.primary = backends.cpu;
+        std::vector<enum ggml_backend_dev_type> types;
+        for (std::size_t i = 0; i < ggml_backend_dev_count(); ++i)
+            types.push_back(ggml_backend_dev_type(ggml_backend_dev_get(i)));
+        if (const auto index = gpu_device(types, params.gpu_index)) {
+            ggml_backend_t gpu = ggml_backend_dev_init(ggml_backend_dev_get(*index), nullptr);
+            if (!gpu)
                 raise("cannot initialize gpu backend");
-            }
-            break;
+            backends.primary = gpu;
         }
     }
     backends.name = ggml_backend_name(backends.primary);
-    flash_attn = params.flash_attn == 2 || (params.flash_attn == 0 && !backends.primary_is_cpu());
+    flash_attn = flash_attention(params.flash_attn, backends.primary_is_cpu());
 }
 
 void Model::read_hparams(const Bundle& bundle) {

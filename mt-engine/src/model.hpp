@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -133,6 +134,12 @@ private:
     void create_positions();
     void check_core_id(const std::string& code, const std::string& module_core_id) const;
 };
+
+// The registry index of the gpu_index-th GPU-class device (GPU or
+// integrated GPU, in registry order), if there is one.
+std::optional<std::size_t> gpu_device(const std::vector<enum ggml_backend_dev_type>& types, std::int32_t gpu_index);
+// Whether attention runs as flash attention for a load setting (0 automatic, 2 on).
+bool flash_attention(std::int32_t setting, bool primary_is_cpu);
 
 // Allocates one F32 tensor of [ne0, ne1] on the primary backend and uploads
 // the values; `failure` is the message when no buffer can be had.
