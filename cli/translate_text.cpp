@@ -14,6 +14,7 @@
 
 #include "core/config/settings.hpp"
 #include "core/mt/mt_sys.hpp"
+#include "core/offline/fair_use_engine.hpp"
 #include "core/offline/model_key.hpp"
 #include "core/offline/offline_engine.hpp"
 #include "core/paths/app_paths.hpp"
@@ -83,7 +84,9 @@ core::Result<core::translate::TranslateClient> offline_client(const Options& opt
     auto engine = TRY(core::offline::OfflineEngine::load(maybe_key, folder, core::offline::backend_code(settings.offline.backend),
                                                          settings.offline.beam, settings.offline.batch,
                                                          settings.translate.result_case));
-    return core::translate::TranslateClient(settings.translate, std::move(engine));
+    core::offline::FairUseLimiter limiter(settings.offline.fair_chars_per_minute, settings.offline.fair_chars_per_day);
+    return core::translate::TranslateClient(
+        settings.translate, std::make_shared<core::offline::FairUseEngine>(std::move(engine), limiter));
 }
 
 // Every .gguf file of a folder, core and modules alike.
