@@ -1,5 +1,6 @@
 #include "core/doc_translate/package.hpp"
 
+#include "core/doc_translate/format.hpp"
 #include "core/doc_translate/xml.hpp"
 
 #include <zip.h>
@@ -123,6 +124,7 @@ TEST_F(ZipFixture, ListsInternalRelationshipsResolved) {
     EXPECT_EQ(package.relationships("word/document.xml").value(),
               (std::vector<Relationship>{{"rId1", "header", "word/header1.xml"}, {"rId3", "image", "media/image1.png"}}));
     EXPECT_TRUE(package.relationships("").value().empty());
+    EXPECT_EQ(format::main_part(package).error().text(), "conversion error: document package has no main part");
 }
 
 TEST(Xml, RowsOfOneElementAtAnyDepth) {
