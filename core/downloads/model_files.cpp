@@ -23,6 +23,15 @@ std::string_view trim(std::string_view text) {
 
 } // namespace
 
+Result<std::string_view> checked_segment(std::string_view text) {
+    const bool valid = !text.empty() && std::ranges::all_of(text, [](char c) {
+        return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    if (!valid)
+        return fail(CoreError::config("invalid model name segment '" + std::string(text) + "'"));
+    return text;
+}
+
 std::filesystem::path part_path(const std::filesystem::path& path) {
     std::filesystem::path part = path;
     part += ".part";

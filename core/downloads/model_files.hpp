@@ -14,6 +14,9 @@
 
 namespace core::downloads {
 
+// A name from a catalog, manifest or user as one path piece: non-empty ASCII
+// letters, digits, "-" and "_" only; else Config "invalid model name segment '…'".
+Result<std::string_view> checked_segment(std::string_view text);
 // `path` with ".part" appended to its last component.
 std::filesystem::path part_path(const std::filesystem::path& path);
 // Renames `part` over `target`; on failure the part file stays.

@@ -6,25 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/downloads/files.hpp"
+
 #include "core/downloads/model_files.hpp"
 #include "core/platform/temp_dir.hpp"
 #include "tests/core/http/loopback_server.hpp"
 
 using namespace core;
 using namespace core::downloads;
+using test_support::slurp;
 using namespace std::chrono_literals;
 using test_support::LoopbackServer;
 
 namespace {
 
 const std::filesystem::path eng = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string sha256sum(const std::filesystem::path& path) {
     FILE* pipe = popen(("sha256sum '" + path.string() + "'").c_str(), "r");

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/downloads/files.hpp"
+
 #include "core/downloads/sha256.hpp"
 #include "core/platform/temp_dir.hpp"
 
 using namespace core;
 using namespace core::downloads;
+using test_support::slurp;
 
 namespace {
 
@@ -20,13 +23,6 @@ std::string digest_of(std::string_view bytes) {
     Sha256 digest;
     digest.update(std::as_bytes(std::span(bytes.data(), bytes.size())));
     return digest.hex_digest();
-}
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Folder {

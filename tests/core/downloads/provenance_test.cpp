@@ -5,20 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/downloads/files.hpp"
+
 #include "core/downloads/model_files.hpp"
 #include "core/platform/temp_dir.hpp"
 
 using namespace core;
 using namespace core::downloads;
+using test_support::slurp;
 
 namespace {
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Folder {
     platform::TempDir dir = platform::TempDir::create("provenance-test").value();
@@ -89,6 +85,26 @@ TEST(Decide, ComparesDigestsThenEtagsIgnoringAsciiCase) {
     EXPECT_EQ(decide(etag_only, "abcdef", with_etag), UpdateStatus::UpToDate);
     EXPECT_EQ(decide(etag_only, std::nullopt, Provenance{}), UpdateStatus::Unknown);
     EXPECT_EQ(decide(RemoteVersion{}, "x", with_etag), UpdateStatus::Unknown);
+}
+
+TEST(ModelFiles, AdmitOnlyPlainNameSegments) {
+    for (std::string_view good : {"uzb", "kaa_Latn", "best-2", "A1"})
+        EXPECT_EQ(checked_segment(good), good);
+    for (std::string_view bad : {"", "uzb.traineddata", "a b", "a/b", "\xd1\x83zb"})
+        EXPECT_EQ(checked_segment(bad).error(),
+                  CoreError::config("invalid model name segment '" + std::string(bad) + "'"));
+}
+
+TEST(ModelFiles, CommitReplacesAndDiscardIgnoresMissingFiles) {
+    Folder f;
+    std::ofstream(f.file) << "old";
+    std::ofstream(part_path(f.file)) << "new";
+    ASSERT_TRUE(commit(part_path(f.file), f.file));
+    EXPECT_EQ(slurp(f.file), "new");
+    EXPECT_FALSE(std::filesystem::exists(part_path(f.file)));
+    EXPECT_EQ(commit(part_path(f.file), f.file).error().kind(), ErrorKind::Io);
+    discard(part_path(f.file));
+    EXPECT_TRUE(create_parent("bare-name"));
 }
 
 TEST(Headers, NormaliseEtagsAndDigestsAndReadSizes) {
