@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "core/ocr/apostrophes.hpp"
 #include "core/pdf/text_usability.hpp"
 #include "core/pdf/utf16.hpp"
 
@@ -45,12 +46,15 @@ bool text_layer_fits(std::string_view text, std::span<const std::string> languag
     auto letters = special_letters(languages);
     if (letters.empty())
         return true;
+    // The apostrophe variants count as one letter, U+02BC included.
+    bool apostrophes = letters.find(U'\'') != std::u32string::npos;
     std::size_t count = 0;
     for (char32_t c : pdf::utf8_to_utf32(text))
         count += u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ? 1 : 0;
     if (count < short_text_letters)
         return true;
-    auto lower = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    auto folded = apostrophes ? fold_apostrophes(text) : std::string(text);
+    auto lower = icu::UnicodeString::fromUTF8(icu::StringPiece(folded.data(), static_cast<int32_t>(folded.size())));
     lower.toLower(icu::Locale::getRoot());
     for (int32_t i = 0; i < lower.length(); i = lower.moveIndex32(i, 1))
         if (letters.find(static_cast<char32_t>(lower.char32At(i))) != std::u32string::npos)

@@ -1,7 +1,10 @@
 #include "core/ocr/text_layer.hpp"
 #include "core/ocr/text_layer_font.hpp"
+#include "core/ocr/apostrophes.hpp"
 
 #include <gtest/gtest.h>
+
+#include "ocr_support.hpp"
 
 using namespace core::ocr;
 
@@ -64,4 +67,37 @@ TEST(Utf16Hex, WritesFourDigitsPerCodeUnit) {
     EXPECT_EQ(utf16_hex("\U0001F600"), "D83DDE00");
     std::uint16_t values[] = {0x0102, 0xFFEE};
     EXPECT_EQ(big_endian(values), (std::vector<std::uint8_t>{1, 2, 0xFF, 0xEE}));
+}
+
+TEST(Apostrophes, AllVariantsCountAsOne) {
+    EXPECT_EQ(fold_apostrophes("o\u2018g\u2019z\u02BBq\u02BC'"), "o'g'z'q''");
+    EXPECT_EQ(fold_apostrophes("Ўзбек"), "Ўзбек");
+    // Tesseract's U+02BC alone still shows the Uzbek Latin text.
+    EXPECT_TRUE(text_layer_fits(letters(250) + "\u02BC", Codes{"uzb"}));
+}
+
+namespace {
+// A one-page PDF whose text layer is `text`, read back through the engine.
+std::string layer_of(const std::string& text) {
+    support::bind();
+    auto folder = std::move(*core::platform::TempDir::create("ravilo-ocr-test"));
+    auto path = folder.path() / "layer.pdf";
+    auto writer = core::pdf::PdfWriter::create();
+    auto font = writer->load_font(*core::pdf::read_file_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    auto page = writer->add_page(595, 842);
+    EXPECT_TRUE(writer->add_text(*page, *font, 10, text, core::pdf::Matrix{1, 0, 0, 1, 40, 700}, {}));
+    EXPECT_TRUE(writer->save(path));
+    auto document = core::pdf::PdfEngine::shared().open(path);
+    return core::pdf::PdfEngine::shared().page_text(*document, 0).value();
+}
+} // namespace
+
+TEST(TextLayerFits, JudgesTheLayersOfRealPdfs) {
+    auto good = layer_of("Toshkent O‘zbekiston Respublikasining poytaxti va eng katta shahri hisoblanadi. "
+                         "Shahar aholisi uch milliondan ortiq kishini tashkil etadi, u mamlakatning iqtisodiy, "
+                         "madaniy va ilmiy markazidir hamda ko‘plab oliy o‘quv yurtlari shu yerda joylashgan.");
+    EXPECT_TRUE(text_layer_fits(good, Codes{"uzb", "eng"})) << good;
+    // What a broken font encoding leaves behind: Latin-1 symbols in place of letters.
+    auto garbage = layer_of("Ã¢Â€Â™Ã¯Â¿Â½ Ã‚Â±Ã‚Â§ Â¤Ã©Ã¨ Ã¼Ã¶ ÂµÂ¶ Ã½Ã¾ ab");
+    EXPECT_FALSE(text_layer_fits(garbage, Codes{"uzb", "eng"})) << garbage;
 }
