@@ -7,6 +7,7 @@
 
 #include "core/convert/write_pages.hpp"
 #include "core/ocr/ocr_engine.hpp"
+#include "core/ocr/parallel_recognition.hpp"
 #include "core/pdf/pdfium_library.hpp"
 
 namespace cli {
@@ -57,14 +58,17 @@ std::optional<OcrArgs> parse(Args args) {
 
 core::Result<void> run(const OcrArgs& args) {
     TRY(core::pdf::bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path()));
-    auto engine = TRY(core::ocr::OcrEngine::create({args.tessdata, args.languages, args.dpi, 3}));
+    core::ocr::OcrOptions options{args.tessdata, args.languages, args.dpi, 3};
+    auto engine = TRY(core::ocr::OcrEngine::create(options));
     auto& pdf = core::pdf::PdfEngine::shared();
     auto context = core::JobContext([](core::Progress p) { fmt::print(stderr, "\r{}", p.label); });
+    auto input = TRY(core::ocr::OcrInput::open(pdf, args.input));
+    // Pages are recognised on every core, then written in page order.
+    auto pages = TRY(core::ocr::recognize_all(options, pdf, input, 0, context));
     auto format = core::convert::Format::from_path(args.output);
     if (format == core::convert::Format::Pdf) {
-        TRY(engine.searchable_pdf(pdf, args.input, args.output, context));
+        TRY(engine.searchable_pdf_from(pdf, input, pages, args.output, core::JobContext::silent()));
     } else {
-        auto pages = TRY(engine.recognize_pdf(pdf, args.input, context));
         std::vector<std::string> texts;
         for (auto& page : pages)
             texts.push_back(std::move(page.text));

@@ -18,9 +18,10 @@ endfunction()
 
 # A test program per folder of tests/: every *_test.cpp in it, linked with
 # gtest_main and the libraries given (by default the core module of the same
-# name). Tests run with the checkout root as working directory.
+# name). Tests run with the checkout root as working directory; ENVIRONMENT
+# gives them extra VAR=value settings.
 function(ravilo_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
@@ -28,6 +29,10 @@ function(ravilo_test name)
     RAVILO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RAVILO_PDFIUM_LIBRARY="${RAVILO_PDFIUM_LIBRARY}"
     RAVILO_CLI_PATH="$<TARGET_FILE:ravilo-cli>")
+  set(properties TIMEOUT 600)
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/ocr/ocr_engine.hpp"
+#include "core/ocr/parallel_recognition.hpp"
 #include "ocr_support.hpp"
 
 using namespace core;
@@ -148,4 +149,19 @@ TEST(SearchablePdf, SaveIntoAMissingFolderFails) {
     ASSERT_FALSE(result);
     ASSERT_TRUE(result.error().as_io());
     EXPECT_EQ(result.error().as_io()->path, "/nonexistent-folder/out.pdf.part");
+}
+
+TEST_F(SearchableRun, ParallelRecognitionKeepsPageOrder) {
+    OcrOptions options{support::tessdata, {"uzb", "uzb_cyrl", "eng"}, 300, 3};
+    auto input = OcrInput::open(pdf::PdfEngine::shared(), scan);
+    ASSERT_TRUE(input);
+    auto pages = recognize_all(options, pdf::PdfEngine::shared(), *input, 3, JobContext::silent());
+    ASSERT_TRUE(pages) << pages.error().text();
+    ASSERT_EQ(pages->size(), 3u);
+    EXPECT_NE((*pages)[0].text.find("Birinchi"), std::string::npos) << (*pages)[0].text;
+    EXPECT_NE((*pages)[1].text.find("Самарқанд"), std::string::npos) << (*pages)[1].text;
+    EXPECT_NE((*pages)[2].text.find("final"), std::string::npos) << (*pages)[2].text;
+    JobContext cancelled = JobContext::silent();
+    cancelled.cancel.cancel();
+    EXPECT_TRUE(recognize_all(options, pdf::PdfEngine::shared(), *input, 2, cancelled).error().is(ErrorKind::Cancelled));
 }
