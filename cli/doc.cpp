@@ -1,11 +1,14 @@
 // Document commands: "doc kind FILE" prints what the file is; "doc pdf IN
-// OUT.pdf" lays a document out and writes it as a PDF.
+// OUT.pdf" lays a document out and writes it as a PDF; "doc dump FILE.docx"
+// prints the outline the DOCX reader gives.
 #include "cli/command.hpp"
 
 #include <fmt/format.h>
 
 #include "core/document/io.hpp"
 #include "core/document/kind.hpp"
+#include "core/docx/docx.hpp"
+#include "core/docx/outline.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/pdf_export/pdf_export.hpp"
 
@@ -41,15 +44,28 @@ int run_pdf(Args args) {
     return 0;
 }
 
+int run_dump(Args args) {
+    if (args.size() != 1)
+        return usage("doc dump FILE.docx");
+    auto document = core::document::read_path(args[0], core::document::DocFormat::Docx);
+    if (!document)
+        return report(document.error());
+    fmt::print("{}", core::document::docx::outline(*document));
+    return 0;
+}
+
 int run_doc(Args args) {
+    core::document::docx::install_reader(core::document::FormatRegistry::shared());
     if (!args.empty() && args[0] == "kind")
         return run_kind(args.subspan(1));
     if (!args.empty() && args[0] == "pdf")
         return run_pdf(args.subspan(1));
-    return usage("doc (kind FILE | pdf IN OUT.pdf)");
+    if (!args.empty() && args[0] == "dump")
+        return run_dump(args.subspan(1));
+    return usage("doc (kind FILE | pdf IN OUT.pdf | dump FILE.docx)");
 }
 
-const CommandRegistrar registrar{{"doc", "document files: kind FILE, pdf IN OUT.pdf", &run_doc}};
+const CommandRegistrar registrar{{"doc", "document files: kind FILE, pdf IN OUT.pdf, dump FILE.docx", &run_doc}};
 
 } // namespace
 } // namespace cli

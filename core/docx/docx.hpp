@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "core/document/io.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
 
@@ -14,5 +15,8 @@ namespace core::document::docx {
 // Fails with "broken package: …", "malformed xml: …" or "not a word
 // document: missing <part>" Convert errors; never returns a partial document.
 Result<Document> read(std::span<const std::byte> bytes);
+
+// Plugs `read` into the registry's Docx codec, keeping a writer already there.
+void install_reader(FormatRegistry& registry);
 
 } // namespace core::document::docx

@@ -40,4 +40,10 @@ Result<Document> read(std::span<const std::byte> bytes) {
     return document;
 }
 
+void install_reader(FormatRegistry& registry) {
+    auto codec = registry.codec(DocFormat::Docx).value_or(FormatCodec{});
+    codec.read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); };
+    registry.install(DocFormat::Docx, std::move(codec));
+}
+
 } // namespace core::document::docx

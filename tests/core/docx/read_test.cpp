@@ -185,3 +185,65 @@ TEST(DocxRead, RuleParagraphAndNativeBlocks) {
 
 } // namespace
 } // namespace core::document::docx
+
+#include "core/docx/outline.hpp"
+
+namespace core::document::docx {
+namespace {
+
+TEST(DocxOutline, ListsBlocksNotesAndPage) {
+    auto document = read_body(testing_fixture::Fixture{
+        R"(<w:p><w:pPr><w:outlineLvl w:val="0"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p><w:p><w:r><w:br w:type="page"/></w:r></w:p>)", {}, {}});
+    EXPECT_EQ(outline(document), "paragraph [heading 1] Title\npage break\n"
+                                 "page 595.28 x 841.89 pt, margins 72.00 72.00 72.00 72.00 pt, images 0\n");
+}
+
+} // namespace
+} // namespace core::document::docx
+
+namespace core::document::docx {
+namespace {
+
+// Damaged copies of a small package: every read ends in a document or an
+// error, never a crash (run under the sanitizer build too).
+TEST(DocxRead, DamagedPackagesNeverCrash) {
+    testing_fixture::Fixture fixture{
+        R"(<w:p><w:r><w:t>text</w:t></w:r><w:hyperlink r:id="rId9"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>
+           <w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr><w:pgSz w:w="1"/></w:sectPr>)",
+        {{"rId9", "hyperlink", "https://example.org/", true}},
+        {}};
+    auto bytes = fixture.bytes();
+    std::size_t read_ok = 0;
+    for (std::size_t length = 0; length < bytes.size(); length += 7) {
+        auto truncated = bytes.substr(0, length);
+        read_ok += read(testing_fixture::as_bytes(truncated)).has_value();
+    }
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        auto flipped = bytes;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+        read_ok += read(testing_fixture::as_bytes(flipped)).has_value();
+    }
+    EXPECT_LT(read_ok, bytes.size());
+}
+
+} // namespace
+} // namespace core::document::docx
+
+namespace core::document::docx {
+namespace {
+
+TEST(DocxRead, InstallsIntoTheFormatRegistry) {
+    FormatRegistry registry;
+    FormatCodec writer_only;
+    writer_only.write_bytes = [](const Document&) -> Result<Bytes> { return Bytes{}; };
+    registry.install(DocFormat::Docx, writer_only);
+    install_reader(registry);
+    auto bytes = testing_fixture::Fixture{"<w:p><w:r><w:t>via registry</w:t></w:r></w:p>", {}, {}}.bytes();
+    auto document = core::document::read(testing_fixture::as_bytes(bytes), DocFormat::Docx, registry);
+    ASSERT_TRUE(document) << document.error().text();
+    EXPECT_EQ(document->plain_text(), "via registry");
+    EXPECT_TRUE(registry.codec(DocFormat::Docx)->write_bytes) << "an installed writer stays";
+}
+
+} // namespace
+} // namespace core::document::docx
