@@ -247,3 +247,55 @@ TEST(DocxRead, InstallsIntoTheFormatRegistry) {
 
 } // namespace
 } // namespace core::document::docx
+
+#include "core/docx/reader.hpp"
+
+namespace core::document::docx {
+namespace {
+
+TEST(Reader, ClaimAndChainNative) {
+    auto bytes = testing_fixture::Fixture{"<w:p/>", {}, {}}.bytes();
+    auto package = *package::Package::open(bytes);
+    auto parts = *Parts::locate(package);
+    auto properties = std::optional(*xml::parse("<w:rPr><w:sz w:val='1'/><w:b w:val='1'/><w:rFonts w:cs='x'/><w:zz/></w:rPr>"));
+    auto native = Reader::chain_native(parts, Scope{}, properties, false);
+    ASSERT_TRUE(native);
+    EXPECT_EQ(native->xml, "<w:r><w:rPr><w:rFonts w:cs=\"x\"/><w:b w:val=\"1\"/><w:sz w:val=\"1\"/><w:zz/></w:rPr></w:r>");
+    EXPECT_FALSE(Reader::chain_native(parts, Scope{}, std::nullopt, false));
+    EXPECT_EQ(Reader::chain_native(parts, Scope{}, std::nullopt, true)->xml, "<w:r><w:rPr/></w:r>");
+
+    auto styled = std::optional(*xml::parse("<w:rPr><w:rStyle/><w:rStyle w:val='Hyperlink'/></w:rPr>"));
+    EXPECT_FALSE(Reader::claim(parts, styled, {Preset::Kind::Hyperlink, 0})) << "only the first rStyle counts";
+    auto linked = std::optional(*xml::parse("<w:rPr><w:rStyle w:val='Hyperlink'/><w:rStyle w:val='x'/></w:rPr>"));
+    EXPECT_TRUE(Reader::claim(parts, linked, {Preset::Kind::Hyperlink, 0}));
+    EXPECT_TRUE(linked->children.empty());
+
+    Scope in_link{{xml::Element("w:hyperlink")}, Symbol("https://example.org/")};
+    auto hyperlink_style = std::optional(*xml::parse("<w:rPr><w:rStyle w:val='Hyperlink'/></w:rPr>"));
+    EXPECT_FALSE(Reader::chain_native(parts, in_link, hyperlink_style, false));
+    auto other_style = std::optional(*xml::parse("<w:rPr><w:rStyle w:val='Other'/></w:rPr>"));
+    EXPECT_EQ(Reader::chain_native(parts, in_link, other_style, false)->xml,
+              "<w:hyperlink><w:r><w:rPr><w:rStyle w:val=\"Other\"/></w:rPr></w:r></w:hyperlink>");
+}
+
+TEST(Reader, SettleMarkersAfterTablesAndParagraphs) {
+    auto bytes = testing_fixture::Fixture{"<w:p/>", {}, {}}.bytes();
+    auto package = *package::Package::open(bytes);
+    auto parts = *Parts::locate(package);
+    Reader reader(package, parts);
+    std::vector<Block> blocks{Table{}};
+    std::vector<xml::Element> markers{xml::Element("w:bookmarkEnd"), xml::Element("w:permEnd")};
+    reader.settle_markers(blocks, markers, false);
+    EXPECT_EQ(blocks.size(), 3u);
+    EXPECT_TRUE(markers.empty());
+    blocks.push_back(Paragraph::plain("x"));
+    markers.push_back(xml::Element("w:bookmarkEnd"));
+    reader.settle_markers(blocks, markers, false);
+    EXPECT_EQ(std::get<Paragraph>(blocks.back()).native->xml, "<w:p><w:r/><w:bookmarkEnd/></w:p>");
+    markers.push_back(xml::Element("w:permEnd"));
+    reader.settle_markers(blocks, markers, false);
+    EXPECT_EQ(std::get<Paragraph>(blocks.back()).native->xml, "<w:p><w:r/><w:bookmarkEnd/><w:permEnd/></w:p>");
+}
+
+} // namespace
+} // namespace core::document::docx
