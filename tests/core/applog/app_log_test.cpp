@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +17,12 @@ namespace {
 std::string slurp(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "<unix seconds> <text>", as record() writes a line.
+bool stamped(std::string_view line, std::string_view text) {
+    const std::size_t digits = line.find_first_not_of("0123456789");
+    return digits > 0 && digits != std::string_view::npos && line.substr(digits) == " " + std::string(text);
 }
 
 void put(const std::filesystem::path& file, std::string_view bytes) {
@@ -68,7 +73,8 @@ TEST(AppLog, RecordCreatesTheFolderAndWritesOneLine) {
     AppLog log(temp.path() / "logs" / "deeper" / "app.log", 1 << 20);
     log.record(CrashReportsSent{3});
     const std::string content = slurp(log.path());
-    EXPECT_TRUE(std::regex_match(content, std::regex("[0-9]+ INFO crash reports sent: 3\n"))) << content;
+    ASSERT_TRUE(content.ends_with('\n'));
+    EXPECT_TRUE(stamped(std::string_view(content).substr(0, content.size() - 1), "INFO crash reports sent: 3")) << content;
 }
 
 // The size check runs before the new line: exactly the cap stays, one more byte is cut.
@@ -86,7 +92,8 @@ TEST(AppLog, TrimsOnlyPastTheCap) {
     over.record(SessionEnded{});
     // Half of 43 bytes holds one 11-byte line; the new line follows it.
     const std::string trimmed = slurp(file);
-    EXPECT_TRUE(std::regex_match(trimmed, std::regex("0123456789\n[0-9]+ INFO session ended\n"))) << trimmed;
+    ASSERT_TRUE(trimmed.starts_with("0123456789\n") && trimmed.ends_with('\n')) << trimmed;
+    EXPECT_TRUE(stamped(std::string_view(trimmed).substr(11, trimmed.size() - 12), "INFO session ended")) << trimmed;
 }
 
 TEST(AppLog, CapZeroKeepsOnlyTheNewestLine) {
@@ -95,7 +102,9 @@ TEST(AppLog, CapZeroKeepsOnlyTheNewestLine) {
     log.record(SessionStarted{"1"});
     log.record(Screen{"home"});
     log.record(SessionEnded{});
-    EXPECT_TRUE(std::regex_match(slurp(log.path()), std::regex("[0-9]+ INFO session ended\n")));
+    const std::string content = slurp(log.path());
+    ASSERT_TRUE(content.ends_with('\n'));
+    EXPECT_TRUE(stamped(std::string_view(content).substr(0, content.size() - 1), "INFO session ended")) << content;
 }
 
 TEST(AppLog, TrimmingKeepsLinesAroundAStrayByte) {
@@ -124,7 +133,7 @@ TEST(AppLog, ConcurrentRecordsGiveWholeLines) {
     for (std::size_t at = 0; at < content.size();) {
         const std::size_t end = content.find('\n', at);
         ASSERT_NE(end, std::string::npos);
-        EXPECT_TRUE(std::regex_match(content.substr(at, end - at), std::regex("[0-9]+ ERROR job failed: offline")));
+        EXPECT_TRUE(stamped(std::string_view(content).substr(at, end - at), "ERROR job failed: offline"));
         ++lines;
         at = end + 1;
     }
