@@ -1,7 +1,11 @@
 // Document commands: "doc kind FILE" prints what the file is; "doc pdf IN
 // OUT.pdf" lays a document out and writes it as a PDF; "doc dump FILE.docx"
-// prints the outline the DOCX reader gives.
+// prints the outline the DOCX reader gives; "doc convert IN OUT" saves a
+// document in the format OUT's extension names.
 #include "cli/command.hpp"
+
+#include <cctype>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -54,18 +58,44 @@ int run_dump(Args args) {
     return 0;
 }
 
+int run_convert(Args args) {
+    if (args.size() != 2)
+        return usage("doc convert IN OUT");
+    auto document = read_document(args[0]);
+    if (!document)
+        return report(document.error());
+    auto extension = std::filesystem::path(args[1]).extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    for (auto& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto kind = core::document::extension_kind(extension);
+    std::optional<core::document::DocFormat> format = kind ? kind->word_format() : std::nullopt;
+    if (kind && kind->kind() == core::document::DocumentKind::Kind::Text)
+        format = core::document::DocFormat::Text;
+    if (!format)
+        return report(core::CoreError::convert(fmt::format("{} is not a document format this program can write", args[1])));
+    auto saved = core::document::save(*document, args[1], *format);
+    if (!saved)
+        return report(saved.error());
+    return 0;
+}
+
 int run_doc(Args args) {
     core::document::docx::install_reader(core::document::FormatRegistry::shared());
+    core::document::docx::install_writer(core::document::FormatRegistry::shared());
     if (!args.empty() && args[0] == "kind")
         return run_kind(args.subspan(1));
     if (!args.empty() && args[0] == "pdf")
         return run_pdf(args.subspan(1));
     if (!args.empty() && args[0] == "dump")
         return run_dump(args.subspan(1));
-    return usage("doc (kind FILE | pdf IN OUT.pdf | dump FILE.docx)");
+    if (!args.empty() && args[0] == "convert")
+        return run_convert(args.subspan(1));
+    return usage("doc (kind FILE | pdf IN OUT.pdf | dump FILE.docx | convert IN OUT)");
 }
 
-const CommandRegistrar registrar{{"doc", "document files: kind FILE, pdf IN OUT.pdf, dump FILE.docx", &run_doc}};
+const CommandRegistrar registrar{{"doc", "document files: kind FILE, pdf IN OUT.pdf, dump FILE.docx, convert IN OUT", &run_doc}};
 
 } // namespace
 } // namespace cli

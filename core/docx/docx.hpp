@@ -10,6 +10,10 @@
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
 
+namespace core::document {
+class FormatRegistry;
+}
+
 namespace core::document::docx {
 
 // Fails with "broken package: …", "malformed xml: …" or "not a word
@@ -18,5 +22,11 @@ Result<Document> read(std::span<const std::byte> bytes);
 
 // Plugs `read` into the registry's Docx codec, keeping a writer already there.
 void install_reader(FormatRegistry& registry);
+
+// The document as DOCX bytes. A document read from DOCX is written back into
+// its own package: parts and markup the model does not hold stay as they were.
+Result<Bytes> write(const Document& document);
+// Plugs `write` into the registry's Docx codec, keeping a reader already there.
+void install_writer(FormatRegistry& registry);
 
 } // namespace core::document::docx

@@ -1,0 +1,223 @@
+#include "core/docx/docx.hpp"
+
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "core/docx/markup.hpp"
+#include "core/docx/parts.hpp"
+#include "core/docx/property_readers.hpp"
+#include "core/docx/writer.hpp"
+#include "core/document/io.hpp"
+#include "core/package/package_helpers.hpp"
+#include "core/package/relationships.hpp"
+#include "core/package/xml.hpp"
+
+namespace core::document::docx {
+namespace {
+
+constexpr std::string_view footnotes_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes";
+constexpr std::string_view comments_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+constexpr std::string_view footnotes_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml";
+constexpr std::string_view comments_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";
+constexpr std::string_view main_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+constexpr std::string_view content_types_namespace = "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr std::string_view relationships_uri = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view drawing_uri = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+
+void ensure_word_namespaces(xml::Element& root) {
+    xml::ensure_namespace(root, "w", word_namespace);
+    xml::ensure_namespace(root, "r", relationships_uri);
+    xml::ensure_namespace(root, "wp", drawing_uri);
+}
+
+Result<package::Package> fresh_package() {
+    package::Package package;
+    auto types = xml::Element("Types")
+                     .with_attr("xmlns", content_types_namespace)
+                     .with_child(xml::Element("Default").with_attr("Extension", "rels").with_attr(
+                         "ContentType", "application/vnd.openxmlformats-package.relationships+xml"))
+                     .with_child(xml::Element("Default").with_attr("Extension", "xml").with_attr("ContentType", "application/xml"))
+                     .with_child(xml::Element("Override").with_attr("PartName", "/word/document.xml").with_attr("ContentType", main_content));
+    package.put(opc::content_types_part, xml::serialize(types));
+    auto rels = xml::Element("Relationships")
+                    .with_attr("xmlns", opc::relationships_namespace)
+                    .with_child(xml::Element("Relationship")
+                                    .with_attr("Id", "rId1")
+                                    .with_attr("Type", office_document_type)
+                                    .with_attr("Target", "word/document.xml"));
+    package.put("_rels/.rels", xml::serialize(rels));
+    package.put("word/document.xml", xml::serialize(part_root("document").with_child(wel("body"))));
+    return package;
+}
+
+xml::Element separator(std::string_view type, std::string_view id) {
+    auto spacing = wel("spacing").with_attr("w:after", "0").with_attr("w:line", "240").with_attr("w:lineRule", "auto");
+    return wel("footnote")
+        .with_attr("w:type", type)
+        .with_attr("w:id", id)
+        .with_child(wel("p").with_child(wel("pPr").with_child(std::move(spacing))).with_child(wel("r").with_child(wel(type))));
+}
+
+bool same_notes(const Document& document, const Previous& previous) {
+    if (document.notes.size() != previous.extras.notes.size())
+        return false;
+    for (std::size_t i = 0; i < document.notes.size(); ++i) {
+        const auto& a = document.notes[i];
+        const auto& b = previous.extras.notes[i];
+        if (a.native != b.native || !same_paragraphs(a.paragraphs, document.images, b.paragraphs, previous.images))
+            return false;
+    }
+    return true;
+}
+
+Result<void> write_notes(Writer& writer, const Document& document, Parts& parts, package::Package& package,
+                         const std::optional<Previous>& previous, std::optional<std::pair<std::string, xml::Element>> existing) {
+    if (!existing && document.notes.empty())
+        return {};
+    if (previous && existing && same_notes(document, *previous))
+        return {};
+    std::string name;
+    xml::Element root;
+    if (existing) {
+        name = std::move(existing->first);
+        root = std::move(existing->second);
+    } else {
+        name = parts.attach("footnotes.xml", footnotes_type, footnotes_content).part;
+        root = part_root("footnotes").with_child(separator("separator", "-1")).with_child(separator("continuationSeparator", "0"));
+    }
+    remove_children(root.children, [](const xml::Element& e) { return is_regular_note(e); });
+    TRY(writer.enter(name));
+    std::vector<xml::Element> written;
+    for (std::size_t i = 0; i < document.notes.size(); ++i) {
+        auto note = writer.note(document.notes[i], i);
+        if (!note) {
+            writer.leave();
+            return fail(note.error());
+        }
+        written.push_back(std::move(*note));
+    }
+    writer.leave();
+    root.extend_elements(std::move(written));
+    ensure_word_namespaces(root);
+    package.put(name, xml::serialize(root));
+    return {};
+}
+
+// Comments live in their own part; one whose text, author and date are as read
+// keeps its stored element, so its formatting survives.
+Result<void> write_comments(const Document& document, Parts& parts, package::Package& package,
+                            const std::optional<Previous>& previous) {
+    auto existing_name = parts.rels.by_type(comments_type);
+    auto existing = TRY(Parts::optional(package, existing_name));
+    if (!existing && document.comments.empty())
+        return {};
+    if (previous && existing && previous->extras.comments == document.comments)
+        return {};
+    std::string name;
+    xml::Element root;
+    if (existing) {
+        name = *existing_name;
+        root = std::move(*existing);
+    } else {
+        name = parts.attach("comments.xml", comments_type, comments_content).part;
+        root = part_root("comments");
+    }
+    std::vector<xml::Element> stored;
+    for (const auto& child : root.elements()) {
+        if (child.is("comment"))
+            stored.push_back(child);
+    }
+    remove_children(root.children, [](const xml::Element& e) { return e.is("comment"); });
+    for (const auto& comment : document.comments) {
+        const xml::Element* kept = nullptr;
+        if (previous) {
+            for (std::size_t i = 0; i < stored.size() && !kept; ++i) {
+                if (stored[i].attr("id") == comment.id && i < previous->extras.comments.size()
+                    && previous->extras.comments[i] == comment)
+                    kept = &stored[i];
+            }
+        }
+        root.push(kept ? *kept : comment_element(comment));
+    }
+    ensure_word_namespaces(root);
+    package.put(name, xml::serialize(root));
+    return {};
+}
+
+} // namespace
+
+Result<Bytes> write(const Document& document) {
+    std::optional<package::Package> reopened;
+    std::optional<Parts> located;
+    if (document.source && document.source->size() >= 2 && (!document.origin || *document.origin == DocFormat::Docx)) {
+        std::string_view bytes(reinterpret_cast<const char*>(document.source->data()), document.source->size());
+        if (package::is_zip(bytes)) {
+            if (auto opened = package::Package::open(bytes)) {
+                if (auto parts = Parts::locate(*opened)) {
+                    reopened = std::move(*opened);
+                    located = std::move(*parts);
+                }
+            }
+        }
+    }
+    bool reuse = reopened.has_value();
+    package::Package package = reuse ? std::move(*reopened) : TRY(fresh_package());
+    Parts parts = reuse ? std::move(*located) : TRY(Parts::locate(package));
+
+    auto main_bytes = TRY(package.read(parts.main));
+    if (!main_bytes)
+        return fail(CoreError::convert(fmt::format("not a word document: missing {}", parts.main)));
+    auto root = TRY(xml::parse(*main_bytes));
+    std::optional<xml::Element> source_section;
+    if (const auto* body = root.child("body")) {
+        for (const auto& child : body->elements()) {
+            if (child.is("sectPr"))
+                source_section = child;
+        }
+    }
+
+    std::optional<Previous> previous;
+    if (reuse) {
+        Reader reader(package, parts);
+        auto extras = TRY(reader.extras(source_section ? &*source_section : nullptr));
+        previous = Previous{std::move(extras), reader.take_images()};
+    }
+
+    std::optional<std::pair<std::string, xml::Element>> footnotes;
+    if (auto name = parts.rels.by_type(footnotes_type)) {
+        if (auto parsed = TRY(Parts::optional(package, name)))
+            footnotes.emplace(*name, std::move(*parsed));
+    }
+    auto note_ids = plan_note_ids(document.notes, footnotes ? &footnotes->second : nullptr, reuse);
+
+    Writer writer(document, parts, package, std::move(note_ids), max_annotation_id(root) + 1, reuse);
+    auto body_elements = TRY(writer.blocks(document.blocks));
+    TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
+    TRY(write_comments(document, parts, package, previous));
+    body_elements.push_back(TRY(writer.section(source_section ? *source_section : wel("sectPr"), previous)));
+
+    auto* body = root.child("body");
+    if (!body) {
+        root.push(wel("body"));
+        body = root.child("body");
+    }
+    body->children.clear();
+    body->extend_elements(std::move(body_elements));
+    ensure_word_namespaces(root);
+    package.put(parts.main, xml::serialize(root));
+    Parts::save(std::move(parts), package);
+
+    auto zipped = TRY(std::move(package).finish());
+    Bytes out(zipped.size());
+    std::memcpy(out.data(), zipped.data(), zipped.size());
+    return out;
+}
+
+void install_writer(FormatRegistry& registry) {
+    auto codec = registry.codec(DocFormat::Docx).value_or(FormatCodec{});
+    codec.write_bytes = [](const Document& document) { return write(document); };
+    registry.install(DocFormat::Docx, std::move(codec));
+}
+
+} // namespace core::document::docx

@@ -1,0 +1,396 @@
+// Runs, pictures and the hyperlink, field and tracked-change wrappers around
+// them. Stored run properties are reconciled with the model, never rebuilt, so
+// properties the model does not know survive.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/docx/markup.hpp"
+#include "core/docx/property_readers.hpp"
+#include "core/docx/writer.hpp"
+#include "core/package/native_helpers.hpp"
+#include "core/package/part_names.hpp"
+#include "core/package/package_helpers.hpp"
+#include "core/package/xml.hpp"
+
+namespace core::document::docx {
+namespace {
+
+constexpr std::string_view image_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+constexpr std::string_view drawing_main = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view drawing_picture = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+constexpr double emu_per_point = 12700.0;
+
+std::string hex(Rgb c) { return fmt::format("{:02X}{:02X}{:02X}", c.red, c.green, c.blue); }
+
+bool named(const xml::Element& e, std::string_view name) { return e.is(name); }
+
+void remove_named(xml::Element& element, std::string_view name) {
+    remove_children(element.children, [&](const xml::Element& e) { return named(e, name); });
+}
+
+const xml::Element* first_named(const xml::Element& element, std::string_view name) { return element.child(name); }
+
+std::uint64_t emu(float points) {
+    double value = std::round(static_cast<double>(points) * emu_per_point);
+    if (!(value > 0))
+        return 0;
+    if (value >= 1.8446744073709552e19)
+        return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(value);
+}
+
+void resize_attr(xml::Element& element, std::string_view attribute, float points) {
+    if (auto stored = element.attr(attribute)) {
+        if (auto v = parse_float(*stored); v && std::fabs(std::fabs(*v) / emu_per_point - points) < 0.01)
+            return;
+    }
+    remove_attrs(element.attrs, {attribute});
+    element.set_attr(attribute, std::to_string(emu(points)));
+}
+
+void resize_drawing(float width, float height, xml::Element* element) {
+    if (!element)
+        return;
+    resize_attr(*element, "cx", width);
+    resize_attr(*element, "cy", height);
+}
+
+void apply_size(xml::Element& properties, std::optional<float> size) {
+    if (!size)
+        return;
+    if (const auto* sz = first_named(properties, "sz")) {
+        if (auto v = sz->attr("val").and_then(parse_float); v && *v / 2 == *size)
+            return;
+    }
+    remove_named(properties, "sz");
+    double half_points = std::round(static_cast<double>(*size) * 2.0);
+    std::uint64_t written = half_points <= 0 ? 0 : half_points >= 4294967295.0 ? 4294967295u : static_cast<std::uint64_t>(half_points);
+    properties.push(wel("sz").with_attr("w:val", std::to_string(written)));
+}
+
+void apply_color(xml::Element& properties, std::optional<Rgb> color) {
+    std::optional<Rgb> existing;
+    if (const auto* c = first_named(properties, "color"))
+        existing = c->attr("val").and_then(parse_hex);
+    if (color && existing == color)
+        return;
+    if (color) {
+        remove_named(properties, "color");
+        properties.push(wel("color").with_attr("w:val", hex(*color)));
+    } else if (existing) {
+        remove_children(properties.children, [](const xml::Element& e) {
+            return e.is("color") && e.attr("val").and_then(parse_hex).has_value();
+        });
+    }
+}
+
+void apply_font(xml::Element& properties, const std::optional<Symbol>& font) {
+    bool different = false;
+    const auto* fonts = first_named(properties, "rFonts");
+    if (fonts && fonts->attr("asciiTheme")) {
+        different = true;
+    } else if (auto name = fonts ? (fonts->attr("ascii") ? fonts->attr("ascii") : fonts->attr("hAnsi")) : std::nullopt) {
+        different = !(font && (*font->name()) == *name);
+    } else {
+        different = font.has_value();
+    }
+    if (!different)
+        return;
+    auto& entry = child_entry(properties, "rFonts");
+    remove_attrs(entry.attrs, {"ascii", "hAnsi", "asciiTheme", "hAnsiTheme"});
+    if (font) {
+        entry.set_attr("w:ascii", (*font->name()));
+        entry.set_attr("w:hAnsi", (*font->name()));
+    }
+    prune(properties, "rFonts");
+}
+
+void apply_highlight(xml::Element& properties, std::optional<Rgb> highlight) {
+    if (read_highlight(properties) == highlight)
+        return;
+    remove_children(properties.children, [](const xml::Element& e) {
+        return e.is("highlight") || (e.is("shd") && e.attr("fill").and_then(parse_hex).has_value());
+    });
+    if (!highlight)
+        return;
+    if (auto name = highlight_name(*highlight))
+        properties.push(wel("highlight").with_attr("w:val", *name));
+    else
+        properties.push(wel("shd").with_attr("w:val", "clear").with_attr("w:color", "auto").with_attr("w:fill", hex(*highlight)));
+}
+
+void apply_vertical(xml::Element& properties, std::uint8_t vertical) {
+    std::uint8_t existing = baseline;
+    if (const auto* v = first_named(properties, "vertAlign")) {
+        auto val = v->attr("val");
+        existing = val == "superscript" ? superscript : val == "subscript" ? subscript : baseline;
+    }
+    if (existing == vertical)
+        return;
+    remove_named(properties, "vertAlign");
+    if (vertical != baseline)
+        properties.push(wel("vertAlign").with_attr("w:val", vertical == superscript ? "superscript" : "subscript"));
+}
+
+void apply_run_style(xml::Element& properties, const RunStyle& style) {
+    apply_toggle(properties, {"b"}, style.bold, wel("b"));
+    apply_toggle(properties, {"i"}, style.italic, wel("i"));
+    apply_toggle(properties, {"u"}, style.underline, wel("u").with_attr("w:val", "single"));
+    apply_toggle(properties, {"strike", "dstrike"}, style.strike, wel("strike"));
+    apply_size(properties, style.size);
+    apply_color(properties, style.color);
+    apply_font(properties, style.font);
+    apply_highlight(properties, style.highlight);
+    apply_vertical(properties, style.vertical);
+    sort_by_schema(properties.children, run_property_order);
+}
+
+void set_character_style(xml::Element& properties, const std::string& id) {
+    if (properties.child("rStyle"))
+        return;
+    properties.push(wel("rStyle").with_attr("w:val", id));
+    sort_by_schema(properties.children, run_property_order);
+}
+
+xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, const std::string& rel) {
+    auto name = fmt::format("Picture {}", id);
+    auto scx = std::to_string(cx);
+    auto scy = std::to_string(cy);
+    auto a = [](std::string_view n) { return xml::Element(fmt::format("a:{}", n)); };
+    auto pic = [](std::string_view n) { return xml::Element(fmt::format("pic:{}", n)); };
+    auto picture = pic("pic")
+                       .with_attr("xmlns:pic", drawing_picture)
+                       .with_child(pic("nvPicPr")
+                                       .with_child(pic("cNvPr").with_attr("id", "0").with_attr("name", name))
+                                       .with_child(pic("cNvPicPr")))
+                       .with_child(pic("blipFill")
+                                       .with_child(a("blip").with_attr("r:embed", rel))
+                                       .with_child(a("stretch").with_child(a("fillRect"))))
+                       .with_child(pic("spPr")
+                                       .with_child(a("xfrm")
+                                                       .with_child(a("off").with_attr("x", "0").with_attr("y", "0"))
+                                                       .with_child(a("ext").with_attr("cx", scx).with_attr("cy", scy)))
+                                       .with_child(a("prstGeom").with_attr("prst", "rect").with_child(a("avLst"))));
+    auto inline_ = xml::Element("wp:inline")
+                       .with_attr("distT", "0")
+                       .with_attr("distB", "0")
+                       .with_attr("distL", "0")
+                       .with_attr("distR", "0")
+                       .with_child(xml::Element("wp:extent").with_attr("cx", scx).with_attr("cy", scy))
+                       .with_child(xml::Element("wp:docPr").with_attr("id", std::to_string(id)).with_attr("name", name))
+                       .with_child(xml::Element("wp:cNvGraphicFramePr")
+                                       .with_child(a("graphicFrameLocks")
+                                                       .with_attr("xmlns:a", drawing_main)
+                                                       .with_attr("noChangeAspect", "1")))
+                       .with_child(a("graphic")
+                                       .with_attr("xmlns:a", drawing_main)
+                                       .with_child(a("graphicData").with_attr("uri", drawing_picture).with_child(std::move(picture))));
+    return wel("drawing").with_child(std::move(inline_));
+}
+
+// Same name and attributes; children are not compared.
+bool same_head(const xml::Element& a, const xml::Element& b) { return a.name == b.name && a.attrs == b.attrs; }
+
+} // namespace
+
+std::optional<xml::Element> Writer::usable(const std::optional<Native>& native) const {
+    return package::parse_native(native, DocFormat::Docx, m_keep_natives);
+}
+
+std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, std::size_t index) {
+    if (index >= m_document.images.size())
+        return {};
+    const auto& picture = m_document.images[index];
+    auto [width, height] = package::image_extent(picture);
+    if (auto stored = usable(picture.native)) {
+        for (auto& child : stored->elements_mut()) {
+            resize_drawing(width, height, child.child("extent"));
+            auto* data = child.child("graphic") ? child.child("graphic")->child("graphicData") : nullptr;
+            xml::Element* ext = data;
+            for (auto step : {"pic", "spPr", "xfrm", "ext"})
+                ext = ext ? ext->child(step) : nullptr;
+            resize_drawing(width, height, ext);
+        }
+        return {run_with(std::move(properties), {std::move(*stored)})};
+    }
+    std::string rel;
+    if (auto found = m_media.find(index); found != m_media.end()) {
+        rel = found->second;
+    } else {
+        auto ext = package::image_extension(picture);
+        if (ext.empty())
+            ext = "bin";
+        auto folder = opc::directory(m_parts.main);
+        auto base = opc::resolve_target(folder, "media/ravilo_image");
+        auto name = m_package.unique_name(base, ext);
+        const auto& bytes = picture.data;
+        m_package.put(name, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        m_parts.content_types.ensure_default(ext, package::media_type(ext));
+        rel = relationships().insert(image_type, opc::relative_to(folder, name), false);
+        m_media.emplace(index, rel);
+    }
+    ++m_drawing_id;
+    return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel)})};
+}
+
+Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml::Element> base, bool deleted,
+                                              LinkMode mode) {
+    xml::Element properties = base ? std::move(*base) : wel("rPr");
+    apply_run_style(properties, run.style);
+    if (run.note && !run.wrapper)
+        set_character_style(properties, ensure_style(m_parts.styles, {Preset::Kind::FootnoteReference, 0}));
+    else if (mode == LinkMode::Linked)
+        set_character_style(properties, ensure_style(m_parts.styles, {Preset::Kind::Hyperlink, 0}));
+    if (mode == LinkMode::Unlinked) {
+        if (const auto* style = properties.child("rStyle"); style && style->attr("val")
+            && *style->attr("val") == m_parts.styles.canonical({Preset::Kind::Hyperlink, 0}))
+            remove_named(properties, "rStyle");
+    }
+    std::optional<xml::Element> props;
+    if (!properties.children.empty())
+        props = std::move(properties);
+
+    if (run.note) {
+        if (*run.note >= m_note_ids.size())
+            return std::vector<xml::Element>{};
+        return std::vector{run_with(std::move(props), {wel("footnoteReference").with_attr("w:id", m_note_ids[*run.note])})};
+    }
+    if (run.field)
+        return std::vector{text_run("1", std::move(props), "t")};
+    if (run.image)
+        return image(std::move(props), *run.image);
+    if (run.comment && !usable(run.native) && *run.comment < m_document.comments.size()) {
+        const auto& id = m_document.comments[*run.comment].id;
+        return std::vector{run_with(std::move(props), {wel("commentReference").with_attr("w:id", id)})};
+    }
+    if (!run.native) {
+        if (run.text.empty())
+            return std::vector<xml::Element>{};
+        return std::vector{text_run(run.text, std::move(props), deleted ? "delText" : "t")};
+    }
+    if (auto stored = usable(run.native)) {
+        if (!stored->is("r"))
+            return std::vector{std::move(*stored)};
+        std::vector<xml::Element> children;
+        for (const auto& child : stored->elements())
+            children.push_back(child);
+        return std::vector{run_with(std::move(props), std::move(children))};
+    }
+    if (run.native->text.empty())
+        return std::vector<xml::Element>{};
+    return std::vector{text_run(run.native->text, std::move(props), "t")};
+}
+
+Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Run>& runs) {
+    std::vector<xml::Node> content;
+    xml::Stack open;
+    for (const auto& run : runs) {
+        std::vector<xml::Element> chain;
+        std::optional<xml::Element> base;
+        if (auto wrapper = usable(run.wrapper)) {
+            const xml::Element* current = &*wrapper;
+            while (current) {
+                if (current->is("r")) {
+                    if (const auto* rpr = current->child("rPr"))
+                        base = *rpr;
+                    break;
+                }
+                chain.push_back(wrapper_head(*current));
+                const xml::Element* next = nullptr;
+                for (const auto& child : current->elements()) {
+                    auto name = child.local();
+                    if (name.size() < 2 || !name.ends_with("Pr")) {
+                        next = &child;
+                        break;
+                    }
+                }
+                current = next;
+            }
+        }
+
+        LinkMode mode = LinkMode::Plain;
+        auto link = std::ranges::find_if(chain, [](const xml::Element& e) { return e.is("hyperlink"); });
+        if (link != chain.end() && run.style.link) {
+            auto id = relationships().link(*run.style.link->name());
+            remove_attrs(link->attrs, {"id"});
+            link->set_attr("r:id", id);
+        } else if (link != chain.end()) {
+            if (!link->attr("id") && !link->attr("anchor") && !link->attr("docLocation")) {
+                chain.erase(link);
+                mode = LinkMode::Unlinked;
+            }
+        } else if (run.style.link) {
+            auto id = relationships().link(*run.style.link->name());
+            chain.insert(chain.begin(), wel("hyperlink").with_attr("r:id", id));
+            mode = LinkMode::Linked;
+        }
+
+        if (run.field) {
+            auto instruction = fmt::format(" {} ", *run.field == Field::Page ? "PAGE" : "NUMPAGES");
+            auto simple = std::ranges::find_if(chain, [](const xml::Element& e) { return e.is("fldSimple"); });
+            if (simple != chain.end()) {
+                if (simple->attr("instr").and_then(field_kind) != run.field) {
+                    remove_attrs(simple->attrs, {"instr"});
+                    simple->set_attr("w:instr", instruction);
+                }
+            } else {
+                auto revision = std::ranges::find_if(chain, [](const xml::Element& e) { return e.is("ins") || e.is("del"); });
+                chain.insert(revision, wel("fldSimple").with_attr("w:instr", instruction));
+            }
+        }
+
+        auto tracked = std::ranges::find_if(chain.rbegin(), chain.rend(), [](const xml::Element& e) {
+            return e.is("ins") || e.is("del");
+        });
+        if (run.revision) {
+            std::string wanted = run.revision->kind == RevisionKind::Insertion ? "ins" : "del";
+            std::string author = run.revision->author ? *run.revision->author->name() : std::string();
+            if (tracked != chain.rend()) {
+                if (tracked->local() != wanted)
+                    tracked->name = "w:" + wanted;
+                if (auto stored = tracked->attr("author")) {
+                    if (*stored != author) {
+                        remove_attrs(tracked->attrs, {"author"});
+                        tracked->set_attr("w:author", author);
+                    }
+                } else if (!author.empty()) {
+                    tracked->set_attr("w:author", author);
+                }
+            } else {
+                chain.push_back(wel(wanted).with_attr("w:id", std::to_string(m_next_id++)).with_attr("w:author", author));
+            }
+        } else if (tracked != chain.rend()) {
+            chain.erase(std::next(tracked).base());
+        }
+
+        std::size_t shared = 0;
+        while (shared < open.size() && shared < chain.size() && same_head(open[shared], chain[shared])) {
+            if (run.field && chain[shared].is("fldSimple"))
+                break;
+            ++shared;
+        }
+        while (open.size() > shared)
+            xml::close(open, content);
+        for (std::size_t i = shared; i < chain.size(); ++i)
+            open.push_back(std::move(chain[i]));
+
+        bool deleted = std::ranges::any_of(open, [](const xml::Element& e) { return e.is("del"); });
+        auto elements = TRY(this->run(run, std::move(base), deleted, mode));
+        for (auto& element : elements)
+            xml::push_into(open, content, std::move(element));
+    }
+    while (!open.empty())
+        xml::close(open, content);
+    std::vector<xml::Element> out;
+    for (auto& node : content) {
+        if (auto* element = node.element())
+            out.push_back(std::move(*element));
+    }
+    return out;
+}
+
+} // namespace core::document::docx

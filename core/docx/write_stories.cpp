@@ -1,0 +1,256 @@
+// The stories outside the body: footnotes, header and footer parts and the
+// final section properties, plus the styles and note ids they need.
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/docx/markup.hpp"
+#include "core/docx/property_readers.hpp"
+#include "core/docx/writer.hpp"
+#include "core/package/native_helpers.hpp"
+#include "core/package/part_names.hpp"
+#include "core/package/xml.hpp"
+
+namespace core::document::docx {
+namespace {
+
+constexpr std::string_view header_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
+constexpr std::string_view footer_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
+constexpr std::string_view header_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
+constexpr std::string_view footer_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
+
+xml::Element style_definition(Preset preset, const std::string& id) {
+    bool character = !preset.is_role();
+    auto style = wel("style").with_attr("w:type", character ? "character" : "paragraph").with_attr("w:styleId", id);
+    style.push(wel("name").with_attr("w:val", preset.name()));
+    if (character) {
+        style.push(wel("basedOn").with_attr("w:val", "DefaultParagraphFont"));
+        auto rpr = wel("rPr");
+        if (preset.kind == Preset::Kind::Hyperlink) {
+            rpr.push(wel("color").with_attr("w:val", "0563C1"));
+            rpr.push(wel("u").with_attr("w:val", "single"));
+        } else {
+            rpr.push(wel("vertAlign").with_attr("w:val", "superscript"));
+        }
+        style.push(std::move(rpr));
+        return style;
+    }
+    style.push(wel("basedOn").with_attr("w:val", "Normal"));
+    style.push(wel("next").with_attr("w:val", "Normal"));
+    style.push(wel("qFormat"));
+    auto ppr = wel("pPr");
+    auto rpr = wel("rPr");
+    switch (preset.kind) {
+    case Preset::Kind::Title:
+        rpr.push(wel("sz").with_attr("w:val", "56"));
+        break;
+    case Preset::Kind::Heading:
+        ppr.push(wel("keepNext"));
+        ppr.push(wel("spacing").with_attr("w:before", "240").with_attr("w:after", "120"));
+        ppr.push(wel("outlineLvl").with_attr("w:val", std::to_string(preset.level - 1)));
+        rpr.push(wel("b"));
+        rpr.push(wel("sz").with_attr("w:val", preset.level == 1 ? "32" : preset.level == 2 ? "28" : "24"));
+        break;
+    case Preset::Kind::Quote:
+        ppr.push(wel("ind").with_attr("w:left", "720").with_attr("w:right", "720"));
+        rpr.push(wel("i"));
+        break;
+    case Preset::Kind::Code:
+        rpr.push(wel("rFonts").with_attr("w:ascii", "Courier New").with_attr("w:hAnsi", "Courier New"));
+        break;
+    default: break;
+    }
+    if (!ppr.children.empty())
+        style.push(std::move(ppr));
+    if (!rpr.children.empty())
+        style.push(std::move(rpr));
+    return style;
+}
+
+} // namespace
+
+std::string ensure_style(Styles& styles, Preset preset) {
+    auto id = styles.canonical(preset);
+    bool exists = std::ranges::any_of(styles.defs(), [&](const StyleDef& def) { return def.style_id == id; });
+    if (!exists) {
+        styles.root_mut().push(style_definition(preset, id));
+        styles.set_changed();
+        styles.reindex();
+    }
+    return id;
+}
+
+std::vector<std::string> plan_note_ids(const std::vector<Note>& notes, const xml::Element* footnotes, bool reuse) {
+    std::set<std::string> taken{"-1", "0"};
+    std::uint64_t highest = 0;
+    if (footnotes) {
+        for (const auto& child : footnotes->elements()) {
+            if (!child.is("footnote") || is_regular_note(child))
+                continue;
+            if (auto id = child.attr("id")) {
+                taken.insert(std::string(*id));
+                highest = std::max(highest, parse_u64(*id).value_or(0));
+            }
+        }
+    }
+    std::vector<std::optional<std::string>> kept(notes.size());
+    if (reuse) {
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            auto head = package::parse_native(notes[i].native, DocFormat::Docx, true);
+            auto id = head ? head->attr("id") : std::nullopt;
+            if (id && parse_u64(*id) && taken.insert(std::string(*id)).second) {
+                kept[i] = std::string(*id);
+                highest = std::max(highest, *parse_u64(*id));
+            }
+        }
+    }
+    std::vector<std::string> out;
+    for (auto& id : kept)
+        out.push_back(id ? std::move(*id) : std::to_string(++highest));
+    return out;
+}
+
+xml::Element comment_element(const Comment& comment) {
+    auto element = wel("comment").with_attr("w:id", comment.id).with_attr("w:author", comment.author);
+    if (comment.date)
+        element.set_attr("w:date", *comment.date);
+    std::string_view rest = comment.text;
+    while (true) {
+        auto end = rest.find('\n');
+        auto line = rest.substr(0, end);
+        auto p = wel("p");
+        if (!line.empty())
+            p.push(text_run(line, std::nullopt, "t"));
+        element.push(std::move(p));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return element;
+}
+
+Result<void> Writer::enter(std::string_view part) {
+    auto rels = TRY(opc::Relationships::load(m_package, part));
+    m_part_rels = std::move(rels);
+    m_outer_media = std::move(m_media);
+    m_media.clear();
+    m_lists.reset();
+    return {};
+}
+
+void Writer::leave() {
+    if (m_part_rels && m_part_rels->dirty())
+        m_package.put(m_part_rels->path(), xml::serialize(m_part_rels->root()));
+    m_part_rels.reset();
+    m_media = std::move(m_outer_media);
+    m_outer_media.clear();
+    m_lists.reset();
+}
+
+Result<xml::Element> Writer::note(const Note& note, std::size_t index) {
+    auto element = wel("footnote");
+    std::optional<xml::Element> mark;
+    if (auto stored = usable(note.native)) {
+        element.name = stored->name;
+        element.attrs = stored->attrs;
+        if (auto* run = stored->child("r"))
+            mark = *run;
+    }
+    remove_attrs(element.attrs, {"id"});
+    element.set_attr("w:id", index < m_note_ids.size() ? m_note_ids[index] : std::to_string(index + 1));
+    if (!mark) {
+        auto rpr = wel("rPr").with_child(wel("rStyle").with_attr("w:val", ensure_style(m_parts.styles, {Preset::Kind::FootnoteReference, 0})));
+        mark = run_with(std::move(rpr), {wel("footnoteRef")});
+    }
+    auto paragraphs = TRY(paragraph_elements(note.paragraphs));
+    auto& first = paragraphs.front();
+    if (first.is("p")) {
+        auto at = first.children.begin();
+        if (at != first.children.end() && at->element() && at->element()->is("pPr"))
+            ++at;
+        first.children.insert(at, xml::Node(std::move(*mark)));
+    }
+    element.extend_elements(std::move(paragraphs));
+    return element;
+}
+
+Result<std::string> Writer::write_part(std::string_view kind, const std::vector<Paragraph>& paragraphs) {
+    auto folder = opc::directory(m_parts.main);
+    auto name = m_package.unique_name(opc::resolve_target(folder, fmt::format("ravilo_{}", kind)), "xml");
+    bool header = kind == "header";
+    auto attached = m_parts.attach(opc::relative_to(folder, name), header ? header_type : footer_type,
+                                   header ? header_content : footer_content);
+    TRY(enter(attached.part));
+    auto written = paragraph_elements(paragraphs);
+    if (!written) {
+        leave();
+        return fail(written.error());
+    }
+    auto root = part_root(header ? "hdr" : "ftr");
+    root.extend_elements(std::move(*written));
+    m_package.put(attached.part, xml::serialize(root));
+    leave();
+    return attached.id;
+}
+
+Result<void> Writer::band(xml::Element& properties, std::string_view reference, std::string_view type,
+                          const std::vector<Paragraph>& paragraphs, const std::vector<Paragraph>* previous,
+                          const std::vector<Image>* previous_images) {
+    if (previous && same_paragraphs(paragraphs, m_document.images, *previous, *previous_images))
+        return {};
+    if (!previous && paragraphs.empty())
+        return {};
+    remove_children(properties.children, [&](const xml::Element& e) {
+        return e.is(reference) && reference_kind(e) == type;
+    });
+    if (paragraphs.empty())
+        return {};
+    auto id = TRY(write_part(reference == "headerReference" ? "header" : "footer", paragraphs));
+    properties.push(wel(reference).with_attr("w:type", type).with_attr("r:id", id));
+    return {};
+}
+
+Result<xml::Element> Writer::section(xml::Element properties, const std::optional<Previous>& previous) {
+    const auto& section = m_document.section;
+    const auto* images = previous ? &previous->images : nullptr;
+    const auto* before = previous ? &previous->extras.section : nullptr;
+    TRY(band(properties, "headerReference", "default", section.bands.header, before ? &before->bands.header : nullptr, images));
+    TRY(band(properties, "footerReference", "default", section.bands.footer, before ? &before->bands.footer : nullptr, images));
+    const HeaderFooter empty;
+    const auto& first = section.first ? *section.first : empty;
+    const auto* first_before = before ? (before->first ? &*before->first : &empty) : nullptr;
+    TRY(band(properties, "headerReference", "first", first.header, first_before ? &first_before->header : nullptr, images));
+    TRY(band(properties, "footerReference", "first", first.footer, first_before ? &first_before->footer : nullptr, images));
+    if (section.first) {
+        if (!properties.child("titlePg") || !is_on(*properties.child("titlePg"))) {
+            remove_children(properties.children, [](const xml::Element& e) { return e.is("titlePg"); });
+            properties.push(wel("titlePg"));
+        }
+    } else {
+        remove_children(properties.children, [](const xml::Element& e) { return e.is("titlePg"); });
+    }
+
+    const auto& page = section.page;
+    if (!before || before->page != page) {
+        auto& size = child_entry(properties, "pgSz");
+        set_twips(size, "w", page.width);
+        set_twips(size, "h", page.height);
+        remove_attrs(size.attrs, {"orient"});
+        if (page.width > page.height)
+            size.set_attr("w:orient", "landscape");
+        auto& margins = child_entry(properties, "pgMar");
+        set_twips(margins, "top", page.margin_top);
+        set_twips(margins, "right", page.margin_right);
+        set_twips(margins, "bottom", page.margin_bottom);
+        set_twips(margins, "left", page.margin_left);
+        set_twips(margins, "header", page.header_distance);
+        set_twips(margins, "footer", page.footer_distance);
+        if (!margins.attr("gutter"))
+            margins.set_attr("w:gutter", "0");
+    }
+    sort_by_schema(properties.children, section_property_order);
+    return properties;
+}
+
+} // namespace core::document::docx

@@ -1,0 +1,91 @@
+// The state one DOCX write shares across its steps, and those steps: body
+// blocks, tables, paragraphs with their wrappers, runs, pictures, notes and the
+// final section with its header and footer parts. Stored markup of DOCX origin
+// is written back when the source package was reopened (keep_natives).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/docx/numbering.hpp"
+#include "core/docx/parts.hpp"
+#include "core/docx/reader.hpp"
+#include "core/document/model.hpp"
+#include "core/error/core_error.hpp"
+#include "core/package/relationships.hpp"
+#include "core/package/xml_element.hpp"
+#include "core/package/zip_package.hpp"
+
+namespace core::document::docx {
+
+// What a hyperlink step did around a run.
+enum class LinkMode : std::uint8_t { Plain = 0, Linked = 1, Unlinked = 2 };
+
+// What the reopened source already holds, so unchanged stories stay as they are.
+struct Previous {
+    Extras extras;
+    std::vector<Image> images;
+};
+
+// The id of the preset's style, adding the style to the table when missing.
+std::string ensure_style(Styles& styles, Preset preset);
+// Footnote ids, one per note: stored ids kept where unique, new ones above
+// every id in use, never -1 or 0 (the separators).
+std::vector<std::string> plan_note_ids(const std::vector<Note>& notes, const xml::Element* footnotes, bool reuse);
+
+class Writer {
+public:
+    Writer(const Document& document, Parts& parts, package::Package& package, std::vector<std::string> note_ids,
+           std::uint64_t next_id, bool keep_natives)
+        : m_document(document), m_parts(parts), m_package(package), m_note_ids(std::move(note_ids)),
+          m_next_id(next_id), m_keep_natives(keep_natives) {}
+
+    Result<void> enter(std::string_view part);
+    void leave();
+
+    Result<std::vector<xml::Element>> blocks(const std::vector<Block>& blocks);
+    Result<xml::Element> paragraph(const Paragraph& paragraph);
+    // A container's paragraphs; at least one w:p.
+    Result<std::vector<xml::Element>> paragraph_elements(const std::vector<Paragraph>& paragraphs);
+    Result<xml::Element> table(const Table& table);
+    Result<xml::Element> note(const Note& note, std::size_t index);
+    Result<std::vector<xml::Element>> run(const Run& run, std::optional<xml::Element> base, bool deleted, LinkMode mode);
+    // The finished final section properties, header and footer parts written.
+    Result<xml::Element> section(xml::Element properties, const std::optional<Previous>& previous);
+
+    // Stored DOCX markup of the native, when it may be reused.
+    std::optional<xml::Element> usable(const std::optional<Native>& native) const;
+
+private:
+    opc::Relationships& relationships() { return m_part_rels ? *m_part_rels : m_parts.rels; }
+    Result<std::vector<xml::Element>> paragraph_content(const std::vector<Run>& runs);
+    void apply_role(xml::Element& properties, const ParagraphFormat& format);
+    void apply_list(xml::Element& properties, const ParagraphFormat& format);
+    std::vector<xml::Element> image(std::optional<xml::Element> properties, std::size_t index);
+    Result<std::string> write_part(std::string_view kind, const std::vector<Paragraph>& paragraphs);
+    Result<void> band(xml::Element& properties, std::string_view reference, std::string_view type,
+                      const std::vector<Paragraph>& paragraphs, const std::vector<Paragraph>* previous,
+                      const std::vector<Image>* previous_images);
+
+    const Document& m_document;
+    Parts& m_parts;
+    package::Package& m_package;
+    std::vector<std::string> m_note_ids;
+    ListFlow m_lists;
+    std::optional<opc::Relationships> m_part_rels;
+    std::unordered_map<std::size_t, std::string> m_media;
+    std::unordered_map<std::size_t, std::string> m_outer_media;
+    std::uint64_t m_next_id = 1;
+    std::uint32_t m_drawing_id = 5000;
+    bool m_keep_natives = false;
+};
+
+// Paragraphs of one comment's text, a paragraph per line.
+xml::Element comment_element(const Comment& comment);
+
+} // namespace core::document::docx
