@@ -6,8 +6,9 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
+#include "core/downloads/model_files.hpp"
+#include "core/downloads/sha256.hpp"
 #include "core/version/version.hpp"
 
 namespace core::offline {
@@ -89,14 +90,14 @@ bool is_hex(std::string_view text) {
 }
 
 Result<void> validate(const ModelManifest& manifest) {
-    TRY(checked_segment(manifest.core_id));
+    TRY(downloads::checked_segment(manifest.core_id));
     if (manifest.min_app_version && !Version::parse(*manifest.min_app_version))
         return fail(CoreError::config(fmt::format("invalid app version '{}'", *manifest.min_app_version)));
     std::set<std::string> seen;
     for (const auto& file : manifest.files) {
         for (std::size_t start = 0;;) {
             std::size_t dot = file.path.find('.', start);
-            TRY(checked_segment(std::string_view(file.path).substr(start, dot == std::string::npos ? std::string::npos : dot - start)));
+            TRY(downloads::checked_segment(std::string_view(file.path).substr(start, dot == std::string::npos ? std::string::npos : dot - start)));
             if (dot == std::string::npos)
                 break;
             start = dot + 1;
@@ -115,23 +116,10 @@ Result<void> validate(const ModelManifest& manifest) {
 
 } // namespace
 
-Result<std::string_view> checked_segment(std::string_view segment) {
-    bool ok = !segment.empty() && std::all_of(segment.begin(), segment.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_';
-    }) && std::all_of(segment.begin(), segment.end(), [](unsigned char c) { return c < 0x80; });
-    if (!ok)
-        return fail(CoreError::config(fmt::format("invalid model name segment '{}'", segment)));
-    return segment;
-}
-
 std::string sha256_hex(std::span<const std::byte> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned i = 0; i < length; ++i)
-        hex += fmt::format("{:02x}", digest[i]);
-    return hex;
+    downloads::Sha256 digest;
+    digest.update(bytes);
+    return digest.hex_digest();
 }
 
 bool ModelFile::matches(std::span<const std::byte> plain) const {

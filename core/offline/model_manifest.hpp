@@ -15,10 +15,6 @@
 
 namespace core::offline {
 
-// One name segment: non-empty ASCII letters, digits, "-" and "_"; otherwise
-// Config "invalid model name segment '<segment>'".
-Result<std::string_view> checked_segment(std::string_view segment);
-
 struct ModelFile {
     std::string path;   // name inside the store folder: segments joined by "."
     std::string kind;   // "core", or anything else for a language module
@@ -78,7 +74,7 @@ struct RemoteManifest {
 std::string_view catalog_to_model(std::string_view code);
 std::string_view model_to_catalog(std::string_view code);
 
-// Lower-case hex SHA-256.
+// Lower-case hex SHA-256 of a whole buffer.
 std::string sha256_hex(std::span<const std::byte> bytes);
 
 } // namespace core::offline
