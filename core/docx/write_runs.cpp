@@ -92,7 +92,8 @@ void apply_font(xml::Element& properties, const std::optional<Symbol>& font) {
     bool different = false;
     const auto* fonts = first_named(properties, "rFonts");
     if (fonts && fonts->attr("asciiTheme")) {
-        different = true;
+        // A theme font stands until the model names a font of its own.
+        different = font.has_value();
     } else if (auto name = fonts ? (fonts->attr("ascii") ? fonts->attr("ascii") : fonts->attr("hAnsi")) : std::nullopt) {
         different = !(font && (*font->name()) == *name);
     } else {
@@ -192,6 +193,13 @@ xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, c
     return wel("drawing").with_child(std::move(inline_));
 }
 
+void collect_embeds(xml::Element& element, std::vector<xml::Element*>& out) {
+    if (element.is("blip") && element.attr("embed"))
+        out.push_back(&element);
+    for (auto& child : element.elements_mut())
+        collect_embeds(child, out);
+}
+
 // Same name and attributes; children are not compared.
 bool same_head(const xml::Element& a, const xml::Element& b) { return a.name == b.name && a.attrs == b.attrs; }
 
@@ -207,6 +215,17 @@ std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, 
     const auto& picture = m_document.images[index];
     auto [width, height] = package::image_extent(picture);
     if (auto stored = usable(picture.native)) {
+        // A drawing pasted from another part or document names a relationship
+        // that is missing here or leads to other bytes: relate its own copy.
+        std::vector<xml::Element*> blips;
+        collect_embeds(*stored, blips);
+        for (auto* blip : blips) {
+            auto id = *blip->attr("embed");
+            if (!embeds_picture(id, picture)) {
+                remove_attrs(blip->attrs, {"embed"});
+                blip->set_attr("r:embed", relate(index));
+            }
+        }
         for (auto& child : stored->elements_mut()) {
             resize_drawing(width, height, child.child("extent"));
             auto* data = child.child("graphic") ? child.child("graphic")->child("graphicData") : nullptr;
@@ -217,6 +236,25 @@ std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, 
         }
         return {run_with(std::move(properties), {std::move(*stored)})};
     }
+    auto rel = relate(index);
+    ++m_drawing_id;
+    return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel)})};
+}
+
+bool Writer::embeds_picture(std::string_view id, const Image& picture) const {
+    const auto& rels = m_part_rels ? *m_part_rels : m_parts.rels;
+    auto part = rels.target(id);
+    if (!part)
+        return false;
+    auto bytes = m_package.read(*part);
+    if (!bytes || !*bytes)
+        return false;
+    const auto& data = picture.data;
+    return **bytes == std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+std::string Writer::relate(std::size_t index) {
+    const auto& picture = m_document.images[index];
     std::string rel;
     if (auto found = m_media.find(index); found != m_media.end()) {
         rel = found->second;
@@ -233,8 +271,7 @@ std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, 
         rel = relationships().insert(image_type, opc::relative_to(folder, name), false);
         m_media.emplace(index, rel);
     }
-    ++m_drawing_id;
-    return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel)})};
+    return rel;
 }
 
 Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml::Element> base, bool deleted,

@@ -67,6 +67,9 @@ private:
     void apply_role(xml::Element& properties, const ParagraphFormat& format);
     void apply_list(xml::Element& properties, const ParagraphFormat& format);
     std::vector<xml::Element> image(std::optional<xml::Element> properties, std::size_t index);
+    // The current part's relationship to a media copy of the image, made once per part.
+    std::string relate(std::size_t index);
+    bool embeds_picture(std::string_view id, const Image& picture) const;
     Result<std::string> write_part(std::string_view kind, const std::vector<Paragraph>& paragraphs);
     Result<void> band(xml::Element& properties, std::string_view reference, std::string_view type,
                       const std::vector<Paragraph>& paragraphs, const std::vector<Paragraph>* previous,

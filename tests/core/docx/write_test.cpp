@@ -250,3 +250,118 @@ TEST_F(DocxWrite, RowInsertedIntoMergedTableKeepsEveryCellText) {
 
 } // namespace
 } // namespace core::document::docx
+
+namespace core::document::docx {
+namespace {
+
+using testing_fixture::Fixture;
+
+std::string entry(const Bytes& docx, std::string_view name) {
+    auto package = package::Package::open(as_text(docx));
+    auto bytes = package->read(name);
+    return bytes && *bytes ? **bytes : std::string();
+}
+
+std::string drawing_body(std::string_view rel) {
+    return fmt::format(
+        R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><wp:extent cx="914400" cy="914400"/><wp:docPr id="1" name="P"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:nvPicPr><pic:cNvPr id="0" name="P"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="{}"/></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)",
+        rel);
+}
+
+TEST(DocxWriteMarkup, StoredRunPropertiesChangeOnlyWhereTheModelDiffers) {
+    struct Case {
+        const char* name;
+        const char* properties;
+        void (*edit)(RunStyle&);
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"bold over explicit off", R"(<w:b w:val="0"/><w:spacing w:val="20"/>)", [](RunStyle& s) { s.bold = true; },
+         {"<w:b/>", R"(<w:spacing w:val="20"/>)"}, {R"(<w:b w:val="0"/>)"}},
+        {"size kept when equal", R"(<w:sz w:val="21"/>)", [](RunStyle& s) { s.size = 10.5f; }, {R"(<w:sz w:val="21"/>)"}, {}},
+        {"odd highlight as shading", "", [](RunStyle& s) { s.highlight = Rgb{0xFF, 0xFF, 0x01}; },
+         {R"(<w:shd w:val="clear" w:color="auto" w:fill="FFFF01"/>)"}, {"<w:highlight"}},
+        {"named highlight", "", [](RunStyle& s) { s.highlight = Rgb{0xFF, 0xFF, 0x00}; }, {R"(<w:highlight w:val="yellow"/>)"}, {}},
+        {"theme font survives", R"(<w:rFonts w:asciiTheme="minorHAnsi" w:hAnsiTheme="minorHAnsi"/>)", [](RunStyle&) {}, {"w:asciiTheme"}, {}},
+        {"superscript", "", [](RunStyle& s) { s.vertical = superscript; }, {R"(<w:vertAlign w:val="superscript"/>)"}, {}},
+        {"unknown properties last, known in order", R"(<w:foo/><w:i/>)", [](RunStyle& s) { s.bold = true; },
+         {"<w:rPr><w:b/><w:i/><w:foo/></w:rPr>"}, {}},
+    };
+    for (const auto& c : cases) {
+        Fixture fixture{.body = fmt::format("<w:p><w:r><w:rPr>{}</w:rPr><w:t>x</w:t></w:r></w:p>", c.properties)};
+        auto bytes = fixture.bytes();
+        auto document = read(as_bytes(bytes));
+        ASSERT_TRUE(document) << c.name << ": " << document.error().text();
+        c.edit(std::get<Paragraph>(document->blocks[0]).runs[0].style);
+        auto written = write(*document);
+        ASSERT_TRUE(written) << c.name;
+        auto xml = entry(*written, "word/document.xml");
+        for (const auto* text : c.present)
+            EXPECT_NE(xml.find(text), std::string::npos) << c.name << ": " << text << " in " << xml;
+        for (const auto* text : c.absent)
+            EXPECT_EQ(xml.find(text), std::string::npos) << c.name << ": " << text << " in " << xml;
+    }
+}
+
+TEST(DocxWriteMarkup, DrawingPastedFromAnotherDocumentGetsItsOwnMedia) {
+    Fixture with_picture{.body = drawing_body("rIdPic"),
+                         .rels = {{"rIdPic", "image", "media/a.png"}},
+                         .parts = {{"word/media/a.png", "PNGDATA-ONE"}}};
+    // The target document has a different picture under the same id.
+    Fixture target{.body = drawing_body("rIdPic") + "<w:p><w:r><w:t>text</w:t></w:r></w:p>",
+                   .rels = {{"rIdPic", "image", "media/a.png"}},
+                   .parts = {{"word/media/a.png", "PNGDATA-TWO"}}};
+    auto source_bytes = with_picture.bytes();
+    auto target_bytes = target.bytes();
+    auto source = read(as_bytes(source_bytes));
+    auto document = read(as_bytes(target_bytes));
+    ASSERT_TRUE(source && document);
+    ASSERT_EQ(source->images.size(), 1u);
+    document->images.push_back(source->images[0]);
+    Paragraph pasted;
+    pasted.runs.push_back(Run::image_atom(document->images.size() - 1));
+    document->blocks.push_back(pasted);
+
+    auto written = write(*document);
+    ASSERT_TRUE(written) << written.error().text();
+    auto again = read(*written);
+    ASSERT_TRUE(again) << again.error().text();
+    ASSERT_EQ(again->images.size(), 2u);
+    EXPECT_EQ(again->images[0].data, SharedBytes::copy_of(std::string_view("PNGDATA-TWO")));
+    EXPECT_EQ(again->images[1].data, SharedBytes::copy_of(std::string_view("PNGDATA-ONE")));
+}
+
+TEST(DocxWriteMarkup, EditedFootnoteKeepsSeparatorsAndItsId) {
+    auto footnotes = testing_fixture::word_part(
+        "footnotes",
+        R"(<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>)"
+        R"(<w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r></w:p></w:footnote>)"
+        R"(<w:footnote w:id="7"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>old note</w:t></w:r></w:p></w:footnote>)");
+    Fixture fixture{.body = R"(<w:p><w:r><w:t>body</w:t></w:r><w:r><w:footnoteReference w:id="7"/></w:r></w:p>)",
+                    .rels = {{"rIdF", "footnotes", "footnotes.xml"}},
+                    .parts = {{"word/footnotes.xml", footnotes}}};
+    auto bytes = fixture.bytes();
+    auto document = read(as_bytes(bytes));
+    ASSERT_TRUE(document) << document.error().text();
+    ASSERT_EQ(document->notes.size(), 1u);
+
+    auto unchanged = write(*document);
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(entry(*unchanged, "word/footnotes.xml"), footnotes);
+
+    document->notes[0].paragraphs = {Paragraph::plain("new note")};
+    auto written = write(*document);
+    ASSERT_TRUE(written);
+    auto xml = entry(*written, "word/footnotes.xml");
+    EXPECT_NE(xml.find(R"(w:type="separator" w:id="-1")"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(R"(<w:footnote w:id="7"><w:p><w:r><w:footnoteRef/></w:r>)"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("old note"), std::string::npos);
+    auto again = read(*written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->notes[0].paragraphs[0].text(), "new note");
+    EXPECT_NE(entry(*written, "word/document.xml").find(R"(<w:footnoteReference w:id="7"/>)"), std::string::npos);
+}
+
+} // namespace
+} // namespace core::document::docx
