@@ -8,19 +8,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "core/downloads/archive_handles.hpp"
 #include "core/downloads/sha256.hpp"
 
 namespace core::downloads {
 namespace {
-
-struct FreeArchive {
-    void operator()(archive* reader) const noexcept { archive_read_free(reader); }
-};
-using ArchiveReader = std::unique_ptr<archive, FreeArchive>;
-
-struct CloseFile {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
 
 CoreError archive_error(const std::filesystem::path& archive_path, archive* reader) {
     // libarchive keeps errno for system failures; its own faults read as bad data.
@@ -45,7 +37,7 @@ bool is_unsafe(std::string_view path) {
 
 Result<void> unpack(archive* reader, const std::filesystem::path& archive_path, const std::filesystem::path& dest,
                     std::string_view expected_sha256) {
-    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(dest.c_str(), "wb"));
+    CFile file(std::fopen(dest.c_str(), "wb"));
     if (!file)
         return fail(CoreError::io_errno(dest));
     Sha256 digest;

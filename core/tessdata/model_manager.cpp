@@ -1,0 +1,236 @@
+#include "core/tessdata/model_manager.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/downloads/model_files.hpp"
+#include "core/downloads/provenance.hpp"
+
+namespace core::tessdata {
+namespace fs = std::filesystem;
+namespace {
+
+bool regular_file(const path& file) {
+    std::error_code error;
+    return fs::is_regular_file(file, error);
+}
+
+std::optional<std::uint64_t> size_of(const path& file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    return size;
+}
+
+path normal(const path& file) {
+    std::error_code error;
+    path full = fs::absolute(file, error);
+    full = (error ? file : full).lexically_normal();
+    return full.filename().empty() ? full.parent_path() : full;
+}
+
+// Component-wise: "/a/bc" does not lie inside "/a/b".
+bool inside(const path& root, const path& file) {
+    const path base = normal(root);
+    const path full = normal(file);
+    auto [root_end, file_at] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+    return root_end == base.end() && file_at != full.end();
+}
+
+// The code of a file below its variant folder: the relative path without its
+// extension, components joined with "/".
+std::string code_of(const path& file, const path& root) {
+    path relative = file.lexically_relative(root);
+    if (relative.empty())
+        relative = file;
+    relative.replace_extension();
+    std::string code;
+    for (const path& piece : relative) {
+        if (!code.empty())
+            code += '/';
+        code += piece.string();
+    }
+    return code;
+}
+
+Result<void> link_or_copy(const path& source, const path& target) {
+    TRY(downloads::create_parent(target));
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error))) {
+        fs::remove(target, error);
+        if (error)
+            return fail(CoreError::io(target, error));
+    }
+    const path canonical = fs::canonical(source, error);
+    if (error)
+        return fail(CoreError::io(source, error));
+    fs::create_hard_link(canonical, target, error);
+    if (!error)
+        return {};
+    fs::copy_file(canonical, target, fs::copy_options::overwrite_existing, error);
+    if (error)
+        return fail(CoreError::io(target, error));
+    return {};
+}
+
+} // namespace
+
+Result<path> model_path(const path& folder, std::string_view code) {
+    path result = folder;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = code.find('/', start);
+        const std::string_view piece = code.substr(start, slash == std::string_view::npos ? code.npos : slash - start);
+        TRY(downloads::checked_segment(piece));
+        if (slash == std::string_view::npos) {
+            result /= std::string(piece) + ".traineddata";
+            return result;
+        }
+        result /= std::string(piece);
+        start = slash + 1;
+    }
+}
+
+std::string file_name(const path& file) {
+    return file.filename().string();
+}
+
+Result<std::vector<path>> read_dir(const path& folder) {
+    std::vector<path> entries;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+        entries.push_back(it->path());
+    if (error)
+        return fail(CoreError::io(folder, error));
+    return entries;
+}
+
+Result<void> collect_files(const path& folder, std::vector<path>& out) {
+    for (const path& entry : TRY(read_dir(folder))) {
+        std::error_code error;
+        if (fs::is_directory(entry, error))
+            TRY(collect_files(entry, out));
+        else
+            out.push_back(entry);
+    }
+    return {};
+}
+
+ModelManager::ModelManager(path tessdata, config::ModelSettings settings)
+    : m_tessdata(std::move(tessdata)), m_settings(std::move(settings)) {}
+
+Result<path> ModelManager::model_file(std::string_view variant, std::string_view code) const {
+    TRY(downloads::checked_segment(variant));
+    return model_path(m_tessdata / variant, code);
+}
+
+Result<std::vector<std::pair<std::string, path>>> ModelManager::variant_roots(const path& tessdata) {
+    std::vector<std::pair<std::string, path>> roots;
+    std::error_code error;
+    if (!fs::is_directory(tessdata, error))
+        return roots;
+    for (const path& entry : TRY(read_dir(tessdata))) {
+        if (!fs::is_directory(entry, error))
+            continue;
+        std::string name = file_name(entry);
+        if (name != "active")
+            roots.emplace_back(std::move(name), entry);
+    }
+    return roots;
+}
+
+Result<std::vector<InstalledModel>> ModelManager::installed() const {
+    std::vector<InstalledModel> models;
+    for (const auto& [variant, root] : TRY(variant_roots(m_tessdata))) {
+        std::vector<path> files;
+        TRY(collect_files(root, files));
+        for (const path& file : files) {
+            if (file.extension() != ".traineddata")
+                continue;
+            std::error_code error;
+            const auto size = fs::file_size(file, error);
+            if (error)
+                return fail(CoreError::io(file, error));
+            models.push_back({code_of(file, root), variant, file, size, variant == "custom"});
+        }
+    }
+    std::ranges::stable_sort(models, [](const InstalledModel& a, const InstalledModel& b) {
+        return std::tie(a.variant, a.code) < std::tie(b.variant, b.code);
+    });
+    return models;
+}
+
+std::optional<InstalledModel> ModelManager::locate(std::string_view code, std::string_view variant) const {
+    std::vector<std::string> candidates{std::string(variant), "pack", "custom"};
+    if (auto roots = variant_roots(m_tessdata))
+        for (auto& [name, root] : *roots)
+            candidates.push_back(std::move(name));
+    for (const std::string& candidate : candidates) {
+        auto file = model_file(candidate, code);
+        if (!file || !regular_file(*file))
+            continue;
+        if (auto size = size_of(*file))
+            return InstalledModel{std::string(code), candidate, *file, *size, candidate == "custom"};
+    }
+    return std::nullopt;
+}
+
+std::optional<InstalledModel> ModelManager::exact(std::string_view code, std::string_view variant) const {
+    auto found = locate(code, variant);
+    if (found && found->variant != variant)
+        return std::nullopt;
+    return found;
+}
+
+bool ModelManager::is_installed(std::string_view code, std::string_view variant) const {
+    auto file = model_file(variant, code);
+    return file && regular_file(*file);
+}
+
+std::vector<std::string> ModelManager::missing(const std::vector<std::string>& codes,
+                                               std::string_view variant) const {
+    std::vector<std::string> absent;
+    for (const std::string& code : codes)
+        if (!locate(code, variant))
+            absent.push_back(code);
+    return absent;
+}
+
+Result<path> ModelManager::resolve_tessdata(std::string_view variant, const std::vector<std::string>& codes) const {
+    std::vector<InstalledModel> found;
+    for (const std::string& code : codes) {
+        auto model = locate(code, variant);
+        if (!model)
+            return fail(CoreError::model_missing(code));
+        found.push_back(std::move(*model));
+    }
+    std::vector<std::string> variants;
+    for (const InstalledModel& model : found)
+        variants.push_back(model.variant);
+    std::ranges::sort(variants);
+    variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
+    if (variants.empty())
+        return m_tessdata / variant;
+    if (variants.size() == 1)
+        return m_tessdata / variants.front();
+    const path active = m_tessdata / "active";
+    for (const InstalledModel& model : found)
+        TRY(link_or_copy(model.path, TRY(model_path(active, model.code))));
+    return active;
+}
+
+Result<void> ModelManager::remove(const InstalledModel& model) const {
+    if (!inside(m_tessdata, model.path))
+        return fail(CoreError::config(model.path.string() + " is outside the model directory"));
+    std::error_code error;
+    if (!fs::remove(model.path, error) && !error)
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (error)
+        return fail(CoreError::io(model.path, error));
+    downloads::Provenance::remove(model.path);
+    return {};
+}
+
+} // namespace core::tessdata

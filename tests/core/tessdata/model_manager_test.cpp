@@ -1,0 +1,269 @@
+#include "core/tessdata/model_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include "core/downloads/provenance.hpp"
+
+namespace core::tessdata {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path debian = "/usr/share/tesseract-ocr/5/tessdata";
+
+// Smallest well-formed language file: one component at offset 12.
+std::string tiny_traineddata() {
+    return std::string("\x01\x00\x00\x00\x0c\x00\x00\x00\x00\x00\x00\x00x", 13);
+}
+
+void write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+class Tessdata : public testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("tessdata-test-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path real(const std::string& variant, const std::string& code) {
+        const fs::path target = root / "td" / variant / (code + ".traineddata");
+        fs::create_directories(target.parent_path());
+        fs::copy_file(debian / (code + ".traineddata"), target);
+        return target;
+    }
+    fs::path tiny(const std::string& relative) {
+        write(root / "td" / relative, tiny_traineddata());
+        return root / "td" / relative;
+    }
+    ModelManager manager() const { return ModelManager(root / "td", {}); }
+
+    fs::path root;
+};
+
+struct NameCase {
+    const char* label;
+    std::string_view code;
+    const char* expected; // relative file, or the error text
+    bool ok;
+};
+const NameCase name_cases[] = {
+    {"plain", "uzb", "best/uzb.traineddata", true},
+    {"script", "script/Latin", "best/script/Latin.traineddata", true},
+    {"extension", "uzb.traineddata", "configuration error: invalid model name segment 'uzb.traineddata'", false},
+    {"empty", "", "configuration error: invalid model name segment ''", false},
+    {"double_slash", "script//Latin", "configuration error: invalid model name segment ''", false},
+    {"trailing_slash", "script/", "configuration error: invalid model name segment ''", false},
+    {"climb", "../eng", "configuration error: invalid model name segment '..'", false},
+};
+class ModelNames : public testing::TestWithParam<NameCase> {};
+TEST_P(ModelNames, MapCodesToFilesInsideTheVariant) {
+    const ModelManager models("/td", {});
+    auto file = models.model_file("best", GetParam().code);
+    ASSERT_EQ(file.has_value(), GetParam().ok);
+    if (GetParam().ok)
+        EXPECT_EQ(*file, fs::path("/td") / GetParam().expected);
+    else
+        EXPECT_EQ(file.error().text(), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(ModelManager, ModelNames, testing::ValuesIn(name_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Tessdata, ListsOnlyLanguageFilesSortedByVariantThenCode) {
+    tiny("fast/uzb.traineddata");
+    tiny("best/script/Latin.traineddata");
+    tiny("best/eng.traineddata");
+    tiny("custom/my lang.traineddata");
+    tiny("odd name/x.traineddata");
+    write(root / "td/best/uzb.traineddata.part", "x");
+    write(root / "td/best/uzb.traineddata.meta.json", "{}");
+    write(root / "td/best/RUS.TRAINEDDATA", "x");
+    tiny("active/eng.traineddata");
+    write(root / "td/catalog.toml", "");
+    auto listed = manager().installed();
+    ASSERT_TRUE(listed) << listed.error().text();
+    std::vector<std::string> seen;
+    for (const auto& model : *listed)
+        seen.push_back(model.variant + ":" + model.code + (model.custom ? "*" : ""));
+    EXPECT_EQ(seen, (std::vector<std::string>{"best:eng", "best:script/Latin", "custom:my lang*", "fast:uzb",
+                                              "odd name:x"}));
+    EXPECT_EQ(listed->front().size, 13u);
+    EXPECT_TRUE(ModelManager(root / "none", {}).installed()->empty());
+    // A folder whose name fails the name check is listed but never located.
+    EXPECT_FALSE(manager().locate("x", "best"));
+}
+
+TEST_F(Tessdata, LocatePrefersWantedThenPackThenCustomThenAnyVariant) {
+    tiny("fast/uzb.traineddata");
+    const ModelManager models = manager();
+    EXPECT_EQ(models.locate("uzb", "best")->variant, "fast");
+    EXPECT_FALSE(models.exact("uzb", "best"));
+    tiny("custom/uzb.traineddata");
+    EXPECT_EQ(models.locate("uzb", "best")->variant, "custom");
+    EXPECT_TRUE(models.locate("uzb", "best")->custom);
+    tiny("pack/uzb.traineddata");
+    EXPECT_EQ(models.locate("uzb", "best")->variant, "pack");
+    EXPECT_EQ(models.locate("uzb", "fast")->variant, "fast");
+    EXPECT_TRUE(models.is_installed("uzb", "fast"));
+    EXPECT_FALSE(models.is_installed("uzb", "best"));
+    EXPECT_EQ(models.missing({"rus", "uzb", "bad/", "rus"}, "best"),
+              (std::vector<std::string>{"rus", "bad/", "rus"}));
+}
+
+TEST_F(Tessdata, ResolvesOneVariantFolderOrAssemblesActive) {
+    real("best", "uzb_cyrl");
+    real("best", "eng");
+    const ModelManager models = manager();
+    EXPECT_EQ(*models.resolve_tessdata("best", {"uzb_cyrl", "eng"}), root / "td/best");
+    EXPECT_FALSE(fs::exists(root / "td/active"));
+    EXPECT_EQ(*models.resolve_tessdata("fast", {}), root / "td/fast");
+
+    fs::create_directories(root / "td/fast");
+    fs::rename(root / "td/best/eng.traineddata", root / "td/fast/eng.traineddata");
+    EXPECT_EQ(*models.resolve_tessdata("best", {"eng"}), root / "td/fast");
+    auto active = models.resolve_tessdata("best", {"uzb_cyrl", "eng"});
+    ASSERT_TRUE(active) << active.error().text();
+    EXPECT_EQ(*active, root / "td/active");
+    EXPECT_EQ(fs::file_size(*active / "eng.traineddata"), fs::file_size(debian / "eng.traineddata"));
+    EXPECT_EQ(fs::hard_link_count(*active / "uzb_cyrl.traineddata"), 2u);
+    // A second run replaces the links it finds.
+    EXPECT_TRUE(models.resolve_tessdata("best", {"uzb_cyrl", "eng"}));
+
+    auto absent = models.resolve_tessdata("best", {"eng", "rus"});
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().text(), "model rus is not installed");
+}
+
+TEST_F(Tessdata, RemovesTheFileAndSidecarButNothingOutside) {
+    const fs::path file = tiny("best/eng.traineddata");
+    write(downloads::Provenance::sidecar(file), "{}");
+    const fs::path outside = root / "elsewhere/eng.traineddata";
+    write(outside, tiny_traineddata());
+    const ModelManager models = manager();
+
+    for (const fs::path& sneaky : {outside, root / "td/../elsewhere/eng.traineddata", root / "tdx/eng.traineddata"}) {
+        auto refused = models.remove({"eng", "best", sneaky, 13, false});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text(), "configuration error: " + sneaky.string() + " is outside the model directory");
+    }
+    EXPECT_TRUE(fs::exists(outside));
+
+    ASSERT_TRUE(models.remove(*models.locate("eng", "best")));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(downloads::Provenance::sidecar(file)));
+    EXPECT_EQ(models.remove({"eng", "best", file, 13, false}).error().kind(), ErrorKind::Io);
+}
+
+TEST_F(Tessdata, ImportsOneCheckedFileIntoCustom) {
+    const ModelManager models = manager();
+    auto imported = models.import_custom(debian / "uzb_cyrl.traineddata", "uzb_cyrl");
+    ASSERT_TRUE(imported) << imported.error().text();
+    EXPECT_EQ(*imported, (InstalledModel{"uzb_cyrl", "custom", root / "td/custom/uzb_cyrl.traineddata",
+                                         fs::file_size(debian / "uzb_cyrl.traineddata"), true}));
+    EXPECT_EQ(models.locate("uzb_cyrl", "best")->variant, "custom");
+
+    write(root / "bad.traineddata", "abc");
+    auto bad = models.import_custom(root / "bad.traineddata", "bad");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().text().find("file is too small"), std::string::npos);
+    EXPECT_FALSE(models.import_custom(debian / "eng.traineddata", "my eng"));
+    EXPECT_EQ(models.installed()->size(), 1u);
+}
+
+// A ZIP archive of (name, bytes) entries.
+void write_zip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    ASSERT_EQ(archive_write_open_filename(writer, file.c_str()), ARCHIVE_OK);
+    for (const auto& [name, bytes] : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+        archive_write_header(writer, entry);
+        archive_write_data(writer, bytes.data(), bytes.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+std::vector<std::string> codes(const std::vector<InstalledModel>& models) {
+    std::vector<std::string> out;
+    for (const auto& model : models)
+        out.push_back(model.code);
+    return out;
+}
+
+bool has_part_files(const fs::path& folder) {
+    if (!fs::exists(folder))
+        return false;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".part")
+            return true;
+    return false;
+}
+
+TEST_F(Tessdata, ImportsZipPacksWholeOrNotAtAll) {
+    const ModelManager models = manager();
+    const std::string good = tiny_traineddata();
+    write_zip(root / "good.zip", {{"script/Latin.traineddata", good},
+                                  {"Latin.traineddata", good},
+                                  {"deep/er/Latin.traineddata", good},
+                                  {"../evil.traineddata", good},
+                                  {"/abs.traineddata", good},
+                                  {"readme.txt", "x"}});
+    auto imported = models.import_pack(root / "good.zip");
+    ASSERT_TRUE(imported) << imported.error().text();
+    EXPECT_EQ(codes(*imported), (std::vector<std::string>{"script/Latin", "Latin"}));
+    EXPECT_EQ((*imported)[0].path, root / "td/pack/script/Latin.traineddata");
+    EXPECT_FALSE(fs::exists(root / "td/evil.traineddata"));
+    EXPECT_FALSE(fs::exists(root / "evil.traineddata"));
+
+    write_zip(root / "bad.zip", {{"rus.traineddata", good}, {"kaa.traineddata", "abc"}});
+    auto bad = models.import_pack(root / "bad.zip");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().text().find("kaa.traineddata.part is not a valid traineddata file"), std::string::npos);
+    EXPECT_FALSE(models.locate("rus", "pack"));
+    EXPECT_FALSE(has_part_files(root / "td"));
+
+    write_zip(root / "empty.zip", {{"readme.txt", "x"}});
+    EXPECT_EQ(models.import_pack(root / "empty.zip").error().text(),
+              "configuration error: " + (root / "empty.zip").string() + " contains no traineddata files");
+
+    write(root / "not.zip", "plain text, not an archive");
+    auto unreadable = models.import_pack(root / "not.zip");
+    ASSERT_FALSE(unreadable);
+    EXPECT_TRUE(unreadable.error().text().starts_with("configuration error: " + (root / "not.zip").string() + ": "));
+    EXPECT_EQ(models.import_pack(root / "missing.zip").error().kind(), ErrorKind::Io);
+}
+
+TEST_F(Tessdata, ImportsPackFoldersAndRefusesBadNamesWhole) {
+    const ModelManager models = manager();
+    fs::create_directories(root / "pack-src/sub");
+    fs::copy_file(debian / "uzb_cyrl.traineddata", root / "pack-src/sub/uzb_cyrl.traineddata");
+    auto imported = models.import_pack(root / "pack-src");
+    ASSERT_TRUE(imported) << imported.error().text();
+    EXPECT_EQ(codes(*imported), (std::vector<std::string>{"uzb_cyrl"}));
+    EXPECT_EQ(models.locate("uzb_cyrl", "best")->variant, "pack");
+
+    write(root / "named/ok.traineddata", tiny_traineddata());
+    write(root / "named/my lang.traineddata", tiny_traineddata());
+    auto refused = models.import_pack(root / "named");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "configuration error: invalid model name segment 'my lang'");
+    EXPECT_FALSE(models.locate("ok", "pack"));
+    EXPECT_FALSE(has_part_files(root / "td"));
+}
+
+} // namespace
+} // namespace core::tessdata
