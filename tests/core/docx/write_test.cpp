@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "core/docx/docx.hpp"
 #include "core/package/zip_package.hpp"
 #include "docx_fixture.hpp"
+#include "tests/support/shell.hpp"
 
 namespace core::document::docx {
 namespace {
@@ -31,17 +31,12 @@ void spit(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The command's exit code; its output into `output` when given.
 int shell(const std::string& command, std::string* output = nullptr) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string collected;
-    char buffer[4096];
-    while (auto n = fread(buffer, 1, sizeof buffer, pipe))
-        collected.append(buffer, n);
-    int status = pclose(pipe);
+    int status = -1;
+    auto text = test_support::shell(command, &status);
     if (output)
-        *output = std::move(collected);
+        *output = std::move(text);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
