@@ -358,5 +358,32 @@ TEST(DocxWriteMarkup, EditedFootnoteKeepsSeparatorsAndItsId) {
     EXPECT_NE(entry(*written, "word/document.xml").find(R"(<w:footnoteReference w:id="7"/>)"), std::string::npos);
 }
 
+TEST(DocxWriteMarkup, HeaderIsRewrittenOnlyWhenItChanged) {
+    auto header = testing_fixture::word_part("hdr", "<w:p><w:r><w:t>old header</w:t></w:r></w:p>");
+    Fixture fixture{.body = R"(<w:p><w:r><w:t>body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type="default" r:id="rIdH"/></w:sectPr>)",
+                    .rels = {{"rIdH", "header", "header1.xml"}},
+                    .parts = {{"word/header1.xml", header}}};
+    auto bytes = fixture.bytes();
+    auto document = read(as_bytes(bytes));
+    ASSERT_TRUE(document) << document.error().text();
+    ASSERT_EQ(document->section.bands.header.size(), 1u);
+
+    auto unchanged = write(*document);
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(entry(*unchanged, "word/header1.xml"), header);
+    EXPECT_NE(entry(*unchanged, "word/document.xml").find(R"(r:id="rIdH")"), std::string::npos);
+
+    document->section.bands.header = {Paragraph::plain("new header")};
+    document->section.bands.footer = {Paragraph::plain("new footer")};
+    auto written = write(*document);
+    ASSERT_TRUE(written);
+    auto again = read(*written);
+    ASSERT_TRUE(again) << again.error().text();
+    ASSERT_EQ(again->section.bands.header.size(), 1u);
+    EXPECT_EQ(again->section.bands.header[0].text(), "new header");
+    ASSERT_EQ(again->section.bands.footer.size(), 1u);
+    EXPECT_EQ(again->section.bands.footer[0].text(), "new footer");
+}
+
 } // namespace
 } // namespace core::document::docx
