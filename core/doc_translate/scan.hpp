@@ -1,0 +1,43 @@
+// One pass over an office XML part that finds its translatable paragraphs,
+// their text grouped by formatting and the byte ranges the text came from.
+// Formats differ only in the vocabulary handed in.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/doc_translate/events.hpp"
+#include "core/doc_translate/locator.hpp"
+#include "core/doc_translate/markup.hpp"
+
+namespace core::doc_translate::scan {
+
+struct Vocabulary {
+    std::vector<xml::Name> paragraphs;
+    std::vector<xml::Name> runs;
+    std::vector<xml::Name> run_properties;
+    std::vector<xml::Name> texts;
+    std::vector<xml::Name> wrappers;
+    std::vector<xml::Name> skipped;
+    std::optional<xml::Name> space;
+    std::optional<xml::Name> space_count;
+    xml::VolatileProps volatile_props;
+    bool loose_text = false;
+    bool preserve_space = false;
+};
+
+const Vocabulary& word_vocabulary();
+const Vocabulary& drawing_vocabulary();
+const Vocabulary& sheet_vocabulary();
+const Vocabulary& odf_vocabulary();
+
+struct Scanned {
+    markup::Paragraph paragraph;
+    std::size_t start = 0; // offset of the paragraph's start tag
+};
+
+// In document order of the paragraphs' start tags; any parser failure fails the part.
+Result<std::vector<Scanned>> scan(std::string_view bytes, const Vocabulary& vocabulary, locate::Locator& locator);
+
+} // namespace core::doc_translate::scan
