@@ -2,6 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <vector>
+
+#include "core/downloads/archive_handles.hpp"
+
 namespace core::downloads {
 
 void Sha256::Free::operator()(evp_md_ctx_st* context) const noexcept { EVP_MD_CTX_free(context); }
@@ -21,6 +25,23 @@ std::string Sha256::hex_digest() {
         out += hex[digest[i] & 0x0F];
     }
     return out;
+}
+
+Result<std::string> sha256_file(const std::filesystem::path& path) {
+    CFile file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return fail(CoreError::io_errno(path));
+    Sha256 digest;
+    std::vector<std::byte> buffer(64 * 1024);
+    for (;;) {
+        const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        digest.update(std::span(buffer.data(), read));
+        if (read < buffer.size())
+            break;
+    }
+    if (std::ferror(file.get()))
+        return fail(CoreError::io_errno(path));
+    return digest.hex_digest();
 }
 
 } // namespace core::downloads

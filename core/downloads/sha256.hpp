@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
+
+#include "core/error/core_error.hpp"
 
 struct evp_md_ctx_st;
 
@@ -23,5 +26,8 @@ private:
     };
     std::unique_ptr<evp_md_ctx_st, Free> m_context;
 };
+
+// The digest of a whole file, read in blocks; Io with the path.
+Result<std::string> sha256_file(const std::filesystem::path& path);
 
 } // namespace core::downloads

@@ -5,6 +5,7 @@
 
 #include "core/downloads/model_files.hpp"
 #include "core/downloads/provenance.hpp"
+#include "core/downloads/sha256.hpp"
 
 namespace core::tessdata {
 namespace fs = std::filesystem;
@@ -120,6 +121,32 @@ Result<void> collect_files(const path& folder, std::vector<path>& out) {
 
 ModelManager::ModelManager(path tessdata, config::ModelSettings settings)
     : m_tessdata(std::move(tessdata)), m_settings(std::move(settings)) {}
+
+ModelManager ModelManager::for_app(const paths::AppPaths& paths, config::ModelSettings settings) {
+    return ModelManager(paths.tessdata(), std::move(settings)).with_bundled_pdfium(paths.bundled_pdfium());
+}
+
+ModelManager ModelManager::with_downloads(downloads::DownloadRegistry registry) && {
+    m_downloads = std::move(registry);
+    return std::move(*this);
+}
+
+ModelManager ModelManager::with_bundled_pdfium(path folder) && {
+    m_resource_pdfium = std::move(folder);
+    return std::move(*this);
+}
+
+Result<std::string> ModelManager::local_sha(const path& file, std::string_view url, std::uint64_t size,
+                                            const std::optional<downloads::Provenance>& provenance) const {
+    if (provenance && provenance->sha256 && provenance->size == size)
+        return *provenance->sha256;
+    std::string digest = TRY(downloads::sha256_file(file));
+    downloads::Provenance record = provenance.value_or(downloads::Provenance{std::string(url), {}, {}, {}, {}});
+    record.sha256 = digest;
+    record.size = size;
+    TRY(record.write(file));
+    return digest;
+}
 
 Result<path> ModelManager::model_file(std::string_view variant, std::string_view code) const {
     TRY(downloads::checked_segment(variant));

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "core/config/ocr_settings.hpp"
+#include "core/downloads/download_registry.hpp"
+#include "core/downloads/provenance.hpp"
 #include "core/error/core_error.hpp"
+#include "core/paths/app_paths.hpp"
 
 namespace core::tessdata {
 
@@ -47,10 +50,17 @@ Result<void> collect_files(const path& folder, std::vector<path>& out);
 
 class ModelManager {
 public:
+    // No bundled PDFium folder and a fresh download registry.
     ModelManager(path tessdata, config::ModelSettings settings);
+    // The data directory's "tessdata"; PDFium looked for first in the resources.
+    static ModelManager for_app(const paths::AppPaths& paths, config::ModelSettings settings);
+    ModelManager with_downloads(downloads::DownloadRegistry registry) &&;
+    ModelManager with_bundled_pdfium(path folder) &&;
 
     const path& tessdata() const { return m_tessdata; }
     const config::ModelSettings& settings() const { return m_settings; }
+    const std::optional<path>& resource_pdfium() const { return m_resource_pdfium; }
+    const downloads::DownloadRegistry& downloads() const { return m_downloads; }
     path tessdata_dir(std::string_view name) const { return m_tessdata / name; }
     path custom_dir() const { return m_tessdata / "custom"; }
     Result<path> model_file(std::string_view variant, std::string_view code) const;
@@ -68,6 +78,11 @@ public:
     // from hard links (copies where linking fails). ModelMissing for a code not found.
     Result<path> resolve_tessdata(std::string_view variant, const std::vector<std::string>& codes) const;
 
+    // The file's digest: the sidecar's while it records this size, else hashed
+    // afresh and written back to the sidecar.
+    Result<std::string> local_sha(const path& file, std::string_view url, std::uint64_t size,
+                                  const std::optional<downloads::Provenance>& provenance) const;
+
     // Deletes the file and its sidecar; Config when it lies outside the folder.
     Result<void> remove(const InstalledModel& model) const;
     // Copies one checked language file into "custom" under `code`.
@@ -80,6 +95,8 @@ public:
 private:
     path m_tessdata;
     config::ModelSettings m_settings;
+    std::optional<path> m_resource_pdfium;
+    downloads::DownloadRegistry m_downloads;
 };
 
 } // namespace core::tessdata

@@ -9,6 +9,7 @@
 #include <archive_entry.h>
 
 #include "core/downloads/provenance.hpp"
+#include "core/downloads/sha256.hpp"
 
 namespace core::tessdata {
 namespace {
@@ -176,6 +177,42 @@ TEST_F(Tessdata, ImportsOneCheckedFileIntoCustom) {
     EXPECT_NE(bad.error().text().find("file is too small"), std::string::npos);
     EXPECT_FALSE(models.import_custom(debian / "eng.traineddata", "my eng"));
     EXPECT_EQ(models.installed()->size(), 1u);
+}
+
+TEST_F(Tessdata, LocalShaTrustsTheSidecarOnlyForTheRecordedSize) {
+    const fs::path file = tiny("best/eng.traineddata");
+    const ModelManager models = manager();
+    auto fresh = models.local_sha(file, "https://example.test/eng", 13, std::nullopt);
+    ASSERT_TRUE(fresh) << fresh.error().text();
+    EXPECT_EQ(*fresh, *downloads::sha256_file(file));
+    EXPECT_EQ(downloads::Provenance::read(file),
+              (downloads::Provenance{"https://example.test/eng", {}, *fresh, 13, {}}));
+
+    const downloads::Provenance stale{"https://mirror.test/eng", "tag", std::string(64, 'a'), 12, 1700000000};
+    EXPECT_EQ(*models.local_sha(file, "ignored", 12, stale), std::string(64, 'a'));
+    EXPECT_EQ(*models.local_sha(file, "ignored", 13, stale), *fresh);
+    EXPECT_EQ(downloads::Provenance::read(file),
+              (downloads::Provenance{"https://mirror.test/eng", "tag", *fresh, 13, 1700000000}));
+    EXPECT_EQ(models.local_sha(root / "none", "u", 1, std::nullopt).error().kind(), ErrorKind::Io);
+}
+
+TEST_F(Tessdata, HashesWholeFilesAcrossBlocks) {
+    write(root / "abc", "abc");
+    EXPECT_EQ(*downloads::sha256_file(root / "abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::string big(200000, 'x');
+    write(root / "big", big);
+    downloads::Sha256 whole;
+    whole.update(std::as_bytes(std::span(big.data(), big.size())));
+    EXPECT_EQ(*downloads::sha256_file(root / "big"), whole.hex_digest());
+}
+
+TEST(ModelManager, ForAppUsesTheDataAndResourceFolders) {
+    const auto paths = paths::AppPaths::rooted("/d", "/c", "/k");
+    const ModelManager models = ModelManager::for_app(paths, {});
+    EXPECT_EQ(models.tessdata(), fs::path("/d/tessdata"));
+    EXPECT_EQ(models.resource_pdfium(), fs::path("/d/resources/pdfium"));
+    EXPECT_FALSE(ModelManager("/td", {}).resource_pdfium());
 }
 
 // A ZIP archive of (name, bytes) entries.
