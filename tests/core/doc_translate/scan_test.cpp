@@ -1,21 +1,15 @@
 #include "core/doc_translate/scan.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "core/doc_translate/package.hpp"
+#include "office_fixture.hpp"
 
 namespace core::doc_translate::scan {
 namespace {
 
-namespace fs = std::filesystem;
 using locate::FixedLocator;
 using locate::Section;
 
@@ -156,35 +150,13 @@ TEST(ScanOdf, LooseTextAndSpaceElements) {
     EXPECT_FALSE(pieces[1].in_element);
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::path(testing::TempDir()) / "ravilo-scan-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 TEST(ScanWord, DocumentWrittenByLibreOffice) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    std::ofstream(dir.path() / "in.html")
-        << "<html><body><p>Hello <b>bold</b> world</p><table><tr><td>Cell text</td><td>Other</td></tr></table>"
-           "<p>Tom &amp; Jerry</p></body></html>";
-    const auto command = fmt::format("cd '{0}' && soffice -env:UserInstallation=file://{0}/profile --headless "
-                                     "--convert-to 'docx:MS Word 2007 XML' in.html >/dev/null 2>&1",
-                                     dir.path().string());
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(dir.path() / "in.docx", std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    testing_fixture::TempDir dir;
+    const auto docx = testing_fixture::docx_from_html(
+        dir, "<html><body><p>Hello <b>bold</b> world</p><table><tr><td>Cell text</td><td>Other</td></tr></table>"
+             "<p>Tom &amp; Jerry</p></body></html>");
+    ASSERT_TRUE(docx);
+    const auto bytes = testing_fixture::read_bytes(*docx);
     auto package = package::Package::open(bytes);
     ASSERT_TRUE(package) << package.error().text();
     const auto document = package->read("word/document.xml");

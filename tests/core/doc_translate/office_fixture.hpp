@@ -1,0 +1,52 @@
+// DOCX files made by LibreOffice from small HTML, in a private profile so
+// parallel tests never share its state.
+#pragma once
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace core::doc_translate::testing_fixture {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::path(testing::TempDir()) / "ravilo-doc-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The path of "in.docx" in `dir`, or none when LibreOffice failed.
+inline std::optional<std::filesystem::path> docx_from_html(const TempDir& dir, std::string_view html) {
+    std::ofstream(dir.path() / "in.html") << html;
+    const auto command = fmt::format("cd '{0}' && soffice -env:UserInstallation=file://{0}/profile --headless "
+                                     "--convert-to 'docx:MS Word 2007 XML' in.html >/dev/null 2>&1",
+                                     dir.path().string());
+    if (dir.path().empty() || std::system(command.c_str()) != 0 || !std::filesystem::exists(dir.path() / "in.docx"))
+        return std::nullopt;
+    return dir.path() / "in.docx";
+}
+
+} // namespace core::doc_translate::testing_fixture
