@@ -1,5 +1,7 @@
 #include "core/transliterate/utf8.hpp"
 
+#include "core/document/utf8.hpp"
+
 namespace core::utf8 {
 
 char32_t next(std::string_view text, std::size_t& pos) {
@@ -55,23 +57,7 @@ std::size_t advance(std::string_view text, std::size_t pos, std::size_t count) {
     return pos;
 }
 
-void append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void append(std::string& out, char32_t c) { document::utf8::append(out, c); }
 
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
