@@ -1,12 +1,12 @@
 #include "core/document/symbol.hpp"
 
-#include <fmt/format.h>
-
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "core/error/core_error.hpp"
 
 namespace core::document {
 namespace {
@@ -58,23 +58,6 @@ Symbol::Symbol(std::string_view text) : m_index(interner().intern(text)) {}
 
 std::shared_ptr<const std::string> Symbol::name() const { return interner().name(m_index); }
 
-std::string Symbol::debug() const {
-    std::string out = "\"";
-    for (unsigned char c : *name()) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7f)
-                out += fmt::format("\\u{{{:x}}}", c);
-            else
-                out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+std::string Symbol::debug() const { return core::debug_quote(*name()); }
 
 } // namespace core::document
