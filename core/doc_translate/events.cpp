@@ -22,10 +22,10 @@ std::pair<Ns, std::string> split(std::string_view name) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The attribute values of a start tag exactly as written; expat has already
-// checked the tag, so a plain walk suffices.
-std::vector<std::string> raw_values(std::string_view tag) {
-    std::vector<std::string> values;
+// The attribute values of a start tag exactly as written, with their ranges
+// inside the tag; expat has already checked the tag, so a plain walk suffices.
+std::vector<std::pair<std::string, markup::Range>> raw_values(std::string_view tag) {
+    std::vector<std::pair<std::string, markup::Range>> values;
     std::size_t i = 1;
     while (i < tag.size() && !is_space(tag[i]) && tag[i] != '>' && tag[i] != '/')
         ++i;
@@ -47,7 +47,7 @@ std::vector<std::string> raw_values(std::string_view tag) {
         while (i < tag.size() && tag[i] != quote)
             ++i;
         if (name != "xmlns" && !name.starts_with("xmlns:"))
-            values.emplace_back(tag.substr(value_start, i - value_start));
+            values.emplace_back(tag.substr(value_start, i - value_start), markup::Range{value_start, i});
         ++i;
     }
     return values;
@@ -73,8 +73,11 @@ void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
     for (const XML_Char** a = attributes; *a; a += 2, ++index) {
         auto [ns, local] = split(a[0]);
         std::string value = a[1];
-        std::string written = index < raw.size() ? raw[index] : value;
-        event.element.attributes.push_back({ns, std::move(local), std::move(value), std::move(written)});
+        std::string written = index < raw.size() ? raw[index].first : value;
+        std::optional<markup::Range> range;
+        if (index < raw.size())
+            range = markup::Range{event.range.start + raw[index].second.start, event.range.start + raw[index].second.end};
+        event.element.attributes.push_back({ns, std::move(local), std::move(value), std::move(written), range});
     }
     state.events.push_back(std::move(event));
 }

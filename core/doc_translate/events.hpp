@@ -20,6 +20,7 @@ struct Attribute {
     std::string local;
     std::string value; // normalised
     std::string raw;   // as written, references unexpanded
+    std::optional<markup::Range> raw_range; // of `raw` in the part; none for a value not written there
 };
 
 // Which attributes are left out of formatting identity.
