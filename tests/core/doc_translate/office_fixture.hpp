@@ -38,15 +38,23 @@ inline std::string read_bytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Converts `dir/name` with LibreOffice into `dir`: the path of the result
+// with `extension`, or none when LibreOffice failed.
+inline std::optional<std::filesystem::path> soffice_to(const TempDir& dir, std::string_view name,
+                                                       std::string_view filter, std::string_view extension) {
+    const auto result = dir.path() / std::filesystem::path(name).replace_extension(extension);
+    const auto command = fmt::format("cd '{0}' && soffice -env:UserInstallation=file://{0}/profile --headless "
+                                     "--convert-to '{1}' '{2}' >/dev/null 2>&1",
+                                     dir.path().string(), filter, name);
+    if (dir.path().empty() || std::system(command.c_str()) != 0 || !std::filesystem::exists(result))
+        return std::nullopt;
+    return result;
+}
+
 // The path of "in.docx" in `dir`, or none when LibreOffice failed.
 inline std::optional<std::filesystem::path> docx_from_html(const TempDir& dir, std::string_view html) {
     std::ofstream(dir.path() / "in.html") << html;
-    const auto command = fmt::format("cd '{0}' && soffice -env:UserInstallation=file://{0}/profile --headless "
-                                     "--convert-to 'docx:MS Word 2007 XML' in.html >/dev/null 2>&1",
-                                     dir.path().string());
-    if (dir.path().empty() || std::system(command.c_str()) != 0 || !std::filesystem::exists(dir.path() / "in.docx"))
-        return std::nullopt;
-    return dir.path() / "in.docx";
+    return soffice_to(dir, "in.html", "docx:MS Word 2007 XML", "docx");
 }
 
 } // namespace core::doc_translate::testing_fixture

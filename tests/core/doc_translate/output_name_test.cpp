@@ -14,6 +14,8 @@ TEST(OutputName, LandsBesideTheSourceNamedAfterTheTarget) {
     EXPECT_EQ(default_output_name("/docs/old.DOC", "uz_cyrillic"), fs::path("/docs/old.uz_cyrillic.docx"));
     EXPECT_EQ(default_output_name("slides.ppt", "eng_Latn"), fs::path("slides.eng_Latn.pptx"));
     EXPECT_EQ(default_output_name("book.xls", "ru"), fs::path("book.ru.xlsx"));
+    EXPECT_EQ(default_output_name("/docs/Report.xls", "en"), fs::path("/docs/Report.en.xlsx"));
+    EXPECT_EQ(default_output_name("/docs/deck.pptx", "en"), fs::path("/docs/deck.en.pptx"));
     EXPECT_EQ(default_output_name("/docs/matn.odt", "kaa"), fs::path("/docs/matn.kaa.odt"));
     EXPECT_EQ(default_output_name("/docs/README", "kaa"), fs::path("/docs/README.kaa"));
 }
