@@ -1,6 +1,7 @@
 #include "core/docx/docx.hpp"
 
 #include <cstring>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -22,14 +23,6 @@ constexpr std::string_view footnotes_content = "application/vnd.openxmlformats-o
 constexpr std::string_view comments_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";
 constexpr std::string_view main_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 constexpr std::string_view content_types_namespace = "http://schemas.openxmlformats.org/package/2006/content-types";
-constexpr std::string_view relationships_uri = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view drawing_uri = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-
-void ensure_word_namespaces(xml::Element& root) {
-    xml::ensure_namespace(root, "w", word_namespace);
-    xml::ensure_namespace(root, "r", relationships_uri);
-    xml::ensure_namespace(root, "wp", drawing_uri);
-}
 
 Result<package::Package> fresh_package() {
     package::Package package;
@@ -191,7 +184,10 @@ Result<Bytes> write(const Document& document) {
     }
     auto note_ids = plan_note_ids(document.notes, footnotes ? &footnotes->second : nullptr, reuse);
 
-    Writer writer(document, parts, package, std::move(note_ids), max_annotation_id(root) + 1, reuse);
+    // An id at the very top of the range must not wrap the counter to 0.
+    auto highest_id = max_annotation_id(root);
+    auto next_id = highest_id == std::numeric_limits<std::uint64_t>::max() ? highest_id : highest_id + 1;
+    Writer writer(document, parts, package, std::move(note_ids), next_id, reuse);
     auto body_elements = TRY(writer.blocks(document.blocks));
     TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
     TRY(write_comments(document, parts, package, previous));

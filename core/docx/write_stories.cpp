@@ -1,7 +1,6 @@
 // The stories outside the body: footnotes, header and footer parts and the
 // final section properties, plus the styles and note ids they need.
 #include <algorithm>
-#include <set>
 
 #include <fmt/format.h>
 
@@ -19,6 +18,8 @@ constexpr std::string_view header_type = "http://schemas.openxmlformats.org/offi
 constexpr std::string_view footer_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
 constexpr std::string_view header_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
 constexpr std::string_view footer_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
+constexpr std::string_view relationships_uri = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view drawing_uri = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 
 xml::Element style_definition(Preset preset, const std::string& id) {
     bool character = !preset.is_role();
@@ -81,36 +82,6 @@ std::string ensure_style(Styles& styles, Preset preset) {
     return id;
 }
 
-std::vector<std::string> plan_note_ids(const std::vector<Note>& notes, const xml::Element* footnotes, bool reuse) {
-    std::set<std::string> taken{"-1", "0"};
-    std::uint64_t highest = 0;
-    if (footnotes) {
-        for (const auto& child : footnotes->elements()) {
-            if (!child.is("footnote") || is_regular_note(child))
-                continue;
-            if (auto id = child.attr("id")) {
-                taken.insert(std::string(*id));
-                highest = std::max(highest, parse_u64(*id).value_or(0));
-            }
-        }
-    }
-    std::vector<std::optional<std::string>> kept(notes.size());
-    if (reuse) {
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            auto head = package::parse_native(notes[i].native, DocFormat::Docx, true);
-            auto id = head ? head->attr("id") : std::nullopt;
-            if (id && parse_u64(*id) && taken.insert(std::string(*id)).second) {
-                kept[i] = std::string(*id);
-                highest = std::max(highest, *parse_u64(*id));
-            }
-        }
-    }
-    std::vector<std::string> out;
-    for (auto& id : kept)
-        out.push_back(id ? std::move(*id) : std::to_string(++highest));
-    return out;
-}
-
 xml::Element comment_element(const Comment& comment) {
     auto element = wel("comment").with_attr("w:id", comment.id).with_attr("w:author", comment.author);
     if (comment.date)
@@ -158,96 +129,112 @@ Result<xml::Element> Writer::note(const Note& note, std::size_t index) {
             mark = *run;
     }
     remove_attrs(element.attrs, {"id"});
-    element.set_attr("w:id", index < m_note_ids.size() ? m_note_ids[index] : std::to_string(index + 1));
+    element.set_attr("w:id", index < m_note_ids.size() ? m_note_ids[index] : std::string());
     if (!mark) {
         auto rpr = wel("rPr").with_child(wel("rStyle").with_attr("w:val", ensure_style(m_parts.styles, {Preset::Kind::FootnoteReference, 0})));
         mark = run_with(std::move(rpr), {wel("footnoteRef")});
     }
     auto paragraphs = TRY(paragraph_elements(note.paragraphs));
-    auto& first = paragraphs.front();
-    if (first.is("p")) {
-        auto at = first.children.begin();
-        if (at != first.children.end() && at->element() && at->element()->is("pPr"))
-            ++at;
-        first.children.insert(at, xml::Node(std::move(*mark)));
+    // The mark opens the first paragraph, after its properties.
+    if (auto first = std::ranges::find_if(paragraphs, [](const xml::Element& e) { return e.is("p"); }); first != paragraphs.end()) {
+        auto at = std::ranges::find_if(first->children, [](const xml::Node& node) {
+            return !node.element() || !node.element()->is("pPr");
+        });
+        first->children.insert(at, xml::Node(std::move(*mark)));
     }
     element.extend_elements(std::move(paragraphs));
     return element;
 }
 
-Result<std::string> Writer::write_part(std::string_view kind, const std::vector<Paragraph>& paragraphs) {
-    auto folder = opc::directory(m_parts.main);
-    auto name = m_package.unique_name(opc::resolve_target(folder, fmt::format("ravilo_{}", kind)), "xml");
-    bool header = kind == "header";
-    auto attached = m_parts.attach(opc::relative_to(folder, name), header ? header_type : footer_type,
-                                   header ? header_content : footer_content);
-    TRY(enter(attached.part));
-    auto written = paragraph_elements(paragraphs);
-    if (!written) {
-        leave();
-        return fail(written.error());
-    }
-    auto root = part_root(header ? "hdr" : "ftr");
-    root.extend_elements(std::move(*written));
-    m_package.put(attached.part, xml::serialize(root));
-    leave();
-    return attached.id;
+void ensure_word_namespaces(xml::Element& root) {
+    xml::ensure_namespace(root, "w", word_namespace);
+    xml::ensure_namespace(root, "r", relationships_uri);
+    xml::ensure_namespace(root, "wp", drawing_uri);
 }
 
-Result<void> Writer::band(xml::Element& properties, std::string_view reference, std::string_view type,
-                          const std::vector<Paragraph>& paragraphs, const std::vector<Paragraph>* previous,
-                          const std::vector<Image>* previous_images) {
-    if (previous && same_paragraphs(paragraphs, m_document.images, *previous, *previous_images))
-        return {};
-    if (!previous && paragraphs.empty())
-        return {};
-    remove_children(properties.children, [&](const xml::Element& e) {
-        return e.is(reference) && reference_kind(e) == type;
-    });
+Result<void> Writer::write_part(std::string_view part, xml::Element root, const std::vector<Paragraph>& paragraphs) {
+    TRY(enter(part));
+    auto written = paragraph_elements(paragraphs);
+    leave();
+    if (!written)
+        return fail(written.error());
+    root.children.clear();
+    root.extend_elements(std::move(*written));
+    ensure_word_namespaces(root);
+    m_package.put(part, xml::serialize(root));
+    return {};
+}
+
+Result<void> Writer::band(xml::Element& properties, Band band, std::string_view type, const std::vector<Paragraph>& paragraphs,
+                          const std::vector<Paragraph>* before, const std::vector<Image>* before_images) {
+    bool header = band == Band::Header;
+    std::string_view reference = header ? "headerReference" : "footerReference";
+    auto is_reference = [&](const xml::Element& e) { return e.is(reference) && reference_kind(e) == type; };
+    std::optional<std::string> target;
+    for (const auto& child : properties.elements()) {
+        if (!is_reference(child))
+            continue;
+        if (auto id = child.attr("id"))
+            target = m_parts.rels.target(*id);
+        break;
+    }
+    if (target) {
+        if (before && same_paragraphs(paragraphs, m_document.images, *before, *before_images))
+            return {};
+        auto root = TRY(Parts::optional(m_package, target));
+        return write_part(*target, root ? std::move(*root) : part_root(header ? "hdr" : "ftr"), paragraphs);
+    }
     if (paragraphs.empty())
         return {};
-    auto id = TRY(write_part(reference == "headerReference" ? "header" : "footer", paragraphs));
-    properties.push(wel(reference).with_attr("w:type", type).with_attr("r:id", id));
-    return {};
+    remove_children(properties.children, is_reference);
+    auto folder = opc::directory(m_parts.main);
+    auto name = m_package.unique_name(opc::resolve_target(folder, header ? "header" : "footer"), "xml");
+    auto attached = m_parts.attach(opc::relative_to(folder, name), header ? header_type : footer_type,
+                                   header ? header_content : footer_content);
+    properties.push(wel(reference).with_attr("w:type", type).with_attr("r:id", attached.id));
+    return write_part(attached.part, part_root(header ? "hdr" : "ftr"), paragraphs);
+}
+
+void Writer::page_setup(xml::Element& properties) const {
+    const auto& page = m_document.section.page;
+    auto& size = child_entry(properties, "pgSz");
+    set_twips(size, "w", page.width);
+    set_twips(size, "h", page.height);
+    remove_attrs(size.attrs, {"orient"});
+    if (page.width > page.height)
+        size.set_attr("w:orient", "landscape");
+    auto& margins = child_entry(properties, "pgMar");
+    set_twips(margins, "top", page.margin_top);
+    set_twips(margins, "right", page.margin_right);
+    set_twips(margins, "bottom", page.margin_bottom);
+    set_twips(margins, "left", page.margin_left);
+    set_twips(margins, "header", page.header_distance);
+    set_twips(margins, "footer", page.footer_distance);
+    if (!margins.attr("gutter"))
+        margins.set_attr("w:gutter", "0");
 }
 
 Result<xml::Element> Writer::section(xml::Element properties, const std::optional<Previous>& previous) {
     const auto& section = m_document.section;
-    const auto* images = previous ? &previous->images : nullptr;
-    const auto* before = previous ? &previous->extras.section : nullptr;
-    TRY(band(properties, "headerReference", "default", section.bands.header, before ? &before->bands.header : nullptr, images));
-    TRY(band(properties, "footerReference", "default", section.bands.footer, before ? &before->bands.footer : nullptr, images));
-    const HeaderFooter empty;
-    const auto& first = section.first ? *section.first : empty;
-    const auto* first_before = before ? (before->first ? &*before->first : &empty) : nullptr;
-    TRY(band(properties, "headerReference", "first", first.header, first_before ? &first_before->header : nullptr, images));
-    TRY(band(properties, "footerReference", "first", first.footer, first_before ? &first_before->footer : nullptr, images));
-    if (section.first) {
-        if (!properties.child("titlePg") || !is_on(*properties.child("titlePg"))) {
-            remove_children(properties.children, [](const xml::Element& e) { return e.is("titlePg"); });
-            properties.push(wel("titlePg"));
-        }
-    } else {
+    page_setup(properties);
+
+    // An explicit titlePg that is off stays when there are no first-page bands.
+    const auto* title = properties.child("titlePg");
+    bool title_on = title && is_on(*title);
+    if (section.first.has_value() != title_on) {
         remove_children(properties.children, [](const xml::Element& e) { return e.is("titlePg"); });
+        if (section.first)
+            properties.push(wel("titlePg"));
     }
 
-    const auto& page = section.page;
-    if (!before || before->page != page) {
-        auto& size = child_entry(properties, "pgSz");
-        set_twips(size, "w", page.width);
-        set_twips(size, "h", page.height);
-        remove_attrs(size.attrs, {"orient"});
-        if (page.width > page.height)
-            size.set_attr("w:orient", "landscape");
-        auto& margins = child_entry(properties, "pgMar");
-        set_twips(margins, "top", page.margin_top);
-        set_twips(margins, "right", page.margin_right);
-        set_twips(margins, "bottom", page.margin_bottom);
-        set_twips(margins, "left", page.margin_left);
-        set_twips(margins, "header", page.header_distance);
-        set_twips(margins, "footer", page.footer_distance);
-        if (!margins.attr("gutter"))
-            margins.set_attr("w:gutter", "0");
+    const auto* images = previous ? &previous->images : nullptr;
+    const auto* before = previous ? &previous->extras.section : nullptr;
+    TRY(band(properties, Band::Header, "default", section.bands.header, before ? &before->bands.header : nullptr, images));
+    TRY(band(properties, Band::Footer, "default", section.bands.footer, before ? &before->bands.footer : nullptr, images));
+    if (section.first) {
+        const auto* first_before = before && before->first ? &*before->first : nullptr;
+        TRY(band(properties, Band::Header, "first", section.first->header, first_before ? &first_before->header : nullptr, images));
+        TRY(band(properties, Band::Footer, "first", section.first->footer, first_before ? &first_before->footer : nullptr, images));
     }
     sort_by_schema(properties.children, section_property_order);
     return properties;

@@ -34,8 +34,9 @@ struct Previous {
 
 // The id of the preset's style, adding the style to the table when missing.
 std::string ensure_style(Styles& styles, Preset preset);
-// Footnote ids, one per note: stored ids kept where unique, new ones above
-// every id in use, never -1 or 0 (the separators).
+// Footnote ids, one per note in order. With `reuse` a note keeps the id it was
+// read with unless a kept separator or an earlier note holds it; the others
+// get the lowest free number above every numeric id in use.
 std::vector<std::string> plan_note_ids(const std::vector<Note>& notes, const xml::Element* footnotes, bool reuse);
 
 class Writer {
@@ -70,10 +71,15 @@ private:
     // The current part's relationship to a media copy of the image, made once per part.
     std::string relate(std::size_t index);
     bool embeds_picture(std::string_view id, const Image& picture) const;
-    Result<std::string> write_part(std::string_view kind, const std::vector<Paragraph>& paragraphs);
-    Result<void> band(xml::Element& properties, std::string_view reference, std::string_view type,
-                      const std::vector<Paragraph>& paragraphs, const std::vector<Paragraph>* previous,
-                      const std::vector<Image>* previous_images);
+    enum class Band : std::uint8_t { Header, Footer };
+    // Rewrites one header or footer part whole around `root`, with the
+    // part's own relationships and pictures.
+    Result<void> write_part(std::string_view part, xml::Element root, const std::vector<Paragraph>& paragraphs);
+    // One band of a reference type ("default", "first"): its part is rewritten
+    // unless it equals `before` (the band as opened), or made new with a reference.
+    Result<void> band(xml::Element& properties, Band band, std::string_view type, const std::vector<Paragraph>& paragraphs,
+                      const std::vector<Paragraph>* before, const std::vector<Image>* before_images);
+    void page_setup(xml::Element& properties) const;
 
     const Document& m_document;
     Parts& m_parts;
@@ -88,6 +94,8 @@ private:
     bool m_keep_natives = false;
 };
 
+// Declares the w, r and wp prefixes on a part root that lacks them.
+void ensure_word_namespaces(xml::Element& root);
 // Paragraphs of one comment's text, a paragraph per line.
 xml::Element comment_element(const Comment& comment);
 

@@ -117,6 +117,10 @@ TEST_F(DocxWrite, RealFilesRoundTripAndKeepUntouchedEntries) {
         ASSERT_TRUE(written) << written.error().text();
         auto again = read(*written);
         ASSERT_TRUE(again) << again.error().text();
+        // A page the source left implicit is written out in whole twentieths.
+        EXPECT_NEAR(again->section.page.width, first->section.page.width, 0.05) << name;
+        EXPECT_NEAR(again->section.page.height, first->section.page.height, 0.05) << name;
+        again->section.page = first->section.page;
         EXPECT_EQ(without_source(*again), without_source(*first)) << name;
 
         auto before = *package::Package::open(source);
