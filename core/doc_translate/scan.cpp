@@ -324,4 +324,15 @@ Result<std::vector<Scanned>> scan(std::string_view bytes, const Vocabulary& voca
     return scanner.finish();
 }
 
+Result<void> visit(std::string_view bytes, Visitor& visitor) {
+    const auto events = TRY(xml::read_events(bytes));
+    for (const auto& event : events) {
+        if (event.kind == xml::Event::Kind::Start || event.kind == xml::Event::Kind::Empty)
+            visitor.element(event.element);
+        else if (event.kind == xml::Event::Kind::Text)
+            visitor.text(event.text);
+    }
+    return {};
+}
+
 } // namespace core::doc_translate::scan

@@ -40,4 +40,15 @@ struct Scanned {
 // In document order of the paragraphs' start tags; any parser failure fails the part.
 Result<std::vector<Scanned>> scan(std::string_view bytes, const Vocabulary& vocabulary, locate::Locator& locator);
 
+// A light walk for readers that need no paragraphs: start and empty elements
+// and decoded text, in document order; end tags and markup are not reported.
+class Visitor {
+public:
+    virtual ~Visitor() = default;
+    virtual void element(const xml::Element& element) = 0;
+    virtual void text(std::string_view text) = 0;
+};
+
+Result<void> visit(std::string_view bytes, Visitor& visitor);
+
 } // namespace core::doc_translate::scan
