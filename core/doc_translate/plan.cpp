@@ -64,24 +64,33 @@ std::string_view trim_unicode(std::string_view text) {
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+// A value may arrive as several text events (a reference, a line break), so
+// its text is gathered until the next element or the end.
 class SharedStringCells final : public scan::Visitor {
 public:
     void element(const xml::Element& element) override {
+        finish();
         if (auto reference = m_cursor.enter(element))
             m_current = element.attr({xml::Ns::None, "t"}) == "s" ? std::move(reference) : std::nullopt;
         m_in_value = element.name() == xml::Name{xml::Ns::Sheet, "v"} && m_current.has_value();
     }
     void text(std::string_view text) override {
-        if (!m_in_value)
-            return;
-        if (const auto index = locate::unsigned_decimal(trim_unicode(text)))
-            cells.emplace_back(*index, *m_current);
+        if (m_in_value)
+            m_value += text;
+    }
+    void finish() {
+        if (m_in_value)
+            if (const auto index = locate::unsigned_decimal(trim_unicode(m_value)))
+                cells.emplace_back(*index, *m_current);
+        m_value.clear();
+        m_in_value = false;
     }
     std::vector<std::pair<std::uint64_t, std::string>> cells;
 
 private:
     locate::CellCursor m_cursor;
     std::optional<std::string> m_current;
+    std::string m_value;
     bool m_in_value = false;
 };
 
@@ -147,6 +156,7 @@ Result<std::vector<PartPlan>> presentation_plan(const package::Package& package)
 Result<std::vector<std::pair<std::uint64_t, std::string>>> shared_string_cells(std::string_view worksheet) {
     SharedStringCells visitor;
     TRY(scan::visit(worksheet, visitor));
+    visitor.finish();
     return std::move(visitor.cells);
 }
 
