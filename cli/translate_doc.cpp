@@ -1,58 +1,162 @@
-// `translate-doc IN --from CODE --to CODE [--out OUT]`: writes a translated
-// copy of a DOCX beside it (or to OUT). Only script pairs run here, locally.
+// `translate-doc IN [--out OUT] --from CODE --to CODE [--engine script|online URL|offline]`:
+// writes a translated copy of an office document beside it (or to OUT) and
+// prints the report. Every unit of the document is translated; a legacy
+// file (doc, ppt, xls, …) is converted to its package form first.
 #include "cli/command.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
-#include "cli/options.hpp"
+#include "cli/translate_engines.hpp"
+#include "core/convert/soffice.hpp"
+#include "core/doc_translate/apply.hpp"
+#include "core/doc_translate/import.hpp"
 #include "core/doc_translate/output_name.hpp"
-#include "core/doc_translate/word_copy.hpp"
 #include "core/document/io.hpp"
+#include "core/platform/temp_dir.hpp"
 #include "core/translate/translate_settings.hpp"
 
 namespace cli {
 namespace {
 
-int run_translate_doc(Args args) {
-    const auto options = Options::parse(args, {"--from", "--to", "--out"});
-    if (!options || options->words.size() != 1 || !options->value("--from") || !options->value("--to"))
-        return usage("translate-doc IN.docx --from CODE --to CODE [--out OUT.docx]");
-    const std::filesystem::path input = options->words[0];
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return report(core::CoreError::io(input, std::make_error_code(std::errc::no_such_file_or_directory)));
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+namespace doc = core::doc_translate;
 
-    const auto client = core::translate::TranslateClient::script_only(core::translate::default_translate_settings());
-    const auto translator =
-        core::doc_translate::engine::ClientTranslator::translation(client, *options->value("--from"), *options->value("--to"));
-    const auto ctx = core::JobContext::silent();
-    auto copy = core::runtime::Runtime::shared().block_on(core::doc_translate::translate_word_package(bytes, translator, ctx));
-    if (!copy)
-        return report(copy.error());
+constexpr std::string_view usage_text =
+    "translate-doc IN [--out OUT] --from CODE --to CODE [--engine script|online URL|offline]";
 
-    std::filesystem::path output;
-    if (const auto out = options->value("--out")) {
-        output = *out;
-    } else {
-        auto reserved = core::doc_translate::reserve_output(
-            core::doc_translate::default_output_name(input, *options->value("--to")));
-        if (!reserved)
-            return report(reserved.error());
-        output = *reserved;
+struct Request {
+    std::filesystem::path input;
+    std::optional<std::filesystem::path> out;
+    std::string from, to;
+    std::string engine = "script";
+    std::string url;
+};
+
+std::optional<Request> parse(Args args) {
+    Request request;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (arg == "--out" && has_value) {
+            request.out = args[++i];
+        } else if (arg == "--from" && has_value) {
+            request.from = args[++i];
+        } else if (arg == "--to" && has_value) {
+            request.to = args[++i];
+        } else if (arg == "--engine" && has_value) {
+            request.engine = args[++i];
+            // The online engine's URL follows its name.
+            if (request.engine == "online" && i + 1 < args.size())
+                request.url = args[++i];
+        } else if (arg.starts_with("--")) {
+            return std::nullopt;
+        } else {
+            words.push_back(arg);
+        }
     }
-    const auto written = core::document::write_atomically(
-        output, {reinterpret_cast<const std::byte*>(copy->data()), copy->size()});
-    if (!written)
-        return report(written.error());
-    fmt::print("{}\n", output.string());
+    const bool known = request.engine == "script" || request.engine == "offline" || !request.url.empty();
+    if (!known || words.size() != 1 || request.from.empty() || request.to.empty())
+        return std::nullopt;
+    request.input = words.front();
+    return request;
+}
+
+core::Result<core::translate::TranslateClient> client_for(const Request& request) {
+    if (request.engine == "online")
+        return online_client(request.url);
+    if (request.engine == "offline")
+        return offline_client(std::nullopt);
+    return core::translate::TranslateClient::script_only(core::translate::default_translate_settings());
+}
+
+struct Translated {
+    std::string bytes;
+    doc::TranslationReport report;
+};
+
+// A legacy file is translated from its package form, made in `scratch`.
+core::Result<std::filesystem::path> package_source(const Request& request, const core::platform::TempDir& scratch) {
+    if (!doc::needs_import(request.input))
+        return request.input;
+    const char* configured = std::getenv("RAVILO_SOFFICE");
+    const auto soffice = core::convert::find_soffice(configured ? std::optional<std::string>(configured) : std::nullopt);
+    if (!soffice)
+        return core::fail(core::CoreError::tool_missing("LibreOffice", "install LibreOffice or set RAVILO_SOFFICE"));
+    std::error_code ec;
+    // Absolute, so that a name starting with "-" never reads as a converter option.
+    const auto input = std::filesystem::absolute(request.input, ec);
+    if (ec)
+        return core::fail(core::CoreError::io(request.input, ec));
+    return doc::import_legacy(*soffice, input, scratch.path(), core::JobContext::silent());
+}
+
+core::Result<Translated> translate_file(const Request& request, const core::translate::TranslateClient& client) {
+    const auto scratch = TRY(core::platform::TempDir::create("ravilo-translate-doc-"));
+    const auto source = TRY(package_source(request, scratch));
+    const auto format = TRY(doc::detect_format(source));
+    const auto bytes = TRY(doc::read_source(source));
+    const auto extraction = TRY(doc::extract(bytes, format));
+    doc::Selection selection;
+    for (const auto& segment : extraction.segments)
+        selection.insert(segment.id);
+    const auto translator = doc::engine::ClientTranslator::translation(client, request.from, request.to);
+    const auto ctx = core::JobContext::silent();
+    const auto translations = TRY(core::runtime::Runtime::shared().block_on(
+        doc::translate_selected(extraction, selection, translator, ctx)));
+    auto applied = TRY(doc::apply(bytes, format, translations));
+    applied.report.skipped += selection.size() - translations.size();
+    return Translated{std::move(applied.bytes), applied.report};
+}
+
+// A reserved name is only taken once the copy exists, and given back if writing fails.
+core::Result<std::filesystem::path> write_copy(const Request& request, const std::string& bytes) {
+    const auto span = std::as_bytes(std::span(bytes.data(), bytes.size()));
+    if (request.out) {
+        TRY(core::document::write_atomically(*request.out, span));
+        return *request.out;
+    }
+    const auto output = TRY(doc::reserve_output(doc::default_output_name(request.input, request.to)));
+    if (auto written = core::document::write_atomically(output, span); !written) {
+        std::error_code ec;
+        std::filesystem::remove(output, ec);
+        return core::fail(std::move(written).error());
+    }
+    return output;
+}
+
+void print_report(const doc::TranslationReport& report) {
+    fmt::print("Translated {} · simplified {} · skipped {}\n", report.translated, report.simplified, report.skipped);
+    if (report.simplified != 0)
+        fmt::print("Simplified paragraphs kept their text but lost inline formatting because the translator "
+                   "changed the markup.\n");
+    if (report.signature_invalidated)
+        fmt::print(stderr, "warning: The digital signature is no longer valid.\n");
+}
+
+int run_translate_doc(Args args) {
+    const auto request = parse(args);
+    if (!request)
+        return usage(usage_text);
+    const auto client = client_for(*request);
+    if (!client)
+        return report(client.error());
+    const auto translated = translate_file(*request, *client);
+    if (!translated)
+        return report(translated.error());
+    const auto output = write_copy(*request, translated->bytes);
+    if (!output)
+        return report(output.error());
+    print_report(translated->report);
+    fmt::print("{}\n", output->string());
     return 0;
 }
 
-const CommandRegistrar registrar{{"translate-doc", "write a translated copy of a DOCX", &run_translate_doc}};
+const CommandRegistrar registrar{{"translate-doc", "write a translated copy of an office document", &run_translate_doc}};
 
 } // namespace
 } // namespace cli

@@ -12,12 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "core/config/settings.hpp"
+#include "cli/translate_engines.hpp"
 #include "core/mt/mt_sys.hpp"
-#include "core/offline/fair_use_engine.hpp"
-#include "core/offline/model_key.hpp"
-#include "core/offline/offline_engine.hpp"
-#include "core/paths/app_paths.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/translate/translate_client.hpp"
 
@@ -65,30 +61,6 @@ std::optional<Options> parse(Args args) {
     return options;
 }
 
-core::Result<core::config::Settings> load_settings() {
-    auto paths = TRY(core::paths::AppPaths::discover());
-    return core::config::Settings::load_from(paths.settings_file());
-}
-
-core::Result<core::translate::TranslateClient> offline_client(const Options& options) {
-    auto settings = TRY(load_settings());
-    auto paths = TRY(core::paths::AppPaths::discover());
-    std::filesystem::path folder = settings.offline.model_dir ? std::filesystem::path(*settings.offline.model_dir) : paths.offline();
-    if (options.store)
-        folder = *options.store;
-    auto key = core::model_crypto::embedded_key();
-    std::optional<core::model_crypto::ModelKey> maybe_key;
-    if (key)
-        maybe_key = *key;
-    core::mt_sys::silence_logs();
-    auto engine = TRY(core::offline::OfflineEngine::load(maybe_key, folder, core::offline::backend_code(settings.offline.backend),
-                                                         settings.offline.beam, settings.offline.batch,
-                                                         settings.translate.result_case));
-    core::offline::FairUseLimiter limiter(settings.offline.fair_chars_per_minute, settings.offline.fair_chars_per_day);
-    return core::translate::TranslateClient(
-        settings.translate, std::make_shared<core::offline::FairUseEngine>(std::move(engine), limiter));
-}
-
 // Every .gguf file of a folder, core and modules alike.
 core::Result<std::vector<std::filesystem::path>> model_files(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -114,11 +86,9 @@ core::Result<std::vector<std::string>> translate(const Options& options) {
         return translate_with_model(options);
     std::optional<core::translate::TranslateClient> client;
     if (options.offline) {
-        client = TRY(offline_client(options));
+        client = TRY(offline_client(options.store));
     } else {
-        auto settings = core::translate::default_translate_settings();
-        settings.base_url = options.url;
-        client = TRY(core::translate::TranslateClient::online(settings));
+        client = TRY(online_client(options.url));
     }
     return core::runtime::Runtime::shared().block_on(
         client->translate_many(options.texts, options.from, options.to, core::JobContext::silent()));

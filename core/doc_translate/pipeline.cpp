@@ -1,0 +1,155 @@
+#include "core/doc_translate/pipeline.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/doc_translate/import.hpp"
+#include "core/doc_translate/plan.hpp"
+#include "core/downloads/sha256.hpp"
+#include "core/transliterate/utf8.hpp"
+
+namespace core::doc_translate {
+namespace {
+
+using locate::Section;
+
+// Slides and worksheets are what the panel counts; an absent planned part counts too.
+bool counts_as_part(const format::LocatorSpec& spec) {
+    if (std::holds_alternative<format::LocatorSpec::Worksheet>(spec.kind))
+        return true;
+    const auto* fixed = std::get_if<format::LocatorSpec::Fixed>(&spec.kind);
+    return fixed && std::holds_alternative<Section::Slide>(fixed->section.value);
+}
+
+class Numbering {
+public:
+    SegmentId next() { return SegmentId{m_next++}; }
+
+private:
+    std::uint32_t m_next = 0;
+};
+
+// A workbook with a VBA project keeps its sheet names: macros refer to them by text.
+Result<std::vector<std::string>> translatable_sheet_names(const package::Package& package) {
+    if (package.contains("xl/vbaProject.bin"))
+        return std::vector<std::string>{};
+    const auto main = TRY(format::main_part(package));
+    const auto bytes = TRY(package.read(main));
+    if (!bytes)
+        return std::vector<std::string>{};
+    const auto rows = TRY(xml::attribute_rows(*bytes, {xml::Ns::Sheet, "sheet"}, {{xml::Ns::None, "name"}}));
+    return format::sheet_names(rows);
+}
+
+std::string digest_of(std::string_view bytes) {
+    downloads::Sha256 sha;
+    sha.update(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    return sha.hex_digest();
+}
+
+// Groups keyed by section in order of first occurrence. Most units land in
+// the group of the unit before, so that one is tried first.
+class Grouper {
+public:
+    explicit Grouper(std::vector<SegmentGroup>& groups) : m_groups(groups) {}
+
+    SegmentGroup& of(const Section& section) {
+        if (m_last < m_groups.size() && m_groups[m_last].section == section)
+            return m_groups[m_last];
+        for (m_last = 0; m_last < m_groups.size(); ++m_last)
+            if (m_groups[m_last].section == section)
+                return m_groups[m_last];
+        m_groups.push_back({section, {}});
+        return m_groups.back();
+    }
+
+private:
+    std::vector<SegmentGroup>& m_groups;
+    std::size_t m_last = 0;
+};
+
+} // namespace
+
+Result<Analysis> analyze(const package::Package& package, format::DocFormat format) {
+    Analysis analysis;
+    Numbering numbering;
+    std::set<std::string, std::less<>> walked;
+    for (const auto& plan : TRY(format::plans_for(package, format))) {
+        if (!walked.insert(plan.part).second)
+            continue;
+        auto xml = TRY(package.read(plan.part));
+        if (counts_as_part(plan.locator))
+            ++analysis.part_count;
+        if (!xml)
+            continue;
+        const auto locator = plan.locator.build();
+        auto scanned = TRY(scan::scan(*xml, *plan.vocabulary, *locator));
+        AnalyzedPart part{plan.part, std::move(*xml), {}, plan.vocabulary->preserve_space};
+        part.units.reserve(scanned.size());
+        for (auto& unit : scanned)
+            part.units.emplace_back(numbering.next(), std::move(unit));
+        analysis.parts.push_back(std::move(part));
+    }
+    if (format == format::DocFormat::Spreadsheet)
+        for (auto& name : TRY(translatable_sheet_names(package)))
+            analysis.sheet_names.emplace_back(numbering.next(), std::move(name));
+    return analysis;
+}
+
+Result<Extraction> extract(std::string_view bytes, format::DocFormat format,
+                           std::optional<std::string_view> expected_digest) {
+    Extraction extraction;
+    extraction.digest = digest_of(bytes);
+    if (expected_digest && *expected_digest != extraction.digest)
+        return fail(CoreError::convert("the document changed since it was opened for translation; open it again"));
+    const auto package = TRY(package::Package::open(bytes));
+    const auto analysis = TRY(analyze(package, format));
+    Grouper groups(extraction.groups);
+    for (const auto& part : analysis.parts) {
+        for (const auto& [id, unit] : part.units) {
+            const auto& paragraph = unit.paragraph;
+            extraction.segments.push_back({paragraph.location(), paragraph.plain(), paragraph.tagged(), id});
+            groups.of(paragraph.location().section).ids.push_back(id);
+        }
+    }
+    for (const auto& [id, name] : analysis.sheet_names) {
+        const Section section{Section::Sheet{name}};
+        extraction.segments.push_back({{{locate::Place::SheetName{}}, section}, name, name, id});
+        auto& ids = groups.of(section).ids;
+        ids.insert(ids.begin(), id);
+    }
+    extraction.part_count = analysis.part_count;
+    extraction.signed_package = package.signed_package();
+    extraction.format = format;
+    return extraction;
+}
+
+Result<std::string> read_source(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail(CoreError::io_errno(path));
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad())
+        return fail(CoreError::io_errno(path));
+    return bytes;
+}
+
+Result<Extraction> extract_file(const std::filesystem::path& path, std::optional<std::string_view> expected_digest) {
+    const auto format = TRY(detect_format(path));
+    const auto bytes = TRY(read_source(path));
+    return extract(bytes, format, expected_digest);
+}
+
+Edges split_edges(std::string_view text) {
+    const auto core = utf8::trim_white_space(text);
+    if (core.empty())
+        return {text, {}, {}};
+    const auto begin = static_cast<std::size_t>(core.data() - text.data());
+    return {text.substr(0, begin), core, text.substr(begin + core.size())};
+}
+
+} // namespace core::doc_translate
