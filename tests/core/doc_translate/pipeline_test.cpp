@@ -39,15 +39,8 @@ std::string word_package(const fixture::Entries& extra, const std::string& body,
     return fixture::zip_of(entries);
 }
 
-std::string relationship(const std::string& id, const std::string& kind, const std::string& target) {
-    return R"(<Relationship Id=")" + id + R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
-           kind + R"(" Target=")" + target + R"("/>)";
-}
-
-std::string relationships(const std::string& inner) {
-    return R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
-           inner + "</Relationships>";
-}
+using fixture::relationship;
+using fixture::relationships;
 
 // Body, a header, a footer and comments; the footer is planned before the
 // comments whatever order the relationships come in.

@@ -14,10 +14,8 @@ namespace fixture = testing_fixture;
 
 constexpr std::string_view sheet_ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
 
-std::string relationship(const std::string& id, const std::string& kind, const std::string& target) {
-    return R"(<Relationship Id=")" + id + R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
-           kind + R"(" Target=")" + target + R"("/>)";
-}
+using fixture::relationship;
+using fixture::relationships;
 
 std::string worksheet(const std::string& cells) {
     return "<worksheet" + std::string(sheet_ns) + "><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>";
@@ -26,10 +24,8 @@ std::string worksheet(const std::string& cells) {
 // Data uses shared string 1 and holds an inline string and a formula naming
 // Summary; Summary uses shared string 0; Empty holds no text.
 std::string workbook(bool with_macros = false) {
-    const std::string rels_ns = R"( xmlns="http://schemas.openxmlformats.org/package/2006/relationships")";
     fixture::Entries entries{
-        {"_rels/.rels", "<Relationships" + rels_ns + ">" + relationship("rId1", "officeDocument", "xl/workbook.xml") +
-                            "</Relationships>"},
+        {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml"))},
         {"xl/workbook.xml",
          "<workbook" + std::string(sheet_ns) +
              R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
@@ -37,10 +33,10 @@ std::string workbook(bool with_macros = false) {
              R"(<sheet name="Empty" sheetId="3" r:id="rId3"/></sheets>)"
              R"(<definedNames><definedName name="total">Summary!$A$1</definedName></definedNames></workbook>)"},
         {"xl/_rels/workbook.xml.rels",
-         "<Relationships" + rels_ns + ">" + relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
-             relationship("rId2", "worksheet", "worksheets/sheet2.xml") +
-             relationship("rId3", "worksheet", "worksheets/sheet3.xml") +
-             relationship("rId4", "sharedStrings", "sharedStrings.xml") + "</Relationships>"},
+         relationships(relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+                       relationship("rId2", "worksheet", "worksheets/sheet2.xml") +
+                       relationship("rId3", "worksheet", "worksheets/sheet3.xml") +
+                       relationship("rId4", "sharedStrings", "sharedStrings.xml"))},
         {"xl/sharedStrings.xml", "<sst" + std::string(sheet_ns) + "><si><t>Salom</t></si><si><t>Xayr</t></si></sst>"},
         {"xl/worksheets/sheet1.xml",
          worksheet(R"(<c r="A1" t="s"><v>1</v></c><c r="B1"><f>Summary!A1&amp;"Summary!"</f><v>2</v></c>)"

@@ -46,6 +46,17 @@ inline std::string zip_of(const Entries& entries) {
     return bytes;
 }
 
+// One internal relationship of an office document kind ("header", "slide", …).
+inline std::string relationship(const std::string& id, const std::string& kind, const std::string& target) {
+    return R"(<Relationship Id=")" + id + R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
+           kind + R"(" Target=")" + target + R"("/>)";
+}
+
+inline std::string relationships(const std::string& inner) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
+           inner + "</Relationships>";
+}
+
 inline const char* const package_rels =
     R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
