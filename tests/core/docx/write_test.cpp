@@ -4,88 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/docx/docx.hpp"
 #include "core/package/zip_package.hpp"
 #include "docx_fixture.hpp"
-#include "tests/support/shell.hpp"
+#include "office_fixture.hpp"
 
 namespace core::document::docx {
 namespace {
 
 using testing_fixture::as_bytes;
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void spit(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The command's exit code; its output into `output` when given.
-int shell(const std::string& command, std::string* output = nullptr) {
-    int status = -1;
-    auto text = test_support::shell(command, &status);
-    if (output)
-        *output = std::move(text);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string as_text(const Bytes& bytes) { return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+using testing_fixture::as_text;
+using testing_fixture::shell;
+using testing_fixture::slurp;
 
 Document without_source(Document document) {
     document.source.reset();
     return document;
 }
 
-class DocxWrite : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ravilo-docxw-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
-    std::string soffice() const {
-        return fmt::format("soffice -env:UserInstallation=file://{}/profile --headless --norestore", m_dir.string());
-    }
-    // Every XML entry of the package passes xmllint.
-    void expect_wellformed(const std::string& bytes, const std::string& label) {
-        auto package = package::Package::open(bytes);
-        ASSERT_TRUE(package);
-        auto xml_dir = m_dir / ("xml-" + label);
-        std::filesystem::create_directories(xml_dir);
-        int n = 0;
-        for (const auto& name : package->names()) {
-            if (!name.ends_with(".xml") && !name.ends_with(".rels"))
-                continue;
-            auto path = xml_dir / fmt::format("{}.xml", n++);
-            std::ofstream(path, std::ios::binary) << **package->read(name);
-            EXPECT_EQ(shell(fmt::format("xmllint --noout '{}' 2>&1", path.string())), 0) << label << ": " << name;
-        }
-    }
-    std::string office_text(const std::filesystem::path& file) {
-        auto out = m_dir / "txt";
-        std::filesystem::create_directories(out);
-        EXPECT_EQ(shell(fmt::format("{} --convert-to 'txt:Text (encoded):UTF8' --outdir '{}' '{}' >/dev/null 2>&1", soffice(),
-                                    out.string(), file.string())),
-                  0);
-        return slurp(out / (file.stem().string() + ".txt"));
-    }
-    std::filesystem::path m_dir;
-};
+void spit(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary) << as_text(bytes);
+}
+
+using DocxWrite = testing_fixture::OfficeFixture;
 
 constexpr std::string_view html = R"(<html><head><meta charset="utf-8"></head><body>
 <h1>Heading one</h1><p>Paragraph with <b>bold</b>, <i>italic</i> and <a href="https://example.org/x">a link</a>.</p>

@@ -1,0 +1,107 @@
+// Writing tests that check a saved DOCX with outside tools: a private temporary
+// folder with its own LibreOffice profile, xmllint on every XML part, and the
+// text LibreOffice gets from a file, as plain text or as laid-out pages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/document/model.hpp"
+#include "core/package/zip_package.hpp"
+#include "tests/support/shell.hpp"
+
+namespace core::document::docx::testing_fixture {
+
+inline std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline std::string as_text(const Bytes& bytes) { return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+
+// The command's exit code; its output into `output` when given.
+inline int shell(const std::string& command, std::string* output = nullptr) {
+    int status = -1;
+    auto text = test_support::shell(command, &status);
+    if (output)
+        *output = std::move(text);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An entry of a package held as text; "<missing>" when absent.
+inline std::string entry(const std::string& docx, std::string_view name) {
+    auto package = package::Package::open(docx);
+    if (!package)
+        return "<missing>";
+    auto bytes = package->read(name);
+    return bytes && *bytes ? **bytes : std::string("<missing>");
+}
+
+class OfficeFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ravilo-docxw-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    std::string soffice() const {
+        return fmt::format("soffice -env:UserInstallation=file://{}/profile --headless --norestore", m_dir.string());
+    }
+    std::filesystem::path save(const std::string& name, const Bytes& bytes) const {
+        auto path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << as_text(bytes);
+        return path;
+    }
+    // Every XML entry of the package passes xmllint.
+    void expect_wellformed(const std::string& docx, const std::string& label) const {
+        auto package = package::Package::open(docx);
+        ASSERT_TRUE(package);
+        auto path = m_dir / "part.xml";
+        for (const auto& name : package->names()) {
+            if (!name.ends_with(".xml") && !name.ends_with(".rels"))
+                continue;
+            std::ofstream(path, std::ios::binary) << **package->read(name);
+            EXPECT_EQ(shell(fmt::format("xmllint --noout '{}' 2>&1", path.string())), 0) << label << ": " << name;
+        }
+    }
+    std::string office_text(const std::filesystem::path& file) const {
+        auto out = m_dir / "txt";
+        EXPECT_EQ(shell(fmt::format("{} --convert-to 'txt:Text (encoded):UTF8' --outdir '{}' '{}' >/dev/null 2>&1", soffice(),
+                                    out.string(), file.string())),
+                  0);
+        return slurp(out / (file.stem().string() + ".txt"));
+    }
+    // The text of each page as LibreOffice lays the file out.
+    std::vector<std::string> pages(const std::filesystem::path& file) const {
+        auto out = m_dir / "pdf";
+        EXPECT_EQ(shell(fmt::format("{} --convert-to pdf --outdir '{}' '{}' >/dev/null 2>&1", soffice(), out.string(), file.string())),
+                  0);
+        std::string text;
+        EXPECT_EQ(shell(fmt::format("pdftotext -layout '{}' -", (out / (file.stem().string() + ".pdf")).string()), &text), 0);
+        std::vector<std::string> split;
+        std::size_t start = 0;
+        for (auto end = text.find('\f'); end != std::string::npos; end = text.find('\f', start)) {
+            split.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return split;
+    }
+    std::filesystem::path m_dir;
+};
+
+} // namespace core::document::docx::testing_fixture
