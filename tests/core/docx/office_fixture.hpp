@@ -1,6 +1,7 @@
 // Writing tests that check a saved DOCX with outside tools: a private temporary
 // folder with its own LibreOffice profile, xmllint on every XML part, and the
-// text LibreOffice gets from a file, as plain text or as laid-out pages.
+// text LibreOffice gets from a file, as plain text or as laid-out pages; and
+// the check that a file saved unchanged keeps its model and its other entries.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/docx/docx.hpp"
 #include "core/document/model.hpp"
 #include "core/package/zip_package.hpp"
 #include "tests/support/shell.hpp"
@@ -78,6 +80,38 @@ protected:
             std::ofstream(path, std::ios::binary) << **package->read(name);
             EXPECT_EQ(shell(fmt::format("xmllint --noout '{}' 2>&1", path.string())), 0) << label << ": " << name;
         }
+    }
+    // Read, written and read again the model is the same, every entry but the
+    // main part keeps its bytes and every XML part is well-formed. The copy.
+    std::string saved_unchanged(const std::string& source, const std::string& label) const {
+        auto first = read({reinterpret_cast<const std::byte*>(source.data()), source.size()});
+        EXPECT_TRUE(first) << label << ": " << first.error().text();
+        if (!first)
+            return {};
+        auto written = write(*first);
+        EXPECT_TRUE(written) << label << ": " << written.error().text();
+        if (!written)
+            return {};
+        auto copy = as_text(*written);
+        auto again = read(*written);
+        EXPECT_TRUE(again) << label << ": " << again.error().text();
+        if (!again)
+            return copy;
+        // A page the source left implicit is written out in whole twentieths.
+        EXPECT_NEAR(again->section.page.width, first->section.page.width, 0.05) << label;
+        EXPECT_NEAR(again->section.page.height, first->section.page.height, 0.05) << label;
+        again->section.page = first->section.page;
+        again->source = first->source;
+        EXPECT_EQ(*again, *first) << label;
+
+        auto before = *package::Package::open(source);
+        for (const auto& name : before.names()) {
+            if (name != "word/document.xml") {
+                EXPECT_EQ(entry(copy, name), entry(source, name)) << label << ": " << name;
+            }
+        }
+        expect_wellformed(copy, label);
+        return copy;
     }
     std::string office_text(const std::filesystem::path& file) const {
         auto out = m_dir / "txt";

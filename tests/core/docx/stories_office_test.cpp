@@ -73,6 +73,7 @@ TEST_F(DocxStories, EarlierSectionsKeepTheirBandsWhenTheLastChanges) {
     // Debian's python3 carries python3-docx; another python3 may come first on PATH.
     ASSERT_EQ(shell(fmt::format("cd '{}' && /usr/bin/python3 make.py sections.docx", m_dir.string())), 0);
     auto source = slurp(m_dir / "sections.docx");
+    saved_unchanged(source, "sections");
     auto document = read(testing_fixture::as_bytes(source));
     ASSERT_TRUE(document) << document.error().text();
     ASSERT_EQ(document->section.bands.header.size(), 1u);
@@ -115,10 +116,9 @@ TEST_F(DocxStories, EndnotesSurviveEditsOfBodyAndFootnotes) {
     ASSERT_EQ(document->notes.size(), 1u);
 
     // Saved unchanged, then with the footnote rewritten and a note added.
-    auto unchanged = write(*document);
-    ASSERT_TRUE(unchanged) << unchanged.error().text();
-    EXPECT_EQ(entry(as_text(*unchanged), "word/footnotes.xml"), entry(source, "word/footnotes.xml"));
-    EXPECT_EQ(office_text(save("unchanged.docx", *unchanged)), office_text(m_dir / "notes.docx"));
+    auto unchanged = m_dir / "unchanged.docx";
+    std::ofstream(unchanged, std::ios::binary) << saved_unchanged(source, "notes");
+    EXPECT_EQ(office_text(unchanged), office_text(m_dir / "notes.docx"));
 
     document->notes[0].paragraphs = {Paragraph::plain("Edited footnote words.")};
     document->notes.push_back(Note{.paragraphs = {Paragraph::plain("Added footnote words.")}, .native = {}});

@@ -22,11 +22,6 @@ using testing_fixture::as_text;
 using testing_fixture::shell;
 using testing_fixture::slurp;
 
-Document without_source(Document document) {
-    document.source.reset();
-    return document;
-}
-
 void spit(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary) << as_text(bytes);
 }
@@ -56,29 +51,8 @@ TEST_F(DocxWrite, RealFilesRoundTripAndKeepUntouchedEntries) {
                                 m_dir.string(), soffice())),
               0);
     for (const char* name : {"doc.docx", "pandoc.docx"}) {
-        auto source = slurp(m_dir / name);
-        auto first = read(as_bytes(source));
-        ASSERT_TRUE(first) << first.error().text();
-        auto written = write(*first);
-        ASSERT_TRUE(written) << written.error().text();
-        auto again = read(*written);
-        ASSERT_TRUE(again) << again.error().text();
-        // A page the source left implicit is written out in whole twentieths.
-        EXPECT_NEAR(again->section.page.width, first->section.page.width, 0.05) << name;
-        EXPECT_NEAR(again->section.page.height, first->section.page.height, 0.05) << name;
-        again->section.page = first->section.page;
-        EXPECT_EQ(without_source(*again), without_source(*first)) << name;
-
-        auto before = *package::Package::open(source);
-        auto after = *package::Package::open(as_text(*written));
-        for (const auto& entry : before.names()) {
-            if (entry == "word/document.xml")
-                continue;
-            EXPECT_EQ(after.read(entry)->value_or("<missing>"), before.read(entry)->value_or("")) << name << ": " << entry;
-        }
-        expect_wellformed(as_text(*written), name);
         auto copy = m_dir / fmt::format("copy-{}", name);
-        spit(copy, *written);
+        std::ofstream(copy, std::ios::binary) << saved_unchanged(slurp(m_dir / name), name);
         EXPECT_EQ(office_text(copy), office_text(m_dir / name)) << name;
     }
 }
