@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace core::doc_translate::locate {
@@ -49,6 +51,17 @@ struct Section {
     std::variant<Body, Header, Footer, Footnotes, Endnotes, Comments, Slide, Notes, Sheet, SharedStrings> value;
     friend bool operator==(const Section&, const Section&) = default;
 };
+
+// The message-catalog key of a section's label, such as "doc_translate.slide".
+inline std::string_view catalog_key(const Section& section) {
+    static constexpr std::string_view keys[] = {
+        "doc_translate.body",     "doc_translate.header", "doc_translate.footer", "doc_translate.footnotes",
+        "doc_translate.endnotes", "doc_translate.comments", "doc_translate.slide", "doc_translate.notes",
+        "doc_translate.sheet",    "doc_translate.shared_strings",
+    };
+    static_assert(std::size(keys) == std::variant_size_v<decltype(Section::value)>);
+    return keys[section.value.index()];
+}
 
 struct TableCell {
     std::uint64_t table = 0; // every table start tag of the part counted from 1, nested ones too

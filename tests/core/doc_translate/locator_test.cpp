@@ -136,5 +136,11 @@ TEST(SharedStringsLocator, UnusedStringsKeepTheirIndex) {
                                       {"shared strings / #2", "Ikki"}}));
 }
 
+TEST(Section, CatalogKeysFollowTheTag) {
+    EXPECT_EQ(catalog_key({Section::Body{}}), "doc_translate.body");
+    EXPECT_EQ(catalog_key({Section::Notes{4}}), "doc_translate.notes");
+    EXPECT_EQ(catalog_key({Section::SharedStrings{}}), "doc_translate.shared_strings");
+}
+
 } // namespace
 } // namespace core::doc_translate::locate

@@ -150,6 +150,20 @@ TEST(ScanOdf, LooseTextAndSpaceElements) {
     EXPECT_FALSE(pieces[1].in_element);
 }
 
+TEST(ScanDrawing, LanguageAndProofingAttributesDoNotSplitRuns) {
+    const std::string xml =
+        R"(<p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" )"
+        R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:p><a:pPr><a:buNone/></a:pPr>)"
+        R"(<a:r><a:rPr lang="uz-UZ" b="1" dirty="0"/><a:t>Bir </a:t></a:r>)"
+        R"(<a:r><a:rPr lang="en-US" altLang="ru-RU" b="1" err="1"/><a:t>ikki</a:t></a:r>)"
+        R"(<a:r><a:rPr lang="en-US"/><a:t> uch</a:t></a:r><a:endParaRPr lang="en-US"/></a:p></p:sld>)";
+    FixedLocator locator(Section{Section::Slide{1}}, true);
+    const auto found = scan(xml, drawing_vocabulary(), locator);
+    ASSERT_TRUE(found) << found.error().text();
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(shape((*found)[0].paragraph), "Bir ikki| uch");
+}
+
 TEST(ScanWord, DocumentWrittenByLibreOffice) {
     testing_fixture::TempDir dir;
     const auto docx = testing_fixture::docx_from_html(
