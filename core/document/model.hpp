@@ -175,6 +175,8 @@ struct Paragraph {
 struct Cell {
     std::vector<Paragraph> paragraphs;
     std::size_t span = 1;  // grid columns covered; 0 counts as 1
+    // Stored cell properties; they travel with the cell through table edits.
+    std::optional<Native> native;
 
     // One paragraph without runs, span 1: what every table operation creates.
     static Cell empty();
@@ -187,6 +189,8 @@ struct Cell {
 
 struct Row {
     std::vector<Cell> cells;
+    // Stored row properties; they travel with the row through table edits.
+    std::optional<Native> native;
 
     static Row empty(std::size_t cells);
     // Grid columns covered: the sum of effective spans.
@@ -212,6 +216,8 @@ struct Table {
     static Table grid(std::size_t rows, std::size_t columns);
     // The widest row's column count; 0 without rows.
     std::size_t columns() const;
+    // The new row takes the stored properties of the row it is inserted
+    // above (of the last row when appended), cell by grid column, not its text.
     void insert_row(std::size_t at);
     // Never deletes the last row.
     bool delete_row(std::size_t index);

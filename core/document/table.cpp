@@ -28,7 +28,19 @@ std::size_t Table::columns() const {
 
 void Table::insert_row(std::size_t at) {
     auto row = Row::empty(std::max<std::size_t>(columns(), 1));
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(at, rows.size())), std::move(row));
+    at = std::min(at, rows.size());
+    if (!rows.empty()) {
+        // Taking the row below keeps vertical merges sound: a row inserted
+        // inside a merged cell continues it, one inserted above its first row
+        // does not join it.
+        const Row& model = rows[at < rows.size() ? at : rows.size() - 1];
+        row.native = model.native;
+        for (std::size_t column = 0; column < row.cells.size(); ++column) {
+            if (auto cell = model.cell_at(column))
+                row.cells[column].native = model.cells[*cell].native;
+        }
+    }
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
 }
 
 bool Table::delete_row(std::size_t index) {

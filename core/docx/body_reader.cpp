@@ -235,15 +235,24 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
     return out;
 }
 
+namespace {
+
+Native docx_native(const xml::Element& element) { return Native{.xml = element.to_xml(), .text = {}, .format = DocFormat::Docx}; }
+
+} // namespace
+
 Result<Table> Reader::table(const xml::Element& tbl) {
     auto skeleton = properties_only(tbl, {"tblPr", "tblGrid"});
     Table table;
     for (const auto* row_element : content_children(tbl, "tr")) {
         auto row_head = properties_only(*row_element, {"tblPrEx", "trPr"});
         Row row;
+        row.native = docx_native(row_head);
         for (const auto* cell_element : content_children(*row_element, "tc")) {
-            row_head.push(properties_only(*cell_element, {"tcPr"}));
+            auto cell_head = properties_only(*cell_element, {"tcPr"});
             Cell cell;
+            cell.native = docx_native(cell_head);
+            row_head.push(std::move(cell_head));
             cell.paragraphs = paragraphs(TRY(blocks(*cell_element, true)));
             cell.span = 1;
             if (const auto* tcpr = cell_element->child("tcPr")) {
@@ -259,7 +268,7 @@ Result<Table> Reader::table(const xml::Element& tbl) {
     bool dxa = std::ranges::any_of(tbl.descendants("tcW"), [](const xml::Element* w) { return w->attr("type") == "dxa"; });
     if (grid && dxa)
         table.widths = grid_widths(*grid);
-    table.native = Native{.xml = skeleton.to_xml(), .text = {}, .format = DocFormat::Docx};
+    table.native = docx_native(skeleton);
     return table;
 }
 

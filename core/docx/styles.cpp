@@ -88,11 +88,6 @@ std::optional<Role> Preset::role() const {
 
 Styles::Styles(std::optional<std::string> part, std::optional<xml::Element> root)
     : m_root(root ? std::move(*root) : built_in_root()), m_part(std::move(part)) {
-    reindex();
-}
-
-void Styles::reindex() {
-    m_defs.clear();
     for (const auto& child : m_root.elements()) {
         if (!child.is("style"))
             continue;

@@ -46,15 +46,14 @@ public:
     // The id to refer to the preset's style in this package; may name a style
     // that does not exist yet.
     std::string canonical(Preset preset) const;
+    // The id of the preset's style, adding a built-in definition when the
+    // table has no style of that id. Never asked for Normal.
+    std::string ensure(Preset preset);
 
     const xml::Element& root() const { return m_root; }
-    xml::Element& root_mut() { return m_root; }
     const std::vector<StyleDef>& defs() const { return m_defs; }
     const std::optional<std::string>& part() const { return m_part; }
     bool changed() const { return m_changed; }
-    void set_changed() { m_changed = true; }
-    // Rebuilds the definitions after the root was edited.
-    void reindex();
 
 private:
     const StyleDef* by_id(std::string_view id) const;

@@ -3,6 +3,7 @@
 // is changed.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <fmt/format.h>
 
@@ -69,27 +70,38 @@ void apply_spacing(xml::Element& properties, const ParagraphFormat& format) {
     };
     apply("before", format.space_before);
     apply("after", format.space_after);
-    if (format.line_spacing)
+    if (format.line_spacing) {
         set_lines(spacing, *format.line_spacing);
+    } else if (auto rule = spacing.attr("lineRule"); !rule || *rule == "auto") {
+        // An exact or at-least line height is not the model's to drop.
+        if (spacing.attr("line"))
+            remove_attrs(spacing.attrs, {"line", "lineRule"});
+    }
     prune(properties, "spacing");
 }
 
+bool near(float a, float b) { return std::fabs(a - b) < 0.01f; }
+
+// Writes one side of w:ind under the name the stored markup uses.
+void set_indent(xml::Element& ind, std::string_view name, std::string_view alternative, float value) {
+    auto used = !ind.attr(name) && ind.attr(alternative) ? alternative : name;
+    remove_attrs(ind.attrs, {name, alternative});
+    if (value != 0)
+        set_twips(ind, used, value);
+}
+
 void apply_indent(xml::Element& properties, const ParagraphFormat& format) {
-    if (format.indent_left == 0 && format.indent_right == 0 && format.first_line_indent == 0 && !properties.child("ind"))
+    const auto* stored = properties.child("ind");
+    auto current = stored ? indent_of(*stored) : Indent{};
+    if (near(current.left, format.indent_left) && near(current.right, format.indent_right)
+        && near(current.first_line, format.first_line_indent))
         return;
     auto& ind = child_entry(properties, "ind");
-    auto current = indent_of(ind);
-    if (current.left != format.indent_left) {
-        remove_attrs(ind.attrs, {"left", "start"});
-        if (format.indent_left != 0)
-            set_twips(ind, "left", format.indent_left);
-    }
-    if (current.right != format.indent_right) {
-        remove_attrs(ind.attrs, {"right", "end"});
-        if (format.indent_right != 0)
-            set_twips(ind, "right", format.indent_right);
-    }
-    if (current.first_line != format.first_line_indent) {
+    if (!near(current.left, format.indent_left))
+        set_indent(ind, "left", "start", format.indent_left);
+    if (!near(current.right, format.indent_right))
+        set_indent(ind, "right", "end", format.indent_right);
+    if (!near(current.first_line, format.first_line_indent)) {
         remove_attrs(ind.attrs, {"firstLine", "hanging"});
         if (format.first_line_indent > 0)
             set_twips(ind, "firstLine", format.first_line_indent);
@@ -101,51 +113,74 @@ void apply_indent(xml::Element& properties, const ParagraphFormat& format) {
 
 } // namespace
 
+std::optional<std::pair<std::string, std::uint8_t>> Writer::inherited_list(const xml::Element& properties) const {
+    auto style = val_of(properties, "pStyle");
+    return style ? m_parts.styles.list(*style) : std::nullopt;
+}
+
 void Writer::apply_role(xml::Element& properties, const ParagraphFormat& format) {
     std::optional<Role> stored;
     if (auto id = val_of(properties, "pStyle"))
         stored = m_parts.styles.role(*id);
+    bool styled = stored.has_value();
     if (!stored)
         stored = outline_heading(properties);
     const auto& wanted = format.role;
     if (stored ? *stored == wanted : wanted.is(Role::Kind::Normal))
         return;
-    remove_named(properties, "pStyle");
     remove_named(properties, "outlineLvl");
+    // A custom style that carries no role stays when the paragraph becomes Normal.
+    if (!wanted.is(Role::Kind::Normal) || styled)
+        remove_named(properties, "pStyle");
     if (!wanted.is(Role::Kind::Normal))
-        properties.push(wel("pStyle").with_attr("w:val", ensure_style(m_parts.styles, Preset::of_role(wanted))));
+        properties.push(wel("pStyle").with_attr("w:val", m_parts.styles.ensure(Preset::of_role(wanted))));
 }
 
 void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format) {
+    auto from_style = inherited_list(properties);
+    const auto* own = properties.child("numPr");
+    auto stored_id = own ? val_of(*own, "numId").transform([](std::string_view v) { return std::string(v); }) : std::nullopt;
     if (!format.list) {
-        remove_named(properties, "numPr");
         m_lists.reset();
+        if (stored_id == "0")
+            return;
+        if (own || from_style) {
+            remove_named(properties, "numPr");
+            // Cancels the numbering the style would give.
+            if (from_style)
+                properties.push(num_pr("0", 0));
+        }
         return;
     }
     auto kind = format.list->kind;
     auto level = format.list->level;
+    auto stored_level = own ? val_of(*own, "ilvl").and_then(parse_u8) : std::nullopt;
+    auto current_id = stored_id ? stored_id : from_style ? std::optional(from_style->first) : std::nullopt;
+    auto current_level = stored_level ? *stored_level : from_style ? from_style->second : std::uint8_t{0};
+    if (current_id && current_level == level && m_parts.numbering.kind(*current_id, level) == kind) {
+        m_lists.commit(kind, *current_id);
+        return;
+    }
     std::optional<std::string> num_id;
-    if (const auto* own = properties.child("numPr"); own && val_of(*own, "numId")) {
-        if (m_parts.numbering.kind(std::string(*val_of(*own, "numId")), level) == kind && val_of(*own, "ilvl").and_then(parse_u8) == level)
-            num_id = std::string(*val_of(*own, "numId"));
-    } else if (auto style = val_of(properties, "pStyle")) {
-        if (auto inherited = m_parts.styles.list(*style);
-            inherited && inherited->second == level && m_parts.numbering.kind(inherited->first, level) == kind) {
-            m_lists.commit(kind, inherited->first);
-            return;
+    if (stored_id && m_parts.numbering.kind(*stored_id, level) == kind) {
+        num_id = stored_id;
+    } else {
+        auto plan = m_lists.plan(kind, level, m_parts.numbering);
+        if (auto* next = std::get_if<ListPlan::Continue>(&plan.value)) {
+            num_id = next->num_id;
+        } else if (std::holds_alternative<ListPlan::Restart>(plan.value)) {
+            num_id = m_parts.numbering.restart_candidate(kind, m_lists.used);
+            if (!num_id) {
+                auto first = m_parts.numbering.ensure(kind);
+                auto found = std::ranges::find(m_parts.numbering.nums(), first, &NumDef::num_id);
+                num_id = m_parts.numbering.add_num(found != m_parts.numbering.nums().end() ? found->abstract_id : std::string(), true);
+            }
+        } else {
+            num_id = m_parts.numbering.ensure(kind);
         }
     }
-    if (!num_id) {
-        auto plan = m_lists.plan(kind, level, m_parts.numbering);
-        if (auto* next = std::get_if<ListPlan::Continue>(&plan.value))
-            num_id = next->num_id;
-        else if (std::holds_alternative<ListPlan::Restart>(plan.value))
-            num_id = m_parts.numbering.restart_candidate(kind, m_lists.used);
-        if (!num_id)
-            num_id = m_parts.numbering.ensure(kind);
-        remove_named(properties, "numPr");
-        properties.push(num_pr(*num_id, level));
-    }
+    remove_named(properties, "numPr");
+    properties.push(num_pr(*num_id, level));
     m_lists.commit(kind, *num_id);
 }
 
@@ -169,8 +204,8 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
     auto markers = package::Markers::split(markup, "w:r");
     apply_role(properties, paragraph.format);
     apply_list(properties, paragraph.format);
-    if (jc_value(paragraph.format.align) != val_of(properties, "jc").value_or("left")
-        && read_align(val_of(properties, "jc").value_or("")) != paragraph.format.align) {
+    // A stored alignment the model no longer holds goes, also when it became Left.
+    if (read_align(val_of(properties, "jc").value_or("")) != paragraph.format.align) {
         remove_named(properties, "jc");
         if (paragraph.format.align != Align::Left)
             properties.push(wel("jc").with_attr("w:val", jc_value(paragraph.format.align)));
@@ -194,85 +229,201 @@ Result<std::vector<xml::Element>> Writer::paragraph_elements(const std::vector<P
     std::vector<xml::Element> out;
     for (const auto& paragraph : paragraphs)
         out.push_back(TRY(this->paragraph(paragraph)));
-    if (out.empty() || !std::ranges::any_of(out, [](const xml::Element& e) { return e.is("p"); }))
+    if (out.empty() || !out.back().is("p"))
         out.push_back(wel("p"));
     return out;
 }
 
-Result<xml::Element> Writer::table(const Table& table) {
-    auto skeleton = usable(table.native);
-    auto element = wel("tbl");
-    std::vector<const xml::Element*> row_heads;
-    if (skeleton) {
-        for (const auto& child : skeleton->elements()) {
-            if (child.is("tr"))
-                row_heads.push_back(&child);
+namespace {
+
+constexpr float default_table_width = 451.3f;
+
+xml::Element default_table_properties() {
+    auto borders = wel("tblBorders");
+    for (auto side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        borders.push(wel(side).with_attr("w:val", "single").with_attr("w:sz", "4").with_attr("w:space", "0").with_attr("w:color", "auto"));
+    return wel("tblPr").with_child(wel("tblW").with_attr("w:w", "0").with_attr("w:type", "auto")).with_child(std::move(borders));
+}
+
+enum class Merge : std::uint8_t { None, Restart, Continue };
+
+Merge merge_of(const xml::Element& cell_properties) {
+    const auto* merge = cell_properties.child("vMerge");
+    if (!merge)
+        return Merge::None;
+    return merge->attr("val") == "restart" ? Merge::Restart : Merge::Continue;
+}
+
+struct Placed {
+    std::size_t start = 0;
+    std::size_t span = 1;
+    Merge merge = Merge::None;
+};
+
+// The vertical merge each cell is written with. A continuation must sit under a
+// merged cell of the same columns: after rows were inserted, deleted or edited
+// one that does not begins a merge of its own when the cell below continues it,
+// else stands alone; one holding text stands alone, so the text is not hidden.
+std::vector<std::vector<Merge>> sound_merges(const Table& table, const std::vector<std::vector<xml::Element>>& properties) {
+    std::vector<std::vector<Placed>> rows(table.rows.size());
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        std::size_t start = 0;
+        for (std::size_t c = 0; c < table.rows[r].cells.size(); ++c) {
+            const auto& cell = table.rows[r].cells[c];
+            rows[r].push_back({start, cell.effective_span(), merge_of(properties[r][c])});
+            start += cell.effective_span();
         }
     }
-    std::size_t columns = std::max<std::size_t>(table.columns(), 1);
-    if (skeleton && skeleton->child("tblPr")) {
-        element.push(*skeleton->child("tblPr"));
-    } else {
-        auto borders = wel("tblBorders");
-        for (auto side : {"top", "left", "bottom", "right", "insideH", "insideV"})
-            borders.push(wel(side).with_attr("w:val", "single").with_attr("w:sz", "4").with_attr("w:space", "0").with_attr("w:color", "auto"));
-        element.push(wel("tblPr")
-                         .with_child(wel("tblW").with_attr("w:w", "0").with_attr("w:type", "auto"))
-                         .with_child(std::move(borders)));
+    auto at = [&](std::size_t r, const Placed& cell) -> const Placed* {
+        for (const auto& other : rows[r]) {
+            if (other.start == cell.start && other.span == cell.span)
+                return &other;
+        }
+        return nullptr;
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            auto& cell = rows[r][c];
+            if (cell.merge != Merge::Continue)
+                continue;
+            if (!table.rows[r].cells[c].text().empty()) {
+                cell.merge = Merge::None;
+                continue;
+            }
+            const auto* above = r > 0 ? at(r - 1, cell) : nullptr;
+            if (above && above->merge != Merge::None)
+                continue;
+            const auto* below = r + 1 < rows.size() ? at(r + 1, cell) : nullptr;
+            cell.merge = below && below->merge == Merge::Continue ? Merge::Restart : Merge::None;
+        }
     }
-    bool widths_fit = table.widths.size() == columns;
-    if (skeleton && skeleton->child("tblGrid") && !widths_fit
-        && std::ranges::distance(skeleton->child("tblGrid")->elements()) == static_cast<std::ptrdiff_t>(columns)) {
-        element.push(*skeleton->child("tblGrid"));
+    std::vector<std::vector<Merge>> out(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (const auto& cell : rows[r])
+            out[r].push_back(cell.merge);
+    }
+    return out;
+}
+
+std::size_t stored_span(const xml::Element& cell_properties) {
+    auto span = val_of(cell_properties, "gridSpan").and_then(parse_u64);
+    return span && *span > 1 ? static_cast<std::size_t>(*span) : 1;
+}
+
+} // namespace
+
+Result<xml::Element> Writer::table(const Table& table) {
+    auto stored = usable(table.native);
+    auto element = stored ? stored->shallow() : wel("tbl");
+    auto properties = stored && stored->child("tblPr") ? *stored->child("tblPr") : default_table_properties();
+    const auto* stored_grid = stored ? stored->child("tblGrid") : nullptr;
+    auto stored_widths = stored_grid ? grid_widths(*stored_grid) : std::vector<float>{};
+    std::size_t columns = std::max<std::size_t>(table.columns(), 1);
+
+    bool model_widths = table.widths.size() == columns && std::ranges::any_of(table.widths, [](float w) { return w > 0; });
+    bool changed = false;
+    std::vector<float> widths;
+    if (model_widths) {
+        widths = table.widths;
+        bool agree = stored_widths.size() == columns;
+        for (std::size_t i = 0; agree && i < columns; ++i)
+            agree = near(widths[i], stored_widths[i]);
+        changed = !agree;
+        if (auto* total = properties.child("tblW"); changed && total && total->attr("type") == "dxa")
+            set_twips(*total, "w", std::accumulate(widths.begin(), widths.end(), 0.0f));
+    } else if (stored_widths.size() == columns) {
+        widths = stored_widths;
+    } else {
+        float sum = std::accumulate(stored_widths.begin(), stored_widths.end(), 0.0f);
+        widths.assign(columns, (sum > 0 ? sum : default_table_width) / static_cast<float>(columns));
+    }
+
+    std::vector<const xml::Element*> stored_rows = stored ? content_children(*stored, "tr") : std::vector<const xml::Element*>{};
+    bool same_shape = stored_rows.size() == table.rows.size();
+    for (std::size_t r = 0; same_shape && r < stored_rows.size(); ++r)
+        same_shape = content_children(*stored_rows[r], "tc").size() == table.rows[r].cells.size();
+    bool keep_grid = stored_grid && (model_widths ? !changed : stored_widths.size() == columns || same_shape);
+    if (keep_grid) {
+        element.push(properties);
+        element.push(*stored_grid);
     } else {
         auto grid = wel("tblGrid");
-        auto widths = widths_fit ? table.widths : table.column_widths(451.3f);
         for (float width : widths) {
-            auto col = wel("gridCol");
-            set_twips(col, "w", width);
-            grid.push(std::move(col));
+            auto column = wel("gridCol");
+            set_twips(column, "w", width);
+            grid.push(std::move(column));
         }
+        element.push(std::move(properties));
         element.push(std::move(grid));
     }
+
+    // Stored properties travel with their rows and cells; a row or cell
+    // without its own is new.
+    std::vector<xml::Element> row_heads;
+    std::vector<std::vector<xml::Element>> cell_heads(table.rows.size());
+    std::vector<std::vector<bool>> fresh(table.rows.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const auto& row = table.rows[r];
-        // Positional heads only while the rows still line up with the source.
-        const xml::Element* head = row_heads.size() == table.rows.size() ? row_heads[r] : nullptr;
-        auto tr = wel("tr");
-        std::vector<const xml::Element*> cell_heads;
-        if (head) {
-            for (const auto& child : head->elements()) {
-                if (child.is("tc"))
-                    cell_heads.push_back(&child);
-                else
-                    tr.push(child);
-            }
+        auto head = usable(row.native);
+        row_heads.push_back(head && head->is("tr") ? properties_only(*head, {"tblPrEx", "trPr"}) : wel("tr"));
+        for (const auto& cell : row.cells) {
+            auto cell_head = usable(cell.native);
+            bool is_new = !cell_head || !cell_head->is("tc");
+            auto tc = is_new ? wel("tc") : properties_only(*cell_head, {"tcPr"});
+            if (!tc.child("tcPr"))
+                tc.push(wel("tcPr"));
+            cell_heads[r].push_back(std::move(tc));
+            fresh[r].push_back(is_new);
         }
+    }
+    std::vector<std::vector<xml::Element>> cell_properties(table.rows.size());
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        for (auto& tc : cell_heads[r])
+            cell_properties[r].push_back(*tc.child("tcPr"));
+    }
+    auto merges = sound_merges(table, cell_properties);
+
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const auto& row = table.rows[r];
+        auto tr = std::move(row_heads[r]);
+        std::size_t start = 0;
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
             const auto& cell = row.cells[c];
-            auto tc = wel("tc");
-            xml::Element tcpr = wel("tcPr");
-            if (c < cell_heads.size() && cell_heads[c]->child("tcPr"))
-                tcpr = *cell_heads[c]->child("tcPr");
+            auto tc = std::move(cell_heads[r][c]);
+            auto& tcpr = *tc.child("tcPr");
+            std::size_t span = cell.effective_span();
+            // A width kept for a cell whose span changed would be the old one.
+            if (fresh[r][c] || changed || stored_span(tcpr) != span) {
+                remove_named(tcpr, "tcW");
+                if (model_widths) {
+                    float width = 0;
+                    for (std::size_t i = start; i < std::min(start + span, columns); ++i)
+                        width += widths[i];
+                    auto w = wel("tcW");
+                    set_twips(w, "w", width);
+                    tcpr.push(std::move(w).with_attr("w:type", "dxa"));
+                } else {
+                    tcpr.push(wel("tcW").with_attr("w:w", "0").with_attr("w:type", "auto"));
+                }
+            }
             remove_named(tcpr, "gridSpan");
-            if (cell.effective_span() > 1)
-                tcpr.push(wel("gridSpan").with_attr("w:val", std::to_string(cell.effective_span())));
-            // A continued vertical merge hides its own text; a cell that holds
-            // text (e.g. after rows moved) must stand on its own.
-            if (const auto* merge = tcpr.child("vMerge"); merge && merge->attr("val").value_or("continue") != "restart"
-                && !cell.text().empty())
+            if (cell.span >= 2)
+                tcpr.push(wel("gridSpan").with_attr("w:val", std::to_string(cell.span)));
+            if (merges[r][c] != merge_of(tcpr)) {
                 remove_named(tcpr, "vMerge");
+                if (merges[r][c] == Merge::Restart)
+                    tcpr.push(wel("vMerge").with_attr("w:val", "restart"));
+            }
             sort_by_schema(tcpr.children, cell_property_order);
-            if (!tcpr.children.empty())
-                tc.push(std::move(tcpr));
             tc.extend_elements(TRY(paragraph_elements(cell.paragraphs)));
             tr.push(std::move(tc));
+            start += span;
         }
+        // A row needs a cell to be a row at all.
         if (row.cells.empty())
             tr.push(wel("tc").with_child(wel("p")));
         element.push(std::move(tr));
     }
-    m_lists.reset();
     return element;
 }
 
@@ -284,18 +435,25 @@ Result<std::vector<xml::Element>> Writer::blocks(const std::vector<Block>& block
         } else if (const auto* table = std::get_if<Table>(&block)) {
             out.push_back(TRY(this->table(*table)));
         } else if (std::holds_alternative<PageBreak>(block)) {
-            m_lists.reset();
             out.push_back(wel("p").with_child(wel("r").with_child(wel("br").with_attr("w:type", "page"))));
         } else if (std::holds_alternative<Rule>(block)) {
-            m_lists.reset();
             auto bottom = wel("bottom").with_attr("w:val", "single").with_attr("w:sz", "6").with_attr("w:space", "1").with_attr("w:color", "auto");
             out.push_back(wel("p").with_child(wel("pPr").with_child(wel("pBdr").with_child(std::move(bottom)))));
         } else if (const auto* native = std::get_if<Native>(&block)) {
-            m_lists.reset();
-            if (auto stored = usable(*native))
+            if (auto stored = usable(*native)) {
                 out.push_back(std::move(*stored));
-            else
-                out.push_back(TRY(this->paragraph(Paragraph::plain(native->text))));
+                continue;
+            }
+            // Markup of another format leaves its text, a paragraph per line.
+            std::string_view text = native->text;
+            for (std::size_t from = 0;;) {
+                auto end = text.find('\n', from);
+                m_lists.reset();
+                out.push_back(wel("p").with_child(text_run(text.substr(from, end == std::string_view::npos ? end : end - from), std::nullopt, "t")));
+                if (end == std::string_view::npos)
+                    break;
+                from = end + 1;
+            }
         }
     }
     return out;

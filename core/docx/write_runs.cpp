@@ -279,9 +279,9 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
     xml::Element properties = base ? std::move(*base) : wel("rPr");
     apply_run_style(properties, run.style);
     if (run.note && !run.wrapper)
-        set_character_style(properties, ensure_style(m_parts.styles, {Preset::Kind::FootnoteReference, 0}));
+        set_character_style(properties, m_parts.styles.ensure({Preset::Kind::FootnoteReference, 0}));
     else if (mode == LinkMode::Linked)
-        set_character_style(properties, ensure_style(m_parts.styles, {Preset::Kind::Hyperlink, 0}));
+        set_character_style(properties, m_parts.styles.ensure({Preset::Kind::Hyperlink, 0}));
     if (mode == LinkMode::Unlinked) {
         if (const auto* style = properties.child("rStyle"); style && style->attr("val")
             && *style->attr("val") == m_parts.styles.canonical({Preset::Kind::Hyperlink, 0}))

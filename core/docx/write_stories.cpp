@@ -1,5 +1,5 @@
 // The stories outside the body: footnotes, header and footer parts and the
-// final section properties, plus the styles and note ids they need.
+// final section properties.
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -21,66 +21,7 @@ constexpr std::string_view footer_content = "application/vnd.openxmlformats-offi
 constexpr std::string_view relationships_uri = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view drawing_uri = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 
-xml::Element style_definition(Preset preset, const std::string& id) {
-    bool character = !preset.is_role();
-    auto style = wel("style").with_attr("w:type", character ? "character" : "paragraph").with_attr("w:styleId", id);
-    style.push(wel("name").with_attr("w:val", preset.name()));
-    if (character) {
-        style.push(wel("basedOn").with_attr("w:val", "DefaultParagraphFont"));
-        auto rpr = wel("rPr");
-        if (preset.kind == Preset::Kind::Hyperlink) {
-            rpr.push(wel("color").with_attr("w:val", "0563C1"));
-            rpr.push(wel("u").with_attr("w:val", "single"));
-        } else {
-            rpr.push(wel("vertAlign").with_attr("w:val", "superscript"));
-        }
-        style.push(std::move(rpr));
-        return style;
-    }
-    style.push(wel("basedOn").with_attr("w:val", "Normal"));
-    style.push(wel("next").with_attr("w:val", "Normal"));
-    style.push(wel("qFormat"));
-    auto ppr = wel("pPr");
-    auto rpr = wel("rPr");
-    switch (preset.kind) {
-    case Preset::Kind::Title:
-        rpr.push(wel("sz").with_attr("w:val", "56"));
-        break;
-    case Preset::Kind::Heading:
-        ppr.push(wel("keepNext"));
-        ppr.push(wel("spacing").with_attr("w:before", "240").with_attr("w:after", "120"));
-        ppr.push(wel("outlineLvl").with_attr("w:val", std::to_string(preset.level - 1)));
-        rpr.push(wel("b"));
-        rpr.push(wel("sz").with_attr("w:val", preset.level == 1 ? "32" : preset.level == 2 ? "28" : "24"));
-        break;
-    case Preset::Kind::Quote:
-        ppr.push(wel("ind").with_attr("w:left", "720").with_attr("w:right", "720"));
-        rpr.push(wel("i"));
-        break;
-    case Preset::Kind::Code:
-        rpr.push(wel("rFonts").with_attr("w:ascii", "Courier New").with_attr("w:hAnsi", "Courier New"));
-        break;
-    default: break;
-    }
-    if (!ppr.children.empty())
-        style.push(std::move(ppr));
-    if (!rpr.children.empty())
-        style.push(std::move(rpr));
-    return style;
-}
-
 } // namespace
-
-std::string ensure_style(Styles& styles, Preset preset) {
-    auto id = styles.canonical(preset);
-    bool exists = std::ranges::any_of(styles.defs(), [&](const StyleDef& def) { return def.style_id == id; });
-    if (!exists) {
-        styles.root_mut().push(style_definition(preset, id));
-        styles.set_changed();
-        styles.reindex();
-    }
-    return id;
-}
 
 xml::Element comment_element(const Comment& comment) {
     auto element = wel("comment").with_attr("w:id", comment.id).with_attr("w:author", comment.author);
@@ -131,7 +72,7 @@ Result<xml::Element> Writer::note(const Note& note, std::size_t index) {
     remove_attrs(element.attrs, {"id"});
     element.set_attr("w:id", index < m_note_ids.size() ? m_note_ids[index] : std::string());
     if (!mark) {
-        auto rpr = wel("rPr").with_child(wel("rStyle").with_attr("w:val", ensure_style(m_parts.styles, {Preset::Kind::FootnoteReference, 0})));
+        auto rpr = wel("rPr").with_child(wel("rStyle").with_attr("w:val", m_parts.styles.ensure({Preset::Kind::FootnoteReference, 0})));
         mark = run_with(std::move(rpr), {wel("footnoteRef")});
     }
     auto paragraphs = TRY(paragraph_elements(note.paragraphs));

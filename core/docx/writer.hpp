@@ -32,8 +32,6 @@ struct Previous {
     std::vector<Image> images;
 };
 
-// The id of the preset's style, adding the style to the table when missing.
-std::string ensure_style(Styles& styles, Preset preset);
 // Footnote ids, one per note in order. With `reuse` a note keeps the id it was
 // read with unless a kept separator or an earlier note holds it; the others
 // get the lowest free number above every numeric id in use.
@@ -65,6 +63,8 @@ public:
 private:
     opc::Relationships& relationships() { return m_part_rels ? *m_part_rels : m_parts.rels; }
     Result<std::vector<xml::Element>> paragraph_content(const std::vector<Run>& runs);
+    // The numbering the paragraph's style gives it.
+    std::optional<std::pair<std::string, std::uint8_t>> inherited_list(const xml::Element& properties) const;
     void apply_role(xml::Element& properties, const ParagraphFormat& format);
     void apply_list(xml::Element& properties, const ParagraphFormat& format);
     std::vector<xml::Element> image(std::optional<xml::Element> properties, std::size_t index);

@@ -32,6 +32,36 @@ TEST(Table, RowsInsertWithTheTableWidthAndTheLastNeverGoes) {
     EXPECT_FALSE(table.delete_row(1));
 }
 
+Native stored(const char* xml) { return Native{.xml = xml, .text = {}, .format = DocFormat::Docx}; }
+
+TEST(Table, InsertedRowTakesTheStoredPropertiesOfTheRowBelowWithoutText) {
+    auto table = Table::grid(2, 3);
+    for (std::size_t r = 0; r < 2; ++r) {
+        table.rows[r].native = stored(r == 0 ? "head" : "body");
+        for (std::size_t c = 0; c < 3; ++c) {
+            table.rows[r].cells[c].native = stored(r == 0 ? "h" : "b");
+            table.rows[r].cells[c].paragraphs = {Paragraph::plain("text")};
+        }
+    }
+    table.rows[1].cells.pop_back();
+    table.rows[1].cells[0].span = 2;
+    table.rows[1].cells[0].native = stored("wide");
+    table.insert_row(1);
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[1].native, stored("body"));
+    ASSERT_EQ(table.rows[1].cells.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(table.rows[1].cells[c].native, stored(c < 2 ? "wide" : "b")) << c;
+        EXPECT_EQ(table.rows[1].cells[c].text(), "") << c;
+        EXPECT_EQ(table.rows[1].cells[c].span, 1u) << c;
+    }
+    table.insert_row(9);
+    EXPECT_EQ(table.rows[3].native, stored("body")) << "an appended row takes the last row";
+    EXPECT_TRUE(table.delete_row(0));
+    EXPECT_EQ(table.rows[0].native, stored("body")) << "the others keep their own";
+    EXPECT_EQ(Table::grid(1, 1).rows[0].native, std::nullopt);
+}
+
 TEST(Table, InsertColumnWidensMergedCellsAndCopiesWidths) {
     auto table = Table::grid(2, 3);
     table.rows[0].cells.pop_back();

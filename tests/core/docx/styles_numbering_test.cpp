@@ -69,6 +69,73 @@ TEST(Preset, OfKey) {
     EXPECT_EQ((Preset{Preset::Kind::Code, 0}).name(), "HTML Preformatted");
 }
 
+// Each case: the style part's inner markup (none: the package has no style
+// part), the preset asked for, the id answered and the style added (empty
+// when nothing may be added).
+TEST(Styles, EnsureAddsBuiltInStylesOnlyWhenMissing) {
+    using Kind = Preset::Kind;
+    struct Case {
+        std::optional<std::string> inner;
+        Preset preset;
+        std::string id;
+        std::string added;
+    };
+    const Case cases[] = {
+        {std::nullopt, {Kind::Heading, 2}, "Heading2",
+         R"(<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/><w:next w:val="Normal"/><w:qFormat/>)"
+         R"(<w:pPr><w:keepNext/><w:spacing w:before="240" w:after="60"/><w:outlineLvl w:val="1"/></w:pPr><w:rPr><w:b/><w:sz w:val="28"/></w:rPr></w:style>)"},
+        {"", {Kind::Heading, 1}, "Heading1",
+         R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:next w:val="Normal"/><w:qFormat/>)"
+         R"(<w:pPr><w:keepNext/><w:spacing w:before="240" w:after="60"/><w:outlineLvl w:val="0"/></w:pPr><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style>)"},
+        {"", {Kind::Heading, 3}, "Heading3",
+         R"(<w:style w:type="paragraph" w:styleId="Heading3"><w:name w:val="heading 3"/><w:next w:val="Normal"/><w:qFormat/>)"
+         R"(<w:pPr><w:keepNext/><w:spacing w:before="240" w:after="60"/><w:outlineLvl w:val="2"/></w:pPr><w:rPr><w:b/><w:sz w:val="26"/></w:rPr></w:style>)"},
+        {style("Heading1", "My Heading"), {Kind::Heading, 1}, "RvHeading1",
+         R"(<w:style w:type="paragraph" w:styleId="RvHeading1"><w:name w:val="heading 1"/><w:next w:val="Normal"/><w:qFormat/>)"
+         R"(<w:pPr><w:keepNext/><w:spacing w:before="240" w:after="60"/><w:outlineLvl w:val="0"/></w:pPr><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style>)"},
+        {"", {Kind::Title, 0}, "Title",
+         R"(<w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/><w:next w:val="Normal"/><w:qFormat/>)"
+         R"(<w:pPr><w:spacing w:after="80"/><w:contextualSpacing/></w:pPr><w:rPr><w:sz w:val="56"/></w:rPr></w:style>)"},
+        {"", {Kind::Quote, 0}, "Quote",
+         R"(<w:style w:type="paragraph" w:styleId="Quote"><w:name w:val="Quote"/><w:next w:val="Normal"/><w:qFormat/>)"
+         R"(<w:pPr><w:ind w:left="864" w:right="864"/></w:pPr><w:rPr><w:i/><w:color w:val="404040"/></w:rPr></w:style>)"},
+        {"", {Kind::Code, 0}, "HTMLPreformatted",
+         R"(<w:style w:type="paragraph" w:styleId="HTMLPreformatted"><w:name w:val="HTML Preformatted"/><w:next w:val="Normal"/><w:qFormat/>)"
+         R"(<w:pPr><w:spacing w:after="0"/></w:pPr><w:rPr><w:rFonts w:ascii="Courier New" w:hAnsi="Courier New" w:cs="Courier New"/><w:sz w:val="20"/></w:rPr></w:style>)"},
+        {"", {Kind::Hyperlink, 0}, "Hyperlink",
+         R"(<w:style w:type="character" w:styleId="Hyperlink"><w:name w:val="Hyperlink"/><w:qFormat/>)"
+         R"(<w:rPr><w:color w:val="0563C1"/><w:u w:val="single"/></w:rPr></w:style>)"},
+        {style("Hyperlink", "Other"), {Kind::Hyperlink, 0}, "RvHyperlink",
+         R"(<w:style w:type="character" w:styleId="RvHyperlink"><w:name w:val="Hyperlink"/><w:qFormat/>)"
+         R"(<w:rPr><w:color w:val="0563C1"/><w:u w:val="single"/></w:rPr></w:style>)"},
+        {"", {Kind::FootnoteReference, 0}, "FootnoteReference",
+         R"(<w:style w:type="character" w:styleId="FootnoteReference"><w:name w:val="footnote reference"/><w:qFormat/>)"
+         R"(<w:rPr><w:vertAlign w:val="superscript"/></w:rPr></w:style>)"},
+        {style("Big", "Title", "<w:rPr><w:sz w:val=\"99\"/></w:rPr>"), {Kind::Title, 0}, "Big", ""},
+        {style("Heading1", "heading 1"), {Kind::Heading, 1}, "Heading1", ""},
+        {style("Link", "Hyperlink", "", "character"), {Kind::Hyperlink, 0}, "Link", ""},
+    };
+    for (const auto& c : cases) {
+        auto label = fmt::format("{} in {}", c.preset.name(), c.inner.value_or("no style part"));
+        Styles styles = c.inner ? styles_of(*c.inner) : Styles(std::nullopt, std::nullopt);
+        auto before = styles.root().to_xml();
+        auto children = styles.root().children.size();
+        EXPECT_EQ(styles.ensure(c.preset), c.id) << label;
+        EXPECT_EQ(styles.ensure(c.preset), c.id) << label << ": asked again";
+        EXPECT_EQ(styles.changed(), !c.added.empty()) << label;
+        if (c.added.empty()) {
+            EXPECT_EQ(styles.root().to_xml(), before) << label;
+            continue;
+        }
+        ASSERT_EQ(styles.root().children.size(), children + 1) << label << ": added once";
+        const auto* last = styles.root().children.back().element();
+        ASSERT_NE(last, nullptr) << label;
+        EXPECT_EQ(last->to_xml(), c.added) << label;
+        EXPECT_EQ(styles.defs().back().style_id, c.id) << label;
+        EXPECT_EQ(styles.role(c.id), c.preset.role()) << label;
+    }
+}
+
 Numbering numbering_of(std::string_view inner) {
     auto root = xml::parse(std::string("<w:numbering xmlns:w=\"u\">") + std::string(inner) + "</w:numbering>");
     EXPECT_TRUE(root) << root.error().text();

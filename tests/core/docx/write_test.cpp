@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "core/docx/docx.hpp"
+#include "core/docx/markup.hpp"
+#include "core/package/xml.hpp"
 #include "core/package/zip_package.hpp"
 #include "docx_fixture.hpp"
 #include "office_fixture.hpp"
@@ -134,37 +136,101 @@ TEST_F(DocxWrite, BuiltDocumentOpensInOfficeWithContentInOrder) {
     }
 }
 
-TEST_F(DocxWrite, RowInsertedIntoMergedTableKeepsEveryCellText) {
-    constexpr std::string_view merged = R"(<html><head><meta charset="utf-8"></head><body>
-<table border="1"><tr><td rowspan="2">tall</td><td>b1</td></tr><tr><td>b2</td></tr><tr><td>c1</td><td>c2</td></tr></table>
+// The vMerge value of a stored cell: "restart", "continue" or "-".
+std::string merge_word(const Cell& cell) {
+    auto head = cell.native ? xml::parse(cell.native->xml) : fail(CoreError::convert("no native"));
+    const auto* properties = head ? head->child("tcPr") : nullptr;
+    const auto* merge = properties ? properties->child("vMerge") : nullptr;
+    return merge ? std::string(merge->attr("val").value_or("continue")) : "-";
+}
+
+// The stored cell markup without its vMerge, which the writer may mend.
+std::string unmerged(const Cell& cell) {
+    auto head = cell.native ? xml::parse(cell.native->xml) : fail(CoreError::convert("no native"));
+    if (!head)
+        return "<none>";
+    if (auto* properties = head->child("tcPr"))
+        remove_children(properties->children, [](const xml::Element& e) { return e.is("vMerge"); });
+    return head->to_xml();
+}
+
+// Rows inserted and deleted in a LibreOffice table keep every row's and
+// cell's own stored properties (shading, widths, merges) and text; a new row
+// takes those of the row it was inserted above, and merges stay sound.
+TEST_F(DocxWrite, EditedRowsKeepTheirOwnPropertiesAndMergesStaySound) {
+    constexpr std::string_view html = R"(<html><head><meta charset="utf-8"></head><body>
+<table border="1" width="600"><col width="200"><col width="400">
+<tr><td rowspan="3" bgcolor="#ffcc00">tall</td><td bgcolor="#99ccff">b1</td></tr>
+<tr><td bgcolor="#ccffcc">b2</td></tr><tr><td>b3</td></tr><tr><td>c1</td><td bgcolor="#ff9999">c2</td></tr></table>
 </body></html>)";
-    std::ofstream(m_dir / "merged.html") << merged;
+    std::ofstream(m_dir / "merged.html") << html;
     ASSERT_EQ(shell(fmt::format("cd '{}' && {} --convert-to 'docx:MS Word 2007 XML' merged.html >/dev/null 2>&1", m_dir.string(),
                                 soffice())),
               0);
     auto source = slurp(m_dir / "merged.docx");
-    auto document = read(as_bytes(source));
-    ASSERT_TRUE(document) << document.error().text();
-    auto table_at = std::ranges::find_if(document->blocks, [](const Block& b) { return std::holds_alternative<Table>(b); });
-    ASSERT_NE(table_at, document->blocks.end());
-    auto& table = std::get<Table>(*table_at);
-    table.insert_row(1);
-    for (auto& cell : table.rows[1].cells)
-        cell.paragraphs = {Paragraph::plain("new")};
-    std::vector<std::string> wanted;
-    for (const auto& row : table.rows) {
-        for (const auto& cell : row.cells) {
-            if (!cell.text().empty())
-                wanted.push_back(cell.text());
+    auto original = read(as_bytes(source));
+    ASSERT_TRUE(original) << original.error().text();
+    auto table_of = [](Document& document) -> Table* {
+        auto at = std::ranges::find_if(document.blocks, [](const Block& b) { return std::holds_alternative<Table>(b); });
+        return at == document.blocks.end() ? nullptr : &std::get<Table>(*at);
+    };
+    ASSERT_NE(table_of(*original), nullptr);
+    ASSERT_EQ(table_of(*original)->rows.size(), 4u);
+    auto body = **package::Package::open(source)->read("word/document.xml");
+    ASSERT_NE(body.find("w:vMerge"), std::string::npos);
+    ASSERT_NE(body.find("w:shd"), std::string::npos);
+
+    struct Case {
+        const char* name;
+        void (*edit)(Table&);
+        std::vector<std::string> merges;  // column 0, row by row
+        const char* office_text;
+    };
+    const Case cases[] = {
+        {"insert inside the merge, delete the last row",
+         [](Table& t) {
+             t.insert_row(1);
+             t.rows[1].cells[1].paragraphs = {Paragraph::plain("fresh")};
+             t.delete_row(4);
+         },
+         {"restart", "continue", "continue", "continue"}, "tall\nb1\n\nfresh\n\nb2\n\nb3\n\n"},
+        {"insert above the merge and append",
+         [](Table& t) {
+             t.insert_row(0);
+             t.rows[0].cells[0].paragraphs = {Paragraph::plain("top")};
+             t.insert_row(9);
+         },
+         {"restart", "restart", "continue", "continue", "-", "-"}, "top\n\ntall\nb1\n\nb2\n\nb3\nc1\nc2\n\n\n\n"},
+        {"delete the merge's first row",
+         [](Table& t) { t.delete_row(0); },
+         {"restart", "continue", "-"}, "\nb2\n\nb3\nc1\nc2\n\n"},
+    };
+    for (const auto& c : cases) {
+        auto document = *original;
+        auto& table = *table_of(document);
+        c.edit(table);
+        auto written = write(document);
+        ASSERT_TRUE(written) << c.name << ": " << written.error().text();
+        expect_wellformed(as_text(*written), "table");
+        auto again = read(*written);
+        ASSERT_TRUE(again) << c.name << ": " << again.error().text();
+        auto* reread = table_of(*again);
+        ASSERT_NE(reread, nullptr) << c.name;
+        ASSERT_EQ(reread->rows.size(), table.rows.size()) << c.name;
+        for (std::size_t r = 0; r < table.rows.size(); ++r) {
+            EXPECT_EQ(reread->rows[r].native, table.rows[r].native) << c.name << ": row " << r;
+            ASSERT_EQ(reread->rows[r].cells.size(), table.rows[r].cells.size()) << c.name << ": row " << r;
+            for (std::size_t i = 0; i < table.rows[r].cells.size(); ++i) {
+                const auto& cell = table.rows[r].cells[i];
+                EXPECT_EQ(reread->rows[r].cells[i].text(), cell.text()) << c.name << ": row " << r << " cell " << i;
+                EXPECT_EQ(unmerged(reread->rows[r].cells[i]), unmerged(cell)) << c.name << ": row " << r << " cell " << i;
+            }
+            EXPECT_EQ(merge_word(reread->rows[r].cells[0]), c.merges[r]) << c.name << ": row " << r;
         }
+        auto file = m_dir / "edited.docx";
+        spit(file, *written);
+        EXPECT_EQ(office_text(file), std::string("\xEF\xBB\xBF") + c.office_text) << c.name;
     }
-    auto written = write(*document);
-    ASSERT_TRUE(written) << written.error().text();
-    auto file = m_dir / "edited.docx";
-    spit(file, *written);
-    auto text = office_text(file);
-    for (const auto& cell : wanted)
-        EXPECT_NE(text.find(cell), std::string::npos) << cell << " in\n" << text;
 }
 
 } // namespace
