@@ -206,3 +206,60 @@ TEST(DocxWriteSection, EveryPartRelatesItsOwnCopyOfAPicture) {
 
 } // namespace
 } // namespace core::document::docx
+
+namespace core::document::docx {
+namespace {
+
+std::string drawing(std::string_view rel) {
+    return fmt::format(
+        R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><wp:extent cx="914400" cy="914400"/><wp:docPr id="1" name="P"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:nvPicPr><pic:cNvPr id="0" name="P"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="{}"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)",
+        rel);
+}
+
+void swap_images(Paragraph& paragraph) {
+    for (auto& run : paragraph.runs) {
+        if (run.image)
+            run.image = 1 - *run.image;
+    }
+}
+
+TEST(DocxWriteSection, HeaderPicturesAreComparedByContentNotPosition) {
+    auto header = testing_fixture::word_part("hdr", drawing("rIdPic") + "<w:p><w:r><w:t>caption</w:t></w:r></w:p>");
+    Fixture fixture{.body = drawing("rIdBody") + R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/></w:sectPr>)",
+                    .rels = {{"rIdH", "header", "header1.xml"}, {"rIdBody", "image", "media/body.png"}},
+                    .parts = {{"word/header1.xml", header},
+                              {"word/_rels/header1.xml.rels",
+                               fmt::format(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rIdPic" Type="{}image" Target="media/head.png"/></Relationships>)",
+                                           testing_fixture::rel_type)},
+                              {"word/media/head.png", "HEAD-PICTURE"},
+                              {"word/media/body.png", "BODY-PICTURE"}}};
+    auto bytes = fixture.bytes();
+    auto document = read(testing_fixture::as_bytes(bytes));
+    ASSERT_TRUE(document) << document.error().text();
+    ASSERT_EQ(document->images.size(), 2u);
+    std::swap(document->images[0], document->images[1]);
+    for (auto& block : document->blocks) {
+        if (auto* paragraph = std::get_if<Paragraph>(&block))
+            swap_images(*paragraph);
+    }
+    for (auto& paragraph : document->section.bands.header)
+        swap_images(paragraph);
+
+    auto reordered = write(*document);
+    ASSERT_TRUE(reordered) << reordered.error().text();
+    EXPECT_EQ(entry(*reordered, "word/header1.xml"), header);
+
+    document->section.bands.header[1] = Paragraph::plain("captioN");
+    auto edited = write(*document);
+    ASSERT_TRUE(edited) << edited.error().text();
+    EXPECT_NE(entry(*edited, "word/header1.xml").find("captioN"), std::string::npos);
+    EXPECT_NE(section_xml(*edited).find(R"(<w:headerReference w:type="default" r:id="rIdH"/>)"), std::string::npos);
+    auto again = read(*edited);
+    ASSERT_TRUE(again) << again.error().text();
+    const auto& atom = again->section.bands.header.at(0).runs.at(0);
+    ASSERT_TRUE(atom.image);
+    EXPECT_EQ(again->images.at(*atom.image).data, SharedBytes::copy_of(std::string_view("HEAD-PICTURE")));
+}
+
+} // namespace
+} // namespace core::document::docx

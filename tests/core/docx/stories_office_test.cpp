@@ -34,7 +34,11 @@ TEST_F(DocxStories, NewDocumentShowsFirstPageAndRunningBands) {
     Document document;
     document.blocks = {Paragraph::plain("Opening page"), PageBreak{}, Paragraph::plain("Middle page"), PageBreak{},
                        Paragraph::plain("Closing page")};
-    document.section.bands = {.header = {Paragraph::plain("Running head")}, .footer = {Paragraph::plain("Running foot")}};
+    auto numbered = Paragraph::plain("Running foot ");
+    numbered.runs.push_back(Run::field_atom(Field::Page));
+    numbered.runs.push_back(Run::plain(" of "));
+    numbered.runs.push_back(Run::field_atom(Field::NumPages));
+    document.section.bands = {.header = {Paragraph::plain("Running head")}, .footer = {numbered}};
     document.section.first = HeaderFooter{.header = {Paragraph::plain("Cover head")}, .footer = {Paragraph::plain("Cover foot")}};
     auto written = write(document);
     ASSERT_TRUE(written) << written.error().text();
@@ -47,8 +51,8 @@ TEST_F(DocxStories, NewDocumentShowsFirstPageAndRunningBands) {
     auto laid_out = pages(save("bands.docx", *written));
     ASSERT_EQ(laid_out.size(), 3u);
     expect_page(laid_out, 0, {"Cover head", "Opening page", "Cover foot"}, {"Running"});
-    expect_page(laid_out, 1, {"Running head", "Middle page", "Running foot"}, {"Cover"});
-    expect_page(laid_out, 2, {"Running head", "Closing page", "Running foot"}, {"Cover"});
+    expect_page(laid_out, 1, {"Running head", "Middle page", "Running foot 2 of 3"}, {"Cover"});
+    expect_page(laid_out, 2, {"Running head", "Closing page", "Running foot 3 of 3"}, {"Cover"});
 }
 
 constexpr std::string_view two_sections_script = R"(import sys
