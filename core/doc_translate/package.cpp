@@ -170,7 +170,8 @@ Result<std::string> Package::rewrite(const std::map<std::string, std::string, st
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(input, i, 0, &opsys, &attributes) == 0)
             zip_file_set_external_attributes(output.get(), index, 0, opsys, attributes);
-        if (replacement != replacements.end() && (stat.valid & ZIP_STAT_COMP_METHOD))
+        // Also for copies: libzip would deflate a stored entry's raw data.
+        if (stat.valid & ZIP_STAT_COMP_METHOD)
             zip_set_file_compression(output.get(), index, stat.comp_method, 0);
     }
     if (zip_close(output.get()) < 0)

@@ -26,7 +26,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         write("word/document.xml", "<w:document>" + std::string(4000, 'x') + "</w:document>");
-        write("media/image1.png", std::string("\x89PNG raw bytes", 14));
+        // Stored although it would compress, as office suites store images.
+        write("media/image1.png", std::string("\x89PNG raw bytes", 14) + std::string(3000, 'r'));
         write("_xmlsignatures/sig1.xml", "<sig/>");
         write("word/_rels/document.xml.rels",
               R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
