@@ -46,6 +46,35 @@ const DocumentCase document_cases[] = {
       {"word/comments.xml", "Шарҳ матни шу"}},
      word_lines,
      word_gone},
+    {"odt", "report.fodt", &report_fodt, "odt", "odt",
+     {"content.xml", "styles.xml"},
+     {"content.xml", "styles.xml"},
+     {{"content.xml", "муҳим"},
+      {"content.xml", "қизиқарли"},
+      {"content.xml", "Аҳоли"},
+      {"content.xml", "Изоҳ матни пастда"},
+      {"content.xml", "Шарҳ матни шу"},
+      {"styles.xml", "Йиллик ҳисобот сарлавҳаси"}},
+     word_lines,
+     word_gone},
+    {"pptx", "deck.fodp", &deck_fodp, "pptx:Impress MS PowerPoint 2007 XML", "pptx",
+     {"ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/notesSlides/notesSlide1.xml"},
+     {"ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/notesSlides/notesSlide1.xml"},
+     {{"ppt/slides/slide1.xml", "Биринчи слайд"},
+      {"ppt/slides/slide1.xml", "қалин"},
+      {"ppt/slides/slide2.xml", "Иккинчи слайд"},
+      {"ppt/notesSlides/notesSlide1.xml", "Маърузачи эслатмаси"}},
+     {"Биринчи слайд", "Бу қалин матн", "Иккинчи слайд"},
+     {"Birinchi", "qalin", "Ikkinchi"}},
+    {"odp", "deck.fodp", &deck_fodp, "odp", "odp",
+     {"content.xml"},
+     {"content.xml", "styles.xml"},
+     {{"content.xml", "Биринчи слайд"},
+      {"content.xml", "қалин"},
+      {"content.xml", "Иккинчи слайд"},
+      {"content.xml", "Маърузачи эслатмаси"}},
+     {"Биринчи слайд", "Бу қалин матн", "Иккинчи слайд"},
+     {"Birinchi", "qalin", "Ikkinchi"}},
 };
 
 class Documents : public testing::TestWithParam<DocumentCase> {};
@@ -79,6 +108,26 @@ TEST_P(Documents, TranslateIntoACopyWithTheSameMarkup) {
     for (const auto& line : c.lines)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     for (const auto& word : c.gone)
+        EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
+// A legacy file is converted to its package form first; the copy is that package.
+TEST(TranslateDoc, LegacyWordFileIsImportedThenTranslated) {
+    TempDir dir;
+    const Office office(dir);
+    const auto source = office.convert(write_file(dir, "report.fodt", report_fodt), "doc:MS Word 97", "doc");
+    ASSERT_TRUE(source);
+
+    std::string out;
+    ASSERT_EQ(run_cli("translate-doc '" + source->string() + "' --from uz_latin --to uz_cyrillic", &out), 0) << out;
+    const auto copy = dir.path() / "report.uz_cyrillic.docx";
+    ASSERT_TRUE(fs::exists(copy)) << out;
+    EXPECT_TRUE(fs::exists(*source));
+    EXPECT_FALSE(entry(copy, "word/document.xml").empty());
+    const auto text = office.text_of(copy);
+    for (const auto& line : word_lines)
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    for (const auto& word : word_gone)
         EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
 }
 
