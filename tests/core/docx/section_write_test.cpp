@@ -263,3 +263,29 @@ TEST(DocxWriteSection, HeaderPicturesAreComparedByContentNotPosition) {
 
 } // namespace
 } // namespace core::document::docx
+
+namespace core::document::docx {
+namespace {
+
+TEST(DocxWriteSection, StoryEndingInAKeptTableGetsAClosingParagraph) {
+    auto header = testing_fixture::word_part(
+        "hdr", "<w:p><w:r><w:t>above</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>");
+    Fixture fixture{.body = R"(<w:p/><w:sectPr><w:headerReference w:type="default" r:id="rIdH"/></w:sectPr>)",
+                    .rels = {{"rIdH", "header", "header1.xml"}},
+                    .parts = {{"word/header1.xml", header}}};
+    auto bytes = fixture.bytes();
+    auto document = read(testing_fixture::as_bytes(bytes));
+    ASSERT_TRUE(document) << document.error().text();
+    auto& band = document->section.bands.header;
+    ASSERT_EQ(band.size(), 3u);
+    band.pop_back();
+    band[0] = Paragraph::plain("edited above");
+    auto written = write(*document);
+    ASSERT_TRUE(written) << written.error().text();
+    auto part = entry(*written, "word/header1.xml");
+    EXPECT_NE(part.find("edited above"), std::string::npos) << part;
+    EXPECT_NE(part.find("cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/></w:hdr>"), std::string::npos) << part;
+}
+
+} // namespace
+} // namespace core::document::docx
