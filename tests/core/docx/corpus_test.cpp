@@ -131,11 +131,7 @@ TEST_F(DocxCorpus, TextMatchesPandocForRealFiles) {
         ASSERT_EQ(run(fmt::format("pandoc -f docx -t plain '{}'", (m_dir / name).string()), &reference), 0);
         EXPECT_EQ(words(document_text(*document)), words(reference)) << name;
         EXPECT_EQ(document->source, SharedBytes::copy_of(std::string_view(bytes)));
-        // The table writer leaves out the empty w:tcPr pandoc writes, so the
-        // stored table skeleton reads back without them.
-        std::string copy;
-        if (std::string_view(name) != "pandoc.docx")
-            copy = saved_unchanged(bytes, name);
+        auto copy = saved_unchanged(bytes, name);
         if (std::string_view(name) == "review.docx") {
             ASSERT_EQ(document->notes.size(), 1u);
             ASSERT_EQ(document->comments.size(), 1u);
