@@ -25,6 +25,7 @@ function(ravilo_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_${name} PRIVATE
     RAVILO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RAVILO_PDFIUM_LIBRARY="${RAVILO_PDFIUM_LIBRARY}"

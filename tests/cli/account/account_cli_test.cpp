@@ -9,28 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/account/fake_service.hpp"
+#include "tests/support/cli.hpp"
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
-
-CliRun run_cli_with(const std::string& environment, const std::string& arguments) {
-    CliRun run;
-    FILE* pipe = popen((environment + RAVILO_CLI_PATH + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-CliRun run_cli(const std::string& arguments) { return run_cli_with("", arguments); }
+using test_support::CliRun;
+using test_support::run_cli;
 
 TEST(AccountCli, CallsAProcedureAndPrintsItsReply) {
     test_support::FakeService fake;
@@ -62,7 +46,7 @@ TEST(AccountCli, TakesTheBaseUrlFromTheSettings) {
         << "[account]\napi_base_url = \"" << fake.base_url() << "/\"\n";
     const std::string env = "XDG_CONFIG_HOME=" + (home / "config").string() + " XDG_DATA_HOME=" +
                             (home / "data").string() + " XDG_CACHE_HOME=" + (home / "cache").string() + " ";
-    const CliRun run = run_cli_with(env, "account call ravilo.rovidiz.v1.RovidizService/Heartbeat '{}'");
+    const CliRun run = run_cli("account call ravilo.rovidiz.v1.RovidizService/Heartbeat '{}'", env);
     std::filesystem::remove_all(home);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(fake.count("ravilo.rovidiz.v1.RovidizService/Heartbeat"), 1u);

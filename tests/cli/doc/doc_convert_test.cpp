@@ -8,19 +8,15 @@
 #include <string>
 
 #include "core/docx/docx.hpp"
+#include "tests/support/cli.hpp"
 
 namespace {
 
 int run_cli(const std::string& arguments, std::string* text = nullptr) {
-    std::string command = std::string(RAVILO_CLI_PATH) + " " + arguments + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
+    auto run = test_support::run_cli(arguments);
     if (text)
-        *text = out;
-    return pclose(pipe.release());
+        *text = run.out;
+    return run.status;
 }
 
 TEST(CliDocConvert, WritesDocxAndRefusesUnknownTargets) {

@@ -7,23 +7,11 @@
 #include <random>
 #include <string>
 
+#include "tests/support/cli.hpp"
+
 namespace {
 
-struct Output {
-    std::string text;
-    int status;
-};
-
-Output run_cli(const std::string& arguments) {
-    std::string command = std::string(RAVILO_CLI_PATH) + " " + arguments + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    Output out{"", -1};
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
-        out.text += buffer;
-    out.status = pclose(pipe.release());
-    return out;
-}
+using test_support::run_cli;
 
 TEST(CliDocKind, PrintsTheDetectedKind) {
     std::random_device device;
@@ -32,9 +20,9 @@ TEST(CliDocKind, PrintsTheDetectedKind) {
     std::ofstream(dir / "page.htm") << "<!doctype html><html></html>";
     std::ofstream(dir / "x.pdf") << "%PDF-1.4\n";
 
-    EXPECT_EQ(run_cli("doc kind " + (dir / "page.htm").string()).text, "Word(Html)\n");
-    EXPECT_EQ(run_cli("doc kind " + (dir / "x.pdf").string()).text, "Pdf\n");
-    EXPECT_EQ(run_cli("doc kind " + (dir / "missing").string()).text, "Unknown\n");
+    EXPECT_EQ(run_cli("doc kind " + (dir / "page.htm").string()).out, "Word(Html)\n");
+    EXPECT_EQ(run_cli("doc kind " + (dir / "x.pdf").string()).out, "Pdf\n");
+    EXPECT_EQ(run_cli("doc kind " + (dir / "missing").string()).out, "Unknown\n");
     EXPECT_NE(run_cli("doc kind").status, 0);
     std::filesystem::remove_all(dir);
 }

@@ -10,24 +10,13 @@
 
 #include "core/platform/temp_dir.hpp"
 #include "tests/core/offline/tiny_release.hpp"
+#include "tests/support/cli.hpp"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct Ran {
-    int status;
-    std::string output;
-};
-
-Ran run(const std::string& command) {
-    Ran ran{0, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        ran.output += buffer.data();
-    ran.status = ::pclose(pipe);
-    return ran;
-}
+using Ran = test_support::CliRun;
+using test_support::run_shell;
 
 TEST(CliPacks, InstallsAServedReleaseAndTranslatesOfflineWithIt) {
     const std::string key_text(64, 'c');
@@ -53,19 +42,19 @@ TEST(CliPacks, InstallsAServedReleaseAndTranslatesOfflineWithIt) {
     fs::path store = home.path() / "store";
     std::string env = fmt::format("env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME='{}' RAVILO_MODEL_KEY={} '{}'",
                                   home.path().string(), key_text, RAVILO_CLI_PATH);
-    auto installed = run(fmt::format("{} packs install --store '{}' --url http://127.0.0.1:{}/models 2>&1", env,
+    auto installed = run_shell(fmt::format("{} packs install --store '{}' --url http://127.0.0.1:{}/models 2>&1", env,
                                      store.string(), port));
-    EXPECT_EQ(installed.status, 0) << installed.output;
-    EXPECT_NE(installed.output.find("release tiny Tiny"), std::string::npos) << installed.output;
-    EXPECT_NE(installed.output.find("kaa\tinstalled"), std::string::npos) << installed.output;
+    EXPECT_EQ(installed.status, 0) << installed.out;
+    EXPECT_NE(installed.out.find("release tiny Tiny"), std::string::npos) << installed.out;
+    EXPECT_NE(installed.out.find("kaa\tinstalled"), std::string::npos) << installed.out;
 
-    auto translated = run(fmt::format("{} translate-text --offline --store '{}' --from uzn_Latn --to kaa 'Salom dunyo.' 2>&1",
+    auto translated = run_shell(fmt::format("{} translate-text --offline --store '{}' --from uzn_Latn --to kaa 'Salom dunyo.' 2>&1",
                                       env, store.string()));
-    EXPECT_EQ(translated.status, 0) << translated.output;
-    EXPECT_GT(translated.output.size(), 1u);
+    EXPECT_EQ(translated.status, 0) << translated.out;
+    EXPECT_GT(translated.out.size(), 1u);
 
-    auto listed = run(fmt::format("{} packs list --store '{}'", env, store.string()));
-    EXPECT_EQ(listed.output, "uzn_Latn\tinstalled\t" + std::to_string(fs::file_size(store / "uzn_Latn.gguf.enc") - 28) +
+    auto listed = run_shell(fmt::format("{} packs list --store '{}'", env, store.string()));
+    EXPECT_EQ(listed.out, "uzn_Latn\tinstalled\t" + std::to_string(fs::file_size(store / "uzn_Latn.gguf.enc") - 28) +
                                  "\nkaa\tinstalled\t" + std::to_string(fs::file_size(store / "kaa_Cyrl.gguf.enc") - 28) + "\n");
     channel.stop();
     server.join();

@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/cli.hpp"
+
 namespace {
 
 std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    EXPECT_EQ(::pclose(pipe), 0);
-    return output;
+    auto run = test_support::run_shell(command);
+    EXPECT_EQ(run.status, 0);
+    return run.out;
 }
 
 TEST(CliPaths, PrintsTheFourFolders) {

@@ -11,28 +11,16 @@
 #include <fmt/format.h>
 
 #include "core/config/settings.hpp"
+#include "tests/support/cli.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out; // stdout and stderr together
-};
+using Outcome = test_support::CliRun;
 
 Outcome run(const std::string& arguments, const std::string& environment = "") {
-    Outcome result;
-    std::string command = fmt::format("env {} '{}' {} 2>&1", environment, RAVILO_CLI_PATH, arguments);
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        result.out.append(buffer, got);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return test_support::run_cli(arguments, environment);
 }
 
 class SettingsCommand : public testing::Test {

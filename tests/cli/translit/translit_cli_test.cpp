@@ -8,31 +8,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/cli.hpp"
+
 namespace {
 
-struct Output {
-    std::string text;
-    int status;
-};
-
 // Feeds `input` (no single quotes) on stdin through printf.
-Output run_cli(const std::string& arguments, const std::string& input) {
-    const std::string command = "printf '%s' '" + input + "' | " + RAVILO_CLI_PATH + " " + arguments + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    Output out{"", -1};
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
-        out.text += buffer;
-    out.status = pclose(pipe.release());
-    return out;
+test_support::CliRun run_cli(const std::string& arguments, const std::string& input) {
+    return test_support::run_shell("printf '%s' '" + input + "' | " RAVILO_CLI_PATH " " + arguments + " 2>&1");
 }
 
 TEST(CliTranslit, ConvertsStandardInput) {
-    EXPECT_EQ(run_cli("translit uz_cyrillic uz_latin", "ШАҲАР Ўзбекистон").text, "SHAHAR O'zbekiston");
-    EXPECT_EQ(run_cli("translit uz_cyrillic uz_latin_new", "Ўзбекистон").text, "Özbekiston");
+    EXPECT_EQ(run_cli("translit uz_cyrillic uz_latin", "ШАҲАР Ўзбекистон").out, "SHAHAR O'zbekiston");
+    EXPECT_EQ(run_cli("translit uz_cyrillic uz_latin_new", "Ўзбекистон").out, "Özbekiston");
     const auto refused = run_cli("translit kaa_cyrillic uz_latin", "x");
     EXPECT_NE(refused.status, 0);
-    EXPECT_EQ(refused.text, "error: configuration error: no transliteration from kaa_cyrillic to uz_latin\n");
+    EXPECT_EQ(refused.out, "error: configuration error: no transliteration from kaa_cyrillic to uz_latin\n");
     EXPECT_NE(run_cli("translit uz_latin", "x").status, 0);
 }
 
@@ -50,7 +40,7 @@ TEST(CliTranslateText, TranslatesThroughTheEndpoint) {
     while (!server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto url = "http://127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(run_cli("translate-text --online " + url + " --from uzn_Latn --to kaa", "  Salom.").text, "  kaa:Salom.");
+    EXPECT_EQ(run_cli("translate-text --online " + url + " --from uzn_Latn --to kaa", "  Salom.").out, "  kaa:Salom.");
     EXPECT_NE(run_cli("translate-text --online " + url + " --from uzn_Latn", "x").status, 0);
     server.stop();
     thread.join();
