@@ -28,6 +28,7 @@ struct DocumentCase {
     std::vector<Node> nodes;        // whole text nodes of the copy
     std::vector<std::string> lines; // in the copy's text as LibreOffice reads it
     std::vector<std::string> gone;  // source words that must not remain there
+    const char* report;             // the counts the command prints
 };
 
 const std::vector<std::string> word_lines{"Бу йил муҳим ва қизиқарли бўлди.", "Раҳбар фикри ёзилди.", "Шаҳар",
@@ -45,7 +46,8 @@ const DocumentCase document_cases[] = {
       {"word/footnotes.xml", "Изоҳ матни пастда"},
       {"word/comments.xml", "Шарҳ матни шу"}},
      word_lines,
-     word_gone},
+     word_gone,
+     "Translated 9 · simplified 0 · skipped 0"},
     {"odt", "report.fodt", &report_fodt, "odt", "odt",
      {"content.xml", "styles.xml"},
      {"content.xml", "styles.xml"},
@@ -56,7 +58,8 @@ const DocumentCase document_cases[] = {
       {"content.xml", "Шарҳ матни шу"},
       {"styles.xml", "Йиллик ҳисобот сарлавҳаси"}},
      word_lines,
-     word_gone},
+     word_gone,
+     "Translated 9 · simplified 0 · skipped 0"},
     {"pptx", "deck.fodp", &deck_fodp, "pptx:Impress MS PowerPoint 2007 XML", "pptx",
      {"ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/notesSlides/notesSlide1.xml"},
      {"ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/notesSlides/notesSlide1.xml"},
@@ -65,7 +68,8 @@ const DocumentCase document_cases[] = {
       {"ppt/slides/slide2.xml", "Иккинчи слайд"},
       {"ppt/notesSlides/notesSlide1.xml", "Маърузачи эслатмаси"}},
      {"Биринчи слайд", "Бу қалин матн", "Иккинчи слайд"},
-     {"Birinchi", "qalin", "Ikkinchi"}},
+     {"Birinchi", "qalin", "Ikkinchi"},
+     "Translated 4 · simplified 0 · skipped 0"},
     {"odp", "deck.fodp", &deck_fodp, "odp", "odp",
      {"content.xml"},
      {"content.xml", "styles.xml"},
@@ -74,7 +78,8 @@ const DocumentCase document_cases[] = {
       {"content.xml", "Иккинчи слайд"},
       {"content.xml", "Маърузачи эслатмаси"}},
      {"Биринчи слайд", "Бу қалин матн", "Иккинчи слайд"},
-     {"Birinchi", "qalin", "Ikkinchi"}},
+     {"Birinchi", "qalin", "Ikkinchi"},
+     "Translated 4 · simplified 0 · skipped 0"},
 };
 
 class Documents : public testing::TestWithParam<DocumentCase> {};
@@ -91,6 +96,8 @@ TEST_P(Documents, TranslateIntoACopyWithTheSameMarkup) {
     const auto copy = dir.path() / fmt::format("{}.uz_cyrillic.{}", source->stem().string(), c.extension);
     ASSERT_TRUE(fs::exists(copy)) << out;
     EXPECT_NE(out.find(copy.string()), std::string::npos) << out;
+    EXPECT_NE(out.find(c.report), std::string::npos) << out;
+    EXPECT_EQ(out.find("signature"), std::string::npos) << out;
 
     const auto changed = changed_entries(*source, copy);
     for (const auto& part : c.required)
@@ -129,6 +136,24 @@ TEST(TranslateDoc, LegacyWordFileIsImportedThenTranslated) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     for (const auto& word : word_gone)
         EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
+TEST(TranslateDoc, SignedPackageIsFlaggedOnceChanged) {
+    TempDir dir;
+    const Office office(dir);
+    const auto source = office.convert(write_file(dir, "report.fodt", report_fodt), "docx:MS Word 2007 XML", "docx");
+    ASSERT_TRUE(source);
+    fs::create_directories(dir.path() / "_xmlsignatures");
+    write_file(dir, "_xmlsignatures/sig1.xml", "<Signature/>");
+    const auto add = fmt::format("cd '{}' && zip -q '{}' _xmlsignatures/sig1.xml", dir.path().string(), source->string());
+    ASSERT_EQ(std::system(add.c_str()), 0);
+
+    std::string out;
+    ASSERT_EQ(run_cli("translate-doc '" + source->string() + "' --from uz_latin --to uz_cyrillic", &out), 0) << out;
+    EXPECT_NE(out.find("Translated 9 · simplified 0 · skipped 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("The digital signature is no longer valid."), std::string::npos) << out;
+    const auto copy = dir.path() / "report.uz_cyrillic.docx";
+    EXPECT_EQ(entry(copy, "_xmlsignatures/sig1.xml"), "<Signature/>");
 }
 
 INSTANTIATE_TEST_SUITE_P(TranslateDoc, Documents, testing::ValuesIn(document_cases),

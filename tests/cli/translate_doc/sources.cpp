@@ -62,6 +62,7 @@ const std::string_view book_fods = R"xml(<?xml version="1.0" encoding="UTF-8"?>
     <table:table-row><table:table-cell office:value-type="string"><text:p>Nok</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="30"><text:p>30</text:p></table:table-cell></table:table-row>
     <table:table-row><table:table-cell office:value-type="string"><text:p>Uzum</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="7.5"><text:p>7.5</text:p></table:table-cell></table:table-row>
     <table:table-row><table:table-cell office:value-type="string"><text:p>Jami</text:p></table:table-cell><table:table-cell table:formula="of:=SUM([.B2:.B4])" office:value-type="float" office:value="49.5"><text:p>49.5</text:p></table:table-cell></table:table-row>
+    <table:table-row><table:table-cell/><table:table-cell table:formula="of:=[$'Oylik hisobot'.B1]/2" office:value-type="float" office:value="49.5"><text:p>49.5</text:p></table:table-cell></table:table-row>
    </table:table>
    <table:table table:name="Oylik hisobot">
     <table:table-row><table:table-cell office:value-type="string"><text:p>Umumiy summa</text:p></table:table-cell><table:table-cell table:formula="of:=SUM([$Savdo.B2:.B4])*2" office:value-type="float" office:value="99"><text:p>99</text:p></table:table-cell></table:table-row>

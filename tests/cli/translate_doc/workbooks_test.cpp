@@ -24,6 +24,7 @@ struct WorkbookCase {
     std::set<std::string> allowed;
     std::map<std::string, std::string> sheets; // source sheet name to the copy's
     std::vector<Fragment> fragments;
+    const char* report; // the counts the command prints
 };
 
 std::size_t count_of(std::string_view text, std::string_view wanted) {
@@ -35,13 +36,14 @@ std::size_t count_of(std::string_view text, std::string_view wanted) {
 
 const WorkbookCase workbook_cases[] = {
     {"xlsx", "xlsx:Calc MS Excel 2007 XML", "xlsx",
-     {"xl/workbook.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet2.xml"},
-     {"xl/workbook.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet2.xml"},
+     {"xl/workbook.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"},
+     {"xl/workbook.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"},
      {{"Savdo", "Савдо"}, {"Oylik hisobot", "Ойлик ҳисобот"}},
      {{"xl/workbook.xml", R"(<sheet name="Савдо")", 1},
       {"xl/workbook.xml", R"(<sheet name="Ойлик ҳисобот")", 1},
       {"xl/workbook.xml", ">Савдо!$B$5</definedName>", 1},
       {"xl/workbook.xml", "Savdo", 0},
+      {"xl/worksheets/sheet1.xml", "'Ойлик ҳисобот'!B1/2</f>", 1},
       {"xl/worksheets/sheet2.xml", "SUM(Савдо!B2:B4)*2</f>", 1},
       {"xl/worksheets/sheet2.xml", "\"Savdo!A1\"&amp;Савдо!A2</f>", 1},
       {"xl/worksheets/sheet2.xml", "<formula1>Савдо!$A$2:$A$4</formula1>", 1},
@@ -49,14 +51,18 @@ const WorkbookCase workbook_cases[] = {
       // the string literal and the cached result that repeats it
       {"xl/worksheets/sheet2.xml", "Savdo", 2},
       {"xl/sharedStrings.xml", "Маҳсулот", 1},
-      {"xl/sharedStrings.xml", "Mahsulot", 0}}},
+      {"xl/sharedStrings.xml", "Mahsulot", 0}},
+     // ten shared strings and two sheet names
+     "Translated 12 · simplified 0 · skipped 0"},
     {"ods", "ods", "ods",
      {"content.xml"},
      {"content.xml", "styles.xml"},
      {{"Savdo", "Savdo"}, {"Oylik hisobot", "Oylik hisobot"}},
      {{"content.xml", R"(table:name="Savdo")", 1},
       {"content.xml", ">Маҳсулот<", 1},
-      {"content.xml", ">Umumiy summa<", 0}}},
+      {"content.xml", ">Umumiy summa<", 0}},
+     // eleven text cells and the page footer
+     "Translated 12 · simplified 0 · skipped 0"},
 };
 
 class Workbooks : public testing::TestWithParam<WorkbookCase> {};
@@ -72,6 +78,7 @@ TEST_P(Workbooks, KeepTheirNumbersAndReferences) {
     ASSERT_EQ(run_cli("translate-doc '" + source->string() + "' --from uz_latin --to uz_cyrillic", &out), 0) << out;
     const auto copy = dir.path() / fmt::format("book.uz_cyrillic.{}", c.extension);
     ASSERT_TRUE(fs::exists(copy)) << out;
+    EXPECT_NE(out.find(c.report), std::string::npos) << out;
 
     const auto changed = changed_entries(*source, copy);
     for (const auto& part : c.required)
