@@ -91,8 +91,8 @@ TEST_P(Documents, TranslateIntoACopyWithTheSameMarkup) {
     const auto source = office.convert(write_file(dir, c.source, *c.content), c.filter, c.extension);
     ASSERT_TRUE(source);
 
-    std::string out;
-    ASSERT_EQ(run_cli("translate-doc '" + source->string() + "' --from uz_latin --to uz_cyrillic", &out), 0) << out;
+    const auto [status, out] = to_cyrillic(*source);
+    ASSERT_EQ(status, 0) << out;
     const auto copy = dir.path() / fmt::format("{}.uz_cyrillic.{}", source->stem().string(), c.extension);
     ASSERT_TRUE(fs::exists(copy)) << out;
     EXPECT_NE(out.find(copy.string()), std::string::npos) << out;
@@ -125,8 +125,8 @@ TEST(TranslateDoc, LegacyWordFileIsImportedThenTranslated) {
     const auto source = office.convert(write_file(dir, "report.fodt", report_fodt), "doc:MS Word 97", "doc");
     ASSERT_TRUE(source);
 
-    std::string out;
-    ASSERT_EQ(run_cli("translate-doc '" + source->string() + "' --from uz_latin --to uz_cyrillic", &out), 0) << out;
+    const auto [status, out] = to_cyrillic(*source);
+    ASSERT_EQ(status, 0) << out;
     const auto copy = dir.path() / "report.uz_cyrillic.docx";
     ASSERT_TRUE(fs::exists(copy)) << out;
     EXPECT_TRUE(fs::exists(*source));
@@ -148,8 +148,8 @@ TEST(TranslateDoc, SignedPackageIsFlaggedOnceChanged) {
     const auto add = fmt::format("cd '{}' && zip -q '{}' _xmlsignatures/sig1.xml", dir.path().string(), source->string());
     ASSERT_EQ(std::system(add.c_str()), 0);
 
-    std::string out;
-    ASSERT_EQ(run_cli("translate-doc '" + source->string() + "' --from uz_latin --to uz_cyrillic", &out), 0) << out;
+    const auto [status, out] = to_cyrillic(*source);
+    ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Translated 9 · simplified 0 · skipped 0"), std::string::npos) << out;
     EXPECT_NE(out.find("The digital signature is no longer valid."), std::string::npos) << out;
     const auto copy = dir.path() / "report.uz_cyrillic.docx";

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -92,16 +91,8 @@ std::map<std::string, std::vector<std::string>> Office::sheet_numbers(const fs::
     return sheets;
 }
 
-int run_cli(const std::string& arguments, std::string* text) {
-    const std::string command = std::string(RAVILO_CLI_PATH) + " " + arguments + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
-    if (text)
-        *text = out;
-    return ::pclose(pipe.release());
+test_support::CliRun to_cyrillic(const fs::path& file) {
+    return test_support::run_cli("translate-doc '" + file.string() + "' --from uz_latin --to uz_cyrillic");
 }
 
 std::vector<Entry> entries(const fs::path& package) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/core/doc_translate/office_fixture.hpp"
+#include "tests/support/cli.hpp"
 
 namespace translate_doc_test {
 
@@ -39,8 +40,8 @@ private:
     std::filesystem::path m_dir;
 };
 
-// `ravilo-cli ARGUMENTS`: its exit status, its output in `text`.
-int run_cli(const std::string& arguments, std::string* text = nullptr);
+// `ravilo-cli translate-doc FILE --from uz_latin --to uz_cyrillic`.
+test_support::CliRun to_cyrillic(const std::filesystem::path& file);
 
 struct Entry {
     std::string name;

@@ -74,8 +74,8 @@ TEST_P(Workbooks, KeepTheirNumbersAndReferences) {
     const auto source = office.convert(write_file(dir, "book.fods", book_fods), c.filter, c.extension);
     ASSERT_TRUE(source);
 
-    std::string out;
-    ASSERT_EQ(run_cli("translate-doc '" + source->string() + "' --from uz_latin --to uz_cyrillic", &out), 0) << out;
+    const auto [status, out] = to_cyrillic(*source);
+    ASSERT_EQ(status, 0) << out;
     const auto copy = dir.path() / fmt::format("book.uz_cyrillic.{}", c.extension);
     ASSERT_TRUE(fs::exists(copy)) << out;
     EXPECT_NE(out.find(c.report), std::string::npos) << out;
