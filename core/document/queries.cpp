@@ -1,6 +1,7 @@
 // Whole-document queries: plain text, block paragraphs, lossy and foreign checks.
 #include "core/document/model.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace core::document {
@@ -184,6 +185,11 @@ bool Document::has_foreign_parts(DocFormat format) const {
         } else if (const auto* table = std::get_if<Table>(&block)) {
             if (foreign(table->native, format))
                 return true;
+            for (const auto& row : table->rows) {
+                if (foreign(row.native, format)
+                    || std::ranges::any_of(row.cells, [&](const Cell& cell) { return foreign(cell.native, format); }))
+                    return true;
+            }
             for (const auto* p : block_paragraphs(block)) {
                 if (paragraph_has_foreign(*p, format))
                     return true;

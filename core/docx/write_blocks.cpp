@@ -49,12 +49,24 @@ std::string_view jc_value(Align align) {
     return "left";
 }
 
+// Line spacing in 240ths of a line; the rule becomes "auto" even when the
+// stored number already agrees, since the model holds a multiple.
 void set_lines(xml::Element& spacing, float lines) {
-    if (auto stored = spacing.attr("line").and_then(parse_float); stored && std::fabs(std::fabs(*stored) / 240.0f - lines) < 0.01f)
-        return;
-    double value = std::round(static_cast<double>(lines) * 240.0);
+    auto stored = spacing.attr("line").and_then(parse_float);
+    std::string line = stored ? std::string(*spacing.attr("line")) : std::string();
+    if (!stored || std::fabs(std::fabs(*stored) / 240.0f - lines) >= 0.01f) {
+        double value = std::round(static_cast<double>(lines) * 240.0);
+        if (std::isnan(value))
+            line = "0";
+        else if (value >= 9.2233720368547758e18)
+            line = "9223372036854775807";
+        else if (value <= -9.2233720368547758e18)
+            line = "-9223372036854775808";
+        else
+            line = std::to_string(static_cast<long long>(value));
+    }
     remove_attrs(spacing.attrs, {"line", "lineRule"});
-    spacing.set_attr("w:line", std::isnan(value) ? std::string("0") : fmt::format("{}", static_cast<long long>(value)));
+    spacing.set_attr("w:line", line);
     spacing.set_attr("w:lineRule", "auto");
 }
 

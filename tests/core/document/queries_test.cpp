@@ -138,6 +138,13 @@ TEST(DocumentHasForeignParts, LooksAtBodyBlocksOnly) {
     EXPECT_TRUE(document.has_foreign_parts(DocFormat::Docx));
     EXPECT_FALSE(document.has_foreign_parts(DocFormat::Odt));
 
+    Document rows;
+    Table kept = Table::grid(2, 1);
+    kept.rows[1].cells[0].native = Native{"<w:tc/>", "", DocFormat::Docx};
+    rows.blocks.push_back(kept);
+    EXPECT_TRUE(rows.has_foreign_parts(DocFormat::Odt)) << "stored cell properties";
+    EXPECT_FALSE(rows.has_foreign_parts(DocFormat::Docx));
+
     Document noted;
     noted.notes.push_back(Note{{}, Native{"<w:footnote/>", "", DocFormat::Docx}});
     EXPECT_FALSE(noted.has_foreign_parts(DocFormat::Odt));

@@ -66,6 +66,8 @@ TEST(DocxWriteParagraph, StoredPropertiesChangeOnlyWhereTheModelDiffers) {
         {"spacing changed", R"(<w:spacing w:before="240"/>)", [](ParagraphFormat& f) { f.space_before = 13; },
          {{R"(<w:spacing w:before="260"/>)"}, {}}},
         {"line spacing", "", [](ParagraphFormat& f) { f.line_spacing = 1.15f; }, {{R"(<w:spacing w:line="276" w:lineRule="auto"/>)"}, {}}},
+        {"line spacing over an exact height", "", [](ParagraphFormat& f) { f.line_spacing = 1.15f; },
+         {{R"(<w:spacing w:line="276" w:lineRule="auto"/>)"}, {"exact"}}, R"(<w:p><w:pPr><w:spacing w:line="276" w:lineRule="exact"/></w:pPr></w:p>)"},
         {"exact line height stays", R"(<w:spacing w:line="300" w:lineRule="exact"/>)", [](ParagraphFormat& f) { f.line_spacing.reset(); },
          {{R"(<w:spacing w:line="300" w:lineRule="exact"/>)"}, {}}},
         {"automatic line spacing dropped", R"(<w:spacing w:after="100" w:line="360" w:lineRule="auto"/>)",
