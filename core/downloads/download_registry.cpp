@@ -7,13 +7,16 @@ DownloadRegistry& DownloadRegistry::shared() {
     return registry;
 }
 
-runtime::Task<DownloadRegistry::Guard> DownloadRegistry::acquire(std::string key) const {
+runtime::Task<DownloadRegistry::Held> DownloadRegistry::acquire(std::string key) const {
     runtime::AsyncMutex mutex;
     {
         std::lock_guard lock(m_state->lock);
         mutex = m_state->slots.try_emplace(std::move(key)).first->second;
     }
-    co_return co_await mutex.lock();
+    if (auto guard = mutex.try_lock())
+        co_return Held{std::move(*guard), false};
+    Guard guard = co_await mutex.lock();
+    co_return Held{std::move(guard), true};
 }
 
 } // namespace core::downloads

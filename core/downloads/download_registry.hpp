@@ -16,13 +16,17 @@ namespace core::downloads {
 class DownloadRegistry {
 public:
     using Guard = runtime::AsyncMutex::Guard;
+    struct Held {
+        Guard guard;
+        bool waited = false; // another holder had the key first
+    };
 
     // Copies share one map.
     DownloadRegistry() : m_state(std::make_shared<State>()) {}
     // The registry the whole program shares.
     static DownloadRegistry& shared();
 
-    runtime::Task<Guard> acquire(std::string key) const;
+    runtime::Task<Held> acquire(std::string key) const;
 
 private:
     struct State {

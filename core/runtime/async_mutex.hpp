@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <asio/experimental/concurrent_channel.hpp>
 
@@ -32,6 +33,13 @@ public:
 
     // Copies share one lock.
     AsyncMutex() : m_slot(std::make_shared<Slot>(Runtime::shared().executor(), 1)) {}
+
+    // The guard when the lock is free now, else none.
+    std::optional<Guard> try_lock() const {
+        if (m_slot->try_send(0))
+            return Guard(m_slot);
+        return std::nullopt;
+    }
 
     Task<Guard> lock() const {
         co_await m_slot->async_send(0, asio::use_awaitable);
