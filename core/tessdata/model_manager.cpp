@@ -6,15 +6,11 @@
 #include "core/downloads/model_files.hpp"
 #include "core/downloads/provenance.hpp"
 #include "core/downloads/sha256.hpp"
+#include "core/tessdata/regular_file.hpp"
 
 namespace core::tessdata {
 namespace fs = std::filesystem;
 namespace {
-
-bool regular_file(const path& file) {
-    std::error_code error;
-    return fs::is_regular_file(file, error);
-}
 
 std::optional<std::uint64_t> size_of(const path& file) {
     std::error_code error;

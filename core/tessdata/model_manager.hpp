@@ -14,9 +14,13 @@
 
 #include "core/config/ocr_settings.hpp"
 #include "core/downloads/download_registry.hpp"
+#include "core/downloads/model_files.hpp"
 #include "core/downloads/provenance.hpp"
 #include "core/error/core_error.hpp"
+#include "core/job/job_context.hpp"
 #include "core/paths/app_paths.hpp"
+#include "core/runtime/runtime.hpp"
+#include "core/tessdata/catalog.hpp"
 
 namespace core::tessdata {
 
@@ -30,6 +34,35 @@ struct InstalledModel {
     bool custom = false; // exactly when variant is "custom"
     friend bool operator==(const InstalledModel&, const InstalledModel&) = default;
 };
+
+// A catalog row and its download URL for one variant.
+struct Source {
+    CatalogEntry entry;
+    std::string url;
+};
+
+// One installed model compared with its copy on the server.
+struct UpdateCheck {
+    std::string code;
+    std::string variant;
+    std::string name; // from the catalog
+    std::uint64_t local_size = 0;
+    downloads::RemoteVersion remote; // empty when the server could not be asked
+    downloads::UpdateStatus status = downloads::UpdateStatus::Unknown;
+
+    std::string key() const { return downloads::update_key(code, variant); }
+    friend bool operator==(const UpdateCheck&, const UpdateCheck&) = default;
+};
+
+// The download size of one language; none when unknown.
+struct RemoteSize {
+    std::string code;
+    std::optional<std::uint64_t> size;
+    friend bool operator==(const RemoteSize&, const RemoteSize&) = default;
+};
+
+// Whether the PDFium download may use plain http to this machine (tests).
+enum class PlainHttp : std::uint8_t { Refused, Loopback };
 
 // One file of a pack import between staging and commit.
 struct StagedModel {
@@ -82,6 +115,37 @@ public:
     // afresh and written back to the sidecar.
     Result<std::string> local_sha(const path& file, std::string_view url, std::uint64_t size,
                                   const std::optional<downloads::Provenance>& provenance) const;
+
+    // "catalog.toml" of the tessdata folder: a cached remote catalog.
+    path remote_catalog_cache() const { return m_tessdata / "catalog.toml"; }
+    // The cached catalog, read only when a remote catalog is configured.
+    Result<std::optional<CatalogFile>> cached_remote_catalog() const;
+    // The built-in languages, the cached ones merged over them, URLs filled.
+    Result<std::vector<CatalogEntry>> catalog() const;
+    Result<std::vector<DictionaryEntry>> dictionaries() const;
+    // ModelMissing for a code the catalog lacks; Config when it has no URL for the variant.
+    Result<Source> source(std::string_view code, std::string_view variant) const;
+
+    // Any installed copy of the code (any variant), else downloaded into the
+    // variant. Serialised per file with every other downloader of the program.
+    runtime::Task<Result<InstalledModel>> ensure(std::string code, std::string variant, JobContext ctx) const;
+    // Downloads afresh, unless another download of the same file finished
+    // while this one waited for it.
+    runtime::Task<Result<InstalledModel>> download(std::string code, std::string variant, JobContext ctx) const;
+    // Download, check, move into place and sidecar; the caller holds the
+    // file's download lock.
+    runtime::Task<Result<InstalledModel>> fetch(std::string code, std::string variant, JobContext ctx) const;
+    // The PDFium library: the bundled one, else the one in `folder`, else the
+    // platform's release archive downloaded over https and its library
+    // committed only when its digest is the pinned build's.
+    runtime::Task<Result<path>> ensure_pdfium(path folder, JobContext ctx, PlainHttp plain = PlainHttp::Refused) const;
+
+    // Every installed model that came from the catalog against the server, at
+    // most 6 at a time; results in completion order, the first error wins.
+    runtime::Task<Result<std::vector<UpdateCheck>>> check_updates() const;
+    runtime::Task<Result<UpdateCheck>> check_update(InstalledModel model) const;
+    // Never fails: an unknown language or a failed probe gives no size.
+    runtime::Task<std::vector<RemoteSize>> remote_sizes(std::vector<std::string> codes, std::string variant) const;
 
     // Deletes the file and its sidecar; Config when it lies outside the folder.
     Result<void> remove(const InstalledModel& model) const;
