@@ -1,29 +1,44 @@
 // `models`: the Tesseract language data of the tessdata folder (list, import,
-// remove). The folder is --dir DIR, else the data directory's "tessdata".
+// remove, download, update check). The folder is --dir DIR, else the data
+// directory's "tessdata"; download sources come from the settings file.
 #include "cli/command.hpp"
+
+#include <algorithm>
+#include <atomic>
 
 #include <fmt/format.h>
 
 #include "cli/data_dir.hpp"
 #include "cli/options.hpp"
+#include "core/config/settings.hpp"
+#include "core/downloads/download_registry.hpp"
 #include "core/tessdata/model_manager.hpp"
 
 namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
+using core::downloads::UpdateStatus;
+using core::runtime::Runtime;
 using core::tessdata::InstalledModel;
 using core::tessdata::ModelManager;
+using core::tessdata::UpdateCheck;
 
 constexpr std::string_view usage_text =
-    "models (list|import FILE|DIR|ZIP [--code CODE]|remove CODE [--variant NAME]) [--dir DIR] [--data DIR]";
+    "models (list|import FILE|DIR|ZIP [--code CODE]|remove CODE [--variant NAME]|ensure CODE... [--variant NAME]|"
+    "check) [--dir DIR] [--data DIR]";
 
-core::Result<ModelManager> open_manager(const Options& options) {
-    if (auto dir = options.value("--dir"))
-        return ModelManager(*dir, {});
+// Only downloads and checks read the settings, so a broken settings file
+// never stands in the way of listing or removing.
+core::Result<ModelManager> open_manager(const Options& options, bool with_settings) {
     auto paths = TRY(app_paths(options));
-    return ModelManager(paths.tessdata(), {});
+    core::config::ModelSettings settings;
+    if (with_settings)
+        settings = TRY(core::config::Settings::load_from(paths.settings_file())).models;
+    const std::filesystem::path folder = options.value("--dir").value_or(paths.tessdata().string());
+    return ModelManager(folder, std::move(settings)).with_downloads(core::downloads::DownloadRegistry::shared());
 }
+
 
 void print_model(const InstalledModel& model) {
     fmt::print("{}\t{}\t{}\t{}\n", model.variant, model.code, model.size, model.path.string());
@@ -81,24 +96,70 @@ int remove(const ModelManager& models, std::string_view code, const Options& opt
     return 0;
 }
 
+// Each code in the asked variant, or any installed copy of it.
+int ensure(const ModelManager& models, const std::vector<std::string>& codes, const Options& options) {
+    const std::string variant = options.value("--variant").value_or("best");
+    std::atomic<bool> shown = false;
+    core::JobContext ctx([&shown](core::Progress p) {
+        if (p.total) {
+            shown = true;
+            fmt::print(stderr, "\r{} {}/{} bytes", p.label, p.done, p.total);
+        }
+    });
+    for (const std::string& code : codes) {
+        auto model = Runtime::shared().block_on(models.ensure(code, variant, ctx));
+        if (shown.exchange(false))
+            fmt::print(stderr, "\n");
+        if (!model)
+            return report(model.error());
+        print_model(*model);
+    }
+    return 0;
+}
+
+std::string_view status_text(UpdateStatus status) {
+    switch (status) {
+    case UpdateStatus::UpToDate: return "up-to-date";
+    case UpdateStatus::Available: return "available";
+    case UpdateStatus::Unknown: break;
+    }
+    return "unknown";
+}
+
+int check(const ModelManager& models) {
+    auto checks = Runtime::shared().block_on(models.check_updates());
+    if (!checks)
+        return report(checks.error());
+    std::ranges::sort(*checks, {}, &UpdateCheck::key);
+    for (const UpdateCheck& check : *checks) {
+        const std::string remote = check.remote.size ? std::to_string(*check.remote.size) : "-";
+        fmt::print("{}\t{}\t{}\t{}\n", check.key(), status_text(check.status), check.local_size, remote);
+    }
+    return 0;
+}
+
 int run_models(Args args) {
     auto options = Options::parse(args, {"--dir", "--data", "--code", "--variant"});
     if (!options || options->words.empty())
         return usage(usage_text);
-    auto models = open_manager(*options);
+    const std::vector<std::string>& words = options->words;
+    auto models = open_manager(*options, words[0] == "ensure" || words[0] == "check");
     if (!models)
         return report(models.error());
-    const std::vector<std::string>& words = options->words;
     if (words[0] == "list" && words.size() == 1)
         return list(*models);
     if (words[0] == "import" && words.size() == 2)
         return import(*models, words[1], *options);
     if (words[0] == "remove" && words.size() == 2)
         return remove(*models, words[1], *options);
+    if (words[0] == "ensure" && words.size() >= 2)
+        return ensure(*models, {words.begin() + 1, words.end()}, *options);
+    if (words[0] == "check" && words.size() == 1)
+        return check(*models);
     return usage(usage_text);
 }
 
-const CommandRegistrar registrar{{"models", "list, import and remove OCR language data", &run_models}};
+const CommandRegistrar registrar{{"models", "list, import, download, check and remove OCR language data", &run_models}};
 
 } // namespace
 } // namespace cli

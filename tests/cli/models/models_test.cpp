@@ -4,7 +4,11 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "tests/core/http/loopback_server.hpp"
 
 namespace {
 
@@ -47,6 +51,40 @@ TEST(CliModels, ImportsListsAndRemovesLanguageData) {
     EXPECT_EQ(models("remove rus" + dir).output, "error: model rus is not installed\n");
     EXPECT_EQ(models("import '" + (root / "pack/none.traineddata").string() + "'" + dir).status, 1);
     EXPECT_EQ(models("frobnicate" + dir).status, 2);
+    fs::remove_all(root);
+}
+
+// Downloads from a loopback server named in the data folder's settings file.
+TEST(CliModels, EnsuresAndChecksAgainstTheConfiguredSource) {
+    test_support::LoopbackServer server([](httplib::Server& http, const test_support::LoopbackServer&) {
+        http.Get(R"(/best/(\w+)\.traineddata)", [](const httplib::Request& request, httplib::Response& response) {
+            std::ifstream in(debian + request.matches[1].str() + ".traineddata", std::ios::binary);
+            if (!in) {
+                response.status = 404;
+                return;
+            }
+            response.set_header("ETag", "\"v1\"");
+            response.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "application/octet-stream");
+        });
+    });
+    const fs::path root = fs::temp_directory_path() / ("cli-models-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root / "config");
+    std::ofstream(root / "config/settings.toml")
+        << "[[models.sources]]\nname = \"local\"\nvariant = \"best\"\nurl_template = \""
+        << server.url("/best/{code}.traineddata") << "\"\n";
+    const std::string data = " --data '" + root.string() + "'";
+    const fs::path file = root / "tessdata/best/uzb.traineddata";
+    const std::string size = std::to_string(fs::file_size(debian + "uzb.traineddata"));
+
+    const CliRun ensured = models("ensure uzb" + data);
+    EXPECT_EQ(ensured.status, 0) << ensured.output;
+    EXPECT_NE(ensured.output.find("best\tuzb\t" + size + "\t" + file.string() + "\n"), std::string::npos)
+        << ensured.output;
+    EXPECT_TRUE(fs::exists(file.string() + ".meta.json"));
+    EXPECT_EQ(models("check" + data).output, "best:uzb\tup-to-date\t" + size + "\t" + size + "\n");
+    const CliRun missing = models("ensure klingon" + data);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "error: model klingon is not installed\n");
     fs::remove_all(root);
 }
 
