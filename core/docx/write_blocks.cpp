@@ -268,27 +268,28 @@ Merge merge_of(const xml::Element& cell_properties) {
 
 struct Placed {
     std::size_t start = 0;
-    std::size_t span = 1;
     Merge merge = Merge::None;
 };
 
-// The vertical merge each cell is written with. A continuation must sit under a
-// merged cell of the same columns: after rows were inserted, deleted or edited
-// one that does not begins a merge of its own when the cell below continues it,
-// else stands alone; one holding text stands alone, so the text is not hidden.
+// The vertical merge each cell is written with. A continuation must sit under
+// a merged cell starting at the same column; after rows were inserted or
+// deleted, one that does not begins a merge of its own when the cell below
+// continues it, else stands alone. One holding text stands alone, so the
+// text is not hidden.
 std::vector<std::vector<Merge>> sound_merges(const Table& table, const std::vector<std::vector<xml::Element>>& properties) {
     std::vector<std::vector<Placed>> rows(table.rows.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         std::size_t start = 0;
         for (std::size_t c = 0; c < table.rows[r].cells.size(); ++c) {
             const auto& cell = table.rows[r].cells[c];
-            rows[r].push_back({start, cell.effective_span(), merge_of(properties[r][c])});
+            rows[r].push_back({start, merge_of(properties[r][c])});
             start += cell.effective_span();
         }
     }
+    // Merged cells are found by the grid column they start at.
     auto at = [&](std::size_t r, const Placed& cell) -> const Placed* {
         for (const auto& other : rows[r]) {
-            if (other.start == cell.start && other.span == cell.span)
+            if (other.start == cell.start)
                 return &other;
         }
         return nullptr;
@@ -298,7 +299,8 @@ std::vector<std::vector<Merge>> sound_merges(const Table& table, const std::vect
             auto& cell = rows[r][c];
             if (cell.merge != Merge::Continue)
                 continue;
-            if (!table.rows[r].cells[c].text().empty()) {
+            const auto& paragraphs = table.rows[r].cells[c].paragraphs;
+            if (std::ranges::any_of(paragraphs, [](const Paragraph& p) { return p.char_len() > 0; })) {
                 cell.merge = Merge::None;
                 continue;
             }

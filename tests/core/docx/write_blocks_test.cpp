@@ -198,5 +198,44 @@ TEST(DocxWriteTable, StoredTablesReconcileWidthsAndSpans) {
     }
 }
 
+TEST(DocxWriteTable, VerticalMergesStaySoundAfterEdits) {
+    auto cell = [](const char* merge, const char* text) {
+        return fmt::format(R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="1000" w:type="dxa"/>{}</w:tcPr><w:p>{}</w:p></w:tc></w:tr>)", merge,
+                           *text ? fmt::format("<w:r><w:t>{}</w:t></w:r>", text) : "");
+    };
+    auto stored = fmt::format(R"(<w:tbl><w:tblGrid><w:gridCol w:w="1000"/></w:tblGrid>{}{}{}</w:tbl>)", cell(R"(<w:vMerge w:val="restart"/>)", "a"),
+                              cell("<w:vMerge/>", ""), cell(R"(<w:vMerge w:val="continue"/>)", ""));
+    struct Case {
+        const char* name;
+        void (*edit)(Table&);
+        std::vector<const char*> merges;  // row by row
+    };
+    const Case cases[] = {
+        {"unchanged", [](Table&) {}, {R"(<w:vMerge w:val="restart"/>)", "<w:vMerge/>", R"(<w:vMerge w:val="continue"/>)"}},
+        {"first row deleted", [](Table& t) { t.delete_row(0); }, {R"(<w:vMerge w:val="restart"/>)", R"(<w:vMerge w:val="continue"/>)"}},
+        {"text typed into a continuation", [](Table& t) { t.rows[1].cells[0].paragraphs = {Paragraph::plain("x")}; },
+         {R"(<w:vMerge w:val="restart"/>)", "", ""}},
+        {"row inserted inside the merge", [](Table& t) { t.insert_row(1); },
+         {R"(<w:vMerge w:val="restart"/>)", "<w:vMerge/>", "<w:vMerge/>", R"(<w:vMerge w:val="continue"/>)"}},
+        {"row inserted above the merge", [](Table& t) { t.insert_row(0); },
+         {R"(<w:vMerge w:val="restart"/>)", R"(<w:vMerge w:val="restart"/>)", "<w:vMerge/>", R"(<w:vMerge w:val="continue"/>)"}},
+    };
+    for (const auto& c : cases) {
+        Fixture fixture{.body = stored};
+        auto bytes = fixture.bytes();
+        auto document = read(as_bytes(bytes));
+        ASSERT_TRUE(document) << c.name << ": " << document.error().text();
+        c.edit(std::get<Table>(document->blocks[0]));
+        auto body = body_of(write(*document));
+        std::string wanted;
+        for (const auto* merge : c.merges)
+            wanted += fmt::format(R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="1000" w:type="dxa"/>{}</w:tcPr>)", merge);
+        std::string got;
+        for (std::size_t at = 0; (at = body.find("<w:tr>", at)) != std::string::npos; ++at)
+            got += body.substr(at, body.find("</w:tcPr>", at) + 9 - at);
+        EXPECT_EQ(got, wanted) << c.name;
+    }
+}
+
 } // namespace
 } // namespace core::document::docx
