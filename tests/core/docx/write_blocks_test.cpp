@@ -237,5 +237,28 @@ TEST(DocxWriteTable, VerticalMergesStaySoundAfterEdits) {
     }
 }
 
+TEST(DocxWriteStyles, AddedStylesCreateTheStylePartOnlyWhenNeeded) {
+    auto part = [](const Result<Bytes>& written, const char* name) {
+        auto package = package::Package::open(std::string(reinterpret_cast<const char*>(written->data()), written->size()));
+        auto bytes = package->read(name);
+        return bytes && *bytes ? **bytes : std::string();
+    };
+    Document plain = Document::from_paragraphs({Paragraph::plain("a")});
+    auto written = write(plain);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(part(written, "word/styles.xml"), "");
+
+    auto heading = Paragraph::plain("h");
+    heading.format.role = Role::heading(2);
+    written = write(Document::from_paragraphs({heading, heading}));
+    ASSERT_TRUE(written);
+    auto styles = part(written, "word/styles.xml");
+    EXPECT_NE(styles.find(R"(w:styleId="Normal")"), std::string::npos) << styles;
+    EXPECT_NE(styles.find(R"(<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/>)"), std::string::npos) << styles;
+    EXPECT_EQ(styles.find("Heading2"), styles.rfind("Heading2")) << "added once: " << styles;
+    EXPECT_NE(part(written, "word/_rels/document.xml.rels").find("relationships/styles"), std::string::npos);
+    EXPECT_NE(part(written, "[Content_Types].xml").find("styles+xml"), std::string::npos);
+}
+
 } // namespace
 } // namespace core::document::docx
