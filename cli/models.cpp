@@ -30,13 +30,22 @@ constexpr std::string_view usage_text =
 
 // Only downloads and checks read the settings, so a broken settings file
 // never stands in the way of listing or removing.
-core::Result<ModelManager> open_manager(const Options& options, bool with_settings) {
+struct Opened {
+    ModelManager models;
+    std::string variant; // [ocr] variant: what ensure downloads unless --variant says otherwise
+};
+
+core::Result<Opened> open_manager(const Options& options, bool with_settings) {
     auto paths = TRY(app_paths(options));
-    core::config::ModelSettings settings;
+    core::config::Settings settings = core::config::Settings::defaults();
     if (with_settings)
-        settings = TRY(core::config::Settings::load_from(paths.settings_file())).models;
+        settings = TRY(core::config::Settings::load_from(paths.settings_file()));
+    else
+        settings.models = {};
     const std::filesystem::path folder = options.value("--dir").value_or(paths.tessdata().string());
-    return ModelManager(folder, std::move(settings)).with_downloads(core::downloads::DownloadRegistry::shared());
+    ModelManager models(folder, std::move(settings.models));
+    return Opened{std::move(models).with_downloads(core::downloads::DownloadRegistry::shared()),
+                  std::move(settings.ocr.variant)};
 }
 
 
@@ -97,8 +106,7 @@ int remove(const ModelManager& models, std::string_view code, const Options& opt
 }
 
 // Each code in the asked variant, or any installed copy of it.
-int ensure(const ModelManager& models, const std::vector<std::string>& codes, const Options& options) {
-    const std::string variant = options.value("--variant").value_or("best");
+int ensure(const ModelManager& models, const std::vector<std::string>& codes, const std::string& variant) {
     std::atomic<bool> shown = false;
     core::JobContext ctx([&shown](core::Progress p) {
         if (p.total) {
@@ -143,19 +151,20 @@ int run_models(Args args) {
     if (!options || options->words.empty())
         return usage(usage_text);
     const std::vector<std::string>& words = options->words;
-    auto models = open_manager(*options, words[0] == "ensure" || words[0] == "check");
-    if (!models)
-        return report(models.error());
+    auto opened = open_manager(*options, words[0] == "ensure" || words[0] == "check");
+    if (!opened)
+        return report(opened.error());
+    const ModelManager& models = opened->models;
     if (words[0] == "list" && words.size() == 1)
-        return list(*models);
+        return list(models);
     if (words[0] == "import" && words.size() == 2)
-        return import(*models, words[1], *options);
+        return import(models, words[1], *options);
     if (words[0] == "remove" && words.size() == 2)
-        return remove(*models, words[1], *options);
+        return remove(models, words[1], *options);
     if (words[0] == "ensure" && words.size() >= 2)
-        return ensure(*models, {words.begin() + 1, words.end()}, *options);
+        return ensure(models, {words.begin() + 1, words.end()}, options->value("--variant").value_or(opened->variant));
     if (words[0] == "check" && words.size() == 1)
-        return check(*models);
+        return check(models);
     return usage(usage_text);
 }
 

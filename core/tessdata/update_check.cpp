@@ -94,8 +94,12 @@ runtime::Task<Result<UpdateCheck>> ModelManager::check_update(InstalledModel mod
         co_return check; // the server's silence is no local fault
     const auto provenance = downloads::Provenance::read(file);
     std::optional<std::string> local;
-    if (remote->sha256)
-        local = CO_TRY(local_sha(file, found.url, size, provenance));
+    if (remote->sha256) {
+        // Hashing a large file must not hold up the runtime's other tasks.
+        Result<std::string> digest = co_await runtime::Runtime::shared().spawn_blocking(
+            [&] { return local_sha(file, found.url, size, provenance); });
+        local = CO_TRY(std::move(digest));
+    }
     check.status = downloads::decide(*remote, local, provenance);
     check.remote = std::move(*remote);
     co_return check;

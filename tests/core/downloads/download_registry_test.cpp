@@ -38,15 +38,18 @@ TEST(DownloadRegistry, DifferentKeysDoNotWait) {
     DownloadRegistry registry;
     auto& rt = Runtime::shared();
     auto first = rt.block_on(registry.acquire("a"));
+    EXPECT_FALSE(first.waited);
     // Would hang if "b" shared "a"'s lock.
     auto second = rt.block_on(registry.acquire("b"));
+    EXPECT_FALSE(second.waited);
     DownloadRegistry copy = registry;
     std::atomic<bool> got = false;
     std::thread waiter([&] {
         auto again = rt.block_on(copy.acquire("a"));
+        EXPECT_TRUE(again.waited);
         got = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(got); // a copy shares the map, so "a" is still held
     { auto release = std::move(first); }
     waiter.join();

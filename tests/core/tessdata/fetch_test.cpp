@@ -154,21 +154,30 @@ TEST_F(Fetch, EnsureDownloadsChecksAndRecordsTheFile) {
     EXPECT_EQ(files(), (std::vector<std::string>{"best/eng.traineddata", "best/eng.traineddata.meta.json"}));
 }
 
-TEST_F(Fetch, TwoEnsuresOfOneFileMakeOneRequest) {
+// The second call starts once the first one's transfer is under way, and so
+// waits for the lock; after it, both entry points find the new file.
+TEST_F(Fetch, TwoCallsForOneFileMakeOneRequest) {
     const ModelManager models = manager();
-    server.open = false; // hold the first transfer so the second call meets the lock
-    std::vector<Result<InstalledModel>> results(2, fail(CoreError::cancelled()));
-    std::vector<std::thread> callers;
-    for (auto& result : results)
-        callers.emplace_back([&] { result = ensure(models, "uzb", "best"); });
-    while (server.gets("/best/uzb.traineddata") == 0)
-        std::this_thread::sleep_for(1ms);
-    server.open = true;
-    for (auto& caller : callers)
-        caller.join();
-    ASSERT_TRUE(results[0]) << results[0].error().text();
-    EXPECT_EQ(results[0], results[1]);
-    EXPECT_EQ(server.gets("/best/uzb.traineddata"), 1);
+    for (const bool download : {false, true}) {
+        const std::string code = download ? "rus" : "uzb";
+        const std::string path = "/best/" + code + ".traineddata";
+        const auto call = [&] {
+            return download ? Runtime::shared().block_on(models.download(code, "best", ctx)) : ensure(models, code, "best");
+        };
+        server.open = false;
+        Result<InstalledModel> first = fail(CoreError::cancelled()), second = first;
+        std::thread one([&] { first = call(); });
+        while (server.gets(path) == 0)
+            std::this_thread::sleep_for(1ms);
+        std::thread two([&] { second = call(); });
+        std::this_thread::sleep_for(300ms); // lets the second call reach the lock
+        server.open = true;
+        one.join();
+        two.join();
+        ASSERT_TRUE(first) << first.error().text();
+        EXPECT_EQ(first, second) << path;
+        EXPECT_EQ(server.gets(path), 1) << path;
+    }
 }
 
 TEST_F(Fetch, AnyInstalledVariantSatisfiesEnsureButDownloadFetchesAgain) {
