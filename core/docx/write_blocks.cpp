@@ -276,13 +276,13 @@ struct Placed {
 // deleted, one that does not begins a merge of its own when the cell below
 // continues it, else stands alone. One holding text stands alone, so the
 // text is not hidden.
-std::vector<std::vector<Merge>> sound_merges(const Table& table, const std::vector<std::vector<xml::Element>>& properties) {
+std::vector<std::vector<Merge>> sound_merges(const Table& table, const std::vector<std::vector<xml::Element>>& cells) {
     std::vector<std::vector<Placed>> rows(table.rows.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         std::size_t start = 0;
         for (std::size_t c = 0; c < table.rows[r].cells.size(); ++c) {
             const auto& cell = table.rows[r].cells[c];
-            rows[r].push_back({start, merge_of(properties[r][c])});
+            rows[r].push_back({start, merge_of(*cells[r][c].child("tcPr"))});
             start += cell.effective_span();
         }
     }
@@ -390,12 +390,7 @@ Result<xml::Element> Writer::table(const Table& table) {
             fresh[r].push_back(is_new);
         }
     }
-    std::vector<std::vector<xml::Element>> cell_properties(table.rows.size());
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        for (auto& tc : cell_heads[r])
-            cell_properties[r].push_back(*tc.child("tcPr"));
-    }
-    auto merges = sound_merges(table, cell_properties);
+    auto merges = sound_merges(table, cell_heads);
 
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const auto& row = table.rows[r];
