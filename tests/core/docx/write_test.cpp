@@ -185,6 +185,7 @@ TEST_F(DocxWrite, EditedRowsKeepTheirOwnPropertiesAndMergesStaySound) {
         void (*edit)(Table&);
         std::vector<std::string> merges;  // column 0, row by row
         const char* office_text;
+        const char* rowspan;  // how LibreOffice sees the merged cell
     };
     const Case cases[] = {
         {"insert inside the merge, delete the last row",
@@ -193,17 +194,17 @@ TEST_F(DocxWrite, EditedRowsKeepTheirOwnPropertiesAndMergesStaySound) {
              t.rows[1].cells[1].paragraphs = {Paragraph::plain("fresh")};
              t.delete_row(4);
          },
-         {"restart", "continue", "continue", "continue"}, "tall\nb1\n\nfresh\n\nb2\n\nb3\n\n"},
+         {"restart", "continue", "continue", "continue"}, "tall\nb1\n\nfresh\n\nb2\n\nb3\n\n", R"(rowspan="4")"},
         {"insert above the merge and append",
          [](Table& t) {
              t.insert_row(0);
              t.rows[0].cells[0].paragraphs = {Paragraph::plain("top")};
              t.insert_row(9);
          },
-         {"restart", "restart", "continue", "continue", "-", "-"}, "top\n\ntall\nb1\n\nb2\n\nb3\nc1\nc2\n\n\n\n"},
+         {"restart", "restart", "continue", "continue", "-", "-"}, "top\n\ntall\nb1\n\nb2\n\nb3\nc1\nc2\n\n\n\n", R"(rowspan="3")"},
         {"delete the merge's first row",
          [](Table& t) { t.delete_row(0); },
-         {"restart", "continue", "-"}, "\nb2\n\nb3\nc1\nc2\n\n"},
+         {"restart", "continue", "-"}, "\nb2\n\nb3\nc1\nc2\n\n", R"(rowspan="2")"},
     };
     for (const auto& c : cases) {
         auto document = *original;
@@ -230,6 +231,10 @@ TEST_F(DocxWrite, EditedRowsKeepTheirOwnPropertiesAndMergesStaySound) {
         auto file = m_dir / "edited.docx";
         spit(file, *written);
         EXPECT_EQ(office_text(file), std::string("\xEF\xBB\xBF") + c.office_text) << c.name;
+        auto html_dir = m_dir / "html";
+        ASSERT_EQ(shell(fmt::format("{} --convert-to html --outdir '{}' '{}' >/dev/null 2>&1", soffice(), html_dir.string(), file.string())), 0);
+        auto html = slurp(html_dir / "edited.html");
+        EXPECT_NE(html.find(c.rowspan), std::string::npos) << c.name << ":\n" << html;
     }
 }
 
