@@ -104,15 +104,30 @@ Result<std::vector<path>> read_dir(const path& folder) {
     return entries;
 }
 
-Result<void> collect_files(const path& folder, std::vector<path>& out) {
+namespace {
+
+// `ancestors` holds the canonical folders being walked, so a link back up the
+// tree is skipped instead of being walked for ever.
+Result<void> collect_below(const path& folder, std::vector<path>& out, std::vector<path>& ancestors) {
+    std::error_code error;
+    ancestors.push_back(fs::canonical(folder, error));
     for (const path& entry : TRY(read_dir(folder))) {
-        std::error_code error;
-        if (fs::is_directory(entry, error))
-            TRY(collect_files(entry, out));
-        else
+        const bool folder_entry = fs::is_directory(entry, error);
+        const path canonical = folder_entry ? fs::canonical(entry, error) : path();
+        if (folder_entry && !error && std::ranges::find(ancestors, canonical) == ancestors.end())
+            TRY(collect_below(entry, out, ancestors));
+        else if (!folder_entry)
             out.push_back(entry);
     }
+    ancestors.pop_back();
     return {};
+}
+
+} // namespace
+
+Result<void> collect_files(const path& folder, std::vector<path>& out) {
+    std::vector<path> ancestors;
+    return collect_below(folder, out, ancestors);
 }
 
 ModelManager::ModelManager(path tessdata, config::ModelSettings settings)

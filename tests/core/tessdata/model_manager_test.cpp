@@ -89,6 +89,7 @@ TEST_F(Tessdata, ListsOnlyLanguageFilesSortedByVariantThenCode) {
     write(root / "td/best/RUS.TRAINEDDATA", "x");
     tiny("active/eng.traineddata");
     write(root / "td/catalog.toml", "");
+    fs::create_directory_symlink(root / "td/best", root / "td/best/script/loop");
     auto listed = manager().installed();
     ASSERT_TRUE(listed) << listed.error().text();
     std::vector<std::string> seen;
