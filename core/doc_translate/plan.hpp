@@ -31,7 +31,7 @@ struct LocatorSpec {
     struct OdfStyles {};
     std::variant<Fixed, SharedStrings, Worksheet, OdfContent, OdfStyles> kind;
 
-    // The locator borrows the map or sheet name held here: keep the spec alive while it runs.
+    // The locator borrows the map or sheet name held here: keep this LocatorSpec alive while it runs.
     std::unique_ptr<locate::Locator> build() const;
 };
 
