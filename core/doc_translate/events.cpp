@@ -11,21 +11,18 @@
 namespace core::doc_translate::xml {
 namespace {
 
-constexpr char separator = '\x01';
-
-std::pair<Ns, std::string> split(std::string_view name) {
-    const auto at = name.find(separator);
-    if (at == std::string_view::npos)
-        return {Ns::None, std::string(name)};
-    return {ns_of(name.substr(0, at)), std::string(name.substr(at + 1))};
-}
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The attribute values of a start tag exactly as written, with their ranges
-// inside the tag; expat has already checked the tag, so a plain walk suffices.
-std::vector<std::pair<std::string, markup::Range>> raw_values(std::string_view tag) {
-    std::vector<std::pair<std::string, markup::Range>> values;
+struct RawAttribute {
+    std::string_view name;
+    std::string_view value;
+    markup::Range range; // of the value inside the tag
+};
+
+// The attributes of a start tag exactly as written, with the ranges of their
+// values inside the tag; expat has already checked the tag, so a plain walk suffices.
+std::vector<RawAttribute> raw_attributes(std::string_view tag) {
+    std::vector<RawAttribute> found;
     std::size_t i = 1;
     while (i < tag.size() && !is_space(tag[i]) && tag[i] != '>' && tag[i] != '/')
         ++i;
@@ -46,17 +43,82 @@ std::vector<std::pair<std::string, markup::Range>> raw_values(std::string_view t
         const auto value_start = i;
         while (i < tag.size() && tag[i] != quote)
             ++i;
-        if (name != "xmlns" && !name.starts_with("xmlns:"))
-            values.emplace_back(tag.substr(value_start, i - value_start), markup::Range{value_start, i});
+        found.push_back({name, tag.substr(value_start, i - value_start), {value_start, i}});
         ++i;
     }
-    return values;
+    return found;
 }
+
+bool is_declaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
+
+// A reference other than a character reference or one of the five predefined
+// entities: expat drops it from the value, so the value is not what was written.
+bool has_undefined_reference(std::string_view raw) {
+    for (auto at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
+        const auto end = raw.find(';', at);
+        if (end == std::string_view::npos)
+            return true;
+        const auto name = raw.substr(at + 1, end - at - 1);
+        if (!name.starts_with('#') && name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot")
+            return true;
+    }
+    return false;
+}
+
+// Namespace resolution done here rather than by expat, so that an undeclared
+// prefix classifies as no namespace instead of failing the whole part.
+class Scopes {
+public:
+    Scopes() { m_bindings.push_back({"xml", "http://www.w3.org/XML/1998/namespace"}); }
+
+    void open(const XML_Char** attributes) {
+        m_marks.push_back(m_bindings.size());
+        for (const XML_Char** a = attributes; *a; a += 2) {
+            const std::string_view name = a[0];
+            if (name == "xmlns")
+                m_bindings.push_back({"", a[1]});
+            else if (name.starts_with("xmlns:"))
+                m_bindings.push_back({std::string(name.substr(6)), a[1]});
+        }
+    }
+    void close() {
+        if (m_marks.empty())
+            return;
+        m_bindings.resize(m_marks.back());
+        m_marks.pop_back();
+    }
+
+    // Elements take the default namespace; attributes only an explicit prefix.
+    std::pair<Ns, std::string> element(std::string_view qname) const { return resolve(qname, true); }
+    std::pair<Ns, std::string> attribute(std::string_view qname) const { return resolve(qname, false); }
+
+private:
+    struct Binding {
+        std::string prefix;
+        std::string uri;
+    };
+
+    std::pair<Ns, std::string> resolve(std::string_view qname, bool use_default) const {
+        const auto colon = qname.find(':');
+        const std::string_view prefix = colon == std::string_view::npos ? std::string_view{} : qname.substr(0, colon);
+        std::string local(colon == std::string_view::npos ? qname : qname.substr(colon + 1));
+        if (prefix.empty() && !use_default)
+            return {Ns::None, std::move(local)};
+        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+            if (it->prefix == prefix)
+                return {it->uri.empty() ? Ns::None : ns_of(it->uri), std::move(local)};
+        return {Ns::None, std::move(local)};
+    }
+
+    std::vector<Binding> m_bindings;
+    std::vector<std::size_t> m_marks;
+};
 
 struct State {
     XML_Parser parser = nullptr;
     std::string_view bytes;
     std::vector<Event> events;
+    Scopes scopes;
 
     markup::Range here() const {
         const auto start = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser));
@@ -67,17 +129,26 @@ struct State {
 void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& state = *static_cast<State*>(data);
     Event event{Event::Kind::Start, state.here(), {}, {}};
-    std::tie(event.element.ns, event.element.local) = split(name);
-    const auto raw = raw_values(state.bytes.substr(event.range.start, event.range.end - event.range.start));
+    const auto raw = raw_attributes(state.bytes.substr(event.range.start, event.range.end - event.range.start));
+    state.scopes.open(attributes);
+    std::tie(event.element.ns, event.element.local) = state.scopes.element(name);
     std::size_t index = 0;
     for (const XML_Char** a = attributes; *a; a += 2, ++index) {
-        auto [ns, local] = split(a[0]);
+        if (is_declaration(a[0]))
+            continue;
+        auto [ns, local] = state.scopes.attribute(a[0]);
         std::string value = a[1];
-        std::string written = index < raw.size() ? raw[index].first : value;
+        std::string written = value;
         std::optional<markup::Range> range;
-        if (index < raw.size())
-            range = markup::Range{event.range.start + raw[index].second.start, event.range.start + raw[index].second.end};
-        event.element.attributes.push_back({ns, std::move(local), std::move(value), std::move(written), range});
+        bool resolved = true;
+        // Expat reports written attributes in document order, defaulted ones after them.
+        if (index < raw.size() && raw[index].name == a[0]) {
+            written = std::string(raw[index].value);
+            range = markup::Range{event.range.start + raw[index].range.start, event.range.start + raw[index].range.end};
+            resolved = !has_undefined_reference(raw[index].value);
+        }
+        event.element.attributes.push_back(
+            {ns, std::move(local), std::move(value), std::move(written), range, resolved});
     }
     state.events.push_back(std::move(event));
 }
@@ -85,19 +156,30 @@ void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
 void on_end(void* data, const XML_Char* name) {
     auto& state = *static_cast<State*>(data);
     const auto range = state.here();
+    auto [ns, local] = state.scopes.element(name);
+    state.scopes.close();
     // An empty element's end comes right after its tag with nothing of its own.
     if (range.start == range.end && !state.events.empty() && state.events.back().kind == Event::Kind::Start) {
         state.events.back().kind = Event::Kind::Empty;
         return;
     }
     Event event{Event::Kind::End, range, {}, {}};
-    std::tie(event.element.ns, event.element.local) = split(name);
+    event.element.ns = ns;
+    event.element.local = std::move(local);
     state.events.push_back(std::move(event));
 }
 
 void on_text(void* data, const XML_Char* text, int length) {
     auto& state = *static_cast<State*>(data);
     state.events.push_back({Event::Kind::Text, state.here(), {}, std::string(text, static_cast<std::size_t>(length))});
+}
+
+// A reference to an entity nobody declared stays in the text as written.
+void on_skipped_entity(void* data, const XML_Char* name, int is_parameter_entity) {
+    if (is_parameter_entity)
+        return;
+    auto& state = *static_cast<State*>(data);
+    state.events.push_back({Event::Kind::Text, state.here(), {}, "&" + std::string(name) + ";"});
 }
 
 void on_other(State& state) { state.events.push_back({Event::Kind::Other, state.here(), {}, {}}); }
@@ -116,7 +198,7 @@ bool Element::any(const std::vector<Name>& names) const { return std::ranges::fi
 
 std::optional<std::string> Element::attr(Name wanted) const {
     for (const auto& attribute : attributes)
-        if (attribute.ns == wanted.first && attribute.local == wanted.second)
+        if (attribute.resolved && attribute.ns == wanted.first && attribute.local == wanted.second)
             return attribute.value;
     return std::nullopt;
 }
@@ -151,15 +233,19 @@ std::string Element::canonical(const VolatileProps& volatile_props) const {
 Result<std::vector<Event>> read_events(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return fail(CoreError::convert("document xml: part too large"));
-    const document::xml::ExpatParser parser(XML_ParserCreateNS("UTF-8", separator));
+    const document::xml::ExpatParser parser(XML_ParserCreate("UTF-8"));
     if (!parser)
         return fail(CoreError::convert("document xml: out of memory"));
-    State state{parser.get(), bytes, {}};
+    // As if an external DTD were present and not read: undeclared entities are
+    // then skipped and reported instead of failing the part.
+    XML_UseForeignDTD(parser.get(), XML_TRUE);
+    State state{parser.get(), bytes, {}, {}};
     XML_SetUserData(parser.get(), &state);
     XML_SetElementHandler(parser.get(), on_start, on_end);
     XML_SetCharacterDataHandler(parser.get(), on_text);
     XML_SetCommentHandler(parser.get(), on_comment);
     XML_SetProcessingInstructionHandler(parser.get(), on_instruction);
+    XML_SetSkippedEntityHandler(parser.get(), on_skipped_entity);
     if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK)
         return fail(CoreError::convert(std::string("document xml: ") + XML_ErrorString(XML_GetErrorCode(parser.get()))));
     return std::move(state.events);

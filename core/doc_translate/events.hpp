@@ -21,6 +21,7 @@ struct Attribute {
     std::string value; // normalised
     std::string raw;   // as written, references unexpanded
     std::optional<markup::Range> raw_range; // of `raw` in the part; none for a value not written there
+    bool resolved = true; // false when `raw` names an undeclared entity: the value is then absent
 };
 
 // Which attributes are left out of formatting identity.

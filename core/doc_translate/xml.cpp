@@ -1,16 +1,9 @@
 #include "core/doc_translate/xml.hpp"
 
-#include <expat.h>
-
-#include <limits>
-
-#include "core/package/expat_parser.hpp"
+#include "core/doc_translate/events.hpp"
 
 namespace core::doc_translate::xml {
 namespace {
-
-// Expat joins a namespace URI and a local name with this byte.
-constexpr char separator = '\x01';
 
 struct KnownUri {
     std::string_view uri;
@@ -43,32 +36,6 @@ constexpr std::string_view ns_names[] = {
     "Text", "Office", "Style", "Table", "Draw", "OdfPresentation",
 };
 
-// An expat name: "uri\x01local", or "local" when it has no namespace.
-Name split_name(std::string_view name) {
-    const auto at = name.find(separator);
-    if (at == std::string_view::npos)
-        return {Ns::None, name};
-    return {ns_of(name.substr(0, at)), name.substr(at + 1)};
-}
-
-struct RowsState {
-    Name element;
-    const std::vector<Name>* attributes;
-    std::vector<Row> rows;
-};
-
-void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto& state = *static_cast<RowsState*>(data);
-    if (split_name(name) != state.element)
-        return;
-    Row row(state.attributes->size());
-    for (std::size_t i = 0; i < state.attributes->size(); ++i)
-        for (const XML_Char** a = attributes; *a && !row[i]; a += 2)
-            if (split_name(a[0]) == (*state.attributes)[i])
-                row[i] = std::string(a[1]);
-    state.rows.push_back(std::move(row));
-}
-
 } // namespace
 
 Ns ns_of(std::string_view uri) {
@@ -81,17 +48,18 @@ Ns ns_of(std::string_view uri) {
 std::string_view ns_name(Ns ns) { return ns_names[static_cast<std::size_t>(ns)]; }
 
 Result<std::vector<Row>> attribute_rows(std::string_view bytes, Name element, const std::vector<Name>& attributes) {
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return fail(CoreError::convert("document xml: part too large"));
-    const document::xml::ExpatParser parser(XML_ParserCreateNS("UTF-8", separator));
-    if (!parser)
-        return fail(CoreError::convert("document xml: out of memory"));
-    RowsState state{element, &attributes, {}};
-    XML_SetUserData(parser.get(), &state);
-    XML_SetStartElementHandler(parser.get(), on_start);
-    if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK)
-        return fail(CoreError::convert(std::string("document xml: ") + XML_ErrorString(XML_GetErrorCode(parser.get()))));
-    return std::move(state.rows);
+    const auto events = TRY(read_events(bytes));
+    std::vector<Row> rows;
+    for (const auto& event : events) {
+        if ((event.kind != Event::Kind::Start && event.kind != Event::Kind::Empty) || event.element.name() != element)
+            continue;
+        Row row;
+        row.reserve(attributes.size());
+        for (const auto& wanted : attributes)
+            row.push_back(event.element.attr(wanted));
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 } // namespace core::doc_translate::xml

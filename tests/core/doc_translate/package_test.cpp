@@ -143,6 +143,15 @@ TEST(Xml, RowsOfOneElementAtAnyDepth) {
     EXPECT_EQ(xml::ns_of("http://www.w3.org/XML/1998/namespace"), Ns::Other);
 }
 
+TEST(Xml, UndeclaredPrefixesHaveNoNamespaceAndUndefinedEntitiesNoValue) {
+    using xml::Ns;
+    const auto rows = xml::attribute_rows(R"(<root xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                                          R"(<q:item r:id="x&nbsp;y" n="1"/><q:item r:id="&lt;ok&gt;" n="2"/></root>)",
+                                          {Ns::None, "item"}, {{Ns::Relationships, "id"}, {Ns::None, "n"}});
+    ASSERT_TRUE(rows.has_value()) << rows.error().text();
+    EXPECT_EQ(*rows, (std::vector<xml::Row>{{std::nullopt, "1"}, {"<ok>", "2"}}));
+}
+
 TEST(Package, RefusesWhatIsNotZip) {
     const auto opened = Package::open("not a zip archive at all");
     ASSERT_FALSE(opened.has_value());

@@ -111,6 +111,18 @@ TEST(ScanWord, ReferencesDecodeInsideTheirRange) {
     EXPECT_EQ(found[0].start, xml.find("<w:p>"));
 }
 
+// Files written by hand or by lax tools: neither may cost the user the part.
+TEST(ScanWord, UndeclaredEntitiesAndPrefixesAreKept) {
+    const auto xml = word_part(R"(<w:p><w:r><w:t>Tea&nbsp;time</w:t></w:r><v:shape/></w:p>)");
+    const auto found = scan_word(xml);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].paragraph.plain(), "Tea&nbsp;time");
+    const auto& pieces = std::get<markup::Span>(found[0].paragraph.items()[0]).pieces;
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(xml.substr(pieces.front().range.start, pieces.back().range.end - pieces.front().range.start),
+              "Tea&nbsp;time");
+}
+
 TEST(ScanWord, TableCellsLocateParagraphs) {
     const auto found = scan_word(word_part(
         "<w:p><w:r><w:t>Before</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>A one</w:t></w:r></w:p></w:tc>"
