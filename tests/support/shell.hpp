@@ -1,23 +1,40 @@
-// Test-only: runs a fixed command line built from temporary paths and gives
-// its standard output (and, when asked, its wait status).
+// Test-only: runs fixed command lines built from temporary paths and gives
+// what they printed with their status.
 #pragma once
+
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace test_support {
 
-inline std::string shell(const std::string& command, int* status = nullptr) {
+struct CliRun {
+    int status = -1; // exit code; -1 when the program did not exit normally
     std::string out;
-    std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+};
+
+// `command` is a whole shell line; the caller quotes what it puts in it.
+inline CliRun run_shell(const std::string& command) {
+    CliRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
     char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    int rc = ::pclose(pipe);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Standard output only (errors are dropped); `status` gets the exit code.
+inline std::string shell(const std::string& command, int* status = nullptr) {
+    auto ran = run_shell(command + " 2>/dev/null");
     if (status)
-        *status = rc;
-    return out;
+        *status = ran.status;
+    return std::move(ran.out);
 }
 
 } // namespace test_support

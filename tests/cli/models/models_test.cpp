@@ -9,26 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/http/loopback_server.hpp"
+#include "tests/support/cli.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 const std::string debian = "/usr/share/tesseract-ocr/5/tessdata/";
 
-struct CliRun {
-    int status;
-    std::string output;
-};
+using test_support::CliRun;
 
-CliRun models(const std::string& arguments) {
-    CliRun run{0, {}};
-    FILE* pipe = ::popen(("'" RAVILO_CLI_PATH "' models " + arguments + " 2>&1").c_str(), "r");
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        run.output += buffer;
-    run.status = WEXITSTATUS(::pclose(pipe));
-    return run;
-}
+CliRun models(const std::string& arguments) { return test_support::run_cli("models " + arguments); }
 
 TEST(CliModels, ImportsListsAndRemovesLanguageData) {
     const fs::path root = fs::temp_directory_path() / ("cli-models-" + std::to_string(std::random_device{}()));
@@ -39,16 +29,16 @@ TEST(CliModels, ImportsListsAndRemovesLanguageData) {
     EXPECT_EQ(models("import " + debian + "uzb_cyrl.traineddata" + dir).status, 0);
     EXPECT_EQ(models("import '" + (root / "pack").string() + "'" + dir).status, 0);
     const std::string size = std::to_string(fs::file_size(debian + "uzb_cyrl.traineddata"));
-    EXPECT_EQ(models("list" + dir).output,
+    EXPECT_EQ(models("list" + dir).out,
               "custom\tuzb_cyrl\t" + size + "\t" + (root / "td/custom/uzb_cyrl.traineddata").string() + "\n" +
               "pack\tuzb_cyrl\t" + size + "\t" + (root / "td/pack/uzb_cyrl.traineddata").string() + "\n");
 
     const CliRun ambiguous = models("remove uzb_cyrl" + dir);
     EXPECT_EQ(ambiguous.status, 1);
-    EXPECT_NE(ambiguous.output.find("--variant"), std::string::npos);
+    EXPECT_NE(ambiguous.out.find("--variant"), std::string::npos);
     EXPECT_EQ(models("remove uzb_cyrl --variant pack" + dir).status, 0);
     EXPECT_FALSE(fs::exists(root / "td/pack/uzb_cyrl.traineddata"));
-    EXPECT_EQ(models("remove rus" + dir).output, "error: model rus is not installed\n");
+    EXPECT_EQ(models("remove rus" + dir).out, "error: model rus is not installed\n");
     EXPECT_EQ(models("import '" + (root / "pack/none.traineddata").string() + "'" + dir).status, 1);
     EXPECT_EQ(models("frobnicate" + dir).status, 2);
     fs::remove_all(root);
@@ -77,14 +67,14 @@ TEST(CliModels, EnsuresAndChecksAgainstTheConfiguredSource) {
     const std::string size = std::to_string(fs::file_size(debian + "uzb.traineddata"));
 
     const CliRun ensured = models("ensure uzb" + data);
-    EXPECT_EQ(ensured.status, 0) << ensured.output;
-    EXPECT_NE(ensured.output.find("best\tuzb\t" + size + "\t" + file.string() + "\n"), std::string::npos)
-        << ensured.output;
+    EXPECT_EQ(ensured.status, 0) << ensured.out;
+    EXPECT_NE(ensured.out.find("best\tuzb\t" + size + "\t" + file.string() + "\n"), std::string::npos)
+        << ensured.out;
     EXPECT_TRUE(fs::exists(file.string() + ".meta.json"));
-    EXPECT_EQ(models("check" + data).output, "best:uzb\tup-to-date\t" + size + "\t" + size + "\n");
+    EXPECT_EQ(models("check" + data).out, "best:uzb\tup-to-date\t" + size + "\t" + size + "\n");
     const CliRun missing = models("ensure klingon" + data);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.output, "error: model klingon is not installed\n");
+    EXPECT_EQ(missing.out, "error: model klingon is not installed\n");
     fs::remove_all(root);
 }
 

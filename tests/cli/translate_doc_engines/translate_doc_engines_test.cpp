@@ -17,17 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace fixture = core::doc_translate::testing_fixture;
 
-struct Ran {
-    int status;
-    std::string output;
-};
-
 // Standard output and error together.
-Ran run(const std::string& command) {
-    Ran ran{0, {}};
-    ran.output = test_support::shell("{ " + command + " 2>&1; }", &ran.status);
-    return ran;
-}
+test_support::CliRun run(const std::string& command) { return test_support::run_shell("{ " + command + " 2>&1; }"); }
 
 std::string document_xml(const fs::path& docx) {
     const auto bytes = fixture::read_bytes(docx);
@@ -83,9 +74,9 @@ TEST_F(TranslateDocEngines, TranslatesThroughTheOnlineEndpoint) {
     server.stop();
     thread.join();
     const auto failed = run(command);
-    ASSERT_EQ(ran.status, 0) << ran.output;
-    EXPECT_NE(ran.output.find("Translated 2 · simplified 0 · skipped 0\n"), std::string::npos) << ran.output;
-    const auto copy = written_path(ran.output);
+    ASSERT_EQ(ran.status, 0) << ran.out;
+    EXPECT_NE(ran.out.find("Translated 2 · simplified 0 · skipped 0\n"), std::string::npos) << ran.out;
+    const auto copy = written_path(ran.out);
     EXPECT_EQ(copy, dir.path() / "in.kaa.docx");
     const auto xml = document_xml(copy);
     EXPECT_NE(xml.find("SALOM "), std::string::npos) << xml;
@@ -93,11 +84,11 @@ TEST_F(TranslateDocEngines, TranslatesThroughTheOnlineEndpoint) {
     EXPECT_NE(xml.find("DUNYO"), std::string::npos);
     EXPECT_EQ(xml.find("Yaxshi"), std::string::npos);
 
-    EXPECT_EQ(second.status, 0) << second.output;
-    EXPECT_EQ(written_path(second.output), dir.path() / "in.kaa (2).docx");
+    EXPECT_EQ(second.status, 0) << second.out;
+    EXPECT_EQ(written_path(second.out), dir.path() / "in.kaa (2).docx");
     EXPECT_EQ(document_xml(copy), xml);
     EXPECT_NE(failed.status, 0);
-    EXPECT_NE(failed.output.find("error: "), std::string::npos) << failed.output;
+    EXPECT_NE(failed.out.find("error: "), std::string::npos) << failed.out;
     EXPECT_FALSE(fs::exists(dir.path() / "in.kaa (3).docx"));
 }
 
@@ -112,9 +103,9 @@ TEST_F(TranslateDocEngines, TranslatesWithTheInstalledOfflineModel) {
     const auto ran = run(fmt::format("{} translate-doc '{}' --from uzn_Latn --to kaa --engine offline --out '{}'",
                                      cli("RAVILO_MODEL_KEY=" + key_text), docx->string(),
                                      (dir.path() / "out.docx").string()));
-    ASSERT_EQ(ran.status, 0) << ran.output;
-    EXPECT_NE(ran.output.find("Translated 2 · "), std::string::npos) << ran.output;
-    EXPECT_EQ(written_path(ran.output), dir.path() / "out.docx");
+    ASSERT_EQ(ran.status, 0) << ran.out;
+    EXPECT_NE(ran.out.find("Translated 2 · "), std::string::npos) << ran.out;
+    EXPECT_EQ(written_path(ran.out), dir.path() / "out.docx");
     const auto xml = document_xml(dir.path() / "out.docx");
     EXPECT_FALSE(xml.empty());
     EXPECT_EQ(xml.find("Yaxshi kun."), std::string::npos) << xml;
@@ -123,7 +114,7 @@ TEST_F(TranslateDocEngines, TranslatesWithTheInstalledOfflineModel) {
 TEST(TranslateDoc, RefusesUnknownEnginesAndMissingCodes) {
     const std::string cli = RAVILO_CLI_PATH;
     const auto status = [&](const std::string& arguments) {
-        return WEXITSTATUS(run(cli + " translate-doc " + arguments).status);
+        return run(cli + " translate-doc " + arguments).status;
     };
     EXPECT_EQ(status("in.docx --from a --to b --engine magic"), 2);
     EXPECT_EQ(status("in.docx --from a --to b --engine online"), 2);

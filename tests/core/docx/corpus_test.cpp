@@ -15,6 +15,7 @@
 #include "core/docx/docx.hpp"
 #include "docx_fixture.hpp"
 #include "office_fixture.hpp"
+#include "tests/support/shell.hpp"
 
 namespace core::document::docx {
 namespace {
@@ -27,17 +28,10 @@ std::string slurp(const std::filesystem::path& path) {
 }
 
 int run(const std::string& command, std::string* output = nullptr) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string collected;
-    char buffer[4096];
-    while (auto n = fread(buffer, 1, sizeof buffer, pipe))
-        collected.append(buffer, n);
-    int status = pclose(pipe);
+    auto ran = test_support::run_shell(command);
     if (output)
-        *output = std::move(collected);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *output = std::move(ran.out);
+    return ran.status;
 }
 
 // Words of letters (any script) and digits; tokens that are only digits are

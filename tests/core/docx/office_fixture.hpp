@@ -38,7 +38,7 @@ inline int shell(const std::string& command, std::string* output = nullptr) {
     auto text = test_support::shell(command, &status);
     if (output)
         *output = std::move(text);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 // An entry of a package held as text; "<missing>" when absent.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include "tests/support/shell.hpp"
 
 namespace core::document::testing_support {
 
@@ -37,18 +38,10 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 int run(const std::filesystem::path& dir, const std::string& command, std::string* output) {
-    std::string full = "cd '" + dir.string() + "' && " + command;
-    FILE* pipe = popen(full.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string collected;
-    char buffer[4096];
-    while (auto n = fread(buffer, 1, sizeof buffer, pipe))
-        collected.append(buffer, n);
-    int status = pclose(pipe);
+    auto ran = test_support::run_shell("cd '" + dir.string() + "' && " + command);
     if (output)
-        *output = std::move(collected);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *output = std::move(ran.out);
+    return ran.status;
 }
 
 std::vector<StoredEntry> stored_entries(const std::string& bytes) {
