@@ -157,8 +157,11 @@ std::vector<Line> fill_lines(std::vector<Box> boxes, float first_width, float wi
                 finish(false);
                 line = &lines.back();
             }
-            if (line->boxes.empty() && box.width > room && box.glyphs.size() > 1) {
-                std::vector<Box> pieces = split_wide(box, room);
+            // A cluster that fits nowhere stays whole, alone on its line, and overflows it.
+            std::vector<Box> pieces;
+            if (line->boxes.empty() && box.width > room && box.glyphs.size() > 1)
+                pieces = split_wide(box, room);
+            if (pieces.size() > 1) {
                 bool forced = box.forced_break;
                 pieces.back().forced_break = forced;
                 boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(i));
