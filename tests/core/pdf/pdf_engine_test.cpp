@@ -1,6 +1,8 @@
 #include "core/pdf/pdf_engine.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "pdf_fixtures.hpp"
@@ -25,7 +27,11 @@ TEST(PdfEngine, PageIndexIsCappedAt65536) {
               "pdf error: page 65536 out of range (0..70000)");
 }
 
-TEST(BindPdfium, LoadsOnlyThePinnedBuild) {
+namespace {
+
+// Binding is once per process, so the check runs in a fresh one: earlier tests
+// of this program may already have bound the library.
+void refuses_a_changed_copy_then_binds_the_pinned_build() {
     auto folder = fixtures::temp();
     // A copy with one byte changed is refused before anything of it runs.
     std::filesystem::copy_file(RAVILO_PDFIUM_LIBRARY, folder.path() / "libpdfium.so");
@@ -35,14 +41,29 @@ TEST(BindPdfium, LoadsOnlyThePinnedBuild) {
         file.put('\x5a');
     }
     auto bound = bind_pdfium(folder.path());
-    ASSERT_FALSE(bound);
+    if (bound || pdfium_bound()) {
+        std::fprintf(stderr, "the changed copy was bound\n");
+        std::exit(1);
+    }
     auto text = bound.error().text();
-    EXPECT_NE(text.find((folder.path() / "libpdfium.so").string()), std::string::npos) << text;
-    EXPECT_NE(text.find("is not the pinned build's"), std::string::npos) << text;
-    EXPECT_NE(text.find("system library"), std::string::npos) << text;
-    EXPECT_FALSE(pdfium_bound());
-    EXPECT_TRUE(bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path()));
-    EXPECT_TRUE(pdfium_bound());
+    for (auto wanted : {(folder.path() / "libpdfium.so").string(), std::string("is not the pinned build's"),
+                        std::string("system library")})
+        if (text.find(wanted) == std::string::npos) {
+            std::fprintf(stderr, "no \"%s\" in: %s\n", wanted.c_str(), text.c_str());
+            std::exit(2);
+        }
+    if (!bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path()) || !pdfium_bound()) {
+        std::fprintf(stderr, "the pinned build was not bound\n");
+        std::exit(3);
+    }
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(BindPdfium, LoadsOnlyThePinnedBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // re-executes the program: nothing bound yet
+    EXPECT_EXIT(refuses_a_changed_copy_then_binds_the_pinned_build(), testing::ExitedWithCode(0), "");
 }
 
 TEST(PdfEngine, ReadsTextAndSizesOfItsOwnPdf) {
