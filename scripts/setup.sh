@@ -24,7 +24,8 @@ PACKAGES=(
   libhunspell-dev hunspell-en-us hunspell-uz libuchardet-dev libfmt-dev
   libhowardhinnant-date-dev tzdata libasio-dev
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri mesa-utils
-  fonts-noto-core fonts-noto-extra fonts-noto-mono fonts-dejavu-core
+  fonts-noto-core fonts-noto-extra fonts-noto-mono fonts-dejavu-core fonts-noto-cjk
+  fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2
   libsecret-1-dev gnome-keyring dbus dbus-x11 libcpp-httplib-dev
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   djvulibre-bin poppler-utils imagemagick xvfb
