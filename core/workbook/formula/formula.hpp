@@ -1,0 +1,180 @@
+// The formula language of A1 workbook formulas (text without the leading
+// "="): tokens with byte ranges, the expression tree, and the rewrites that
+// splice token ranges (copy shifts, row and column restructuring, display
+// and storage forms). Unreadable text gives none, never an exception.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/workbook/workbook.hpp"
+
+namespace core::workbook::formula {
+
+// Longer formulas are not formulas: the file format's own limit.
+inline constexpr std::size_t max_formula_length = 8192;
+// Nesting bound of parentheses, signs, percent signs and call arguments, so
+// that parsing and evaluation stay within a small thread stack.
+inline constexpr std::size_t max_depth = 128;
+
+enum class Operator : std::uint8_t {
+    Add, Subtract, Multiply, Divide, Power, Concat, Equal, NotEqual, Less, Greater, LessEqual,
+    GreaterEqual,
+};
+
+// One axis of a reference; endpoints in the order written, 0-based.
+struct Span {
+    std::uint32_t start = 0;
+    bool start_absolute = false;
+    std::uint32_t end = 0;
+    bool end_absolute = false;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+
+struct Reference {
+    // As written, quotes removed; none for the formula's own sheet.
+    std::optional<std::string> sheet;
+    std::optional<Span> columns; // none for a row range
+    std::optional<Span> rows;    // none for a column range
+    bool single = false;
+    friend bool operator==(const Reference&, const Reference&) = default;
+};
+
+struct ByteSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    friend bool operator==(const ByteSpan&, const ByteSpan&) = default;
+};
+
+struct Kind {
+    struct Number { double value; friend bool operator==(const Number&, const Number&) = default; };
+    struct Text { std::string value; friend bool operator==(const Text&, const Text&) = default; };
+    struct Bool { bool value; friend bool operator==(const Bool&, const Bool&) = default; };
+    struct Error { std::string value; friend bool operator==(const Error&, const Error&) = default; };
+    struct Reference {
+        formula::Reference reference;
+        ByteSpan address; // the address alone, after any "Sheet!"
+        friend bool operator==(const Reference&, const Reference&) = default;
+    };
+    struct Function { std::string name; friend bool operator==(const Function&, const Function&) = default; };
+    struct Name { std::string name; friend bool operator==(const Name&, const Name&) = default; };
+    struct Operator {
+        formula::Operator op;
+        friend bool operator==(const Operator&, const Operator&) = default;
+    };
+    struct Plus { friend bool operator==(const Plus&, const Plus&) = default; };
+    struct Minus { friend bool operator==(const Minus&, const Minus&) = default; };
+    struct Percent { friend bool operator==(const Percent&, const Percent&) = default; };
+    struct LeftParen { friend bool operator==(const LeftParen&, const LeftParen&) = default; };
+    struct RightParen { friend bool operator==(const RightParen&, const RightParen&) = default; };
+    struct Comma { friend bool operator==(const Comma&, const Comma&) = default; };
+
+    std::variant<Number, Text, Bool, Error, Reference, Function, Name, Operator, Plus, Minus, Percent, LeftParen,
+                 RightParen, Comma>
+        value;
+    template <typename T>
+    bool is() const { return std::holds_alternative<T>(value); }
+    template <typename T>
+    const T* as() const { return std::get_if<T>(&value); }
+    friend bool operator==(const Kind&, const Kind&) = default;
+};
+
+struct Token {
+    Kind kind;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    friend bool operator==(const Token&, const Token&) = default;
+};
+
+// A parsed formula. Children are owned; trees are freed without recursion.
+struct Expr {
+    enum class Type : std::uint8_t {
+        Number, Text, Bool, Error, Empty, Reference, Negate, Percent, Binary, Call, Name,
+    };
+    Type type = Type::Empty;
+    double number = 0;
+    bool boolean = false;
+    // Text, Error, Name and Call's upper-case name.
+    std::string text;
+    Reference reference;
+    Operator op = Operator::Add;
+    // Negate and Percent: the operand; Binary: left, right; Call: arguments.
+    std::vector<Expr> children;
+
+    Expr() = default;
+    Expr(Type type) : type(type) {}
+    Expr(const Expr&) = default;
+    Expr(Expr&&) noexcept = default;
+    Expr& operator=(const Expr&) = default;
+    Expr& operator=(Expr&&) noexcept = default;
+    ~Expr();
+};
+
+// Recursive descent over one token list; `pos` is the next token.
+class Parser {
+public:
+    explicit Parser(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
+    // The loosest level; none on a syntax error or past the nesting bound.
+    std::optional<Expr> comparison();
+    std::size_t pos() const { return m_pos; }
+    std::size_t size() const { return m_tokens.size(); }
+
+private:
+    using Matcher = std::optional<Operator> (*)(const Token&);
+    using Level = std::optional<Expr> (Parser::*)();
+    std::optional<Expr> binary(Level operand, Matcher matcher);
+    std::optional<Expr> concat();
+    std::optional<Expr> additive();
+    std::optional<Expr> term();
+    std::optional<Expr> power();
+    std::optional<Expr> unary();
+    std::optional<Expr> primary();
+    std::optional<Expr> call(std::string name);
+    const Token* peek() const { return m_pos < m_tokens.size() ? &m_tokens[m_pos] : nullptr; }
+
+    std::vector<Token> m_tokens;
+    std::size_t m_pos = 0;
+    std::size_t m_depth = 0;
+};
+
+std::optional<std::vector<Token>> tokenize(std::string_view text);
+std::optional<Token> word(std::string_view text, std::size_t position);
+std::optional<Token> address(std::string_view text, std::size_t position, std::optional<std::string> sheet);
+bool boundary(std::string_view text, std::size_t position);
+bool is_name_start(char32_t c);
+
+// The whole text as one expression: tokenized, parsed, no token left over,
+// within the length and nesting bounds.
+std::optional<Expr> parse(std::string_view text);
+
+// Depth first, left before right, arguments in order.
+void references(const Expr& expr, std::vector<Reference>& out);
+// A node before its children.
+void walk(const Expr& expr, const std::function<void(const Expr&)>& visitor);
+// Whether the formula refers to the sheet (compared as sheet names are).
+std::optional<bool> targets(std::string_view text, bool count_unqualified, std::string_view sheet);
+
+// Replacements sorted by start (stable); an overlapping one is skipped.
+std::string apply(std::string_view text, std::vector<std::pair<ByteSpan, std::string>> replacements);
+// Relative endpoints moved; out-of-sheet references become "#REF!".
+std::optional<std::string> shift(std::string_view text, std::int64_t rows, std::int64_t columns);
+std::optional<std::string> restructure(std::string_view text, bool own, std::string_view sheet,
+                                       const structure::Shift& shift);
+std::string render(const std::optional<Span>& columns, const std::optional<Span>& rows, bool single);
+// Without the "_xlfn." and "_xlws." prefixes of newer functions, except where
+// storage_text could not put them back.
+std::string display_text(std::string_view text);
+// The prefixes restored, as the file stores them.
+std::string storage_text(std::string_view text);
+// The prefix a newer function name carries in files ("_xlfn." or "_xlws."),
+// or none for a name files store bare. `name` is upper case.
+std::optional<std::string_view> storage_prefix(std::string_view name);
+
+} // namespace core::workbook::formula

@@ -1,0 +1,277 @@
+// The editable model of one XLSX workbook: the package bytes as read, the
+// worksheets with their cells, the styles model and the changes made since
+// load. This header is the one contract between the model (input, formats,
+// CSV, copy and fill, shifts) and the engine that loads, recalculates and
+// saves it by patching: both sides code against these records and calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/error/core_error.hpp"
+#include "core/workbook/cell.hpp"
+#include "core/workbook/style.hpp"
+
+namespace core::workbook {
+
+namespace package {
+
+// The loaded zip archive, immutable and shared by every copy of a workbook.
+class Package {
+public:
+    Package() = default;
+    // Opens the archive once to check it: "workbook package: {}".
+    static Result<Package> open(std::vector<std::byte> bytes);
+
+    std::span<const std::byte> bytes() const {
+        return m_bytes ? std::span<const std::byte>(*m_bytes) : std::span<const std::byte>();
+    }
+    // None when there is no entry of exactly that name.
+    Result<std::optional<std::vector<std::byte>>> read(std::string_view part) const;
+    // Entry names in central-directory order.
+    Result<std::vector<std::string>> names() const;
+    bool contains(std::string_view part) const;
+
+private:
+    explicit Package(std::shared_ptr<const std::vector<std::byte>> bytes) : m_bytes(std::move(bytes)) {}
+    std::shared_ptr<const std::vector<std::byte>> m_bytes;
+};
+
+// A new archive of (part name, bytes) entries in that order.
+Result<std::vector<std::byte>> build(const std::vector<std::pair<std::string, std::string>>& entries);
+
+} // namespace package
+
+namespace structure {
+
+// One insertion or deletion of rows or columns.
+struct Shift {
+    std::uint32_t at = 0;
+    std::uint32_t count = 0;
+    bool columns = false;
+    bool remove = false; // deletion; insertion when false
+    friend bool operator==(const Shift&, const Shift&) = default;
+};
+
+// Why a shift cannot be done; the text form is the enumerator's name.
+enum class ShiftBlocker : std::uint8_t {
+    Table, Drawing, Comments, PivotTable, Chart, ArrayFormula, DataTable, Extension, Overflow,
+    UnreadableFormula,
+};
+std::string_view blocker_name(ShiftBlocker blocker);
+
+// The shifted sheet's name and its shift.
+struct Target {
+    std::string_view sheet;
+    Shift shift;
+
+    // The formula (storage form) rewritten for the shift; `own` when it lies on
+    // the shifted sheet.
+    std::variant<std::string, ShiftBlocker> formula(std::string_view text, bool own) const;
+    bool mentions(std::string_view text) const;
+};
+
+// A range mapped through a shift on its axis; none when it vanishes.
+std::optional<CellRange> range(const CellRange& range, const Shift& shift);
+
+} // namespace structure
+
+// A column-width entry of the file: 0-based inclusive span, character units.
+struct ColumnWidth {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    float width = 0;
+    friend bool operator==(const ColumnWidth&, const ColumnWidth&) = default;
+};
+
+// A sheet read from the file.
+struct ExistingSheet {
+    std::size_t index = 0; // among the sheet entries of the workbook part
+    std::string part;
+    std::string loaded_name;
+    friend bool operator==(const ExistingSheet&, const ExistingSheet&) = default;
+};
+
+// A sheet added since load; it has no part in the package yet.
+struct AddedSheet {
+    std::uint32_t sheet_id = 0;
+    std::string part;
+    std::string relationship_id;
+    friend bool operator==(const AddedSheet&, const AddedSheet&) = default;
+};
+
+// Where a sheet's part comes from.
+struct Origin {
+    using Existing = ExistingSheet;
+    using Added = AddedSheet;
+    std::variant<Existing, Added> value;
+
+    const std::string& part() const;
+    bool is_added() const { return std::holds_alternative<Added>(value); }
+    friend bool operator==(const Origin&, const Origin&) = default;
+};
+
+// What the writer renders for a touched cell.
+enum class Edit : std::uint8_t {
+    Content = 0, // the content was written: the whole cell anew
+    Value = 1,   // only the value changed through recalculation
+};
+
+struct Sheet {
+    // Matched case-insensitively (Unicode) by sheet references.
+    std::string name;
+    std::map<CellRef, Cell> cells;
+    // Storage form of every formula cell's formula, as the file holds it.
+    std::unordered_map<CellRef, std::string> formula_text;
+    std::unordered_map<CellRef, std::uint32_t> shared_member;
+    std::unordered_map<std::uint32_t, std::vector<CellRef>> shared_groups;
+    // Areas that cannot be edited: array formulas, data tables, unexpanded
+    // shared formulas.
+    std::vector<CellRange> array_ranges;
+    // Their formula cells; the engine never evaluates them.
+    std::unordered_set<CellRef> array_cells;
+    std::vector<ColumnWidth> column_widths;
+    float default_column_width = 8.43F;
+    std::map<std::uint32_t, float> row_heights;
+    float default_row_height = 15.0F;
+    // Set since load; the writer splices them in.
+    std::map<std::uint32_t, float> column_width_edits;
+    std::map<std::uint32_t, float> row_height_edits;
+    bool hidden = false;
+    Origin origin;
+    std::map<CellRef, Edit> edits;
+    std::set<CellRef> restyled;
+    // Cells whose value the evaluation at load produced.
+    std::set<CellRef> computed;
+    // Formula cells whose value the last recalculation reaching them did not
+    // derive from their formula; kept by eval::recalc, saved without a value.
+    std::unordered_set<CellRef> stale_cells;
+    // Rows or columns of the sheet were inserted or deleted.
+    bool shifted = false;
+
+    static Sheet empty(std::string name, Origin origin);
+    const std::string& path() const { return origin.part(); }
+    const Cell* cell(CellRef ref) const;
+    std::optional<float> row_height(std::uint32_t row) const;
+    std::optional<float> column_width(std::uint32_t column) const;
+    bool is_editable(CellRef ref) const;
+    // (rows, columns) of the used area; cells with only a style do not count.
+    std::pair<std::uint32_t, std::uint32_t> used_range() const;
+    // Gives the cell a cell-format index (none: no style) and its number-format
+    // code, and records it in `restyled`.
+    void restyle(std::uint32_t row, std::uint32_t column, std::optional<std::uint32_t> style,
+                 std::optional<std::string> number_format);
+};
+
+// A position in a workbook: sheet index and cell.
+struct Position {
+    std::size_t sheet = 0;
+    CellRef cell;
+    friend auto operator<=>(const Position&, const Position&) = default;
+};
+
+struct Workbook {
+    package::Package package;
+    std::string workbook_part;
+    std::string workbook_rels;
+    std::vector<std::string> relationship_ids;
+    std::optional<std::string> shared_strings_part;
+    std::unordered_map<std::string, std::size_t> shared_index;
+    std::uint64_t shared_count = 0;
+    // (part name, relationship Id)
+    std::optional<std::pair<std::string, std::string>> calc_chain;
+    style::Styles styles;
+    std::optional<std::string> styles_part;
+    std::vector<std::pair<std::size_t, structure::Shift>> shifts;
+    std::vector<Sheet> sheets;
+    std::vector<std::string> other_sheets;
+    std::uint32_t max_sheet_id = 0;
+    bool modified = false;
+
+    // --- provided by the engine (loading and saving by patching) ---
+    static Result<Workbook> from_bytes(std::vector<std::byte> bytes);
+    Result<std::vector<std::byte>> to_bytes() const;
+    // The rewritten parts (by name) a shift on the sheet touches, or its blocker.
+    Result<std::variant<std::unordered_map<std::string, std::string>, structure::ShiftBlocker>>
+    structure_parts(std::size_t sheet, const structure::Target& target) const;
+
+    // --- provided by the model ---
+    static Result<Workbook> open(const std::filesystem::path& path);
+    static Result<Workbook> blank();
+    Result<void> save(const std::filesystem::path& target);
+    Result<std::size_t> add_sheet();
+    Result<void> rename_sheet(std::size_t sheet, std::string_view name);
+    // Seeds eval::recalc with every formula cell without a value that is not
+    // an array cell, and records what it computed in `computed`.
+    static void fill_missing_values(std::vector<Sheet>& sheets);
+    // Recalculates after an edit; recomputed cells without an edit get Value.
+    void recalculate(const std::vector<Position>& changed);
+    void set_row_height(std::size_t sheet, std::uint32_t row, float height);
+    void set_column_width(std::size_t sheet, std::uint32_t column, float width);
+};
+
+namespace eval {
+// Re-evaluates the formulas depending on the seeds in dependency order and
+// gives the positions whose stored value changed, in storing order.
+std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds);
+} // namespace eval
+
+namespace scan {
+// One tag event of a streaming walk. For a start or empty-element tag `tag` is
+// the whole tag text; for an end tag its local name. Offsets are bytes.
+struct Event {
+    bool end = false;
+    bool empty = false;
+    std::size_t start = 0;
+    std::size_t after = 0;
+    std::size_t depth = 0;
+    std::string_view tag;
+};
+// Stops at the first XML error with "malformed workbook xml: {}".
+Result<void> walk(std::string_view xml, const std::function<void(const Event&)>& handler);
+// The first unprefixed attribute of that name, references resolved.
+std::optional<std::string> attr(std::string_view tag, std::string_view name);
+std::optional<std::uint32_t> number(std::optional<std::string_view> text);
+// The tag name's prefix with its ":", or empty.
+std::string_view prefix_of(std::string_view tag);
+} // namespace scan
+
+namespace patch {
+struct Replacement {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string text;
+};
+using AttributeEdits = std::vector<std::pair<std::string, std::optional<std::string>>>;
+enum class TagForm : std::uint8_t { Open, Empty };
+// The start tag with attributes replaced, dropped (no value) or appended.
+Result<std::string> rebuild_tag(std::string_view tag, const AttributeEdits& edits, TagForm form);
+// Replacements ordered by start, then end; an overlapping one is dropped.
+std::string splice(std::string_view part, std::vector<Replacement> replacements);
+} // namespace patch
+
+namespace template_parts {
+// The six (part name, text) entries of the built-in blank workbook.
+std::vector<std::pair<std::string, std::string>> blank_entries();
+} // namespace template_parts
+
+namespace xmltext {
+// "\r\n" and "\r" become "\n"; characters XML 1.0 cannot carry are removed.
+std::string sanitize(std::string_view text);
+} // namespace xmltext
+
+} // namespace core::workbook
