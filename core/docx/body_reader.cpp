@@ -129,8 +129,8 @@ void Reader::settle_list(xml::Element& properties, ListKind kind, std::uint8_t l
 }
 
 Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested) {
-    package::Markers markers;
-    markers.start = std::move(pending);
+    PendingMarkers inline_markers;
+    inline_markers.markers.start = std::move(pending);
     pending.clear();
     const auto* source_properties = p.child("pPr");
     xml::Element leftover = source_properties ? *source_properties : wel("pPr");
@@ -161,7 +161,8 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
     sort_by_schema(leftover.children, paragraph_property_order);
 
     std::vector<Piece> pieces;
-    TRY(inline_content(p, Scope{}, pieces, markers));
+    TRY(inline_content(p, Scope{}, pieces, inline_markers));
+    const auto& markers = inline_markers.markers;
 
     bool bare = is_bare(format, leftover, markers);
     std::vector<std::vector<Run>> segments(1);

@@ -75,14 +75,17 @@ std::optional<ComplexField> complex_field(const std::vector<const xml::Element*>
     return std::nullopt;
 }
 
-Run marker_atom(const xml::Element& marker) {
+} // namespace
+
+Run Reader::scoped_atom(Native native, const Scope& scope) {
     Run atom;
     atom.text = atom_text;
-    atom.native = Native{.xml = marker.to_xml(), .text = {}, .format = DocFormat::Docx};
+    atom.native = std::move(native);
+    atom.revision = revision_of(scope.chain);
+    atom.wrapper = run_native(scope.chain, std::nullopt);
+    atom.style.link = scope.link;
     return atom;
 }
-
-} // namespace
 
 Run Reader::field_run(Field kind, xml::Element head, const xml::Element* first_run, const Scope& scope) const {
     std::optional<xml::Element> properties;
@@ -106,7 +109,9 @@ Run Reader::field_run(Field kind, xml::Element head, const xml::Element* first_r
 }
 
 Result<void> Reader::inline_content(const xml::Element& element, const Scope& scope, std::vector<Piece>& pieces,
-                                    package::Markers& markers) {
+                                    PendingMarkers& markers) {
+    // Markers already waiting belong to the enclosing level, which places them.
+    const auto base = markers.markers.end.size();
     std::vector<const xml::Element*> children;
     for (const auto& child : element.elements())
         children.push_back(&child);
@@ -114,7 +119,7 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
         const auto& child = *children[i];
         auto name = child.local();
         auto before = pieces.size();
-        auto waiting = markers.end.size(); // markers that stand before this child
+        auto waiting = markers.markers.end.size(); // markers that stand before this child
         if (name == "r") {
             auto field = complex_field(children, i);
             auto kind = field ? field_kind(field->instruction) : std::nullopt;
@@ -128,7 +133,10 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
         } else if (name == "pPr" || name == "proofErr" || name == "lastRenderedPageBreak") {
             continue;
         } else if (in(marker_names, name)) {
-            markers.push(child, !pieces.empty());
+            bool after_content = !pieces.empty();
+            if (after_content)
+                markers.atoms.push_back(scoped_atom(Native{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx}, scope));
+            markers.markers.push(child, after_content);
             continue;
         } else if (name == "fldSimple" && child.attr("instr").and_then(field_kind)) {
             const auto* first = child.child("r");
@@ -147,26 +155,28 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
             inner.chain.push_back(std::move(head));
             TRY(inline_content(child, inner, pieces, markers));
         } else {
-            Run atom;
-            atom.text = atom_text;
-            atom.native = Native{.xml = child.to_xml(), .text = visible_text(child), .format = DocFormat::Docx};
-            atom.revision = revision_of(scope.chain);
-            atom.wrapper = run_native(scope.chain, std::nullopt);
-            atom.style.link = scope.link;
-            pieces.push_back({std::move(atom), false});
+            auto native = Native{.xml = child.to_xml(), .text = visible_text(child), .format = DocFormat::Docx};
+            pieces.push_back({scoped_atom(std::move(native), scope), false});
         }
         // Markers met after some content stay where they stood once more
         // content follows; only those after the last content close the paragraph.
-        if (pieces.size() > before && waiting > 0) {
-            std::vector<Piece> kept;
-            for (std::size_t m = 0; m < waiting; ++m)
-                kept.push_back({marker_atom(markers.end[m]), false});
-            markers.end.erase(markers.end.begin(), markers.end.begin() + static_cast<std::ptrdiff_t>(waiting));
-            pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(before), std::make_move_iterator(kept.begin()),
-                          std::make_move_iterator(kept.end()));
-        }
+        if (pieces.size() > before && waiting > base)
+            place_markers(markers, base, waiting, pieces, before);
     }
     return {};
+}
+
+void Reader::place_markers(PendingMarkers& markers, std::size_t first, std::size_t last, std::vector<Piece>& pieces,
+                           std::size_t at) {
+    auto from = static_cast<std::ptrdiff_t>(first);
+    auto to = static_cast<std::ptrdiff_t>(last);
+    std::vector<Piece> kept;
+    for (auto atom = markers.atoms.begin() + from; atom != markers.atoms.begin() + to; ++atom)
+        kept.push_back({std::move(*atom), false});
+    markers.atoms.erase(markers.atoms.begin() + from, markers.atoms.begin() + to);
+    markers.markers.end.erase(markers.markers.end.begin() + from, markers.markers.end.begin() + to);
+    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(kept.begin()),
+                  std::make_move_iterator(kept.end()));
 }
 
 } // namespace core::document::docx

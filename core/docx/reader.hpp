@@ -34,6 +34,14 @@ struct Scope {
     std::optional<Symbol> link;
 };
 
+// A paragraph's markers while its content is read. Those in `markers.end`
+// were met after some content; `atoms` holds, in the same order, the atom each
+// becomes (inside the wrappers where it stood) should more content follow.
+struct PendingMarkers {
+    package::Markers markers;
+    std::vector<Run> atoms;
+};
+
 struct Extras {
     Section section;
     std::vector<Note> notes;
@@ -63,8 +71,13 @@ public:
     static RunStyle run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link);
     Result<void> run(const xml::Element& run, const Scope& scope, std::vector<Piece>& pieces);
     Result<void> inline_content(const xml::Element& element, const Scope& scope, std::vector<Piece>& pieces,
-                                package::Markers& markers);
+                                PendingMarkers& markers);
     Run field_run(Field kind, xml::Element head, const xml::Element* first_run, const Scope& scope) const;
+    // An atom for kept markup inside the scope's wrappers.
+    static Run scoped_atom(Native native, const Scope& scope);
+    // Moves the waiting markers [first, last) into the pieces at `at`.
+    static void place_markers(PendingMarkers& markers, std::size_t first, std::size_t last, std::vector<Piece>& pieces,
+                              std::size_t at);
 
     Result<std::vector<Block>> blocks(const xml::Element& container, bool nested);
     Result<Extras> extras(const xml::Element* section_properties);

@@ -322,9 +322,27 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
     return std::vector{text_run(run.native->text, std::move(props), "t")};
 }
 
+// A revision opened again (a paragraph split at a page break, say) gets a new
+// id: a part whose revision ids repeat does not open in Word.
+xml::Element Writer::unique_revision(xml::Element head) {
+    if (!head.is("ins") && !head.is("del") && !head.is("moveTo") && !head.is("moveFrom"))
+        return head;
+    auto id = head.attr("id");
+    if (!id || m_revision_ids.insert(std::string(*id)).second)
+        return head;
+    std::string fresh;
+    do
+        fresh = std::to_string(m_next_id++);
+    while (!m_revision_ids.insert(fresh).second);
+    remove_attrs(head.attrs, {"id"});
+    head.set_attr("w:id", fresh);
+    return head;
+}
+
 Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Run>& runs) {
     std::vector<xml::Node> content;
     xml::Stack open;
+    std::vector<xml::Element> heads; // the open wrappers as the runs name them
     for (const auto& run : runs) {
         std::vector<xml::Element> chain;
         std::optional<xml::Element> base;
@@ -405,15 +423,19 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
         }
 
         std::size_t shared = 0;
-        while (shared < open.size() && shared < chain.size() && same_head(open[shared], chain[shared])) {
+        while (shared < heads.size() && shared < chain.size() && same_head(heads[shared], chain[shared])) {
             if (run.field && chain[shared].is("fldSimple"))
                 break;
             ++shared;
         }
-        while (open.size() > shared)
+        while (open.size() > shared) {
             xml::close(open, content);
-        for (std::size_t i = shared; i < chain.size(); ++i)
-            open.push_back(std::move(chain[i]));
+            heads.pop_back();
+        }
+        for (std::size_t i = shared; i < chain.size(); ++i) {
+            heads.push_back(chain[i]);
+            open.push_back(unique_revision(std::move(chain[i])));
+        }
 
         bool deleted = std::ranges::any_of(open, [](const xml::Element& e) { return e.is("del"); });
         auto elements = TRY(this->run(run, std::move(base), deleted, mode));

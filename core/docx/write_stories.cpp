@@ -47,6 +47,8 @@ Result<void> Writer::enter(std::string_view part) {
     m_part_rels = std::move(rels);
     m_outer_media = std::move(m_media);
     m_media.clear();
+    m_outer_revision_ids = std::move(m_revision_ids);
+    m_revision_ids.clear();
     m_lists.reset();
     return {};
 }
@@ -57,6 +59,8 @@ void Writer::leave() {
     m_part_rels.reset();
     m_media = std::move(m_outer_media);
     m_outer_media.clear();
+    m_revision_ids = std::move(m_outer_revision_ids);
+    m_outer_revision_ids.clear();
     m_lists.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/docx/numbering.hpp"
@@ -63,6 +64,7 @@ public:
 private:
     opc::Relationships& relationships() { return m_part_rels ? *m_part_rels : m_parts.rels; }
     Result<std::vector<xml::Element>> paragraph_content(const std::vector<Run>& runs);
+    xml::Element unique_revision(xml::Element head);
     // The numbering the paragraph's style gives it.
     std::optional<std::pair<std::string, std::uint8_t>> inherited_list(const xml::Element& properties) const;
     void apply_role(xml::Element& properties, const ParagraphFormat& format);
@@ -89,6 +91,9 @@ private:
     std::optional<opc::Relationships> m_part_rels;
     std::unordered_map<std::size_t, std::string> m_media;
     std::unordered_map<std::size_t, std::string> m_outer_media;
+    // Revision ids written in the current part (and in the main part while another is entered).
+    std::unordered_set<std::string> m_revision_ids;
+    std::unordered_set<std::string> m_outer_revision_ids;
     std::uint64_t m_next_id = 1;
     std::uint32_t m_drawing_id = 5000;
     bool m_keep_natives = false;
