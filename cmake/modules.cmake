@@ -17,14 +17,14 @@ function(ravilo_module name)
 endfunction()
 
 # A test program per folder of tests/: every *_test.cpp in it, linked with
-# gtest_main and the libraries given (by default the core module of the same
+# gtest_main, tests/support and the libraries given (by default the core module of the same
 # name). Tests run with the checkout root as working directory; ENVIRONMENT
 # gives them extra VAR=value settings.
 function(ravilo_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_${name} PRIVATE
     RAVILO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

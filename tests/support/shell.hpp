@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -36,5 +37,17 @@ inline std::string shell(const std::string& command, int* status = nullptr) {
         *status = ran.status;
     return std::move(ran.out);
 }
+
+// Runs `command` in `dir`; its exit code, and its standard output into
+// `output` when given.
+inline int run_in(const std::filesystem::path& dir, const std::string& command, std::string* output = nullptr) {
+    auto ran = run_shell("cd '" + dir.string() + "' && " + command);
+    if (output)
+        *output = std::move(ran.out);
+    return ran.status;
+}
+
+// True when `command` exits 0; everything it prints is dropped.
+inline bool succeeds(const std::string& command) { return run_shell(command + " >/dev/null 2>&1").status == 0; }
 
 } // namespace test_support

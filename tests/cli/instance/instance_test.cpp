@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/paths/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 using test_support::TempDir;
 

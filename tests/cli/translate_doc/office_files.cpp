@@ -40,8 +40,6 @@ std::vector<std::string> numbers_in(std::string_view csv) {
     return numbers;
 }
 
-using ZipHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
-
 } // namespace
 
 Office::Office(const TempDir& dir) : m_dir(dir.path()) {
@@ -65,7 +63,7 @@ std::optional<fs::path> Office::convert(const fs::path& input, std::string_view 
 std::string Office::text_of(const fs::path& file) const {
     const auto folder = m_dir / ("text-" + file.stem().string());
     if (const auto txt = convert(file, "txt:Text (encoded):UTF8", "txt", folder))
-        return read_bytes(*txt);
+        return read_file(*txt);
     const auto pdf = convert(file, "pdf", "pdf", folder);
     if (!pdf)
         return {};
@@ -73,7 +71,7 @@ std::string Office::text_of(const fs::path& file) const {
     const auto command = fmt::format("pdftotext -enc UTF-8 '{}' '{}' >/dev/null 2>&1", pdf->string(), text.string());
     if (std::system(command.c_str()) != 0)
         return {};
-    return read_bytes(text);
+    return read_file(text);
 }
 
 std::map<std::string, std::vector<std::string>> Office::sheet_numbers(const fs::path& workbook) const {
@@ -86,7 +84,7 @@ std::map<std::string, std::vector<std::string>> Office::sheet_numbers(const fs::
     for (const auto& file : fs::directory_iterator(folder, ec)) {
         const auto stem = file.path().stem().string();
         if (file.path().extension() == ".csv" && stem.starts_with(prefix))
-            sheets[stem.substr(prefix.size())] = numbers_in(read_bytes(file.path()));
+            sheets[stem.substr(prefix.size())] = numbers_in(read_file(file.path()));
     }
     return sheets;
 }
@@ -95,37 +93,13 @@ test_support::CliRun to_cyrillic(const fs::path& file) {
     return test_support::run_cli("translate-doc '" + file.string() + "' --from uz_latin --to uz_cyrillic");
 }
 
-std::vector<Entry> entries(const fs::path& package) {
-    std::vector<Entry> out;
-    int error = 0;
-    ZipHandle zip(zip_open(package.c_str(), ZIP_RDONLY, &error), zip_discard);
-    if (!zip)
-        return out;
-    const auto count = zip_get_num_entries(zip.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0)
-            continue;
-        Entry item{stat.name, stat.crc, stat.comp_size, stat.comp_method, std::string(stat.size, '\0')};
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(i), 0),
-                                                               zip_fclose);
-        if (file && stat.size)
-            zip_fread(file.get(), item.data.data(), stat.size);
-        out.push_back(std::move(item));
-    }
-    return out;
-}
-
 std::string entry(const fs::path& package, std::string_view name) {
-    for (auto& item : entries(package))
-        if (item.name == name)
-            return std::move(item.data);
-    return {};
+    return test_support::entry_data(read_file(package), name);
 }
 
 std::set<std::string> changed_entries(const fs::path& source, const fs::path& copy) {
-    const auto before = entries(source);
-    const auto after = entries(copy);
+    const auto before = test_support::stored_entries(read_file(source));
+    const auto after = test_support::stored_entries(read_file(copy));
     std::set<std::string> changed;
     EXPECT_EQ(before.size(), after.size());
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
@@ -135,7 +109,7 @@ std::set<std::string> changed_entries(const fs::path& source, const fs::path& co
             continue;
         }
         EXPECT_EQ(before[i].crc, after[i].crc) << before[i].name;
-        EXPECT_EQ(before[i].compressed_size, after[i].compressed_size) << before[i].name;
+        EXPECT_EQ(before[i].compressed, after[i].compressed) << before[i].name;
         EXPECT_EQ(before[i].method, after[i].method) << before[i].name;
     }
     return changed;

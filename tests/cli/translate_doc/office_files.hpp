@@ -4,8 +4,6 @@
 // text and CSV exports.
 #pragma once
 
-#include <zip.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,10 +14,11 @@
 
 #include "tests/core/doc_translate/office_fixture.hpp"
 #include "tests/support/cli.hpp"
+#include "tests/support/office_package.hpp"
 
 namespace translate_doc_test {
 
-using core::doc_translate::testing_fixture::read_bytes;
+using core::doc_translate::testing_fixture::read_file;
 using core::doc_translate::testing_fixture::TempDir;
 
 // LibreOffice in a private profile that recalculates every formula on load,
@@ -43,14 +42,6 @@ private:
 // `ravilo-cli translate-doc FILE --from uz_latin --to uz_cyrillic`.
 test_support::CliRun to_cyrillic(const std::filesystem::path& file);
 
-struct Entry {
-    std::string name;
-    std::uint32_t crc = 0;
-    std::uint64_t compressed_size = 0;
-    std::int32_t method = 0;
-    std::string data;
-};
-std::vector<Entry> entries(const std::filesystem::path& package);
 std::string entry(const std::filesystem::path& package, std::string_view name);
 
 // The names whose data differ; both packages must list the same entries in

@@ -21,7 +21,7 @@ namespace fixture = core::doc_translate::testing_fixture;
 test_support::CliRun run(const std::string& command) { return test_support::run_shell("{ " + command + " 2>&1; }"); }
 
 std::string document_xml(const fs::path& docx) {
-    const auto bytes = fixture::read_bytes(docx);
+    const auto bytes = fixture::read_file(docx);
     auto package = core::doc_translate::package::Package::open(bytes);
     if (!package)
         return {};

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/paths/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 using namespace core::applog;
 using test_support::TempDir;

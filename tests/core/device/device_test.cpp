@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/paths/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 using namespace core::device;
 using test_support::TempDir;

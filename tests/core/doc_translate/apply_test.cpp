@@ -82,7 +82,7 @@ TEST(Apply, ConvertsTheScriptOfARealDocumentAndKeepsEveryOtherEntry) {
     const auto docx = fixture::docx_from_html(
         dir, "<html><body><p>Salom <b>dunyo</b>!</p><table><tr><td>Yaxshi kun</td></tr></table></body></html>");
     ASSERT_TRUE(docx);
-    const auto bytes = fixture::read_bytes(*docx);
+    const auto bytes = fixture::read_file(*docx);
     const auto extraction = extract(bytes, format::DocFormat::Word).value();
     Selection all;
     for (const auto& segment : extraction.segments)

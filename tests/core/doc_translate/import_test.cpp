@@ -65,7 +65,7 @@ TEST(Import, ConvertsLegacyFilesIntoANewFolder) {
     const auto imported = import_legacy(*converter, *doc, folder, JobContext::silent());
     ASSERT_TRUE(imported) << imported.error().text();
     EXPECT_EQ(*imported, folder / "old.docx");
-    const auto bytes = testing_fixture::read_bytes(*imported);
+    const auto bytes = testing_fixture::read_file(*imported);
     const auto package = package::Package::open(bytes);
     ASSERT_TRUE(package) << package.error().text();
     EXPECT_TRUE(package->contains("word/document.xml"));

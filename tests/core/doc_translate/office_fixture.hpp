@@ -8,35 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.hpp"
+#include "tests/support/temp_dir.hpp"
+
 namespace core::doc_translate::testing_fixture {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "ravilo-doc-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::read_file;
+using test_support::TempDir;
 
 // Converts `dir/name` with LibreOffice into `dir`: the path of the result
 // with `extension`, or none when LibreOffice failed.

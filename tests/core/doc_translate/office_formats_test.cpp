@@ -57,7 +57,7 @@ void expect_units(std::string_view name, std::string_view source, std::string_vi
     std::ofstream(dir.path() / name) << source;
     const auto path = testing_fixture::soffice_to(dir, name, extension, extension);
     ASSERT_TRUE(path) << "LibreOffice did not write " << extension;
-    EXPECT_EQ(testing_fixture::units_of(testing_fixture::read_bytes(*path), format), expected) << extension;
+    EXPECT_EQ(testing_fixture::units_of(testing_fixture::read_file(*path), format), expected) << extension;
 }
 
 TEST(OfficeFormats, WorkbookSharedStringsLandOnTheirFirstCell) {

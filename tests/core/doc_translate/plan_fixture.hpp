@@ -115,7 +115,7 @@ inline std::string zip_package(const TempDir& dir, const Entries& entries) {
         EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0) << name;
     }
     EXPECT_EQ(zip_close(archive), 0);
-    return read_bytes(path);
+    return read_file(path);
 }
 
 constexpr std::string_view relationship_prefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";

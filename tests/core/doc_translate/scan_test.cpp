@@ -182,7 +182,7 @@ TEST(ScanWord, DocumentWrittenByLibreOffice) {
         dir, "<html><body><p>Hello <b>bold</b> world</p><table><tr><td>Cell text</td><td>Other</td></tr></table>"
              "<p>Tom &amp; Jerry</p></body></html>");
     ASSERT_TRUE(docx);
-    const auto bytes = testing_fixture::read_bytes(*docx);
+    const auto bytes = testing_fixture::read_file(*docx);
     auto package = package::Package::open(bytes);
     ASSERT_TRUE(package) << package.error().text();
     const auto document = package->read("word/document.xml");

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/document/model.hpp"
-#include "test_files.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace core::document {
 namespace {
 
-using testing_support::TempDir;
+using test_support::TempDir;
 
 std::vector<std::byte> bytes_of(const std::string& text) {
     auto data = reinterpret_cast<const std::byte*>(text.data());
@@ -19,8 +21,8 @@ TEST(ImageProbe, ReadsSizesOfEveryFormatAndSurvivesTruncation) {
     TempDir dir;
     for (const char* extension : {"png", "jpg", "gif", "bmp", "tif", "webp"}) {
         auto file = dir / (std::string("f.") + extension);
-        ASSERT_TRUE(testing_support::run("convert -size 37x11 xc:red " + file.string())) << extension;
-        auto bytes = bytes_of(testing_support::read_text(file));
+        ASSERT_TRUE(test_support::succeeds("convert -size 37x11 xc:red " + file.string())) << extension;
+        auto bytes = bytes_of(test_support::read_file(file));
         EXPECT_EQ(probe_image(bytes), (PixelExtent{37, 11})) << extension;
 
         auto image = Image::from_data(Bytes(bytes), extension);

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "core/document/utf8.hpp"
-#include "test_files.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace core::document {
 namespace {
 
-using testing_support::read_text;
-using testing_support::TempDir;
-using testing_support::write_file;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 std::string text_of(std::span<const std::byte> bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -168,7 +170,7 @@ TEST(DocumentIo, CharactersTheCharsetCannotHoldAreReportedNotReplaced) {
     TempDir dir;
     write_file(dir / "kept.md", "old");
     EXPECT_FALSE(save(document, dir / "kept.md", DocFormat::Markdown, Unencodable::Refuse, registry));
-    EXPECT_EQ(read_text(dir / "kept.md"), "old");
+    EXPECT_EQ(read_file(dir / "kept.md"), "old");
 }
 
 TEST(DocumentIo, FailedWriteTouchesNoFile) {
@@ -179,7 +181,7 @@ TEST(DocumentIo, FailedWriteTouchesNoFile) {
     auto saved = save(Document{}, dir / "report.docx", DocFormat::Docx, Unencodable::Refuse, registry);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().text(), "conversion error: writer refused");
-    EXPECT_EQ(read_text(dir / "report.docx"), "old");
+    EXPECT_EQ(read_file(dir / "report.docx"), "old");
     EXPECT_FALSE(std::filesystem::exists(dir / "report.docx.part"));
 }
 
@@ -199,7 +201,7 @@ TEST(WriteAtomically, ReplacesTheTargetThroughAPartSibling) {
     TempDir dir;
     write_file(dir / "a.txt", "old");
     ASSERT_TRUE(write_atomically(dir / "a.txt", bytes_of("new")));
-    EXPECT_EQ(read_text(dir / "a.txt"), "new");
+    EXPECT_EQ(read_file(dir / "a.txt"), "new");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.txt.part"));
 }
 
@@ -217,7 +219,7 @@ TEST(WriteAtomically, FailuresNameThePathAndKeepTheTarget) {
     ASSERT_TRUE(refused.error().as_io());
     EXPECT_EQ(refused.error().as_io()->path, dir / "held.txt");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "held.txt" / "inside"));
-    EXPECT_EQ(read_text(dir / "held.txt.part"), "x");
+    EXPECT_EQ(read_file(dir / "held.txt.part"), "x");
 }
 
 } // namespace

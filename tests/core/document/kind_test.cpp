@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "test_files.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace core::document {
 namespace {
 
-using testing_support::run;
-using testing_support::TempDir;
-using testing_support::write_file;
+using test_support::succeeds;
+using test_support::TempDir;
+using test_support::write_file;
 using K = DocumentKind;
 using namespace std::string_literals;
 
@@ -73,7 +75,7 @@ void make_zip(const std::filesystem::path& target, std::vector<std::pair<std::st
         std::filesystem::create_directories((staging / name).parent_path());
         write_file(staging / name, content);
     }
-    ASSERT_TRUE(run("cd " + staging.path().string() + " && zip -q -r " + target.string() + " ."));
+    ASSERT_TRUE(succeeds("cd " + staging.path().string() + " && zip -q -r " + target.string() + " ."));
 }
 
 TEST(DocumentKindDetect, PackagesByMimetypeThenEntryNames) {
@@ -104,7 +106,7 @@ TEST(DocumentKindDetect, DirectoriesAreBundlesOnlyWithTheirText) {
 
 // A profile per run so parallel tests never share LibreOffice state.
 bool soffice_convert(const TempDir& dir, const std::string& format, const std::string& input) {
-    return run("cd " + dir.path().string() + " && soffice -env:UserInstallation=file://" + (dir / "profile").string() +
+    return succeeds("cd " + dir.path().string() + " && soffice -env:UserInstallation=file://" + (dir / "profile").string() +
                " --headless --convert-to " + format + " --outdir out " + input);
 }
 
@@ -124,13 +126,13 @@ TEST(DocumentKindDetect, RealFilesFromTheirProducers) {
     ASSERT_TRUE(soffice_convert(dir, "xlsx", "s.csv"));
     ASSERT_TRUE(soffice_convert(dir, "pptx", "d.fodp"));
     std::filesystem::create_directory(dir / "out");
-    ASSERT_TRUE(run("qpdf --empty " + (dir / "out" / "e.pdf").string()));
+    ASSERT_TRUE(succeeds("qpdf --empty " + (dir / "out" / "e.pdf").string()));
     auto out = dir / "out";
-    ASSERT_TRUE(run("convert -size 64x32 xc:white -fill black -draw 'rectangle 4,4 40,20' " + (out / "p.png").string()));
-    ASSERT_TRUE(run("convert " + (out / "p.png").string() + " " + (out / "p.jpg").string()));
-    ASSERT_TRUE(run("convert " + (out / "p.png").string() + " " + (out / "p.tif").string()));
-    ASSERT_TRUE(run("convert " + (out / "p.png").string() + " " + (out / "p.pbm").string()));
-    ASSERT_TRUE(run("cjb2 " + (out / "p.pbm").string() + " " + (out / "p.djvu").string()));
+    ASSERT_TRUE(succeeds("convert -size 64x32 xc:white -fill black -draw 'rectangle 4,4 40,20' " + (out / "p.png").string()));
+    ASSERT_TRUE(succeeds("convert " + (out / "p.png").string() + " " + (out / "p.jpg").string()));
+    ASSERT_TRUE(succeeds("convert " + (out / "p.png").string() + " " + (out / "p.tif").string()));
+    ASSERT_TRUE(succeeds("convert " + (out / "p.png").string() + " " + (out / "p.pbm").string()));
+    ASSERT_TRUE(succeeds("cjb2 " + (out / "p.pbm").string() + " " + (out / "p.djvu").string()));
 
     const std::pair<const char*, DocumentKind> expected[] = {
         {"a.docx", K::word(DocFormat::Docx)}, {"a.odt", K::word(DocFormat::Odt)},

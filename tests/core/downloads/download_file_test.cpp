@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/downloads/files.hpp"
+#include "tests/support/files.hpp"
 
 #include "core/downloads/model_files.hpp"
 #include "core/platform/temp_dir.hpp"
@@ -14,7 +14,7 @@
 
 using namespace core;
 using namespace core::downloads;
-using test_support::slurp;
+using test_support::read_file;
 using namespace std::chrono_literals;
 using test_support::LoopbackServer;
 
@@ -33,7 +33,7 @@ std::string sha256sum(const std::filesystem::path& path) {
 void routes(httplib::Server& server, const LoopbackServer& self) {
     server.Get("/eng.traineddata", [](const httplib::Request&, httplib::Response& response) {
         response.set_header("ETag", "W/\"abc-123\"");
-        response.set_content(slurp(eng), "application/octet-stream");
+        response.set_content(read_file(eng), "application/octet-stream");
     });
     server.Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
         response.set_header("ETag", "\"caf\xc3\xa9\"");
@@ -85,7 +85,7 @@ TEST(DownloadFile, StreamsHashesAndReportsProgress) {
     EXPECT_EQ(downloaded->sha256, sha256sum(eng));
     EXPECT_EQ(downloaded->size, std::filesystem::file_size(eng));
     EXPECT_EQ(downloaded->etag, "abc-123");
-    EXPECT_EQ(slurp(f.part), slurp(eng));
+    EXPECT_EQ(read_file(f.part), read_file(eng));
     ASSERT_GE(f.progress.size(), 2u);
     EXPECT_EQ(f.progress.front().done, 0u);
     EXPECT_EQ(f.progress.front().total, downloaded->size);
@@ -123,7 +123,7 @@ TEST(DownloadFile, CancelBeforeTheStartTouchesNothing) {
     f.leave_old_part();
     f.ctx.cancel.cancel();
     EXPECT_EQ(f.get("/eng.traineddata").error(), CoreError::cancelled());
-    EXPECT_EQ(slurp(f.part), "old");
+    EXPECT_EQ(read_file(f.part), "old");
 }
 
 // A transfer that stops delivering data must still end on cancel.

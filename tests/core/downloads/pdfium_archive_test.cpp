@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/downloads/files.hpp"
+#include "tests/support/files.hpp"
 
 #include "core/downloads/sha256.hpp"
 #include "core/platform/temp_dir.hpp"
 
 using namespace core;
 using namespace core::downloads;
-using test_support::slurp;
+using test_support::read_file;
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(PdfiumArchive, ExtractsTheFirstLibraryEntry) {
         f.make({{"include/fpdfview.h", "x"}, {name, library}, {"bin/libpdfium.so", other}});
         const auto extracted = f.extract();
         ASSERT_TRUE(extracted) << extracted.error().text();
-        EXPECT_EQ(slurp(f.dest), library) << name;
+        EXPECT_EQ(read_file(f.dest), library) << name;
     }
 }
 

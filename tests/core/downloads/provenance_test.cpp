@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/downloads/files.hpp"
+#include "tests/support/files.hpp"
 
 #include "core/downloads/model_files.hpp"
 #include "core/platform/temp_dir.hpp"
 
 using namespace core;
 using namespace core::downloads;
-using test_support::slurp;
+using test_support::read_file;
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(Provenance, WritesThePrettyLayoutWithNullsAndNoFinalNewline) {
     Provenance record{"https://x/eng.traineddata", std::nullopt, "ab", 12, std::nullopt};
     ASSERT_TRUE(record.write(f.file));
     EXPECT_EQ(Provenance::sidecar(f.file).filename(), "eng.traineddata.meta.json");
-    EXPECT_EQ(slurp(Provenance::sidecar(f.file)), "{\n  \"url\": \"https://x/eng.traineddata\",\n  \"etag\": null,\n"
+    EXPECT_EQ(read_file(Provenance::sidecar(f.file)), "{\n  \"url\": \"https://x/eng.traineddata\",\n  \"etag\": null,\n"
                                                   "  \"sha256\": \"ab\",\n  \"size\": 12,\n  \"downloaded_at\": null\n}");
     EXPECT_EQ(Provenance::read(f.file), record);
     EXPECT_FALSE(std::filesystem::exists(Provenance::sidecar(f.file).string() + ".tmp"));
@@ -100,7 +100,7 @@ TEST(ModelFiles, CommitReplacesAndDiscardIgnoresMissingFiles) {
     std::ofstream(f.file) << "old";
     std::ofstream(part_path(f.file)) << "new";
     ASSERT_TRUE(commit(part_path(f.file), f.file));
-    EXPECT_EQ(slurp(f.file), "new");
+    EXPECT_EQ(read_file(f.file), "new");
     EXPECT_FALSE(std::filesystem::exists(part_path(f.file)));
     EXPECT_EQ(commit(part_path(f.file), f.file).error().kind(), ErrorKind::Io);
     discard(part_path(f.file));

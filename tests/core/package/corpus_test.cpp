@@ -9,12 +9,15 @@
 #include "core/package/relationships.hpp"
 #include "core/package/xml.hpp"
 #include "core/package/zip_package.hpp"
-#include "test_support.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_package.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace core::document {
 namespace {
 
-using namespace testing_support;
+using namespace test_support;
 
 constexpr std::string_view markdown = R"(# Report title
 
@@ -56,7 +59,7 @@ protected:
             " && {0} --convert-to 'docx:MS Word 2007 XML' doc.html >/dev/null 2>&1 && {0} --convert-to odt:writerweb8_writer doc.html >/dev/null 2>&1"
             " && {0} --convert-to xlsx sheet.csv >/dev/null 2>&1",
             soffice);
-        ASSERT_EQ(run(dir.path(), commands), 0);
+        ASSERT_EQ(run_in(dir.path(), commands), 0);
         for (const char* name : {"pandoc.docx", "pandoc.odt", "python-docx.docx", "doc.docx", "doc.odt", "sheet.xlsx"}) {
             ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
             s_files.push_back(name);
@@ -108,7 +111,7 @@ TEST_F(Corpus, EveryXmlPartRoundTripsAndPassesXmllint) {
     }
     EXPECT_GT(parts, 40u);
     std::string lint;
-    EXPECT_EQ(run(s_dir->path(), "xmllint --noout" + written_list + " 2>&1", &lint), 0) << lint;
+    EXPECT_EQ(run_in(s_dir->path(), "xmllint --noout" + written_list + " 2>&1", &lint), 0) << lint;
 }
 
 TEST_F(Corpus, FinishingWithoutChangeKeepsEveryEntryAsStored) {
@@ -137,7 +140,7 @@ TEST_F(Corpus, AnEditRewritesOnlyTheEditedEntries) {
         ASSERT_EQ(stored_after.size(), stored_before.size() + 1);
         EXPECT_TRUE(std::equal(stored_before.begin(), stored_before.end(), stored_after.begin())) << file;
         EXPECT_EQ(stored_after.back().name, "customXml/item9.xml");
-        EXPECT_EQ(run(s_dir->path(), "unzip -tq edited.zip >/dev/null"), 0) << file;
+        EXPECT_EQ(run_in(s_dir->path(), "unzip -tq edited.zip >/dev/null"), 0) << file;
     }
 }
 

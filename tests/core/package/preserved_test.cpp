@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/package/zip_package.hpp"
-#include "test_support.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_package.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace core::document::preserved {
 namespace {
@@ -45,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Preserved, PreservedParts, testing::ValuesIn(preserved_
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Preserved, FileVariantReadsTheDirectoryAndReportsFailures) {
-    testing_support::TempDir dir;
-    testing_support::write_file(dir / "a.docx", zip_of({"word/comments.xml"}));
-    testing_support::write_file(dir / "notes.txt", "just text");
+    test_support::TempDir dir;
+    test_support::write_file(dir / "a.docx", zip_of({"word/comments.xml"}));
+    test_support::write_file(dir / "notes.txt", "just text");
     auto kinds = preserved_file(dir / "a.docx");
     ASSERT_TRUE(kinds) << kinds.error().text();
     EXPECT_EQ(*kinds, std::vector<Preserved>{Comments});

@@ -7,17 +7,20 @@
 #include <map>
 #include <sstream>
 
-#include "test_support.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_package.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace core::document::package {
 namespace {
 
-using testing_support::read_file;
-using testing_support::stored_entries;
-using testing_support::zipinfo_fields;
-using testing_support::run;
-using testing_support::TempDir;
-using testing_support::write_file;
+using test_support::read_file;
+using test_support::stored_entries;
+using test_support::zipinfo_fields;
+using test_support::run_in;
+using test_support::TempDir;
+using test_support::write_file;
 
 std::string build_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
     Package package;
@@ -132,7 +135,7 @@ TEST(Package, NewAndReplacedEntriesAreDeflatedAndDatedAtTheDosEpoch) {
     EXPECT_TRUE(has("mimetype", "compression method:                             none (stored)"));
     for (const char* name : {"a.xml", "new.xml", "mimetype"})
         EXPECT_TRUE(has(name, "file last modified on (DOS date/time):          1980 Jan 1 00:00:00")) << name;
-    EXPECT_EQ(run(dir.path(), "unzip -tq out.zip >/dev/null"), 0);
+    EXPECT_EQ(run_in(dir.path(), "unzip -tq out.zip >/dev/null"), 0);
 }
 
 // An archive made by Info-ZIP with the features real producers use: stored and
@@ -147,7 +150,7 @@ std::string info_zip_archive(const TempDir& dir) {
                     " && zip -q -fz ../a.zip word/document.xml word/media/image1.png"
                     " && zip -q - docProps/app.xml > ../piped.zip && cd .. && unzip -q piped.zip -d piped"
                     " && echo 'a comment' | zip -q -z a.zip >/dev/null";
-    EXPECT_EQ(run(dir.path(), commands), 0);
+    EXPECT_EQ(run_in(dir.path(), commands), 0);
     return read_file(dir / "a.zip");
 }
 
@@ -163,9 +166,9 @@ TEST(Package, UntouchedEntriesAreCopiedRaw) {
         write_file(dir / "in.zip", *source);
         write_file(dir / "out.zip", *bytes);
         EXPECT_EQ(zipinfo_fields(dir / "out.zip"), zipinfo_fields(dir / "in.zip"));
-        EXPECT_EQ(run(dir.path(), "unzip -tq out.zip >/dev/null"), 0);
+        EXPECT_EQ(run_in(dir.path(), "unzip -tq out.zip >/dev/null"), 0);
         std::string comment;
-        run(dir.path(), "unzip -z out.zip", &comment);
+        run_in(dir.path(), "unzip -z out.zip", &comment);
         EXPECT_EQ(comment.find("a comment"), std::string::npos);
     }
 }
@@ -191,7 +194,7 @@ TEST(Package, EditKeepsOtherEntriesRaw) {
     EXPECT_EQ(raw_after[1].name, "word/document.xml");
     EXPECT_EQ(raw_after[2], raw_before[2]);
     EXPECT_EQ(raw_after[3].name, "word/new.xml");
-    EXPECT_EQ(run(dir.path(), "unzip -tq out.zip >/dev/null"), 0);
+    EXPECT_EQ(run_in(dir.path(), "unzip -tq out.zip >/dev/null"), 0);
 }
 
 TEST(Package, EmptyPackageFinishesIntoAnEmptyZip) {

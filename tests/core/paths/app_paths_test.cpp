@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "core/disk/free_space.hpp"
-#include "tests/core/paths/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 using namespace core;
 using namespace core::paths;

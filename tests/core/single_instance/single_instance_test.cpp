@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/single_instance/wire.hpp"
-#include "tests/core/paths/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 using namespace core;
 using namespace core::single_instance;
