@@ -11,9 +11,27 @@ namespace {
 
 // Stands in for a "<" of the document that would read as a tag; outside the
 // tag grammar, so it travels through engines and script tables as a letter.
-constexpr std::string_view masked_bracket = "\uE000";
+// Symbol and icon fonts use the private-use area too, so each paragraph takes
+// the first private-use character its own text lacks: unmasking then turns
+// back only what masking made.
+std::string choose_mask(std::string_view text) {
+    constexpr char32_t first = 0xE000, last = 0xF8FF;
+    std::vector<bool> used(last - first + 1);
+    for (std::size_t pos = 0; pos < text.size();)
+        if (const auto c = utf8::next(text, pos); c >= first && c <= last)
+            used[c - first] = true;
+    const auto free = std::find(used.begin(), used.end(), false);
+    // Every private-use character present: too rare to matter; mask nothing.
+    if (free == used.end())
+        return {};
+    std::string mask;
+    utf8::append(mask, first + static_cast<char32_t>(free - used.begin()));
+    return mask;
+}
 
-std::string mask_tag_like(std::string_view text) {
+std::string mask_tag_like(std::string_view text, std::string_view mask) {
+    if (mask.empty())
+        return std::string(text);
     std::string out;
     std::size_t copied = 0;
     for (auto p = text.find('<'); p != std::string_view::npos; p = text.find('<', p + 1)) {
@@ -21,20 +39,22 @@ std::string mask_tag_like(std::string_view text) {
         if (!tags::read_tag(cursor))
             continue;
         out.append(text.substr(copied, p - copied));
-        out += masked_bracket;
+        out += mask;
         copied = p + 1;
     }
     out.append(text.substr(copied));
     return out;
 }
 
-std::string unmask(std::string_view text) {
+std::string unmask(std::string_view text, std::string_view mask) {
+    if (mask.empty())
+        return std::string(text);
     std::string out;
     std::size_t copied = 0;
-    for (auto p = text.find(masked_bracket); p != std::string_view::npos; p = text.find(masked_bracket, copied)) {
+    for (auto p = text.find(mask); p != std::string_view::npos; p = text.find(mask, copied)) {
         out.append(text.substr(copied, p - copied));
         out += '<';
-        copied = p + masked_bracket.size();
+        copied = p + mask.size();
     }
     out.append(text.substr(copied));
     return out;
@@ -140,6 +160,7 @@ std::string Paragraph::plain() const {
 }
 
 std::string Paragraph::tagged() const {
+    const auto mask = choose_mask(plain());
     std::string text;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const Role& role = m_roles[i];
@@ -147,7 +168,7 @@ std::string Paragraph::tagged() const {
             text += tags::Tag{tags::Tag::Kind::SelfClosing, role.number}.text();
             continue;
         }
-        const auto own = mask_tag_like(as_span(m_items[i])->text());
+        const auto own = mask_tag_like(as_span(m_items[i])->text(), mask);
         if (role.kind == Role::Kind::Plain)
             text += own;
         else
@@ -196,6 +217,7 @@ std::vector<Edit> Paragraph::edits_for(std::string_view xml, const std::vector<s
 }
 
 Restored Paragraph::restore(std::string_view xml, std::string_view translation, bool preserve_space) const {
+    const auto mask = choose_mask(plain());
     const auto tokens = tags::tokenize(translation);
     std::vector<tags::Tag> found;
     std::string all_text;
@@ -203,7 +225,7 @@ Restored Paragraph::restore(std::string_view xml, std::string_view translation, 
         if (const auto* tag = std::get_if<tags::Tag>(&token))
             found.push_back(*tag);
         else
-            all_text += unmask(std::get<std::string_view>(token));
+            all_text += unmask(std::get<std::string_view>(token), mask);
     }
     std::vector<std::optional<std::string>> texts(m_items.size());
     const auto fall_back = [&] {
@@ -220,7 +242,7 @@ Restored Paragraph::restore(std::string_view xml, std::string_view translation, 
         if (const auto* tag = std::get_if<tags::Tag>(&token))
             position += tag->kind == tags::Tag::Kind::SelfClosing ? 2 : 1;
         else if (position < slots.size())
-            slots[position].text += unmask(std::get<std::string_view>(token));
+            slots[position].text += unmask(std::get<std::string_view>(token), mask);
     }
 
     std::vector<std::pair<std::size_t, std::string>> orphans;

@@ -131,6 +131,30 @@ TEST(Paragraph, TagLikeDocumentTextSurvives) {
     EXPECT_EQ(splice(f.xml, restored.edits), "<w:p>" + run("Type &lt;1&gt; or 5 &lt; 6 &gt; 4 there") + "</w:p>");
 }
 
+// Symbol and icon fonts use the private-use area: such characters are the
+// document's own and pass unchanged, beside masked tag-like text or not.
+TEST(Paragraph, PrivateUseCharactersSurvive) {
+    struct Case {
+        std::string decoded, raw, expected;
+    };
+    const Case cases[] = {
+        {"\uE000Test", "&#xE000;Test", "\uE000Тест"},
+        {"\uE000 <1> \uE001 Test", "&#xE000; &lt;1&gt; &#xE001; Test", "\uE000 &lt;1&gt; \uE001 Тест"},
+    };
+    for (const auto& c : cases) {
+        Fragment f("<w:p>" + run(c.raw) + "</w:p>");
+        auto items = f.builder.items;
+        std::get<Span>(items[0]).pieces[0].text = c.decoded;
+        const auto paragraph = Paragraph::build(flow, items);
+        ASSERT_TRUE(paragraph.has_value()) << c.raw;
+        std::string translated = paragraph->tagged();
+        translated.replace(translated.find("Test"), 4, "Тест");
+        const auto restored = paragraph->restore(f.xml, translated, false);
+        EXPECT_FALSE(restored.simplified) << c.raw;
+        EXPECT_EQ(splice(f.xml, restored.edits), "<w:p>" + run(c.expected) + "</w:p>") << c.raw;
+    }
+}
+
 TEST(PieceEdits, EscapesMarkupAndDropsWhatXmlForbids) {
     const std::string xml = "<w:t>x</w:t>";
     const Piece piece{true, {0, 5}, "x", {5, 6}};
