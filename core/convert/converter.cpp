@@ -108,6 +108,12 @@ Result<std::filesystem::path> from_text(const Converter& converter, const std::f
         return from_office(converter, source, target, output, context);
     auto bytes = TRY(pdf::read_file_bytes(source));
     std::string text(bytes.begin(), bytes.end());
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    // Legacy encodings are not decoded yet; their bytes must not reach the XML.
+    if (!is_utf8(text))
+        return fail(CoreError::convert(fmt::format(
+            "{} is not UTF-8 text; save it as UTF-8 and convert it again", source.filename().string())));
     return write_pages(std::span(&text, 1), Format::Docx, output);
 }
 

@@ -153,3 +153,39 @@ TEST_F(ConverterTest, RefusesWhatItCannotDo) {
     EXPECT_EQ(converter.convert(make_pdf("x.pdf", {"x"}), Format::Odt, folder.path() / "a.odt", context).error().text(),
               "conversion error: cannot convert pdf to odt");
 }
+
+TEST(WritePages, RefusesTextThatIsNotUtf8) {
+    auto folder = std::move(*platform::TempDir::create("ravilo-convert-test"));
+    auto path = folder.path() / "out.docx";
+    for (std::string bad : {"caf\xE9", "\xC0\xAF", "\xED\xA0\x80", "ok\xE2\x82"}) {
+        std::vector<std::string> pages{bad};
+        EXPECT_EQ(write_pages(pages, Format::Docx, path).error().text(), "conversion error: the text to write is not UTF-8");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_TRUE(is_utf8("O\xCA\xBBzbek \xF0\x9F\x98\x80"));
+}
+
+TEST_F(ConverterTest, TextToDocxRefusesLegacyEncodingsAndDropsTheByteOrderMark) {
+    Converter converter;
+    struct Case {
+        std::string name, bytes;
+    };
+    // "Привет" in cp1251, "café" in Latin-1: neither is UTF-8.
+    for (const auto& [name, bytes] : {Case{"cp1251.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\n"}, Case{"latin1.txt", "caf\xE9\n"}}) {
+        auto source = folder.path() / name;
+        std::ofstream(source, std::ios::binary) << bytes;
+        auto output = folder.path() / (name + ".docx");
+        auto converted = converter.convert(source, Format::Docx, output, context);
+        ASSERT_FALSE(converted) << name;
+        EXPECT_EQ(converted.error().text(),
+                  "conversion error: " + name + " is not UTF-8 text; save it as UTF-8 and convert it again");
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    auto source = folder.path() / "bom.txt";
+    std::ofstream(source, std::ios::binary) << "\xEF\xBB\xBFПривет\n";
+    auto output = folder.path() / "bom.docx";
+    ASSERT_TRUE(converter.convert(source, Format::Docx, output, context));
+    auto xml = shell_output("unzip -p '" + output.string() + "' word/document.xml");
+    EXPECT_NE(xml.find(R"(<w:t xml:space="preserve">Привет</w:t>)"), std::string::npos) << xml;
+    EXPECT_EQ(shell_output("unzip -p '" + output.string() + "' word/document.xml | xmllint --noout - 2>&1; echo $?"), "0\n");
+}
