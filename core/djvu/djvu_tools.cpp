@@ -1,5 +1,6 @@
 #include "core/djvu/djvu_tools.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -97,14 +98,22 @@ Result<void> check_page(const DjvuDocument& document, std::uint32_t page) {
 
 std::vector<DjvuPage> parse_dump(std::string_view dump) {
     std::vector<DjvuPage> pages;
-    std::size_t at = 0;
-    while ((at = dump.find("DjVu ", at)) != std::string_view::npos) {
-        at += 5;
-        unsigned width = 0, height = 0, dpi = 0;
-        auto line = dump.substr(at, dump.find('\n', at) - at);
-        std::string copy(line);
-        if (std::sscanf(copy.c_str(), "%ux%u, v%*u, %u dpi", &width, &height, &dpi) == 3)
-            pages.push_back({width, height, dpi == 0 ? 300 : dpi});
+    std::uint32_t rotation = 0;
+    for (std::size_t at = 0; at < dump.size();) {
+        auto end = std::min(dump.find('\n', at), dump.size());
+        std::string line(dump.substr(at, end - at));
+        at = end + 1;
+        unsigned width = 0, height = 0, dpi = 0, turns = 0;
+        if (std::sscanf(line.c_str(), "width=%u height=%u rotation=%u", &width, &height, &turns) == 3) {
+            rotation = turns % 4;
+            continue;
+        }
+        auto djvu = line.find("DjVu ");
+        if (djvu != std::string::npos &&
+            std::sscanf(line.c_str() + djvu + 5, "%ux%u, v%*u, %u dpi", &width, &height, &dpi) == 3) {
+            pages.push_back({width, height, dpi == 0 ? 300 : dpi, rotation});
+            rotation = 0;
+        }
     }
     return pages;
 }
@@ -112,8 +121,8 @@ std::vector<DjvuPage> parse_dump(std::string_view dump) {
 std::vector<pdf::PageSize> DjvuDocument::page_sizes() const {
     std::vector<pdf::PageSize> sizes;
     for (const auto& page : pages)
-        sizes.push_back({static_cast<float>(page.width * 72.0 / page.dpi),
-                         static_cast<float>(page.height * 72.0 / page.dpi)});
+        sizes.push_back({static_cast<float>(page.shown_width() * 72.0 / page.dpi),
+                         static_cast<float>(page.shown_height() * 72.0 / page.dpi)});
     return sizes;
 }
 
@@ -154,7 +163,7 @@ Result<DjvuDocument> DjvuTools::open(const std::filesystem::path& path) const {
         return fail(CoreError::convert(fmt::format("{} has no pages", path.string())));
     std::string script;
     for (std::uint32_t page = 1; page <= count; ++page)
-        script += fmt::format("select {}; dump; ", page);
+        script += fmt::format("select {}; size; dump; ", page);
     auto dumped = TRY(run_tool(djvused, {file, "-e", script}, never, tool_limit));
     auto pages = parse_dump(dumped.out);
     if (pages.size() != count)
@@ -167,8 +176,9 @@ Result<pdf::RgbaImage> DjvuTools::render(const DjvuDocument& document, std::uint
         return fail(CoreError::convert(fmt::format("invalid render scale {}", scale)));
     TRY(check_page(document, page));
     const auto& info = document.pages[page];
-    auto width = saturated_round(info.width * 72.0 / info.dpi * scale);
-    auto height = saturated_round(info.height * 72.0 / info.dpi * scale);
+    // ddjvu turns the page as it asks; the size given is the turned one.
+    auto width = saturated_round(info.shown_width() * 72.0 / info.dpi * scale);
+    auto height = saturated_round(info.shown_height() * 72.0 / info.dpi * scale);
     auto folder = TRY(platform::TempDir::create("ravilo-djvu"));
     auto output = folder.path() / "page.tiff";
     CancelToken never;

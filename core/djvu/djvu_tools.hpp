@@ -18,16 +18,21 @@
 namespace core::djvu {
 
 struct DjvuPage {
-    std::uint32_t width = 0;  // pixels
-    std::uint32_t height = 0; // pixels
+    std::uint32_t width = 0;  // pixels, as stored (before the page's rotation)
+    std::uint32_t height = 0; // pixels, as stored
     std::uint32_t dpi = 300;
+    std::uint32_t rotation = 0; // quarter turns counter-clockwise that the page asks for, 0..3
+
+    // The size as shown, after the rotation.
+    std::uint32_t shown_width() const { return rotation % 2 ? height : width; }
+    std::uint32_t shown_height() const { return rotation % 2 ? width : height; }
 };
 
 struct DjvuDocument {
     std::filesystem::path path;
     std::vector<DjvuPage> pages;
 
-    // Points, in page order.
+    // Points as shown (a quarter-turned page swaps width and height), in page order.
     std::vector<pdf::PageSize> page_sizes() const;
 };
 
@@ -51,7 +56,9 @@ struct DjvuTools {
                                          const CancelToken& cancel) const;
 };
 
-// The "DjVu WxH, vNN, D dpi" lines of djvused's dump, in order.
+// The "DjVu WxH, vNN, D dpi" lines of djvused's dump, in order; a
+// "width=W height=H rotation=R" line of its size command before a page's dump
+// gives that page's rotation.
 std::vector<DjvuPage> parse_dump(std::string_view dump);
 
 } // namespace core::djvu

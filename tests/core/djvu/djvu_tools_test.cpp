@@ -67,6 +67,35 @@ TEST_F(Djvu, RendersAtTheScaledPointSize) {
     EXPECT_TRUE(tools.render(*document, 0, -1.0f).error().is(ErrorKind::Convert));
 }
 
+TEST_F(Djvu, HonoursThePagesRotation) {
+    // Page 1 upside down, page 2 a quarter turn counter-clockwise.
+    ASSERT_EQ(shell("djvused '" + book.string() + "' -e 'select 1; set-rotation 2; select 2; set-rotation 1' -s"), 0);
+    auto document = tools.open(book);
+    ASSERT_TRUE(document) << document.error().text();
+    EXPECT_EQ(document->pages[0].rotation, 2u);
+    EXPECT_EQ(document->pages[1].rotation, 1u);
+    auto sizes = document->page_sizes();
+    EXPECT_EQ(sizes[0], (pdf::PageSize{612, 792}));
+    EXPECT_EQ(sizes[1], (pdf::PageSize{144, 216}));
+
+    auto turned = tools.render(*document, 1, 1.0f);
+    ASSERT_TRUE(turned) << turned.error().text();
+    EXPECT_EQ(turned->width, 144u);
+    EXPECT_EQ(turned->height, 216u);
+    auto pixel = [](const pdf::RgbaImage& image, std::size_t x, std::size_t y) {
+        return image.pixels[(y * image.width + x) * 4];
+    };
+    // The square at the top left of the stored page is at the bottom left once turned.
+    EXPECT_LT(pixel(*turned, 20, 200), 64);
+    EXPECT_GT(pixel(*turned, 20, 20), 192);
+
+    auto upside_down = tools.render(*document, 0, 0.5f);
+    ASSERT_TRUE(upside_down);
+    EXPECT_EQ(upside_down->width, 306u);
+    EXPECT_LT(pixel(*upside_down, 216, 324), 64);
+    EXPECT_GT(pixel(*upside_down, 90, 70), 192);
+}
+
 TEST_F(Djvu, GivesTheHiddenText) {
     auto document = tools.open(book);
     ASSERT_TRUE(document);
