@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -98,7 +99,9 @@ Result<void> stamp_page(const pdfium::Api& api, pdfium::Document document, pdfiu
     bool turned = api.GetRotation(page.get()) % 2 == 1;
     double width = turned ? api.GetPageHeightF(page.get()) : api.GetPageWidthF(page.get());
     double height = turned ? api.GetPageWidthF(page.get()) : api.GetPageHeightF(page.get());
-    double radians = mark.angle * std::numbers::pi / 180.0;
+    // A viewer turns the page clockwise by its rotation; turning the text the
+    // other way as much keeps it at the asked angle as shown.
+    double radians = (mark.angle + 90.0 * (api.GetRotation(page.get()) % 4)) * std::numbers::pi / 180.0;
     api.PageObjTransform(object.get(), 1, 0, 0, 1, -(left + right) / 2.0, -(bottom + top) / 2.0);
     api.PageObjTransform(object.get(), std::cos(radians), std::sin(radians), -std::sin(radians), std::cos(radians), 0,
                          0);
@@ -109,6 +112,61 @@ Result<void> stamp_page(const pdfium::Api& api, pdfium::Document document, pdfiu
     if (!api.GenerateContent(page.get()))
         return fail(CoreError::pdf("cannot write the page's content"));
     return {};
+}
+
+// The parsed source when it is encrypted (owner password only: the tools open
+// files without a password), else null. Read with qpdf, whose writer copies the
+// encryption and permissions onto the files the tools make from new documents.
+Result<std::shared_ptr<QPDF>> encrypted_source(const std::filesystem::path& input) {
+    try {
+        auto pdf = std::make_shared<QPDF>();
+        pdf->setSuppressWarnings(true);
+        pdf->processFile(input.c_str());
+        if (!pdf->isEncrypted())
+            return std::shared_ptr<QPDF>();
+        return pdf;
+    } catch (const std::exception& error) {
+        return fail(CoreError::pdf(fmt::format("cannot read the encryption of {}: {}", input.string(), error.what())));
+    }
+}
+
+Result<void> move_into_place(const std::filesystem::path& part, const std::filesystem::path& output) {
+    std::error_code ec;
+    std::filesystem::rename(part, output, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        return fail(CoreError::io(output, ec));
+    }
+    return {};
+}
+
+// Saves a document the tool built afresh; with an encrypted source, the output
+// is encrypted as the source was, so its owner password and permissions hold.
+Result<void> save_like(const pdfium::Api& api, pdfium::Document document, const std::shared_ptr<QPDF>& encrypted,
+                       const std::filesystem::path& output) {
+    if (!encrypted)
+        return pdfium::save_document(api, document, output);
+    auto plain = output;
+    plain += ".plain";
+    TRY(pdfium::save_document(api, document, plain));
+    auto part = output;
+    part += ".part";
+    std::error_code ec;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(plain.c_str());
+        QPDFWriter writer(pdf, part.c_str());
+        writer.copyEncryptionParameters(*encrypted);
+        writer.write();
+    } catch (const std::exception& error) {
+        std::filesystem::remove(part, ec);
+        std::filesystem::remove(plain, ec);
+        return fail(CoreError::pdf(error.what()));
+    }
+    std::filesystem::remove(plain, ec);
+    return move_into_place(part, output);
 }
 
 } // namespace
@@ -153,15 +211,18 @@ Result<void> merge_pdfs(std::span<const std::filesystem::path> inputs, const std
     auto lock = TRY(pdfium::Lock::bound_or_fail());
     const auto& api = lock.api();
     auto target = TRY(new_document(api));
+    std::shared_ptr<QPDF> encrypted;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         TRY(context.cancel.check());
         context.report(i, inputs.size(), "PDF");
         auto source = TRY(load_document(api, inputs[i], std::nullopt));
+        if (!encrypted)
+            encrypted = TRY(encrypted_source(inputs[i]));
         if (!api.ImportPages(target.get(), source.document.get(), nullptr,
                              static_cast<int>(page_count_of(api, target.get()))))
             return fail(CoreError::pdf(fmt::format("cannot copy the pages of {}", inputs[i].string())));
     }
-    TRY(pdfium::save_document(api, target.get(), output));
+    TRY(save_like(api, target.get(), encrypted, output));
     context.report(inputs.size(), inputs.size(), "PDF");
     return {};
 }
@@ -186,6 +247,7 @@ Result<std::vector<std::filesystem::path>> split_pdf(const std::filesystem::path
     std::filesystem::create_directories(folder, ec);
     if (ec)
         return fail(CoreError::io(folder, ec));
+    auto encrypted = TRY(encrypted_source(input));
     std::vector<std::filesystem::path> written;
     auto stem = input.stem().string();
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -194,7 +256,7 @@ Result<std::vector<std::filesystem::path>> split_pdf(const std::filesystem::path
         auto target = TRY(new_document(api));
         TRY(import_pages(api, target.get(), source.document.get(), parts[i]));
         auto path = folder / fmt::format("{}-{}.pdf", stem, i + 1);
-        TRY(pdfium::save_document(api, target.get(), path));
+        TRY(save_like(api, target.get(), encrypted, path));
         written.push_back(path);
     }
     context.report(parts.size(), parts.size(), "PDF");
@@ -251,9 +313,10 @@ Result<void> reorder_pages(const std::filesystem::path& input, const PageList& o
     const auto& api = lock.api();
     auto source = TRY(load_document(api, input, std::nullopt));
     TRY(check_pages(order, page_count_of(api, source.document.get())));
+    auto encrypted = TRY(encrypted_source(input));
     auto target = TRY(new_document(api));
     TRY(import_pages(api, target.get(), source.document.get(), order));
-    return pdfium::save_document(api, target.get(), output);
+    return save_like(api, target.get(), encrypted, output);
 }
 
 Result<void> watermark_pdf(const std::filesystem::path& input, const Watermark& watermark,
@@ -295,20 +358,17 @@ Result<void> compress_pdf(const std::filesystem::path& input, const std::filesys
         writer.setCompressStreams(true);
         writer.setRecompressFlate(true);
         writer.setDecodeLevel(qpdf_dl_generalized);
+        // Decoding streams stops the writer preserving encryption: copy it explicitly,
+        // so the owner password and permissions hold.
+        if (pdf.isEncrypted())
+            writer.copyEncryptionParameters(pdf);
         writer.write();
     } catch (const std::exception& error) {
         std::error_code ec;
         std::filesystem::remove(part, ec);
         return fail(CoreError::pdf(error.what()));
     }
-    std::error_code ec;
-    std::filesystem::rename(part, output, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        return fail(CoreError::io(output, ec));
-    }
-    return {};
+    return move_into_place(part, output);
 }
 
 Result<void> images_to_pdf(std::span<const std::filesystem::path> images, const std::filesystem::path& output,

@@ -1,5 +1,7 @@
 #include "core/pdf/pdf_tools.hpp"
 
+#include <fstream>
+#include <functional>
 #include <regex>
 
 #include "pdf_fixtures.hpp"
@@ -117,6 +119,90 @@ TEST_F(PdfTools, WatermarkStampsEveryPage) {
         ++count;
     EXPECT_EQ(count, 4u) << text;
     EXPECT_NE(text.find("charlie"), std::string::npos);
+}
+
+// Rows of ink near the centre of the first page at 72 dpi: where a centred
+// watermark lands. Returns the ink in the top and the bottom half of its box.
+std::pair<long, long> centre_ink(const std::filesystem::path& pdf, const std::filesystem::path& folder) {
+    auto prefix = folder / "page";
+    EXPECT_EQ(fixtures::shell("pdftoppm -r 72 -gray -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
+                              prefix.string() + "'").status, 0);
+    std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    in >> magic >> width >> height >> max;
+    in.get();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
+    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    std::vector<long> rows(height, 0);
+    for (int y = height / 2 - 70; y < height / 2 + 70; ++y)
+        for (int x = width / 2 - 150; x < width / 2 + 150; ++x)
+            rows[y] += pixels[static_cast<std::size_t>(y) * width + x] < 200;
+    int first = 0, last = height - 1;
+    while (first < height && rows[first] == 0)
+        ++first;
+    while (last > first && rows[last] == 0)
+        --last;
+    long top = 0, bottom = 0;
+    for (int y = first; y <= last; ++y)
+        (y < (first + last + 1) / 2 ? top : bottom) += rows[y];
+    return {top, bottom};
+}
+
+TEST_F(PdfTools, WatermarkStandsUprightOnATurnedPage) {
+    // "T" carries its ink at the top: upside down, the ink would sit at the bottom.
+    Watermark mark{"TTTT"};
+    mark.angle = 0;
+    mark.opacity = 1;
+    for (int degrees : {0, 180}) {
+        auto turned = folder.path() / "turned.pdf";
+        ASSERT_TRUE(rotate_pages(source, {}, degrees, turned));
+        auto output = folder.path() / "marked.pdf";
+        ASSERT_TRUE(watermark_pdf(turned, mark, output, context));
+        auto [top, bottom] = centre_ink(output, folder.path());
+        EXPECT_GT(2 * top, 3 * bottom) << degrees << "°: top " << top << ", bottom " << bottom;
+    }
+}
+
+// Owner password only: the tools open it, and what they write stays restricted.
+TEST_F(PdfTools, EveryToolKeepsTheOwnerPasswordAndPermissions) {
+    auto locked = folder.path() / "locked.pdf";
+    ASSERT_EQ(fixtures::shell("qpdf --encrypt '' owner-secret 256 --print=none --modify=none -- '" + source.string() +
+                              "' '" + locked.string() + "'").status, 0);
+    auto encryption = [](const std::filesystem::path& path) {
+        return fixtures::shell("qpdf --show-encryption '" + path.string() + "' 2>&1").out;
+    };
+    auto expected = encryption(locked);
+    ASSERT_NE(expected.find("R = 6"), std::string::npos) << expected;
+    auto out = [&](const char* name) { return folder.path() / name; };
+    std::vector<std::filesystem::path> two{locked, source};
+    struct Tool {
+        const char* name;
+        std::function<Result<void>()> run;
+        std::filesystem::path output;
+    };
+    std::vector<Tool> tools{
+        {"merge", [&] { return merge_pdfs(two, out("merge.pdf"), context); }, out("merge.pdf")},
+        {"split", [&]() -> Result<void> {
+             TRY(split_pdf(locked, {{0, 1}}, out("parts"), context));
+             return {};
+         },
+         out("parts") / "locked-1.pdf"},
+        {"rotate", [&] { return rotate_pages(locked, {0}, 90, out("rotate.pdf")); }, out("rotate.pdf")},
+        {"delete", [&] { return delete_pages(locked, {1}, out("delete.pdf")); }, out("delete.pdf")},
+        {"reorder", [&] { return reorder_pages(locked, {2, 0}, out("reorder.pdf")); }, out("reorder.pdf")},
+        {"watermark", [&] { return watermark_pdf(locked, Watermark{"nusxa"}, out("watermark.pdf"), context); },
+         out("watermark.pdf")},
+        {"compress", [&] { return compress_pdf(locked, out("compress.pdf")); }, out("compress.pdf")},
+    };
+    for (const auto& tool : tools) {
+        auto ran = tool.run();
+        ASSERT_TRUE(ran) << tool.name << ": " << ran.error().text();
+        EXPECT_EQ(encryption(tool.output), expected) << tool.name;
+        EXPECT_TRUE(fixtures::qpdf_check(tool.output)) << tool.name;
+        EXPECT_FALSE(std::filesystem::exists(tool.output.string() + ".plain")) << tool.name;
+    }
+    EXPECT_EQ(words(out("reorder.pdf")), (Words{"charlie", "alpha"}));
 }
 
 TEST_F(PdfTools, CompressKeepsTheContent) {
