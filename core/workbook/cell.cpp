@@ -37,7 +37,8 @@ std::string exponent_form(double x) {
     const auto e = text.find('e');
     std::string mantissa = text.substr(0, e);
     int exponent = 0;
-    std::from_chars(text.data() + e + 1, text.data() + text.size(), exponent);
+    const std::size_t digits = e + 1 + (text[e + 1] == '+');
+    std::from_chars(text.data() + digits, text.data() + text.size(), exponent);
     return fmt::format("{}e{}", mantissa, exponent);
 }
 

@@ -13,6 +13,8 @@
 
 namespace core::workbook::numfmt {
 
+enum class Unit : std::uint8_t { Year, Month, Day, Hour, Minute, Second };
+
 // One token of a format section.
 struct Piece {
     // Literal text: a quoted string, an escaped character, an underscore's space.
@@ -25,11 +27,15 @@ struct Piece {
         char32_t c;
         friend bool operator==(const Char&, const Char&) = default;
     };
-    std::variant<Text, Char> value;
+    // An elapsed-time marker "[h]", "[mm]", "[ss]": whole units of the value.
+    struct Elapsed {
+        Unit unit; // Hour, Minute or Second
+        unsigned count;
+        friend bool operator==(const Elapsed&, const Elapsed&) = default;
+    };
+    std::variant<Text, Char, Elapsed> value;
     friend bool operator==(const Piece&, const Piece&) = default;
 };
-
-enum class Unit : std::uint8_t { Year, Month, Day, Hour, Minute, Second };
 
 // `code` absent renders as General. Codes are parsed once and cached.
 std::string format(double value, std::optional<std::string_view> code);

@@ -1,0 +1,172 @@
+#include "core/workbook/numfmt.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include <fmt/format.h>
+
+namespace core::workbook::numfmt {
+namespace {
+
+std::string fixed(double x, int decimals) { return fmt::format("{:.{}f}", x, decimals); }
+
+// Rounded to `decimals`, written with exactly that many, trailing zeros dropped.
+std::string rounded_fixed(double x, int decimals) {
+    return trim_fraction(fixed(round_half_away(x, decimals), decimals));
+}
+
+int integer_digits(double magnitude) { return static_cast<int>(std::floor(std::log10(magnitude))) + 1; }
+
+std::function<std::int64_t()>& clock() {
+    static std::function<std::int64_t()> local_seconds;
+    return local_seconds;
+}
+
+std::int64_t system_local_seconds() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<std::int64_t>(timegm(&local));
+}
+
+} // namespace
+
+std::string trim_fraction(std::string_view decimal) {
+    std::string text(decimal);
+    if (text.find('.') == std::string::npos)
+        return text;
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+std::string pad(std::uint64_t number, unsigned width) {
+    return width > 1 ? fmt::format("{:02}", number) : fmt::format("{}", number);
+}
+
+double round_half_away(double x, std::int32_t n) {
+    if (n > 308)
+        return x;
+    if (n < -308)
+        return std::copysign(0.0, x);
+    const double b = std::pow(10.0, std::abs(n));
+    double y = n >= 0 ? x * b : x / b;
+    if (!std::isfinite(y))
+        return x;
+    // Fifteen significant digits take the binary noise off decimal halves.
+    const std::string clean = fmt::format("{:.14e}", y);
+    double reread = 0;
+    auto result = std::from_chars(clean.data(), clean.data() + clean.size(), reread);
+    if (result.ec == std::errc())
+        y = reread;
+    const double whole = std::round(y);
+    return n >= 0 ? whole / b : whole * b;
+}
+
+std::string scientific(double value, unsigned decimals, bool keep_zeros) {
+    const std::string text = fmt::format("{:.{}e}", value, decimals);
+    const auto e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    if (!keep_zeros)
+        mantissa = trim_fraction(mantissa);
+    const char sign = text[e + 1] == '-' ? '-' : '+';
+    std::string_view digits = std::string_view(text).substr(e + 2);
+    while (digits.size() > 2 && digits.front() == '0')
+        digits.remove_prefix(1);
+    return fmt::format("{}E{}{}", mantissa, sign, digits);
+}
+
+std::string general(double value) {
+    if (!std::isfinite(value))
+        return "#NUM!";
+    if (value == 0)
+        return "0";
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e-9 || magnitude >= 1e11)
+        return scientific(value, 5, false);
+    int decimals = magnitude < 1 ? 9 : 10 - integer_digits(magnitude);
+    if (value < 0)
+        decimals -= 1;
+    return rounded_fixed(value, std::max(decimals, 0));
+}
+
+std::string text_of(double value) {
+    if (!std::isfinite(value))
+        return "#NUM!";
+    if (value == 0)
+        return "0";
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e-9 || magnitude >= 1e15)
+        return scientific(value, 14, false);
+    const int decimals = magnitude < 1 ? 14 : std::max(15 - integer_digits(magnitude), 0);
+    return rounded_fixed(value, decimals);
+}
+
+void set_clock(std::function<std::int64_t()> local_seconds) { clock() = std::move(local_seconds); }
+
+double today_serial() {
+    const std::int64_t seconds = clock() ? clock()() : system_local_seconds();
+    return static_cast<double>(seconds / 86400 + 25569);
+}
+
+std::optional<std::string_view> builtin(std::uint32_t id) {
+    switch (id) {
+    case 0: return "General";
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13: return "# ?\?/?\?";
+    case 14: return "m/d/yyyy";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "m/d/yyyy h:mm";
+    case 37: return "#,##0 ;(#,##0)";
+    case 38: return "#,##0 ;[Red](#,##0)";
+    case 39: return "#,##0.00;(#,##0.00)";
+    case 40: return "#,##0.00;[Red](#,##0.00)";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mmss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
+    case 56: return "yyyy-mm-dd";
+    case 57: return "yyyy-mm";
+    default: return std::nullopt;
+    }
+}
+
+} // namespace core::workbook::numfmt
+
+namespace core::workbook::style {
+
+std::optional<std::uint64_t> number(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace core::workbook::style
