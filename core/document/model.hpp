@@ -5,6 +5,7 @@
 // an atom (image, field, note reference) is a run whose text is U+FFFC.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -172,15 +173,18 @@ struct Paragraph {
     friend bool operator==(const Paragraph&, const Paragraph&) = default;
 };
 
+// The widest table grid; a cell never covers more columns than this.
+inline constexpr std::size_t max_table_columns = 16384;
+
 struct Cell {
     std::vector<Paragraph> paragraphs;
-    std::size_t span = 1;  // grid columns covered; 0 counts as 1
+    std::size_t span = 1;  // grid columns covered; 0 counts as 1, more than max_table_columns as that
     // Stored cell properties; they travel with the cell through table edits.
     std::optional<Native> native;
 
     // One paragraph without runs, span 1: what every table operation creates.
     static Cell empty();
-    std::size_t effective_span() const { return span > 1 ? span : 1; }
+    std::size_t effective_span() const { return span > 1 ? std::min(span, max_table_columns) : 1; }
     // Paragraph texts joined with "\n".
     std::string text() const;
 

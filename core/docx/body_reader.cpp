@@ -240,6 +240,16 @@ namespace {
 
 Native docx_native(const xml::Element& element) { return Native{.xml = element.to_xml(), .text = {}, .format = DocFormat::Docx}; }
 
+// A span wider than the widest grid is invalid and counts as 1; a valid one
+// is cut to the grid columns left after `column`.
+std::size_t grid_span(const xml::Element* cell_properties, std::size_t column) {
+    auto span = cell_properties ? first_val(*cell_properties, "gridSpan").and_then(parse_u64) : std::nullopt;
+    if (!span || *span == 0 || *span > max_table_columns)
+        return 1;
+    std::size_t left = column < max_table_columns ? max_table_columns - column : 1;
+    return std::min(static_cast<std::size_t>(*span), left);
+}
+
 } // namespace
 
 Result<Table> Reader::table(const xml::Element& tbl) {
@@ -249,17 +259,15 @@ Result<Table> Reader::table(const xml::Element& tbl) {
         auto row_head = properties_only(*row_element, {"tblPrEx", "trPr"});
         Row row;
         row.native = docx_native(row_head);
+        std::size_t column = 0;
         for (const auto* cell_element : content_children(*row_element, "tc")) {
             auto cell_head = properties_only(*cell_element, {"tcPr"});
             Cell cell;
             cell.native = docx_native(cell_head);
             row_head.push(std::move(cell_head));
             cell.paragraphs = paragraphs(TRY(blocks(*cell_element, true)));
-            cell.span = 1;
-            if (const auto* tcpr = cell_element->child("tcPr")) {
-                if (auto span = first_val(*tcpr, "gridSpan").and_then(parse_u64); span && *span > 0)
-                    cell.span = static_cast<std::size_t>(*span);
-            }
+            cell.span = grid_span(cell_element->child("tcPr"), column);
+            column += cell.span;
             row.cells.push_back(std::move(cell));
         }
         skeleton.push(std::move(row_head));

@@ -286,13 +286,10 @@ std::vector<std::vector<Merge>> sound_merges(const Table& table, const std::vect
             start += cell.effective_span();
         }
     }
-    // Merged cells are found by the grid column they start at.
+    // Merged cells are found by the grid column they start at; starts grow along a row.
     auto at = [&](std::size_t r, const Placed& cell) -> const Placed* {
-        for (const auto& other : rows[r]) {
-            if (other.start == cell.start)
-                return &other;
-        }
-        return nullptr;
+        auto found = std::ranges::lower_bound(rows[r], cell.start, {}, &Placed::start);
+        return found != rows[r].end() && found->start == cell.start ? &*found : nullptr;
     };
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
@@ -416,8 +413,8 @@ Result<xml::Element> Writer::table(const Table& table) {
                 }
             }
             remove_named(tcpr, "gridSpan");
-            if (cell.span >= 2)
-                tcpr.push(wel("gridSpan").with_attr("w:val", std::to_string(cell.span)));
+            if (span >= 2)
+                tcpr.push(wel("gridSpan").with_attr("w:val", std::to_string(span)));
             if (merges[r][c] != merge_of(tcpr)) {
                 remove_named(tcpr, "vMerge");
                 if (merges[r][c] == Merge::Restart)

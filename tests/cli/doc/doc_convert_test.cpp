@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/docx/docx.hpp"
+#include "core/package/zip_package.hpp"
 #include "tests/support/cli.hpp"
 
 namespace {
@@ -41,6 +42,29 @@ TEST(CliDocConvert, WritesDocxAndRefusesUnknownTargets) {
     EXPECT_NE(run_cli("doc convert " + (dir / "in.docx").string() + " " + (dir / "out.xyz").string(), &error), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.xyz"));
     EXPECT_NE(run_cli("doc convert " + (dir / "in.docx").string()), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// Only a content-types part and a main part whose one cell spans a billion
+// columns: saving it or laying it out once took 4 GB and minutes.
+TEST(CliDocConvert, HugeCellSpanConvertsAndExportsInsideTheWidestGrid) {
+    std::random_device device;
+    auto dir = std::filesystem::temp_directory_path() / ("ravilo-cli-span-" + std::to_string(device()));
+    std::filesystem::create_directories(dir);
+    core::document::package::Package package;
+    package.put("[Content_Types].xml",
+                R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+    package.put("word/document.xml",
+                R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val="1000000000"/></w:tcPr><w:p><w:r><w:t>wide</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>next</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:body></w:document>)");
+    auto bytes = *std::move(package).finish();
+    std::ofstream(dir / "span.docx", std::ios::binary) << bytes;
+
+    std::string out;
+    ASSERT_EQ(run_cli("doc convert " + (dir / "span.docx").string() + " " + (dir / "out.docx").string(), &out), 0) << out;
+    ASSERT_EQ(run_cli("doc dump " + (dir / "out.docx").string(), &out), 0) << out;
+    EXPECT_NE(out.find("span 1: wide"), std::string::npos) << out;
+    EXPECT_EQ(run_cli("doc pdf " + (dir / "span.docx").string() + " " + (dir / "out.pdf").string(), &out), 0) << out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "out.pdf"));
     std::filesystem::remove_all(dir);
 }
 

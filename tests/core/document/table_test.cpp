@@ -130,5 +130,15 @@ TEST(Table, ColumnWidthsAndBorderDrag) {
     EXPECT_EQ(pair.widths, (std::vector<float>{250, 50}));
 }
 
+// However a model came to hold it, a huge span covers at most the widest grid.
+TEST(Table, HugeSpansStayInsideTheWidestGrid) {
+    auto table = Table::grid(2, 1);
+    table.rows[0].cells[0].span = 1000000000;
+    EXPECT_EQ(table.rows[0].cells[0].effective_span(), max_table_columns);
+    EXPECT_EQ(table.columns(), max_table_columns);
+    EXPECT_EQ(table.column_widths(600).size(), max_table_columns);
+    EXPECT_EQ(table.rows[0].cell_at(max_table_columns), std::nullopt);
+}
+
 } // namespace
 } // namespace core::document

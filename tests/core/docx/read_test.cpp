@@ -147,6 +147,41 @@ TEST(DocxRead, TablesKeepSpansWidthsAndASkeleton) {
     EXPECT_EQ(table.native->xml.find("wide"), std::string::npos);
 }
 
+struct SpanCase {
+    const char* label;
+    std::vector<std::string_view> values; // one cell per value; empty: no gridSpan
+    std::vector<std::size_t> spans;
+};
+const SpanCase span_cases[] = {
+    {"plain", {"3"}, {3}},
+    {"zero", {"0"}, {1}},
+    {"negative", {"-2"}, {1}},
+    {"word", {"x"}, {1}},
+    {"plus", {"+2"}, {2}},
+    {"missing", {""}, {1}},
+    {"widest_grid", {"16384"}, {16384}},
+    {"past_the_widest_grid", {"16385"}, {1}},
+    // A 975-byte file with this span once took 4 GB to save or lay out.
+    {"billion", {"1000000000"}, {1}},
+    {"cut_to_the_columns_left", {"10000", "10000", "5"}, {10000, 6384, 1}},
+};
+class DocxReadSpans : public testing::TestWithParam<SpanCase> {};
+TEST_P(DocxReadSpans, StayInsideTheWidestGrid) {
+    std::string cells;
+    for (auto value : GetParam().values) {
+        auto span = value.empty() ? std::string() : fmt::format(R"(<w:tcPr><w:gridSpan w:val="{}"/></w:tcPr>)", value);
+        cells += fmt::format("<w:tc>{}<w:p/></w:tc>", span);
+    }
+    auto document = read_body(fmt::format("<w:tbl><w:tr>{}</w:tr></w:tbl>", cells));
+    ASSERT_EQ(document.blocks.size(), 1u);
+    std::vector<std::size_t> spans;
+    for (const auto& cell : std::get<Table>(document.blocks[0]).rows.at(0).cells)
+        spans.push_back(cell.span);
+    EXPECT_EQ(spans, GetParam().spans);
+}
+INSTANTIATE_TEST_SUITE_P(DocxRead, DocxReadSpans, testing::ValuesIn(span_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST(DocxRead, NotesCommentsAndBands) {
     Fixture fixture{
         R"(<w:p><w:r><w:t>body</w:t></w:r><w:r><w:footnoteReference w:id="2"/></w:r><w:r><w:commentReference w:id="7"/></w:r></w:p>
