@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/account/token_expiry.hpp"
+#include "core/text/utf8.hpp"
 #include "core/wire/record.hpp"
 
 namespace core::account {
@@ -19,41 +20,6 @@ wire::MemberReader stored_user_id(std::int64_t& out) {
         out = number ? *number : static_cast<std::int64_t>(*positive);
         return {};
     };
-}
-
-// Decodes one UTF-8 code point at `at`; invalid bytes read as themselves.
-char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (lead < 0x80 || at + length > text.size()) {
-        length = 1;
-        return lead;
-    }
-    char32_t point = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i)
-        point = (point << 6) | (byte(i) & 0x3F);
-    return point;
-}
-
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-    std::size_t begin = 0, end = 0, length = 0;
-    bool inside = false;
-    for (std::size_t at = 0; at < text.size(); at += length) {
-        const bool space = is_unicode_space(code_point_at(text, at, length));
-        if (!space) {
-            if (!inside)
-                begin = at;
-            inside = true;
-            end = at + length;
-        }
-    }
-    return inside ? text.substr(begin, end - begin) : std::string_view();
 }
 
 } // namespace
@@ -144,7 +110,7 @@ Result<void> Session::forget(const secrets::SecretStore& store) { return store.r
 
 std::string Session::display_name() const {
     const std::string joined = name + " " + surname;
-    const std::string_view trimmed = trim_unicode_space(joined);
+    const std::string_view trimmed = text::utf8::trim_white_space(joined);
     return trimmed.empty() ? email : std::string(trimmed);
 }
 

@@ -1,5 +1,7 @@
 #include "core/applog/app_log.hpp"
 
+#include "core/text/utf8.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -10,7 +12,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 namespace core::applog {
 namespace {
@@ -30,19 +31,7 @@ std::optional<std::string> read_all(const std::filesystem::path& file) {
     return content;
 }
 
-bool is_utf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t code = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &code);
-        if (used <= 0 || code < 0)
-            return false;
-        bytes += used;
-        left -= used;
-    }
-    return true;
-}
+bool is_utf8(std::string_view text) { return text::utf8::is_valid(text); }
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

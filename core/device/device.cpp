@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include <utf8proc.h>
 
 #include "core/platform/platform.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::device {
 namespace {
@@ -71,24 +71,7 @@ Result<std::string> load_or_create(const std::filesystem::path& file) {
     return id;
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-    std::string text;
-    const auto* at = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
-    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(bytes.size());
-    while (left > 0) {
-        utf8proc_int32_t code = 0;
-        utf8proc_ssize_t used = utf8proc_iterate(at, left, &code);
-        if (used <= 0 || code < 0) {
-            text += "\xEF\xBF\xBD";
-            used = 1;
-        } else {
-            text.append(reinterpret_cast<const char*>(at), static_cast<std::size_t>(used));
-        }
-        at += used;
-        left -= used;
-    }
-    return text;
-}
+std::string lossy_utf8(std::string_view bytes) { return text::utf8::sanitize(bytes); }
 
 std::string_view os_name() {
 #ifdef _WIN32

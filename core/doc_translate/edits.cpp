@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::doc_translate::markup {
 namespace {
@@ -18,15 +18,15 @@ std::string escape_character_data(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const char32_t c = utf8::next(text, pos);
+        const char32_t c = text::utf8::next(text, pos);
         if (c == '&')
             out += "&amp;";
         else if (c == '<')
             out += "&lt;";
         else if (c == '>')
             out += "&gt;";
-        else if (c == utf8::replacement && pos - start == 1)
-            utf8::append(out, utf8::replacement);
+        else if (c == text::utf8::replacement && pos - start == 1)
+            text::utf8::append(out, text::utf8::replacement);
         else if (is_xml_char(c))
             out.append(text.substr(start, pos - start));
     }
@@ -34,7 +34,7 @@ std::string escape_character_data(std::string_view text) {
 }
 
 bool edge_is_white_space(std::string_view text) {
-    const auto trimmed = utf8::trim_white_space(text);
+    const auto trimmed = text::utf8::trim_white_space(text);
     return trimmed.data() != text.data() || trimmed.data() + trimmed.size() != text.data() + text.size();
 }
 

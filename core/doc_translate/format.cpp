@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::doc_translate::format {
 namespace {
@@ -40,7 +40,7 @@ std::optional<std::string> extension_of(const std::filesystem::path& path) {
     if (extension.size() < 2)
         return std::nullopt;
     const std::string_view text = std::string_view(extension).substr(1);
-    if (utf8::sanitize(text) != text)
+    if (text::utf8::sanitize(text) != text)
         return std::nullopt;
     return ascii_lower(text);
 }

@@ -4,7 +4,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::doc_translate::markup {
 namespace {
@@ -62,7 +62,7 @@ std::string unmask(std::string_view text, std::string_view mask) {
 
 bool has_letter(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();)
-        if (u_hasBinaryProperty(static_cast<UChar32>(utf8::next(text, pos)), UCHAR_ALPHABETIC))
+        if (u_hasBinaryProperty(static_cast<UChar32>(text::utf8::next(text, pos)), UCHAR_ALPHABETIC))
             return true;
     return false;
 }
@@ -122,7 +122,7 @@ std::optional<Paragraph> Paragraph::build(locate::Location location, std::vector
         const Span* span = as_span(item);
         if (!span)
             continue;
-        const std::size_t chars = utf8::length(span->text());
+        const std::size_t chars = text::utf8::length(span->text());
         auto found = std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return *t.first == span->key; });
         if (found == totals.end())
             totals.emplace_back(&span->key, chars);
@@ -140,7 +140,7 @@ std::optional<Paragraph> Paragraph::build(locate::Location location, std::vector
         const Span* span = as_span(item);
         if (!span)
             paragraph.m_roles.push_back({Role::Kind::Atom, ++counter});
-        else if (span->key == paragraph.m_base || utf8::trim_white_space(span->text()).empty())
+        else if (span->key == paragraph.m_base || text::utf8::trim_white_space(span->text()).empty())
             paragraph.m_roles.push_back({Role::Kind::Plain, 0});
         else
             paragraph.m_roles.push_back({Role::Kind::Tagged, ++counter});

@@ -10,7 +10,7 @@
 #include "core/doc_translate/import.hpp"
 #include "core/doc_translate/plan.hpp"
 #include "core/downloads/sha256.hpp"
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::doc_translate {
 namespace {
@@ -145,7 +145,7 @@ Result<Extraction> extract_file(const std::filesystem::path& path, std::optional
 }
 
 Edges split_edges(std::string_view text) {
-    const auto core = utf8::trim_white_space(text);
+    const auto core = text::utf8::trim_white_space(text);
     if (core.empty())
         return {text, {}, {}};
     const auto begin = static_cast<std::size_t>(core.data() - text.data());

@@ -5,7 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::doc_translate::names {
 namespace {
@@ -29,7 +29,7 @@ std::string_view trim_end(std::string_view text) {
         const auto before = text.size();
         while (text.ends_with('\''))
             text.remove_suffix(1);
-        const auto trimmed = utf8::trim_white_space(text);
+        const auto trimmed = text::utf8::trim_white_space(text);
         text = text.substr(0, static_cast<std::size_t>(trimmed.data() + trimmed.size() - text.data()));
         if (trimmed.empty())
             text = {};
@@ -44,11 +44,11 @@ bool is_plain_name(std::string_view name) {
     std::size_t pos = 0;
     if (name.empty())
         return false;
-    const char32_t first = utf8::next(name, pos);
+    const char32_t first = text::utf8::next(name, pos);
     if (first != '_' && !u_isalpha(static_cast<UChar32>(first)))
         return false;
     while (pos < name.size())
-        if (!is_name_char(utf8::next(name, pos)))
+        if (!is_name_char(text::utf8::next(name, pos)))
             return false;
     return true;
 }
@@ -145,12 +145,12 @@ std::string clean(std::string_view text) {
     std::string kept;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        if (!is_dropped(utf8::next(text, pos)))
+        if (!is_dropped(text::utf8::next(text, pos)))
             kept.append(text.substr(start, pos - start));
     }
-    std::string_view name = utf8::trim_white_space(kept);
-    name = utf8::trim_white_space(trim_apostrophes(name));
-    name = trim_end(name.substr(0, utf8::advance(name, 0, 31)));
+    std::string_view name = text::utf8::trim_white_space(kept);
+    name = text::utf8::trim_white_space(trim_apostrophes(name));
+    name = trim_end(name.substr(0, text::utf8::advance(name, 0, 31)));
     if (lower(name) == "history")
         return {};
     return std::string(name);
@@ -192,7 +192,7 @@ std::optional<std::string> rename_references(std::string_view formula,
             continue;
         }
         std::size_t probe = pos;
-        const char32_t here = utf8::next(formula, probe);
+        const char32_t here = text::utf8::next(formula, probe);
         const bool starts_name = is_name_char(here) && (pos == 0 || formula[pos - 1] != ']');
         if (!starts_name) {
             copy_to(probe);
@@ -200,7 +200,7 @@ std::optional<std::string> rename_references(std::string_view formula,
         }
         std::size_t end = pos;
         for (std::size_t after = end; end < formula.size(); end = after) {
-            const char32_t ch = utf8::next(formula, after);
+            const char32_t ch = text::utf8::next(formula, after);
             if (!is_name_char(ch) && ch != ':')
                 break;
         }

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "core/doc_translate/sheet_names.hpp"
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::doc_translate::sheets {
 namespace {
@@ -30,7 +30,7 @@ std::optional<std::uint32_t> character_reference(std::string_view body) {
 // Element text or an attribute value as written, with its references resolved;
 // none when it is not UTF-8, holds markup, or a reference does not resolve.
 std::optional<std::string> resolve(std::string_view raw) {
-    if (utf8::sanitize(raw) != raw || raw.find('<') != std::string_view::npos)
+    if (text::utf8::sanitize(raw) != raw || raw.find('<') != std::string_view::npos)
         return std::nullopt;
     std::string out;
     for (std::size_t pos = 0; pos < raw.size();) {
@@ -53,7 +53,7 @@ std::optional<std::string> resolve(std::string_view raw) {
         else if (body == "quot")
             out += '"';
         else if (const auto code = body.starts_with('#') ? character_reference(body.substr(1)) : std::nullopt)
-            utf8::append(out, static_cast<char32_t>(*code));
+            text::utf8::append(out, static_cast<char32_t>(*code));
         else
             return std::nullopt;
         pos = semicolon + 1;

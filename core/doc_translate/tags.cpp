@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::doc_translate::tags {
 
@@ -66,7 +66,7 @@ std::optional<std::uint32_t> Cursor::number() {
 void Cursor::skip_spaces() {
     while (pos < text.size()) {
         std::size_t after = pos;
-        if (!utf8::is_white_space(utf8::next(text, after)))
+        if (!text::utf8::is_white_space(text::utf8::next(text, after)))
             return;
         pos = after;
     }

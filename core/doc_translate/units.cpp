@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::doc_translate {
 namespace {
@@ -111,7 +111,7 @@ translate_unit(const Unit& unit, const engine::SegmentTranslator& translator, co
     pairs.reserve(unit.size());
     for (std::size_t k = 0; k < unit.size(); ++k) {
         std::string text(edges[k].leading);
-        text += utf8::trim_white_space((*returned)[k]);
+        text += text::utf8::trim_white_space((*returned)[k]);
         text += edges[k].trailing;
         pairs.emplace_back(unit[k]->id, std::move(text));
     }

@@ -1,7 +1,7 @@
 #include "core/document/model.hpp"
 
 #include "core/document/image_probe.hpp"
-#include "core/document/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document {
 
@@ -53,7 +53,7 @@ Run Run::note_atom(std::size_t index) {
     return run;
 }
 
-std::size_t Run::char_len() const { return utf8::count(text); }
+std::size_t Run::char_len() const { return text::utf8::count_leads(text); }
 
 Role Role::heading(std::uint8_t level) {
     return {Kind::Heading, static_cast<std::uint8_t>(level < 1 ? 1 : level > 3 ? 3 : level)};

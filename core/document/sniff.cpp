@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/document/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document::sniff {
 namespace {
@@ -60,7 +60,7 @@ std::string decode_utf16(std::span<const std::byte> bytes, Utf16 order) {
                 i += 2;
             }
         }
-        utf8::append(out, c);
+        text::utf8::append(out, c);
     }
     return out;
 }

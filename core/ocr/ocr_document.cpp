@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/pdf/utf16.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::ocr {
 namespace {
@@ -16,7 +16,7 @@ std::size_t end_without_space(std::string_view text) {
         std::size_t start = end - 1;
         while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
             --start;
-        auto chars = pdf::utf8_to_utf32(text.substr(start, end - start));
+        auto chars = text::utf8::decode(text.substr(start, end - start));
         if (chars.size() != 1 || !is_white(chars[0]))
             break;
         end = start;
@@ -31,7 +31,7 @@ std::string_view trim_white(std::string_view text) {
         std::size_t next = start + 1;
         while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
             ++next;
-        auto chars = pdf::utf8_to_utf32(text.substr(start, next - start));
+        auto chars = text::utf8::decode(text.substr(start, next - start));
         if (chars.size() != 1 || !is_white(chars[0]))
             break;
         start = next;

@@ -10,7 +10,7 @@
 
 #include "core/ocr/page_pixels.hpp"
 #include "core/ocr/text_layer_font.hpp"
-#include "core/pdf/utf16.hpp"
+#include "core/text/utf16.hpp"
 
 namespace core::ocr {
 namespace {
@@ -98,7 +98,7 @@ std::string page_content(float width, float height, std::span<const OcrWord> wor
     content += "BT\n3 Tr\n";
     for (std::size_t i = 0; i < words.size(); ++i) {
         const auto& word = words[i];
-        auto units = pdf::utf8_to_utf16(word.text).size();
+        auto units = text::utf16::from_utf8(word.text).size();
         float size = word.height / scale;
         if (units == 0 || !(size > 0) || !(word.width > 0))
             continue;

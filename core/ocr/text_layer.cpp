@@ -6,7 +6,7 @@
 
 #include "core/ocr/apostrophes.hpp"
 #include "core/pdf/text_usability.hpp"
-#include "core/pdf/utf16.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::ocr {
 namespace {
@@ -49,7 +49,7 @@ bool text_layer_fits(std::string_view text, std::span<const std::string> languag
     // The apostrophe variants count as one letter, U+02BC included.
     bool apostrophes = letters.find(U'\'') != std::u32string::npos;
     std::size_t count = 0;
-    for (char32_t c : pdf::utf8_to_utf32(text))
+    for (char32_t c : text::utf8::decode(text))
         count += u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ? 1 : 0;
     if (count < short_text_letters)
         return true;

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/pdf/utf16.hpp"
+#include "core/text/utf16.hpp"
 
 namespace core::ocr {
 namespace {
@@ -110,7 +110,7 @@ std::string identity_to_unicode() {
 
 std::string utf16_hex(std::string_view text) {
     std::string hex;
-    for (char16_t unit : pdf::utf8_to_utf16(text))
+    for (char16_t unit : text::utf16::from_utf8(text))
         hex += fmt::format("{:04X}", static_cast<unsigned>(unit));
     return hex;
 }

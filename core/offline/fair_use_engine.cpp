@@ -1,6 +1,6 @@
 #include "core/offline/fair_use_engine.hpp"
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::offline {
 namespace {
@@ -48,7 +48,7 @@ Result<void> FairUseEngine::admit(std::uint64_t chars, std::string_view from, st
 }
 
 runtime::Task<Result<std::string>> FairUseEngine::translate_chunk(std::string text, std::string from, std::string to) const {
-    auto taken = m_limiter.take(utf8::length(text), FairUseLimiter::Clock::now());
+    auto taken = m_limiter.take(text::utf8::length(text), FairUseLimiter::Clock::now());
     CO_TRY(std::move(taken));
     co_return co_await m_inner->translate_chunk(std::move(text), std::move(from), std::move(to));
 }

@@ -13,7 +13,7 @@
 #include "core/translate/language_catalog.hpp"
 #include "core/translate/script.hpp"
 #include "core/transliterate/transliterate.hpp"
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::offline {
 namespace fs = std::filesystem;
@@ -39,8 +39,8 @@ std::vector<Piece> pieces_of(std::string_view text) {
     char32_t last = 0;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t start = at;
-        char32_t c = utf8::next(text, at);
-        if (!utf8::is_white_space(c)) {
+        char32_t c = text::utf8::next(text, at);
+        if (!text::utf8::is_white_space(c)) {
             sentence.append(text.substr(start, at - start));
             last = c;
             continue;
@@ -49,8 +49,8 @@ std::vector<Piece> pieces_of(std::string_view text) {
         bool line_feed = c == '\n';
         while (end < text.size()) {
             std::size_t probe = end;
-            char32_t d = utf8::next(text, probe);
-            if (!utf8::is_white_space(d))
+            char32_t d = text::utf8::next(text, probe);
+            if (!text::utf8::is_white_space(d))
                 break;
             line_feed |= d == '\n';
             end = probe;
@@ -96,7 +96,7 @@ std::vector<Unit> group_units(std::string_view text, std::size_t max_chars) {
             if (gap)
                 units.push_back({Unit::Kind::Gap, std::move(*gap)});
             chunk = std::move(piece.text);
-        } else if (utf8::length(chunk) + (gap ? utf8::length(*gap) : 0) + utf8::length(piece.text) > max_chars) {
+        } else if (text::utf8::length(chunk) + (gap ? text::utf8::length(*gap) : 0) + text::utf8::length(piece.text) > max_chars) {
             units.push_back({Unit::Kind::Text, std::exchange(chunk, {})});
             if (gap)
                 units.push_back({Unit::Kind::Gap, std::move(*gap)});

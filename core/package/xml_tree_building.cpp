@@ -2,16 +2,16 @@
 
 #include <fmt/format.h>
 
-#include "core/package/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document::xml {
 
 Result<Element> open(std::string_view name, std::span<const Attribute> attrs) {
-    if (!is_valid_utf8(name))
+    if (!text::utf8::is_valid(name))
         return fail(CoreError::convert("malformed xml: element name is not valid UTF-8"));
     Element element{std::string(name)};
     for (const auto& attribute : attrs) {
-        if (!is_valid_utf8(attribute.name))
+        if (!text::utf8::is_valid(attribute.name))
             return fail(CoreError::convert("malformed xml: attribute name is not valid UTF-8"));
         if (element.qattr(attribute.name))
             return fail(CoreError::convert(fmt::format("malformed xml: duplicate attribute {}", attribute.name)));

@@ -3,7 +3,7 @@
 // writing them would leave a part no parser (ours included) reads back.
 #include "core/package/xml.hpp"
 
-#include "core/package/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document::xml {
 namespace {
@@ -50,7 +50,7 @@ std::size_t escape_into(std::string_view text, EscapeMode mode, std::string& out
             continue;
         }
         char32_t scalar = 0;
-        auto length = utf8_sequence(text.substr(i), scalar);
+        auto length = text::utf8::sequence(text.substr(i), scalar);
         if (length == 0) {
             out += replacement_character;
             ++lost;

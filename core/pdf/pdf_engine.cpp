@@ -9,7 +9,8 @@
 
 #include "core/pdf/loaded_document.hpp"
 #include "core/pdf/pdfium_library.hpp"
-#include "core/pdf/utf16.hpp"
+#include "core/text/utf8.hpp"
+#include "core/text/utf16.hpp"
 
 namespace core::pdf {
 namespace {
@@ -99,7 +100,7 @@ std::string extract_text(const pdfium::Api& api, pdfium::TextPage text) {
     std::u16string buffer(static_cast<std::size_t>(count) + 1, u'\0');
     int written = api.TextGetText(text, 0, count, reinterpret_cast<unsigned short*>(buffer.data()));
     buffer.resize(written > 0 ? static_cast<std::size_t>(written - 1) : 0);
-    std::string utf8 = utf16_to_utf8(buffer);
+    std::string utf8 = text::utf16::to_utf8(buffer);
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -111,7 +112,7 @@ std::string extract_text(const pdfium::Api& api, pdfium::TextPage text) {
 }
 
 bool is_blank(std::string_view text) {
-    for (char32_t c : utf8_to_utf32(text))
+    for (char32_t c : text::utf8::decode(text))
         if (!(c == U' ' || (c >= U'\t' && c <= U'\r') || c == U'\u00A0' || c == U'\u3000' ||
               (c >= U'\u2000' && c <= U'\u200B') || c == U'\u2028' || c == U'\u2029' || c == U'\u202F' ||
               c == U'\u205F' || c == U'\u0085' || c == U'\u1680'))
@@ -217,7 +218,7 @@ Result<std::vector<SearchHit>> PdfEngine::search(const PdfDocument& document, st
     std::vector<SearchHit> hits;
     if (is_blank(query))
         return hits;
-    auto wide = utf8_to_utf16(query);
+    auto wide = text::utf16::from_utf8(query);
     for (std::uint32_t page = 0; page < document.page_count && page < max_page_index; ++page) {
         // One page per lock, so a render between pages is not held up by a long search.
         auto lock = TRY(pdfium::Lock::bound_or_fail());

@@ -15,7 +15,7 @@
 #include "core/pdf/image_file.hpp"
 #include "core/pdf/loaded_document.hpp"
 #include "core/pdf/pdf_writer.hpp"
-#include "core/pdf/utf16.hpp"
+#include "core/text/utf16.hpp"
 
 namespace core::pdf {
 namespace {
@@ -334,7 +334,7 @@ Result<void> watermark_pdf(const std::filesystem::path& input, const Watermark& 
                                           static_cast<std::uint32_t>(font_bytes.size()), pdfium::font_truetype, 1));
     if (!font)
         return fail(CoreError::pdf(fmt::format("cannot load the font {}", font_path)));
-    auto text = utf8_to_utf16(watermark.text);
+    auto text = text::utf16::from_utf8(watermark.text);
     auto count = page_count_of(api, source.document.get());
     for (std::uint32_t page = 0; page < count; ++page) {
         TRY(context.cancel.check());

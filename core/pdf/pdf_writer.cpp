@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/pdf/pdfium_library.hpp"
-#include "core/pdf/utf16.hpp"
+#include "core/text/utf16.hpp"
 
 namespace core::pdf {
 
@@ -81,7 +81,7 @@ Result<pdfium::PageObjectPtr> make_text(const pdfium::Api& api, pdfium::Document
     pdfium::PageObjectPtr object(api.CreateTextObj(document, font, size));
     if (!object)
         return fail(CoreError::pdf("cannot create a text object"));
-    auto wide = utf8_to_utf16(text);
+    auto wide = text::utf16::from_utf8(text);
     if (!api.TextSetText(object.get(), reinterpret_cast<pdfium::WideString>(wide.c_str())))
         return fail(CoreError::pdf("cannot set the text"));
     return object;

@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/pdf/utf16.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::pdf {
 
@@ -11,7 +11,7 @@ bool is_usable_text(std::string_view text) {
         return false;
     std::uint32_t good = 0;
     std::uint32_t bad = 0;
-    for (char32_t c : utf8_to_utf32(text)) {
+    for (char32_t c : text::utf8::decode(text)) {
         auto code = static_cast<UChar32>(c);
         bool latin1 = c >= 0x80 && c <= 0xFF;
         if (latin1) {

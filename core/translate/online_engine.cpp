@@ -5,7 +5,7 @@
 
 #include "core/translate/language_catalog.hpp"
 #include "core/translate/translate_client.hpp"
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::translate {
 namespace {
@@ -39,7 +39,7 @@ std::string request_body(std::string_view text, std::string_view from, std::stri
 }
 
 Result<std::string> read_reply(std::uint16_t status, std::string_view body) {
-    const std::string text = utf8::sanitize(body);
+    const std::string text = text::utf8::sanitize(body);
     const auto reply = nlohmann::json::parse(text, nullptr, false);
     const bool is_object = !reply.is_discarded() && reply.is_object();
     if (status < 200 || status > 299) {
@@ -52,7 +52,7 @@ Result<std::string> read_reply(std::uint16_t status, std::string_view body) {
         return fail(CoreError::service(std::move(failure)));
     }
     if (is_object && reply.contains("result") && reply["result"].is_string())
-        return std::string(utf8::trim_white_space(reply["result"].get_ref<const std::string&>()));
+        return std::string(text::utf8::trim_white_space(reply["result"].get_ref<const std::string&>()));
     return fail(CoreError::network(fmt::format("unexpected translation response: {}", text)));
 }
 

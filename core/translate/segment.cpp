@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::translate {
 namespace {
@@ -33,8 +33,8 @@ std::vector<Part> split_paragraphs(std::string_view text) {
         Span run{pos, pos, 0};
         std::size_t line_feeds = 0;
         for (std::size_t after = pos; pos < text.size(); pos = after) {
-            const char32_t c = utf8::next(text, after);
-            if (!utf8::is_white_space(c))
+            const char32_t c = text::utf8::next(text, after);
+            if (!text::utf8::is_white_space(c))
                 break;
             line_feeds += c == '\n';
             ++run.chars;
@@ -52,7 +52,7 @@ std::vector<Part> split_paragraphs(std::string_view text) {
             }
             continue;
         }
-        utf8::next(text, pos);
+        text::utf8::next(text, pos);
         paragraph.end = pos;
         ++paragraph.chars;
     }
@@ -118,10 +118,10 @@ private:
             std::size_t pos = rest.begin;
             for (std::size_t i = 0; i <= m_limit; ++i) {
                 const std::size_t at = pos;
-                const char32_t c = utf8::next(m_input, pos);
+                const char32_t c = text::utf8::next(m_input, pos);
                 if (i == m_limit)
                     limit_cut = at;
-                if (i >= 1 && utf8::is_white_space(c) && !utf8::is_white_space(previous)) {
+                if (i >= 1 && text::utf8::is_white_space(c) && !text::utf8::is_white_space(previous)) {
                     word_cut = at, word_chars = i;
                     if (is_sentence_end(previous))
                         sentence_cut = at, sentence_chars = i;
@@ -136,7 +136,7 @@ private:
             emit(Segment::Kind::Text, {rest.begin, cut, cut_chars});
             Span space{cut, cut, 0};
             for (std::size_t after = cut; space.end < rest.end; space.end = after) {
-                if (!utf8::is_white_space(utf8::next(m_input, after)))
+                if (!text::utf8::is_white_space(text::utf8::next(m_input, after)))
                     break;
                 ++space.chars;
             }
@@ -165,6 +165,6 @@ std::vector<Segment> segment_text(std::string_view text, std::size_t limit) {
     return packer.take();
 }
 
-std::size_t char_len(std::string_view text) { return utf8::length(text); }
+std::size_t char_len(std::string_view text) { return text::utf8::length(text); }
 
 } // namespace core::translate

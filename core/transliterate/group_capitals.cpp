@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::transliterate {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 bool is_capital(char32_t c) {
     if (c >= 'A' && c <= 'Z')
         return true;
-    return c >= 0xC0 && c != utf8::replacement && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+    return c >= 0xC0 && c != text::utf8::replacement && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
 bool is_group(char first, char second) {
@@ -33,12 +33,12 @@ char32_t character_before(std::string_view text, std::size_t pos) {
     for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++back)
         --start;
     std::size_t cursor = start;
-    const char32_t c = utf8::next(text, cursor);
-    return cursor == pos ? c : utf8::replacement;
+    const char32_t c = text::utf8::next(text, cursor);
+    return cursor == pos ? c : text::utf8::replacement;
 }
 
 char32_t character_at(std::string_view text, std::size_t pos) {
-    return utf8::next(text, pos);
+    return text::utf8::next(text, pos);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::transliterate {
 
@@ -12,7 +12,7 @@ SortedMapping SortedMapping::from_pairs(std::vector<Pair> pairs) {
     std::vector<std::pair<std::size_t, Pair>> sized;
     sized.reserve(pairs.size());
     for (auto& pair : pairs) {
-        const auto length = utf8::length(pair.first);
+        const auto length = text::utf8::length(pair.first);
         sized.emplace_back(length, std::move(pair));
     }
     std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -49,7 +49,7 @@ void SortedMapping::index() {
         if (key.empty())
             continue;
         std::size_t pos = 0;
-        firsts.emplace_back(utf8::next(key, pos), i);
+        firsts.emplace_back(text::utf8::next(key, pos), i);
     }
     // Stable by index, so each group keeps the mapping order.
     std::stable_sort(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -80,7 +80,7 @@ std::string SortedMapping::apply(std::string_view text) const {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t after = pos;
-        const char32_t first = utf8::next(text, after);
+        const char32_t first = text::utf8::next(text, after);
         const std::string_view rest = text.substr(pos);
         const Pair* match = nullptr;
         if (const Range* range = candidates(first)) {

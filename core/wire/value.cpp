@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/text/utf8.hpp"
+
 namespace core::wire {
 namespace {
 
@@ -109,34 +111,6 @@ struct Writer {
 
 void write(const Value& value, std::string& out) { std::visit(Writer{out}, value.data()); }
 
-// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
-std::size_t sequence_length(std::string_view bytes) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte (Unicode Table 3-7)
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else
-        return 0;
-    if (bytes.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    return length;
-}
-
 } // namespace
 
 const Value* Value::find(std::string_view key) const {
@@ -196,20 +170,6 @@ Value from_json(const nlohmann::json& json) {
     }
 }
 
-std::string valid_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        const std::size_t length = sequence_length(bytes);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            bytes.remove_prefix(1);
-            continue;
-        }
-        out.append(bytes.substr(0, length));
-        bytes.remove_prefix(length);
-    }
-    return out;
-}
+std::string valid_utf8(std::string_view bytes) { return text::utf8::sanitize(bytes); }
 
 } // namespace core::wire

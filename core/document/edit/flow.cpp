@@ -1,7 +1,7 @@
 // Flows, character positions and the run-level primitives every edit builds on.
 #include "core/document/edit.hpp"
 
-#include "core/document/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document::edit {
 namespace {
@@ -157,7 +157,7 @@ std::size_t boundary(Paragraph& paragraph, std::size_t offset) {
         std::size_t len = paragraph.runs[r].char_len();
         if (offset < n + len) {
             Run& run = paragraph.runs[r];
-            std::size_t cut = utf8::byte_offset(run.text, offset - n);
+            std::size_t cut = text::utf8::lead_offset(run.text, offset - n);
             Run tail = run;
             tail.text = run.text.substr(cut);
             run.text.resize(cut);

@@ -4,7 +4,7 @@
 #include <unicode/uchar.h>
 
 #include "core/document/edit/pcre.hpp"
-#include "core/document/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document::edit {
 
@@ -58,7 +58,7 @@ public:
     explicit CharCounter(std::string_view text) : m_text(text) {}
     std::size_t at(std::size_t byte) {
         for (; m_byte < byte && m_byte < m_text.size(); ++m_byte)
-            m_chars += !utf8::is_continuation(m_text[m_byte]);
+            m_chars += !text::utf8::is_continuation(m_text[m_byte]);
         return m_chars;
     }
 
@@ -171,7 +171,7 @@ std::vector<Range> find_with(std::string_view text, std::string_view pattern, co
     }
     if (!options.whole_word)
         return matches;
-    auto chars = utf8::decode(text);
+    auto chars = text::utf8::decode(text);
     std::erase_if(matches, [&](Range m) { return !word_boundary_ok(chars, m); });
     return matches;
 }
@@ -188,7 +188,7 @@ std::string expand_replacement(std::string_view text, Range match, std::string_v
                                std::string_view replacement, const SearchOptions& options) {
     if (!options.regex)
         return std::string(replacement);
-    std::size_t from = utf8::byte_offset(text, match.start);
+    std::size_t from = text::utf8::lead_offset(text, match.start);
     auto code = pcre::compile(pattern, options.match_case, pcre::Lines::Multi);
     if (!code)
         return std::string(replacement);
@@ -242,7 +242,7 @@ bool is_word_char(char32_t c) {
 }
 
 Range word_at(std::string_view text, std::size_t position) {
-    auto chars = utf8::decode(text);
+    auto chars = text::utf8::decode(text);
     std::size_t i = std::min(position, chars.size());
     std::size_t start = i, end = i;
     while (start > 0 && is_word_char(chars[start - 1]))
@@ -260,7 +260,7 @@ TextStats stats(std::string_view text) {
         in_word = word_has_letter = false;
     };
     for (std::size_t i = 0; i < text.size();) {
-        char32_t c = utf8::next(text, i);
+        char32_t c = text::utf8::next(text, i);
         bool space = is_space(c);
         if (c != U'\n' && c != atom_char)
             ++out.chars;

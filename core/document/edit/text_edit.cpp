@@ -1,7 +1,7 @@
 // Text editing of a flow: insert, delete, split, atoms, fragments and slices.
 #include "core/document/edit.hpp"
 
-#include "core/document/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document::edit {
 namespace {
@@ -56,7 +56,7 @@ std::size_t insert(std::vector<Paragraph>& paragraphs, std::size_t position, std
         std::string_view piece = rest.substr(0, cut);
         if (!piece.empty()) {
             insert_piece(paragraphs[i], offset, piece, style);
-            offset += utf8::count(piece);
+            offset += text::utf8::count_leads(piece);
         }
         if (cut == std::string_view::npos)
             break;
@@ -66,7 +66,7 @@ std::size_t insert(std::vector<Paragraph>& paragraphs, std::size_t position, std
         offset = 0;
         rest.remove_prefix(cut + 1);
     }
-    return position + utf8::count(cleaned);
+    return position + text::utf8::count_leads(cleaned);
 }
 
 void delete_range(std::vector<Paragraph>& paragraphs, std::size_t start, std::size_t end) {

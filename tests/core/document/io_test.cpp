@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/document/utf8.hpp"
+#include "core/text/utf8.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -42,7 +42,7 @@ TextCodec fake_text_codec() {
         EncodedText out;
         std::string written = encoding.charset == "ascii-only" ? "ascii:" : encoding.bom ? "\xEF\xBB\xBF" : "";
         for (std::size_t i = 0; i < text.size();) {
-            char32_t c = utf8::next(text, i);
+            char32_t c = text::utf8::next(text, i);
             if (c == U'\n' && encoding.line_ending == LineEnding::CrLf)
                 written += "\r\n";
             else if (c >= 0x80 && encoding.charset == "ascii-only") {
@@ -50,7 +50,7 @@ TextCodec fake_text_codec() {
                 if (out.unencodable++ == 0)
                     out.first_unencodable = c;
             } else {
-                utf8::append(written, c);
+                text::utf8::append(written, c);
             }
         }
         out.bytes = bytes_of(written);

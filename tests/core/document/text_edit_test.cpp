@@ -3,7 +3,7 @@
 #include <random>
 
 #include "core/document/history.hpp"
-#include "core/document/utf8.hpp"
+#include "core/text/utf8.hpp"
 #include "edit_support.hpp"
 
 namespace core::document::edit {
@@ -113,7 +113,7 @@ public:
         case 0: {
             auto at = pick(len + 1);
             auto text = random_text();
-            EXPECT_EQ(insert(flow, at, utf8::encode(text), random_style()), at + without_cr(text).size());
+            EXPECT_EQ(insert(flow, at, text::utf8::encode(text), random_style()), at + without_cr(text).size());
             model.insert(at, without_cr(text));
             break;
         }
@@ -126,7 +126,7 @@ public:
         case 2: {
             auto [a, b] = random_range(len);
             auto text = random_text();
-            replace(flow, a, b, utf8::encode(text), random_style());
+            replace(flow, a, b, text::utf8::encode(text), random_style());
             model.erase(a, b - a);
             model.insert(a, without_cr(text));
             break;
@@ -134,7 +134,7 @@ public:
         case 3: {
             auto [a, b] = random_range(len);
             auto fragment = slice(flow, a, b);
-            EXPECT_EQ(utf8::decode(flow_text(fragment)), model.substr(a, b - a));
+            EXPECT_EQ(text::utf8::decode(flow_text(fragment)), model.substr(a, b - a));
             auto at = pick(len + 1);
             EXPECT_EQ(insert_fragment(flow, at, fragment), at + (fragment.empty() ? 0 : b - a));
             model.insert(at, model.substr(a, b - a));
@@ -204,7 +204,7 @@ TEST(TextEditing, RandomEditsMatchAPlainStringAndUndoRestoresEveryStep) {
             std::vector<Paragraph> flow;
             for (const auto& block : flow_blocks)
                 flow.push_back(std::get<Paragraph>(block));
-            ASSERT_EQ(utf8::decode(flow_text(flow)), model) << "step " << i;
+            ASSERT_EQ(text::utf8::decode(flow_text(flow)), model) << "step " << i;
             ASSERT_EQ(flow_len(flow), model.size());
             expect_normalised(flow);
         }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/transliterate/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::translate {
 namespace {
@@ -62,7 +62,7 @@ TEST(SegmentText, PiecesRebuildTheInputWithinTheLimit) {
         std::string text;
         const auto length = random() % 120;
         for (unsigned i = 0; i < length; ++i)
-            utf8::append(text, alphabet[random() % std::size(alphabet)]);
+            text::utf8::append(text, alphabet[random() % std::size(alphabet)]);
         const std::size_t limit = random() % 30;
         const auto segments = segment_text(text, limit);
         std::string rebuilt;
@@ -72,10 +72,10 @@ TEST(SegmentText, PiecesRebuildTheInputWithinTheLimit) {
             if (segment.kind == Segment::Kind::Text) {
                 EXPECT_LE(char_len(segment.text), std::max<std::size_t>(limit, 1)) << text;
                 std::size_t pos = 0;
-                EXPECT_FALSE(utf8::is_white_space(utf8::next(segment.text, pos))) << text;
-                EXPECT_EQ(utf8::trim_white_space(segment.text).size(), segment.text.size()) << text;
+                EXPECT_FALSE(text::utf8::is_white_space(text::utf8::next(segment.text, pos))) << text;
+                EXPECT_EQ(text::utf8::trim_white_space(segment.text).size(), segment.text.size()) << text;
             } else {
-                EXPECT_TRUE(utf8::trim_white_space(segment.text).empty()) << text;
+                EXPECT_TRUE(text::utf8::trim_white_space(segment.text).empty()) << text;
             }
         }
         ASSERT_EQ(rebuilt, text);
