@@ -18,14 +18,14 @@ std::string choose_mask(std::string_view text) {
     constexpr char32_t first = 0xE000, last = 0xF8FF;
     std::vector<bool> used(last - first + 1);
     for (std::size_t pos = 0; pos < text.size();)
-        if (const auto c = utf8::next(text, pos); c >= first && c <= last)
+        if (const auto c = text::utf8::next(text, pos); c >= first && c <= last)
             used[c - first] = true;
     const auto free = std::find(used.begin(), used.end(), false);
     // Every private-use character present: too rare to matter; mask nothing.
     if (free == used.end())
         return {};
     std::string mask;
-    utf8::append(mask, first + static_cast<char32_t>(free - used.begin()));
+    text::utf8::append(mask, first + static_cast<char32_t>(free - used.begin()));
     return mask;
 }
 
