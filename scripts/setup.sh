@@ -29,7 +29,7 @@ PACKAGES=(
   libsecret-1-dev gnome-keyring dbus dbus-x11 libcpp-httplib-dev
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   djvulibre-bin poppler-utils imagemagick xvfb
-  pandoc libxml2-utils python3-openpyxl python3-docx zip unzip
+  pandoc libxml2-utils python3-openpyxl python3-docx zip unzip uchardet
 )
 
 log() { printf 'setup: %s\n' "$*"; }

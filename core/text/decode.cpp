@@ -1,0 +1,232 @@
+#include "core/text/decode.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "core/text/unicode_codecs.hpp"
+
+namespace core::text {
+namespace {
+
+constexpr std::size_t sample_limit = 8192;
+
+std::uint8_t byte_at(std::span<const std::byte> bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
+
+bool starts_with(std::span<const std::byte> bytes, std::initializer_list<std::uint8_t> prefix) {
+    if (bytes.size() < prefix.size())
+        return false;
+    std::size_t i = 0;
+    for (std::uint8_t b : prefix)
+        if (byte_at(bytes, i++) != b)
+            return false;
+    return true;
+}
+
+bool starts_with_bom(std::span<const std::byte> bytes) {
+    return starts_with(bytes, {0xEF, 0xBB, 0xBF}) || starts_with(bytes, {0xFF, 0xFE}) || starts_with(bytes, {0xFE, 0xFF});
+}
+
+bool is_control(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool has(char32_t c, UProperty property) { return u_hasBinaryProperty(static_cast<UChar32>(c), property); }
+bool is_cyrillic(char32_t c) { return c >= 0x0400 && c <= 0x04FF; }
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_alphabetic(char32_t c) {
+    if (c < 0x80)
+        return is_ascii_letter(c);
+    return has(c, UCHAR_ALPHABETIC);
+}
+
+// One word of plausibility: a maximal run of Alphabetic characters.
+struct Word {
+    float base = 0;
+    std::size_t length = 0;
+    bool cyrillic = false;
+    bool other = false;
+    bool upper_inside = false;  // Uppercase after the first character
+    bool lower = false;
+
+    void add(char32_t c) {
+        base += is_ascii_letter(c) || is_cyrillic(c) ? 1.0f : 0.5f;
+        (is_cyrillic(c) ? cyrillic : other) = true;
+        bool upper = c < 0x80 ? (c >= 'A' && c <= 'Z') : has(c, UCHAR_UPPERCASE);
+        if (length > 0 && upper)
+            upper_inside = true;
+        if (c < 0x80 ? (c >= 'a' && c <= 'z') : has(c, UCHAR_LOWERCASE))
+            lower = true;
+        ++length;
+    }
+    // Mixed scripts and capitals inside a lower-case word are what a wrong code page produces.
+    float score() const {
+        if (cyrillic && other)
+            return -base;
+        if (length >= 2 && upper_inside && lower)
+            return -base;
+        return base;
+    }
+};
+
+} // namespace
+
+std::optional<Encoding> sniff_utf16(std::span<const std::byte> bytes) {
+    std::size_t n = std::min(bytes.size(), sample_limit);
+    std::size_t m = n & ~std::size_t{1};
+    if (m == 0)
+        return std::nullopt;
+    std::size_t even_hits = 0;
+    std::size_t odd_hits = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        std::uint8_t b = byte_at(bytes, i);
+        if (b == 0x00 || b == 0x04)
+            ++(i % 2 == 0 ? even_hits : odd_hits);
+    }
+    auto pairs = static_cast<float>(n / 2);
+    float even_ratio = static_cast<float>(even_hits) / pairs;
+    float odd_ratio = static_cast<float>(odd_hits) / pairs;
+    std::optional<Encoding> candidate;
+    if (even_ratio < 0.1f && odd_ratio >= 0.5f)
+        candidate = Encoding::utf16le();
+    else if (even_ratio >= 0.5f && odd_ratio < 0.1f)
+        candidate = Encoding::utf16be();
+    else
+        return std::nullopt;
+    auto text = candidate->decode_strict(bytes.first(m));
+    if (!text)
+        return std::nullopt;
+    std::size_t total = 0;
+    std::size_t clean = 0;
+    unicode::each_code_point(*text, [&](char32_t c) {
+        ++total;
+        clean += !is_control(c) || is_white_space(c);
+    });
+    if (total == 0 || static_cast<float>(clean) / static_cast<float>(total) < 0.95f)
+        return std::nullopt;
+    return candidate;
+}
+
+float plausibility(std::string_view text) {
+    float score = 0;
+    std::size_t penalty = 0;
+    Word word;
+    auto end_word = [&] {
+        if (word.length > 0)
+            score += word.score();
+        word = Word{};
+    };
+    unicode::each_code_point(text, [&](char32_t c) {
+        if ((c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !is_white_space(c))
+            ++penalty;
+        else if (c >= 0x2500 && c <= 0x259F)
+            ++penalty;
+        if (is_alphabetic(c))
+            word.add(c);
+        else
+            end_word();
+    });
+    end_word();
+    return score - 2.0f * static_cast<float>(penalty);
+}
+
+std::vector<Encoding> legacy_candidates(std::optional<Encoding> guess) {
+    std::vector<Encoding> fixed = {Encoding::windows_1251(), Encoding::koi8_r(), Encoding::ibm866(),
+                                   Encoding::windows_1252()};
+    if (!guess)
+        return fixed;
+    if (std::ranges::find(fixed, *guess) != fixed.end()) {
+        std::vector<Encoding> out = {*guess};
+        for (Encoding e : fixed)
+            if (e != *guess)
+                out.push_back(e);
+        return out;
+    }
+    fixed.push_back(*guess);
+    return fixed;
+}
+
+Encoding detect_legacy(std::span<const std::byte> bytes, const Guesser& guess) {
+    Encoding best = Encoding::utf8();
+    float best_score = std::numeric_limits<float>::lowest();
+    for (Encoding candidate : legacy_candidates(guess ? guess(bytes) : std::nullopt)) {
+        float score = plausibility(candidate.decode(bytes));
+        if (score > best_score) {
+            best = candidate;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+Decoded finish(std::string text, Encoding encoding, bool bom) {
+    std::size_t crlf = 0;
+    std::size_t lf = 0;
+    std::size_t cr = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++crlf;
+            ++i;
+        } else if (text[i] == '\n') {
+            ++lf;
+        } else if (text[i] == '\r') {
+            ++cr;
+        }
+    }
+    LineEnding ending = cr > crlf && cr > lf ? LineEnding::Cr : crlf > lf ? LineEnding::CrLf : LineEnding::Lf;
+    if (crlf + cr > 0) {
+        std::string out;
+        out.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r')
+                out += text[i];
+            else if (i + 1 >= text.size() || text[i + 1] != '\n')
+                out += '\n';
+        }
+        text = std::move(out);
+    }
+    return {std::move(text), encoding, ending, bom};
+}
+
+Decoded decode(std::span<const std::byte> bytes, const Guesser& guess) {
+    if (starts_with(bytes, {0xEF, 0xBB, 0xBF}))
+        return finish(Encoding::utf8().decode(bytes.subspan(3)), Encoding::utf8(), true);
+    if (starts_with(bytes, {0xFF, 0xFE}))
+        return finish(Encoding::utf16le().decode(bytes.subspan(2)), Encoding::utf16le(), true);
+    if (starts_with(bytes, {0xFE, 0xFF}))
+        return finish(Encoding::utf16be().decode(bytes.subspan(2)), Encoding::utf16be(), true);
+    if (auto utf16 = sniff_utf16(bytes))
+        return finish(utf16->decode(bytes), *utf16, false);
+    if (auto text = Encoding::utf8().decode_strict(bytes))
+        return finish(std::move(*text), Encoding::utf8(), false);
+    Encoding legacy = detect_legacy(bytes, guess);
+    return finish(legacy.decode(bytes), legacy, false);
+}
+
+Decoded decode_with(std::span<const std::byte> bytes, Encoding encoding) {
+    bool bom = (encoding == Encoding::utf8() && starts_with(bytes, {0xEF, 0xBB, 0xBF})) ||
+               (encoding == Encoding::utf16le() && starts_with(bytes, {0xFF, 0xFE})) ||
+               (encoding == Encoding::utf16be() && starts_with(bytes, {0xFE, 0xFF}));
+    std::size_t skip = !bom ? 0 : encoding == Encoding::utf8() ? 3 : 2;
+    return finish(encoding.decode(bytes.subspan(skip)), encoding, bom);
+}
+
+bool is_binary(std::span<const std::byte> bytes) {
+    if (bytes.empty())
+        return false;
+    std::size_t n = std::min(bytes.size(), sample_limit);
+    auto head = bytes.first(n);
+    if (starts_with_bom(bytes) || sniff_utf16(head))
+        return false;
+    std::size_t controls = 0;
+    for (std::byte b : head) {
+        auto v = static_cast<std::uint8_t>(b);
+        if (v == 0)
+            return true;
+        if (v <= 0x1F && v != 0x09 && v != 0x0A && v != 0x0C && v != 0x0D && v != 0x1B)
+            ++controls;
+    }
+    return static_cast<float>(controls) / static_cast<float>(n) > 0.1f;
+}
+
+} // namespace core::text
