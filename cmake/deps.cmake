@@ -44,3 +44,11 @@ endif()
 
 # PDFium is loaded at run time; tests and the driver get its pinned copy.
 set(RAVILO_PDFIUM_LIBRARY "${RAVILO_DEPS_PREFIX}/pdfium/libpdfium.so")
+
+# The desktop window: Debian's Dear ImGui 1.86 (its GLFW and OpenGL 3
+# backends are inside libimgui.a), GLFW 3.3 and the system's OpenGL.
+pkg_check_modules(imgui REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(glfw REQUIRED IMPORTED_TARGET glfw3)
+pkg_check_modules(stb REQUIRED IMPORTED_TARGET stb)
+find_package(OpenGL REQUIRED)
+set(RAVILO_PHOSPHOR_FONT "${RAVILO_DEPS_PREFIX}/phosphor/Phosphor.ttf")

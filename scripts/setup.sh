@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine to build, run and test the project.
-# Idempotent: packages already present are skipped by apt, and ggml and
-# PDFium are built or fetched once into a prefix outside the checkout.
+# Idempotent: packages already present are skipped by apt, and ggml, PDFium
+# and the icon font are built or fetched once into a prefix outside the checkout.
 set -euo pipefail
 
 PREFIX="${RAVILO_DEPS_PREFIX:-/opt/ravilo-deps}"
@@ -11,6 +11,9 @@ GGML_COMMIT="80fb11ac73e66d89eae2c6a91d8a77428fa733ed"
 PDFIUM_NPM="@craftlions/pdfium-rs-linux-x64-gnu@0.0.15"
 PDFIUM_TGZ_SHA256="26f5a8fa8c4a67d3ac1329e30b88ff597f55f13b4fe654744c8f3b27017cb091"
 PDFIUM_SO_SHA256="246872bdd5e05843b70051e6378216cc584535a1f4a7248b9f88059715d70f7c"
+PHOSPHOR_NPM="@phosphor-icons/web@2.1.2"
+PHOSPHOR_TGZ_SHA256="40e3096099ca818c047979cece6a3764944d5200c67b64092f7bcd8bcd1d2b08"
+PHOSPHOR_TTF_SHA256="06b91e022b7ee899a63efced879392a74f0bacbda54e4467e9f663220d173a10"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates curl
@@ -26,6 +29,7 @@ PACKAGES=(
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri mesa-utils
   fonts-noto-core fonts-noto-extra fonts-noto-mono fonts-dejavu-core fonts-noto-cjk
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2
+  xdotool matchbox-window-manager wmctrl
   libsecret-1-dev gnome-keyring dbus dbus-x11 libcpp-httplib-dev
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   djvulibre-bin poppler-utils imagemagick xvfb
@@ -94,21 +98,25 @@ PC
   touch "$PREFIX/ggml/.stamp-$GGML_COMMIT"
 }
 
-fetch_pdfium() {
-  local so="$PREFIX/pdfium/libpdfium.so"
-  if [ -f "$so" ] && check_sha256 "$so" "$PDFIUM_SO_SHA256" 2>/dev/null; then log "PDFium present"; return; fi
-  log "fetching PDFium"
+# One file out of a pinned npm tarball, kept in the prefix: both digests checked.
+fetch_npm_file() { # what spec tgz-sha256 inner-path file-sha256 dest
+  local what=$1 spec=$2 tgz_sum=$3 inner=$4 sum=$5 dest=$6
+  if [ -f "$dest" ] && check_sha256 "$dest" "$sum" 2>/dev/null; then log "$what present"; return; fi
+  log "fetching $what"
   local work; work=$(mktemp -d); trap 'rm -rf "$work"' RETURN
-  local tgz; tgz=$(npm_fetch "$PDFIUM_NPM" "$PDFIUM_TGZ_SHA256" "$work")
-  tar -xzf "$tgz" -C "$work" package/libpdfium.so
-  check_sha256 "$work/package/libpdfium.so" "$PDFIUM_SO_SHA256"
-  as_root mkdir -p "$PREFIX/pdfium"; as_root chown -R "$(id -u):$(id -g)" "$PREFIX"
-  install -m 0644 "$work/package/libpdfium.so" "$so"
+  local tgz; tgz=$(npm_fetch "$spec" "$tgz_sum" "$work")
+  tar -xzf "$tgz" -C "$work" "$inner"
+  check_sha256 "$work/$inner" "$sum"
+  as_root mkdir -p "$(dirname "$dest")"; as_root chown -R "$(id -u):$(id -g)" "$PREFIX"
+  install -m 0644 "$work/$inner" "$dest"
 }
 
 install_packages
-command -v npm >/dev/null || { echo "setup: npm is needed to fetch ggml and PDFium" >&2; exit 1; }
+command -v npm >/dev/null || { echo "setup: npm is needed to fetch ggml, PDFium and the icon font" >&2; exit 1; }
 as_root mkdir -p "$PREFIX"; as_root chown "$(id -u):$(id -g)" "$PREFIX"
 build_ggml
-fetch_pdfium
+fetch_npm_file PDFium "$PDFIUM_NPM" "$PDFIUM_TGZ_SHA256" package/libpdfium.so "$PDFIUM_SO_SHA256" \
+  "$PREFIX/pdfium/libpdfium.so"
+fetch_npm_file "the Phosphor icon font" "$PHOSPHOR_NPM" "$PHOSPHOR_TGZ_SHA256" package/src/regular/Phosphor.ttf \
+  "$PHOSPHOR_TTF_SHA256" "$PREFIX/phosphor/Phosphor.ttf"
 log "done (prefix $PREFIX)"

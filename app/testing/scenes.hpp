@@ -1,0 +1,25 @@
+// Scenes for the screenshot tests, shown by the program only when the
+// test-only variable RAVILO_TEST_SCENE names one: "specimen" (the interface
+// fonts at three sizes) and "input" (a button, a close counter and a
+// repaint from another thread).
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "app/platform/glfw_window.hpp"
+
+namespace app::testing {
+
+// The specimen's lines; each must draw without a missing glyph.
+std::span<const std::string_view> specimen_lines();
+// Its ten icons, as code points of the icon font.
+std::span<const char32_t> specimen_icons();
+// The sizes in points the specimen shows.
+std::span<const float> specimen_sizes();
+
+// None for an unknown name.
+std::unique_ptr<platform::WindowHooks> make_scene(std::string_view name);
+
+} // namespace app::testing

@@ -1,0 +1,90 @@
+#include "app/ui/keys.hpp"
+
+#include <imgui.h>
+
+namespace app::ui {
+namespace {
+
+constexpr int native(Key key) { return static_cast<int>(key); }
+
+Mods mods_of(const ImGuiIO& io) {
+    Mods mods = Mods::None;
+    if (io.KeyShift) mods = mods | Mods::Shift;
+    if (io.KeyCtrl) mods = mods | Mods::Ctrl;
+    if (io.KeyAlt) mods = mods | Mods::Alt;
+    if (io.KeySuper) mods = mods | Mods::Super;
+    return mods;
+}
+
+} // namespace
+
+std::vector<KeyPress> KeyEvents::read(const ImGuiIO& io) {
+    std::vector<KeyPress> presses;
+    auto mods = mods_of(io);
+    auto consider = [&](int code) {
+        if (code < 0 || code >= IM_ARRAYSIZE(io.KeysDown)) return;
+        if (ImGui::IsKeyPressed(code, true)) presses.push_back({static_cast<Key>(code), mods});
+    };
+    consider(native(Key::Space));
+    for (int code = native(Key::Digit0); code <= native(Key::Digit9); ++code) consider(code);
+    for (int code = native(Key::A); code <= native(Key::Z); ++code) consider(code);
+    for (int code = native(Key::Escape); code <= native(Key::End); ++code) consider(code);
+    for (int code = native(Key::F1); code <= native(Key::F12); ++code) consider(code);
+    consider(native(Key::KeypadEnter));
+    return presses;
+}
+
+void KeyEvents::begin_frame(std::vector<KeyPress> presses, bool text_field_focused) {
+    m_presses = std::move(presses);
+    m_text_field_focused = text_field_focused;
+}
+
+bool KeyEvents::consume(Key key, Mods mods) {
+    for (auto& press : m_presses) {
+        if (press.consumed || press.key != key || press.mods != mods) continue;
+        press.consumed = true;
+        // ImGui's own widgets read the key array: hide the press from them
+        // too. A small non-zero duration reads as "held, not pressed" and
+        // keeps a held key from looking newly pressed next frame.
+        if (ImGui::GetCurrentContext()) {
+            auto& io = ImGui::GetIO();
+            int code = native(key);
+            if (code >= 0 && code < IM_ARRAYSIZE(io.KeysDownDuration) && io.KeysDown[code])
+                io.KeysDownDuration[code] = 1e-6f;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool KeyEvents::shortcut(Key key, Mods mods) {
+    if (m_text_field_focused) return false;
+    return consume(key, mods);
+}
+
+void install_key_map(ImGuiIO& io) {
+    io.KeyMap[ImGuiKey_Tab] = native(Key::Tab);
+    io.KeyMap[ImGuiKey_LeftArrow] = native(Key::Left);
+    io.KeyMap[ImGuiKey_RightArrow] = native(Key::Right);
+    io.KeyMap[ImGuiKey_UpArrow] = native(Key::Up);
+    io.KeyMap[ImGuiKey_DownArrow] = native(Key::Down);
+    io.KeyMap[ImGuiKey_PageUp] = native(Key::PageUp);
+    io.KeyMap[ImGuiKey_PageDown] = native(Key::PageDown);
+    io.KeyMap[ImGuiKey_Home] = native(Key::Home);
+    io.KeyMap[ImGuiKey_End] = native(Key::End);
+    io.KeyMap[ImGuiKey_Insert] = native(Key::Insert);
+    io.KeyMap[ImGuiKey_Delete] = native(Key::Delete);
+    io.KeyMap[ImGuiKey_Backspace] = native(Key::Backspace);
+    io.KeyMap[ImGuiKey_Space] = native(Key::Space);
+    io.KeyMap[ImGuiKey_Enter] = native(Key::Enter);
+    io.KeyMap[ImGuiKey_Escape] = native(Key::Escape);
+    io.KeyMap[ImGuiKey_KeyPadEnter] = native(Key::KeypadEnter);
+    io.KeyMap[ImGuiKey_A] = native(Key::A);
+    io.KeyMap[ImGuiKey_C] = native(Key::C);
+    io.KeyMap[ImGuiKey_V] = native(Key::V);
+    io.KeyMap[ImGuiKey_X] = native(Key::X);
+    io.KeyMap[ImGuiKey_Y] = native(Key::Y);
+    io.KeyMap[ImGuiKey_Z] = native(Key::Z);
+}
+
+} // namespace app::ui

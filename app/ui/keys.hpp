@@ -1,0 +1,58 @@
+// The key presses of one frame as a list that widgets consume: a consumed
+// press reaches no later widget (nor ImGui's own), and shortcuts fire only
+// while no text field has focus.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct ImGuiIO;
+
+namespace app::ui {
+
+// Values are GLFW's key codes, which is also how the window's backend
+// indexes ImGui's key array.
+enum class Key : std::uint16_t {
+    Space = 32, Digit0 = 48, Digit9 = 57, A = 65, C = 67, F = 70, N = 78, O = 79, S = 83,
+    V = 86, W = 87, X = 88, Y = 89, Z = 90,
+    Escape = 256, Enter = 257, Tab = 258, Backspace = 259, Insert = 260, Delete = 261,
+    Right = 262, Left = 263, Down = 264, Up = 265, PageUp = 266, PageDown = 267, Home = 268, End = 269,
+    F1 = 290, F2 = 291, F3 = 292, F4 = 293, F5 = 294, F6 = 295, F7 = 296, F8 = 297, F9 = 298,
+    F10 = 299, F11 = 300, F12 = 301, KeypadEnter = 335,
+};
+
+enum class Mods : std::uint8_t { None = 0, Shift = 1, Ctrl = 2, Alt = 4, Super = 8 };
+constexpr Mods operator|(Mods a, Mods b) {
+    return static_cast<Mods>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+
+struct KeyPress {
+    Key key;
+    Mods mods = Mods::None;
+    bool consumed = false;
+};
+
+class KeyEvents {
+public:
+    // The presses of this frame (repeats included) read from ImGui's input.
+    static std::vector<KeyPress> read(const ImGuiIO& io);
+
+    void begin_frame(std::vector<KeyPress> presses, bool text_field_focused);
+
+    // Takes the first unconsumed press of exactly this key and modifiers.
+    bool consume(Key key, Mods mods = Mods::None);
+    // As consume, but only while no text field has keyboard focus.
+    bool shortcut(Key key, Mods mods = Mods::None);
+    bool text_field_focused() const { return m_text_field_focused; }
+    std::span<const KeyPress> presses() const { return m_presses; }
+
+private:
+    std::vector<KeyPress> m_presses;
+    bool m_text_field_focused = false;
+};
+
+// The key map the GLFW backend installs, for contexts without a window.
+void install_key_map(ImGuiIO& io);
+
+} // namespace app::ui

@@ -1,0 +1,85 @@
+#include "app/ui/modal.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/ui/keys.hpp"
+#include "app/ui/ui.hpp"
+
+namespace app::ui {
+namespace {
+
+constexpr ImU32 backdrop_colour = IM_COL32(0, 0, 0, 100);
+
+ProbeRect rect_of(ImVec2 min, ImVec2 max) { return {min.x, min.y, max.x, max.y}; }
+
+} // namespace
+
+void ModalStack::begin_frame(KeyEvents& keys, bool popup_open) {
+    m_escape = !m_previous.empty() && !popup_open && keys.consume(Key::Escape);
+}
+
+void ModalStack::end_frame() {
+    m_previous = std::move(m_current);
+    m_current.clear();
+}
+
+void ModalStack::begin(Ui& ui, std::string_view id, float width) {
+    m_open_id = id;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
+    std::string backdrop_id = "##backdrop." + m_open_id;
+    ImGui::Begin(backdrop_id.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImVec2 min = viewport->Pos;
+    ImVec2 max(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y);
+    ImGui::GetWindowDrawList()->AddRectFilled(min, max, backdrop_colour);
+    ImGui::SetCursorScreenPos(min);
+    m_open_backdrop_clicked = ImGui::InvisibleButton("##backdrop", viewport->Size,
+                                                     ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    ui.probes().record({m_open_id + ".backdrop", Role::Backdrop, {}, rect_of(min, max), true,
+                        ImGui::IsItemHovered(), ImGui::IsItemActive()});
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float outer = ui.px(width) + 2 * style.WindowPadding.x;
+    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, FLT_MAX));
+    bool opening = std::find(m_previous.begin(), m_previous.end(), m_open_id) == m_previous.end();
+    if (opening) ImGui::SetNextWindowFocus();
+    std::string window_id = "##modal." + m_open_id;
+    ImGui::Begin(window_id.c_str(), nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoCollapse);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui.px(width));
+}
+
+bool ModalStack::end(Ui& ui) {
+    ImGui::PopTextWrapPos();
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImVec2 max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+    ui.probes().record({m_open_id, Role::Modal, {}, rect_of(window->Pos, max)});
+    ImGui::End();
+    bool topmost = !m_previous.empty() && m_previous.back() == m_open_id;
+    m_current.push_back(m_open_id);
+    return topmost && (m_open_backdrop_clicked || m_escape);
+}
+
+} // namespace app::ui
