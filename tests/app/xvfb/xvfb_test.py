@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Drives ravilo-desktop in a private Xvfb: xvfb_test.py CASE PROGRAM OUTDIR."""
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Ravilo Rovidiz"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(predicate, timeout, what):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+class Display:
+    """A private X server on a free display number, optionally with a window manager."""
+
+    def __init__(self, window_manager):
+        self.processes = []
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(xvfb)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 10)
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        if window_manager:
+            self.processes.append(subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_until(lambda: self.run(["wmctrl", "-m"]).returncode == 0, 10, "the window manager")
+
+    def run(self, args):
+        return subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def close(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+
+class Program:
+    def __init__(self, display, program, env):
+        self.display = display
+        self.process = subprocess.Popen([program], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def read_probes(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def probe(state, ident):
+    for p in state["probes"]:
+        if p["id"] == ident:
+            return p
+    raise Failure("no probe " + ident)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        header = f.read(24)
+    check(header[:8] == b"\x89PNG\r\n\x1a\n", path + " is not a PNG")
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+def screenshot_case(program, outdir, scene, name, extra_env=None):
+    display = Display(window_manager=False)
+    shot = os.path.join(outdir, name + ".png")
+    if os.path.exists(shot):
+        os.remove(shot)
+    env = {"RAVILO_TEST_SCREENSHOT": "3:" + shot}
+    if scene:
+        env["RAVILO_TEST_SCENE"] = scene
+    env.update(extra_env or {})
+    app = Program(display, program, env)
+    try:
+        wait_until(lambda: os.path.exists(shot) and os.path.getsize(shot) > 0, 20, "the screenshot")
+        time.sleep(0.2)
+        check(png_size(shot) == (1240, 820), "screenshot size %s" % (png_size(shot),))
+        if app.process.poll() is not None:
+            raise Failure("the program ended: " + (app.process.stderr.read() or ""))
+    finally:
+        app.stop()
+        display.close()
+    print("screenshot:", shot)
+
+
+def input_case(program, outdir):
+    display = Display(window_manager=True)
+    probes_file = os.path.join(outdir, "input-probes.json")
+    shot = os.path.join(outdir, "input.png")
+    for f in (probes_file, shot):
+        if os.path.exists(f):
+            os.remove(f)
+    app = Program(display, program, {"RAVILO_TEST_SCENE": "input", "RAVILO_TEST_PROBES": probes_file,
+                                     "RAVILO_TEST_SCREENSHOT": "3:" + shot})
+    try:
+        wait_until(lambda: read_probes(probes_file), 20, "the first frame")
+        window = wait_until(lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(),
+                            10, "a window of class ravilo-desktop")[0]
+
+        def label(ident):
+            state = read_probes(probes_file)
+            return probe(state, ident)["label"] if state else None
+
+        def click(ident):
+            r = probe(read_probes(probes_file), ident)["rect"]
+            x, y = int((r[0] + r[2]) / 2), int((r[1] + r[3]) / 2)
+            check(display.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"]).returncode == 0,
+                  "xdotool failed")
+
+        click("press")
+        wait_until(lambda: label("clicks") == "clicks: 1", 10, "the click to register")
+        time.sleep(0.5)
+        check(label("clicks") == "clicks: 1", "one xdotool click counted as " + label("clicks"))
+
+        check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
+        wait_until(lambda: label("closes") == "close requests: 1", 10, "the close request to reach the hook")
+        time.sleep(0.5)
+        check(app.process.poll() is None, "the hook refused the close, yet the program ended")
+
+        click("later")
+        wait_until(lambda: label("background") == "background: done", 10,
+                   "a repaint requested from another thread to draw a frame")
+
+        time.sleep(0.5)
+        frame = read_probes(probes_file)["frame"]
+        time.sleep(5)
+        check(read_probes(probes_file)["frame"] == frame,
+              "frames were drawn with no input and no request: %d -> %d" % (frame, read_probes(probes_file)["frame"]))
+
+        check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
+        code = app.process.wait(10)
+        check(code == 0, "exit status %d after an allowed close" % code)
+    finally:
+        app.stop()
+        display.close()
+
+
+def main():
+    case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
+    os.makedirs(outdir, exist_ok=True)
+    for tool in ("Xvfb", "xdotool", "wmctrl", "matchbox-window-manager"):
+        check(shutil.which(tool), tool + " is missing: run scripts/setup.sh")
+    if case == "specimen":
+        screenshot_case(program, outdir, "specimen", "specimen")
+    elif case == "start_page":
+        # The README's run command: no scene; the toolkit's memory goes to the config folder.
+        with tempfile.TemporaryDirectory() as home:
+            screenshot_case(program, outdir, None, "start-page",
+                            {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+                             "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")})
+    elif case == "input":
+        input_case(program, outdir)
+    else:
+        raise Failure("unknown case " + case)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        sys.exit(1)
