@@ -1,7 +1,7 @@
 // Document commands: "doc kind FILE" prints what the file is; "doc pdf IN
-// OUT.pdf" lays a document out and writes it as a PDF; "doc dump FILE.docx"
-// prints the outline the DOCX reader gives; "doc convert IN OUT" saves a
-// document in the format OUT's extension names.
+// OUT.pdf" lays a document out and writes it as a PDF; "doc dump FILE"
+// prints the outline of what the reader of the file's format gives; "doc
+// convert IN OUT" saves a document in the format OUT's extension names.
 #include "cli/command.hpp"
 
 #include <cctype>
@@ -15,6 +15,7 @@
 #include "core/docx/outline.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/pdf_export/pdf_export.hpp"
+#include "core/plain_text/plain_text.hpp"
 
 namespace cli {
 namespace {
@@ -50,8 +51,8 @@ int run_pdf(Args args) {
 
 int run_dump(Args args) {
     if (args.size() != 1)
-        return usage("doc dump FILE.docx");
-    auto document = core::document::read_path(args[0], core::document::DocFormat::Docx);
+        return usage("doc dump FILE");
+    auto document = read_document(args[0]);
     if (!document)
         return report(document.error());
     fmt::print("{}", core::document::docx::outline(*document));
@@ -84,6 +85,7 @@ int run_convert(Args args) {
 int run_doc(Args args) {
     core::document::docx::install_reader(core::document::FormatRegistry::shared());
     core::document::docx::install_writer(core::document::FormatRegistry::shared());
+    core::document::text::install(core::document::FormatRegistry::shared());
     if (!args.empty() && args[0] == "kind")
         return run_kind(args.subspan(1));
     if (!args.empty() && args[0] == "pdf")
@@ -92,10 +94,10 @@ int run_doc(Args args) {
         return run_dump(args.subspan(1));
     if (!args.empty() && args[0] == "convert")
         return run_convert(args.subspan(1));
-    return usage("doc (kind FILE | pdf IN OUT.pdf | dump FILE.docx | convert IN OUT)");
+    return usage("doc (kind FILE | pdf IN OUT.pdf | dump FILE | convert IN OUT)");
 }
 
-const CommandRegistrar registrar{{"doc", "document files: kind FILE, pdf IN OUT.pdf, dump FILE.docx, convert IN OUT", &run_doc}};
+const CommandRegistrar registrar{{"doc", "document files: kind FILE, pdf IN OUT.pdf, dump FILE, convert IN OUT", &run_doc}};
 
 } // namespace
 } // namespace cli

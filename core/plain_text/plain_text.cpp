@@ -1,0 +1,189 @@
+#include "core/plain_text/plain_text.hpp"
+
+#include <fmt/format.h>
+
+namespace core::document::text {
+namespace {
+
+namespace ct = core::text;
+
+constexpr std::string_view line_separator = "\xE2\x80\xA8";
+
+bool is_flat_text(const Run& run) {
+    return !run.image && !run.field && !run.comment && !run.native && !run.note &&
+           !(run.revision && run.revision->kind == RevisionKind::Deletion);
+}
+
+Table flat_table(const Table& table) {
+    Table flat;
+    for (const Row& row : table.rows) {
+        Row out;
+        for (const Cell& cell : row.cells) {
+            Cell copy;
+            for (const Paragraph& p : cell.paragraphs)
+                copy.paragraphs.push_back(flat_paragraph(p));
+            copy.span = 1;
+            out.cells.push_back(std::move(copy));
+        }
+        flat.rows.push_back(std::move(out));
+    }
+    return flat;
+}
+
+void push_flat(const Block& block, std::vector<Block>& out) {
+    if (const auto* paragraph = std::get_if<Paragraph>(&block))
+        out.emplace_back(std::in_place_type<Paragraph>, flat_paragraph(*paragraph));
+    else if (const auto* table = std::get_if<Table>(&block))
+        out.emplace_back(std::in_place_type<Table>, flat_table(*table));
+    else if (std::holds_alternative<Rule>(block))
+        out.emplace_back(std::in_place_type<Paragraph>, Paragraph::plain("---"));
+    else
+        out.push_back(block);
+}
+
+void append_notes(const Document& document, std::vector<Block>& blocks) {
+    if (document.notes.empty())
+        return;
+    blocks.push_back(Paragraph{});
+    for (std::size_t n = 0; n < document.notes.size(); ++n) {
+        const auto& paragraphs = document.notes[n].paragraphs;
+        Paragraph first;
+        first.push_text(fmt::format("[{}] ", n + 1), {});
+        if (!paragraphs.empty())
+            for (const Run& run : flat_paragraph(paragraphs.front()).runs)
+                first.push_text(run.text, {});
+        blocks.push_back(std::move(first));
+        for (std::size_t i = 1; i < paragraphs.size(); ++i)
+            blocks.push_back(flat_paragraph(paragraphs[i]));
+    }
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from)) {
+        out.append(text.substr(0, at));
+        out.append(to);
+        text.remove_prefix(at + from.size());
+    }
+    out.append(text);
+    return out;
+}
+
+ct::LineEnding text_line_ending(LineEnding ending) {
+    switch (ending) {
+    case LineEnding::CrLf:
+        return ct::LineEnding::CrLf;
+    case LineEnding::Cr:
+        return ct::LineEnding::Cr;
+    case LineEnding::Lf:
+        break;
+    }
+    return ct::LineEnding::Lf;
+}
+
+LineEnding model_line_ending(ct::LineEnding ending) {
+    switch (ending) {
+    case ct::LineEnding::CrLf:
+        return LineEnding::CrLf;
+    case ct::LineEnding::Cr:
+        return LineEnding::Cr;
+    case ct::LineEnding::Lf:
+        break;
+    }
+    return LineEnding::Lf;
+}
+
+ct::FileEncoding to_file_encoding(const SourceEncoding& source) {
+    return {ct::Encoding::for_label(source.charset).value_or(ct::Encoding::utf8()),
+            text_line_ending(source.line_ending), source.bom};
+}
+
+} // namespace
+
+Paragraph flat_paragraph(const Paragraph& paragraph) {
+    Paragraph flat;
+    for (const Run& run : paragraph.runs) {
+        if (run.note)
+            flat.push_text(fmt::format("[{}]", *run.note + 1), {});
+        else if (is_flat_text(run))
+            flat.push_text(run.text, {});
+    }
+    return flat;
+}
+
+std::vector<Block> flatten(const std::vector<Block>& blocks) {
+    std::vector<Block> out;
+    out.reserve(blocks.size());
+    for (const Block& block : blocks)
+        push_flat(block, out);
+    return out;
+}
+
+std::string plain_text(const Document& document) {
+    Document flat;
+    flat.blocks = flatten(document.blocks);
+    append_notes(document, flat.blocks);
+    return replace_all(flat.plain_text(), line_separator, "\n");
+}
+
+SourceEncoding source_encoding(const ct::FileEncoding& encoding) {
+    return {std::string(encoding.encoding.name()), model_line_ending(encoding.line_ending), encoding.bom};
+}
+
+ct::FileEncoding file_encoding(const Document& document) {
+    return document.encoding ? to_file_encoding(*document.encoding) : ct::FileEncoding{};
+}
+
+Bytes encode_like(std::string_view text, const Document& document) {
+    return ct::encode(text, file_encoding(document));
+}
+
+Document read(std::span<const std::byte> bytes) {
+    ct::Decoded decoded = ct::decode(bytes);
+    std::vector<Paragraph> paragraphs;
+    std::string_view rest = decoded.text;
+    while (true) {
+        auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        Paragraph paragraph;
+        paragraph.push_text(line, {});
+        paragraphs.push_back(std::move(paragraph));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    Document document = Document::from_paragraphs(std::move(paragraphs));
+    document.encoding = source_encoding(decoded.file_encoding());
+    return document;
+}
+
+Bytes write(const Document& document) { return encode_like(plain_text(document), document); }
+
+void install(FormatRegistry& registry) {
+    registry.install_text_codec({
+        .decode =
+            [](std::span<const std::byte> bytes) {
+                ct::Decoded decoded = ct::decode(bytes);
+                return DecodedText{std::move(decoded.text), source_encoding(decoded.file_encoding())};
+            },
+        .encode =
+            [](std::string_view text, const SourceEncoding& encoding) {
+                ct::Encoded encoded = ct::encode_reporting(text, to_file_encoding(encoding));
+                EncodedText out{std::move(encoded.bytes), 0, std::nullopt};
+                if (encoded.unmappable) {
+                    out.unencodable = encoded.unmappable->count;
+                    out.first_unencodable = encoded.unmappable->first;
+                }
+                return out;
+            },
+    });
+    registry.install(DocFormat::Text, {
+                                          .read_bytes = [](std::span<const std::byte> bytes) -> Result<Document> {
+                                              return read(bytes);
+                                          },
+                                          .write_text = [](const Document& document) { return plain_text(document); },
+                                      });
+}
+
+} // namespace core::document::text

@@ -1,0 +1,39 @@
+// Plain-text files as documents: one paragraph per line on reading, with the
+// file's encoding, line ending and byte-order mark kept; on writing, any
+// document reduced to the text plain text can show, stored the way it came.
+// Neither direction fails: what an encoding cannot hold is written as "?".
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/document/io.hpp"
+#include "core/document/model.hpp"
+#include "core/text/decode.hpp"
+#include "core/text/encode.hpp"
+
+namespace core::document::text {
+
+Document read(std::span<const std::byte> bytes);
+Bytes write(const Document& document);
+
+// The paragraph's visible text in one default-style run: note references
+// as "[n]", deleted text, images, fields, comment marks and natives dropped.
+Paragraph flat_paragraph(const Paragraph& paragraph);
+// One block per block: rules become "---", tables keep their cells at span 1.
+std::vector<Block> flatten(const std::vector<Block>& blocks);
+// The text write encodes: flattened blocks, then the notes, with U+2028 as LF.
+std::string plain_text(const Document& document);
+
+// The document's stored encoding, or UTF-8 with LF and no mark.
+core::text::FileEncoding file_encoding(const Document& document);
+SourceEncoding source_encoding(const core::text::FileEncoding& encoding);
+// Bytes in the document's encoding; the report is dropped.
+Bytes encode_like(std::string_view text, const Document& document);
+
+// Installs the text codec (decoding and encoding for every text format) and
+// the plain-text reader and writer.
+void install(FormatRegistry& registry);
+
+} // namespace core::document::text
