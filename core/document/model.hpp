@@ -117,9 +117,13 @@ struct Run {
 
 enum class ListKind : std::uint8_t { Bullet, Numbered };
 
+// A numbered item shows one more than the item before it at its level, unless
+// `start` names its number: a list that begins at another number, or a count
+// the source begins again where the model would carry on.
 struct ListItem {
     ListKind kind = ListKind::Bullet;
     std::uint8_t level = 0;  // 0 is the outermost; the editing layer keeps 0..8
+    std::optional<std::uint32_t> start;
     friend bool operator==(const ListItem&, const ListItem&) = default;
 };
 

@@ -128,6 +128,17 @@ void Reader::settle_list(xml::Element& properties, ListKind kind, std::uint8_t l
     m_lists.commit(kind, num_id);
 }
 
+void Reader::number_item(Paragraph& paragraph, const std::optional<std::string>& num_id, std::uint8_t level) {
+    auto& list = paragraph.format.list;
+    if (list && num_id) {
+        auto source = m_source_numbers.next(m_parts.numbering, *num_id, level);
+        auto shown = m_shown;
+        if (list->kind == ListKind::Numbered && source && shown.next(list) != source)
+            list->start = *source;
+    }
+    m_shown.next(list);
+}
+
 Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested) {
     PendingMarkers inline_markers;
     inline_markers.markers.start = std::move(pending);
@@ -198,10 +209,13 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
             paragraph.native = Native{.xml = element.to_xml(), .text = {}, .format = DocFormat::Docx};
         }
         markers_used = true;
-        if (!nested && is_rule(paragraph))
+        if (!nested && is_rule(paragraph)) {
             out.emplace_back(Rule{});
-        else
-            out.emplace_back(std::move(paragraph));
+            continue;
+        }
+        if (!nested)
+            number_item(paragraph, effective_id, effective_level);
+        out.emplace_back(std::move(paragraph));
     }
     if (!markers_used) {
         for (const auto* list : {&markers.start, &markers.end}) {

@@ -48,6 +48,36 @@ std::array<ListKind, 9> abstract_levels(const xml::Element& abstract) {
     return kinds;
 }
 
+std::uint32_t start_value(const xml::Element& element) {
+    auto value = element.attr("val").and_then(parse_u64).value_or(0);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::array<std::uint32_t, 9> level_starts(const xml::Element& abstract) {
+    // A level without w:start begins at 0 (ECMA-376 Part 1, 17.9.26).
+    std::array<std::uint32_t, 9> starts;
+    starts.fill(0);
+    for (const auto& lvl : abstract.elements()) {
+        if (!lvl.is("lvl"))
+            continue;
+        auto level = lvl.attr("ilvl").and_then(parse_u8).value_or(0);
+        if (const auto* start = lvl.child("start"); start && level <= 8)
+            starts[level] = start_value(*start);
+    }
+    return starts;
+}
+
+std::map<std::uint8_t, std::uint32_t> start_overrides(const xml::Element& num) {
+    std::map<std::uint8_t, std::uint32_t> out;
+    for (const auto& child : num.elements()) {
+        const auto* start = child.is("lvlOverride") ? child.child("startOverride") : nullptr;
+        auto level = child.attr("ilvl").and_then(parse_u8).value_or(0);
+        if (start && level <= 8)
+            out[level] = start_value(*start);
+    }
+    return out;
+}
+
 xml::Element level_definition(ListKind kind, int level) {
     static constexpr const char* numbered_formats[] = {"decimal", "lowerLetter", "lowerRoman"};
     static constexpr const char* bullets[] = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA"};
@@ -72,18 +102,21 @@ Numbering::Numbering(std::optional<std::string> part, std::optional<xml::Element
 
 void Numbering::index() {
     m_abstracts.clear();
+    m_starts.clear();
     m_nums.clear();
     for (const auto& child : m_root.elements()) {
         if (child.is("abstractNum")) {
-            if (auto id = child.attr("abstractNumId"))
+            if (auto id = child.attr("abstractNumId")) {
                 m_abstracts[std::string(*id)] = abstract_levels(child);
+                m_starts[std::string(*id)] = level_starts(child);
+            }
         } else if (child.is("num")) {
             auto id = child.attr("numId");
             const auto* abstract = child.child("abstractNumId");
             auto abstract_id = abstract ? abstract->attr("val") : std::nullopt;
             if (!id || !abstract_id)
                 continue;
-            NumDef def{std::string(*id), std::string(*abstract_id), level_overrides(child), false};
+            NumDef def{std::string(*id), std::string(*abstract_id), level_overrides(child), false, start_overrides(child)};
             for (const auto& override_element : child.elements())
                 def.restart |= override_element.is("lvlOverride") && override_element.child("startOverride");
             m_nums.push_back(std::move(def));
@@ -103,6 +136,16 @@ std::optional<ListKind> Numbering::kind(std::string_view num_id, std::uint8_t le
     if (abstract == m_abstracts.end())
         return std::nullopt;
     return abstract->second[level];
+}
+
+const NumDef* Numbering::num(std::string_view num_id) const {
+    auto def = std::ranges::find(m_nums, num_id, &NumDef::num_id);
+    return def == m_nums.end() ? nullptr : &*def;
+}
+
+std::uint32_t Numbering::level_start(std::string_view abstract_id, std::uint8_t level) const {
+    auto found = m_starts.find(std::string(abstract_id));
+    return found == m_starts.end() ? 0 : found->second[std::min<std::uint8_t>(level, 8)];
 }
 
 const NumDef* Numbering::first_of_kind(ListKind wanted) const {
@@ -162,6 +205,27 @@ std::optional<std::string> Numbering::restart_candidate(ListKind wanted, const s
             return def.num_id;
     }
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> SourceNumbers::next(const Numbering& numbering, std::string_view num_id, std::uint8_t level) {
+    level = std::min<std::uint8_t>(level, 8);
+    const auto* def = numbering.num(num_id);
+    if (!def)
+        return std::nullopt;
+    auto& counts = m_counts[def->abstract_id];
+    for (std::size_t deeper = level + 1u; deeper < counts.size(); ++deeper)
+        counts[deeper].reset();
+    auto& count = counts[level];
+    auto start = def->start_overrides.find(level);
+    if (start != def->start_overrides.end() && m_overridden.emplace(def->num_id, level).second)
+        count = start->second;
+    else if (!count)
+        count = numbering.level_start(def->abstract_id, level);
+    else if (*count < std::numeric_limits<std::uint32_t>::max())
+        ++*count;
+    if (numbering.kind(num_id, level) != ListKind::Numbered)
+        return std::nullopt;
+    return count;
 }
 
 ListPlan ListFlow::plan(ListKind kind, std::uint8_t level, const Numbering& numbering) const {

@@ -23,6 +23,7 @@ struct NumDef {
     std::string abstract_id;
     std::map<std::uint8_t, ListKind> overrides;
     bool restart = false; // some lvlOverride carries a startOverride
+    std::map<std::uint8_t, std::uint32_t> start_overrides; // by level: the number a startOverride gives
     friend bool operator==(const NumDef&, const NumDef&) = default;
 };
 
@@ -43,6 +44,10 @@ public:
     // An unused restarting num of the kind's abstract definition.
     std::optional<std::string> restart_candidate(ListKind kind, const std::set<std::string>& used) const;
 
+    const NumDef* num(std::string_view num_id) const;
+    // The first number of a level of an abstract definition (its w:start); 0 when unstated.
+    std::uint32_t level_start(std::string_view abstract_id, std::uint8_t level) const;
+
     const std::vector<NumDef>& nums() const { return m_nums; }
     const xml::Element& root() const { return m_root; }
     const std::optional<std::string>& part() const { return m_part; }
@@ -55,7 +60,22 @@ private:
     std::vector<NumDef> m_nums;
     std::optional<std::string> m_part;
     std::unordered_map<std::string, std::array<ListKind, 9>> m_abstracts;
+    std::unordered_map<std::string, std::array<std::uint32_t, 9>> m_starts;
     bool m_changed = false;
+};
+
+// The numbers the source gives the list paragraphs of one story: a count per
+// abstract definition and level, begun at the level's start, begun again where
+// a num with a start override is first used at that level, and begun anew
+// below a level each time that level counts.
+class SourceNumbers {
+public:
+    // None for a bullet level or an unknown num.
+    std::optional<std::uint32_t> next(const Numbering& numbering, std::string_view num_id, std::uint8_t level);
+
+private:
+    std::unordered_map<std::string, std::array<std::optional<std::uint32_t>, 9>> m_counts;
+    std::set<std::pair<std::string, std::uint8_t>> m_overridden;
 };
 
 struct ListPlan {

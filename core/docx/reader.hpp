@@ -13,6 +13,7 @@
 
 #include "core/docx/numbering.hpp"
 #include "core/docx/parts.hpp"
+#include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
 #include "core/package/package_helpers.hpp"
@@ -94,6 +95,8 @@ private:
     Result<std::vector<Block>> paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested);
     Result<Table> table(const xml::Element& tbl);
     void settle_list(xml::Element& properties, ListKind kind, std::uint8_t level, const std::string& num_id);
+    // Gives a body list item the number the source shows where the model would count otherwise.
+    void number_item(Paragraph& paragraph, const std::optional<std::string>& num_id, std::uint8_t level);
     Result<bool> read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
                             const std::optional<Native>& wrapper, std::vector<Piece>& pieces);
     Result<void> read_comments(Extras& extras);
@@ -106,6 +109,8 @@ private:
     std::vector<Image> m_images;
     std::optional<opc::Relationships> m_part_rels;
     ListFlow m_lists;
+    SourceNumbers m_source_numbers;  // of the body
+    edit::ListCounter m_shown;       // the body's numbers as the model counts them
     std::unordered_map<std::string, std::size_t> m_note_index;
     std::unordered_map<std::string, std::size_t> m_comment_index;
 };

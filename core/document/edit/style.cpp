@@ -136,6 +136,8 @@ std::optional<std::size_t> ListCounter::next(const std::optional<ListItem>& list
         counts.resize(level + 1);
     if (list->kind != ListKind::Numbered)
         return std::nullopt;
+    if (list->start)
+        counts[level] = std::size_t{*list->start} - 1; // wraps for 0, so that item shows 0
     return ++counts[level];
 }
 

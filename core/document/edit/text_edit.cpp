@@ -103,6 +103,9 @@ Paragraph split_paragraph(Paragraph& paragraph, std::size_t offset) {
     normalize(paragraph);
     next.format = paragraph.format;
     next.native = paragraph.native;
+    if (next.format.list)
+        next.format.list->start.reset(); // the new item follows on from the one split
+
     bool moved_text = std::ranges::any_of(next.runs, [](const Run& r) { return !r.text.empty(); });
     auto kind = next.format.role.kind;
     if (!moved_text && (kind == Role::Kind::Title || kind == Role::Kind::Heading))

@@ -107,6 +107,20 @@ TEST(ListNumbers, RestartAfterBreaksAndDeeperLevels) {
     EXPECT_EQ(list_numbers(deeper), (Numbers{1, 1, 2, 1}));
 }
 
+TEST(ListNumbers, AStartNamesTheNumberAndTheCountGoesOnFromIt) {
+    auto started = [](std::uint8_t level, std::uint32_t start) { return ListItem{ListKind::Numbered, level, start}; };
+    auto flow = listed({started(0, 2), numbered(0), numbered(1), started(0, 7), started(1, 0), numbered(1), std::nullopt,
+                        started(0, 3)});
+    EXPECT_EQ(list_numbers(flow), (Numbers{2, 3, 1, 7, 0, 1, std::nullopt, 3}));
+}
+
+TEST(ListNumbers, TheSecondHalfOfASplitItemFollowsOnFromTheFirst) {
+    std::vector<Paragraph> flow = listed({ListItem{ListKind::Numbered, 0, 5}});
+    split_at(flow, 1);
+    ASSERT_EQ(flow.size(), 2u);
+    EXPECT_EQ(list_numbers(flow), (Numbers{5, 6}));
+}
+
 TEST(ShiftListLevel, StaysWithinZeroToEight) {
     auto flow = listed({numbered(8)});
     EXPECT_FALSE(shift_list_level(flow, {0, 0}, 1));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/document/edit.hpp"
 #include "docx_fixture.hpp"
 
 namespace core::document::docx {
@@ -181,6 +182,38 @@ TEST_P(DocxReadSpans, StayInsideTheWidestGrid) {
 }
 INSTANTIATE_TEST_SUITE_P(DocxRead, DocxReadSpans, testing::ValuesIn(span_cases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Each item's start is set only where the model's own count would show
+// another number than the source: a level starting at 2, a count going on
+// past a plain paragraph, a start override, a level without a start (0).
+TEST(DocxRead, ListItemsStartWhereTheSourceNumbersDiffer) {
+    auto item = [](int num, std::string_view text, int level = 0) {
+        return fmt::format(R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="{}"/><w:numId w:val="{}"/></w:numPr></w:pPr><w:r><w:t>{}</w:t></w:r></w:p>)",
+                           level, num, text);
+    };
+    auto body = item(1, "one") + item(1, "two") + "<w:p><w:r><w:t>between</w:t></w:r></w:p>" + item(1, "three")
+        + item(2, "four") + item(2, "five") + item(1, "six") + item(1, "sub", 1) + item(1, "seven") + item(3, "eight")
+        + item(4, "nine");
+    auto numbering = word_part("numbering", R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start w:val="2"/><w:numFmt w:val="decimal"/></w:lvl>
+          <w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/></w:lvl></w:abstractNum>
+        <w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/></w:lvl></w:abstractNum>
+        <w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num>
+        <w:num w:numId="2"><w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="1"/></w:lvlOverride></w:num>
+        <w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num>
+        <w:num w:numId="4"><w:abstractNumId w:val="2"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="7"/></w:lvlOverride></w:num>)");
+    auto document = read_body(Fixture{body, {{"rIdN", "numbering", "numbering.xml"}}, {{"word/numbering.xml", numbering}}});
+    std::vector<std::optional<std::uint32_t>> starts;
+    std::vector<Paragraph> paragraphs;
+    for (const auto& block : document.blocks) {
+        const auto& paragraph = std::get<Paragraph>(block);
+        starts.push_back(paragraph.format.list ? paragraph.format.list->start : std::nullopt);
+        paragraphs.push_back(paragraph);
+    }
+    using Starts = std::vector<std::optional<std::uint32_t>>;
+    EXPECT_EQ(starts, (Starts{2, {}, {}, 4, 1, {}, {}, {}, {}, 0, 7}));
+    using Numbers = std::vector<std::optional<std::size_t>>;
+    EXPECT_EQ(edit::list_numbers(paragraphs), (Numbers{2, 3, {}, 4, 1, 2, 3, 1, 4, 0, 7}));
+}
 
 TEST(DocxRead, NotesCommentsAndBands) {
     Fixture fixture{

@@ -209,5 +209,27 @@ TEST(ListFlow, NumberedListsRestartAfterAResetBulletsContinue) {
     EXPECT_EQ(ListFlow{}.plan(ListKind::Bullet, 0, empty), (ListPlan{ListPlan::Missing{}}));
 }
 
+// Levels that start at 2 or leave their start out, a num restarting the shared
+// count with a start override, and a deeper level begun anew under each item.
+TEST(SourceNumbers, FollowStartsOverridesAndTheSharedCount) {
+    auto numbering = numbering_of(R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start w:val="2"/><w:numFmt w:val="decimal"/></w:lvl>
+          <w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/></w:lvl></w:abstractNum>
+        <w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/></w:lvl></w:abstractNum>
+        <w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/></w:lvl></w:abstractNum>
+        <w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num>
+        <w:num w:numId="2"><w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="1"/></w:lvlOverride></w:num>
+        <w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num><w:num w:numId="4"><w:abstractNumId w:val="3"/></w:num>)");
+    struct Step {
+        const char* num;
+        std::uint8_t level;
+        std::optional<std::uint32_t> number;
+    };
+    const Step steps[] = {{"1", 0, 2}, {"1", 0, 3}, {"1", 1, 1}, {"1", 1, 2}, {"1", 0, 4}, {"1", 1, 1}, {"2", 0, 1},
+                          {"2", 0, 2}, {"1", 0, 3}, {"3", 0, 0}, {"4", 0, std::nullopt}, {"9", 0, std::nullopt}};
+    SourceNumbers numbers;
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(numbers.next(numbering, steps[i].num, steps[i].level), steps[i].number) << "step " << i;
+}
+
 } // namespace
 } // namespace core::document::docx
