@@ -24,13 +24,14 @@ std::optional<std::string_view> first_val(const xml::Element& parent, std::strin
 }
 
 // Role from the paragraph style or the outline level; removes a pStyle the
-// writer regenerates.
+// writer regenerates. Beside an outline level the style stays: the writer
+// takes a role the outline level already gives as needing no style.
 Role read_role(xml::Element& leftover, const Styles& styles, const std::optional<std::string>& style_id) {
     if (style_id) {
         if (auto role = styles.role(*style_id)) {
             if (role->is(Role::Kind::Normal))
                 return *role;
-            if (styles.canonical(Preset::of_role(*role)) == *style_id)
+            if (styles.canonical(Preset::of_role(*role)) == *style_id && !leftover.child("outlineLvl"))
                 remove_children(leftover.children, [](const xml::Element& e) { return e.is("pStyle"); });
             return *role;
         }
