@@ -1,0 +1,247 @@
+#include <deque>
+#include <unordered_map>
+
+#include "core/workbook/eval/eval.hpp"
+#include "core/workbook/names.hpp"
+
+namespace core::workbook {
+namespace {
+
+struct PositionHash {
+    std::size_t operator()(const Position& p) const noexcept {
+        return std::hash<CellRef>()(p.cell) ^ (std::hash<std::size_t>()(p.sheet) * 0x9E3779B97F4A7C15ULL);
+    }
+};
+
+// Dependencies covering more cells are kept as rectangles and scanned.
+constexpr std::uint64_t expanded_cells = 4096;
+
+struct Node {
+    std::optional<formula::Expr> expr;
+    Position position;
+    bool evaluable = false;
+};
+
+struct Graph {
+    std::vector<Node> nodes;
+    std::vector<std::tuple<std::size_t, std::size_t, CellRange>> ranges;
+    std::unordered_map<Position, std::size_t, PositionHash> positions;
+    std::unordered_map<Position, std::vector<std::size_t>, PositionHash> readers;
+
+    std::vector<std::size_t> dependents(const Position& p) const {
+        std::vector<std::size_t> out;
+        if (auto it = readers.find(p); it != readers.end())
+            out = it->second;
+        for (const auto& [node, sheet, range] : ranges)
+            if (sheet == p.sheet && range.contains(p.cell))
+                out.push_back(node);
+        return out;
+    }
+};
+
+// Sheet names folded once per call: every dependency resolves through them.
+class SheetNames {
+public:
+    explicit SheetNames(const std::vector<Sheet>& sheets) {
+        for (const Sheet& sheet : sheets)
+            m_folded.push_back(names::fold(sheet.name));
+    }
+    std::optional<std::size_t> find(std::string_view name) {
+        auto [it, added] = m_cache.try_emplace(std::string(name));
+        if (added) {
+            const std::string folded = names::fold(name);
+            for (std::size_t i = 0; i < m_folded.size() && !it->second; ++i)
+                if (m_folded[i] == folded)
+                    it->second = i;
+        }
+        return it->second;
+    }
+
+private:
+    std::vector<std::string> m_folded;
+    std::unordered_map<std::string, std::optional<std::size_t>> m_cache;
+};
+
+void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, const std::string& text) {
+    const std::size_t n = graph.nodes.size();
+    graph.positions[{sheet, ref}] = n;
+    Node node{formula::parse(text), {sheet, ref}, false};
+    if (node.expr) {
+        node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
+        for (const eval::Dependency& dependency : eval::dependencies(*node.expr)) {
+            std::optional<std::size_t> target = dependency.sheet ? names.find(*dependency.sheet) : sheet;
+            if (!target)
+                continue;
+            if (dependency.range.area() > expanded_cells) {
+                graph.ranges.emplace_back(n, *target, dependency.range);
+                continue;
+            }
+            for (std::uint64_t row = dependency.range.start.row; row <= dependency.range.end.row; ++row)
+                for (std::uint64_t column = dependency.range.start.column; column <= dependency.range.end.column; ++column)
+                    graph.readers[{*target, {std::uint32_t(row), std::uint32_t(column)}}].push_back(n);
+        }
+    }
+    graph.nodes.push_back(std::move(node));
+}
+
+Graph build(const std::vector<Sheet>& sheets) {
+    Graph graph;
+    SheetNames names(sheets);
+    for (std::size_t s = 0; s < sheets.size(); ++s)
+        for (const auto& [ref, cell] : sheets[s].cells)
+            if (cell.formula && !sheets[s].array_cells.contains(ref))
+                add_node(graph, names, s, ref, *cell.formula);
+    return graph;
+}
+
+std::vector<bool> mark_dirty(const Graph& graph, const std::vector<Position>& seeds) {
+    std::vector<bool> dirty(graph.nodes.size(), false);
+    std::deque<Position> queue;
+    for (const Position& seed : seeds) {
+        queue.push_back(seed);
+        if (auto it = graph.positions.find(seed); it != graph.positions.end())
+            dirty[it->second] = true;
+    }
+    while (!queue.empty()) {
+        const Position p = queue.front();
+        queue.pop_front();
+        for (std::size_t d : graph.dependents(p)) {
+            if (dirty[d])
+                continue;
+            dirty[d] = true;
+            queue.push_back(graph.nodes[d].position);
+        }
+    }
+    return dirty;
+}
+
+// Kahn's algorithm over the dirty nodes; what it leaves out lies on a cycle.
+std::vector<std::size_t> evaluation_order(const Graph& graph, const std::vector<std::size_t>& dirty_list,
+                                          const std::vector<bool>& dirty) {
+    std::vector<std::size_t> in_degree(graph.nodes.size(), 0);
+    std::unordered_map<std::size_t, std::vector<std::size_t>> successors;
+    for (std::size_t n : dirty_list) {
+        auto& next = successors[n];
+        for (std::size_t d : graph.dependents(graph.nodes[n].position))
+            if (dirty[d]) {
+                next.push_back(d);
+                ++in_degree[d];
+            }
+    }
+    std::deque<std::size_t> ready;
+    for (std::size_t n : dirty_list)
+        if (in_degree[n] == 0)
+            ready.push_back(n);
+    std::vector<std::size_t> order;
+    while (!ready.empty()) {
+        const std::size_t n = ready.front();
+        ready.pop_front();
+        order.push_back(n);
+        for (std::size_t d : successors[n])
+            if (--in_degree[d] == 0)
+                ready.push_back(d);
+    }
+    return order;
+}
+
+void store(std::vector<Sheet>& sheets, const Position& p, CellValue value, std::vector<Position>& changed) {
+    auto& cells = sheets[p.sheet].cells;
+    auto it = cells.find(p.cell);
+    if (it == cells.end() || it->second.value == value)
+        return;
+    it->second.value = std::move(value);
+    changed.push_back(p);
+}
+
+void evaluate(std::vector<Sheet>& sheets, const Node& node, std::vector<Position>& changed) {
+    Sheet& sheet = sheets[node.position.sheet];
+    const CellRef ref = node.position.cell;
+    if (!node.evaluable) {
+        const Cell* cell = sheet.cell(ref);
+        CellValue kept = cell && !cell->value.is_empty() ? cell->value : eval::error("#NAME?");
+        sheet.stale_cells.insert(ref);
+        store(sheets, node.position, std::move(kept), changed);
+        return;
+    }
+    eval::Context context(sheets, node.position.sheet);
+    CellValue value = context.value(*node.expr);
+    if (value.is_empty())
+        value = CellValue::number(0);
+    if (context.read_stale())
+        sheet.stale_cells.insert(ref);
+    else
+        sheet.stale_cells.erase(ref);
+    store(sheets, node.position, std::move(value), changed);
+}
+
+} // namespace
+
+namespace eval {
+
+std::vector<Dependency> dependencies(const formula::Expr& expr) {
+    std::vector<Dependency> out;
+    std::vector<formula::Reference> refs;
+    formula::references(expr, refs);
+    for (const formula::Reference& ref : refs)
+        out.push_back({ref.sheet, reference_rect(ref)});
+    formula::walk(expr, [&](const formula::Expr& node) {
+        if (node.type != formula::Expr::Type::Call || node.text != "SUMIF" || node.children.size() != 3)
+            return;
+        const auto& criteria = node.children[0];
+        const auto& sums = node.children[2];
+        if (criteria.type != formula::Expr::Type::Reference || sums.type != formula::Expr::Type::Reference)
+            return;
+        const CellRange size = reference_rect(criteria.reference);
+        const CellRef corner = reference_rect(sums.reference).start;
+        const CellRef end{std::min<std::uint32_t>(corner.row + (size.end.row - size.start.row), last_row),
+                          std::min<std::uint32_t>(corner.column + (size.end.column - size.start.column), last_column)};
+        out.push_back({sums.reference.sheet, {corner, end}});
+    });
+    return out;
+}
+
+std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds) {
+    const Graph graph = build(sheets);
+    const std::vector<bool> dirty = mark_dirty(graph, seeds);
+    std::vector<std::size_t> dirty_list;
+    for (std::size_t n = 0; n < dirty.size(); ++n)
+        if (dirty[n])
+            dirty_list.push_back(n);
+    const std::vector<std::size_t> order = evaluation_order(graph, dirty_list, dirty);
+    std::vector<Position> changed;
+    std::vector<bool> ordered(graph.nodes.size(), false);
+    for (std::size_t n : order)
+        ordered[n] = true;
+    for (std::size_t n : dirty_list) {
+        if (ordered[n])
+            continue;
+        const Position& p = graph.nodes[n].position;
+        sheets[p.sheet].stale_cells.insert(p.cell);
+        store(sheets, p, error("#REF!"), changed);
+    }
+    for (std::size_t n : order)
+        evaluate(sheets, graph.nodes[n], changed);
+    return changed;
+}
+
+} // namespace eval
+
+void Workbook::fill_missing_values(std::vector<Sheet>& sheets) {
+    std::vector<Position> seeds;
+    for (std::size_t s = 0; s < sheets.size(); ++s)
+        for (const auto& [ref, cell] : sheets[s].cells)
+            if (cell.formula && cell.value.is_empty() && !sheets[s].array_cells.contains(ref))
+                seeds.push_back({s, ref});
+    if (seeds.empty())
+        return;
+    for (const Position& p : eval::recalc(sheets, seeds))
+        sheets[p.sheet].computed.insert(p.cell);
+}
+
+void Workbook::recalculate(const std::vector<Position>& changed) {
+    for (const Position& p : eval::recalc(sheets, changed))
+        sheets[p.sheet].edits.try_emplace(p.cell, Edit::Value);
+    modified = true;
+}
+
+} // namespace core::workbook
