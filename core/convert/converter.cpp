@@ -10,6 +10,7 @@
 #include "core/pdf/loaded_document.hpp"
 #include "core/pdf/pdf_tools.hpp"
 #include "core/pdf/text_usability.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::convert {
 namespace {
@@ -111,7 +112,7 @@ Result<std::filesystem::path> from_text(const Converter& converter, const std::f
     if (text.starts_with("\xEF\xBB\xBF"))
         text.erase(0, 3);
     // Legacy encodings are not decoded yet; their bytes must not reach the XML.
-    if (!is_utf8(text))
+    if (!text::utf8::is_valid(text))
         return fail(CoreError::convert(fmt::format(
             "{} is not UTF-8 text; save it as UTF-8 and convert it again", source.filename().string())));
     return write_pages(std::span(&text, 1), Format::Docx, output);

@@ -1,13 +1,13 @@
 #include "core/convert/write_pages.hpp"
 
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 
 #include <fmt/format.h>
-#include <unicode/utf8.h>
 #include <zip.h>
+
+#include "core/text/utf8.hpp"
 
 namespace core::convert {
 namespace {
@@ -113,18 +113,6 @@ Result<void> write_text(std::span<const std::string> pages, const std::filesyste
 
 } // namespace
 
-bool is_utf8(std::string_view text) {
-    const char* s = text.data();
-    const std::int64_t length = static_cast<std::int64_t>(text.size());
-    for (std::int64_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            return false;
-    }
-    return true;
-}
-
 std::string docx_document_xml(std::span<const std::string> pages) {
     std::string xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                       "\n"
@@ -154,7 +142,7 @@ Result<std::filesystem::path> write_pages(std::span<const std::string> pages, Fo
     if (format != Format::Docx && format != Format::Txt)
         return fail(CoreError::convert(fmt::format("cannot write pages as {}", extension(format))));
     for (const auto& page : pages)
-        if (!is_utf8(page))
+        if (!text::utf8::is_valid(page))
             return fail(CoreError::convert("the text to write is not UTF-8"));
     auto part = path;
     part += ".part";

@@ -5,15 +5,11 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "core/convert/format.hpp"
 #include "core/error/core_error.hpp"
 
 namespace core::convert {
-
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool is_utf8(std::string_view text);
 
 // DOCX or TXT only; written through a ".part" file renamed into place. Pages
 // that are not UTF-8 are refused: they would make a malformed part.

@@ -162,7 +162,6 @@ TEST(WritePages, RefusesTextThatIsNotUtf8) {
         EXPECT_EQ(write_pages(pages, Format::Docx, path).error().text(), "conversion error: the text to write is not UTF-8");
         EXPECT_FALSE(std::filesystem::exists(path));
     }
-    EXPECT_TRUE(is_utf8("O\xCA\xBBzbek \xF0\x9F\x98\x80"));
 }
 
 TEST_F(ConverterTest, TextToDocxRefusesLegacyEncodingsAndDropsTheByteOrderMark) {
