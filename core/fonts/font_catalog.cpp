@@ -62,7 +62,8 @@ std::vector<FaceEntry> scan_system_fonts() {
     if (!FcInit())
         return out;
     FcPatternPtr pattern(FcPatternCreate());
-    FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr));
+    FcObjectSetPtr objects(
+        FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr));
     FcFontSetPtr set(FcFontList(nullptr, pattern.get(), objects.get()));
     if (!set)
         return out;
@@ -80,15 +81,20 @@ std::vector<FaceEntry> scan_system_fonts() {
             if (f != "TrueType" && f != "CFF")
                 continue;
         }
-        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, index = 0;
+        int weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL, slant = FC_SLANT_ROMAN, index = 0;
         FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(font, FC_WIDTH, 0, &width);
         FcPatternGetInteger(font, FC_SLANT, 0, &slant);
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        out.push_back({reinterpret_cast<const char*>(family), css_weight(weight), slant != FC_SLANT_ROMAN,
+        // Variable fonts list their named instances with high indices; the default instance stands for them.
+        if (index >> 16)
+            continue;
+        out.push_back({reinterpret_cast<const char*>(family), css_weight(weight), width, slant != FC_SLANT_ROMAN,
                        static_cast<std::uint32_t>(index & 0xffff), reinterpret_cast<const char*>(file)});
     }
     std::sort(out.begin(), out.end(), [](const FaceEntry& a, const FaceEntry& b) {
-        return std::tie(a.family, a.weight, a.italic, a.file) < std::tie(b.family, b.weight, b.italic, b.file);
+        return std::tie(a.family, a.weight, a.width, a.italic, a.file, a.index) <
+               std::tie(b.family, b.weight, b.width, b.italic, b.file, b.index);
     });
     return out;
 }
@@ -102,9 +108,69 @@ int style_distance(const FaceEntry& entry, bool bold, bool italic) {
         distance += 1000;
     if (!bold && entry.weight > 500)
         distance += 1000;
+    // Condensed and expanded cuts share the family name: the normal width comes first.
+    distance += 20 * std::abs(entry.width - FC_WIDTH_NORMAL);
     if (entry.italic != italic)
         distance += 10000;
     return distance;
+}
+
+// Faces with the metrics of common office fonts, so lines break where they did.
+std::optional<std::string_view> metric_compatible(std::string_view wanted) {
+    static constexpr std::pair<std::string_view, std::string_view> table[] = {
+        {"calibri", "Carlito"},
+        {"cambria", "Caladea"},
+        {"arial", "Liberation Sans"},
+        {"helvetica", "Liberation Sans"},
+        {"arial narrow", "Liberation Sans Narrow"},
+        {"times new roman", "Liberation Serif"},
+        {"times", "Liberation Serif"},
+        {"courier new", "Liberation Mono"},
+        {"courier", "Liberation Mono"},
+    };
+    for (const auto& [name, stand_in] : table)
+        if (name == wanted)
+            return stand_in;
+    return std::nullopt;
+}
+
+// The families fontconfig's rules put in a pattern asking for `family`, in order.
+std::vector<std::string> substituted_families(const std::string& family) {
+    std::vector<std::string> out;
+    FcPatternPtr pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcChar8* value = nullptr;
+    for (int i = 1; FcPatternGetString(pattern.get(), FC_FAMILY, i, &value) == FcResultMatch; ++i)
+        out.emplace_back(reinterpret_cast<const char*>(value));
+    return out;
+}
+
+// The families fontconfig's rules offer for a name, in order, up to where the
+// list of a generic family begins (that fallback is the catalog's own).
+std::vector<std::string> fontconfig_aliases(std::string_view family) {
+    if (!FcInit())
+        return {};
+    static const std::set<std::string> generic_members = [] {
+        std::set<std::string> members;
+        for (const char* generic : {"sans-serif", "serif", "monospace"}) {
+            members.insert(generic);
+            for (auto& name : substituted_families(generic))
+                members.insert(lower(name));
+        }
+        return members;
+    }();
+    std::vector<std::string> out;
+    for (auto& alias : substituted_families(std::string(family))) {
+        if (generic_members.contains(lower(alias)))
+            break;
+        out.push_back(std::move(alias));
+    }
+    return out;
+}
+
+const char* generic_name(Generic generic) {
+    return generic == Generic::Serif ? "serif" : generic == Generic::Mono ? "monospace" : "sans-serif";
 }
 
 } // namespace
@@ -194,14 +260,12 @@ FontBytes FontCatalog::load(const FaceEntry& entry) const {
     return slot;
 }
 
-Face FontCatalog::face(std::optional<std::string_view> family, bool bold, bool italic) const {
-    if (!family || family->empty())
-        return builtin_face(Generic::Sans, bold, italic);
-    std::string wanted = lower(*family);
-    for (std::size_t i = 0; i < builtin_families.size(); ++i)
-        if (lower(builtin_families[i]) == wanted)
-            return builtin_face(static_cast<Generic>(i), bold, italic);
+Face FontCatalog::loaded_face(const FaceEntry& entry, bool italic) const {
+    return {entry.family, entry.weight >= 600, entry.italic, entry.index, load(entry), italic && !entry.italic};
+}
 
+std::optional<Face> FontCatalog::system_face(std::string_view family, bool bold, bool italic) const {
+    std::string wanted = lower(family);
     const FaceEntry* best = nullptr;
     int best_distance = 0;
     for (const auto& entry : m_system) {
@@ -213,12 +277,77 @@ Face FontCatalog::face(std::optional<std::string_view> family, bool bold, bool i
             best_distance = distance;
         }
     }
-    if (best) {
-        if (FontBytes data = load(*best))
-            return {best->family, best->weight >= 600, best->italic, best->index, std::move(data),
-                    italic && !best->italic};
-    }
+    if (!best)
+        return std::nullopt;
+    Face face = loaded_face(*best, italic);
+    if (!face.data)
+        return std::nullopt;
+    return face;
+}
+
+Face FontCatalog::face(std::optional<std::string_view> family, bool bold, bool italic) const {
+    if (!family || family->empty())
+        return builtin_face(Generic::Sans, bold, italic);
+    std::string wanted = lower(*family);
+    for (std::size_t i = 0; i < builtin_families.size(); ++i)
+        if (lower(builtin_families[i]) == wanted)
+            return builtin_face(static_cast<Generic>(i), bold, italic);
+    if (auto found = system_face(wanted, bold, italic))
+        return *found;
+    if (m_system.empty())
+        return builtin_face(guess_generic(*family), bold, italic);
+    if (auto stand_in = metric_compatible(wanted))
+        if (auto found = system_face(*stand_in, bold, italic))
+            return *found;
+    for (const auto& alias : fontconfig_aliases(*family))
+        if (auto found = system_face(alias, bold, italic))
+            return *found;
     return builtin_face(guess_generic(*family), bold, italic);
+}
+
+std::optional<Face> FontCatalog::covering(std::u32string_view chars, Generic generic, bool bold, bool italic) const {
+    if (m_system.empty() || chars.empty() || !FcInit())
+        return std::nullopt;
+    using FcCharSetPtr = std::unique_ptr<FcCharSet, CallFree<FcCharSetDestroy>>;
+    FcCharSetPtr wanted(FcCharSetCreate());
+    for (char32_t c : chars)
+        FcCharSetAddChar(wanted.get(), static_cast<FcChar32>(c));
+    FcPatternPtr pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(generic_name(generic)));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern.get(), FC_WIDTH, FC_WIDTH_NORMAL);
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FcFontSetPtr sorted(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    if (!sorted)
+        return std::nullopt;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        if (!std::all_of(chars.begin(), chars.end(),
+                         [&](char32_t c) { return FcCharSetHasChar(has, static_cast<FcChar32>(c)); }))
+            continue;
+        // Only faces the catalog lists (sfnt outlines) can be shaped and embedded.
+        std::filesystem::path path(reinterpret_cast<const char*>(file));
+        auto entry = std::find_if(m_system.begin(), m_system.end(), [&](const FaceEntry& e) {
+            return e.file == path && e.index == static_cast<std::uint32_t>(index);
+        });
+        if (entry == m_system.end())
+            continue;
+        Face face = loaded_face(*entry, italic);
+        if (face.data)
+            return face;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> FontCatalog::families() const {

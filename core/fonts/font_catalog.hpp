@@ -51,6 +51,7 @@ struct Face {
 struct FaceEntry {
     std::string family;
     int weight = 400;   // CSS-like: 400 regular, 700 bold
+    int width = 100;    // fontconfig's: 100 normal, 75 condensed
     bool italic = false;
     std::uint32_t index = 0;
     std::filesystem::path file; // empty for a built-in face
@@ -65,10 +66,15 @@ public:
     // The process-wide catalog, built with the system fonts on first call.
     static const FontCatalog& shared();
 
-    // Built-in families by name first, then a system face of that family,
-    // else the built-in face of the generic family guessed from the name; with
-    // no name, Noto Sans. Safe from any thread.
+    // Built-in families by name first, then a system face of that family, then
+    // a metric-compatible stand-in (Calibri → Carlito, Arial → Liberation Sans,
+    // …), then a family fontconfig offers for the name, else the built-in face
+    // of the generic family guessed from the name; with no name, Noto Sans.
+    // Safe from any thread.
     Face face(std::optional<std::string_view> family, bool bold, bool italic) const;
+    // The system face fontconfig ranks best for the generic family and style
+    // that has a glyph for every one of `chars`; none when no face has them all.
+    std::optional<Face> covering(std::u32string_view chars, Generic generic, bool bold, bool italic) const;
     // The built-in families first, then the other families sorted by name, without repeats.
     std::vector<std::string> families() const;
 
@@ -77,6 +83,8 @@ public:
 private:
     explicit FontCatalog(std::vector<FaceEntry> system);
     Face builtin_face(Generic generic, bool bold, bool italic) const;
+    std::optional<Face> system_face(std::string_view family, bool bold, bool italic) const;
+    Face loaded_face(const FaceEntry& entry, bool italic) const;
     FontBytes load(const FaceEntry& entry) const;
 
     std::vector<FaceEntry> m_system;

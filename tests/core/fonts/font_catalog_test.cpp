@@ -73,6 +73,50 @@ TEST(FontCatalog, SystemFacesMatchFamilyWeightAndSlant) {
     EXPECT_NE(oblique.key(), bold.key());
 }
 
+// Documents name office fonts this machine lacks; faces with their metrics keep the line breaks.
+TEST(FontCatalog, MissingOfficeFontsGetMetricCompatibleFaces) {
+    const auto& catalog = FontCatalog::shared();
+    struct Case {
+        const char* asked;
+        bool bold;
+        const char* family;
+    };
+    for (const auto& c : {Case{"Calibri", false, "Carlito"}, Case{"Calibri", true, "Carlito"},
+                          Case{"Cambria", false, "Caladea"}, Case{"Arial", true, "Liberation Sans"},
+                          Case{"Helvetica", false, "Liberation Sans"}, Case{"Times New Roman", false, "Liberation Serif"},
+                          Case{"Courier New", false, "Liberation Mono"}, Case{"Segoe UI Missing", false, "Noto Sans"},
+                          Case{"Georgia Missing Serif", false, "Noto Serif"}}) {
+        Face face = catalog.face(c.asked, c.bold, false);
+        EXPECT_EQ(face.family, c.family) << c.asked;
+        EXPECT_EQ(face.bold, c.bold) << c.asked;
+    }
+}
+
+TEST(FontCatalog, NormalWidthComesBeforeCondensedCuts) {
+    const auto& catalog = FontCatalog::shared();
+    for (const char* family : {"Noto Sans Georgian", "Noto Sans Hebrew"}) {
+        Face face = catalog.face(family, false, false);
+        ASSERT_EQ(face.family, family);
+        std::string file = std::string("/usr/share/fonts/truetype/noto/") +
+                           (std::string_view(family) == "Noto Sans Georgian" ? "NotoSansGeorgian" : "NotoSansHebrew") +
+                           "-Regular.ttf";
+        EXPECT_EQ(face.data->size(), std::filesystem::file_size(file)) << family;
+    }
+}
+
+TEST(FontCatalog, CoveringFindsAFaceWithEveryCharacter) {
+    const auto& catalog = FontCatalog::shared();
+    for (std::u32string chars : {std::u32string(U"世界"), std::u32string(U"العربية"), std::u32string(U"שלום"),
+                                 std::u32string(U"ქართ"), std::u32string(U"हिन्दी"), std::u32string(U"∨→"),
+                                 std::u32string(U"😀")}) {
+        auto face = catalog.covering(chars, Generic::Sans, false, false);
+        ASSERT_TRUE(face) << chars.size();
+        EXPECT_FALSE(face->family.empty());
+    }
+    EXPECT_FALSE(catalog.covering(U"\U000F0000", Generic::Sans, false, false)); // private use: no face
+    EXPECT_FALSE(FontCatalog::builtin_only().covering(U"世", Generic::Sans, false, false));
+}
+
 TEST(FontCatalog, FamiliesListBuiltinsFirstThenSortedWithoutRepeats) {
     auto families = FontCatalog::shared().families();
     ASSERT_GE(families.size(), 4u);
