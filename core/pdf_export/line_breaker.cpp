@@ -1,6 +1,7 @@
 #include "core/pdf_export/line_breaker.hpp"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -41,7 +42,7 @@ void measure(Box& box, const Item& item) {
         box.ascent = item.image_height;
         return;
     }
-    box.glyphs = item.face->shape(box.text, item.size);
+    box.glyphs = item.face->shape(box.text, item.size, item.level % 2 == 1);
     for (const auto& g : box.glyphs)
         box.width += g.advance;
     float scale = item.size / static_cast<float>(item.face->units_per_em());
@@ -62,31 +63,36 @@ void push_piece(std::vector<Box>& boxes, const Item& item, std::string_view piec
     if (!blank.empty()) {
         Box box{&item, std::string(blank)};
         measure(box, item);
-        // A tab advances at least to the next half inch.
-        if (blank.find('\t') != std::string_view::npos)
+        // A tab advances at least to the next half inch and draws nothing; spaces
+        // are drawn, so that extraction finds them without guessing from gaps.
+        if (blank.find('\t') != std::string_view::npos) {
             box.width = std::max(box.width, 36.0f);
-        box.glyphs.clear();
+            box.glyphs.clear();
+        }
         box.space = true;
         boxes.push_back(std::move(box));
     }
 }
 
-// Cuts a box that cannot fit any line into pieces no wider than `width`.
+// Cuts a box that cannot fit any line into pieces no wider than `width`, between
+// clusters in reading order (right-to-left glyphs come in visual order).
 std::vector<Box> split_wide(const Box& box, float width) {
+    std::map<std::uint32_t, float> clusters; // start → advance, in reading order
+    for (const auto& glyph : box.glyphs)
+        clusters[glyph.cluster] += glyph.advance;
     std::vector<Box> out;
     const Item& item = *box.item;
     std::size_t start = 0;
     float used = 0;
-    for (std::size_t i = 0; i < box.glyphs.size(); ++i) {
-        std::size_t cluster = box.glyphs[i].cluster;
-        if (used + box.glyphs[i].advance > width && cluster > start) {
+    for (const auto& [cluster, advance] : clusters) {
+        if (used + advance > width && cluster > start) {
             Box piece{&item, box.text.substr(start, cluster - start)};
             measure(piece, item);
             out.push_back(std::move(piece));
             start = cluster;
             used = 0;
         }
-        used += box.glyphs[i].advance;
+        used += advance;
     }
     Box rest{&item, box.text.substr(start)};
     measure(rest, item);

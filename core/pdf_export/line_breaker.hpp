@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct Item {
     int image = -1;                            // builder image id
     float image_width = 0, image_height = 0;
     std::optional<std::size_t> note;           // a footnote reference mark
+    std::uint8_t level = 0;                    // bidi embedding level: odd runs right to left
 };
 
 struct Box {

@@ -22,8 +22,11 @@ namespace {
 
 struct EmbeddedFont {
     std::shared_ptr<const ShapingFace> face;
-    std::map<std::uint32_t, std::string> used; // glyph → the characters it shows
+    std::map<std::uint32_t, std::uint32_t> codes; // content-stream code → glyph id, for every glyph drawn
+    std::map<std::uint32_t, std::string> text;    // code → the characters it stands for (ToUnicode)
 };
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 struct EmbeddedImage {
     int width = 0, height = 0;
@@ -113,9 +116,9 @@ Result<EmbeddedImage> decode_image(std::span<const std::byte> data) {
 }
 
 // Subset fonts are named with six capital letters and a "+" (ISO 32000-1 §9.6.4).
-std::string subset_tag(const std::map<std::uint32_t, std::string>& used, int index) {
+std::string subset_tag(const std::map<std::uint32_t, std::uint32_t>& codes, int index) {
     std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(index);
-    for (const auto& [glyph, _] : used)
+    for (const auto& [_, glyph] : codes)
         h = (h ^ glyph) * 16777619u;
     std::string tag;
     for (int i = 0; i < 6; ++i, h /= 26)
@@ -217,31 +220,90 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
     EmbeddedFont& embedded = m_state->fonts[static_cast<std::size_t>(font)];
     page.fonts.insert(font);
     const ShapingFace& face = *embedded.face;
-    float y = page.height - baseline;
-    std::string shown;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const Glyph& g = glyphs[i];
-        std::uint32_t end = static_cast<std::uint32_t>(text.size());
-        for (std::size_t k = i + 1; k < glyphs.size(); ++k)
-            if (glyphs[k].cluster != g.cluster) {
-                end = glyphs[k].cluster;
-                break;
+    const float y = page.height - baseline;
+    const std::string skew = slant ? "0.2" : "0";
+    // A cluster's characters run from its start to the next cluster's start, in either direction.
+    std::vector<std::uint32_t> starts;
+    starts.reserve(glyphs.size());
+    for (const Glyph& g : glyphs)
+        starts.push_back(g.cluster);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    auto characters = [&](std::uint32_t cluster) {
+        auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
+        std::size_t end = next == starts.end() ? text.size() : *next;
+        return cluster < end && end <= text.size() ? text.substr(cluster, end - cluster) : std::string_view();
+    };
+
+    std::string out = colour(color, false);
+    out += fmt::format("BT\n/F{} {} Tf\n", font, num(size));
+    std::string shown; // the open TJ array
+    auto flush = [&] {
+        if (!shown.empty())
+            out += "[" + shown + "] TJ\n";
+        shown.clear();
+    };
+    auto move_to = [&](float px, float py) {
+        flush();
+        out += fmt::format("1 0 {} 1 {} {} Tm\n", skew, num(px), num(py));
+    };
+    float pen = x;
+    bool placed = false; // whether the text position is at `pen`
+    for (std::size_t i = 0; i < glyphs.size();) {
+        std::size_t end = i + 1;
+        while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster)
+            ++end;
+        std::string_view chars = characters(glyphs[i].cluster);
+        bool missing = std::any_of(glyphs.begin() + static_cast<std::ptrdiff_t>(i),
+                                   glyphs.begin() + static_cast<std::ptrdiff_t>(end),
+                                   [](const Glyph& g) { return g.id == 0; });
+        std::string_view meaning = missing ? replacement_character : chars;
+        // One glyph for its characters maps through ToUnicode; anything else
+        // (ligatures, marks drawn apart, a glyph already mapped otherwise) says
+        // what it stands for in a marked-content span.
+        bool spanned = true;
+        if (end - i == 1 && !meaning.empty()) {
+            std::uint32_t code = face.pdf_code(glyphs[i].id);
+            auto [entry, added] = embedded.text.try_emplace(code, std::string(meaning));
+            spanned = !added && entry->second != meaning;
+        }
+        if (spanned) {
+            flush();
+            out += fmt::format("/Span << /ActualText <FEFF{}> >> BDC\n", to_utf16be_hex(meaning));
+        }
+        for (std::size_t k = i; k < end; ++k) {
+            const Glyph& g = glyphs[k];
+            std::uint32_t code = face.pdf_code(g.id);
+            embedded.codes.try_emplace(code, g.id);
+            std::string hex = fmt::format("<{:04X}>", code & 0xFFFF);
+            if (g.x_offset != 0 || g.y_offset != 0) {
+                // A positioned glyph (a mark) is set on its own; the pen moves on after it.
+                move_to(pen + g.x_offset, y + g.y_offset);
+                out += hex + " Tj\n";
+                placed = false;
+            } else {
+                if (!placed)
+                    move_to(pen, y);
+                placed = true;
+                shown += hex;
+                // TJ moves by the font's own width; correct it to the shaped advance.
+                float natural = face.advance_units(g.id) * 1000.0f / static_cast<float>(face.units_per_em());
+                float wanted = size > 0 ? g.advance * 1000.0f / size : natural;
+                float adjust = natural - wanted;
+                if (std::fabs(adjust) > 0.05f)
+                    shown += " " + num(adjust) + " ";
             }
-        if (g.cluster < end && end <= text.size() && (i == 0 || glyphs[i - 1].cluster != g.cluster))
-            embedded.used.try_emplace(g.id, std::string(text.substr(g.cluster, end - g.cluster)));
-        else
-            embedded.used.try_emplace(g.id, std::string());
-        shown += fmt::format("<{:04X}>", g.id & 0xFFFF);
-        // TJ moves by the font's own width; correct it to the shaped advance.
-        float natural = face.advance_units(g.id) * 1000.0f / static_cast<float>(face.units_per_em());
-        float wanted = size > 0 ? g.advance * 1000.0f / size : natural;
-        float adjust = natural - wanted;
-        if (std::fabs(adjust) > 0.05f)
-            shown += " " + num(adjust) + " ";
+            pen += g.advance;
+        }
+        if (spanned) {
+            flush();
+            out += "EMC\n";
+        }
+        i = end;
     }
-    page.content += colour(color, false);
-    page.content += fmt::format("BT\n/F{} {} Tf\n{} 0 {} 1 {} {} Tm\n[{}] TJ\nET\n", font, num(size), "1",
-                                slant ? "0.2" : "0", num(x), num(y), shown);
+    flush();
+    out += "ET\n";
+    page.content += out;
 }
 
 void PdfBuilder::fill_rect(float x, float y, float width, float height, Rgb color) {
@@ -288,7 +350,7 @@ QPDFObjectHandle make_font(QPDF& pdf, const EmbeddedFont& font, int index) {
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     hb_set_t* glyphs = hb_subset_input_glyph_set(input);
     hb_set_add(glyphs, 0);
-    for (const auto& [glyph, _] : font.used)
+    for (const auto& [_, glyph] : font.codes)
         hb_set_add(glyphs, glyph);
     // Content streams address glyphs by their original ids.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
@@ -316,30 +378,35 @@ QPDFObjectHandle make_font(QPDF& pdf, const EmbeddedFont& font, int index) {
                 bbox[k] = static_cast<int>(read_i16(p + 36 + 2 * k) * scale);
         hb_blob_destroy(head);
     }
-    std::string base = subset_tag(font.used, index) + postscript_name(face, shaping.face().family);
+    std::string base = subset_tag(font.codes, index) + postscript_name(face, shaping.face().family);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
 
+    const bool cff = shaping.is_cff();
     auto file = QPDFObjectHandle::newStream(&pdf, program);
-    file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(program.size())));
+    if (cff)
+        file.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/OpenType"));
+    else
+        file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(program.size())));
     auto descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
         "<< /Type /FontDescriptor /FontName /{} /Flags {} /FontBBox [{} {} {} {}] /ItalicAngle {} /Ascent {} "
         "/Descent {} /CapHeight {} /StemV 80 >>",
         base, shaping.face().italic ? 32 + 64 : 32, bbox[0], bbox[1], bbox[2], bbox[3],
         shaping.face().italic ? -12 : 0, static_cast<int>(shaping.ascender() * scale),
         static_cast<int>(shaping.descender() * scale), static_cast<int>(shaping.ascender() * scale * 0.9f))));
-    descriptor.replaceKey("/FontFile2", file);
+    // CFF outlines travel as an OpenType program of a CIDFontType0 font (PDF 1.6).
+    descriptor.replaceKey(cff ? "/FontFile3" : "/FontFile2", file);
 
     std::string widths = "[";
-    for (const auto& [glyph, _] : font.used)
-        widths += fmt::format("{} [{}] ", glyph, static_cast<int>(std::lround(shaping.advance_units(glyph) * scale)));
+    for (const auto& [code, glyph] : font.codes)
+        widths += fmt::format("{} [{}] ", code, static_cast<int>(std::lround(shaping.advance_units(glyph) * scale)));
     widths += "]";
     auto cid = pdf.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
-        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /{} /CIDSystemInfo << /Registry (Adobe) /Ordering "
-        "(Identity) /Supplement 0 >> /DW 1000 /W {} /CIDToGIDMap /Identity >>",
-        base, widths)));
+        "<< /Type /Font /Subtype /{} /BaseFont /{} /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /DW 1000 /W {} {}>>",
+        cff ? "CIDFontType0" : "CIDFontType2", base, widths, cff ? "" : "/CIDToGIDMap /Identity ")));
     cid.replaceKey("/FontDescriptor", descriptor);
-    auto to_unicode = QPDFObjectHandle::newStream(&pdf, to_unicode_cmap(font.used));
+    auto to_unicode = QPDFObjectHandle::newStream(&pdf, to_unicode_cmap(font.text));
     auto type0 = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont /{} /Encoding /Identity-H >>", base)));
     type0.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
@@ -418,6 +485,8 @@ Result<void> PdfBuilder::save(const std::filesystem::path& path) {
             pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
         }
         QPDFWriter writer(pdf, temp.c_str());
+        if (std::any_of(m_state->fonts.begin(), m_state->fonts.end(), [](const EmbeddedFont& f) { return f.face->is_cff(); }))
+            writer.setMinimumPDFVersion("1.6");
         writer.setCompressStreams(true);
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();

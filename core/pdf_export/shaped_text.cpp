@@ -1,5 +1,8 @@
 #include "core/pdf_export/shaped_text.hpp"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CID_H
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -30,6 +33,42 @@ ShapingFace::ShapingFace(const fonts::Face& face) : m_face(face), m_hb(std::make
         m_ascender = value;
     if (hb_ot_metrics_get_position(m_hb->font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &value))
         m_descender = value;
+    hb_blob_t* cff = hb_face_reference_table(m_hb->face, HB_TAG('C', 'F', 'F', ' '));
+    m_cff = hb_blob_get_length(cff) > 0;
+    hb_blob_destroy(cff);
+    if (m_cff)
+        read_cids(bytes);
+}
+
+// A CID-keyed CFF font addresses glyphs by CID in a PDF: read the glyph → CID map once.
+void ShapingFace::read_cids(const std::vector<std::byte>& bytes) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
+                           static_cast<FT_Long>(m_face.index), &face) == 0) {
+        FT_Bool keyed = 0;
+        if (FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) == 0 && keyed) {
+            m_cids.resize(static_cast<std::size_t>(face->num_glyphs));
+            for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+                FT_UInt cid = static_cast<FT_UInt>(glyph);
+                FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(glyph), &cid);
+                m_cids[static_cast<std::size_t>(glyph)] = cid;
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+}
+
+std::uint32_t ShapingFace::pdf_code(std::uint32_t glyph) const {
+    return glyph < m_cids.size() ? m_cids[glyph] : glyph;
+}
+
+bool ShapingFace::has_glyph(char32_t c) const {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(m_hb->font, static_cast<hb_codepoint_t>(c), &glyph) && glyph != 0;
 }
 
 ShapingFace::~ShapingFace() = default;
@@ -38,11 +77,11 @@ int ShapingFace::advance_units(std::uint32_t glyph) const {
     return static_cast<int>(hb_font_get_glyph_h_advance(m_hb->font, glyph));
 }
 
-std::vector<Glyph> ShapingFace::shape(std::string_view text, float size) const {
+std::vector<Glyph> ShapingFace::shape(std::string_view text, float size, bool right_to_left) const {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_guess_segment_properties(buffer);
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_shape(m_hb->font, buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);

@@ -28,8 +28,15 @@ public:
     ShapingFace(const ShapingFace&) = delete;
     ShapingFace& operator=(const ShapingFace&) = delete;
 
-    // Shapes `text` left to right at `size` points.
-    std::vector<Glyph> shape(std::string_view text, float size) const;
+    // Shapes `text` at `size` points; right to left gives the glyphs in visual
+    // order (their clusters then fall from left to right).
+    std::vector<Glyph> shape(std::string_view text, float size, bool right_to_left = false) const;
+    bool has_glyph(char32_t c) const;
+    // CFF outlines (embedded as CIDFontType0) rather than TrueType ones.
+    bool is_cff() const { return m_cff; }
+    // The code a PDF content stream uses for a glyph: its CID in a CID-keyed
+    // CFF face, else the glyph id.
+    std::uint32_t pdf_code(std::uint32_t glyph) const;
     // Font units per em, and ascender/descender/cap height in font units.
     int units_per_em() const { return m_upem; }
     int ascender() const { return m_ascender; }
@@ -39,12 +46,16 @@ public:
     const fonts::Face& face() const { return m_face; }
 
 private:
+    void read_cids(const std::vector<std::byte>& bytes);
+
     fonts::Face m_face;
     struct Hb;
     std::unique_ptr<Hb> m_hb;
     int m_upem = 1000;
     int m_ascender = 800;
     int m_descender = -200;
+    bool m_cff = false;
+    std::vector<std::uint32_t> m_cids; // glyph id → CID, for CID-keyed CFF faces
 };
 
 } // namespace core::pdf_export

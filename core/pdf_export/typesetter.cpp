@@ -59,15 +59,25 @@ float LaidParagraph::height() const {
 
 Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& catalog, PdfBuilder& builder,
                        std::size_t total_pages)
-    : m_document(document), m_catalog(catalog), m_builder(builder), m_total_pages(total_pages) {}
+    : m_document(document), m_catalog(catalog), m_builder(builder), m_total_pages(total_pages),
+      m_fallback(catalog, [this](const fonts::Face& face) { return open(face); }) {}
+
+std::shared_ptr<const ShapingFace> Typesetter::open(const fonts::Face& face) {
+    std::string key = face.key() + (face.synthetic_italic ? "|slanted" : "");
+    auto& slot = m_opened[key];
+    if (!slot) {
+        slot = std::make_shared<const ShapingFace>(face);
+        m_builder.add_font(slot);
+    }
+    return slot;
+}
 
 std::shared_ptr<const ShapingFace> Typesetter::face(const std::optional<std::string>& family, bool bold, bool italic) {
     std::string key = fmt::format("{}|{}|{}", family.value_or(""), bold, italic);
     auto found = m_faces.find(key);
     if (found != m_faces.end())
         return found->second.first;
-    auto shaping = std::make_shared<const ShapingFace>(
-        m_catalog.face(family ? std::optional<std::string_view>(*family) : std::nullopt, bold, italic));
+    auto shaping = open(m_catalog.face(family ? std::optional<std::string_view>(*family) : std::nullopt, bold, italic));
     int id = m_builder.add_font(shaping);
     m_faces.emplace(key, std::make_pair(shaping, id));
     return shaping;
@@ -181,6 +191,8 @@ LaidParagraph Typesetter::lay_out(const doc::Paragraph& paragraph, float width, 
     if (laid.line_spacing <= 0 || laid.line_spacing > 10)
         laid.line_spacing = 1;
     laid.align = format.align;
+    laid.items = m_fallback.split(std::move(laid.items));
+    split_by_level(laid.items);
     float text_width = std::max(24.0f, width - laid.left - laid.right);
     laid.lines = fill_lines(make_boxes(laid.items), std::max(24.0f, text_width - laid.first_indent), text_width);
     return laid;
@@ -211,7 +223,9 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
         m_builder.draw_glyphs(font, marker_item.size, x + std::max(0.0f, laid.left - 18), baseline, glyphs,
                               marker_item.text, marker_item.color, marker_item.slant);
     }
-    for (std::size_t i = 0; i < line.boxes.size(); ++i) {
+    std::vector<std::size_t> order = visual_order(line);
+    for (std::size_t v = 0; v < order.size(); ++v) {
+        std::size_t i = order[v];
         const Box& box = line.boxes[i];
         const Item& item = *box.item;
         float advance = box.width + (box.space && i + 1 < line.boxes.size() ? stretch : 0);

@@ -12,6 +12,7 @@
 #include "core/job/job_context.hpp"
 #include "core/pdf_export/line_breaker.hpp"
 #include "core/pdf_export/pdf_builder.hpp"
+#include "core/pdf_export/text_runs.hpp"
 
 namespace core::pdf_export {
 
@@ -39,6 +40,7 @@ public:
 
 private:
     std::shared_ptr<const ShapingFace> face(const std::optional<std::string>& family, bool bold, bool italic);
+    std::shared_ptr<const ShapingFace> open(const fonts::Face& face);
     LaidParagraph lay_out(const document::Paragraph& paragraph, float width, std::optional<std::size_t> number,
                           bool in_note = false);
     void draw(const LaidParagraph& laid, float x, float top, float width, std::size_t first_line,
@@ -58,6 +60,8 @@ private:
     PdfBuilder& m_builder;
     std::size_t m_total_pages;
     std::map<std::string, std::pair<std::shared_ptr<const ShapingFace>, int>> m_faces;
+    std::map<std::string, std::shared_ptr<const ShapingFace>> m_opened; // by Face::key
+    FaceFallback m_fallback;
     std::map<std::size_t, int> m_images;
     std::map<std::size_t, std::size_t> m_note_numbers; // note index → its number
     std::vector<std::size_t> m_page_notes;

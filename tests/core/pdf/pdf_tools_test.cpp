@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "pdf_fixtures.hpp"
+#include "tests/support/render.hpp"
 
 using namespace core;
 using namespace core::pdf;
@@ -124,20 +125,13 @@ TEST_F(PdfTools, WatermarkStampsEveryPage) {
 // Rows of ink near the centre of the first page at 72 dpi: where a centred
 // watermark lands. Returns the ink in the top and the bottom half of its box.
 std::pair<long, long> centre_ink(const std::filesystem::path& pdf, const std::filesystem::path& folder) {
-    auto prefix = folder / "page";
-    EXPECT_EQ(fixtures::shell("pdftoppm -r 72 -gray -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
-                              prefix.string() + "'").status, 0);
-    std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, max = 0;
-    in >> magic >> width >> height >> max;
-    in.get();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
-    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    auto page = test_support::render_first_page(pdf, folder);
+    EXPECT_GT(page.width, 300);
+    const int height = page.height;
     std::vector<long> rows(height, 0);
     for (int y = height / 2 - 70; y < height / 2 + 70; ++y)
-        for (int x = width / 2 - 150; x < width / 2 + 150; ++x)
-            rows[y] += pixels[static_cast<std::size_t>(y) * width + x] < 200;
+        for (int x = page.width / 2 - 150; x < page.width / 2 + 150; ++x)
+            rows[y] += page.at(x, y) < 200;
     int first = 0, last = height - 1;
     while (first < height && rows[first] == 0)
         ++first;
