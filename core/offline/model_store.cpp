@@ -58,12 +58,12 @@ Result<std::vector<std::string>> file_names(const fs::path& folder) {
     return names;
 }
 
-Result<void> remove_dir(const fs::path& folder) {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    if (ec)
-        return fail(CoreError::io(folder, ec));
-    return {};
+// Settling takes a manifest.json in the store folder as the sign that a
+// whole release is there, so whichever release is being put in place, its
+// manifest goes in after every other file.
+std::vector<std::string> manifest_last(std::vector<std::string> names) {
+    std::stable_partition(names.begin(), names.end(), [](const auto& name) { return name != "manifest.json"; });
+    return names;
 }
 
 bool is_staging(const fs::path& path) {
@@ -82,11 +82,29 @@ Result<std::string> read_all(const fs::path& path) {
     return text.str();
 }
 
+// A manifest.json beside `previous` means the switch completed, unless a file
+// it lists is still only in `previous`: then it is the old manifest of a
+// rollback that stopped while putting the old release back.
+bool restore_unfinished(const fs::path& folder, const fs::path& previous) {
+    auto manifest = ModelManifest::read(folder);
+    if (!manifest)
+        return false;
+    return std::any_of(manifest->files.begin(), manifest->files.end(), [&](const ModelFile& file) {
+        return locate(folder, file).form == Located::Form::Missing && locate(previous, file).form != Located::Form::Missing;
+    });
+}
+
 } // namespace
 
 std::error_code StoreFiles::rename(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
+    return ec;
+}
+
+std::error_code StoreFiles::remove_all(const fs::path& folder) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
     return ec;
 }
 
@@ -247,6 +265,12 @@ Result<void> ModelStore::move_files(const fs::path& from, const fs::path& to, co
     return {};
 }
 
+Result<void> ModelStore::remove_dir(const fs::path& folder) const {
+    if (auto ec = m_files->remove_all(folder))
+        return fail(CoreError::io(folder, ec));
+    return {};
+}
+
 Result<void> ModelStore::promote(const fs::path& staging) const {
     std::lock_guard lock(layout_lock());
     auto switch_over = [&]() -> Result<void> {
@@ -263,11 +287,7 @@ Result<void> ModelStore::promote(const fs::path& staging) const {
         TRY(move_files(m_folder, aside, names));
         if (auto failed = m_files->rename(aside, m_folder / "previous"))
             return fail(CoreError::io(m_folder / "previous", failed));
-        // manifest.json goes last: settling takes its arrival as the sign that
-        // the new release is complete, so no staged file may still be behind.
-        std::vector<std::string> staged = TRY(file_names(staging));
-        std::stable_partition(staged.begin(), staged.end(), [](const auto& name) { return name != "manifest.json"; });
-        return move_files(staging, m_folder, staged);
+        return move_files(staging, m_folder, manifest_last(TRY(file_names(staging))));
     };
     Result<void> switched = switch_over();
     TRY(settle());
@@ -282,18 +302,20 @@ Result<void> ModelStore::recover() const {
 Result<void> ModelStore::settle() const {
     fs::path aside = m_folder / "previous.part";
     if (is_folder(aside)) {
-        TRY(move_files(aside, m_folder, TRY(file_names(aside))));
+        TRY(move_files(aside, m_folder, manifest_last(TRY(file_names(aside)))));
         TRY(remove_dir(aside));
     }
     fs::path previous = m_folder / "previous";
     if (!is_folder(previous))
         return {};
-    if (is_regular(m_folder / "manifest.json")) {
+    if (is_regular(m_folder / "manifest.json") && !restore_unfinished(m_folder, previous)) {
         TRY(clear_staging(std::nullopt));
         return remove_dir(previous);
     }
     // The old release was moved aside but the new one never arrived: put the
     // staged files back where they came from, then restore the old release.
+    // A staged file already back is not replaced: the store's file of that
+    // name is then the old release's, restored by an earlier attempt.
     for (const auto& staging : TRY(entries(m_folder))) {
         if (!is_staging(staging))
             continue;
@@ -302,13 +324,13 @@ Result<void> ModelStore::settle() const {
             continue;
         for (const auto& file : manifest->files) {
             fs::path moved = m_folder / file.encrypted_name();
-            if (!is_regular(moved))
+            if (!is_regular(moved) || is_regular(staging / file.encrypted_name()))
                 continue;
             if (auto ec = m_files->rename(moved, staging / file.encrypted_name()))
                 return fail(CoreError::io(staging / file.encrypted_name(), ec));
         }
     }
-    TRY(move_files(previous, m_folder, TRY(file_names(previous))));
+    TRY(move_files(previous, m_folder, manifest_last(TRY(file_names(previous)))));
     return remove_dir(previous);
 }
 

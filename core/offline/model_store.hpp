@@ -20,10 +20,12 @@
 
 namespace core::offline {
 
-// The renames a switch makes; tests substitute one that fails on purpose.
+// The renames and removals a switch makes; tests substitute one that fails
+// or stops on purpose.
 struct StoreFiles {
     virtual ~StoreFiles() = default;
     virtual std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    virtual std::error_code remove_all(const std::filesystem::path& folder);
 };
 
 struct Located {
@@ -86,6 +88,7 @@ public:
 
 private:
     Result<void> settle() const;
+    Result<void> remove_dir(const std::filesystem::path& folder) const;
     Result<void> move_files(const std::filesystem::path& from, const std::filesystem::path& to,
                             const std::vector<std::string>& names) const;
 

@@ -1,8 +1,11 @@
 #include "core/offline/model_store.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "core/platform/temp_dir.hpp"
@@ -63,14 +66,27 @@ std::string installed_release(const ModelStore& store) {
     return (*status)->core_id;
 }
 
-struct FailingRename : StoreFiles {
-    int fail_at;
+// Numbers the renames and removals of a switch: those listed in `fail` fail
+// once, and from `stop` on every one fails, as if the process had stopped.
+struct FaultyFiles : StoreFiles {
+    std::vector<int> fail;
+    int stop = std::numeric_limits<int>::max();
     int count = 0;
-    explicit FailingRename(int k) : fail_at(k) {}
+    bool removal_faulted = false;
+
+    FaultyFiles(std::vector<int> failing, int stopping) : fail(std::move(failing)), stop(stopping) {}
+    bool faulty() {
+        ++count;
+        return count >= stop || std::find(fail.begin(), fail.end(), count) != fail.end();
+    }
     std::error_code rename(const fs::path& from, const fs::path& to) override {
-        if (++count == fail_at)
-            return std::make_error_code(std::errc::io_error);
-        return StoreFiles::rename(from, to);
+        return faulty() ? std::make_error_code(std::errc::io_error) : StoreFiles::rename(from, to);
+    }
+    std::error_code remove_all(const fs::path& folder) override {
+        if (!faulty())
+            return StoreFiles::remove_all(folder);
+        removal_faulted = true;
+        return std::make_error_code(std::errc::io_error);
     }
 };
 
@@ -132,33 +148,58 @@ TEST(ModelStore, PromoteSwitchesToTheStagedRelease) {
     EXPECT_FALSE(fs::exists(dir.path / "old-core.bin.enc"));
 }
 
-// Every rename of a switch may be the one that fails; afterwards the store
-// holds one complete release, the old or the new one.
-TEST(ModelStore, ASwitchInterruptedAtAnyRenameLeavesOneWholeRelease) {
-    int renames = 0;
-    {
-        TempDir dir;
-        write_release(dir.path, "old", {{"uzn_Latn", "old uz"}});
-        write_release(dir.path / "update-new", "new", {{"uzn_Latn", "new uz"}, {"zz", "new zz"}});
-        auto counting = std::make_shared<FailingRename>(-1);
-        ASSERT_TRUE(ModelStore(dir.path, "https://x/", key, counting).promote(dir.path / "update-new"));
-        renames = counting->count;
+// A switch from "old" to "new" under the given faults, then a recovery with
+// sound files: the store must hold one whole release. Returns the number of
+// file operations the faulty run made.
+int switch_and_recover(const std::vector<int>& fail, int stop) {
+    const std::string label = fmt::format("failing {} stopping at {}", fmt::join(fail, ","), stop);
+    TempDir dir;
+    write_release(dir.path, "old", {{"uzn_Latn", "old uz"}});
+    write_release(dir.path / "update-new", "new", {{"uzn_Latn", "new uz"}, {"zz", "new zz"}});
+    auto files = std::make_shared<FaultyFiles>(fail, stop);
+    auto promoted = ModelStore(dir.path, "https://x/", key, files).promote(dir.path / "update-new");
+    EXPECT_EQ(promoted.has_value(), fail.empty() && files->count < stop) << label;
+    ModelStore store(dir.path, "https://x/", key);
+    EXPECT_TRUE(store.recover()) << label;
+    std::string release = installed_release(store);
+    EXPECT_TRUE(release == "old" || release == "new") << label << " left " << release;
+    // A rolled-back switch keeps the download, unless it stopped after the old
+    // manifest came back or could not remove `previous`: that state reads as
+    // a finished switch, which clears the staging folders.
+    if (release == "old" && stop == std::numeric_limits<int>::max() && !files->removal_faulted) {
+        EXPECT_TRUE(fs::exists(dir.path / "update-new" / "manifest.json")) << label << ": the staged release survives";
     }
-    ASSERT_GT(renames, 5);
-    for (int k = 1; k <= renames; ++k) {
-        TempDir dir;
-        write_release(dir.path, "old", {{"uzn_Latn", "old uz"}});
-        write_release(dir.path / "update-new", "new", {{"uzn_Latn", "new uz"}, {"zz", "new zz"}});
-        auto promoted = ModelStore(dir.path, "https://x/", key, std::make_shared<FailingRename>(k)).promote(dir.path / "update-new");
-        EXPECT_FALSE(promoted) << "rename " << k;
-        ModelStore store(dir.path, "https://x/", key);
-        ASSERT_TRUE(store.recover()) << "rename " << k;
-        std::string release = installed_release(store);
-        EXPECT_TRUE(release == "old" || release == "new") << "rename " << k << " left " << release;
-        if (release == "old") {
-            EXPECT_TRUE(fs::exists(dir.path / "update-new" / "manifest.json")) << "the staged release survives a rollback";
+    return files->count;
+}
+
+// Every rename and removal of a switch, and of the settling after it, may
+// fail or be the point where the process stops; whatever the next recovery
+// finds, it leaves the old or the new release whole.
+TEST(ModelStore, ASwitchInterruptedAnywhereLeavesOneWholeRelease) {
+    constexpr int never = std::numeric_limits<int>::max();
+    const int operations = switch_and_recover({}, never);
+    ASSERT_GT(operations, 5);
+    for (int stop = 1; stop <= operations; ++stop)
+        switch_and_recover({}, stop);
+    for (int first = 1; first <= operations; ++first) {
+        const int settling = switch_and_recover({first}, never);
+        for (int second = first + 1; second <= settling; ++second) {
+            switch_and_recover({first, second}, never);
+            switch_and_recover({first}, second);
         }
     }
+}
+
+// A rollback cut right after the old manifest came back, as it stood before
+// the manifest went last: recovery must not take it for a finished switch.
+TEST(ModelStore, RecoveryAfterACutRollbackKeepsTheOldRelease) {
+    TempDir dir;
+    write_release(dir.path / "previous", "old", {{"uzn_Latn", "old uz"}});
+    write_release(dir.path / "update-new", "new", {{"uzn_Latn", "new uz"}});
+    fs::rename(dir.path / "previous" / "manifest.json", dir.path / "manifest.json");
+    ModelStore store(dir.path, "https://x/", key);
+    ASSERT_TRUE(store.recover());
+    EXPECT_EQ(installed_release(store), "old");
 }
 
 TEST(ModelStore, ChannelUrls) {
