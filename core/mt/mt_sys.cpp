@@ -54,7 +54,7 @@ Result<void> Model::add_files(const std::vector<std::filesystem::path>& paths) {
 
 Result<std::vector<std::string>> Model::translate(const std::vector<std::string>& texts, std::string_view source,
                                                   std::string_view target, std::int32_t beam_size,
-                                                  std::int32_t batch_size) {
+                                                  std::int32_t batch_size, const CancelToken* abandon) {
     if (texts.empty())
         return std::vector<std::string>{};
     const auto copies = TRY(to_cstrings(texts));
@@ -65,9 +65,16 @@ Result<std::vector<std::string>> Model::translate(const std::vector<std::string>
     mt_translate_default_params(&params);
     params.beam_size = beam_size;
     params.batch = batch_size;
+    if (abandon) {
+        params.abort_callback = [](void* token) -> std::int32_t {
+            return static_cast<const CancelToken*>(token)->is_cancelled() ? 1 : 0;
+        };
+        params.abort_user_data = const_cast<CancelToken*>(abandon);
+    }
     mt_translations out{};
-    if (mt_translate(m_handle.get(), ptrs.data(), ptrs.size(), from.c_str(), to.c_str(), &params, &out) != MT_OK) {
-        auto error = engine_error(last_error());
+    if (const auto status = mt_translate(m_handle.get(), ptrs.data(), ptrs.size(), from.c_str(), to.c_str(), &params, &out);
+        status != MT_OK) {
+        auto error = status == MT_ABORTED ? CoreError::cancelled() : engine_error(last_error());
         mt_translations_free(&out);
         return fail(std::move(error));
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
+#include "core/job/job_context.hpp"
 
 struct mt_model;
 
@@ -26,9 +27,10 @@ public:
 
     Result<void> add_files(const std::vector<std::filesystem::path>& paths);
     // One translation per text, same order. An empty list never reaches the engine.
+    // Once `abandon` fires the run stops before its next batch with Cancelled.
     Result<std::vector<std::string>> translate(const std::vector<std::string>& texts, std::string_view source,
                                                std::string_view target, std::int32_t beam_size,
-                                               std::int32_t batch_size);
+                                               std::int32_t batch_size, const CancelToken* abandon = nullptr);
     std::vector<std::string> languages() const;
     bool has_language(std::string_view code) const;
     std::string core_id() const;

@@ -47,10 +47,11 @@ Result<void> FairUseEngine::admit(std::uint64_t chars, std::string_view from, st
     return m_inner->admit(chars, from, to);
 }
 
-runtime::Task<Result<std::string>> FairUseEngine::translate_chunk(std::string text, std::string from, std::string to) const {
+runtime::Task<Result<std::string>> FairUseEngine::translate_chunk(std::string text, std::string from, std::string to,
+                                                                  CancelToken abandon) const {
     auto taken = m_limiter.take(text::utf8::length(text), FairUseLimiter::Clock::now());
     CO_TRY(std::move(taken));
-    co_return co_await m_inner->translate_chunk(std::move(text), std::move(from), std::move(to));
+    co_return co_await m_inner->translate_chunk(std::move(text), std::move(from), std::move(to), std::move(abandon));
 }
 
 } // namespace core::offline

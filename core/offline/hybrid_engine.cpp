@@ -72,20 +72,22 @@ Result<void> HybridEngine::admit(std::uint64_t chars, std::string_view from, std
     return fail(needs_internet(m_languages, from, to));
 }
 
-runtime::Task<Result<std::string>> HybridEngine::offline_chunk(std::string text, std::string from, std::string to) const {
+runtime::Task<Result<std::string>> HybridEngine::offline_chunk(std::string text, std::string from, std::string to,
+                                                               CancelToken abandon) const {
     if (!m_languages.covers_pair(from, to))
         co_return fail(needs_internet(m_languages, from, to));
-    auto translated = co_await m_offline->translate_chunk(std::move(text), std::move(from), std::move(to));
+    auto translated = co_await m_offline->translate_chunk(std::move(text), std::move(from), std::move(to), std::move(abandon));
     if (translated)
         m_probe.record(Offline{m_label});
     co_return translated;
 }
 
-runtime::Task<Result<std::string>> HybridEngine::translate_chunk(std::string text, std::string from, std::string to) const {
+runtime::Task<Result<std::string>> HybridEngine::translate_chunk(std::string text, std::string from, std::string to,
+                                                                 CancelToken abandon) const {
     auto now = Clock::now();
     if (m_force || !m_connectivity.should_try_online(now))
-        co_return co_await offline_chunk(std::move(text), std::move(from), std::move(to));
-    auto online = co_await m_online->translate_chunk(text, from, to);
+        co_return co_await offline_chunk(std::move(text), std::move(from), std::move(to), std::move(abandon));
+    auto online = co_await m_online->translate_chunk(text, from, to, abandon);
     if (online) {
         m_connectivity.mark_online();
         m_probe.record(Online{});
@@ -94,7 +96,7 @@ runtime::Task<Result<std::string>> HybridEngine::translate_chunk(std::string tex
     if (online.error().kind() != ErrorKind::Network)
         co_return online;
     m_connectivity.record_failure(now);
-    co_return co_await offline_chunk(std::move(text), std::move(from), std::move(to));
+    co_return co_await offline_chunk(std::move(text), std::move(from), std::move(to), std::move(abandon));
 }
 
 } // namespace core::hybrid

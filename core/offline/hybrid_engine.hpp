@@ -85,11 +85,13 @@ public:
           m_online(std::move(online)), m_offline(std::move(offline)), m_probe(std::move(probe)), m_force(force) {}
 
     std::optional<std::string> offline_source() const { return m_label; }
-    runtime::Task<Result<std::string>> offline_chunk(std::string text, std::string from, std::string to) const;
+    runtime::Task<Result<std::string>> offline_chunk(std::string text, std::string from, std::string to,
+                                                     CancelToken abandon) const;
 
     Result<std::vector<translate::Language>> languages() const override { return m_online->languages(); }
     Result<void> admit(std::uint64_t chars, std::string_view from, std::string_view to) const override;
-    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to) const override;
+    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to,
+                                                       CancelToken abandon) const override;
 
 private:
     OfflineLanguages m_languages;

@@ -59,7 +59,7 @@ runtime::Task<Result<void>> verify(const ModelStore& store, fs::path path, const
     return runtime::Runtime::shared().spawn_blocking([key = store.key(), path = std::move(path), file]() -> Result<void> {
         TRY(decrypt_verified(key, path, file));
         return {};
-    });
+    }, "model verification failed");
 }
 
 Result<Transfer> Transfer::open(const ModelStore& store, fs::path dir, const ModelManifest& manifest, std::uint64_t total,

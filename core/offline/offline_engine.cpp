@@ -237,8 +237,10 @@ std::string Session::assemble(const std::vector<Unit>& units, std::vector<std::s
 }
 
 Result<std::vector<std::string>> Session::translate_many(const std::vector<std::string>& texts, std::string_view source,
-                                                         std::string_view target) const {
+                                                         std::string_view target, const CancelToken* abandon) const {
     std::lock_guard lock(*model_lock);
+    if (abandon)
+        TRY(abandon->check());
     TRY(ensure_language(source));
     TRY(ensure_language(target));
     std::vector<std::vector<Unit>> grouped;
@@ -251,7 +253,9 @@ Result<std::vector<std::string>> Session::translate_many(const std::vector<std::
     }
     std::vector<std::string> results;
     if (!batch_texts.empty()) {
-        auto translated = model->translate(batch_texts, source, target, beam, batch);
+        auto translated = model->translate(batch_texts, source, target, beam, batch, abandon);
+        if (!translated && translated.error().kind() == ErrorKind::Cancelled)
+            return fail(std::move(translated).error());
         if (!translated)
             return fail(CoreError::config(fmt::format("offline translate failed: {}", mt_sys::last_error())));
         results = std::move(*translated);
@@ -263,8 +267,9 @@ Result<std::vector<std::string>> Session::translate_many(const std::vector<std::
     return out;
 }
 
-Result<std::string> Session::translate(std::string text, std::string_view source, std::string_view target) const {
-    auto many = TRY(translate_many({std::move(text)}, source, target));
+Result<std::string> Session::translate(std::string text, std::string_view source, std::string_view target,
+                                       const CancelToken* abandon) const {
+    auto many = TRY(translate_many({std::move(text)}, source, target, abandon));
     return std::move(many.front());
 }
 
@@ -315,11 +320,14 @@ Result<std::shared_ptr<OfflineEngine>> OfflineEngine::load(std::optional<model_c
                       std::move(result_case));
 }
 
-runtime::Task<Result<std::string>> OfflineEngine::translate_chunk(std::string text, std::string from, std::string to) const {
+runtime::Task<Result<std::string>> OfflineEngine::translate_chunk(std::string text, std::string from, std::string to,
+                                                                  CancelToken abandon) const {
     return runtime::Runtime::shared().spawn_blocking(
-        [session = m_session, text = std::move(text), from = model_code(from), to = model_code(to)]() mutable {
-            return session.translate(std::move(text), from, to);
-        });
+        [session = m_session, text = std::move(text), from = model_code(from), to = model_code(to),
+         abandon = std::move(abandon)]() mutable {
+            return session.translate(std::move(text), from, to, &abandon);
+        },
+        "offline task failed");
 }
 
 Result<void> OfflineEngine::preload(const std::vector<std::string>& codes) const {

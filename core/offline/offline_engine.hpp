@@ -72,9 +72,11 @@ struct Session {
     std::int32_t beam = 1;
     std::int32_t batch = 1;
 
-    Result<std::string> translate(std::string text, std::string_view source, std::string_view target) const;
+    // Once `abandon` fires, stops before the next model batch with Cancelled.
+    Result<std::string> translate(std::string text, std::string_view source, std::string_view target,
+                                  const CancelToken* abandon = nullptr) const;
     Result<std::vector<std::string>> translate_many(const std::vector<std::string>& texts, std::string_view source,
-                                                    std::string_view target) const;
+                                                    std::string_view target, const CancelToken* abandon = nullptr) const;
     // With the model lock held.
     Result<void> ensure_language(std::string_view code) const;
     std::string assemble(const std::vector<Unit>& units, std::vector<std::string>::const_iterator& next,
@@ -93,7 +95,8 @@ public:
 
     Result<std::vector<translate::Language>> languages() const override { return m_languages; }
     Result<void> admit(std::uint64_t, std::string_view, std::string_view) const override { return {}; }
-    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to) const override;
+    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to,
+                                                       CancelToken abandon) const override;
 
     Result<void> preload(const std::vector<std::string>& codes) const;
     std::string backend_name() const;

@@ -20,12 +20,13 @@ runtime::Task<Result<void>> OnDemandPacks::ensure(std::string code) const {
     co_return Result<void>{};
 }
 
-runtime::Task<Result<std::string>> OnDemandPacks::translate_chunk(std::string text, std::string from, std::string to) const {
+runtime::Task<Result<std::string>> OnDemandPacks::translate_chunk(std::string text, std::string from, std::string to,
+                                                                  CancelToken abandon) const {
     auto source = co_await ensure(from);
     CO_TRY(std::move(source));
     auto target = co_await ensure(to);
     CO_TRY(std::move(target));
-    co_return co_await m_inner->translate_chunk(std::move(text), std::move(from), std::move(to));
+    co_return co_await m_inner->translate_chunk(std::move(text), std::move(from), std::move(to), std::move(abandon));
 }
 
 } // namespace core::offline

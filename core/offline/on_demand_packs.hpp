@@ -27,7 +27,8 @@ public:
     Result<void> admit(std::uint64_t chars, std::string_view from, std::string_view to) const override {
         return m_inner->admit(chars, from, to);
     }
-    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to) const override;
+    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to,
+                                                       CancelToken abandon) const override;
 
 private:
     translate::SharedEngine m_inner;

@@ -6,6 +6,8 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -15,6 +17,8 @@
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
+
+#include "core/error/core_error.hpp"
 
 namespace core::runtime {
 
@@ -37,8 +41,10 @@ public:
     asio::thread_pool& blocking_pool() { return m_blocking; }
 
     // Runs `work` on the blocking pool; the awaiting coroutine resumes on its own executor.
+    // When `work` returns a Result, an exception it throws becomes
+    // CoreError::Config "<failure>: <what>"; otherwise it reaches the awaiter.
     template <typename F>
-    Task<std::invoke_result_t<F>> spawn_blocking(F work);
+    Task<std::invoke_result_t<F>> spawn_blocking(F work, std::string_view failure = "blocking task failed");
 
     // Runs `task` on the runtime and waits for it; call only from outside the runtime's threads.
     template <typename T>
@@ -52,6 +58,11 @@ private:
 };
 
 namespace detail {
+template <typename T>
+constexpr bool is_result = false;
+template <typename T>
+constexpr bool is_result<Result<T>> = true;
+
 // co_spawn needs a default-constructible result; results may not be.
 template <typename T>
 struct Slot {
@@ -90,11 +101,27 @@ Task<Slot<T>> into_slot(Task<T> task) {
 } // namespace detail
 
 template <typename F>
-Task<std::invoke_result_t<F>> Runtime::spawn_blocking(F work) {
+Task<std::invoke_result_t<F>> Runtime::spawn_blocking(F work, std::string_view failure) {
     using R = std::invoke_result_t<F>;
-    auto slot = co_await asio::co_spawn(m_blocking, detail::run_work(std::move(work)), asio::use_awaitable);
-    if constexpr (!std::is_void_v<R>)
-        co_return std::move(*slot.value);
+    if constexpr (detail::is_result<R>) {
+        std::string what;
+        // A coroutine may not suspend inside a handler: the slot waits outside it.
+        std::optional<detail::Slot<R>> slot;
+        try {
+            slot.emplace(co_await asio::co_spawn(m_blocking, detail::run_work(std::move(work)), asio::use_awaitable));
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+            what = "unknown exception";
+        }
+        if (!slot)
+            co_return fail(CoreError::config(std::string(failure) + ": " + what));
+        co_return std::move(*slot->value);
+    } else {
+        auto slot = co_await asio::co_spawn(m_blocking, detail::run_work(std::move(work)), asio::use_awaitable);
+        if constexpr (!std::is_void_v<R>)
+            co_return std::move(*slot.value);
+    }
 }
 
 template <typename T>

@@ -66,8 +66,11 @@ Result<OnlineEngine> OnlineEngine::create(const TranslateSettings& settings) {
                         std::move(client));
 }
 
-Task<Result<std::string>> OnlineEngine::request(std::string text, std::string from, std::string to) const {
+Task<Result<std::string>> OnlineEngine::request(std::string text, std::string from, std::string to,
+                                                CancelToken abandon) const {
     http::Request request;
+    // The token lives in this frame, which waits for the transfer.
+    request.cancel = &abandon;
     request.method = "POST";
     request.url = m_url;
     request.headers.push_back({"Content-Type", "application/json"});
@@ -85,8 +88,9 @@ Result<std::vector<Language>> OnlineEngine::languages() const {
 
 Result<void> OnlineEngine::admit(std::uint64_t, std::string_view, std::string_view) const { return {}; }
 
-Task<Result<std::string>> OnlineEngine::translate_chunk(std::string text, std::string from, std::string to) const {
-    return request(std::move(text), std::move(from), std::move(to));
+Task<Result<std::string>> OnlineEngine::translate_chunk(std::string text, std::string from, std::string to,
+                                                        CancelToken abandon) const {
+    return request(std::move(text), std::move(from), std::move(to), std::move(abandon));
 }
 
 Result<TranslateClient> TranslateClient::online(TranslateSettings settings) {

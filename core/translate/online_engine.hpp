@@ -15,12 +15,14 @@ public:
     static Result<OnlineEngine> create(const TranslateSettings& settings);
 
     // The translated text, trimmed of surrounding whitespace.
-    runtime::Task<Result<std::string>> request(std::string text, std::string from, std::string to) const;
+    // Stops the transfer once `abandon` fires.
+    runtime::Task<Result<std::string>> request(std::string text, std::string from, std::string to,
+                                               CancelToken abandon = {}) const;
 
     Result<std::vector<Language>> languages() const override;
     Result<void> admit(std::uint64_t chars, std::string_view from, std::string_view to) const override;
-    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from,
-                                                       std::string to) const override;
+    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to,
+                                                       CancelToken abandon) const override;
 
     const std::string& url() const { return m_url; }
 

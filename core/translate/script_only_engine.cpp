@@ -25,8 +25,8 @@ Result<void> ScriptOnlyEngine::admit(std::uint64_t, std::string_view from, std::
     return fail(refusal(from, to));
 }
 
-runtime::Task<Result<std::string>> ScriptOnlyEngine::translate_chunk(std::string, std::string from,
-                                                                     std::string to) const {
+runtime::Task<Result<std::string>> ScriptOnlyEngine::translate_chunk(std::string, std::string from, std::string to,
+                                                                     CancelToken) const {
     return refuse(std::move(from), std::move(to));
 }
 

@@ -10,8 +10,8 @@ class ScriptOnlyEngine final : public TranslationEngine {
 public:
     Result<std::vector<Language>> languages() const override;
     Result<void> admit(std::uint64_t chars, std::string_view from, std::string_view to) const override;
-    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from,
-                                                       std::string to) const override;
+    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to,
+                                                       CancelToken abandon) const override;
 };
 
 } // namespace core::translate

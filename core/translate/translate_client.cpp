@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -11,6 +14,7 @@
 #include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -22,7 +26,11 @@ namespace core::translate {
 namespace {
 
 using runtime::Task;
-using PieceChannel = asio::experimental::concurrent_channel<void(asio::error_code, Result<std::string>)>;
+// (piece number, its result); the number `cancel_seen` says the job was cancelled.
+using Events = asio::experimental::concurrent_channel<void(asio::error_code, std::size_t, Result<std::string>)>;
+constexpr std::size_t cancel_seen = std::numeric_limits<std::size_t>::max();
+// How often a request looks at its job's cancel flag while chunks are out.
+constexpr auto cancel_poll = std::chrono::milliseconds(50);
 
 // The progress of one request: one report per finished chunk, in finishing order.
 struct ChunkProgress {
@@ -37,15 +45,19 @@ struct ChunkProgress {
 };
 
 // What the pieces of one request share. Pieces still running when the request
-// ends keep it alive, finish on their own and report nothing more.
+// ends keep it alive, are told to stop through `abandoned` and report nothing more.
 struct RequestState {
-    RequestState(SharedEngine engine, std::string from, std::string to, const JobContext& ctx, std::uint64_t total)
-        : engine(std::move(engine)), from(std::move(from)), to(std::move(to)), progress{ctx, 0, total} {}
+    RequestState(SharedEngine engine, std::string from, std::string to, const JobContext& ctx, std::uint64_t total,
+                 std::shared_ptr<Events> events)
+        : engine(std::move(engine)), from(std::move(from)), to(std::move(to)), progress{ctx, 0, total},
+          events(std::move(events)) {}
 
     SharedEngine engine;
     std::string from;
     std::string to;
     ChunkProgress progress;
+    // Room for every piece in flight and the cancel notice, so no send waits.
+    std::shared_ptr<Events> events;
     CancelToken abandoned;
 };
 
@@ -54,35 +66,46 @@ struct AbandonOnExit {
     ~AbandonOnExit() { token.cancel(); }
 };
 
-// A started piece: a Keep segment is ready at once, a Text one answers on its channel.
+// A started piece: a Keep segment is ready at once, a Text one answers on the events.
 struct Pending {
     std::size_t text_index = 0;
+    std::size_t number = 0;
     std::optional<std::string> ready;
-    std::shared_ptr<PieceChannel> channel;
 };
 
 Task<Result<std::string>> translate_piece(std::shared_ptr<RequestState> state, std::string text) {
     if (auto checked = state->progress.ctx.cancel.check(); !checked)
         co_return fail(std::move(checked).error());
-    auto translated = co_await state->engine->translate_chunk(std::move(text), state->from, state->to);
+    auto translated = co_await state->engine->translate_chunk(std::move(text), state->from, state->to, state->abandoned);
     if (translated && !state->abandoned.is_cancelled())
         state->progress.advance();
     co_return translated;
 }
 
-Task<void> run_piece(std::shared_ptr<RequestState> state, std::string text, std::shared_ptr<PieceChannel> channel) {
-    auto translated = co_await translate_piece(std::move(state), std::move(text));
-    channel->try_send(asio::error_code{}, std::move(translated));
+// Always answers, so the request never waits for a piece that threw.
+Task<void> run_piece(std::shared_ptr<RequestState> state, std::size_t number, std::string text) {
+    std::optional<Result<std::string>> translated;
+    try {
+        translated.emplace(co_await translate_piece(state, std::move(text)));
+    } catch (const std::exception& e) {
+        translated.emplace(fail(CoreError::config(std::string("translation failed: ") + e.what())));
+    } catch (...) {
+        translated.emplace(fail(CoreError::config("translation failed: unknown exception")));
+    }
+    state->events->try_send(asio::error_code{}, number, std::move(*translated));
 }
 
-Task<Result<std::string>> take(Pending& pending) {
-    if (pending.ready)
-        co_return std::move(*pending.ready);
-    auto received = co_await pending.channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
-    auto& [error, translated] = received;
-    if (error)
-        co_return fail(CoreError::cancelled());
-    co_return std::move(translated);
+// Turns a cancel of the job into an event, so the request ends while chunks are still out.
+Task<void> watch_cancel(std::shared_ptr<RequestState> state) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    while (!state->abandoned.is_cancelled()) {
+        if (state->progress.ctx.cancel.is_cancelled()) {
+            state->events->try_send(asio::error_code{}, cancel_seen, fail(CoreError::cancelled()));
+            co_return;
+        }
+        timer.expires_after(cancel_poll);
+        co_await timer.async_wait(asio::use_awaitable);
+    }
 }
 
 std::vector<std::string> convert_scripts(std::span<const std::string> texts, std::string_view from,
@@ -122,34 +145,46 @@ Task<Result<std::vector<std::string>>> TranslateClient::translate_many(std::span
     if (auto admitted = engine->admit(chars, from, to); !admitted)
         co_return fail(std::move(admitted).error());
 
-    auto state = std::make_shared<RequestState>(engine, from, to, ctx, chunks);
-    const AbandonOnExit abandon_on_exit{state->abandoned};
     const auto executor = co_await asio::this_coro::executor;
     const std::size_t bound = std::max<std::uint64_t>(settings.parallel_requests, 1);
+    auto events = std::make_shared<Events>(executor, bound + 1);
+    auto state = std::make_shared<RequestState>(engine, from, to, ctx, chunks, events);
+    const AbandonOnExit abandon_on_exit{state->abandoned};
+    asio::co_spawn(executor, watch_cancel(state), asio::detached);
     std::deque<Pending> window;
     std::size_t next = 0;
     const auto start_next = [&] {
-        const auto& [index, segment] = pieces[next++];
-        Pending pending{index, std::nullopt, nullptr};
-        if (segment.kind == Segment::Kind::Keep) {
+        const std::size_t number = next++;
+        const auto& [index, segment] = pieces[number];
+        Pending pending{index, number, std::nullopt};
+        if (segment.kind == Segment::Kind::Keep)
             pending.ready.emplace(segment.text);
-        } else {
-            pending.channel = std::make_shared<PieceChannel>(executor, 1);
-            asio::co_spawn(executor, run_piece(state, std::string(segment.text), pending.channel), asio::detached);
-        }
+        else
+            asio::co_spawn(executor, run_piece(state, number, std::string(segment.text)), asio::detached);
         window.push_back(std::move(pending));
     };
     while (next < pieces.size() && window.size() < bound)
         start_next();
 
+    // Pieces finish in any order; results are taken in list order.
+    std::map<std::size_t, Result<std::string>> finished;
     std::vector<std::string> outputs(texts.size());
     while (!window.empty()) {
-        auto translated = co_await take(window.front());
-        const std::size_t index = window.front().text_index;
+        Pending& front = window.front();
+        if (!front.ready) {
+            while (!finished.contains(front.number)) {
+                auto [error, number, translated] = co_await events->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+                if (error || number == cancel_seen)
+                    co_return fail(CoreError::cancelled());
+                finished.emplace(number, std::move(translated));
+            }
+            auto taken = finished.extract(front.number);
+            if (!taken.mapped())
+                co_return fail(std::move(taken.mapped()).error());
+            front.ready.emplace(std::move(*taken.mapped()));
+        }
+        outputs[front.text_index] += *front.ready;
         window.pop_front();
-        if (!translated)
-            co_return fail(std::move(translated).error());
-        outputs[index] += *translated;
         if (next < pieces.size())
             start_next();
     }

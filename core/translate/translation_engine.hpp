@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
+#include "core/job/job_context.hpp"
 #include "core/runtime/runtime.hpp"
 
 namespace core::translate {
@@ -28,9 +29,10 @@ public:
     // counts Unicode scalar values.
     virtual Result<void> admit(std::uint64_t chars, std::string_view from, std::string_view to) const = 0;
     // Translates one chunk. The strings are copied into the task; the engine
-    // must outlive it. Dropping the task before it completes abandons the chunk.
-    virtual runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from,
-                                                               std::string to) const = 0;
+    // must outlive it. `abandon` fires once the caller no longer wants the
+    // result: the engine then stops its work at the next point it can.
+    virtual runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to,
+                                                               CancelToken abandon) const = 0;
 };
 
 using SharedEngine = std::shared_ptr<const TranslationEngine>;

@@ -20,7 +20,12 @@ enum {
     MT_ERROR = -1,
     /* A language module was exported for another core. */
     MT_CORE_MISMATCH = -2,
+    /* The abort callback asked the run to stop. */
+    MT_ABORTED = -3,
 };
+
+/* Asked before each search batch; nonzero stops the run with MT_ABORTED. */
+typedef int32_t (*mt_abort_callback)(void* user_data);
 
 typedef struct mt_load_params {
     int32_t backend;    /* 0 automatic (first usable GPU, else CPU), 1 CPU only */
@@ -37,6 +42,8 @@ typedef struct mt_translate_params {
     int32_t max_len_extra;
     int32_t max_len;      /* upper bound of every output limit */
     int32_t batch;        /* sentences per search batch */
+    mt_abort_callback abort_callback; /* may be null */
+    void* abort_user_data;
 } mt_translate_params;
 
 /* Filled by mt_translate; texts and the array come from malloc/calloc and are

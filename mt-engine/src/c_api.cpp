@@ -50,6 +50,8 @@ std::int32_t guarded(Body&& body) {
         return MT_OK;
     } catch (const mt::modular::CoreMismatch& error) {
         record(MT_CORE_MISMATCH, error.what());
+    } catch (const mt::Aborted& error) {
+        record(MT_ABORTED, error.what());
     } catch (const std::exception& error) {
         record(MT_ERROR, error.what());
     } catch (...) {
@@ -130,7 +132,7 @@ mt_load_params* mt_load_default_params(mt_load_params* params) {
 
 mt_translate_params* mt_translate_default_params(mt_translate_params* params) {
     if (params)
-        *params = mt_translate_params{4, 1.0f, 2.0f, 10, 512, 8};
+        *params = mt_translate_params{4, 1.0f, 2.0f, 10, 512, 8, nullptr, nullptr};
     return params;
 }
 

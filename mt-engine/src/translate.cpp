@@ -56,22 +56,29 @@ Translated translate(const Model& model, Session& session, const Direction& dire
     std::vector<std::vector<std::int32_t>> encoded;
     encoded.reserve(texts.size());
     for (const auto& text : texts)
-        encoded.push_back(direction.encode(text));
-    std::vector<std::size_t> order(texts.size());
-    std::iota(order.begin(), order.end(), 0);
+        encoded.push_back(text.empty() ? std::vector<std::int32_t>{} : direction.encode(text));
+    // The empty text translates to the empty text; it needs no search.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (!texts[i].empty())
+            order.push_back(i);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return encoded[a].size() > encoded[b].size(); });
     SearchConfig settings = direction.search;
     settings.beam_size = std::max(params.beam_size, 1);
     settings.length_penalty = params.length_penalty;
+    Translated out;
+    out.texts.resize(texts.size());
+    if (order.empty())
+        return out;
     // The top-k step asks for twice the beam per row; ggml aborts beyond the vocabulary.
     if (settings.beam_size > 1 && 2 * static_cast<std::int64_t>(settings.beam_size) > direction.target_vocab())
         throw std::runtime_error("beam size " + std::to_string(settings.beam_size) +
                                  " is too large for a target vocabulary of " + std::to_string(direction.target_vocab()));
     const std::size_t batch = static_cast<std::size_t>(std::max(params.batch, 1));
-    Translated out;
-    out.texts.resize(texts.size());
     for (std::size_t first = 0; first < order.size(); first += batch) {
+        if (params.abort_callback && params.abort_callback(params.abort_user_data) != 0)
+            throw Aborted();
         const std::size_t last = std::min(order.size(), first + batch);
         std::vector<std::vector<std::int32_t>> sources;
         std::vector<std::int32_t> limits;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct Direction {
 
 Direction resolve(const Model& model, const std::string& source, const std::string& target);
 
+// A run stopped by its abort callback; the C border reports it as its own code.
+class Aborted : public std::runtime_error {
+public:
+    Aborted() : std::runtime_error("translation aborted") {}
+};
+
 struct Translated {
     std::vector<std::string> texts;
     std::uint64_t source_tokens = 0;
@@ -33,6 +40,7 @@ struct Translated {
 };
 
 // Translates every text (in input order) with the session of the caller's handle.
+// The empty text translates to the empty text without a search.
 Translated translate(const Model& model, Session& session, const Direction& direction,
                      const std::vector<std::string>& texts, const mt_translate_params& params);
 

@@ -81,6 +81,52 @@ TEST_F(CInterface, EmptyListStillResolvesTheDirection) {
     EXPECT_EQ(out.texts, nullptr);
 }
 
+// Nothing to search means nothing can fail: an empty list and empty texts come
+// back at once, whatever the beam.
+TEST_F(CInterface, EmptyTextsTranslateToEmptyTexts) {
+    const Handle handle = load_all();
+    const int beyond_vocabulary = static_cast<int>(mt_language_vocab_size(handle.get(), "kaa"));
+    const auto none = translate(handle.get(), {}, "uz", "kaa", beyond_vocabulary);
+    EXPECT_EQ(none.code, MT_OK) << mt_last_error();
+    const auto mixed = translate(handle.get(), {"", "salom", ""}, "uz", "kaa", 2);
+    ASSERT_EQ(mixed.code, MT_OK) << mt_last_error();
+    EXPECT_EQ(mixed.texts, (std::vector<std::string>{"", translate(handle.get(), {"salom"}, "uz", "kaa", 2).texts.at(0), ""}));
+    const auto empty = translate(handle.get(), {""}, "uz", "kaa", beyond_vocabulary);
+    EXPECT_EQ(empty.code, MT_OK) << mt_last_error();
+    EXPECT_EQ(empty.texts, std::vector<std::string>{""});
+}
+
+// The abort callback is asked before each batch; a nonzero answer stops the
+// run there with its own code and leaves the record empty.
+TEST_F(CInterface, AbortCallbackStopsBeforeTheNextBatch) {
+    const Handle handle = load_all();
+    const std::vector<std::string> texts(5, "salom kitob");
+    struct Asked {
+        int calls = 0;
+        int stop_at = 3;
+    } asked;
+    mt_translate_params params;
+    mt_translate_default_params(&params);
+    EXPECT_EQ(params.abort_callback, nullptr);
+    params.beam_size = 1;
+    params.batch = 1;
+    params.abort_callback = [](void* data) -> int32_t {
+        auto* a = static_cast<Asked*>(data);
+        return ++a->calls >= a->stop_at ? 1 : 0;
+    };
+    params.abort_user_data = &asked;
+    mt_translations out{};
+    const auto ptrs = pointers(texts);
+    EXPECT_EQ(mt_translate(handle.get(), ptrs.data(), ptrs.size(), "uz", "kaa", &params, &out), MT_ABORTED);
+    EXPECT_STREQ(mt_last_error(), "translation aborted");
+    EXPECT_EQ(asked.calls, 3);
+    EXPECT_EQ(out.texts, nullptr);
+    asked.stop_at = 100;
+    EXPECT_EQ(mt_translate(handle.get(), ptrs.data(), ptrs.size(), "uz", "kaa", &params, &out), MT_OK);
+    EXPECT_EQ(out.count, texts.size());
+    mt_translations_free(&out);
+}
+
 struct FailureCase {
     const char* label;
     int beam;

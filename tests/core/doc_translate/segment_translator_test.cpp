@@ -23,7 +23,7 @@ class ShoutingEngine final : public translate::TranslationEngine {
 public:
     Result<std::vector<translate::Language>> languages() const override { return std::vector<translate::Language>{}; }
     Result<void> admit(std::uint64_t, std::string_view, std::string_view) const override { return {}; }
-    Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string) const override {
+    Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string, CancelToken) const override {
         const std::lock_guard lock(mutex);
         chunks.push_back(text);
         return shout(std::move(text));

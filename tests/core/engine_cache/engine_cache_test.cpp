@@ -20,7 +20,7 @@ public:
     ~CountingEngine() override { --alive; }
     Result<std::vector<translate::Language>> languages() const override { return std::vector<translate::Language>{{m_name, m_name}}; }
     Result<void> admit(std::uint64_t, std::string_view, std::string_view) const override { return {}; }
-    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string) const override {
+    runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string, CancelToken) const override {
         co_return text;
     }
 

@@ -136,7 +136,7 @@ TEST(HybridEngine, UncoveredPairsNeedTheInternet) {
     Release release(channel);
     Chain chain = build_chain(service, channel, release, true);
     auto& rt = Runtime::shared();
-    auto result = rt.block_on(chain.engine->translate_chunk("Salom.", "uzn_Latn", "ru"));
+    auto result = rt.block_on(chain.engine->translate_chunk("Salom.", "uzn_Latn", "ru", {}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "ru needs an internet connection");
     EXPECT_EQ(chain.engine->admit(10, "de", "ru").error().text(), "de needs an internet connection");

@@ -67,15 +67,30 @@ TEST(OfflineEngine, TranslatesThroughTheRealEngineAndConvertsTheScript) {
     ASSERT_EQ(languages.size(), 2u);
     EXPECT_EQ(languages[1].code, "kaa"); // the model code kaa_Cyrl is shown as the catalog's
     auto& rt = Runtime::shared();
-    auto cyrillic = rt.block_on((*native)->translate_chunk("Salom dunyo.\nRahmat!", "uzn_Latn", "kaa"));
+    auto cyrillic = rt.block_on((*native)->translate_chunk("Salom dunyo.\nRahmat!", "uzn_Latn", "kaa", {}));
     ASSERT_TRUE(cyrillic) << cyrillic.error().text();
     EXPECT_NE(cyrillic->find('\n'), std::string::npos); // the line break stays where it was
 
     auto latin = *OfflineEngine::load(key, pack.store.path(), 1, 2, 4, "latin");
-    auto converted = rt.block_on(latin->translate_chunk("Salom dunyo.\nRahmat!", "uzn_Latn", "kaa"));
+    auto converted = rt.block_on(latin->translate_chunk("Salom dunyo.\nRahmat!", "uzn_Latn", "kaa", {}));
     ASSERT_TRUE(converted);
     EXPECT_EQ(*converted, transliterate::transliterate(*cyrillic, "kaa_cyrillic", "kaa_latin").value());
-    EXPECT_EQ(*rt.block_on(latin->translate_chunk(" \n ", "uzn_Latn", "kaa")), " \n ");
+    EXPECT_EQ(*rt.block_on(latin->translate_chunk(" \n ", "uzn_Latn", "kaa", {})), " \n ");
+}
+
+// An abandoned chunk stops before the model's next batch; the engine stays
+// usable afterwards.
+TEST(OfflineEngine, AnAbandonedChunkStopsBeforeTheNextBatch) {
+    InstalledPack pack;
+    mt_sys::silence_logs();
+    auto engine = *OfflineEngine::load(key, pack.store.path(), 1, 1, 1, "native");
+    CancelToken abandon;
+    abandon.cancel();
+    auto& rt = Runtime::shared();
+    const auto stopped = rt.block_on(engine->translate_chunk("Salom dunyo.\nRahmat!", "uzn_Latn", "kaa", abandon));
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().kind(), ErrorKind::Cancelled);
+    EXPECT_TRUE(rt.block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa", {})));
 }
 
 TEST(OfflineEngine, DecipheredCopiesGoWithTheEngine) {
@@ -86,7 +101,7 @@ TEST(OfflineEngine, DecipheredCopiesGoWithTheEngine) {
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
     {
         auto engine = *OfflineEngine::load(key, pack.store.path(), 1, 1, 1, "native");
-        ASSERT_TRUE(Runtime::shared().block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa")));
+        ASSERT_TRUE(Runtime::shared().block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa", {})));
         std::vector<fs::path> copies;
         for (const auto& entry : fs::recursive_directory_iterator(tmp.path()))
             copies.push_back(entry.path().filename());
@@ -120,13 +135,13 @@ TEST(OfflineEngine, MissingPacksAndKeysAreNamed) {
     fs::rename(module, pack.store.path() / "aside");
     auto engine = *OfflineEngine::load(key, pack.store.path(), 1, 1, 1, "native");
     auto& rt = Runtime::shared();
-    EXPECT_EQ(rt.block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa")).error().text(),
+    EXPECT_EQ(rt.block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa", {})).error().text(),
               "the offline language pack kaa_Cyrl is not installed");
-    EXPECT_EQ(rt.block_on(engine->translate_chunk("Salom.", "uzn_Latn", "ru")).error().text(),
+    EXPECT_EQ(rt.block_on(engine->translate_chunk("Salom.", "uzn_Latn", "ru", {})).error().text(),
               "configuration error: the offline model has no language ru");
     // Once the pack is there, the same engine adds it.
     fs::rename(pack.store.path() / "aside", module);
-    EXPECT_TRUE(rt.block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa")));
+    EXPECT_TRUE(rt.block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa", {})));
 }
 
 TEST(OfflineEngine, ConcurrentChunksIntoANewLanguageAddItsModuleOnce) {
@@ -136,7 +151,7 @@ TEST(OfflineEngine, ConcurrentChunksIntoANewLanguageAddItsModuleOnce) {
     std::atomic<int> ok = 0;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            if (Runtime::shared().block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa")))
+            if (Runtime::shared().block_on(engine->translate_chunk("Salom.", "uzn_Latn", "kaa", {})))
                 ++ok;
         });
     for (auto& t : threads)

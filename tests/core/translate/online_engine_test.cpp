@@ -185,6 +185,25 @@ TEST(OnlineEngine, SlowReplyTimesOutAsNetwork) {
     EXPECT_EQ(translated.error().kind(), ErrorKind::Network);
 }
 
+// A chunk the caller gave up on stops its transfer instead of waiting for
+// the reply (the server would answer "late" after three seconds).
+TEST(OnlineEngine, AbandonedChunkStopsItsTransfer) {
+    FakeTranslationServer server;
+    auto settings = default_translate_settings();
+    settings.base_url = server.base_url();
+    const auto engine = OnlineEngine::create(settings).value();
+    CancelToken abandon;
+    std::thread giving_up([&] {
+        while (server.requests() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        abandon.cancel();
+    });
+    const auto translated = runtime::Runtime::shared().block_on(engine.translate_chunk("sleep", "uzn_Latn", "kaa", abandon));
+    giving_up.join();
+    ASSERT_FALSE(translated.has_value()) << *translated;
+    EXPECT_EQ(translated.error().kind(), ErrorKind::Cancelled);
+}
+
 TEST(OnlineEngine, UnreachableServerIsNetwork) {
     auto settings = default_translate_settings();
     {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <new>
+#include <thread>
 
 #include <asio/steady_timer.hpp>
 #include <fmt/format.h>
@@ -55,12 +57,77 @@ public:
             return fail(CoreError::fair_use(FairLimit::Day));
         return {};
     }
-    Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string) const override {
+    Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string, CancelToken) const override {
         return bracket_later(m_recorder, std::move(text));
     }
 
 private:
     std::shared_ptr<Recorder> m_recorder;
+};
+
+// Engines that throw std::bad_alloc, from the awaiting coroutine or from work
+// on the blocking pool.
+class ThrowingEngine final : public TranslationEngine {
+public:
+    explicit ThrowingEngine(bool on_pool) : m_on_pool(on_pool) {}
+    Result<std::vector<Language>> languages() const override { return std::vector<Language>{}; }
+    Result<void> admit(std::uint64_t, std::string_view, std::string_view) const override { return {}; }
+    Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string, CancelToken) const override {
+        if (m_on_pool)
+            return runtime::Runtime::shared().spawn_blocking(
+                [text]() -> Result<std::string> {
+                    if (text.find("throw") != std::string::npos)
+                        throw std::bad_alloc();
+                    return text;
+                },
+                "offline task failed");
+        return throw_now(std::move(text));
+    }
+
+private:
+    static Task<Result<std::string>> throw_now(std::string text) {
+        if (text.find("throw") != std::string::npos)
+            throw std::bad_alloc();
+        co_return text;
+    }
+    bool m_on_pool;
+};
+
+// An engine whose chunks containing "slow" wait (up to 20 s) until they are
+// abandoned, and whose chunks containing "fail" fail at once.
+struct Patience {
+    std::atomic<int> waiting = 0;
+    std::atomic<int> abandoned = 0;
+    std::atomic<int> ended = 0;
+};
+
+Task<Result<std::string>> wait_to_be_abandoned(std::shared_ptr<Patience> patience, std::string text, CancelToken abandon) {
+    if (text.find("fail") != std::string::npos)
+        co_return fail(CoreError::network("failed: " + text));
+    ++patience->waiting;
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (int i = 0; i < 2000 && !abandon.is_cancelled(); ++i) {
+        timer.expires_after(std::chrono::milliseconds(10));
+        co_await timer.async_wait(asio::use_awaitable);
+    }
+    if (abandon.is_cancelled())
+        ++patience->abandoned;
+    ++patience->ended;
+    co_return "[" + text + "]";
+}
+
+class PatientEngine final : public TranslationEngine {
+public:
+    explicit PatientEngine(std::shared_ptr<Patience> patience) : m_patience(std::move(patience)) {}
+    Result<std::vector<Language>> languages() const override { return std::vector<Language>{}; }
+    Result<void> admit(std::uint64_t, std::string_view, std::string_view) const override { return {}; }
+    Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string,
+                                              CancelToken abandon) const override {
+        return wait_to_be_abandoned(m_patience, std::move(text), std::move(abandon));
+    }
+
+private:
+    std::shared_ptr<Patience> m_patience;
 };
 
 struct Fixture {
@@ -174,6 +241,69 @@ TEST(TranslateClient, TranslateMatchesTranslateManyWithoutProgress) {
     const auto one = runtime::Runtime::shared().block_on(f.client->translate(" Salom.\n", "uzn_Latn", "kaa"));
     EXPECT_EQ(one, " [Salom.]\n");
     EXPECT_TRUE(f.reports.empty());
+}
+
+} // namespace
+} // namespace core::translate
+
+namespace core::translate {
+namespace {
+
+TEST(TranslateClient, AnEngineThatThrowsFailsTheRequestInsteadOfHangingIt) {
+    struct Case {
+        bool on_pool;
+        std::string expected;
+    };
+    const Case cases[] = {{true, "configuration error: offline task failed: std::bad_alloc"},
+                          {false, "configuration error: translation failed: std::bad_alloc"}};
+    for (const auto& c : cases) {
+        auto settings = default_translate_settings();
+        settings.chunk_chars = 6;
+        const TranslateClient client(settings, std::make_shared<ThrowingEngine>(c.on_pool));
+        const std::vector<std::string> texts{"fine.\n\nthrow.\n\nfine."};
+        const auto outputs = runtime::Runtime::shared().block_on(client.translate_many(texts, "uzn_Latn", "kaa", JobContext::silent()));
+        ASSERT_FALSE(outputs.has_value());
+        EXPECT_EQ(outputs.error().kind(), ErrorKind::Config);
+        EXPECT_EQ(outputs.error().text(), c.expected);
+    }
+}
+
+// After the first error or a cancel, the chunks still out are abandoned: the
+// request does not wait for them, and each engine call is told to stop.
+TEST(TranslateClient, AnEndedRequestAbandonsTheChunksStillOut) {
+    struct Case {
+        std::string text;
+        bool cancel;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {"fail.\n\nslow one.\n\nslow two.", false, ErrorKind::Network},
+        {"slow one.\n\nslow two.", true, ErrorKind::Cancelled},
+    };
+    for (const auto& c : cases) {
+        auto patience = std::make_shared<Patience>();
+        auto settings = default_translate_settings();
+        settings.chunk_chars = 10;
+        settings.parallel_requests = 8;
+        const TranslateClient client(settings, std::make_shared<PatientEngine>(patience));
+        auto ctx = JobContext::silent();
+        std::thread cancelling([&] {
+            if (!c.cancel)
+                return;
+            while (patience->waiting < 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ctx.cancel.cancel();
+        });
+        const std::vector<std::string> texts{c.text};
+        const auto outputs = runtime::Runtime::shared().block_on(client.translate_many(texts, "uzn_Latn", "kaa", ctx));
+        cancelling.join();
+        ASSERT_FALSE(outputs.has_value()) << c.text;
+        EXPECT_EQ(outputs.error().kind(), c.kind) << c.text;
+        // Both slow chunks were sent; each must hear it was abandoned.
+        while (patience->ended < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(patience->abandoned.load(), 2) << c.text;
+    }
 }
 
 } // namespace
