@@ -132,5 +132,7 @@ int main() {
     if (const char* value = std::getenv("RAVILO_TEST_PROBES")) probes = value;
     TestOutputs hooks(*page, parse_screenshot(std::getenv("RAVILO_TEST_SCREENSHOT")), std::move(probes));
     (*window)->run(hooks);
+    // The page's threads may still ask the window for repaints: end them first.
+    page.reset();
     return 0;
 }

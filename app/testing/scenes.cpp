@@ -5,10 +5,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/platform/texture.hpp"
+#include "app/ui/colour.hpp"
 #include "app/ui/layout.hpp"
 #include "app/ui/widgets.hpp"
 
@@ -51,6 +54,16 @@ ImRect whole_window() {
 
 const ui::PanelFrame page_frame{IM_COL32(255, 255, 255, 255), 0, 0, 24};
 
+// A square of `size` points drawn by `paint`, recorded as a probe.
+template <typename Paint>
+void swatch(ui::Ui& ui, std::string_view id, float size, Paint paint) {
+    ImVec2 min = ImGui::GetCursorScreenPos();
+    ImVec2 max(min.x + ui.px(size), min.y + ui.px(size));
+    paint(*ImGui::GetWindowDrawList(), min, max);
+    ImGui::Dummy(ImVec2(max.x - min.x, max.y - min.y));
+    ui.probes().record({std::string(id), ui::Role::Text, {}, {min.x, min.y, max.x, max.y}});
+}
+
 class Specimen final : public platform::WindowHooks {
 public:
     void frame(ui::Ui& ui) override {
@@ -65,9 +78,35 @@ public:
             ImGui::PopFont();
             ImGui::Spacing();
         }
+        // Colours over the white page: one with a straight form, one that
+        // needs the premultiplied blend, and an uploaded texture.
+        swatch(ui, "swatch.straight", 40, [](ImDrawList& list, ImVec2 min, ImVec2 max) {
+            ui::fill_premultiplied(list, min, max, {17, 45, 106, 115});
+        });
+        ImGui::SameLine();
+        swatch(ui, "swatch.premultiplied", 40, [](ImDrawList& list, ImVec2 min, ImVec2 max) {
+            ui::fill_premultiplied(list, min, max, {180, 140, 0, 96});
+        });
+        ImGui::SameLine();
+        if (!m_texture) {
+            std::vector<std::uint8_t> green(16 * 16 * 4);
+            for (std::size_t i = 0; i < green.size(); i += 4) {
+                green[i] = 22;
+                green[i + 1] = 163;
+                green[i + 2] = 74;
+                green[i + 3] = 255;
+            }
+            m_texture = platform::Texture::upload_rgba(16, 16, green);
+        }
+        swatch(ui, "swatch.texture", 40, [&](ImDrawList& list, ImVec2 min, ImVec2 max) {
+            list.AddImage(m_texture.id(), min, max);
+        });
         ui::end_panel();
     }
     bool close_requested() override { return true; }
+
+private:
+    platform::Texture m_texture;
 };
 
 class Input final : public platform::WindowHooks {

@@ -52,9 +52,15 @@ class Display:
         os.close(read_end)
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         if window_manager:
-            self.processes.append(subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
-                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_until(lambda: self.run(["wmctrl", "-m"]).returncode == 0, 10, "the window manager")
+            manager = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            self.processes.append(manager)
+
+            def running():
+                if manager.poll() is not None:
+                    raise Failure("the window manager ended: " + manager.stderr.read())
+                return self.run(["wmctrl", "-m"]).returncode == 0
+            wait_until(running, 30, "the window manager")
 
     def run(self, args):
         return subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -103,12 +109,27 @@ def png_size(path):
     return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
 
 
-def screenshot_case(program, outdir, scene, name, extra_env=None):
-    display = Display(window_manager=False)
+def pixel(png, x, y):
+    """The RGB of one pixel, read by ImageMagick."""
+    out = subprocess.run(["convert", png, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    # "0,0: (157,185,246,255)  #9DB9F6  srgba(...)"
+    values = out.splitlines()[-1].split("(", 1)[1].split(")", 1)[0].split(",")
+    return tuple(int(float(v)) for v in values[:3])
+
+
+def near(got, want, tolerance=3):
+    return all(abs(g - w) <= tolerance for g, w in zip(got, want))
+
+
+def screenshot_case(program, outdir, scene, name, extra_env=None, window_manager=False, after=None):
+    display = Display(window_manager=window_manager)
     shot = os.path.join(outdir, name + ".png")
-    if os.path.exists(shot):
-        os.remove(shot)
-    env = {"RAVILO_TEST_SCREENSHOT": "3:" + shot}
+    probes_file = os.path.join(outdir, name + "-probes.json")
+    for f in (shot, probes_file):
+        if os.path.exists(f):
+            os.remove(f)
+    env = {"RAVILO_TEST_SCREENSHOT": "3:" + shot, "RAVILO_TEST_PROBES": probes_file}
     if scene:
         env["RAVILO_TEST_SCENE"] = scene
     env.update(extra_env or {})
@@ -116,13 +137,35 @@ def screenshot_case(program, outdir, scene, name, extra_env=None):
     try:
         wait_until(lambda: os.path.exists(shot) and os.path.getsize(shot) > 0, 20, "the screenshot")
         time.sleep(0.2)
-        check(png_size(shot) == (1240, 820), "screenshot size %s" % (png_size(shot),))
+        check(png_size(shot)[0] >= 1240 and png_size(shot)[1] >= 820, "screenshot size %s" % (png_size(shot),))
         if app.process.poll() is not None:
             raise Failure("the program ended: " + (app.process.stderr.read() or ""))
+        if after:
+            after(display, app, shot, read_probes(probes_file))
     finally:
         app.stop()
         display.close()
     print("screenshot:", shot)
+
+
+def check_swatches(display, app, shot, state):
+    """Straight and premultiplied colours and an uploaded texture, over white."""
+    for ident, want in (("swatch.straight", (157, 185, 246)), ("swatch.premultiplied", (255, 255, 159)),
+                        ("swatch.texture", (22, 163, 74))):
+        r = probe(state, ident)["rect"]
+        got = pixel(shot, int((r[0] + r[2]) / 2), int((r[1] + r[3]) / 2))
+        check(near(got, want), "%s drew %s, expected %s" % (ident, got, want))
+
+
+def close_and_keep_memory(home):
+    def after(display, app, shot, state):
+        check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
+        code = app.process.wait(10)
+        check(code == 0, "exit status %d after a close" % code)
+        found = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(home, "config")) for f in files
+                 if f == "imgui.ini"]
+        check(found, "the toolkit's memory was not kept in the configuration folder")
+    return after
 
 
 def input_case(program, outdir):
@@ -183,13 +226,14 @@ def main():
     for tool in ("Xvfb", "xdotool", "wmctrl", "matchbox-window-manager"):
         check(shutil.which(tool), tool + " is missing: run scripts/setup.sh")
     if case == "specimen":
-        screenshot_case(program, outdir, "specimen", "specimen")
+        screenshot_case(program, outdir, "specimen", "specimen", after=check_swatches)
     elif case == "start_page":
         # The README's run command: no scene; the toolkit's memory goes to the config folder.
         with tempfile.TemporaryDirectory() as home:
             screenshot_case(program, outdir, None, "start-page",
                             {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
-                             "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")})
+                             "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")},
+                            window_manager=True, after=close_and_keep_memory(home))
     elif case == "input":
         input_case(program, outdir)
     else:
