@@ -125,7 +125,8 @@ int main() {
     platform::NoOpener opener;
     auto window = platform::GlfwWindow::open(options, dialogs, opener);
     if (!window) {
-        fmt::print(stderr, "ravilo-desktop: {}\n", window.error().text());
+        const std::string* detail = window.error().as_text(); // without the error kind's prefix
+        fmt::print(stderr, "ravilo-desktop: {}\n", detail ? *detail : window.error().text());
         return 1;
     }
     std::optional<std::filesystem::path> probes;
