@@ -203,6 +203,11 @@ void collect_embeds(xml::Element& element, std::vector<xml::Element*>& out) {
 // Same name and attributes; children are not compared.
 bool same_head(const xml::Element& a, const xml::Element& b) { return a.name == b.name && a.attrs == b.attrs; }
 
+// The comment a run of text (not a reference atom) is tied to.
+std::optional<std::size_t> anchored_comment(const Run& run) {
+    return run.text != atom_text ? run.comment : std::nullopt;
+}
+
 } // namespace
 
 std::optional<xml::Element> Writer::usable(const std::optional<Native>& native) const {
@@ -300,7 +305,7 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
         return std::vector{text_run("1", std::move(props), "t")};
     if (run.image)
         return image(std::move(props), *run.image);
-    if (run.comment && !usable(run.native) && *run.comment < m_document.comments.size()) {
+    if (run.comment && run.text == atom_text && !usable(run.native) && *run.comment < m_document.comments.size()) {
         const auto& id = m_document.comments[*run.comment].id;
         return std::vector{run_with(std::move(props), {wel("commentReference").with_attr("w:id", id)})};
     }
@@ -343,7 +348,8 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
     std::vector<xml::Node> content;
     xml::Stack open;
     std::vector<xml::Element> heads; // the open wrappers as the runs name them
-    for (const auto& run : runs) {
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        const auto& run = runs[index];
         std::vector<xml::Element> chain;
         std::optional<xml::Element> base;
         if (auto wrapper = usable(run.wrapper)) {
@@ -439,8 +445,19 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
 
         bool deleted = std::ranges::any_of(open, [](const xml::Element& e) { return e.is("del"); });
         auto elements = TRY(this->run(run, std::move(base), deleted, mode));
+        // Text tied to a comment is that comment's range, its reference after it.
+        auto comment = anchored_comment(run);
+        if (comment && *comment >= m_document.comments.size())
+            comment.reset();
+        const std::string* comment_id = comment ? &m_document.comments[*comment].id : nullptr;
+        if (comment_id && (index == 0 || anchored_comment(runs[index - 1]) != comment))
+            xml::push_into(open, content, wel("commentRangeStart").with_attr("w:id", *comment_id));
         for (auto& element : elements)
             xml::push_into(open, content, std::move(element));
+        if (comment_id && (index + 1 == runs.size() || anchored_comment(runs[index + 1]) != comment)) {
+            xml::push_into(open, content, wel("commentRangeEnd").with_attr("w:id", *comment_id));
+            xml::push_into(open, content, wel("r").with_child(wel("commentReference").with_attr("w:id", *comment_id)));
+        }
     }
     while (!open.empty())
         xml::close(open, content);

@@ -294,6 +294,35 @@ TEST(DocxWriteMarkup, StoredRunPropertiesChangeOnlyWhereTheModelDiffers) {
     }
 }
 
+// Text the model ties to a comment (not a reference atom) once became a bare
+// reference and lost its words.
+TEST(DocxWriteMarkup, TextTiedToACommentStaysInsideTheCommentsRange) {
+    Paragraph paragraph = Paragraph::plain("before ");
+    document::Run noted = document::Run::plain("noted", RunStyle{.bold = true});
+    noted.comment = 0;
+    document::Run more = document::Run::plain(" words");
+    more.comment = 0;
+    paragraph.runs.insert(paragraph.runs.end(), {noted, more, document::Run::plain(" after")});
+    auto document = Document::from_paragraphs({paragraph});
+    document.comments.push_back(Comment{.id = "4", .author = "Ann", .date = {}, .text = "remark"});
+    auto written = write(document);
+    ASSERT_TRUE(written) << written.error().text();
+    auto body = testing_fixture::entry(as_text(*written), "word/document.xml");
+    auto start = body.find(R"(<w:commentRangeStart w:id="4"/>)");
+    auto end = body.find(R"(<w:commentRangeEnd w:id="4"/>)");
+    auto reference = body.find(R"(<w:commentReference w:id="4"/>)");
+    ASSERT_NE(start, std::string::npos) << body;
+    EXPECT_LT(start, body.find("noted"));
+    EXPECT_GT(end, body.find(" words"));
+    EXPECT_GT(reference, end);
+    EXPECT_EQ(body.find("commentReference", reference + 5), std::string::npos) << "one reference for the whole range";
+    auto again = read(*written);
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(again->plain_text(), "before noted words after");
+    ASSERT_EQ(again->comments.size(), 1u);
+    EXPECT_EQ(again->comments[0].text, "remark");
+}
+
 TEST(DocxWriteMarkup, DrawingPastedFromAnotherDocumentGetsItsOwnMedia) {
     Fixture with_picture{.body = drawing_body("rIdPic"),
                          .rels = {{"rIdPic", "image", "media/a.png"}},
