@@ -79,6 +79,9 @@ int run_convert(Args args) {
     auto saved = core::document::save(*document, args[1], *format);
     if (!saved)
         return report(saved.error());
+    if (auto dropped = saved->dropped_characters)
+        fmt::print(stderr, "warning: {} character{} the format cannot hold {} left out\n", dropped, dropped == 1 ? "" : "s",
+                   dropped == 1 ? "was" : "were");
     return 0;
 }
 

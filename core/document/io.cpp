@@ -166,32 +166,41 @@ Result<Document> read_path(const std::filesystem::path& path, DocFormat format, 
 
 Result<Bytes> write(const Document& document, DocFormat format, Unencodable unencodable,
                     const FormatRegistry& registry) {
+    auto written = TRY(write_reporting(document, format, unencodable, registry));
+    return std::move(written.bytes);
+}
+
+Result<Written> write_reporting(const Document& document, DocFormat format, Unencodable unencodable,
+                                const FormatRegistry& registry) {
     if (format == DocFormat::Rtfd)
         return fail(CoreError::convert("saving rtfd is not supported"));
     auto codec = registry.codec(format);
     if (!codec)
         return fail(unsupported("saving", format));
     if (format == DocFormat::Docx || format == DocFormat::Odt) {
+        if (codec->write_reporting)
+            return codec->write_reporting(document);
         if (!codec->write_bytes)
             return fail(unsupported("saving", format));
-        return codec->write_bytes(document);
+        return Written{TRY(codec->write_bytes(document)), 0};
     }
     if (!codec->write_text)
         return fail(unsupported("saving", format));
     std::string text = codec->write_text(document);
     if (format == DocFormat::Rtf)
-        return utf8_bytes(text);
+        return Written{utf8_bytes(text), 0};
     // HTML always declares UTF-8; Markdown and plain text go back the way they came.
     SourceEncoding encoding;
     if (format != DocFormat::Html && document.encoding)
         encoding = *document.encoding;
-    return encode(text, encoding, unencodable, registry, format);
+    return Written{TRY(encode(text, encoding, unencodable, registry, format)), 0};
 }
 
-Result<void> save(const Document& document, const std::filesystem::path& path, DocFormat format,
-                  Unencodable unencodable, const FormatRegistry& registry) {
-    auto bytes = TRY(write(document, format, unencodable, registry));
-    return write_atomically(path, bytes);
+Result<SaveReport> save(const Document& document, const std::filesystem::path& path, DocFormat format,
+                        Unencodable unencodable, const FormatRegistry& registry) {
+    auto written = TRY(write_reporting(document, format, unencodable, registry));
+    TRY(write_atomically(path, written.bytes));
+    return SaveReport{written.dropped_characters};
 }
 
 std::filesystem::path part_path(const std::filesystem::path& target) {

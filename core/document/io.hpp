@@ -46,12 +46,25 @@ struct TextCodec {
     std::function<EncodedText(std::string_view, const SourceEncoding&)> encode;
 };
 
+// Bytes of a saved document and what the format could not hold: characters
+// XML 1.0 forbids (most C0 controls) are left out so the file stays readable.
+struct Written {
+    Bytes bytes;
+    std::size_t dropped_characters = 0;
+};
+
+// What a successful save left out, for the caller to warn about.
+struct SaveReport {
+    std::size_t dropped_characters = 0;
+};
+
 // The reader and writer of one format; each format fills the members that fit it.
 struct FormatCodec {
     std::function<Result<Document>(std::span<const std::byte>)> read_bytes;   // Docx, Odt, Rtf, Text
     std::function<Result<Document>(std::string_view)> read_text;              // Html, Markdown (decoded text)
     std::function<Result<Document>(const std::filesystem::path&)> read_bundle;  // Rtfd (the directory)
     std::function<Result<Bytes>(const Document&)> write_bytes;                // Docx, Odt
+    std::function<Result<Written>(const Document&)> write_reporting;          // write_bytes with what it left out
     std::function<std::string(const Document&)> write_text;                   // Rtf, Html, Markdown, Text
 };
 
@@ -85,9 +98,12 @@ Result<Document> read_path(const std::filesystem::path& path, DocFormat format, 
 // The document is only read.
 Result<Bytes> write(const Document& document, DocFormat format, Unencodable unencodable = Unencodable::Refuse,
                     const FormatRegistry& registry = FormatRegistry::shared());
+// As write, with what the format could not hold.
+Result<Written> write_reporting(const Document& document, DocFormat format, Unencodable unencodable = Unencodable::Refuse,
+                                const FormatRegistry& registry = FormatRegistry::shared());
 // write, then write_atomically; on a write error no file is touched.
-Result<void> save(const Document& document, const std::filesystem::path& path, DocFormat format,
-                  Unencodable unencodable = Unencodable::Refuse, const FormatRegistry& registry = FormatRegistry::shared());
+Result<SaveReport> save(const Document& document, const std::filesystem::path& path, DocFormat format,
+                        Unencodable unencodable = Unencodable::Refuse, const FormatRegistry& registry = FormatRegistry::shared());
 // Writes "<name>.<ext>.part" beside the target, flushes it to disk and renames
 // it over the target. The target is untouched on failure; the .part file stays.
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::byte> bytes);

@@ -26,6 +26,8 @@ void install_reader(FormatRegistry& registry);
 // The document as DOCX bytes. A document read from DOCX is written back into
 // its own package: parts and markup the model does not hold stay as they were.
 Result<Bytes> write(const Document& document);
+// As write, counting the characters XML cannot hold (left out of the file).
+Result<Written> write_reporting(const Document& document);
 // Plugs `write` into the registry's Docx codec, keeping a reader already there.
 void install_writer(FormatRegistry& registry);
 

@@ -93,13 +93,13 @@ Result<void> write_notes(Writer& writer, const Document& document, Parts& parts,
     writer.leave();
     root.extend_elements(std::move(written));
     ensure_word_namespaces(root);
-    package.put(name, xml::serialize(root));
+    package.put(name, writer.serialize(root));
     return {};
 }
 
 // Comments live in their own part; one whose text, author and date are as read
 // keeps its stored element, so its formatting survives.
-Result<void> write_comments(const Document& document, Parts& parts, package::Package& package,
+Result<void> write_comments(Writer& writer, const Document& document, Parts& parts, package::Package& package,
                             const std::optional<Previous>& previous) {
     auto existing_name = parts.rels.by_type(comments_type);
     auto existing = TRY(Parts::optional(package, existing_name));
@@ -134,13 +134,18 @@ Result<void> write_comments(const Document& document, Parts& parts, package::Pac
         root.push(kept ? *kept : comment_element(comment));
     }
     ensure_word_namespaces(root);
-    package.put(name, xml::serialize(root));
+    package.put(name, writer.serialize(root));
     return {};
 }
 
 } // namespace
 
 Result<Bytes> write(const Document& document) {
+    auto written = TRY(write_reporting(document));
+    return std::move(written.bytes);
+}
+
+Result<Written> write_reporting(const Document& document) {
     std::optional<package::Package> reopened;
     std::optional<Parts> located;
     if (document.source && document.source->size() >= 2 && (!document.origin || *document.origin == DocFormat::Docx)) {
@@ -190,7 +195,7 @@ Result<Bytes> write(const Document& document) {
     Writer writer(document, parts, package, std::move(note_ids), next_id, reuse);
     auto body_elements = TRY(writer.blocks(document.blocks));
     TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
-    TRY(write_comments(document, parts, package, previous));
+    TRY(write_comments(writer, document, parts, package, previous));
     body_elements.push_back(TRY(writer.section(source_section ? *source_section : wel("sectPr"), previous)));
 
     auto* body = root.child("body");
@@ -201,18 +206,19 @@ Result<Bytes> write(const Document& document) {
     body->children.clear();
     body->extend_elements(std::move(body_elements));
     ensure_word_namespaces(root);
-    package.put(parts.main, xml::serialize(root));
+    package.put(parts.main, writer.serialize(root));
     Parts::save(std::move(parts), package);
 
     auto zipped = TRY(std::move(package).finish());
     Bytes out(zipped.size());
     std::memcpy(out.data(), zipped.data(), zipped.size());
-    return out;
+    return Written{std::move(out), writer.dropped()};
 }
 
 void install_writer(FormatRegistry& registry) {
     auto codec = registry.codec(DocFormat::Docx).value_or(FormatCodec{});
     codec.write_bytes = [](const Document& document) { return write(document); };
+    codec.write_reporting = [](const Document& document) { return write_reporting(document); };
     registry.install(DocFormat::Docx, std::move(codec));
 }
 

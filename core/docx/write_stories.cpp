@@ -55,7 +55,7 @@ Result<void> Writer::enter(std::string_view part) {
 
 void Writer::leave() {
     if (m_part_rels && m_part_rels->dirty())
-        m_package.put(m_part_rels->path(), xml::serialize(m_part_rels->root()));
+        m_package.put(m_part_rels->path(), serialize(m_part_rels->root()));
     m_part_rels.reset();
     m_media = std::move(m_outer_media);
     m_outer_media.clear();
@@ -106,8 +106,14 @@ Result<void> Writer::write_part(std::string_view part, xml::Element root, const 
     root.children.clear();
     root.extend_elements(std::move(*written));
     ensure_word_namespaces(root);
-    m_package.put(part, xml::serialize(root));
+    m_package.put(part, serialize(root));
     return {};
+}
+
+std::string Writer::serialize(const xml::Element& root) {
+    std::string out;
+    m_dropped += xml::serialize_into(root, out);
+    return out;
 }
 
 Result<void> Writer::band(xml::Element& properties, Band band, std::string_view type, const std::vector<Paragraph>& paragraphs,

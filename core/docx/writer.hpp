@@ -61,6 +61,10 @@ public:
     // Stored DOCX markup of the native, when it may be reused.
     std::optional<xml::Element> usable(const std::optional<Native>& native) const;
 
+    // A part's bytes; characters XML cannot hold are left out and counted.
+    std::string serialize(const xml::Element& root);
+    std::size_t dropped() const { return m_dropped; }
+
 private:
     opc::Relationships& relationships() { return m_part_rels ? *m_part_rels : m_parts.rels; }
     Result<std::vector<xml::Element>> paragraph_content(const std::vector<Run>& runs);
@@ -96,6 +100,7 @@ private:
     std::unordered_set<std::string> m_outer_revision_ids;
     std::uint64_t m_next_id = 1;
     std::uint32_t m_drawing_id = 5000;
+    std::size_t m_dropped = 0;
     bool m_keep_natives = false;
 };
 

@@ -45,6 +45,23 @@ TEST(CliDocConvert, WritesDocxAndRefusesUnknownTargets) {
     std::filesystem::remove_all(dir);
 }
 
+// Control characters a text file may hold cannot go into DOCX; the save
+// says how many it left out.
+TEST(CliDocConvert, SayingHowManyCharactersTheFormatCannotHold) {
+    std::random_device device;
+    auto dir = std::filesystem::temp_directory_path() / ("ravilo-cli-dropped-" + std::to_string(device()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "log.txt", std::ios::binary) << "alpha\x0b" "beta\n\x1b[0mdone\n";
+    std::string out;
+    ASSERT_EQ(run_cli("doc convert " + (dir / "log.txt").string() + " " + (dir / "log.docx").string(), &out), 0) << out;
+    EXPECT_NE(out.find("warning: 2 characters the format cannot hold were left out"), std::string::npos) << out;
+    ASSERT_EQ(run_cli("doc dump " + (dir / "log.docx").string(), &out), 0) << out;
+    EXPECT_NE(out.find("alphabeta"), std::string::npos) << out;
+    ASSERT_EQ(run_cli("doc convert " + (dir / "log.docx").string() + " " + (dir / "again.docx").string(), &out), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+}
+
 // Only a content-types part and a main part whose one cell spans a billion
 // columns: saving it or laying it out once took 4 GB and minutes.
 TEST(CliDocConvert, HugeCellSpanConvertsAndExportsInsideTheWidestGrid) {

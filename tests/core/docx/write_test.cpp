@@ -323,6 +323,24 @@ TEST(DocxWriteMarkup, TextTiedToACommentStaysInsideTheCommentsRange) {
     EXPECT_EQ(again->comments[0].text, "remark");
 }
 
+// Characters XML 1.0 forbids cannot reach a part; each one left out is counted.
+TEST(DocxWriteMarkup, CharactersXmlCannotHoldAreCountedWhereverTheyStand) {
+    auto document = Document::from_paragraphs({Paragraph::plain("body\x01text\x1b")});
+    document.section.bands.header = {Paragraph::plain("head\x02")};
+    document.notes.push_back(Note{.paragraphs = {Paragraph::plain("note\x03")}, .native = {}});
+    document.comments.push_back(Comment{.id = "1", .author = "A\x04", .date = {}, .text = "said\x05"});
+    auto written = write_reporting(document);
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_EQ(written->dropped_characters, 6u);
+    auto again = read(written->bytes);
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(again->plain_text(), "bodytext");
+    EXPECT_EQ(again->comments.at(0).text, "said");
+    auto clean = write_reporting(*again);
+    ASSERT_TRUE(clean);
+    EXPECT_EQ(clean->dropped_characters, 0u);
+}
+
 TEST(DocxWriteMarkup, DrawingPastedFromAnotherDocumentGetsItsOwnMedia) {
     Fixture with_picture{.body = drawing_body("rIdPic"),
                          .rels = {{"rIdPic", "image", "media/a.png"}},
