@@ -1,0 +1,257 @@
+// Paragraphs, blocks and stories: how what was read becomes the Document.
+#include "core/rtf/parser.hpp"
+
+#include <utility>
+#include <algorithm>
+#include <cmath>
+
+#include "core/html/push_revised.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::rtf {
+namespace {
+
+std::string lower_trimmed(std::string_view text) {
+    std::string out(core::text::utf8::trim_white_space(text));
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// "heading N": N after trimming, an optional "+", 0 to 255.
+std::optional<int> heading_number(std::string_view name) {
+    constexpr std::string_view prefix = "heading ";
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    std::string_view rest = core::text::utf8::trim_white_space(name.substr(prefix.size()));
+    if (rest.starts_with('+'))
+        rest.remove_prefix(1);
+    if (rest.empty() || rest.size() > 3 || !std::ranges::all_of(rest, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int value = 0;
+    for (char c : rest)
+        value = value * 10 + (c - '0');
+    return value <= 255 ? std::optional(value) : std::nullopt;
+}
+
+std::optional<Role> outline_role(std::optional<std::int32_t> level) {
+    if (!level || *level < 0 || *level > 8)
+        return std::nullopt;
+    return Role::heading(static_cast<std::uint8_t>(std::min(*level + 1, 3)));
+}
+
+std::optional<Role> named_role(std::string_view name) {
+    if (auto n = heading_number(name))
+        return Role::heading(static_cast<std::uint8_t>(std::clamp(*n, 1, 3)));
+    if (name == "title")
+        return Role::title();
+    if (name == "quote" || name == "intense quote" || name == "block text")
+        return Role::quote();
+    if (name == "code" || name == "html preformatted" || name == "source code")
+        return Role::code();
+    return std::nullopt;
+}
+
+// The look a role gives its runs is the role's, not the run's.
+void clean_style(RunStyle& style, Role role) {
+    static constexpr float heading_sizes[] = {24, 18, 14};
+    switch (role.kind) {
+    case Role::Kind::Title:
+        style.bold = false;
+        if (style.size == 28.0f)
+            style.size.reset();
+        return;
+    case Role::Kind::Heading:
+        style.bold = false;
+        if (style.size == heading_sizes[std::clamp<int>(role.level, 1, 3) - 1])
+            style.size.reset();
+        return;
+    case Role::Kind::Quote:
+        style.italic = false;
+        return;
+    case Role::Kind::Code:
+        if (style.font && *style.font->name() == "Courier New")
+            style.font.reset();
+        return;
+    case Role::Kind::Normal:
+        return;
+    }
+}
+
+float points(std::int64_t twips) { return static_cast<float>(twips) / 20.0f; }
+
+} // namespace
+
+Role Parser::paragraph_role() const {
+    const Props& p = m_story.props;
+    if (p.style) {
+        if (auto found = m_styles.find(*p.style); found != m_styles.end()) {
+            if (auto role = named_role(lower_trimmed(found->second.name)))
+                return *role;
+            if (auto role = outline_role(found->second.outline))
+                return *role;
+        }
+    }
+    return outline_role(p.outline).value_or(Role::normal());
+}
+
+ParagraphFormat Parser::paragraph_format(Role role) const {
+    const Props& p = m_story.props;
+    ParagraphFormat format;
+    format.role = role;
+    std::int64_t left = p.left;
+    std::int64_t first = p.first;
+    if (p.marker || p.in_list) {
+        ListKind kind = p.numbering ? *p.numbering : p.marker ? *p.marker : ListKind::Bullet;
+        auto level = p.level ? static_cast<std::int64_t>(*p.level) : std::clamp<std::int64_t>(left / 720 - 1, 0, 8);
+        format.list = ListItem{kind, static_cast<std::uint8_t>(level)};
+        left -= 720 * (level + 1);
+        first += 360;
+    }
+    format.indent_left = points(left);
+    format.indent_right = points(p.right);
+    format.first_line_indent = points(first);
+    if (p.space_before)
+        format.space_before = points(*p.space_before);
+    if (p.space_after)
+        format.space_after = points(*p.space_after);
+    if (p.line && p.multiple && *p.line > 0)
+        format.line_spacing = static_cast<float>(*p.line) / 240.0f;
+    format.align = p.align;
+    return format;
+}
+
+Paragraph Parser::finish_paragraph() {
+    Role role = paragraph_role();
+    Paragraph done;
+    done.format = paragraph_format(role);
+    for (Run& run : m_story.paragraph.runs) {
+        clean_style(run.style, role);
+        if (run.is_plain())
+            html::push_revised(done.runs, run.text, run.style, run.revision);
+        else
+            done.runs.push_back(std::move(run));
+    }
+    m_story.paragraph = Paragraph{};
+    m_story.props.marker.reset();
+    m_strip_attachment = false;
+    return done;
+}
+
+void Parser::end_paragraph() {
+    bool in_table = m_story.props.in_table;
+    bool rule = m_story.props.rule;
+    Paragraph paragraph = finish_paragraph();
+    if (in_table)
+        m_story.table.add_paragraph(std::move(paragraph));
+    else if (rule && paragraph.runs.empty())
+        push_block(Rule{});
+    else
+        push_block(std::move(paragraph));
+}
+
+void Parser::push_block(Block block) {
+    if (auto table = m_story.table.take())
+        m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
+    m_story.blocks.push_back(std::move(block));
+}
+
+void Parser::push_atomic(Run run) {
+    run.style = run_style();
+    m_story.paragraph.runs.push_back(std::move(run));
+}
+
+void Parser::push_image(Image image) {
+    if (!body_like())
+        return;
+    m_story.paragraph.runs.push_back(Run::image_atom(m_doc.images.size()));
+    m_doc.images.push_back(std::move(image));
+}
+
+void Parser::enter_story(StoryKind kind) {
+    switch_to(Destination::Story);
+    m_state.story = kind;
+    m_stories.push_back(std::move(m_story));
+    m_story = Story{};
+}
+
+std::vector<Paragraph> Parser::story_paragraphs(std::vector<Block> blocks) {
+    std::vector<Paragraph> out;
+    for (Block& block : blocks) {
+        if (auto* paragraph = std::get_if<Paragraph>(&block)) {
+            out.push_back(std::move(*paragraph));
+        } else if (auto* table = std::get_if<Table>(&block)) {
+            for (Row& row : table->rows)
+                for (Cell& cell : row.cells)
+                    for (Paragraph& p : cell.paragraphs)
+                        out.push_back(std::move(p));
+        }
+    }
+    return out;
+}
+
+void Parser::finish_story(StoryKind kind) {
+    if (!m_story.paragraph.runs.empty() || m_story.blocks.empty())
+        end_paragraph();
+    if (auto table = m_story.table.take())
+        m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
+    Story finished = std::move(m_story);
+    if (m_stories.empty()) {
+        m_story = Story{};
+    } else {
+        m_story = std::move(m_stories.back());
+        m_stories.pop_back();
+    }
+    std::vector<Paragraph> paragraphs = story_paragraphs(std::move(finished.blocks));
+    switch (kind) {
+    case StoryKind::Header:
+        m_doc.section.bands.header = std::move(paragraphs);
+        return;
+    case StoryKind::Footer:
+        m_doc.section.bands.footer = std::move(paragraphs);
+        return;
+    case StoryKind::FirstHeader:
+        m_first_header = std::move(paragraphs);
+        return;
+    case StoryKind::FirstFooter:
+        m_first_footer = std::move(paragraphs);
+        return;
+    case StoryKind::Footnote:
+        m_doc.notes.push_back(Note{std::move(paragraphs), std::nullopt});
+        push_atomic(Run::note_atom(m_doc.notes.size() - 1));
+        return;
+    case StoryKind::Annotation:
+        finish_annotation(std::move(paragraphs));
+        return;
+    }
+}
+
+Document Parser::finish() {
+    flush();
+    if (!m_stories.empty()) {
+        m_story = std::move(m_stories.front());
+        m_stories.clear();
+    }
+    if (!m_story.paragraph.runs.empty())
+        end_paragraph();
+    if (auto table = m_story.table.take())
+        m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
+    m_doc.blocks = std::move(m_story.blocks);
+    if (m_title_page)
+        m_doc.section.first = HeaderFooter{std::move(m_first_header), std::move(m_first_footer)};
+    PageSetup& page = m_doc.section.page;
+    if (m_landscape && page.height > page.width)
+        std::swap(page.width, page.height);
+    if (m_paper_given) {
+        if (auto paper = page.paper()) {
+            PaperSides sides = paper_sides(*paper);
+            bool wide = page.width > page.height;
+            page.width = wide ? sides.long_side : sides.short_side;
+            page.height = wide ? sides.short_side : sides.long_side;
+        }
+    }
+    return std::move(m_doc);
+}
+
+} // namespace core::document::rtf

@@ -1,0 +1,259 @@
+// Fields, collected metadata, pictures, bundle attachments and embedded objects.
+#include "core/rtf/parser.hpp"
+
+#include <utility>
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "core/rtf/bundle_file.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::rtf {
+namespace {
+
+using core::text::utf8::trim_white_space;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim_start(std::string_view text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The target of a HYPERLINK instruction's arguments, "#" before an anchor.
+std::optional<std::string> hyperlink_target(std::string_view rest) {
+    rest = trim_start(rest);
+    bool anchor = false;
+    if (rest.starts_with("\\l")) {
+        anchor = true;
+        rest = trim_start(rest.substr(2));
+    }
+    if (rest.empty())
+        return std::nullopt;
+    std::string_view target;
+    if (rest.front() == '"') {
+        while (!rest.empty() && rest.front() == '"')
+            rest.remove_prefix(1);
+        target = rest.substr(0, rest.find('"'));
+    } else {
+        std::size_t end = 0;
+        while (end < rest.size() && !is_space(rest[end]))
+            ++end;
+        target = rest.substr(0, end);
+    }
+    if (target.empty())
+        return std::nullopt;
+    return (anchor ? "#" : "") + std::string(target);
+}
+
+std::optional<std::int64_t> decimal(std::string_view text) {
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return std::nullopt;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string annotation_date(std::string_view text) {
+    auto value = decimal(text);
+    if (!value)
+        return std::string(text);
+    DateTime t = decode_dttm(*value);
+    if (t.month < 1 || t.day < 1)
+        return std::string(text);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:00Z", t.year, t.month, t.day, t.hour, t.minute);
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string text_without_atoms(const Paragraph& paragraph) {
+    std::string text;
+    for (const Run& run : paragraph.runs)
+        text += run.text;
+    std::string out;
+    for (std::size_t at = 0;;) {
+        auto next = text.find(atom_text, at);
+        out.append(text, at, next == std::string::npos ? std::string::npos : next - at);
+        if (next == std::string::npos)
+            break;
+        at = next + atom_text.size();
+    }
+    return out;
+}
+
+} // namespace
+
+DateTime decode_dttm(std::int64_t value) {
+    return {static_cast<int>(1900 + ((value >> 20) & 511)), static_cast<int>((value >> 16) & 15),
+            static_cast<int>((value >> 11) & 31), static_cast<int>((value >> 6) & 31), static_cast<int>(value & 63)};
+}
+
+Bytes decode_hex(std::string_view text) {
+    Bytes out;
+    out.reserve(text.size() / 2);
+    int high = -1;
+    for (char c : text) {
+        int digit = hex_digit(c);
+        if (digit < 0)
+            continue;
+        if (high < 0) {
+            high = digit;
+        } else {
+            out.push_back(static_cast<std::byte>(high * 16 + digit));
+            high = -1;
+        }
+    }
+    return out;
+}
+
+void Parser::finish_field() {
+    if (m_fields.empty())
+        return;
+    FieldKind kind = m_fields.back();
+    m_fields.pop_back();
+    if (kind == FieldKind::Page)
+        push_atomic(Run::field_atom(Field::Page));
+    else if (kind == FieldKind::NumPages)
+        push_atomic(Run::field_atom(Field::NumPages));
+}
+
+void Parser::finish_collect(CollectKind kind) {
+    std::string text = core::text::utf8::sanitize(std::exchange(m_collected, {}));
+    switch (kind) {
+    case CollectKind::Instruction:
+        finish_instruction(trim_white_space(text));
+        return;
+    case CollectKind::Revisions: {
+        std::vector<std::optional<Symbol>> authors;
+        std::string_view rest = text;
+        for (std::size_t number = 0;; ++number) {
+            auto end = rest.find(';');
+            std::string_view piece = trim_white_space(rest.substr(0, end));
+            if (number == 0 && piece == "Unknown")
+                authors.emplace_back();
+            else if (number > 0 || !piece.empty())
+                authors.emplace_back(Symbol(piece));
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 1);
+        }
+        m_revision_authors = std::move(authors);
+        return;
+    }
+    case CollectKind::Author:
+        m_comment.author = std::string(trim_white_space(text));
+        return;
+    case CollectKind::Reference:
+        m_comment.reference = std::string(trim_white_space(text));
+        return;
+    case CollectKind::Date:
+        m_comment.date = annotation_date(trim_white_space(text));
+        return;
+    }
+}
+
+void Parser::finish_instruction(std::string_view instruction) {
+    std::size_t end = 0;
+    while (end < instruction.size() && !is_space(instruction[end]))
+        ++end;
+    std::string_view first = instruction.substr(0, end);
+    if (equals_ignoring_case(first, "PAGE") && !m_fields.empty()) {
+        m_fields.back() = FieldKind::Page;
+    } else if (equals_ignoring_case(first, "NUMPAGES") && !m_fields.empty()) {
+        m_fields.back() = FieldKind::NumPages;
+    } else if (equals_ignoring_case(first, "HYPERLINK")) {
+        auto target = hyperlink_target(instruction.substr(end));
+        if (target && m_state.dest == Destination::Field)
+            m_state.link = Symbol(*target);
+    }
+}
+
+void Parser::finish_annotation(std::vector<Paragraph> paragraphs) {
+    std::size_t index = m_doc.comments.size();
+    Comment comment;
+    comment.id = m_comment.reference.empty() ? std::to_string(index) : m_comment.reference;
+    comment.author = m_comment.author;
+    comment.date = m_comment.date;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        comment.text += (i > 0 ? "\n" : "") + text_without_atoms(paragraphs[i]);
+    m_doc.comments.push_back(std::move(comment));
+    m_comment = PendingComment{};
+    Run mark = Run::plain(atom_text);
+    mark.comment = index;
+    push_atomic(std::move(mark));
+}
+
+void Parser::finish_picture() {
+    using Format = Picture::Format;
+    Picture picture = std::exchange(m_picture, {});
+    if (picture.format == Format::None || picture.format == Format::Unsupported)
+        return;
+    Bytes bytes = picture.data.empty() ? decode_hex(picture.hex) : Bytes(reinterpret_cast<const std::byte*>(picture.data.data()),
+                                                                          reinterpret_cast<const std::byte*>(picture.data.data()) + picture.data.size());
+    if (bytes.empty())
+        return;
+    Image image = Image::from_data(SharedBytes(std::move(bytes)), picture.format == Format::Png ? "png" : "jpeg");
+    auto scaled = [](std::optional<std::int32_t> goal, std::optional<std::int32_t> scale) {
+        double percent = scale && *scale >= 1 ? *scale : 100;
+        return static_cast<float>(*goal / 20.0 * percent / 100.0);
+    };
+    if (picture.goal_width && *picture.goal_width >= 1)
+        image.width = scaled(picture.goal_width, picture.scale_x);
+    if (picture.goal_height && *picture.goal_height >= 1)
+        image.height = scaled(picture.goal_height, picture.scale_y);
+    push_image(std::move(image));
+}
+
+void Parser::finish_graphic() {
+    m_strip_attachment = true;
+    std::string name(trim_white_space(std::exchange(m_graphic_name, {})));
+    if (!m_bundle)
+        return;
+    auto bytes = read_attachment(*m_bundle, name);
+    if (!bytes)
+        return;
+    std::string extension = std::filesystem::path(name).extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    Image image = Image::from_data(SharedBytes(std::move(*bytes)), extension);
+    if (m_graphic_width && *m_graphic_width >= 1)
+        image.width = static_cast<float>(*m_graphic_width) / 20.0f;
+    if (m_graphic_height && *m_graphic_height >= 1)
+        image.height = static_cast<float>(*m_graphic_height) / 20.0f;
+    push_image(std::move(image));
+}
+
+void Parser::finish_object(std::size_t start, std::size_t end) {
+    if (!body_like())
+        return;
+    end = std::min(end, m_input.size());
+    start = std::min(start, end);
+    Run run = Run::plain(atom_text);
+    // The raw bytes, not a UTF-8 reading of them: "bin" data inside must keep its length.
+    run.native = Native{std::string(m_input.substr(start, end - start)), std::string(), DocFormat::Rtf};
+    m_story.paragraph.runs.push_back(std::move(run));
+}
+
+} // namespace core::document::rtf

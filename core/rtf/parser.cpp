@@ -1,0 +1,250 @@
+#include "core/rtf/parser.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "core/text/utf8.hpp"
+
+namespace core::document::rtf {
+namespace {
+
+bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+// The words a "\*" does not turn into a skipped group, in body text.
+bool honoured_after_star(std::string_view name) {
+    return is_one_of(name, {"pn", "atnref", "revtbl", "shppict", "fldinst", "atndate", "atnauthor", "annotation"});
+}
+
+bool skipped_group_word(std::string_view name) {
+    return is_one_of(name, {"info",       "headerl",   "footerl",   "rsidtbl",     "listtable",          "listoverridetable",
+                            "generator",  "nonshppict", "xmlnstbl", "themedata",   "latentstyles",       "colorschememapping",
+                            "datastore",  "filetbl",   "pgdsctbl",  "bkmkstart",   "bkmkend",            "xe",
+                            "tc",         "txe",       "template",  "userprops",   "docvar",             "pntxta",
+                            "pntxtb"});
+}
+
+// A letter or digit of any script marks a numbered list's marker text.
+bool is_alphanumeric(char32_t c) {
+    auto code = static_cast<UChar32>(c);
+    auto type = u_charType(code);
+    return u_hasBinaryProperty(code, UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER ||
+           type == U_OTHER_NUMBER;
+}
+
+} // namespace
+
+Parser::Parser(std::string_view input, std::optional<std::filesystem::path> bundle)
+    : m_input(input), m_bundle(std::move(bundle)) {
+    m_doc.section.page = PageSetup{};
+}
+
+bool Parser::is_body_like(Destination dest) {
+    return dest == Destination::Body || dest == Destination::Field || dest == Destination::Story;
+}
+
+bool Parser::accepts_text() const {
+    switch (m_state.dest) {
+    case Destination::Skip:
+    case Destination::Picture:
+    case Destination::Numbering:
+    case Destination::Object:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void Parser::switch_to(Destination dest) {
+    m_state.dest = dest;
+    m_state.opened_here = true;
+}
+
+void Parser::token(const Token& token) {
+    using Kind = Token::Kind;
+    if (token.kind != Kind::Hex && token.kind != Kind::Text)
+        flush();
+    switch (token.kind) {
+    case Kind::GroupStart:
+        group_start(token);
+        return;
+    case Kind::GroupEnd:
+        group_end(token);
+        return;
+    case Kind::Word:
+        if (m_skip > 0) {
+            --m_skip;
+            return;
+        }
+        word(token.name, token.parameter);
+        return;
+    case Kind::ControlSymbol:
+        if (m_skip > 0) {
+            --m_skip;
+            return;
+        }
+        control_symbol(token.byte);
+        return;
+    case Kind::Hex:
+        if (m_skip > 0) {
+            --m_skip;
+            return;
+        }
+        if (accepts_text())
+            m_pending += static_cast<char>(token.byte);
+        return;
+    case Kind::Bytes:
+        if (m_skip > 0) {
+            --m_skip;
+            return;
+        }
+        if (m_state.dest == Destination::Picture)
+            m_picture.data.append(token.data);
+        return;
+    case Kind::Text: {
+        std::string_view text = token.data;
+        auto dropped = static_cast<std::size_t>(std::min<std::int64_t>(m_skip, static_cast<std::int64_t>(text.size())));
+        text.remove_prefix(dropped);
+        m_skip -= static_cast<std::int64_t>(dropped);
+        if (accepts_text())
+            m_pending.append(text);
+        else if (m_state.dest == Destination::Picture)
+            m_picture.hex.append(text);
+        return;
+    }
+    }
+}
+
+void Parser::group_start(const Token& token) {
+    m_skip = 0;
+    if (m_groups.size() >= max_group_depth) {
+        ++m_too_deep;
+        return;
+    }
+    m_groups.push_back(m_state);
+    m_state.opened_here = false;
+    m_state.start = token.offset;
+}
+
+void Parser::group_end(const Token& token) {
+    m_skip = 0;
+    m_star = false;
+    if (m_too_deep > 0) {
+        --m_too_deep;
+        return;
+    }
+    if (m_groups.empty()) {
+        m_done = true;
+        return;
+    }
+    Group ended = m_state;
+    m_state = m_groups.back();
+    m_groups.pop_back();
+    if (m_groups.empty())
+        m_done = true;
+    if (ended.opened_here)
+        finish_destination(ended, token.offset);
+}
+
+void Parser::finish_destination(const Group& ended, std::size_t end) {
+    switch (ended.dest) {
+    case Destination::Field:
+        finish_field();
+        return;
+    case Destination::Story:
+        finish_story(ended.story);
+        return;
+    case Destination::FontTable:
+        push_font();
+        return;
+    case Destination::Collect:
+        finish_collect(ended.collect);
+        return;
+    case Destination::Picture:
+        finish_picture();
+        return;
+    case Destination::ListText: {
+        bool alphanumeric = false;
+        for (std::size_t i = 0; i < m_list_text.size() && !alphanumeric;) {
+            char32_t c = core::text::utf8::next(m_list_text, i);
+            alphanumeric = is_alphanumeric(c);
+        }
+        m_story.props.marker = alphanumeric ? ListKind::Numbered : ListKind::Bullet;
+        m_list_text.clear();
+        return;
+    }
+    case Destination::Object:
+        finish_object(ended.start, end);
+        return;
+    case Destination::Graphic:
+        finish_graphic();
+        return;
+    default:
+        return;
+    }
+}
+
+void Parser::word(std::string_view name, std::optional<std::int32_t> n) {
+    bool starred = std::exchange(m_star, false);
+    Destination dest = m_state.dest;
+    if (starred && !(is_body_like(dest) && honoured_after_star(name))) {
+        skip_group();
+        return;
+    }
+    switch (dest) {
+    case Destination::Body:
+    case Destination::Field:
+    case Destination::Story:
+        if (skipped_group_word(name))
+            skip_group();
+        else
+            body_word(name, n);
+        return;
+    case Destination::Numbering:
+        if (skipped_group_word(name))
+            skip_group();
+        else
+            numbering_word(name, n);
+        return;
+    case Destination::Picture:
+        picture_word(name, n);
+        return;
+    case Destination::Object:
+    case Destination::Skip:
+        return;
+    default:
+        table_word(name, n);
+        return;
+    }
+}
+
+void Parser::control_symbol(std::uint8_t byte) {
+    switch (byte) {
+    case '\\':
+    case '{':
+    case '}':
+        route(std::string(1, static_cast<char>(byte)));
+        return;
+    case '~':
+        route_char(U'\u00A0');
+        return;
+    case '_':
+        route_char(U'\u2011');
+        return;
+    case '\n':
+    case '\r':
+        if (body_like())
+            end_paragraph();
+        return;
+    case '*':
+        m_star = true;
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace core::document::rtf

@@ -1,0 +1,193 @@
+// The RTF parser: a stack of group states routes each lexer token to the
+// current destination (body text, tables of fonts, colours and styles,
+// pictures, fields, stories) and builds the Document. It never fails:
+// malformed input is dropped or degraded, and finish() always gives a
+// document. Group nesting past a depth cap is only counted, so a file of
+// "{" costs no memory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/document/model.hpp"
+#include "core/rtf/lexer.hpp"
+#include "core/rtf/table_builder.hpp"
+#include "core/text/encoding.hpp"
+
+namespace core::document::rtf {
+
+enum class Destination : std::uint8_t {
+    Body, Field, Story, Skip, FontTable, ColorTable, StyleSheet, Collect, Picture, ListText, Numbering, Object, Graphic,
+};
+enum class StoryKind : std::uint8_t { Header, Footer, FirstHeader, FirstFooter, Footnote, Annotation };
+enum class CollectKind : std::uint8_t { Instruction, Revisions, Author, Date, Reference };
+
+inline constexpr std::size_t max_group_depth = 10000;
+
+// The five date-time fields of an RTF (DTTM) value.
+struct DateTime {
+    int year = 1900, month = 0, day = 0, hour = 0, minute = 0;
+};
+DateTime decode_dttm(std::int64_t value);
+// Every hexadecimal digit paired into bytes, high half first; other
+// characters are skipped and an odd last digit is dropped.
+Bytes decode_hex(std::string_view text);
+
+class Parser {
+public:
+    // `input` from the document's "{" on; it must outlive the parser.
+    Parser(std::string_view input, std::optional<std::filesystem::path> bundle);
+
+    void token(const Token& token);
+    bool done() const { return m_done; }
+    // Decodes what is pending, closes what is open and hands the document over.
+    Document finish();
+
+private:
+    struct Group {
+        std::optional<std::int32_t> color, highlight, rev_author, rev_author_del, size, font;
+        std::optional<Symbol> link;
+        bool bold = false, italic = false, underline = false, strike = false, inserted = false, deleted = false;
+        std::uint8_t vertical = baseline;
+        std::size_t start = 0;
+        std::int32_t uc = 1;
+        Destination dest = Destination::Body;
+        StoryKind story = StoryKind::Footnote;
+        CollectKind collect = CollectKind::Instruction;
+        bool opened_here = false;
+    };
+    // Paragraph properties: they live in a story, not in groups.
+    struct Props {
+        std::optional<std::int32_t> style, outline, space_before, space_after, line, level;
+        std::int32_t left = 0, right = 0, first = 0;
+        bool in_list = false, multiple = false, rule = false, in_table = false;
+        std::optional<ListKind> numbering;
+        Align align = Align::Left;
+        std::optional<ListKind> marker;  // from the list text; survives "pard"
+    };
+    struct Story {
+        std::vector<Block> blocks;
+        Paragraph paragraph;
+        TableBuilder table;
+        Props props;
+    };
+    struct StyleDef {
+        std::string name;
+        std::optional<std::int32_t> outline;
+    };
+    struct Picture {
+        std::string hex;
+        std::string data;
+        std::optional<std::int32_t> goal_width, goal_height, scale_x, scale_y;
+        enum class Format : std::uint8_t { None, Png, Jpeg, Unsupported } format = Format::None;
+    };
+    struct PendingComment {
+        std::string author, reference;
+        std::optional<std::string> date;
+    };
+    enum class FieldKind : std::uint8_t { Other, Page, NumPages };
+
+    // Tokens and groups (parser.cpp).
+    void group_start(const Token& token);
+    void group_end(const Token& token);
+    void word(std::string_view name, std::optional<std::int32_t> n);
+    void control_symbol(std::uint8_t byte);
+    void finish_destination(const Group& ended, std::size_t end);
+    void switch_to(Destination dest);
+    void skip_group() { switch_to(Destination::Skip); }
+    bool accepts_text() const;
+    bool body_like() const { return is_body_like(m_state.dest); }
+    static bool is_body_like(Destination dest);
+
+    // Text (text.cpp).
+    void flush();
+    void route(std::string_view text);
+    void route_char(char32_t c);
+    void body_text(std::string_view text);
+    bool text_word(std::string_view name, std::optional<std::int32_t> n);
+    void unicode_escape(std::int32_t n);
+    void push_font();
+    RunStyle run_style() const;
+    std::optional<Revision> revision() const;
+
+    // Words by destination (words.cpp).
+    void table_word(std::string_view name, std::optional<std::int32_t> n);
+    void numbering_word(std::string_view name, std::optional<std::int32_t> n);
+    void picture_word(std::string_view name, std::optional<std::int32_t> n);
+    void body_word(std::string_view name, std::optional<std::int32_t> n);
+    bool character_word(std::string_view name, std::optional<std::int32_t> n);
+    bool paragraph_word(std::string_view name, std::optional<std::int32_t> n);
+    bool break_word(std::string_view name, std::optional<std::int32_t> n);
+    bool destination_word(std::string_view name, std::optional<std::int32_t> n);
+    bool page_word(std::string_view name, std::optional<std::int32_t> n);
+
+    // Paragraphs, tables and stories (blocks.cpp).
+    void end_paragraph();
+    Paragraph finish_paragraph();
+    ParagraphFormat paragraph_format(Role role) const;
+    Role paragraph_role() const;
+    void push_block(Block block);
+    void push_atomic(Run run);
+    void push_image(Image image);
+    void enter_story(StoryKind kind);
+    void finish_story(StoryKind kind);
+    static std::vector<Paragraph> story_paragraphs(std::vector<Block> blocks);
+
+    // Fields, collected text, pictures, attachments and objects (media.cpp).
+    void finish_field();
+    void finish_collect(CollectKind kind);
+    void finish_instruction(std::string_view instruction);
+    void finish_annotation(std::vector<Paragraph> paragraphs);
+    void finish_picture();
+    void finish_graphic();
+    void finish_object(std::size_t start, std::size_t end);
+
+    Group m_state;
+    std::vector<Group> m_groups;
+    std::size_t m_too_deep = 0;  // groups past the cap, only counted
+
+    std::string m_font_name;
+    std::int32_t m_font_number = 0;
+    std::vector<std::optional<Rgb>> m_colors;
+    std::optional<std::uint8_t> m_red, m_green, m_blue;
+    std::string m_style_name;
+    std::optional<std::int32_t> m_style_outline;
+    std::int32_t m_style_number = 0;
+    std::unordered_map<std::int32_t, StyleDef> m_styles;
+    std::unordered_map<std::int32_t, Symbol> m_font_names;
+    std::unordered_map<std::int32_t, core::text::Encoding> m_font_encodings;
+    core::text::Encoding m_encoding = core::text::Encoding::windows_1252();
+    std::optional<std::int32_t> m_default_font;
+
+    std::string m_pending;
+    std::int64_t m_skip = 0;
+    std::optional<char16_t> m_high_surrogate;
+    bool m_star = false;
+    bool m_strip_attachment = false;
+    bool m_done = false;
+
+    std::vector<std::optional<Symbol>> m_revision_authors;
+    std::string m_collected;
+    std::vector<FieldKind> m_fields;
+    PendingComment m_comment;
+
+    Story m_story;
+    std::vector<Story> m_stories;
+    std::vector<Paragraph> m_first_header, m_first_footer;
+    std::string m_list_text;
+    Picture m_picture;
+    std::string m_graphic_name;
+    std::optional<std::int32_t> m_graphic_width, m_graphic_height;
+    bool m_title_page = false, m_landscape = false, m_paper_given = false;
+
+    Document m_doc;
+    std::string_view m_input;
+    std::optional<std::filesystem::path> m_bundle;
+};
+
+} // namespace core::document::rtf

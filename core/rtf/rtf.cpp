@@ -1,0 +1,77 @@
+#include "core/rtf/rtf.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/rtf/lexer.hpp"
+#include "core/rtf/parser.hpp"
+
+namespace core::document::rtf {
+namespace {
+
+bool is_leading_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+Result<Bytes> read_whole(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(CoreError::io_errno(path));
+    Bytes bytes;
+    std::byte buffer[1 << 16];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            auto error = CoreError::io_errno(path);
+            ::close(fd);
+            return fail(std::move(error));
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+Result<Document> parse(std::span<const std::byte> bytes, const std::optional<std::filesystem::path>& bundle) {
+    std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (input.size() > 2 && input.starts_with("\xEF\xBB\xBF"))
+        input.remove_prefix(3);
+    while (!input.empty() && is_leading_space(input.front()))
+        input.remove_prefix(1);
+    if (input.size() <= 4 || !input.starts_with("{\\rtf"))
+        return fail(CoreError::convert("not an RTF document"));
+    Parser parser(input, bundle);
+    Lexer lexer(input);
+    while (!parser.done()) {
+        auto token = lexer.next();
+        if (!token)
+            break;
+        parser.token(*token);
+    }
+    return parser.finish();
+}
+
+Result<Document> read(std::span<const std::byte> bytes) { return parse(bytes, std::nullopt); }
+
+Result<Document> read_rtfd(const std::filesystem::path& bundle) {
+    auto bytes = TRY(read_whole(bundle / "TXT.rtf"));
+    return parse(bytes, bundle);
+}
+
+void install(FormatRegistry& registry) {
+    registry.install(DocFormat::Rtf, {
+                                         .read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); },
+                                         .write_text = [](const Document& document) { return write(document); },
+                                     });
+    registry.install(DocFormat::Rtfd, {
+                                          .read_bundle = [](const std::filesystem::path& path) { return read_rtfd(path); },
+                                      });
+}
+
+} // namespace core::document::rtf

@@ -1,0 +1,508 @@
+#include "core/rtf/writer.hpp"
+
+#include <utility>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/rtf/picture_data.hpp"
+#include "core/rtf/rtf.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::rtf {
+namespace {
+
+constexpr std::string_view courier = "Courier New";
+
+template <typename T>
+std::size_t add_once(std::vector<T>& list, const T& value) {
+    auto found = std::ranges::find(list, value);
+    if (found != list.end())
+        return static_cast<std::size_t>(found - list.begin());
+    list.push_back(value);
+    return list.size() - 1;
+}
+
+bool is_courier(const Symbol& font) { return *font.name() == courier; }
+
+RunStyle with_role_look(RunStyle style, Role role) {
+    static constexpr float heading_sizes[] = {24, 18, 14};
+    switch (role.kind) {
+    case Role::Kind::Title:
+        style.bold = true;
+        if (!style.size)
+            style.size = 28.0f;
+        break;
+    case Role::Kind::Heading:
+        style.bold = true;
+        if (!style.size)
+            style.size = heading_sizes[std::clamp<int>(role.level, 1, 3) - 1];
+        break;
+    case Role::Kind::Quote:
+        style.italic = true;
+        break;
+    case Role::Kind::Code:
+        if (!style.font)
+            style.font = Symbol(courier);
+        break;
+    case Role::Kind::Normal:
+        break;
+    }
+    return style;
+}
+
+std::optional<std::int64_t> decimal(std::string_view text) {
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::int64_t rtf_number(double value) {
+    if (std::isnan(value))
+        return 0;
+    double rounded = std::round(value);
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int64_t>(std::clamp(rounded, lowest, highest));
+}
+
+std::optional<std::int64_t> dttm_of(std::string_view date) {
+    std::string_view trimmed = core::text::utf8::trim_white_space(date);
+    if (auto value = decimal(trimmed))
+        return value;
+    if (trimmed.size() < 16)
+        return std::nullopt;
+    std::int64_t parts[5];
+    constexpr std::pair<std::size_t, std::size_t> fields[] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto value = decimal(trimmed.substr(fields[i].first, fields[i].second));
+        if (!value)
+            return std::nullopt;
+        parts[i] = *value;
+    }
+    auto [year, month, day, hour, minute] = parts;
+    return (minute & 63) + (hour & 31) * 64 + (day & 31) * 2048 + (month & 15) * 65536 + ((year - 1900) & 511) * 1048576;
+}
+
+std::string initials(std::string_view text) {
+    std::string out;
+    bool at_word_start = true;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        char32_t c = core::text::utf8::next(text, i);
+        if (core::text::utf8::is_white_space(c)) {
+            at_word_start = true;
+        } else if (at_word_start) {
+            out.append(text.substr(start, i - start));
+            at_word_start = false;
+        }
+    }
+    return out;
+}
+
+Writer::Writer(const Document& document) : m_document(document) {
+    for (const Block& block : document.blocks)
+        for (const Paragraph* p : Document::block_paragraphs(block))
+            collect(*p);
+    const Section& section = document.section;
+    for (const auto* band : {&section.bands.header, &section.bands.footer})
+        for (const Paragraph& p : *band)
+            collect(p);
+    if (section.first)
+        for (const auto* band : {&section.first->header, &section.first->footer})
+            for (const Paragraph& p : *band)
+                collect(p);
+    for (const Note& note : document.notes)
+        for (const Paragraph& p : note.paragraphs)
+            collect(p);
+}
+
+void Writer::collect(const Paragraph& paragraph) {
+    for (const Run& run : paragraph.runs) {
+        if (run.style.color)
+            add_once(m_colors, *run.style.color);
+        if (run.style.highlight)
+            add_once(m_colors, *run.style.highlight);
+        if (run.style.font && !is_courier(*run.style.font))
+            add_once(m_fonts, *run.style.font);
+        if (run.revision && run.revision->author)
+            add_once(m_authors, *run.revision->author);
+    }
+}
+
+std::string Writer::write() {
+    header();
+    page();
+    const Section& section = m_document.section;
+    band("header", section.bands.header);
+    band("footer", section.bands.footer);
+    if (section.first) {
+        band("headerf", section.first->header);
+        band("footerf", section.first->footer);
+    }
+    for (const Block& b : m_document.blocks)
+        block(b);
+    m_out += '}';
+    return std::move(m_out);
+}
+
+void Writer::header() {
+    m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n";
+    m_out += "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fmodern\\fcharset0 Courier New;}";
+    for (std::size_t i = 0; i < m_fonts.size(); ++i) {
+        m_out += fmt::format("{{\\f{}\\fnil\\fcharset0 ", i + 3);
+        text(*m_fonts[i].name());
+        m_out += ";}";
+    }
+    m_out += "}\n{\\colortbl;";
+    for (const Rgb& c : m_colors)
+        m_out += fmt::format("\\red{}\\green{}\\blue{};", c.red, c.green, c.blue);
+    m_out += "}\n";
+    m_out += "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b\\fs48 heading 1;}{\\s2\\outlinelevel1\\b\\fs36 heading 2;}"
+             "{\\s3\\outlinelevel2\\b\\fs28 heading 3;}{\\s4\\b\\fs56 Title;}{\\s5\\i Quote;}{\\s6\\f2 Code;}}\n";
+    if (!m_authors.empty()) {
+        m_out += "{\\*\\revtbl{Unknown;}";
+        for (const Symbol& author : m_authors) {
+            m_out += '{';
+            text(*author.name());
+            m_out += ";}";
+        }
+        m_out += "}\n";
+    }
+}
+
+void Writer::page() {
+    const PageSetup& p = m_document.section.page;
+    auto tw = [](float points) { return rtf_number(static_cast<double>(points) * 20.0); };
+    m_out += fmt::format("\\paperw{}\\paperh{}\\margl{}\\margr{}\\margt{}\\margb{}", tw(p.width), tw(p.height),
+                         tw(p.margin_left), tw(p.margin_right), tw(p.margin_top), tw(p.margin_bottom));
+    if (p.width > p.height)
+        m_out += "\\landscape";
+    m_out += fmt::format("\n\\sectd\\headery{}\\footery{}", tw(p.header_distance), tw(p.footer_distance));
+    if (m_document.section.first)
+        m_out += "\\titlepg";
+    m_out += '\n';
+}
+
+void Writer::band(std::string_view word, const std::vector<Paragraph>& paragraphs) {
+    if (paragraphs.empty())
+        return;
+    m_out += fmt::format("{{\\{}\\plain ", word);
+    for (const Paragraph& p : paragraphs)
+        paragraph(p, false, "\\par");
+    m_out += "}\n";
+}
+
+void Writer::block(const Block& b) {
+    if (const auto* p = std::get_if<Paragraph>(&b)) {
+        paragraph(*p, false, "\\par");
+    } else if (const auto* t = std::get_if<Table>(&b)) {
+        table(*t);
+    } else if (std::holds_alternative<PageBreak>(b)) {
+        m_out += "\\page\n";
+    } else if (std::holds_alternative<Rule>(b)) {
+        m_out += "{\\pard\\brdrb\\brdrs\\brdrw10\\brsp20 \\par}\n";
+    } else if (const auto* native = std::get_if<Native>(&b)) {
+        if (native->format == DocFormat::Rtf) {
+            m_out += native->xml;
+            m_out += '\n';
+            return;
+        }
+        std::string_view rest = native->text;
+        while (true) {
+            auto end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            m_out += "\\pard ";
+            text(line);
+            m_out += "\\par\n";
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 1);
+        }
+    }
+}
+
+void Writer::table(const Table& t) {
+    std::size_t columns = 1;
+    for (const Row& row : t.rows)
+        columns = std::max(columns, row.columns());
+    std::vector<float> widths = t.widths.size() == columns ? t.widths : t.column_widths(468.0f);
+    for (const Row& row : t.rows) {
+        m_out += "\\trowd\\trgaph108";
+        std::size_t column = 0;
+        for (const Cell& cell : row.cells) {
+            column = std::min(column + cell.effective_span(), columns);
+            double right = 0;
+            for (std::size_t c = 0; c < column && c < widths.size(); ++c)
+                right += widths[c];
+            m_out += fmt::format("\\cellx{}", rtf_number(right * 20.0));
+        }
+        m_out += '\n';
+        for (const Cell& cell : row.cells) {
+            if (cell.paragraphs.empty()) {
+                m_out += "\\pard\\intbl \\cell\n";
+                continue;
+            }
+            for (std::size_t i = 0; i < cell.paragraphs.size(); ++i)
+                paragraph(cell.paragraphs[i], true, i + 1 < cell.paragraphs.size() ? "\\par" : "\\cell");
+        }
+        m_out += "\\row\n";
+    }
+}
+
+void Writer::list_marker(const ListItem& item) {
+    std::size_t level = item.level;
+    m_counters.resize(level + 1, 0);
+    std::int64_t n = ++m_counters[level];
+    if (item.kind == ListKind::Bullet)
+        m_out += "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}";
+    else
+        m_out += fmt::format("{{\\pntext\\f0 {}.\\tab}}{{\\*\\pn\\pnlvlbody\\pnf0\\pnindent360\\pnstart{}\\pndec{{\\pntxta .}}}}",
+                             n, n);
+}
+
+void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view terminator) {
+    const ParagraphFormat& f = p.format;
+    auto tw = [](float points) { return rtf_number(static_cast<double>(points) * 20.0); };
+    m_out += "\\pard";
+    if (in_table)
+        m_out += "\\intbl";
+    switch (f.role.kind) {
+    case Role::Kind::Title:
+        m_out += "\\s4";
+        break;
+    case Role::Kind::Heading: {
+        int level = std::clamp<int>(f.role.level, 1, 3);
+        m_out += fmt::format("\\s{}\\outlinelevel{}", level, level - 1);
+        break;
+    }
+    case Role::Kind::Quote:
+        m_out += "\\s5";
+        break;
+    case Role::Kind::Code:
+        m_out += "\\s6";
+        break;
+    case Role::Kind::Normal:
+        break;
+    }
+    if (f.align == Align::Center)
+        m_out += "\\qc";
+    else if (f.align == Align::Right)
+        m_out += "\\qr";
+    else if (f.align == Align::Justify)
+        m_out += "\\qj";
+    if (!f.list) {
+        m_counters.clear();
+        for (auto [word, value] : {std::pair{"li", f.indent_left}, {"ri", f.indent_right}, {"fi", f.first_line_indent}})
+            if (tw(value) != 0)
+                m_out += fmt::format("\\{}{}", word, tw(value));
+    } else {
+        list_marker(*f.list);
+        std::int64_t level = f.list->level;
+        m_out += fmt::format("\\fi{}\\li{}\\ilvl{}", rtf_number(static_cast<double>(tw(f.first_line_indent)) - 360),
+                             rtf_number(static_cast<double>(tw(f.indent_left)) + 720.0 * static_cast<double>(level + 1)),
+                             level);
+        if (tw(f.indent_right) != 0)
+            m_out += fmt::format("\\ri{}", tw(f.indent_right));
+    }
+    if (f.space_before)
+        m_out += fmt::format("\\sb{}", tw(*f.space_before));
+    if (f.space_after)
+        m_out += fmt::format("\\sa{}", tw(*f.space_after));
+    if (f.line_spacing)
+        m_out += fmt::format("\\sl{}\\slmult1", rtf_number(static_cast<double>(*f.line_spacing) * 240.0));
+    m_out += ' ';
+    runs(p);
+    m_out += terminator;
+    m_out += '\n';
+}
+
+void Writer::runs(const Paragraph& p) {
+    for (std::size_t i = 0; i < p.runs.size();) {
+        const std::optional<Symbol>& link = p.runs[i].style.link;
+        std::size_t end = i;
+        while (end < p.runs.size() && p.runs[end].style.link == link)
+            ++end;
+        if (link) {
+            m_out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+            text(*link->name());
+            m_out += "\"}}{\\fldrslt{";
+        }
+        for (; i < end; ++i)
+            run(p.runs[i], p.format.role);
+        if (link)
+            m_out += "}}}";
+    }
+}
+
+void Writer::run(const Run& r, Role role) {
+    if (r.image) {
+        if (*r.image < m_document.images.size())
+            picture(m_document.images[*r.image]);
+        return;
+    }
+    if (r.native) {
+        if (r.native->format == DocFormat::Rtf)
+            m_out += r.native->xml;
+        else
+            text(r.native->text);
+        return;
+    }
+    std::string words = style_words(with_role_look(r.style, role), r.revision);
+    if (!words.empty())
+        m_out += "{" + words + " ";
+    if (r.field)
+        m_out += *r.field == Field::Page ? "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"
+                                         : "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}";
+    else if (r.note)
+        footnote(*r.note);
+    else if (r.comment)
+        annotation_if(*r.comment);
+    else
+        text(r.text);
+    if (!words.empty())
+        m_out += '}';
+}
+
+std::string Writer::style_words(const RunStyle& s, const std::optional<Revision>& revision) const {
+    std::string w;
+    if (s.bold)
+        w += "\\b";
+    if (s.italic)
+        w += "\\i";
+    if (s.underline)
+        w += "\\ul";
+    if (s.strike)
+        w += "\\strike";
+    if (s.vertical == superscript)
+        w += "\\super";
+    else if (s.vertical == subscript)
+        w += "\\sub";
+    if (s.size)
+        w += fmt::format("\\fs{}", rtf_number(static_cast<double>(*s.size) * 2.0));
+    if (s.font) {
+        if (is_courier(*s.font))
+            w += "\\f2";
+        else if (auto found = std::ranges::find(m_fonts, *s.font); found != m_fonts.end())
+            w += fmt::format("\\f{}", found - m_fonts.begin() + 3);
+    }
+    auto color_index = [&](const Rgb& c) { return std::ranges::find(m_colors, c) - m_colors.begin() + 1; };
+    if (s.color)
+        w += fmt::format("\\cf{}", color_index(*s.color));
+    if (s.highlight)
+        w += fmt::format("\\cb{0}\\highlight{0}", color_index(*s.highlight));
+    if (revision) {
+        bool deletion = revision->kind == RevisionKind::Deletion;
+        w += deletion ? "\\deleted" : "\\revised";
+        if (revision->author) {
+            auto index = std::ranges::find(m_authors, *revision->author) - m_authors.begin() + 1;
+            w += fmt::format("\\{}{}", deletion ? "revauthdel" : "revauth", index);
+        }
+    }
+    return w;
+}
+
+void Writer::text(std::string_view t) {
+    for (std::size_t i = 0; i < t.size();) {
+        char32_t c = core::text::utf8::next(t, i);
+        if (c == '\\' || c == '{' || c == '}') {
+            m_out += '\\';
+            m_out += static_cast<char>(c);
+        } else if (c == '\t') {
+            m_out += "\\tab ";
+        } else if (c == '\n' || c == U'\u2028') {
+            m_out += "\\line ";
+        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x80) {
+            m_out += static_cast<char>(c);
+        } else {
+            auto unit = [&](std::uint32_t u) { m_out += fmt::format("\\u{}?", static_cast<std::int16_t>(u)); };
+            if (c < 0x10000) {
+                unit(c);
+            } else {
+                unit(0xD800 + ((c - 0x10000) >> 10));
+                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            }
+        }
+    }
+}
+
+void Writer::inline_story(const std::vector<Paragraph>& paragraphs) {
+    std::vector<std::int64_t> saved = std::exchange(m_counters, {});
+    if (paragraphs.empty())
+        m_out += "\\pard ";
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        paragraph(paragraphs[i], false, i + 1 < paragraphs.size() ? "\\par" : "");
+    m_counters = std::move(saved);
+}
+
+void Writer::picture(const Image& image) {
+    auto data = picture_data(image);
+    if (!data)
+        return;
+    m_out += fmt::format("{{\\pict\\{}\\picw{}\\pich{}\\picwgoal{}\\pichgoal{}\n", data->format,
+                         rtf_number(image.width / 0.75), rtf_number(image.height / 0.75),
+                         rtf_number(static_cast<double>(image.width) * 20.0),
+                         rtf_number(static_cast<double>(image.height) * 20.0));
+    static constexpr char digits[] = "0123456789abcdef";
+    std::span<const std::byte> bytes = data->bytes.span();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<std::uint8_t>(bytes[i]);
+        m_out += digits[b >> 4];
+        m_out += digits[b & 15];
+        if (i % 64 == 63 || i + 1 == bytes.size())
+            m_out += '\n';
+    }
+    m_out += '}';
+}
+
+void Writer::footnote(std::size_t index) {
+    m_out += "{\\super\\chftn{\\footnote\\plain{\\super\\chftn}";
+    inline_story(index < m_document.notes.size() ? m_document.notes[index].paragraphs : std::vector<Paragraph>{});
+    m_out += "}}";
+}
+
+void Writer::annotation_if(std::size_t index) {
+    if (index < m_document.comments.size())
+        annotation(m_document.comments[index]);
+}
+
+void Writer::annotation(const Comment& comment) {
+    // The initials go through the escaping too: an author named "}x" must not close the document.
+    m_out += "{{\\*\\atnid ";
+    text(initials(comment.author));
+    m_out += "}{\\*\\atnauthor ";
+    text(comment.author);
+    m_out += "}\\chatn{\\*\\annotation{\\*\\atnref ";
+    text(comment.id);
+    m_out += '}';
+    if (auto dttm = comment.date ? dttm_of(*comment.date) : std::nullopt)
+        m_out += fmt::format("{{\\*\\atndate {}}}", *dttm);
+    m_out += "\\plain";
+    std::vector<Paragraph> paragraphs;
+    std::string_view rest = comment.text;
+    while (true) {
+        auto end = rest.find('\n');
+        paragraphs.push_back(Paragraph::plain(rest.substr(0, end)));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    inline_story(paragraphs);
+    m_out += "}}";
+}
+
+std::string write(const Document& document) { return Writer(document).write(); }
+
+} // namespace core::document::rtf

@@ -1,0 +1,57 @@
+// The RTF writer's state: the colour, font and author tables gathered from
+// the document before anything is written, and the list counters.
+// Internal to the module.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/document/model.hpp"
+
+namespace core::document::rtf {
+
+// Twips, half-points and 240ths: rounded half away from zero, clamped to the
+// 32-bit range, NaN as 0.
+std::int64_t rtf_number(double value);
+
+class Writer {
+public:
+    explicit Writer(const Document& document);
+    std::string write();
+
+    void paragraph(const Paragraph& paragraph, bool in_table, std::string_view terminator);
+    std::string style_words(const RunStyle& style, const std::optional<Revision>& revision) const;
+    void text(std::string_view text);
+    void inline_story(const std::vector<Paragraph>& paragraphs);
+
+private:
+    void collect(const Paragraph& paragraph);
+    void header();
+    void page();
+    void band(std::string_view word, const std::vector<Paragraph>& paragraphs);
+    void block(const Block& block);
+    void table(const Table& table);
+    void list_marker(const ListItem& item);
+    void runs(const Paragraph& paragraph);
+    void run(const Run& run, Role role);
+    void picture(const Image& image);
+    void footnote(std::size_t index);
+    void annotation_if(std::size_t index);
+    void annotation(const Comment& comment);
+
+    const Document& m_document;
+    std::string m_out;
+    std::vector<Rgb> m_colors;
+    std::vector<Symbol> m_fonts;
+    std::vector<Symbol> m_authors;
+    std::vector<std::int64_t> m_counters;
+};
+
+// The RTF date-time number of an ISO 8601 date ("2020-03-15T10:15..."), or of
+// a date written as that number; none for any other text.
+std::optional<std::int64_t> dttm_of(std::string_view date);
+
+} // namespace core::document::rtf
