@@ -15,8 +15,11 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
 }
 
 // The words a "\*" does not turn into a skipped group, in body text.
+// "footnote" is among them because office suites write every footnote as
+// "{\*\footnote ...}"; skipping it would drop the notes of their files.
 bool honoured_after_star(std::string_view name) {
-    return is_one_of(name, {"pn", "atnref", "revtbl", "shppict", "fldinst", "atndate", "atnauthor", "annotation"});
+    return is_one_of(name, {"pn", "atnref", "revtbl", "shppict", "fldinst", "atndate", "atnauthor", "annotation",
+                            "footnote"});
 }
 
 bool skipped_group_word(std::string_view name) {
