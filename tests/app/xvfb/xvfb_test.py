@@ -36,6 +36,22 @@ class Display:
 
     def __init__(self, window_manager):
         self.processes = []
+        for _ in range(3):
+            number = self.start_server()
+            if number:
+                break
+        else:
+            raise Failure("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number)
+        if window_manager:
+            try:
+                self.start_window_manager()
+            except Failure:
+                self.close()
+                raise
+
+    def start_server(self):
+        """A display number, or None when this server could not start."""
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
@@ -47,20 +63,25 @@ class Display:
             ready, _, _ = select.select([read_end], [], [], 10)
             chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
-                raise Failure("Xvfb did not start")
+                os.close(read_end)
+                xvfb.kill()
+                xvfb.wait()
+                self.processes.remove(xvfb)
+                return None
             number += chunk
         os.close(read_end)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        if window_manager:
-            manager = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            self.processes.append(manager)
+        return number.decode().strip()
 
-            def running():
-                if manager.poll() is not None:
-                    raise Failure("the window manager ended: " + manager.stderr.read())
-                return self.run(["wmctrl", "-m"]).returncode == 0
-            wait_until(running, 30, "the window manager")
+    def start_window_manager(self):
+        manager = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.processes.append(manager)
+
+        def running():
+            if manager.poll() is not None:
+                raise Failure("the window manager ended: " + manager.stderr.read())
+            return self.run(["wmctrl", "-m"]).returncode == 0
+        wait_until(running, 30, "the window manager")
 
     def run(self, args):
         return subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -73,6 +94,12 @@ class Display:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+
+
+def close_window(display):
+    """Asks the window manager to close the window, once it manages it."""
+    wait_until(lambda: TITLE in display.run(["wmctrl", "-l"]).stdout, 10, "the window manager to list the window")
+    check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
 
 
 class Program:
@@ -159,7 +186,7 @@ def check_swatches(display, app, shot, state):
 
 def close_and_keep_memory(home):
     def after(display, app, shot, state):
-        check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
+        close_window(display)
         code = app.process.wait(10)
         check(code == 0, "exit status %d after a close" % code)
         found = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(home, "config")) for f in files
@@ -197,7 +224,7 @@ def input_case(program, outdir):
         time.sleep(0.5)
         check(label("clicks") == "clicks: 1", "one xdotool click counted as " + label("clicks"))
 
-        check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
+        close_window(display)
         wait_until(lambda: label("closes") == "close requests: 1", 10, "the close request to reach the hook")
         time.sleep(0.5)
         check(app.process.poll() is None, "the hook refused the close, yet the program ended")
@@ -212,7 +239,7 @@ def input_case(program, outdir):
         check(read_probes(probes_file)["frame"] == frame,
               "frames were drawn with no input and no request: %d -> %d" % (frame, read_probes(probes_file)["frame"]))
 
-        check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
+        close_window(display)
         code = app.process.wait(10)
         check(code == 0, "exit status %d after an allowed close" % code)
     finally:
