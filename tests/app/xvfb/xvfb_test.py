@@ -43,12 +43,14 @@ class Display:
         else:
             raise Failure("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=":" + number)
-        if window_manager:
-            try:
+        try:
+            # On a busy machine a fresh server has refused its first clients.
+            wait_until(lambda: self.run(["xdotool", "getdisplaygeometry"]).returncode == 0, 30, "the X server")
+            if window_manager:
                 self.start_window_manager()
-            except Failure:
-                self.close()
-                raise
+        except Failure:
+            self.close()
+            raise
 
     def start_server(self):
         """A display number, or None when this server could not start."""
@@ -73,15 +75,20 @@ class Display:
         return number.decode().strip()
 
     def start_window_manager(self):
-        manager = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.processes.append(manager)
+        for _ in range(3):
+            manager = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            self.processes.append(manager)
 
-        def running():
-            if manager.poll() is not None:
-                raise Failure("the window manager ended: " + manager.stderr.read())
-            return self.run(["wmctrl", "-m"]).returncode == 0
-        wait_until(running, 30, "the window manager")
+            def running():
+                return manager.poll() is not None or self.run(["wmctrl", "-m"]).returncode == 0
+            wait_until(running, 30, "the window manager")
+            if manager.poll() is None:
+                return
+            self.processes.remove(manager)
+            error = manager.stderr.read()
+            time.sleep(0.5)
+        raise Failure("the window manager ended: " + error)
 
     def run(self, args):
         return subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
