@@ -156,9 +156,12 @@ void sweep_plain_folders() {
     for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->path().filename().string().starts_with(plain_prefix))
             continue;
+        // A folder is in use from the moment it is made: its lock file only
+        // appears under its final name already locked, so a folder without
+        // one is another process's that is still being set up.
         int fd = ::open((it->path() / in_use_name).c_str(), O_RDONLY | O_CLOEXEC);
         std::error_code lock_error;
-        bool idle = fd < 0 || platform::try_lock_exclusive(fd, lock_error) == platform::LockOutcome::Taken;
+        bool idle = fd >= 0 && platform::try_lock_exclusive(fd, lock_error) == platform::LockOutcome::Taken;
         if (fd >= 0)
             ::close(fd);
         if (idle) {
@@ -300,10 +303,14 @@ Result<std::shared_ptr<OfflineEngine>> OfflineEngine::load(std::optional<model_c
             if (fd >= 0)
                 ::close(fd);
         }
-    } in_use{::open((plain->path() / in_use_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)};
+    } in_use{::open((plain->path() / ".in-use.part").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
     std::error_code lock_error;
     if (in_use.fd < 0 || platform::try_lock_exclusive(in_use.fd, lock_error) != platform::LockOutcome::Taken)
         return fail(CoreError::io(folder, std::make_error_code(std::errc::io_error)));
+    std::error_code renamed;
+    fs::rename(plain->path() / ".in-use.part", plain->path() / in_use_name, renamed);
+    if (renamed)
+        return fail(CoreError::io(plain->path(), renamed));
     auto manifest = TRY(ModelManifest::read(folder));
     const ModelFile* core = manifest.core();
     if (!core)

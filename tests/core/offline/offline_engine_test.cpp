@@ -109,13 +109,22 @@ TEST(OfflineEngine, DecipheredCopiesGoWithTheEngine) {
         EXPECT_NE(std::find(copies.begin(), copies.end(), "kaa_Cyrl.gguf"), copies.end());
     }
     EXPECT_TRUE(fs::is_empty(tmp.path()));
-    // A copy left behind by a crashed run is swept when the next engine loads;
-    // the folder of a live engine is kept.
+    // A copy left behind by a crashed run (its lock file no longer locked) is
+    // swept when the next engine loads; the folder of a live engine is kept,
+    // and so is one another process has just made and not yet locked.
     fs::create_directories(tmp.path() / "ravilo-offline-crashed");
+    std::ofstream(tmp.path() / "ravilo-offline-crashed" / ".in-use");
     std::ofstream(tmp.path() / "ravilo-offline-crashed" / "core.gguf") << "half a copy";
+    fs::create_directories(tmp.path() / "ravilo-offline-fresh");
+    fs::create_directories(tmp.path() / "ravilo-offline-locking");
+    std::ofstream(tmp.path() / "ravilo-offline-locking" / ".in-use.part");
     {
         auto live = *OfflineEngine::load(key, pack.store.path(), 1, 1, 1, "native");
         EXPECT_FALSE(fs::exists(tmp.path() / "ravilo-offline-crashed"));
+        EXPECT_TRUE(fs::exists(tmp.path() / "ravilo-offline-fresh"));
+        EXPECT_TRUE(fs::exists(tmp.path() / "ravilo-offline-locking"));
+        fs::remove_all(tmp.path() / "ravilo-offline-fresh");
+        fs::remove_all(tmp.path() / "ravilo-offline-locking");
         sweep_plain_folders();
         EXPECT_FALSE(fs::is_empty(tmp.path()));
     }
