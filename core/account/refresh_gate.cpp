@@ -6,9 +6,12 @@ namespace core::account {
 
 RefreshGate::RefreshGate(OnRefreshed on_refreshed) : m_on_refreshed(std::move(on_refreshed)) {}
 
+// A service may hand back the same refresh token, so a used one does not by
+// itself mean a newer session exists: only a later expiry does.
 std::optional<Session> RefreshGate::successor_of(const Session& session) const {
     std::lock_guard lock(m_mutex);
-    if (m_latest && m_used_refresh_tokens.contains(session.refresh_token))
+    if (m_latest && m_used_refresh_tokens.contains(session.refresh_token) && m_latest->token != session.token &&
+        m_latest->expires_at.value_or(0) > session.expires_at.value_or(0))
         return m_latest;
     return std::nullopt;
 }

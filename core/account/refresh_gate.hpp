@@ -1,6 +1,7 @@
 // Serialises token refreshes of one signed-in user. The service rotates the
 // refresh token on every refresh, so two calls refreshing with the same one
-// would sign the user out; here the second adopts the first one's result.
+// would sign the user out; here the second adopts the first one's result when
+// that expires later than its own session.
 // Every new session is handed to `on_refreshed` at once, so a caller can keep
 // it even when the call that needed it then fails.
 #pragma once

@@ -287,20 +287,22 @@ struct TokenService {
     std::chrono::milliseconds refresh_delay{0};
     std::uint64_t next_expiry = 1900000000;
     bool reject_every_token = false;
+    bool keep_refresh_token = false;
 
     TokenService() {
         fake.on(refresh_path, [this](const httplib::Request& request, httplib::Response& response) {
             ++refreshes;
             std::this_thread::sleep_for(refresh_delay);
             std::lock_guard lock(mutex);
-            if (request.body != R"({"refreshToken":"refresh-)" + std::to_string(generation) + "\"}") {
+            const int expected = keep_refresh_token ? 0 : generation;
+            if (request.body != R"({"refreshToken":"refresh-)" + std::to_string(expected) + "\"}") {
                 response.status = 401;
                 response.set_content(R"({"code":"unauthenticated","message":"refresh token reused"})", "application/json");
                 return;
             }
             ++generation;
             response.set_content(R"({"token":")" + access_token() + R"(","refreshToken":"refresh-)" +
-                                     std::to_string(generation) + R"(","userId":"42"})",
+                                     std::to_string(keep_refresh_token ? 0 : generation) + R"(","userId":"42"})",
                                  "application/json");
         });
         fake.on(devices_path, [this](const httplib::Request& request, httplib::Response& response) {
@@ -435,6 +437,22 @@ TEST(AccountClientSignedIn, EightConcurrentCallsRefreshOnce) {
         EXPECT_EQ(sessions[i].refresh_token, "refresh-1");
         EXPECT_EQ(sessions[i], sessions[0]);
     }
+}
+
+// A service that keeps the refresh token: a session that expired after an
+// earlier refresh is refreshed again, not handed back expired.
+TEST(AccountClientSignedIn, RefreshesAgainWhenTheServiceKeepsTheRefreshToken) {
+    TokenService service;
+    service.keep_refresh_token = true;
+    const AccountClient client = client_of(service.fake, "", std::make_shared<RefreshGate>());
+    Session session = service.session(100);
+    ASSERT_TRUE(run(client.devices(session, 1000)));
+    EXPECT_EQ(service.refreshes, 1);
+    ASSERT_EQ(session.refresh_token, "refresh-0");
+    const auto later = run(client.devices(session, *session.expires_at + 10));
+    ASSERT_TRUE(later) << later.error().text();
+    EXPECT_EQ(service.refreshes, 2);
+    EXPECT_EQ(session.token, service.access_token());
 }
 
 // The new refresh token must survive a call that fails after the refresh, or
