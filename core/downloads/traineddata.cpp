@@ -55,7 +55,7 @@ Result<std::uint64_t> validate_traineddata(const std::filesystem::path& path) {
         const auto offset = static_cast<std::int64_t>(read_number<8>(head.data() + count_size + i * 8, big_endian));
         if (offset == -1)
             continue;
-        if (offset < static_cast<std::int64_t>(table_end) || static_cast<std::uint64_t>(offset) > length)
+        if (offset < static_cast<std::int64_t>(table_end) || static_cast<std::uint64_t>(offset) >= length)
             return fail(invalid(path, "component offsets are out of range"));
         any_present = true;
     }

@@ -1,5 +1,7 @@
 #include "core/translate/online_engine.hpp"
 
+#include "core/config/period.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -60,7 +62,7 @@ OnlineEngine::OnlineEngine(std::string url, std::string result_case, http::Clien
     : m_url(std::move(url)), m_result_case(std::move(result_case)), m_client(std::move(client)) {}
 
 Result<OnlineEngine> OnlineEngine::create(const TranslateSettings& settings) {
-    const auto timeout = std::chrono::duration_cast<http::Duration>(std::chrono::seconds(settings.timeout_secs));
+    const auto timeout = config::period(settings.timeout_secs, config::PeriodUnit::Seconds);
     auto client = TRY(http::client(timeout));
     return OnlineEngine(endpoint_url(settings.base_url, settings.translate_path), settings.result_case,
                         std::move(client));

@@ -41,6 +41,7 @@ const TableCase table_cases[] = {
     {"all_absent", table(std::vector<std::int64_t>(64, -1), false), "component offsets are out of range"},
     {"offset_inside_table", table({4, 20}, false), "component offsets are out of range"},
     {"offset_past_end", table({20, 9999}, false), "component offsets are out of range"},
+    {"offset_at_end", table({20, 36}, false), "component offsets are out of range"},
 };
 
 class TraineddataTables : public testing::TestWithParam<TableCase> {};

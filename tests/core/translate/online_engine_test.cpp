@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -202,6 +203,16 @@ TEST(OnlineEngine, AbandonedChunkStopsItsTransfer) {
     giving_up.join();
     ASSERT_FALSE(translated.has_value()) << *translated;
     EXPECT_EQ(translated.error().kind(), ErrorKind::Cancelled);
+}
+
+// A time-out far beyond any real one is cut, never wrapped into a short one:
+// 2066035336255469781 seconds are 8 ms once the milliseconds overflow.
+TEST(OnlineEngine, HugeTimeOutsSaturate) {
+    for (const std::uint64_t secs : {std::uint64_t{2066035336255469781u}, std::numeric_limits<std::uint64_t>::max()}) {
+        OnlineFixture f(4, secs);
+        const auto translated = f.one("Salom");
+        EXPECT_TRUE(translated.has_value()) << secs << ": " << translated.error().text();
+    }
 }
 
 TEST(OnlineEngine, UnreachableServerIsNetwork) {
