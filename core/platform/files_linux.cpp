@@ -48,15 +48,20 @@ bool is_private_dir(const std::filesystem::path& dir) {
 } // namespace
 
 Result<std::filesystem::path> private_folder(const std::filesystem::path& preferred) {
-    // An existing folder is checked like a new one: EEXIST proves nothing.
-    static_cast<void>(::mkdir(preferred.c_str(), 0700));
-    if (is_private_dir(preferred))
-        return preferred;
-    // Someone else's folder, a link, or one open to others: never use it.
-    std::string pattern = preferred.string() + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return fail(CoreError::io_errno(preferred));
-    return std::filesystem::path(pattern);
+    // Someone else's folder, a link, or one open to others is never used.
+    // The fallbacks carry the user id and a number, so every run of this
+    // user finds the same one instead of leaving a new folder behind.
+    constexpr int fallbacks = 16;
+    const std::filesystem::path user_named = preferred.string() + "-" + std::to_string(::geteuid());
+    for (int attempt = -1; attempt < fallbacks; ++attempt) {
+        const std::filesystem::path candidate =
+            attempt < 0 ? preferred : attempt == 0 ? user_named : std::filesystem::path(user_named.string() + "-" + std::to_string(attempt));
+        // An existing folder is checked like a new one: EEXIST proves nothing.
+        static_cast<void>(::mkdir(candidate.c_str(), 0700));
+        if (is_private_dir(candidate))
+            return candidate;
+    }
+    return fail(CoreError::io(preferred, std::make_error_code(std::errc::permission_denied)));
 }
 
 } // namespace core::platform

@@ -43,8 +43,9 @@ LockOutcome try_lock_exclusive(int fd, std::error_code& error);
 Result<void> create_private_dirs(const std::filesystem::path& dir);
 
 // A folder for this user alone: `preferred` when it is, or can be made, a
-// real directory owned by the user with no access for others; otherwise a
-// new uniquely named sibling. Fails only when neither can be had.
+// real directory owned by the user with no access for others; otherwise the
+// first such sibling named after it, the user id and a number (the same one
+// on every run). Fails only when none can be had.
 Result<std::filesystem::path> private_folder(const std::filesystem::path& preferred);
 
 } // namespace core::platform

@@ -1,4 +1,8 @@
 #include "core/platform/process.hpp"
+
+#include <filesystem>
+
+#include "core/platform/platform.hpp"
 #include "core/platform/temp_dir.hpp"
 
 #include <fstream>
@@ -89,6 +93,28 @@ TEST(ChildProcess, TimeLimitEndsTheChild) {
     auto finished = run_process(spec, CancelToken(), WaitLimits{50ms}, timeout);
     ASSERT_FALSE(finished);
     EXPECT_EQ(finished.error(), timeout);
+}
+
+// A preferred folder open to others is passed over for one stable sibling:
+// every run lands in the same one instead of making a new folder.
+TEST(PrivateFolder, FallsBackToOneStableSibling) {
+    auto dir = platform::TempDir::create("private-folder-").value();
+    const auto preferred = dir.path() / "ravilo-desktop";
+    std::filesystem::create_directory(preferred);
+    std::filesystem::permissions(preferred, std::filesystem::perms::all);
+    const auto first = platform::private_folder(preferred);
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_NE(*first, preferred);
+    EXPECT_EQ(platform::private_folder(preferred), first);
+    std::size_t siblings = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++siblings;
+    EXPECT_EQ(siblings, 2u);
+    std::filesystem::permissions(*first, std::filesystem::perms::all);
+    const auto next = platform::private_folder(preferred);
+    ASSERT_TRUE(next);
+    EXPECT_NE(*next, *first);
+    EXPECT_EQ(std::filesystem::status(*next).permissions() & std::filesystem::perms::others_all, std::filesystem::perms::none);
 }
 
 TEST(TempDir, RemovesItsContents) {
