@@ -290,7 +290,9 @@ TEST(ModelTransfer, AMissingReleaseNamesTheServersAnswer) {
     ModelStore store(dir.path, channel.url(), key);
     auto missing = *ModelManifest::parse(fmt::format(R"({{"core_id":"gone","files":[{{"path":"core.bin","kind":"core","size":5,"sha256":"{}"}}]}})",
                                                      std::string(64, 'a')));
-    auto transfer = *Transfer::open(store, dir.path, missing, 33, JobContext::silent());
+    // The transfer keeps the context by reference: it must outlive the transfer.
+    const auto ctx = JobContext::silent();
+    auto transfer = *Transfer::open(store, dir.path, missing, 33, ctx);
     auto result = Runtime::shared().block_on(transfer.fetch(*missing.core()));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "the model server answered 404 for gone/core.bin.enc");
