@@ -22,7 +22,7 @@ namespace core::workbook::formula {
 inline constexpr std::size_t max_formula_length = 8192;
 // Nesting bound of parentheses, signs, percent signs and call arguments, so
 // that parsing and evaluation stay within a small thread stack.
-inline constexpr std::size_t max_depth = 128;
+inline constexpr std::size_t max_depth = 64;
 
 enum class Operator : std::uint8_t {
     Add, Subtract, Multiply, Divide, Power, Concat, Equal, NotEqual, Less, Greater, LessEqual,

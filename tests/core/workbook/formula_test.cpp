@@ -231,13 +231,13 @@ TEST(Parser, RefusesNestingPastTheDepthLimit) {
             text += close;
         return text;
     };
-    EXPECT_TRUE(parse(nested(100, "(", ")")));
-    EXPECT_FALSE(parse(nested(200, "(", ")")));
+    EXPECT_TRUE(parse(nested(max_depth - 1, "(", ")")));
+    EXPECT_FALSE(parse(nested(max_depth, "(", ")")));
     EXPECT_FALSE(parse(nested(200, "-", "")));
     EXPECT_FALSE(parse(nested(200, "", "%")));
     EXPECT_FALSE(parse(nested(200, "ABS(", ")")));
-    EXPECT_TRUE(parse(nested(60, "-", "%")));
-    EXPECT_FALSE(parse(nested(70, "-", "%")));
+    EXPECT_TRUE(parse(nested(30, "-", "%")));
+    EXPECT_FALSE(parse(nested(40, "-", "%")));
 }
 
 } // namespace
