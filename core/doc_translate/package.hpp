@@ -1,6 +1,7 @@
 // A read-only view of a ZIP package held in memory: one part decompressed on
 // demand, signature detection by entry names, and a rewrite that replaces the
-// bytes of chosen parts and copies every other entry without recompressing.
+// bytes of chosen parts and copies every other entry unchanged. The ZIP work
+// and the relationship targets are core/package's.
 #pragma once
 
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
+#include "core/package/zip_archive.hpp"
 
 namespace core::doc_translate::package {
 
@@ -41,19 +43,11 @@ public:
     // given bytes, every other entry is copied raw. Unknown names are ignored.
     Result<std::string> rewrite(const std::map<std::string, std::string, std::less<>>& replacements) const;
 
-    struct Archive;
-
 private:
-    explicit Package(std::shared_ptr<Archive> archive, std::vector<std::string> names)
+    explicit Package(std::shared_ptr<const document::package::ZipArchive> archive, std::vector<std::string> names)
         : m_archive(std::move(archive)), m_names(std::move(names)) {}
-    std::shared_ptr<Archive> m_archive;
+    std::shared_ptr<const document::package::ZipArchive> m_archive;
     std::vector<std::string> m_names;
 };
-
-// The relationships part of a part: "_rels/.rels" for the package (empty name),
-// "word/_rels/document.xml.rels" for "word/document.xml".
-std::string relationships_part(std::string_view part);
-// A relationship target resolved against its source part to a part name.
-std::string resolve_target(std::string_view part, std::string_view target);
 
 } // namespace core::doc_translate::package

@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 #include <system_error>
 
-#include "core/package/zip_handles.hpp"
 #include "core/package/zip_package.hpp"
 
 namespace core::document::preserved {
@@ -34,6 +33,12 @@ constexpr Pattern patterns[] = {
     {"ppt/comments/", Preserved::Comments},
     {"/chartsheets/", Preserved::Charts},
 };
+
+// Only the central directory is read here, straight from the file.
+struct DiscardZip {
+    void operator()(zip_t* zip) const noexcept { zip_discard(zip); }
+};
+using ZipReader = std::unique_ptr<zip_t, DiscardZip>;
 
 CoreError broken(std::string_view detail) { return CoreError::convert(fmt::format("broken package: {}", detail)); }
 
@@ -78,7 +83,7 @@ Result<std::vector<Preserved>> preserved_file(const std::filesystem::path& path)
     if (fd < 0)
         return fail(CoreError::io_errno(path));
     int code = 0;
-    package::ZipArchive zip(zip_fdopen(fd, ZIP_RDONLY, &code));
+    ZipReader zip(zip_fdopen(fd, ZIP_RDONLY, &code));
     if (!zip) {
         ::close(fd);
         zip_error_t error;

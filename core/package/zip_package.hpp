@@ -1,7 +1,7 @@
 // The zip container of an office document held in memory. Untouched entries
-// are copied raw on finish (same compressed bytes, CRC, method, time, extra
-// fields); replaced ones keep their place, added ones follow in order of first
-// put. Refuses archives with entry names that escape the package root and
+// are copied raw on finish, local header and central record included, so
+// they come out byte for byte as they went in; replaced ones keep their
+// place, added ones follow in order of first put. Refuses archives with entry names that escape the package root and
 // entries that inflate past the size caps.
 #pragma once
 
@@ -17,17 +17,9 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
+#include "core/package/zip_archive.hpp"
 
 namespace core::document::package {
-
-struct ZipLimits {
-    // Largest decompressed size of one entry.
-    std::uint64_t max_entry_size = std::uint64_t{1} << 30;
-    // Above this size an entry must not claim to expand more than max_ratio
-    // times its stored size (a zip bomb does, real documents do not).
-    std::uint64_t ratio_threshold = std::uint64_t{64} << 20;
-    std::uint64_t max_ratio = 400;
-};
 
 // Entry names as stored (OPC part names without the leading '/'); every
 // comparison is byte for byte. Bytes are held in std::string. Failures are

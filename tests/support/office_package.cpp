@@ -2,10 +2,13 @@
 
 #include <zip.h>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "tests/support/files.hpp"
 #include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace test_support {
 namespace {
@@ -58,6 +61,21 @@ std::string zip_of(const Entries& entries) {
     }
     zip_source_free(buffer);
     return bytes;
+}
+
+std::string zip_with_gap(const Entries& entries, std::size_t gap) {
+    TempDir dir;
+    std::string script = "import zipfile\nz = zipfile.ZipFile('out.zip', 'w', zipfile.ZIP_DEFLATED)\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        write_file(dir / std::to_string(i), entries[i].second);
+        script += "z.write('" + std::to_string(i) + "', r'" + entries[i].first + "')\n";
+        if (i == 0)
+            script += "z.fp.write(bytes(" + std::to_string(gap) + "))\nz.start_dir = z.fp.tell()\n";
+    }
+    write_file(dir / "make.py", script + "z.close()\n");
+    if (run_in(dir.path(), "python3 make.py") != 0)
+        return {};
+    return read_file(dir / "out.zip");
 }
 
 std::vector<StoredEntry> stored_entries(std::string_view bytes) {
@@ -126,6 +144,51 @@ std::map<std::string, std::vector<std::string>> zipinfo_fields(const std::filesy
             if (trimmed.starts_with(prefix))
                 out[current].push_back(trimmed);
         }
+    }
+    return out;
+}
+
+namespace {
+
+// Prints "name<TAB>hex of the record" per entry; ZIP64 descriptors carry
+// 8-byte sizes.
+constexpr std::string_view local_records_script = R"(
+import struct, sys, zipfile
+data = open(sys.argv[1], 'rb').read()
+for info in zipfile.ZipFile(sys.argv[1]).infolist():
+    at = info.header_offset
+    name_size, extra_size = struct.unpack('<HH', data[at + 26:at + 30])
+    end = at + 30 + name_size + extra_size + info.compress_size
+    if info.flag_bits & 8:
+        extra, ids, i = data[at + 30 + name_size:at + 30 + name_size + extra_size], [], 0
+        while i + 4 <= len(extra):
+            block, size = struct.unpack('<HH', extra[i:i + 4])
+            ids.append(block)
+            i += 4 + size
+        end += (4 if data[end:end + 4] == b'PK\x07\x08' else 0) + (20 if 1 in ids else 12)
+    print(info.filename + '\t' + data[at:end].hex())
+)";
+
+std::string from_hex(std::string_view hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return out;
+}
+
+} // namespace
+
+std::map<std::string, std::string> local_records(const std::filesystem::path& zip) {
+    std::map<std::string, std::string> out;
+    const auto script = zip.parent_path() / ".local_records.py";
+    std::ofstream(script) << local_records_script;
+    std::string text;
+    run_in(zip.parent_path(), "python3 '" + script.string() + "' '" + zip.string() + "'", &text);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto tab = line.rfind('\t');
+        if (tab != std::string::npos)
+            out[line.substr(0, tab)] = from_hex(std::string_view(line).substr(tab + 1));
     }
     return out;
 }

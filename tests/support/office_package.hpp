@@ -18,6 +18,11 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 // Empty when libzip fails.
 std::string zip_of(const Entries& entries);
 
+// The same, written by Python's zipfile with `gap` zero bytes between the
+// first and the second entry, as some writers leave: a valid archive whose
+// entries do not follow each other. Empty when Python fails.
+std::string zip_with_gap(const Entries& entries, std::size_t gap);
+
 // One entry as stored: its compressed bytes and its content.
 struct StoredEntry {
     std::string name;
@@ -37,6 +42,11 @@ std::string entry_data(std::string_view zip_bytes, std::string_view name);
 // CRC, sizes, Unix attributes, extra subfields), by entry name. The Zip64 size
 // record describes only the container and is left out.
 std::map<std::string, std::vector<std::string>> zipinfo_fields(const std::filesystem::path& zip);
+
+// Each entry's local record (header, name, extra field, data and data
+// descriptor) as stored, by entry name, read by Python's zipfile module: an
+// outside view of where every entry lies. Empty when the file is no ZIP.
+std::map<std::string, std::string> local_records(const std::filesystem::path& zip);
 
 // One internal relationship of an office document kind ("header", "slide", …).
 std::string relationship(const std::string& id, const std::string& kind, const std::string& target);

@@ -100,6 +100,8 @@ std::string entry(const fs::path& package, std::string_view name) {
 std::set<std::string> changed_entries(const fs::path& source, const fs::path& copy) {
     const auto before = test_support::stored_entries(read_file(source));
     const auto after = test_support::stored_entries(read_file(copy));
+    auto records_before = test_support::local_records(source);
+    auto records_after = test_support::local_records(copy);
     std::set<std::string> changed;
     EXPECT_EQ(before.size(), after.size());
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
@@ -111,6 +113,7 @@ std::set<std::string> changed_entries(const fs::path& source, const fs::path& co
         EXPECT_EQ(before[i].crc, after[i].crc) << before[i].name;
         EXPECT_EQ(before[i].compressed, after[i].compressed) << before[i].name;
         EXPECT_EQ(before[i].method, after[i].method) << before[i].name;
+        EXPECT_EQ(records_before[before[i].name], records_after[after[i].name]) << "local record of " << before[i].name;
     }
     return changed;
 }

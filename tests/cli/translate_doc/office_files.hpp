@@ -45,7 +45,8 @@ test_support::CliRun to_cyrillic(const std::filesystem::path& file);
 std::string entry(const std::filesystem::path& package, std::string_view name);
 
 // The names whose data differ; both packages must list the same entries in
-// the same order and every other entry must be a raw copy.
+// the same order and every other entry must be a raw copy, its local header
+// and data byte for byte.
 std::set<std::string> changed_entries(const std::filesystem::path& source, const std::filesystem::path& copy);
 
 // The part's tags in order, without text and without xml:space marks.

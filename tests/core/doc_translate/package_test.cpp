@@ -1,5 +1,7 @@
 #include "core/doc_translate/package.hpp"
 
+#include "core/package/part_names.hpp"
+
 #include "core/doc_translate/format.hpp"
 #include "core/doc_translate/xml.hpp"
 
@@ -157,6 +159,12 @@ TEST(Package, RefusesWhatIsNotZip) {
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error().kind(), ErrorKind::Convert);
     EXPECT_TRUE(opened.error().text().starts_with("conversion error: document package: "));
+}
+
+// Relationship targets resolve through core/package's part names.
+std::string relationships_part(std::string_view part) { return document::opc::relationships_path(part); }
+std::string resolve_target(std::string_view part, std::string_view target) {
+    return document::opc::resolve_target(document::opc::directory(part), target);
 }
 
 TEST(Package, ResolvesRelationshipPartsAndTargets) {

@@ -102,6 +102,27 @@ TEST(Extract, FlagsSignedPackagesAndKeepsEmptyOnesEmpty) {
     EXPECT_TRUE(extraction->groups.empty());
 }
 
+TEST(Extract, StopsAtThePackageCapsBeforeInflating) {
+    // 100 MiB of markup packed about a thousand times.
+    const auto bomb = word_package({}, fixture::word_paragraph(std::string(std::size_t{100} << 20, ' ')), relationships(""));
+    ASSERT_LT(bomb.size(), std::size_t{1} << 20);
+    const auto extraction = extract(bomb, format::DocFormat::Word);
+    ASSERT_FALSE(extraction);
+    EXPECT_EQ(extraction.error().text(),
+              "conversion error: document package: entry word/document.xml expands more than 400 times");
+}
+
+TEST(Extract, ReadsPackagesWithBytesBetweenEntries) {
+    const auto padded = fixture::zip_with_gap({{"_rels/.rels", fixture::package_rels},
+                                               {"word/document.xml", fixture::word_document(fixture::word_paragraph("Salom"))}},
+                                              520);
+    ASSERT_FALSE(padded.empty());
+    const auto extraction = extract(padded, format::DocFormat::Word);
+    ASSERT_TRUE(extraction) << extraction.error().text();
+    ASSERT_EQ(extraction->segments.size(), 1u);
+    EXPECT_EQ(extraction->segments[0].plain, "Salom");
+}
+
 TEST(ExtractFile, ReadsSupportedPackagesOnly) {
     fixture::TempDir dir;
     const auto path = dir.path() / "report.DOCX";

@@ -13,5 +13,6 @@ using test_support::word_document;
 using test_support::word_paragraph;
 using test_support::word_part;
 using test_support::zip_of;
+using test_support::zip_with_gap;
 
 } // namespace core::doc_translate::testing_fixture

@@ -1,0 +1,273 @@
+// The directory is read by hand because copying an entry unchanged needs the
+// offsets of its local record, which no ZIP library here exposes; zlib does
+// the inflating and the CRC.
+#include "core/package/zip_archive.hpp"
+
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "core/package/zip_format.hpp"
+
+namespace core::document::package {
+namespace {
+
+using namespace zip_format;
+
+CoreError not_a_zip() { return CoreError::convert("Not a zip archive"); }
+CoreError inconsistent() { return CoreError::convert("Zip archive inconsistent"); }
+
+std::unexpected<ZipReadError> data_error(std::string text) {
+    return std::unexpected(ZipReadError{ZipReadError::Kind::Data, std::move(text)});
+}
+
+bool fits(std::string_view bytes, std::uint64_t at, std::uint64_t length) {
+    return at <= bytes.size() && length <= bytes.size() - at;
+}
+
+struct Directory {
+    std::uint64_t entries = 0;
+    std::uint64_t size = 0;
+    std::uint64_t offset = 0;
+    std::string_view comment;
+};
+
+// The ZIP64 end record named by the locator just before the end record at
+// `end` (APPNOTE §4.3.14, §4.3.15); false when there is none.
+bool read_zip64_end(std::string_view bytes, std::size_t end, Directory& directory) {
+    if (end < zip64_locator_size)
+        return false;
+    const std::size_t locator = end - zip64_locator_size;
+    if (read32(bytes, locator) != zip64_locator_signature)
+        return false;
+    const auto record = read64(bytes, locator + 8);
+    if (!fits(bytes, record, zip64_end_size) || read32(bytes, record) != zip64_end_signature)
+        return false;
+    directory.entries = read64(bytes, record + 32);
+    directory.size = read64(bytes, record + 40);
+    directory.offset = read64(bytes, record + 48);
+    return true;
+}
+
+// The last end-of-central-directory record whose directory lies before it
+// (APPNOTE §4.3.16); a comment may follow it, and so may junk.
+std::optional<Directory> find_directory(std::string_view bytes) {
+    if (bytes.size() < end_record_size)
+        return std::nullopt;
+    const std::size_t last = bytes.size() - end_record_size;
+    const std::size_t first = last > 0xFFFF ? last - 0xFFFF : 0;
+    for (std::size_t at = last + 1; at-- > first;) {
+        if (read32(bytes, at) != end_signature)
+            continue;
+        Directory directory{read16(bytes, at + 10), read32(bytes, at + 12), read32(bytes, at + 16), {}};
+        const std::size_t comment_size = read16(bytes, at + 20);
+        directory.comment = bytes.substr(at + end_record_size, std::min(comment_size, last - at));
+        const bool wide = directory.entries == 0xFFFF || directory.size == 0xFFFFFFFF || directory.offset == 0xFFFFFFFF;
+        if (wide && !read_zip64_end(bytes, at, directory))
+            continue;
+        if (directory.offset <= at && directory.size <= at - directory.offset)
+            return directory;
+    }
+    return std::nullopt;
+}
+
+// Replaces the 32-bit fields the ZIP64 extra field stands in for (APPNOTE
+// §4.5.3), in its fixed order.
+bool apply_zip64(std::string_view extra, ZipEntry& entry) {
+    const bool wants_size = entry.size == 0xFFFFFFFF;
+    const bool wants_compressed = entry.compressed_size == 0xFFFFFFFF;
+    const bool wants_offset = entry.local_offset == 0xFFFFFFFF;
+    if (!wants_size && !wants_compressed && !wants_offset)
+        return true;
+    const auto block = find_extra(extra, zip64_extra_id);
+    if (block.offset == std::string_view::npos)
+        return false;
+    const auto data = extra.substr(block.offset, block.size);
+    std::size_t at = 0;
+    for (auto [wanted, field] : {std::pair{wants_size, &entry.size}, std::pair{wants_compressed, &entry.compressed_size},
+                                 std::pair{wants_offset, &entry.local_offset}}) {
+        if (!wanted)
+            continue;
+        if (at + 8 > data.size())
+            return false;
+        *field = read64(data, at);
+        at += 8;
+    }
+    return true;
+}
+
+// Inflates into exactly the recorded size; one byte of room past it shows a
+// lying header without letting the entry grow.
+std::expected<std::string, ZipReadError> inflate_entry(std::string_view stored, const ZipEntry& entry) {
+    constexpr auto most = std::numeric_limits<uInt>::max();
+    if (stored.size() > most || entry.size > most)
+        return data_error("Compression method not supported");
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return data_error("Zlib error: out of memory");
+    std::string out(static_cast<std::size_t>(entry.size), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
+    stream.avail_in = static_cast<uInt>(stored.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int status = inflate(&stream, Z_FINISH);
+    if (status != Z_STREAM_END && stream.avail_out == 0) {
+        char probe = 0;
+        stream.next_out = reinterpret_cast<Bytef*>(&probe);
+        stream.avail_out = 1;
+        status = inflate(&stream, Z_FINISH);
+        if (stream.avail_out == 0) {
+            inflateEnd(&stream);
+            return data_error(fmt::format("entry {} is longer than its recorded size", entry.name));
+        }
+    }
+    const auto produced = stream.total_out;
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return data_error("Compressed data invalid");
+    if (produced != out.size())
+        return data_error(fmt::format("entry {} is shorter than its recorded size", entry.name));
+    return out;
+}
+
+} // namespace
+
+Result<ZipArchive> ZipArchive::open(std::string_view bytes, ZipLimits limits) {
+    ZipArchive archive(bytes, limits);
+    TRY(archive.read_directory());
+    return archive;
+}
+
+Result<void> ZipArchive::read_directory() {
+    const auto directory = find_directory(m_bytes);
+    if (!directory)
+        return fail(not_a_zip());
+    m_comment = directory->comment;
+    const auto records = m_bytes.substr(directory->offset, directory->size);
+    // Each record takes at least its fixed part, which bounds a forged count.
+    if (directory->entries > records.size() / central_header_size)
+        return fail(inconsistent());
+    m_entries.reserve(static_cast<std::size_t>(directory->entries));
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < directory->entries; ++i) {
+        if (!fits(records, at, central_header_size) || read32(records, at) != central_signature)
+            return fail(inconsistent());
+        ZipEntry entry;
+        entry.made_by = read16(records, at + 4);
+        entry.flags = read16(records, at + 8);
+        entry.method = read16(records, at + 10);
+        entry.dos_time = read16(records, at + 12);
+        entry.dos_date = read16(records, at + 14);
+        entry.crc = read32(records, at + 16);
+        entry.compressed_size = read32(records, at + 20);
+        entry.size = read32(records, at + 24);
+        const std::size_t name_size = read16(records, at + 28);
+        const std::size_t extra_size = read16(records, at + 30);
+        const std::size_t comment_size = read16(records, at + 32);
+        entry.external_attributes = read32(records, at + 38);
+        entry.local_offset = read32(records, at + 42);
+        const std::size_t record_size = central_header_size + name_size + extra_size + comment_size;
+        if (!fits(records, at, record_size))
+            return fail(inconsistent());
+        entry.name = records.substr(at + central_header_size, name_size);
+        if (!apply_zip64(records.substr(at + central_header_size + name_size, extra_size), entry))
+            return fail(inconsistent());
+        entry.central_offset = static_cast<std::size_t>(directory->offset) + at;
+        entry.central_size = record_size;
+        locate_data(entry);
+        m_index.try_emplace(entry.name, m_entries.size());
+        m_entries.push_back(std::move(entry));
+        at += record_size;
+    }
+    return {};
+}
+
+// The local header gives where the data starts; its other fields may disagree
+// with the central record (or be zero behind a data descriptor) and are not used.
+void ZipArchive::locate_data(ZipEntry& entry) const {
+    const auto at = entry.local_offset;
+    if (!fits(m_bytes, at, local_header_size) || read32(m_bytes, at) != local_signature)
+        return;
+    const std::size_t name_size = read16(m_bytes, at + 26);
+    const std::size_t extra_size = read16(m_bytes, at + 28);
+    const auto data = at + local_header_size + name_size + extra_size;
+    if (!fits(m_bytes, data, entry.compressed_size))
+        return;
+    entry.data_offset = data;
+    entry.record_end = data + entry.compressed_size;
+    if (entry.flags & flag_descriptor) {
+        // APPNOTE §4.3.9: optional signature, CRC, then 4- or 8-byte sizes.
+        const auto extra = m_bytes.substr(at + local_header_size + name_size, extra_size);
+        const bool wide = find_extra(extra, zip64_extra_id).offset != std::string_view::npos;
+        const bool signed_descriptor = fits(m_bytes, entry.record_end, 4) &&
+                                       read32(m_bytes, entry.record_end) == descriptor_signature;
+        const std::uint64_t length = (signed_descriptor ? 4 : 0) + 4 + (wide ? 16 : 8);
+        entry.record_end = std::min<std::uint64_t>(entry.record_end + length, m_bytes.size());
+    }
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+    const auto found = m_index.find(name);
+    if (found == m_index.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::expected<void, ZipReadError> ZipArchive::check_size(const ZipEntry& entry) const {
+    const auto limit = [](std::string text) {
+        return std::unexpected(ZipReadError{ZipReadError::Kind::Limit, std::move(text)});
+    };
+    if (entry.size > m_limits.max_entry_size)
+        return limit(fmt::format("entry {} is larger than {} bytes", entry.name, m_limits.max_entry_size));
+    if (entry.size > m_limits.ratio_threshold &&
+        entry.size / std::max<std::uint64_t>(entry.compressed_size, 1) > m_limits.max_ratio)
+        return limit(fmt::format("entry {} expands more than {} times", entry.name, m_limits.max_ratio));
+    return {};
+}
+
+std::expected<std::string, ZipReadError> ZipArchive::read(std::size_t index) const {
+    const auto& entry = m_entries.at(index);
+    if (!entry.data_offset)
+        return data_error("Local header unreadable");
+    if (entry.flags & flag_encrypted)
+        return data_error("Encryption method not supported");
+    if (entry.method != method_stored && entry.method != method_deflated)
+        return data_error("Compression method not supported");
+    if (auto checked = check_size(entry); !checked)
+        return std::unexpected(std::move(checked).error());
+    const auto stored = m_bytes.substr(static_cast<std::size_t>(*entry.data_offset),
+                                       static_cast<std::size_t>(entry.compressed_size));
+    std::string out;
+    if (entry.method == method_stored) {
+        if (stored.size() != entry.size)
+            return data_error(fmt::format("entry {} is {} than its recorded size", entry.name,
+                                          stored.size() > entry.size ? "longer" : "shorter"));
+        out.assign(stored);
+    } else {
+        auto inflated = inflate_entry(stored, entry);
+        if (!inflated)
+            return inflated;
+        out = std::move(*inflated);
+    }
+    const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(out.data()), out.size());
+    if (crc != entry.crc)
+        return data_error("Invalid checksum");
+    return out;
+}
+
+std::optional<std::string_view> ZipArchive::local_record(std::size_t index) const {
+    const auto& entry = m_entries.at(index);
+    if (!entry.data_offset)
+        return std::nullopt;
+    return m_bytes.substr(static_cast<std::size_t>(entry.local_offset),
+                          static_cast<std::size_t>(entry.record_end - entry.local_offset));
+}
+
+std::string_view ZipArchive::central_record(std::size_t index) const {
+    const auto& entry = m_entries.at(index);
+    return m_bytes.substr(entry.central_offset, entry.central_size);
+}
+
+} // namespace core::document::package

@@ -1,0 +1,95 @@
+// Read-only view of a ZIP archive held in memory: the entries in central-
+// directory order, each entry's stored bytes and its local record, and CRC-
+// checked decompression of stored and deflated entries. Opening is lenient:
+// bytes between entries, local headers that disagree with the central
+// directory and trailing data are accepted wherever the central directory
+// stays readable. Refuses entries that inflate past the size caps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error/core_error.hpp"
+
+namespace core::document::package {
+
+struct ZipLimits {
+    // Largest decompressed size of one entry.
+    std::uint64_t max_entry_size = std::uint64_t{1} << 30;
+    // Above this size an entry must not claim to expand more than max_ratio
+    // times its stored size (a zip bomb does, real documents do not).
+    std::uint64_t ratio_threshold = std::uint64_t{64} << 20;
+    std::uint64_t max_ratio = 400;
+};
+
+// One entry as its central-directory record describes it.
+struct ZipEntry {
+    std::string name; // as stored, byte for byte
+    std::uint16_t made_by = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint16_t dos_time = 0;
+    std::uint16_t dos_date = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressed_size = 0;
+    std::uint64_t size = 0;
+    std::uint32_t external_attributes = 0;
+    std::uint64_t local_offset = 0;
+    std::size_t central_offset = 0; // of its central record within the archive
+    std::size_t central_size = 0;
+    // Where its compressed bytes start and its local record (header, data and
+    // data descriptor) ends; absent when the local header is unreadable.
+    std::optional<std::uint64_t> data_offset;
+    std::uint64_t record_end = 0;
+};
+
+// Why a read failed: the archive itself, a size cap, or the entry's data.
+struct ZipReadError {
+    enum class Kind : std::uint8_t { Limit, Data };
+    Kind kind = Kind::Data;
+    std::string text; // "Invalid checksum", "entry a.xml expands more than 400 times", …
+};
+
+// The reason a failure of this layer gives, without the error kind's words,
+// for callers that put their own words before it.
+inline std::string zip_reason(const CoreError& error) { return error.as_text() ? *error.as_text() : error.text(); }
+
+class ZipArchive {
+public:
+    // Borrows `bytes` for the life of the archive. Fails with a Convert error
+    // whose text is the reason alone ("Not a zip archive", …).
+    static Result<ZipArchive> open(std::string_view bytes, ZipLimits limits = {});
+
+    const std::vector<ZipEntry>& entries() const { return m_entries; }
+    // The first entry of that exact name.
+    std::optional<std::size_t> find(std::string_view name) const;
+    std::string_view comment() const { return m_comment; }
+    std::string_view bytes() const { return m_bytes; }
+
+    // The entry's decompressed bytes, checked against its recorded size and CRC.
+    std::expected<std::string, ZipReadError> read(std::size_t index) const;
+    // The entry's local record as stored (header, name, extra field, data and
+    // data descriptor), for copying it unchanged; absent when unreadable.
+    std::optional<std::string_view> local_record(std::size_t index) const;
+    // The entry's central-directory record as stored.
+    std::string_view central_record(std::size_t index) const;
+
+private:
+    ZipArchive(std::string_view bytes, ZipLimits limits) : m_bytes(bytes), m_limits(limits) {}
+    Result<void> read_directory();
+    void locate_data(ZipEntry& entry) const;
+    std::expected<void, ZipReadError> check_size(const ZipEntry& entry) const;
+
+    std::string_view m_bytes;
+    ZipLimits m_limits;
+    std::string_view m_comment;
+    std::vector<ZipEntry> m_entries;
+    std::map<std::string, std::size_t, std::less<>> m_index;
+};
+
+} // namespace core::document::package

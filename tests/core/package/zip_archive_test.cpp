@@ -1,0 +1,132 @@
+#include "core/package/zip_archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/package/zip_package.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_package.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace core::document::package {
+namespace {
+
+using test_support::read_file;
+using test_support::run_in;
+using test_support::TempDir;
+using test_support::write_file;
+
+// Archives other programs write, each in a form our own writer never makes.
+struct ForeignCase {
+    const char* label;
+    const char* commands; // run in a folder holding src/; they make in.zip
+};
+
+const ForeignCase foreign_cases[] = {
+    // Info-ZIP adds timestamp and Unix id extra fields, different in the
+    // local header and the central record.
+    {"info_zip", "cd src && zip -q -X- ../in.zip word/document.xml media/image1.png docProps/app.xml"},
+    // Written to a pipe: sizes follow the data in descriptors, and one entry
+    // is in large-file form.
+    {"streamed", "python3 -c \"import sys, zipfile\n"
+                 "z = zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED)\n"
+                 "z.writestr('word/document.xml', open('src/word/document.xml').read())\n"
+                 "with z.open('media/image1.png', 'w', force_zip64=True) as w: w.write(open('src/media/image1.png', 'rb').read())\n"
+                 "z.writestr('docProps/app.xml', '<Properties/>')\n"
+                 "z.close()\" | cat > in.zip"},
+    // 520 bytes of padding stand between two entries, and the archive has a comment.
+    {"gap", "python3 -c \"import zipfile\n"
+            "z = zipfile.ZipFile('in.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+            "z.comment = b'kept comment'\n"
+            "z.write('src/word/document.xml', 'word/document.xml')\n"
+            "z.fp.write(bytes(520))\n"
+            "z.start_dir = z.fp.tell()\n"
+            "z.write('src/media/image1.png', 'media/image1.png', zipfile.ZIP_STORED)\n"
+            "z.writestr('docProps/app.xml', '<Properties/>')\n"
+            "z.close()\""},
+};
+
+class ForeignArchives : public testing::TestWithParam<ForeignCase> {
+protected:
+    void SetUp() override {
+        write_file(dir / "src/word/document.xml", std::string(3000, 'w') + "<w:document/>");
+        write_file(dir / "src/media/image1.png", std::string(4000, '\x89'));
+        write_file(dir / "src/docProps/app.xml", "<Properties/>");
+        ASSERT_EQ(run_in(dir.path(), GetParam().commands), 0) << GetParam().label;
+        bytes = read_file(dir / "in.zip");
+        ASSERT_FALSE(bytes.empty());
+    }
+    TempDir dir;
+    std::string bytes;
+};
+
+TEST_P(ForeignArchives, ReadEveryEntryAsLibzipDoes) {
+    auto archive = ZipArchive::open(bytes);
+    ASSERT_TRUE(archive) << archive.error().text();
+    const auto expected = test_support::stored_entries(bytes);
+    ASSERT_EQ(archive->entries().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(archive->entries()[i].name, expected[i].name);
+        auto read = archive->read(i);
+        ASSERT_TRUE(read) << expected[i].name << ": " << read.error().text;
+        EXPECT_EQ(*read, expected[i].data) << expected[i].name;
+    }
+}
+
+TEST_P(ForeignArchives, KeepUntouchedEntriesByteForByteAfterAnEdit) {
+    auto package = Package::open(bytes);
+    ASSERT_TRUE(package) << package.error().text();
+    package->put("docProps/app.xml", "<Properties>edited</Properties>");
+    package->put("added.xml", "<new/>");
+    auto finished = std::move(*package).finish();
+    ASSERT_TRUE(finished) << finished.error().text();
+    write_file(dir / "out.zip", *finished);
+    EXPECT_EQ(run_in(dir.path(), "unzip -tq out.zip >/dev/null"), 0);
+
+    auto before = test_support::local_records(dir / "in.zip");
+    auto after = test_support::local_records(dir / "out.zip");
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), 4u);
+    for (const char* name : {"word/document.xml", "media/image1.png"})
+        EXPECT_EQ(after[name], before[name]) << name;
+    EXPECT_NE(after["docProps/app.xml"], before["docProps/app.xml"]);
+    EXPECT_EQ(test_support::entry_data(*finished, "docProps/app.xml"), "<Properties>edited</Properties>");
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipArchive, ForeignArchives, testing::ValuesIn(foreign_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipArchive, ReadFailuresNameTheirCause) {
+    const auto bytes = test_support::zip_of({{"a.xml", std::string(5000, 'a')}, {"b.xml", "bee"}});
+    auto damaged = bytes;
+    // The stored CRC of b.xml sits 16 bytes into its central record.
+    auto archive = ZipArchive::open(bytes).value();
+    damaged[archive.entries()[1].central_offset + 16] ^= 1;
+    auto crc = ZipArchive::open(damaged).value().read(1);
+    ASSERT_FALSE(crc);
+    EXPECT_EQ(crc.error().text, "Invalid checksum");
+    EXPECT_EQ(crc.error().kind, ZipReadError::Kind::Data);
+
+    auto capped = ZipArchive::open(bytes, {.max_entry_size = 4999}).value().read(0);
+    ASSERT_FALSE(capped);
+    EXPECT_EQ(capped.error().kind, ZipReadError::Kind::Limit);
+    EXPECT_EQ(capped.error().text, "entry a.xml is larger than 4999 bytes");
+    EXPECT_TRUE(archive.read(1)) << "a failed read leaves the archive usable";
+}
+
+TEST(ZipArchive, RefusesWhatHasNoReadableDirectory) {
+    auto bytes = test_support::zip_of({{"a.xml", "x"}});
+    for (std::string_view broken : {std::string_view("not a zip"), std::string_view(bytes).substr(0, bytes.size() - 1)}) {
+        auto archive = ZipArchive::open(broken);
+        ASSERT_FALSE(archive);
+        EXPECT_EQ(zip_reason(archive.error()), "Not a zip archive");
+    }
+    // A forged entry count larger than the directory can hold.
+    auto forged = bytes;
+    forged[forged.size() - 22 + 10] = '\xFF';
+    forged[forged.size() - 22 + 8] = '\xFF';
+    EXPECT_EQ(zip_reason(ZipArchive::open(forged).error()), "Zip archive inconsistent");
+}
+
+} // namespace
+} // namespace core::document::package
