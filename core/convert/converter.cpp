@@ -10,7 +10,7 @@
 #include "core/pdf/loaded_document.hpp"
 #include "core/pdf/pdf_tools.hpp"
 #include "core/pdf/text_usability.hpp"
-#include "core/text/utf8.hpp"
+#include "core/text/decode.hpp"
 
 namespace core::convert {
 namespace {
@@ -108,13 +108,8 @@ Result<std::filesystem::path> from_text(const Converter& converter, const std::f
     if (target != Format::Docx)
         return from_office(converter, source, target, output, context);
     auto bytes = TRY(pdf::read_file_bytes(source));
-    std::string text(bytes.begin(), bytes.end());
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.erase(0, 3);
-    // Legacy encodings are not decoded yet; their bytes must not reach the XML.
-    if (!text::utf8::is_valid(text))
-        return fail(CoreError::convert(fmt::format(
-            "{} is not UTF-8 text; save it as UTF-8 and convert it again", source.filename().string())));
+    // Legacy encodings (cp1251, Latin-1, …) are decoded: their raw bytes must never reach the XML.
+    std::string text = text::decode(std::as_bytes(std::span(bytes))).text;
     return write_pages(std::span(&text, 1), Format::Docx, output);
 }
 

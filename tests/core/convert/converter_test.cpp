@@ -164,27 +164,30 @@ TEST(WritePages, RefusesTextThatIsNotUtf8) {
     }
 }
 
-TEST_F(ConverterTest, TextToDocxRefusesLegacyEncodingsAndDropsTheByteOrderMark) {
+TEST_F(ConverterTest, TextToDocxDecodesLegacyEncodingsAndDropsTheByteOrderMark) {
     Converter converter;
     struct Case {
-        std::string name, bytes;
+        std::string name, bytes, text;
     };
-    // "Привет" in cp1251, "café" in Latin-1: neither is UTF-8.
-    for (const auto& [name, bytes] : {Case{"cp1251.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\n"}, Case{"latin1.txt", "caf\xE9\n"}}) {
-        auto source = folder.path() / name;
-        std::ofstream(source, std::ios::binary) << bytes;
-        auto output = folder.path() / (name + ".docx");
+    const Case cases[] = {
+        // "Привет, мир! Это проверка кодировки." in windows-1251.
+        {"cp1251.txt",
+         "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xDD\xF2\xEE \xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 "
+         "\xEA\xEE\xE4\xE8\xF0\xEE\xE2\xEA\xE8.\r\n",
+         "Привет, мир! Это проверка кодировки."},
+        // "Un café crème, s'il vous plaît." in Latin-1.
+        {"latin1.txt", "Un caf\xE9 cr\xE8me, s'il vous pla\xEEt.\n", "Un café crème, s'il vous plaît."},
+        {"bom.txt", "\xEF\xBB\xBFПривет\n", "Привет"},
+    };
+    for (const auto& c : cases) {
+        auto source = folder.path() / c.name;
+        std::ofstream(source, std::ios::binary) << c.bytes;
+        auto output = folder.path() / (c.name + ".docx");
         auto converted = converter.convert(source, Format::Docx, output, context);
-        ASSERT_FALSE(converted) << name;
-        EXPECT_EQ(converted.error().text(),
-                  "conversion error: " + name + " is not UTF-8 text; save it as UTF-8 and convert it again");
-        EXPECT_FALSE(std::filesystem::exists(output));
+        ASSERT_TRUE(converted) << c.name << ": " << converted.error().text();
+        auto xml = shell_output("unzip -p '" + output.string() + "' word/document.xml");
+        EXPECT_NE(xml.find(R"(<w:t xml:space="preserve">)" + c.text + "</w:t>"), std::string::npos) << c.name << xml;
+        EXPECT_EQ(shell_output("unzip -p '" + output.string() + "' word/document.xml | xmllint --noout - 2>&1; echo $?"),
+                  "0\n") << c.name;
     }
-    auto source = folder.path() / "bom.txt";
-    std::ofstream(source, std::ios::binary) << "\xEF\xBB\xBFПривет\n";
-    auto output = folder.path() / "bom.docx";
-    ASSERT_TRUE(converter.convert(source, Format::Docx, output, context));
-    auto xml = shell_output("unzip -p '" + output.string() + "' word/document.xml");
-    EXPECT_NE(xml.find(R"(<w:t xml:space="preserve">Привет</w:t>)"), std::string::npos) << xml;
-    EXPECT_EQ(shell_output("unzip -p '" + output.string() + "' word/document.xml | xmllint --noout - 2>&1; echo $?"), "0\n");
 }
