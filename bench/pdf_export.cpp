@@ -52,6 +52,23 @@ void BM_ExportHundredPages(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportHundredPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Megabytes of text in few paragraphs, as a small DOCX can unpack to: time must grow with the size only.
+void BM_ExportLongParagraphs(benchmark::State& state) {
+    std::string words;
+    while (words.size() < static_cast<std::size_t>(state.range(0)) << 20)
+        words += "lorem ipsum dolor sit amet ";
+    std::vector<doc::Paragraph> paragraphs(4, doc::Paragraph::plain(words.substr(0, words.size() / 4)));
+    auto document = doc::Document::from_paragraphs(std::move(paragraphs));
+    const auto& catalog = core::fonts::FontCatalog::shared();
+    fs::path target = work_dir() / "long.pdf";
+    for (auto _ : state)
+        if (!core::pdf_export::export_document(document, catalog, target))
+            state.SkipWithError("export failed");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
+    fs::remove_all(target.parent_path());
+}
+BENCHMARK(BM_ExportLongParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LibreOfficeHundredPages(benchmark::State& state) {
     fs::path dir = work_dir();
     {

@@ -1,6 +1,7 @@
 #include "core/pdf_export/pdf_builder.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -48,15 +49,29 @@ struct Page {
     std::set<int> fonts, images;
 };
 
+// Up to three decimals, without trailing zeros: content streams hold many of these.
 std::string num(float value) {
     if (std::fabs(value) < 0.0005f)
         return "0";
-    std::string s = fmt::format("{:.3f}", value);
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    if (error != std::errc())
+        return "0";
+    std::string s(buffer, end);
     while (s.back() == '0')
         s.pop_back();
     if (s.back() == '.')
         s.pop_back();
     return s;
+}
+
+// "<XXXX>", the two-byte code of a glyph in an Identity-H string.
+void append_code(std::string& out, std::uint32_t code) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out += '<';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += digits[(code >> shift) & 0xF];
+    out += '>';
 }
 
 std::string colour(Rgb c, bool stroke) {
@@ -264,8 +279,10 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
         bool spanned = true;
         if (end - i == 1 && !meaning.empty()) {
             std::uint32_t code = face.pdf_code(glyphs[i].id);
-            auto [entry, added] = embedded.text.try_emplace(code, std::string(meaning));
-            spanned = !added && entry->second != meaning;
+            auto entry = embedded.text.find(code);
+            if (entry == embedded.text.end())
+                embedded.text.emplace(code, std::string(meaning));
+            spanned = entry != embedded.text.end() && entry->second != meaning;
         }
         if (spanned) {
             flush();
@@ -275,17 +292,17 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
             const Glyph& g = glyphs[k];
             std::uint32_t code = face.pdf_code(g.id);
             embedded.codes.try_emplace(code, g.id);
-            std::string hex = fmt::format("<{:04X}>", code & 0xFFFF);
             if (g.x_offset != 0 || g.y_offset != 0) {
                 // A positioned glyph (a mark) is set on its own; the pen moves on after it.
                 move_to(pen + g.x_offset, y + g.y_offset);
-                out += hex + " Tj\n";
+                append_code(out, code & 0xFFFF);
+                out += " Tj\n";
                 placed = false;
             } else {
                 if (!placed)
                     move_to(pen, y);
                 placed = true;
-                shown += hex;
+                append_code(shown, code & 0xFFFF);
                 // TJ moves by the font's own width; correct it to the shaped advance.
                 float natural = face.advance_units(g.id) * 1000.0f / static_cast<float>(face.units_per_em());
                 float wanted = size > 0 ? g.advance * 1000.0f / size : natural;

@@ -77,7 +77,21 @@ int ShapingFace::advance_units(std::uint32_t glyph) const {
     return static_cast<int>(hb_font_get_glyph_h_advance(m_hb->font, glyph));
 }
 
-std::vector<Glyph> ShapingFace::shape(std::string_view text, float size, bool right_to_left) const {
+const std::vector<Glyph>& ShapingFace::shape(std::string_view text, float size, bool right_to_left) const {
+    // Bounded: a text of many distinct words starts the memory over now and then.
+    constexpr std::size_t kept = 1 << 16;
+    if (m_shaped.size() >= kept)
+        m_shaped.clear();
+    std::string key(text);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += right_to_left ? 'r' : 'l';
+    auto found = m_shaped.find(key);
+    if (found == m_shaped.end())
+        found = m_shaped.emplace(std::move(key), shape_uncached(text, size, right_to_left)).first;
+    return found->second;
+}
+
+std::vector<Glyph> ShapingFace::shape_uncached(std::string_view text, float size, bool right_to_left) const {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_guess_segment_properties(buffer);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fonts/font_catalog.hpp"
@@ -29,8 +30,9 @@ public:
     ShapingFace& operator=(const ShapingFace&) = delete;
 
     // Shapes `text` at `size` points; right to left gives the glyphs in visual
-    // order (their clusters then fall from left to right).
-    std::vector<Glyph> shape(std::string_view text, float size, bool right_to_left = false) const;
+    // order (their clusters then fall from left to right). Words repeat, so
+    // results are kept: a face belongs to one typesetting pass, one thread.
+    const std::vector<Glyph>& shape(std::string_view text, float size, bool right_to_left = false) const;
     bool has_glyph(char32_t c) const;
     // CFF outlines (embedded as CIDFontType0) rather than TrueType ones.
     bool is_cff() const { return m_cff; }
@@ -54,7 +56,10 @@ private:
     int m_upem = 1000;
     int m_ascender = 800;
     int m_descender = -200;
+    std::vector<Glyph> shape_uncached(std::string_view text, float size, bool right_to_left) const;
+
     bool m_cff = false;
+    mutable std::unordered_map<std::string, std::vector<Glyph>> m_shaped; // by text, size and direction
     std::vector<std::uint32_t> m_cids; // glyph id → CID, for CID-keyed CFF faces
 };
 

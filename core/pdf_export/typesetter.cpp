@@ -223,6 +223,24 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
         m_builder.draw_glyphs(font, marker_item.size, x + std::max(0.0f, laid.left - 18), baseline, glyphs,
                               marker_item.text, marker_item.color, marker_item.slant);
     }
+    // Neighbouring boxes of one face, size and colour are drawn as one glyph run.
+    struct Run {
+        const Item* item = nullptr;
+        float x = 0, end = 0;
+        std::string text;
+        std::vector<Glyph> glyphs;
+    } run;
+    auto flush = [&] {
+        if (run.item && !run.glyphs.empty()) {
+            const Item& item = *run.item;
+            m_builder.draw_glyphs(m_builder.add_font(item.face), item.size, run.x, baseline + item.shift, run.glyphs,
+                                  run.text, item.color, item.slant);
+        }
+        run = Run{};
+    };
+    auto same_look = [](const Item& a, const Item& b) {
+        return a.face == b.face && a.size == b.size && a.color == b.color && a.slant == b.slant && a.shift == b.shift;
+    };
     std::vector<std::size_t> order = visual_order(line);
     for (std::size_t v = 0; v < order.size(); ++v) {
         std::size_t i = order[v];
@@ -232,10 +250,24 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
         if (item.highlight)
             m_builder.fill_rect(cursor, baseline - line.ascent, advance, line.ascent + line.descent, *item.highlight);
         if (item.image >= 0) {
+            flush();
             m_builder.draw_image(item.image, cursor, baseline - item.image_height, item.image_width, item.image_height);
         } else if (!box.glyphs.empty()) {
-            m_builder.draw_glyphs(m_builder.add_font(item.face), item.size, cursor, baseline + item.shift, box.glyphs,
-                                  box.text, item.color, item.slant);
+            if (!run.item || !same_look(*run.item, item)) {
+                flush();
+                run.item = &item;
+                run.x = run.end = cursor;
+            } else if (cursor != run.end) {
+                run.glyphs.back().advance += cursor - run.end; // stretched space, tab
+            }
+            auto offset = static_cast<std::uint32_t>(run.text.size());
+            run.text += box.text;
+            run.end = cursor;
+            for (Glyph glyph : box.glyphs) {
+                glyph.cluster += offset;
+                run.end += glyph.advance;
+                run.glyphs.push_back(glyph);
+            }
         }
         if (item.underline)
             m_builder.line(cursor, baseline + item.size * 0.12f, cursor + advance, baseline + item.size * 0.12f,
@@ -247,6 +279,7 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
             m_builder.link(cursor, baseline - line.ascent, advance, line.ascent + line.descent, *item.link);
         cursor += advance;
     }
+    flush();
 }
 
 void Typesetter::draw(const LaidParagraph& laid, float x, float top, float width, std::size_t first_line,
