@@ -397,54 +397,161 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
     m_y += laid.space_after;
 }
 
-void Typesetter::place_table(const doc::Table& table) {
-    std::vector<float> widths = table.column_widths(m_width);
-    for (const doc::Row& row : table.rows) {
-        struct CellLayout {
-            float x, width;
-            std::vector<LaidParagraph> paragraphs;
-        };
-        std::vector<CellLayout> cells;
-        float row_height = 14;
-        for (std::size_t c = 0; c < row.cells.size(); ++c) {
-            std::size_t column = row.column_of(c), span = row.cells[c].effective_span();
-            float x = m_left, w = 0;
-            for (std::size_t k = 0; k < widths.size(); ++k) {
-                if (k < column)
-                    x += widths[k];
-                else if (k < column + span)
-                    w += widths[k];
-            }
-            if (w <= 0)
-                continue;
-            CellLayout cell{x, w, {}};
-            float height = 2 * cell_padding;
-            for (const auto& paragraph : row.cells[c].paragraphs) {
-                cell.paragraphs.push_back(lay_out(paragraph, w - 2 * cell_padding, std::nullopt));
-                height += cell.paragraphs.back().height();
-            }
-            row_height = std::max(row_height, height);
-            cells.push_back(std::move(cell));
+namespace {
+
+// A row the document marks to repeat at the top of every page the table runs onto.
+bool is_header_row(const doc::Row& row) {
+    if (!row.native || row.native->format != doc::DocFormat::Docx)
+        return false;
+    const std::string& xml = row.native->xml;
+    auto at = xml.find("tblHeader");
+    if (at == std::string::npos)
+        return false;
+    auto end = xml.find('>', at);
+    std::string_view tag(xml.data() + at, (end == std::string::npos ? xml.size() : end) - at);
+    return tag.find("\"0\"") == std::string_view::npos && tag.find("\"false\"") == std::string_view::npos &&
+           tag.find("\"off\"") == std::string_view::npos;
+}
+
+} // namespace
+
+Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::vector<float>& widths) {
+    RowLayout laid;
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        std::size_t column = row.column_of(c), span = row.cells[c].effective_span();
+        float x = m_left, w = 0;
+        for (std::size_t k = 0; k < widths.size(); ++k) {
+            if (k < column)
+                x += widths[k];
+            else if (k < column + span)
+                w += widths[k];
         }
-        if (m_page_has_body && m_y + row_height > m_bottom - m_notes_height) {
-            finish_page();
-            new_page();
+        if (w <= 0)
+            continue;
+        CellLayout cell{x, w, {}, {}};
+        for (const auto& paragraph : row.cells[c].paragraphs)
+            cell.paragraphs.push_back(lay_out(paragraph, w - 2 * cell_padding, std::nullopt));
+        // Each line with the paragraph spacing around it, so a row can be cut between any two.
+        for (std::size_t p = 0; p < cell.paragraphs.size(); ++p) {
+            const LaidParagraph& paragraph = cell.paragraphs[p];
+            for (std::size_t l = 0; l < paragraph.lines.size(); ++l) {
+                float height = paragraph.line_height(paragraph.lines[l]);
+                float before = l == 0 ? paragraph.space_before : 0;
+                float after = l + 1 == paragraph.lines.size() ? paragraph.space_after : 0;
+                cell.slots.push_back({p, l, before, before + height + after});
+            }
         }
-        for (const auto& cell : cells) {
-            m_builder.stroke_rect(cell.x, m_y, cell.width, row_height, 0.5f, border_grey);
-            float y = m_y + cell_padding;
-            for (const auto& laid : cell.paragraphs) {
-                draw(laid, cell.x + cell_padding, y + laid.space_before, cell.width - 2 * cell_padding, 0, laid.lines.size());
-                y += laid.height();
+        float height = 2 * cell_padding;
+        for (const auto& slot : cell.slots)
+            height += slot.height;
+        laid.height = std::max(laid.height, height);
+        laid.cells.push_back(std::move(cell));
+    }
+    return laid;
+}
+
+// Draws the cells' lines from `next` on that fit in `room` (all of them when
+// `whole`) and returns the slice's height; 0 when no line fits and `force` is
+// off. With `force`, a line taller than the room still goes, overflowing it.
+float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool force) {
+    float slice = 14;
+    std::vector<std::size_t> ends;
+    bool advanced = false;
+    for (auto& cell : row.cells) {
+        float used = 2 * cell_padding;
+        std::size_t end = cell.next;
+        while (end < cell.slots.size() && (whole || used + cell.slots[end].height <= room))
+            used += cell.slots[end++].height;
+        advanced = advanced || end > cell.next;
+        ends.push_back(end);
+        slice = std::max(slice, used);
+    }
+    if (!advanced && !whole) {
+        if (!force)
+            return 0;
+        for (std::size_t c = 0; c < row.cells.size(); ++c)
+            if (ends[c] < row.cells[c].slots.size())
+                slice = std::max(slice, 2 * cell_padding + row.cells[c].slots[ends[c]++].height);
+    }
+    if (whole)
+        slice = std::max(slice, row.height);
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        auto& cell = row.cells[c];
+        m_builder.stroke_rect(cell.x, m_y, cell.width, slice, 0.5f, border_grey);
+        float y = m_y + cell_padding;
+        for (std::size_t k = cell.next; k < ends[c]; ++k) {
+            const auto& slot = cell.slots[k];
+            const LaidParagraph& laid = cell.paragraphs[slot.paragraph];
+            draw(laid, cell.x + cell_padding, y + slot.before, cell.width - 2 * cell_padding, slot.line, slot.line + 1);
+            y += slot.height;
+            if (slot.line == 0)
                 for (std::size_t note : laid.notes)
                     if (std::find(m_page_notes.begin(), m_page_notes.end(), note) == m_page_notes.end()) {
                         m_notes_height += note_height(note) + (m_page_notes.empty() ? 10 : 0);
                         m_page_notes.push_back(note);
                     }
-            }
         }
-        m_y += row_height;
-        m_page_has_body = true;
+        cell.next = ends[c];
+    }
+    m_y += slice;
+    m_page_has_body = true;
+    return slice;
+}
+
+void Typesetter::place_table(const doc::Table& table) {
+    std::vector<float> widths = table.column_widths(m_width);
+    std::size_t headers = 0;
+    while (headers < table.rows.size() && is_header_row(table.rows[headers]))
+        ++headers;
+    // Header rows are repeated only when they leave room for the body on a page.
+    auto start_page = [&](std::size_t row_index) {
+        finish_page();
+        new_page();
+        if (row_index < headers)
+            return;
+        float height = 0;
+        std::vector<RowLayout> repeated;
+        for (std::size_t h = 0; h < headers; ++h) {
+            repeated.push_back(lay_out_row(table.rows[h], widths));
+            height += repeated.back().height;
+        }
+        if (height > (m_bottom - m_top) / 2)
+            return;
+        for (auto& header : repeated)
+            draw_row_slice(header, header.height, true, true);
+    };
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        RowLayout row = lay_out_row(table.rows[r], widths);
+        float room = m_bottom - m_notes_height - m_y;
+        if (row.height <= room) {
+            draw_row_slice(row, room, true, true);
+            continue;
+        }
+        // A row that fits on a page of its own moves there whole; a taller one is cut across pages.
+        if (m_page_has_body && (row.height <= m_bottom - m_top || room < 3 * 14))
+            start_page(r);
+        for (bool fresh = !m_page_has_body;; fresh = true) {
+            room = m_bottom - m_notes_height - m_y;
+            if (row.height <= room) {
+                draw_row_slice(row, room, true, true);
+                break;
+            }
+            draw_row_slice(row, room, false, fresh);
+            bool done = std::all_of(row.cells.begin(), row.cells.end(),
+                                    [](const CellLayout& cell) { return cell.next >= cell.slots.size(); });
+            if (done)
+                break;
+            start_page(r);
+            // What is left of the row is measured afresh: its lines are unchanged.
+            float left = 0;
+            for (const auto& cell : row.cells) {
+                float height = 2 * cell_padding;
+                for (std::size_t k = cell.next; k < cell.slots.size(); ++k)
+                    height += cell.slots[k].height;
+                left = std::max(left, height);
+            }
+            row.height = left;
+        }
     }
     m_y += 6;
 }
