@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/text/unicode_codecs.hpp"
 
@@ -34,10 +35,29 @@ bool has(char32_t c, UProperty property) { return u_hasBinaryProperty(static_cas
 bool is_cyrillic(char32_t c) { return c >= 0x0400 && c <= 0x04FF; }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool is_alphabetic(char32_t c) {
-    if (c < 0x80)
-        return is_ascii_letter(c);
-    return has(c, UCHAR_ALPHABETIC);
+// The properties plausibility asks of every character, looked up once per
+// process for the Basic Multilingual Plane: scoring whole files through ICU
+// calls per character costs several times the decoding.
+enum Trait : std::uint8_t { Alphabetic = 1, Uppercase = 2, Lowercase = 4, Noise = 8 };
+
+std::uint8_t traits_of(char32_t c) {
+    std::uint8_t t = 0;
+    t |= has(c, UCHAR_ALPHABETIC) ? Alphabetic : 0;
+    t |= has(c, UCHAR_UPPERCASE) ? Uppercase : 0;
+    t |= has(c, UCHAR_LOWERCASE) ? Lowercase : 0;
+    bool control = is_control(c) && !is_white_space(c);
+    t |= control || (c >= 0x2500 && c <= 0x259F) ? Noise : 0;
+    return t;
+}
+
+std::uint8_t traits(char32_t c) {
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> out(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c)
+            out[c] = traits_of(c);
+        return out;
+    }();
+    return c < 0x10000 ? table[c] : traits_of(c);
 }
 
 // One word of plausibility: a maximal run of Alphabetic characters.
@@ -49,13 +69,12 @@ struct Word {
     bool upper_inside = false;  // Uppercase after the first character
     bool lower = false;
 
-    void add(char32_t c) {
+    void add(char32_t c, std::uint8_t t) {
         base += is_ascii_letter(c) || is_cyrillic(c) ? 1.0f : 0.5f;
         (is_cyrillic(c) ? cyrillic : other) = true;
-        bool upper = c < 0x80 ? (c >= 'A' && c <= 'Z') : has(c, UCHAR_UPPERCASE);
-        if (length > 0 && upper)
+        if (length > 0 && (t & Uppercase))
             upper_inside = true;
-        if (c < 0x80 ? (c >= 'a' && c <= 'z') : has(c, UCHAR_LOWERCASE))
+        if (t & Lowercase)
             lower = true;
         ++length;
     }
@@ -117,12 +136,11 @@ float plausibility(std::string_view text) {
         word = Word{};
     };
     unicode::each_code_point(text, [&](char32_t c) {
-        if ((c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !is_white_space(c))
+        std::uint8_t t = traits(c);
+        if (t & Noise)
             ++penalty;
-        else if (c >= 0x2500 && c <= 0x259F)
-            ++penalty;
-        if (is_alphabetic(c))
-            word.add(c);
+        if (t & Alphabetic)
+            word.add(c, t);
         else
             end_word();
     });
