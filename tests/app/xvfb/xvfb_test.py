@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Drives ravilo-desktop in a private Xvfb: xvfb_test.py CASE PROGRAM OUTDIR."""
+import ctypes
 import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -14,6 +16,16 @@ TITLE = "Ravilo Rovidiz"
 
 class Failure(Exception):
     pass
+
+
+def die_with_parent():
+    """Run in each child before exec: it ends when this script does, however this script ends."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def spawn(args, **kwargs):
+    return subprocess.Popen(args, preexec_fn=die_with_parent, **kwargs)
 
 
 def check(condition, message):
@@ -48,14 +60,14 @@ class Display:
             wait_until(lambda: self.run(["xdotool", "getdisplaygeometry"]).returncode == 0, 30, "the X server")
             if window_manager:
                 self.start_window_manager()
-        except Failure:
+        except BaseException:
             self.close()
             raise
 
     def start_server(self):
         """A display number, or None when this server could not start."""
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
+        xvfb = spawn(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -76,7 +88,7 @@ class Display:
 
     def start_window_manager(self):
         for _ in range(3):
-            manager = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
+            manager = spawn(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             self.processes.append(manager)
 
@@ -112,7 +124,7 @@ def close_window(display):
 class Program:
     def __init__(self, display, program, env):
         self.display = display
-        self.process = subprocess.Popen([program], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
+        self.process = spawn([program], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
 
     def stop(self):
@@ -277,6 +289,6 @@ def main():
 if __name__ == "__main__":
     try:
         main()
-    except Failure as failure:
+    except (Failure, OSError, subprocess.SubprocessError) as failure:
         print("FAILED:", failure, file=sys.stderr)
         sys.exit(1)
