@@ -69,6 +69,27 @@ void BM_ExportLongParagraphs(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportLongParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Thousands of different characters that no face has (private use): the face
+// search for them must stay bounded.
+void BM_ExportUncoveredCharacters(benchmark::State& state) {
+    std::string text;
+    for (char32_t c = 0xF0000; c < 0xF0000 + 3000; ++c) {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+        text += ' ';
+    }
+    auto document = doc::Document::from_paragraphs({doc::Paragraph::plain(text)});
+    const auto& catalog = core::fonts::FontCatalog::shared();
+    fs::path target = work_dir() / "uncovered.pdf";
+    for (auto _ : state)
+        if (!core::pdf_export::export_document(document, catalog, target))
+            state.SkipWithError("export failed");
+    fs::remove_all(target.parent_path());
+}
+BENCHMARK(BM_ExportUncoveredCharacters)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LibreOfficeHundredPages(benchmark::State& state) {
     fs::path dir = work_dir();
     {

@@ -93,13 +93,17 @@ std::shared_ptr<const ShapingFace> FaceFallback::choose(const Item& item, const 
     if (m_uncovered.contains(key))
         return item.face;
     auto generic = fonts::guess_generic(item.face->face().family);
-    if (auto found = m_catalog.covering(chars, generic, bold, italic)) {
-        auto face = m_open(*found);
-        if (covers(*face, chars)) {
-            used.push_back(face);
-            return face;
+    // Each question to fontconfig takes milliseconds: a text of thousands of
+    // characters no face has must not ask thousands of times.
+    constexpr std::size_t max_queries = 64;
+    if (m_queries++ < max_queries)
+        if (auto found = m_catalog.covering(chars, generic, bold, italic)) {
+            auto face = m_open(*found);
+            if (covers(*face, chars)) {
+                used.push_back(face);
+                return face;
+            }
         }
-    }
     for (const char* family : {"Noto Sans", "Noto Serif", "Noto Sans Mono"}) {
         auto face = m_open(m_catalog.face(family, bold, italic));
         if (covers(*face, chars)) {

@@ -31,6 +31,7 @@ private:
     Open m_open;
     std::map<std::string, std::vector<std::shared_ptr<const ShapingFace>>> m_used; // by style: faces found so far
     std::set<std::string> m_uncovered; // clusters, with their style, that no face has
+    std::size_t m_queries = 0;         // fontconfig searches so far
 };
 
 // Cuts items where the bidi level changes (ICU's algorithm, paragraph
