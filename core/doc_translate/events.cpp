@@ -1,12 +1,15 @@
 #include "core/doc_translate/events.hpp"
 
 #include <expat.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <tuple>
 
 #include "core/package/expat_parser.hpp"
+#include "core/package/xml.hpp"
 
 namespace core::doc_translate::xml {
 namespace {
@@ -66,25 +69,29 @@ bool has_undefined_reference(std::string_view raw) {
 }
 
 // Namespace resolution done here rather than by expat, so that an undeclared
-// prefix classifies as no namespace instead of failing the whole part.
+// prefix classifies as no namespace instead of failing the whole part. Each
+// prefix has its own stack of bindings, so a lookup costs the same however
+// many declarations enclose it.
 class Scopes {
 public:
-    Scopes() { m_bindings.push_back({"xml", "http://www.w3.org/XML/1998/namespace"}); }
+    Scopes() { m_bindings["xml"].push_back(ns_of("http://www.w3.org/XML/1998/namespace")); }
 
     void open(const XML_Char** attributes) {
-        m_marks.push_back(m_bindings.size());
+        m_marks.push_back(m_declared.size());
         for (const XML_Char** a = attributes; *a; a += 2) {
             const std::string_view name = a[0];
             if (name == "xmlns")
-                m_bindings.push_back({"", a[1]});
+                declare("", a[1]);
             else if (name.starts_with("xmlns:"))
-                m_bindings.push_back({std::string(name.substr(6)), a[1]});
+                declare(name.substr(6), a[1]);
         }
     }
     void close() {
         if (m_marks.empty())
             return;
-        m_bindings.resize(m_marks.back());
+        for (auto at = m_declared.size(); at > m_marks.back(); --at)
+            m_declared[at - 1]->second.pop_back();
+        m_declared.resize(m_marks.back());
         m_marks.pop_back();
     }
 
@@ -93,10 +100,13 @@ public:
     std::pair<Ns, std::string> attribute(std::string_view qname) const { return resolve(qname, false); }
 
 private:
-    struct Binding {
-        std::string prefix;
-        std::string uri;
-    };
+    using Bindings = std::map<std::string, std::vector<Ns>, std::less<>>;
+
+    void declare(std::string_view prefix, std::string_view uri) {
+        auto found = m_bindings.try_emplace(std::string(prefix)).first;
+        found->second.push_back(uri.empty() ? Ns::None : ns_of(uri));
+        m_declared.push_back(found);
+    }
 
     std::pair<Ns, std::string> resolve(std::string_view qname, bool use_default) const {
         const auto colon = qname.find(':');
@@ -104,13 +114,14 @@ private:
         std::string local(colon == std::string_view::npos ? qname : qname.substr(colon + 1));
         if (prefix.empty() && !use_default)
             return {Ns::None, std::move(local)};
-        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
-            if (it->prefix == prefix)
-                return {it->uri.empty() ? Ns::None : ns_of(it->uri), std::move(local)};
-        return {Ns::None, std::move(local)};
+        const auto found = m_bindings.find(prefix);
+        if (found == m_bindings.end() || found->second.empty())
+            return {Ns::None, std::move(local)};
+        return {found->second.back(), std::move(local)};
     }
 
-    std::vector<Binding> m_bindings;
+    Bindings m_bindings;
+    std::vector<Bindings::iterator> m_declared; // one per declaration in force, innermost last
     std::vector<std::size_t> m_marks;
 };
 
@@ -119,6 +130,8 @@ struct State {
     std::string_view bytes;
     std::vector<Event> events;
     Scopes scopes;
+    std::size_t depth = 0;
+    bool too_deep = false;
 
     markup::Range here() const {
         const auto start = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser));
@@ -128,6 +141,12 @@ struct State {
 
 void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& state = *static_cast<State*>(data);
+    // The same cap as the element tree's: later stages walk open elements.
+    if (++state.depth > document::xml::max_depth) {
+        state.too_deep = true;
+        XML_StopParser(state.parser, XML_FALSE);
+        return;
+    }
     Event event{Event::Kind::Start, state.here(), {}, {}};
     const auto raw = raw_attributes(state.bytes.substr(event.range.start, event.range.end - event.range.start));
     state.scopes.open(attributes);
@@ -158,6 +177,7 @@ void on_end(void* data, const XML_Char* name) {
     const auto range = state.here();
     auto [ns, local] = state.scopes.element(name);
     state.scopes.close();
+    --state.depth;
     // An empty element's end comes right after its tag with nothing of its own.
     if (range.start == range.end && !state.events.empty() && state.events.back().kind == Event::Kind::Start) {
         state.events.back().kind = Event::Kind::Empty;
@@ -239,14 +259,18 @@ Result<std::vector<Event>> read_events(std::string_view bytes) {
     // As if an external DTD were present and not read: undeclared entities are
     // then skipped and reported instead of failing the part.
     XML_UseForeignDTD(parser.get(), XML_TRUE);
-    State state{parser.get(), bytes, {}, {}};
+    State state{parser.get(), bytes, {}, {}, 0, false};
     XML_SetUserData(parser.get(), &state);
     XML_SetElementHandler(parser.get(), on_start, on_end);
     XML_SetCharacterDataHandler(parser.get(), on_text);
     XML_SetCommentHandler(parser.get(), on_comment);
     XML_SetProcessingInstructionHandler(parser.get(), on_instruction);
     XML_SetSkippedEntityHandler(parser.get(), on_skipped_entity);
-    if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK)
+    const auto status = XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
+    if (state.too_deep)
+        return fail(CoreError::convert(
+            fmt::format("document xml: elements nested deeper than {} levels", document::xml::max_depth)));
+    if (status != XML_STATUS_OK)
         return fail(CoreError::convert(std::string("document xml: ") + XML_ErrorString(XML_GetErrorCode(parser.get()))));
     return std::move(state.events);
 }

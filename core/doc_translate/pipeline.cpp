@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <set>
 
 #include <fmt/format.h>
@@ -72,9 +73,7 @@ private:
     std::size_t m_last = 0;
 };
 
-} // namespace
-
-Result<Analysis> analyze(const package::Package& package, format::DocFormat format) {
+Result<Analysis> analyze_parts(const package::Package& package, format::DocFormat format) {
     Analysis analysis;
     Numbering numbering;
     std::set<std::string, std::less<>> walked;
@@ -98,6 +97,18 @@ Result<Analysis> analyze(const package::Package& package, format::DocFormat form
         for (auto& name : TRY(translatable_sheet_names(package)))
             analysis.sheet_names.emplace_back(numbering.next(), std::move(name));
     return analysis;
+}
+
+} // namespace
+
+// Parts are bounded by the package's caps, but their events and pieces can
+// still outgrow the memory there is: that fails the document, not the program.
+Result<Analysis> analyze(const package::Package& package, format::DocFormat format) {
+    try {
+        return analyze_parts(package, format);
+    } catch (const std::bad_alloc&) {
+        return fail(CoreError::convert("document xml: part too large for the memory available"));
+    }
 }
 
 Result<Extraction> extract(std::string_view bytes, format::DocFormat format,

@@ -7,6 +7,8 @@ namespace {
 
 using xml::Ns;
 
+constexpr std::uint64_t max_spaces = 10'000;
+
 std::vector<xml::Name> names(Ns ns, std::initializer_list<std::string_view> locals) {
     std::vector<xml::Name> out;
     for (const auto local : locals)
@@ -43,13 +45,13 @@ public:
     void start(const xml::Element& element, markup::Range range) {
         close_draft();
         if (top_is(Frame::Kind::Skip)) {
-            m_frames.push_back({Frame::Kind::Skip});
+            push({Frame::Kind::Skip});
             return;
         }
         const bool inline_parent = top_inline();
         auto frame = classify(element, range);
         if (frame.kind == Frame::Kind::Skip) {
-            m_frames.push_back(std::move(frame));
+            push(std::move(frame));
             return;
         }
         m_locator.enter(element);
@@ -59,15 +61,14 @@ public:
             append_to_props(element.canonical(m_vocabulary.volatile_props));
         else if (frame.kind == Frame::Kind::Other && inline_parent && !m_open.empty())
             m_open.back().items.atom();
-        m_frames.push_back(std::move(frame));
+        push(std::move(frame));
     }
 
     void end(xml::Name name) {
         close_draft();
         if (m_frames.empty())
             return;
-        auto frame = std::move(m_frames.back());
-        m_frames.pop_back();
+        auto frame = pop();
         switch (frame.kind) {
         case Frame::Kind::Skip:
             return;
@@ -98,8 +99,9 @@ public:
             return;
         if (m_vocabulary.space && element.name() == *m_vocabulary.space &&
             (top_is(Frame::Kind::Paragraph) || top_is(Frame::Kind::Wrapper))) {
-            // Counted like table repeats: 1 unless the attribute is a plain unsigned number.
-            const auto count = locate::TableTracker::repeat(element, m_vocabulary.space_count);
+            // Counted like table repeats: 1 unless the attribute is a plain unsigned
+            // number; capped, as the ODT reader caps it, so a file cannot size it.
+            const auto count = std::min(locate::TableTracker::repeat(element, m_vocabulary.space_count), max_spaces);
             if (!m_open.empty())
                 m_open.back().items.piece(key(), {false, {}, std::string(count, ' '), range});
             return;
@@ -195,12 +197,25 @@ private:
         return {Frame::Kind::Outside};
     }
 
+    // The innermost Props frame is remembered, so deep nesting inside it costs
+    // no walk over the open frames.
     void append_to_props(std::string_view text) {
-        for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it)
-            if (it->kind == Frame::Kind::Props) {
-                it->key += text;
-                return;
-            }
+        if (!m_props.empty())
+            m_frames[m_props.back()].key += text;
+    }
+
+    void push(Frame frame) {
+        if (frame.kind == Frame::Kind::Props)
+            m_props.push_back(m_frames.size());
+        m_frames.push_back(std::move(frame));
+    }
+
+    Frame pop() {
+        auto frame = std::move(m_frames.back());
+        m_frames.pop_back();
+        if (!m_props.empty() && m_props.back() == m_frames.size())
+            m_props.pop_back();
+        return frame;
     }
 
     markup::SpanKey key() const {
@@ -221,6 +236,7 @@ private:
     locate::Locator& m_locator;
     std::optional<Draft> m_pending;
     std::vector<Frame> m_frames;
+    std::vector<std::size_t> m_props; // indices of the open Props frames
     std::vector<OpenParagraph> m_open;
     std::vector<Scanned> m_found;
 };
