@@ -87,11 +87,20 @@ void Context::entries(const Area& area, Visit&& visit) {
     while (it != cells.end() && it->first <= last) {
         const CellRef ref = it->first;
         if (ref.column < first.column) {
-            it = cells.lower_bound(CellRef{ref.row, first.column});
+            int steps = 0;
+            while (it != cells.end() && it->first < CellRef{ref.row, first.column} && ++steps <= 8)
+                ++it;
+            if (it != cells.end() && it->first < CellRef{ref.row, first.column})
+                it = cells.lower_bound(CellRef{ref.row, first.column});
             continue;
         }
         if (ref.column > last.column) {
-            it = cells.lower_bound(CellRef{ref.row + 1, first.column});
+            // A few cells to the right are cheaper to step over than a search.
+            int steps = 0;
+            while (it != cells.end() && it->first.row == ref.row && ++steps <= 8)
+                ++it;
+            if (it != cells.end() && it->first.row == ref.row)
+                it = cells.lower_bound(CellRef{ref.row + 1, first.column});
             continue;
         }
         note(area.sheet, ref.row, ref.column);
