@@ -56,12 +56,12 @@ void push_piece(std::vector<Box>& boxes, const Item& item, std::string_view piec
     std::string_view word = end == std::string_view::npos ? std::string_view() : piece.substr(0, end + 1);
     std::string_view blank = piece.substr(word.size());
     if (!word.empty()) {
-        Box box{&item, std::string(word)};
+        Box box{&item, word};
         measure(box, item);
         boxes.push_back(std::move(box));
     }
     if (!blank.empty()) {
-        Box box{&item, std::string(blank)};
+        Box box{&item, blank};
         measure(box, item);
         // A tab advances at least to the next half inch and draws nothing; spaces
         // are drawn, so that extraction finds them without guessing from gaps.
@@ -128,11 +128,10 @@ std::vector<Box> make_boxes(const std::vector<Item>& items) {
             continue;
         }
         std::size_t begin = starts[i], end = begin + item.text.size(), at = begin;
-        for (std::size_t b : breaks) {
-            if (b <= at || b >= end)
-                continue;
-            push_piece(boxes, item, std::string_view(item.text).substr(at - begin, b - at));
-            at = b;
+        // Breaks are sorted: only those inside this item are visited.
+        for (auto b = std::upper_bound(breaks.begin(), breaks.end(), at); b != breaks.end() && *b < end; ++b) {
+            push_piece(boxes, item, std::string_view(item.text).substr(at - begin, *b - at));
+            at = *b;
         }
         push_piece(boxes, item, std::string_view(item.text).substr(at - begin));
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/pdf_export/pdf_builder.hpp"
@@ -32,7 +33,7 @@ struct Item {
 
 struct Box {
     const Item* item = nullptr;
-    std::string text;          // the characters of this box
+    std::string_view text;     // the characters of this box, in its item's text
     std::vector<Glyph> glyphs; // text boxes
     float width = 0;
     float ascent = 0, descent = 0; // points above and below the baseline
