@@ -1,5 +1,6 @@
 #include "core/html/data_uri.hpp"
 
+#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::html {
@@ -30,14 +31,6 @@ std::string without_white_space(std::string_view text) {
         if (!core::text::utf8::is_white_space(c))
             out.append(text.substr(start, i - start));
     }
-    return out;
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -108,7 +101,7 @@ std::optional<DataUri> parse_data_uri(std::string_view text) {
 }
 
 std::string data_uri(const Image& image) {
-    std::string format = lower_ascii(image.media_type);
+    std::string format = core::text::ascii_lower(image.media_type);
     if (format == "jpg")
         format = "jpeg";
     if (format.empty())

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::html {
@@ -12,14 +13,6 @@ namespace {
 using core::text::utf8::trim_white_space;
 
 std::string_view trim(std::string_view text) { return trim_white_space(text); }
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // A decimal floating-point number with an optional sign and nothing else.
 std::optional<double> parse_number(std::string_view text) {
@@ -97,7 +90,7 @@ CssDeclarations parse_css(std::string_view style) {
         auto end = style.find(';');
         std::string_view piece = style.substr(0, end);
         if (auto colon = piece.find(':'); colon != std::string_view::npos)
-            out.emplace_back(lower(trim(piece.substr(0, colon))), std::string(trim(piece.substr(colon + 1))));
+            out.emplace_back(core::text::ascii_lower(trim(piece.substr(0, colon))), std::string(trim(piece.substr(colon + 1))));
         if (end == std::string_view::npos)
             break;
         style.remove_prefix(end + 1);
@@ -106,7 +99,7 @@ CssDeclarations parse_css(std::string_view style) {
 }
 
 std::optional<Rgb> parse_color(std::string_view value) {
-    std::string text = lower(trim(value));
+    std::string text = core::text::ascii_lower(trim(value));
     std::string_view v = text;
     if (v.empty())
         return std::nullopt;
@@ -126,7 +119,7 @@ std::optional<Rgb> parse_color(std::string_view value) {
 }
 
 std::optional<float> parse_signed_length(std::string_view value) {
-    std::string text = lower(trim(value));
+    std::string text = core::text::ascii_lower(trim(value));
     std::string_view v = text;
     float factor = 0.75f;
     if (v.size() > 1 && v.ends_with("pt")) {
@@ -162,10 +155,10 @@ std::optional<Symbol> font_family(std::string_view value) {
 
 bool has_page_break(const CssDeclarations& declarations, std::string_view side) {
     std::string side_name(side);
-    if (const auto* value = last_value(declarations, "page-break-" + side_name); value && lower(*value) == "always")
+    if (const auto* value = last_value(declarations, "page-break-" + side_name); value && core::text::ascii_lower(*value) == "always")
         return true;
     const auto* value = last_value(declarations, "break-" + side_name);
-    return value && lower(*value) == "page";
+    return value && core::text::ascii_lower(*value) == "page";
 }
 
 } // namespace core::document::html

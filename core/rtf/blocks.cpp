@@ -1,22 +1,18 @@
 // Paragraphs, blocks and stories: how what was read becomes the Document.
 #include "core/rtf/parser.hpp"
 
-#include <utility>
 #include <algorithm>
-#include <cmath>
+#include <utility>
 
 #include "core/html/push_revised.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::rtf {
 namespace {
 
 std::string lower_trimmed(std::string_view text) {
-    std::string out(core::text::utf8::trim_white_space(text));
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return core::text::ascii_lower(core::text::utf8::trim_white_space(text));
 }
 
 // "heading N": N after trimming, an optional "+", 0 to 255.

@@ -9,16 +9,6 @@ namespace {
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 constexpr std::size_t max_word = 32;
 
 } // namespace
@@ -51,8 +41,8 @@ std::optional<Token> Lexer::next() {
     if (after == '\'') {
         int value = 0;
         int digits = 0;
-        while (digits < 2 && m_pos < m_input.size() && hex_value(m_input[m_pos]) >= 0) {
-            value = value * 16 + hex_value(m_input[m_pos++]);
+        while (digits < 2 && m_pos < m_input.size() && hex_digit(m_input[m_pos]) >= 0) {
+            value = value * 16 + hex_digit(m_input[m_pos++]);
             ++digits;
         }
         if (digits > 0)

@@ -20,6 +20,17 @@ struct Token {
     std::string_view data;             // Bytes, Text
 };
 
+// 0 to 15 for a hexadecimal digit of either case, else -1.
+constexpr int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 class Lexer {
 public:
     explicit Lexer(std::string_view input) : m_input(input) {}

@@ -1,12 +1,13 @@
 // Fields, collected metadata, pictures, bundle attachments and embedded objects.
 #include "core/rtf/parser.hpp"
 
-#include <utility>
 #include <charconv>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "core/rtf/bundle_file.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::rtf {
@@ -20,11 +21,6 @@ std::string_view trim_start(std::string_view text) {
     while (!text.empty() && is_space(text.front()))
         text.remove_prefix(1);
     return text;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The target of a HYPERLINK instruction's arguments, "#" before an anchor.
@@ -73,16 +69,6 @@ std::string annotation_date(std::string_view text) {
     if (t.month < 1 || t.day < 1)
         return std::string(text);
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:00Z", t.year, t.month, t.day, t.hour, t.minute);
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string text_without_atoms(const Paragraph& paragraph) {
@@ -176,11 +162,11 @@ void Parser::finish_instruction(std::string_view instruction) {
     while (end < instruction.size() && !is_space(instruction[end]))
         ++end;
     std::string_view first = instruction.substr(0, end);
-    if (equals_ignoring_case(first, "PAGE") && !m_fields.empty()) {
+    if (core::text::equals_ignoring_ascii_case(first, "PAGE") && !m_fields.empty()) {
         m_fields.back() = FieldKind::Page;
-    } else if (equals_ignoring_case(first, "NUMPAGES") && !m_fields.empty()) {
+    } else if (core::text::equals_ignoring_ascii_case(first, "NUMPAGES") && !m_fields.empty()) {
         m_fields.back() = FieldKind::NumPages;
-    } else if (equals_ignoring_case(first, "HYPERLINK")) {
+    } else if (core::text::equals_ignoring_ascii_case(first, "HYPERLINK")) {
         auto target = hyperlink_target(instruction.substr(end));
         if (target && m_state.dest == Destination::Field)
             m_state.link = Symbol(*target);
@@ -231,12 +217,9 @@ void Parser::finish_graphic() {
     auto bytes = read_attachment(*m_bundle, name);
     if (!bytes)
         return;
-    std::string extension = std::filesystem::path(name).extension().string();
+    std::string extension = core::text::ascii_lower(std::filesystem::path(name).extension().string());
     if (!extension.empty())
         extension.erase(0, 1);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
     Image image = Image::from_data(SharedBytes(std::move(*bytes)), extension);
     if (m_graphic_width && *m_graphic_width >= 1)
         image.width = static_cast<float>(*m_graphic_width) / 20.0f;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/document/image_probe.hpp"
+#include "core/text/ascii.hpp"
 
 namespace core::document::rtf {
 namespace {
@@ -17,14 +18,6 @@ struct CallFree {
 void destroy_pix(PIX* pix) { pixDestroy(&pix); }
 using PixHandle = std::unique_ptr<PIX, CallFree<destroy_pix>>;
 using Buffer = std::unique_ptr<l_uint8, CallFree<std::free>>;
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // The decoded size is checked first, so a small file claiming a huge picture never reaches the decoder.
 std::optional<SharedBytes> as_png(const SharedBytes& data) {
@@ -46,7 +39,7 @@ std::optional<SharedBytes> as_png(const SharedBytes& data) {
 } // namespace
 
 std::optional<PictureData> picture_data(const Image& image) {
-    std::string type = lower(image.media_type);
+    std::string type = core::text::ascii_lower(image.media_type);
     if (type == "jpeg" || type == "jpg")
         return PictureData{"jpegblip", image.data};
     if (type == "png")

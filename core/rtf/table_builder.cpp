@@ -1,7 +1,7 @@
 #include "core/rtf/table_builder.hpp"
 
-#include <utility>
 #include <algorithm>
+#include <utility>
 
 namespace core::document::rtf {
 

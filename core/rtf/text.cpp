@@ -2,8 +2,8 @@
 // delivering text to the current destination.
 #include "core/rtf/parser.hpp"
 
-#include <utility>
 #include <span>
+#include <utility>
 
 #include "core/html/push_revised.hpp"
 #include "core/text/utf8.hpp"

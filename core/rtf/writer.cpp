@@ -1,10 +1,10 @@
 #include "core/rtf/writer.hpp"
 
-#include <utility>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 

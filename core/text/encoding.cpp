@@ -1,5 +1,6 @@
 #include "core/text/encoding.hpp"
 
+#include "core/text/ascii.hpp"
 #include "core/text/encoding_table.hpp"
 #include "core/text/icu_converter.hpp"
 #include "core/text/unicode_codecs.hpp"
@@ -21,18 +22,13 @@ Bytes as_bytes(std::string_view text) {
     return Bytes(data, data + text.size());
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string normalised_label(std::string_view label) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
     while (!label.empty() && space(label.front()))
         label.remove_prefix(1);
     while (!label.empty() && space(label.back()))
         label.remove_suffix(1);
-    std::string out(label);
-    for (char& c : out)
-        c = ascii_lower(c);
-    return out;
+    return ascii_lower(label);
 }
 
 bool has_label(std::string_view labels, std::string_view wanted) {
