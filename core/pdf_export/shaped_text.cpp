@@ -5,6 +5,9 @@
 #include FT_CID_H
 #include <hb-ot.h>
 #include <hb.h>
+#include <unicode/uchar.h>
+
+#include "core/text/utf8.hpp"
 
 namespace core::pdf_export {
 
@@ -91,7 +94,49 @@ const std::vector<Glyph>& ShapingFace::shape(std::string_view text, float size, 
     return found->second;
 }
 
+namespace {
+
+// Where to cut text whose marks pile up past what real text holds (Unicode's
+// stream-safe limit of 30 non-starters): shaping time grows with the square
+// of such a run. Empty for ordinary text.
+std::vector<std::size_t> mark_run_cuts(std::string_view text) {
+    constexpr int limit = 30;
+    std::vector<std::size_t> cuts;
+    int marks = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t at = pos;
+        char32_t c = text::utf8::next(text, pos);
+        if (u_getCombiningClass(static_cast<UChar32>(c)) == 0 && u_charType(static_cast<UChar32>(c)) != U_NON_SPACING_MARK) {
+            marks = 0;
+        } else if (++marks > limit) {
+            cuts.push_back(at);
+            marks = 1;
+        }
+    }
+    return cuts;
+}
+
+} // namespace
+
 std::vector<Glyph> ShapingFace::shape_uncached(std::string_view text, float size, bool right_to_left) const {
+    if (auto cuts = mark_run_cuts(text); !cuts.empty()) {
+        cuts.push_back(text.size());
+        std::vector<Glyph> glyphs;
+        std::size_t start = 0;
+        for (std::size_t cut : cuts) {
+            auto piece = shape_run(text.substr(start, cut - start), size, right_to_left);
+            for (auto& glyph : piece)
+                glyph.cluster += static_cast<std::uint32_t>(start);
+            // Right to left, later pieces stand further left.
+            glyphs.insert(right_to_left ? glyphs.begin() : glyphs.end(), piece.begin(), piece.end());
+            start = cut;
+        }
+        return glyphs;
+    }
+    return shape_run(text, size, right_to_left);
+}
+
+std::vector<Glyph> ShapingFace::shape_run(std::string_view text, float size, bool right_to_left) const {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_guess_segment_properties(buffer);

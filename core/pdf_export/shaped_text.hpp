@@ -57,6 +57,7 @@ private:
     int m_ascender = 800;
     int m_descender = -200;
     std::vector<Glyph> shape_uncached(std::string_view text, float size, bool right_to_left) const;
+    std::vector<Glyph> shape_run(std::string_view text, float size, bool right_to_left) const;
 
     bool m_cff = false;
     mutable std::unordered_map<std::string, std::vector<Glyph>> m_shaped; // by text, size and direction

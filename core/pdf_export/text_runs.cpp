@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <fmt/format.h>
 #include <unicode/brkiter.h>
@@ -126,19 +127,21 @@ std::vector<Item> FaceFallback::split(std::vector<Item> items) {
         }
         bool bold = item.face->face().bold;
         bool italic = item.face->face().italic || item.face->face().synthetic_italic;
+        // Pieces copy the item's style, not its whole text.
+        const std::string text = std::exchange(item.text, {});
         std::shared_ptr<const ShapingFace> current;
         std::size_t run_start = 0;
         auto close_run = [&](std::size_t end) {
             if (end > run_start) {
                 Item piece = item;
-                piece.text = item.text.substr(run_start, end - run_start);
+                piece.text = text.substr(run_start, end - run_start);
                 piece.face = current;
                 out.push_back(std::move(piece));
             }
             run_start = end;
         };
-        for (auto [begin, end] : clusters_of(item.text)) {
-            std::u32string chars = drawn_characters(std::string_view(item.text).substr(begin, end - begin));
+        for (auto [begin, end] : clusters_of(text)) {
+            std::u32string chars = drawn_characters(std::string_view(text).substr(begin, end - begin));
             // Clusters that draw nothing, and spaces, stay with the run around them.
             bool neutral = chars.empty() || (current && covers(*current, chars) &&
                                              std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c == ' '; }));
@@ -148,7 +151,7 @@ std::vector<Item> FaceFallback::split(std::vector<Item> items) {
                 current = face;
             }
         }
-        close_run(item.text.size());
+        close_run(text.size());
     }
     return out;
 }
@@ -187,12 +190,13 @@ void split_by_level(std::vector<Item>& items) {
             item.level = levels[offset];
             out.push_back(std::move(item));
         } else {
+            const std::string text = std::exchange(item.text, {});
             std::size_t start = 0;
             for (std::size_t i = 1; i <= length; ++i) {
                 if (i < length && levels[offset + i] == levels[offset + start])
                     continue;
                 Item piece = item;
-                piece.text = item.text.substr(start, i - start);
+                piece.text = text.substr(start, i - start);
                 piece.level = levels[offset + start];
                 out.push_back(std::move(piece));
                 start = i;

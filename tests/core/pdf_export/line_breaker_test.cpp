@@ -1,4 +1,5 @@
 #include "core/pdf_export/line_breaker.hpp"
+#include "core/pdf_export/text_runs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,35 @@ TEST(LineBreaker, AWideWordIsCutBetweenClustersOnly) {
     for (std::size_t i = 0; i + 1 < texts.size(); ++i)
         EXPECT_EQ(texts[i].substr(texts[i].size() - 2), "\xCC\x83") << i;
     EXPECT_EQ(texts.back(), "x");
+}
+
+} // namespace
+} // namespace core::pdf_export
+
+namespace core::pdf_export {
+namespace {
+
+// Hostile text: marks piled far past real text, and direction changing every word.
+TEST(LineBreaker, PiledMarksAndManyDirectionRunsKeepEveryCharacter) {
+    std::string piled = "a";
+    for (int i = 0; i < 300; ++i)
+        piled += "\xCC\x81";
+    const auto& glyphs = sans()->shape(piled, 11);
+    ASSERT_GE(glyphs.size(), 300u); // "a" and its first mark may compose into one glyph
+    for (const auto& glyph : glyphs)
+        EXPECT_LT(glyph.cluster, piled.size());
+
+    std::string mixed;
+    for (int i = 0; i < 200; ++i)
+        mixed += i % 2 ? "word " : "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ";
+    std::vector<Item> items{text(mixed, 11)};
+    split_by_level(items);
+    std::string joined;
+    for (const auto& item : items)
+        joined += item.text;
+    EXPECT_EQ(joined, mixed);
+    EXPECT_GE(items.size(), 200u);
+    EXPECT_EQ(items[0].level % 2, 1); // the paragraph starts right to left
 }
 
 } // namespace
