@@ -7,10 +7,23 @@
 namespace core::document::docx {
 namespace {
 
+// A side written in whole twentieths from a named paper's exact side reads as
+// that side again, so a default page comes back equal after a save.
+float paper_side(float points) {
+    for (auto paper : {PaperSize::A4, PaperSize::Letter, PaperSize::A5, PaperSize::Legal}) {
+        auto sides = paper_sides(paper);
+        for (float exact : {sides.short_side, sides.long_side}) {
+            if (std::round(exact * 20.0f) == std::round(points * 20.0f))
+                return exact;
+        }
+    }
+    return points;
+}
+
 // A page side must be a positive length; anything else keeps the default.
 void set_side(float& side, const xml::Element& size, std::string_view attribute) {
     if (auto value = twips(size, attribute); value && *value > 0)
-        side = *value;
+        side = paper_side(*value);
 }
 
 void set_margin(float& margin, const xml::Element& margins, std::string_view attribute) {

@@ -97,10 +97,6 @@ protected:
         EXPECT_TRUE(again) << label << ": " << again.error().text();
         if (!again)
             return copy;
-        // A page the source left implicit is written out in whole twentieths.
-        EXPECT_NEAR(again->section.page.width, first->section.page.width, 0.05) << label;
-        EXPECT_NEAR(again->section.page.height, first->section.page.height, 0.05) << label;
-        again->section.page = first->section.page;
         again->source = first->source;
         EXPECT_EQ(*again, *first) << label;
 

@@ -96,8 +96,8 @@ TEST(ReadPage, DefaultsSizesAndMargins) {
     EXPECT_EQ(letter.width, 612.0f);
     EXPECT_EQ(letter.height, 792.0f);
     auto landscape = page_of(R"(<w:pgSz w:w="16838" w:h="11906" w:orient="landscape"/>)");
-    EXPECT_FLOAT_EQ(landscape.width, 841.9f);
-    EXPECT_FLOAT_EQ(landscape.height, 595.3f);
+    // A4's sides in their nearest twentieths read as the exact sides.
+    EXPECT_EQ(landscape, PageSetup::of(PaperSize::A4, Orientation::Landscape));
     auto margins = page_of(R"(<w:pgMar w:top="-1440" w:gutter="720" w:left="x" w:header="720"/>)");
     EXPECT_EQ(margins.margin_top, 72.0f);
     EXPECT_EQ(margins.margin_left, 72.0f);

@@ -146,6 +146,34 @@ TEST(DocxWriteSection, BuiltDocumentWithoutBandsHasPageButNoReference) {
     EXPECT_EQ(section.find("Reference"), std::string::npos) << section;
 }
 
+// The sides of a named paper travel in whole twentieths; read back they are
+// the exact sides again, so a file without a section reads equal after a save.
+TEST(DocxWriteSection, NamedPaperSizesComeBackExactly) {
+    auto bytes = Fixture{"<w:p><w:r><w:t>no section</w:t></w:r></w:p>", {}, {}}.bytes();
+    auto document = read(testing_fixture::as_bytes(bytes));
+    ASSERT_TRUE(document);
+    auto lossy = document->is_lossy_as(DocFormat::Html);
+    for (auto paper : {PaperSize::A4, PaperSize::Letter, PaperSize::A5, PaperSize::Legal}) {
+        for (auto orientation : {Orientation::Portrait, Orientation::Landscape}) {
+            document->section.page = PageSetup::of(paper, orientation);
+            auto written = write(*document);
+            ASSERT_TRUE(written);
+            auto again = read(*written);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->section.page, document->section.page) << static_cast<int>(paper);
+        }
+    }
+    document->section.page = PageSetup{};
+    auto again = read(*write(*document));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->section.page, PageSetup{});
+    EXPECT_EQ(again->is_lossy_as(DocFormat::Html), lossy);
+    PageSetup odd;
+    odd.width = 600.02f;
+    document->section.page = odd;
+    EXPECT_EQ(read(*write(*document))->section.page.width, 600.0f) << "other sides keep their twentieths";
+}
+
 TEST(DocxWriteSection, RewrittenPartKeepsItsRootDeclarations) {
     Fixture fixture{.body = R"(<w:p/><w:sectPr><w:headerReference w:type="default" r:id="rIdH"/></w:sectPr>)",
                     .rels = {{"rIdH", "header", "head.xml"}},

@@ -109,9 +109,7 @@ TEST_F(DocxWrite, BuiltDocumentOpensInOfficeWithContentInOrder) {
     expect_wellformed(as_text(*written), "built");
     auto again = read(*written);
     ASSERT_TRUE(again) << again.error().text();
-    // Page sizes travel in twentieths of a point.
-    EXPECT_NEAR(again->section.page.width, document.section.page.width, 0.05);
-    EXPECT_NEAR(again->section.page.height, document.section.page.height, 0.05);
+    EXPECT_EQ(again->section.page, document.section.page);
     EXPECT_EQ(again->notes.size(), 1u);
     ASSERT_EQ(again->comments.size(), 1u);
     EXPECT_EQ(again->comments[0].text, "Mike remark");
