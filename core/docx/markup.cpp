@@ -237,7 +237,12 @@ xml::Element text_run(std::string_view text, std::optional<xml::Element> run_pro
     auto flush = [&] {
         if (pending.empty())
             return;
-        pieces.push_back(wel(text_element).with_attr("xml:space", "preserve").with_text(pending));
+        // Only whitespace at either end needs keeping; inside a text it shows as it is.
+        auto element = wel(text_element);
+        constexpr std::string_view whitespace = " \t\r\n";
+        if (whitespace.find(pending.front()) != std::string_view::npos || whitespace.find(pending.back()) != std::string_view::npos)
+            element.set_attr("xml:space", "preserve");
+        pieces.push_back(std::move(element).with_text(pending));
         pending.clear();
     };
     for (std::size_t i = 0; i < text.size();) {

@@ -33,8 +33,23 @@ void claim_fonts(xml::Element& properties) {
     prune(properties, "rFonts");
 }
 
-void append_text_content(const xml::Element& element, std::string& out) {
+std::optional<std::string_view> space_of(const xml::Element& element) {
+    for (const auto& attribute : element.attrs) {
+        if (attribute.name == "xml:space")
+            return attribute.value;
+    }
+    return std::nullopt;
+}
+
+// Without xml:space="preserve" (on the text or its run) the whitespace around
+// a text is not shown, by Word or LibreOffice; the model holds what they show.
+void append_text_content(const xml::Element& element, const xml::Element& run, std::string& out) {
     std::string text = element.text();
+    if (space_of(element).or_else([&] { return space_of(run); }) != "preserve") {
+        constexpr std::string_view whitespace = " \t\r\n";
+        auto first = text.find_first_not_of(whitespace);
+        text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(whitespace) - first + 1);
+    }
     for (auto& c : text) {
         if (c == '\n' || c == '\r')
             c = ' ';
@@ -186,7 +201,7 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
     for (const auto& child : run_element.elements()) {
         auto name = child.local();
         if (name == "t" || name == "delText") {
-            append_text_content(child, pending);
+            append_text_content(child, run_element, pending);
         } else if (name == "tab") {
             pending += '\t';
         } else if (name == "cr") {

@@ -129,12 +129,15 @@ TEST(Markup, SetTwipsWritesOnlyRealChanges) {
 TEST(Markup, Builders) {
     EXPECT_EQ(num_pr("4", 1).to_xml(), "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"4\"/></w:numPr>");
     EXPECT_EQ(text_run("a\tb", std::nullopt, "t").to_xml(),
-              "<w:r><w:t xml:space=\"preserve\">a</w:t><w:tab/><w:t xml:space=\"preserve\">b</w:t></w:r>");
+              "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>");
+    EXPECT_EQ(text_run(" lead, in  side, trail ", std::nullopt, "t").to_xml(),
+              "<w:r><w:t xml:space=\"preserve\"> lead, in  side, trail </w:t></w:r>");
+    EXPECT_EQ(text_run("in  side", std::nullopt, "t").to_xml(), "<w:r><w:t>in  side</w:t></w:r>");
     EXPECT_EQ(text_run("\n", std::nullopt, "t").to_xml(), "<w:r><w:br/></w:r>");
     EXPECT_EQ(text_run("a\xEF\xBF\xBC" "b", wel("rPr"), "delText").to_xml(),
-              "<w:r><w:rPr/><w:delText xml:space=\"preserve\">a</w:delText><w:delText xml:space=\"preserve\">b</w:delText></w:r>");
+              "<w:r><w:rPr/><w:delText>a</w:delText><w:delText>b</w:delText></w:r>");
     EXPECT_EQ(text_run("x\xC2\xAD" "y\r", std::nullopt, "t").to_xml(),
-              "<w:r><w:t xml:space=\"preserve\">x</w:t><w:softHyphen/><w:t xml:space=\"preserve\">y&#13;</w:t></w:r>");
+              "<w:r><w:t>x</w:t><w:softHyphen/><w:t xml:space=\"preserve\">y&#13;</w:t></w:r>");
     auto root = part_root("document");
     EXPECT_EQ(root.attrs.size(), 3u);
     EXPECT_EQ(root.attrs[0].name, "xmlns:w");

@@ -88,7 +88,7 @@ TEST(DocxWriteNotes, NewNoteOpensWithTheStyledMarkAfterItsProperties) {
     EXPECT_NE(xml.find(R"(<w:footnote w:id="1"><w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:rStyle w:val=")"),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find(R"("/></w:rPr><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve">centred note)"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(R"("/></w:rPr><w:footnoteRef/></w:r><w:r><w:t>centred note)"), std::string::npos) << xml;
     // The two separators of a new part come first.
     EXPECT_LT(xml.find(R"(w:type="separator" w:id="-1")"), xml.find(R"(w:id="1")"));
     EXPECT_LT(xml.find(R"(w:type="continuationSeparator" w:id="0")"), xml.find(R"(w:id="1")"));

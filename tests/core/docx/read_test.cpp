@@ -96,8 +96,8 @@ TEST(DocxRead, RunStylesAndKeptProperties) {
 }
 
 TEST(DocxRead, MarkersInsideAParagraphKeepTheirPlace) {
-    auto document = read_body(R"(<w:bookmarkStart w:id="0" w:name="b"/><w:p><w:r><w:t>one </w:t></w:r><w:commentRangeStart w:id="5"/>
-        <w:r><w:t>two</w:t></w:r><w:commentRangeEnd w:id="5"/><w:r><w:t> three</w:t></w:r></w:p><w:bookmarkEnd w:id="0"/>)");
+    auto document = read_body(R"(<w:bookmarkStart w:id="0" w:name="b"/><w:p><w:r><w:t xml:space="preserve">one </w:t></w:r><w:commentRangeStart w:id="5"/>
+        <w:r><w:t>two</w:t></w:r><w:commentRangeEnd w:id="5"/><w:r><w:t xml:space="preserve"> three</w:t></w:r></w:p><w:bookmarkEnd w:id="0"/>)");
     const auto& paragraph = paragraph_at(document, 0);
     ASSERT_EQ(paragraph.runs.size(), 5u);
     EXPECT_EQ(paragraph.runs[0].text, "one ");

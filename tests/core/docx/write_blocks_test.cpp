@@ -129,7 +129,7 @@ TEST(DocxWriteBody, BlocksBuiltInMemory) {
         {"page break", {Paragraph::plain("a"), PageBreak{}, Paragraph::plain("b")}, {{R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)"}, {}}},
         {"rule", {Rule{}}, {{rule}, {}}},
         {"foreign native gives a paragraph per line", {Native{.xml = "<x/>", .text = "a\n\nb", .format = DocFormat::Odt}},
-         {{R"(<w:p><w:r><w:t xml:space="preserve">a</w:t></w:r></w:p><w:p><w:r/></w:p><w:p><w:r><w:t xml:space="preserve">b</w:t></w:r></w:p>)"},
+         {{R"(<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r/></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p>)"},
           {"<x"}}},
         {"numbering continues across a page break", {item("1"), item("2"), PageBreak{}, item("3")},
          {{R"(<w:numId w:val="1"/>)"}, {R"(<w:numId w:val="2"/>)"}}},
@@ -188,7 +188,7 @@ TEST(DocxWriteTable, StoredTablesReconcileWidthsAndSpans) {
            R"(<w:tcW w:w="3000" w:type="dxa"/><w:gridSpan w:val="2"/>)"},
           {}}},
         {"span undone", [](Table& t) { t.split(1, 0); },
-         {{R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="1000" w:type="dxa"/></w:tcPr><w:p><w:r><w:t xml:space="preserve">c</w:t>)",
+         {{R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="1000" w:type="dxa"/></w:tcPr><w:p><w:r><w:t>c</w:t>)",
            R"(<w:tc><w:tcPr><w:tcW w:w="1000" w:type="dxa"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>)"},
           {"gridSpan"}}},
     };

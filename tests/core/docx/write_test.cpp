@@ -59,6 +59,35 @@ TEST_F(DocxWrite, RealFilesRoundTripAndKeepUntouchedEntries) {
     }
 }
 
+// Whitespace at the ends of a text without xml:space="preserve" is not shown;
+// an unchanged save keeps it unshown and writes preserve only where needed.
+TEST_F(DocxWrite, WhitespaceShowsAsInTheSource) {
+    auto text = [](std::string_view t, bool preserved) {
+        return fmt::format(R"(<w:p><w:r><w:t>[</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t{}>{}</w:t></w:r><w:r><w:t>]</w:t></w:r></w:p>)",
+                           preserved ? R"( xml:space="preserve")" : "", t);
+    };
+    auto body = text(" lead", false) + text("trail ", false) + text("in  side", false) + text("  both  ", false)
+        + text(" lead", true) + text("in  side", true) + R"(<w:p><w:r><w:t>x </w:t><w:t xml:space="preserve"> y</w:t></w:r></w:p>)";
+    package::Package package;
+    package.put("[Content_Types].xml",
+                R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+    package.put("word/document.xml", fmt::format(R"(<w:document xmlns:w="{}"><w:body>{}</w:body></w:document>)",
+                                                 testing_fixture::word_ns, body));
+    auto source = *std::move(package).finish();
+    auto document = read(as_bytes(source));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->plain_text(), "[lead]\n[trail]\n[in  side]\n[both]\n[ lead]\n[in  side]\nx y");
+    auto copy = saved_unchanged(source, "whitespace");
+    auto xml = testing_fixture::entry(copy, "word/document.xml");
+    EXPECT_NE(xml.find("<w:t>in  side</w:t>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(R"(<w:t xml:space="preserve"> lead</w:t>)"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:t>lead</w:t>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:t>x y</w:t>"), std::string::npos) << xml;
+    std::ofstream(m_dir / "source.docx", std::ios::binary) << source;
+    std::ofstream(m_dir / "copy.docx", std::ios::binary) << copy;
+    EXPECT_EQ(office_text(m_dir / "copy.docx"), office_text(m_dir / "source.docx"));
+}
+
 std::string tiny_png() {
     // 2 x 2 red PNG.
     static constexpr unsigned char png[] = {
