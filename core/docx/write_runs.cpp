@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include "core/docx/markup.hpp"
 #include "core/docx/property_readers.hpp"
@@ -246,15 +247,33 @@ std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, 
     return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel)})};
 }
 
+const package::ZipEntry* Writer::source_entry(std::string_view part) const {
+    if (!m_keep_natives || !m_document.source)
+        return nullptr;
+    if (!m_source_zip) {
+        const auto& source = *m_document.source;
+        auto opened = package::ZipArchive::open(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
+        m_source_zip.emplace(opened ? std::optional(std::move(*opened)) : std::nullopt);
+    }
+    auto index = *m_source_zip ? (**m_source_zip).find(part) : std::nullopt;
+    return index ? &(**m_source_zip).entries()[*index] : nullptr;
+}
+
 bool Writer::embeds_picture(std::string_view id, const Image& picture) const {
     const auto& rels = m_part_rels ? *m_part_rels : m_parts.rels;
     auto part = rels.target(id);
     if (!part)
         return false;
+    const auto& data = picture.data;
+    // A media part the save reopened is judged by its central-directory size
+    // and CRC, so placing a picture never inflates the part.
+    if (const auto* entry = source_entry(*part)) {
+        return entry->size == data.size()
+            && entry->crc == crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    }
     auto bytes = m_package.read(*part);
     if (!bytes || !*bytes)
         return false;
-    const auto& data = picture.data;
     return **bytes == std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
 }
 

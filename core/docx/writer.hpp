@@ -20,6 +20,7 @@
 #include "core/error/core_error.hpp"
 #include "core/package/relationships.hpp"
 #include "core/package/xml_element.hpp"
+#include "core/package/zip_archive.hpp"
 #include "core/package/zip_package.hpp"
 
 namespace core::document::docx {
@@ -77,6 +78,8 @@ private:
     // The current part's relationship to a media copy of the image, made once per part.
     std::string relate(std::size_t index);
     bool embeds_picture(std::string_view id, const Image& picture) const;
+    // The reopened source's central record of a part; none for a new package.
+    const package::ZipEntry* source_entry(std::string_view part) const;
     enum class Band : std::uint8_t { Header, Footer };
     // Rewrites one header or footer part whole around `root`, with the
     // part's own relationships and pictures.
@@ -101,6 +104,8 @@ private:
     std::uint64_t m_next_id = 1;
     std::uint32_t m_drawing_id = 5000;
     std::size_t m_dropped = 0;
+    // The source's central directory, read once when a picture is first placed.
+    mutable std::optional<std::optional<package::ZipArchive>> m_source_zip;
     bool m_keep_natives = false;
 };
 
