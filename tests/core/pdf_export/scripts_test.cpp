@@ -71,7 +71,10 @@ TEST_F(Scripts, EveryParagraphComesBackExactly) {
     ASSERT_EQ(ours.size(), texts.size() + 1);
     ASSERT_EQ(poppler.size(), texts.size() + 1);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(right_to_left(texts[i]) ? ours[i] : poppler[i], texts[i]) << i;
+        EXPECT_EQ(ours[i], texts[i]) << i;
+        if (!right_to_left(texts[i])) {
+            EXPECT_EQ(poppler[i], texts[i]) << i;
+        }
     }
     // A character no face has is drawn as .notdef and reads back as U+FFFD, never as another character.
     EXPECT_EQ(poppler.back(), "Nothing draws: \xEF\xBF\xBD end");
