@@ -71,6 +71,10 @@ bool Package::signed_package() const {
 // Unix permissions); every other entry is copied as it was stored.
 Result<std::string> Package::rewrite(const std::map<std::string, std::string, std::less<>>& replacements) const {
     zip::ZipWriter writer;
+    std::size_t expected = m_archive->bytes().size();
+    for (const auto& [name, bytes] : replacements)
+        expected += bytes.size() / 2;
+    writer.reserve(expected);
     const auto& entries = m_archive->entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];

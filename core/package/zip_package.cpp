@@ -115,6 +115,10 @@ Result<std::string> Package::finish(std::span<const std::string> stored) && {
                         .method = is_stored(name) ? NewEntry::Method::Stored : NewEntry::Method::Deflated};
     };
     ZipWriter writer;
+    std::size_t expected = m_archive ? m_archive->bytes.size() : 0;
+    for (const auto& [name, bytes] : m_pending)
+        expected += bytes.size() / 2 + name.size() + 128;
+    writer.reserve(expected);
     auto written = [](Result<void> step) -> Result<void> {
         if (!step)
             return fail(broken(zip_reason(step.error())));

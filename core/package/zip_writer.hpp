@@ -4,6 +4,7 @@
 // large-file (ZIP64) form for new entries: content of 4 GiB or more fails.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct NewEntry {
 
 class ZipWriter {
 public:
+    // Room for an archive of about `bytes`, so copying a large one moves each
+    // byte once.
+    void reserve(std::size_t bytes) { m_out.reserve(bytes); }
     // Failures are Convert errors whose text is the reason alone.
     Result<void> copy(const ZipArchive& archive, std::size_t index);
     Result<void> add(const NewEntry& entry);
