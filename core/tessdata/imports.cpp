@@ -9,6 +9,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fmt/format.h>
 
 #include "core/downloads/archive_handles.hpp"
 #include "core/downloads/model_files.hpp"
@@ -45,17 +46,28 @@ CoreError reader_error(const path& source, archive* reader) {
     return CoreError::config(source.string() + ": " + (text ? text : "unreadable archive"));
 }
 
-Result<void> write_entry(archive* reader, const path& source, const path& part) {
+// Far above any real language file; an entry beyond it is refused, not written.
+constexpr std::uint64_t largest_entry = 512ull << 20;
+
+CoreError too_large(const path& source, std::string_view name) {
+    return CoreError::config(fmt::format("{}: {} is larger than {} bytes", source.string(), name, largest_entry));
+}
+
+Result<void> write_entry(archive* reader, const path& source, const path& part, std::string_view name) {
     CFile file(std::fopen(part.c_str(), "wb"));
     if (!file)
         return fail(CoreError::io_errno(part));
     std::vector<char> buffer(64 * 1024);
+    std::uint64_t written = 0;
     for (;;) {
         const la_ssize_t read = archive_read_data(reader, buffer.data(), buffer.size());
         if (read < 0)
             return fail(reader_error(source, reader));
         if (read == 0)
             break;
+        written += static_cast<std::uint64_t>(read);
+        if (written > largest_entry)
+            return fail(too_large(source, name));
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), file.get()) !=
             static_cast<std::size_t>(read))
             return fail(CoreError::io_errno(part));
@@ -133,8 +145,10 @@ Result<void> stage_zip(const ModelManager& manager, const path& source, std::vec
         const auto name = safe_name(raw);
         if (!name || is_folder_entry(entry, raw))
             continue;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > static_cast<la_int64_t>(largest_entry))
+            return fail(too_large(source, raw));
         if (TRY(manager.stage_target(*name, staged)))
-            TRY(write_entry(reader.get(), source, staged.back().part));
+            TRY(write_entry(reader.get(), source, staged.back().part, raw));
     }
 }
 

@@ -35,6 +35,20 @@ bool inside(const path& root, const path& file) {
     return root_end == base.end() && file_at != full.end();
 }
 
+// Whether `file` really lies in `root`: folders compared after links are
+// resolved, so a linked folder cannot carry a removal or a listing outside.
+// The file's own name is kept, so a link inside the store is the link.
+bool really_inside(const path& root, const path& file) {
+    std::error_code error;
+    const path base = fs::canonical(root, error);
+    if (error)
+        return false;
+    const path folder = fs::canonical(file.parent_path(), error);
+    if (error)
+        return false;
+    return inside(base, folder / file.filename());
+}
+
 // The code of a file below its variant folder: the relative path without its
 // extension, components joined with "/".
 std::string code_of(const path& file, const path& root) {
@@ -185,7 +199,7 @@ Result<std::vector<InstalledModel>> ModelManager::installed() const {
         std::vector<path> files;
         TRY(collect_files(root, files));
         for (const path& file : files) {
-            if (file.extension() != ".traineddata")
+            if (file.extension() != ".traineddata" || !really_inside(m_tessdata, file))
                 continue;
             std::error_code error;
             const auto size = fs::file_size(file, error);
@@ -260,7 +274,7 @@ Result<path> ModelManager::resolve_tessdata(std::string_view variant, const std:
 }
 
 Result<void> ModelManager::remove(const InstalledModel& model) const {
-    if (!inside(m_tessdata, model.path))
+    if (!inside(m_tessdata, model.path) || !really_inside(m_tessdata, model.path))
         return fail(CoreError::config(model.path.string() + " is outside the model directory"));
     std::error_code error;
     if (!fs::remove(model.path, error) && !error)

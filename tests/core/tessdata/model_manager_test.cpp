@@ -164,6 +164,44 @@ TEST_F(Tessdata, RemovesTheFileAndSidecarButNothingOutside) {
     EXPECT_EQ(models.remove({"eng", "best", file, 13, false}).error().kind(), ErrorKind::Io);
 }
 
+// A ZIP local header for a stored entry of `size` bytes, followed by only a
+// few of them: enough for a reader that looks at the header first.
+std::string stored_entry_claiming(const std::string& name, std::uint64_t size) {
+    auto le = [](std::uint64_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    return "PK\x03\x04" + le(10, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + le(size, 4) + le(size, 4) +
+           le(name.size(), 2) + le(0, 2) + name + std::string(64, 'x');
+}
+
+std::vector<std::string> codes(const std::vector<InstalledModel>& models) {
+    std::vector<std::string> out;
+    for (const auto& model : models)
+        out.push_back(model.code);
+    return out;
+}
+
+// A variant folder that is a link out of the store is neither listed nor a
+// way to delete what it points at.
+TEST_F(Tessdata, LinkedFoldersLeadNowhereOutside) {
+    tiny("fast/uzb.traineddata");
+    const fs::path outside = root / "elsewhere/eng.traineddata";
+    write(outside, tiny_traineddata());
+    fs::create_directory_symlink(root / "elsewhere", root / "td/best");
+    const ModelManager models = manager();
+    auto installed = models.installed();
+    ASSERT_TRUE(installed) << installed.error().text();
+    EXPECT_EQ(codes(*installed), std::vector<std::string>{"uzb"});
+    const fs::path linked = root / "td/best/eng.traineddata";
+    auto refused = models.remove({"eng", "best", linked, 13, false});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "configuration error: " + linked.string() + " is outside the model directory");
+    EXPECT_TRUE(fs::exists(outside));
+}
+
 TEST_F(Tessdata, ImportsOneCheckedFileIntoCustom) {
     const ModelManager models = manager();
     auto imported = models.import_custom(debian / "uzb_cyrl.traineddata", "uzb_cyrl");
@@ -235,13 +273,6 @@ void write_zip(const fs::path& file, const std::vector<std::pair<std::string, st
     archive_write_free(writer);
 }
 
-std::vector<std::string> codes(const std::vector<InstalledModel>& models) {
-    std::vector<std::string> out;
-    for (const auto& model : models)
-        out.push_back(model.code);
-    return out;
-}
-
 bool has_part_files(const fs::path& folder) {
     if (!fs::exists(folder))
         return false;
@@ -277,6 +308,22 @@ TEST_F(Tessdata, ImportsZipPacksWholeOrNotAtAll) {
     write_zip(root / "empty.zip", {{"readme.txt", "x"}});
     EXPECT_EQ(models.import_pack(root / "empty.zip").error().text(),
               "configuration error: " + (root / "empty.zip").string() + " contains no traineddata files");
+
+    // Backslashes separate folders, as the tools that write them mean; one
+    // that climbs out is refused like "../".
+    write_zip(root / "backslash.zip", {{"..\\evil.traineddata", good}, {"sub\\script\\Cyrillic.traineddata", good}});
+    auto backslashed = models.import_pack(root / "backslash.zip");
+    ASSERT_TRUE(backslashed) << backslashed.error().text();
+    EXPECT_EQ(codes(*backslashed), std::vector<std::string>{"script/Cyrillic"});
+    EXPECT_FALSE(fs::exists(root / "td/evil.traineddata"));
+
+    // An entry that says it is larger than any language file is refused
+    // before a byte of it is written.
+    write(root / "huge.zip", stored_entry_claiming("rus.traineddata", (512ull << 20) + 1));
+    EXPECT_EQ(models.import_pack(root / "huge.zip").error().text(),
+              "configuration error: " + (root / "huge.zip").string() + ": rus.traineddata is larger than 536870912 bytes");
+    EXPECT_FALSE(models.locate("rus", "pack"));
+    EXPECT_FALSE(has_part_files(root / "td"));
 
     write(root / "not.zip", "plain text, not an archive");
     auto unreadable = models.import_pack(root / "not.zip");
