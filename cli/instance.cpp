@@ -64,6 +64,9 @@ int run_instance(Args args) {
             fmt::print(stderr, "error: the program is already running but not responding\n");
             return 1;
         }
+        // The lock was ours for a moment: another start may own it now.
+        if (si::is_claimed_failure(claim.error()))
+            return report(claim.error());
         return report(claim.error());
     }
     if (std::holds_alternative<si::Forwarded>(*claim)) {

@@ -120,6 +120,16 @@ CoreError handover_failure() { return CoreError::service("the running instance d
 
 bool is_handover_failure(const CoreError& error) { return error == handover_failure(); }
 
+namespace {
+constexpr std::string_view claimed_prefix = "the single-instance service could not start: ";
+}
+
+CoreError claimed_failure(const CoreError& cause) { return CoreError::service(std::string(claimed_prefix) + cause.text()); }
+
+bool is_claimed_failure(const CoreError& error) {
+    return error.kind() == ErrorKind::Service && error.as_text() && error.as_text()->starts_with(claimed_prefix);
+}
+
 Result<Claim> SingleInstance::claim(std::span<const path> paths) const {
     if (auto made = platform::create_private_dirs(dir); !made)
         return fail(CoreError::io(dir, made.error().source().value_or(std::error_code())));
@@ -136,10 +146,13 @@ Result<Claim> SingleInstance::claim(std::span<const path> paths) const {
     case platform::LockOutcome::Taken:
         break;
     }
-    loopback::Listener listener = TRY(loopback::listen_any_port());
+    auto listener = loopback::listen_any_port();
+    if (!listener)
+        return fail(claimed_failure(listener.error()));
     std::string token = account::random_token(32);
-    TRY(write_endpoint(dir, {listener.port, token}));
-    return Claim(Instance(std::move(lock), std::move(listener.fd), listener.port, std::move(token)));
+    if (auto written = write_endpoint(dir, {listener->port, token}); !written)
+        return fail(claimed_failure(written.error()));
+    return Claim(Instance(std::move(lock), std::move(listener->fd), listener->port, std::move(token)));
 }
 
 } // namespace core::single_instance

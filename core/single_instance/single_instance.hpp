@@ -6,8 +6,10 @@
 // A hand-over that fails while another process holds the lock means that
 // process is alive but not answering: starting a second full instance then
 // would have two processes writing the same files, so callers exit instead
-// (is_handover_failure). Only errors before the lock was tried may fall back
-// to running without the hand-over service.
+// (is_handover_failure). A failure after this process took the lock releases
+// it again; it is distinct too (is_claimed_failure), since another process may
+// have become primary meanwhile. Only errors before the lock was tried may
+// fall back to running without the hand-over service.
 #pragma once
 
 #include <chrono>
@@ -76,5 +78,8 @@ std::vector<path> accepted_paths(const std::vector<path>& paths);
 
 CoreError handover_failure();
 bool is_handover_failure(const CoreError& error);
+// What a claim returns when setting up the service failed after the lock was taken.
+CoreError claimed_failure(const CoreError& cause);
+bool is_claimed_failure(const CoreError& error);
 
 } // namespace core::single_instance

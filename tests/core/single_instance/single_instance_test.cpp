@@ -230,6 +230,21 @@ TEST_F(SingleInstanceTest, UnusableDirectoryIsAnIoError) {
     EXPECT_EQ(claim.error().as_io()->path, broken.dir);
 }
 
+// A failure after the lock was taken must not read like one before it: the
+// caller may not then go on as a full instance.
+TEST_F(SingleInstanceTest, AFailureAfterTheLockIsDistinct) {
+    std::filesystem::create_directories(request.dir / "instance.endpoint" / "blocked");
+    auto claim = request.claim({});
+    ASSERT_FALSE(claim.has_value());
+    EXPECT_TRUE(is_claimed_failure(claim.error())) << claim.error().text();
+    EXPECT_FALSE(is_handover_failure(claim.error()));
+
+    std::ofstream(temp.path() / "file") << "x";
+    auto before = SingleInstance{temp.path() / "file" / "data", 1s}.claim({});
+    ASSERT_FALSE(before.has_value());
+    EXPECT_FALSE(is_claimed_failure(before.error()));
+}
+
 TEST(AcceptedPaths, KeepsAbsolutePathsUpTo64) {
     std::vector<path> paths = {"rel", "/a"};
     for (int i = 0; i < 70; ++i)
