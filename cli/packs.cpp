@@ -48,7 +48,7 @@ core::Result<offline::ModelStore> open_store(const Options& options) {
     auto key = TRY(core::model_crypto::embedded_key());
     auto paths = TRY(core::paths::AppPaths::discover());
     auto settings = TRY(core::config::Settings::load_from(paths.settings_file()));
-    std::filesystem::path folder = settings.offline.model_dir ? std::filesystem::path(*settings.offline.model_dir) : paths.offline();
+    std::filesystem::path folder = core::config::model_store_folder(settings.offline, paths.data);
     if (options.store)
         folder = *options.store;
     std::string url = options.url.empty() ? settings.offline.models_url : options.url;

@@ -20,7 +20,7 @@ core::Result<core::translate::TranslateClient> online_client(const std::string& 
 core::Result<core::translate::TranslateClient> offline_client(const std::optional<std::filesystem::path>& store) {
     auto paths = TRY(core::paths::AppPaths::discover());
     auto settings = TRY(core::config::Settings::load_from(paths.settings_file()));
-    std::filesystem::path folder = settings.offline.model_dir ? std::filesystem::path(*settings.offline.model_dir) : paths.offline();
+    std::filesystem::path folder = core::config::model_store_folder(settings.offline, paths.data);
     if (store)
         folder = *store;
     auto key = core::model_crypto::embedded_key();

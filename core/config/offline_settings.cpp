@@ -40,4 +40,11 @@ std::span<const Field<OfflineSettings>> RecordInfo<OfflineSettings>::fields() {
     return table;
 }
 
+std::filesystem::path model_store_folder(const OfflineSettings& settings, const std::filesystem::path& data_dir) {
+    if (!settings.model_dir)
+        return data_dir / "offline";
+    const std::filesystem::path folder = *settings.model_dir;
+    return folder.is_absolute() ? folder : data_dir / folder;
+}
+
 } // namespace core::config

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct OfflineSettings {
     std::uint64_t download_backoff_ms = 0;
     friend bool operator==(const OfflineSettings&, const OfflineSettings&) = default;
 };
+
+// The offline model store: `model_dir`, a relative one taken in `data_dir`
+// (never in the working folder), else `data_dir`/offline.
+std::filesystem::path model_store_folder(const OfflineSettings& settings, const std::filesystem::path& data_dir);
 
 } // namespace core::config
 

@@ -85,7 +85,8 @@ Result<std::vector<std::filesystem::path>> files_in(const std::filesystem::path&
 std::optional<std::filesystem::path> find_soffice(const std::optional<std::string>& configured) {
     if (configured) {
         auto path = trim(*configured);
-        if (!path.empty() && is_file(path))
+        // A relative path would let the current folder decide which program runs.
+        if (!path.empty() && std::filesystem::path(path).is_absolute() && is_file(path))
             return std::filesystem::path(path);
     }
     if (const char* search = std::getenv("PATH")) {

@@ -210,5 +210,15 @@ TEST(SettingsRead, BlankModelFolderIsNone) {
     EXPECT_EQ(set->offline.model_dir, "/srv/models");
 }
 
+// A relative model folder lies in the data directory, never in the working one.
+TEST(SettingsRead, ModelStoreFolderResolvesAgainstTheDataDirectory) {
+    OfflineSettings offline;
+    EXPECT_EQ(model_store_folder(offline, "/data"), "/data/offline");
+    offline.model_dir = "models";
+    EXPECT_EQ(model_store_folder(offline, "/data"), "/data/models");
+    offline.model_dir = "/srv/models";
+    EXPECT_EQ(model_store_folder(offline, "/data"), "/srv/models");
+}
+
 } // namespace
 } // namespace core::config

@@ -61,6 +61,12 @@ TEST(FindSoffice, PrefersTheConfiguredFileThenThePath) {
     EXPECT_EQ(find_soffice(std::string("   ")), bin / "libreoffice");
     EXPECT_EQ(find_soffice((folder.path() / "missing").string()), bin / "libreoffice");
     EXPECT_EQ(find_soffice(std::nullopt), bin / "libreoffice");
+    // A relative configured path never runs a program of the current folder.
+    const auto saved_folder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    EXPECT_EQ(find_soffice(std::string("my soffice")), bin / "libreoffice");
+    EXPECT_EQ(find_soffice(std::string("./my soffice")), bin / "libreoffice");
+    std::filesystem::current_path(saved_folder);
     ::setenv("PATH", "/nonexistent", 1);
     EXPECT_EQ(find_soffice(std::nullopt), std::nullopt);
     ::setenv("PATH", saved.c_str(), 1);
