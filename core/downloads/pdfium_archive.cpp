@@ -14,6 +14,15 @@
 namespace core::downloads {
 namespace {
 
+bool is_gzipped_tar(archive* reader) {
+    if ((archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_TAR)
+        return false;
+    for (int i = 0; i < archive_filter_count(reader); ++i)
+        if (archive_filter_code(reader, i) == ARCHIVE_FILTER_GZIP)
+            return true;
+    return false;
+}
+
 CoreError archive_error(const std::filesystem::path& archive_path, archive* reader) {
     // libarchive keeps errno for system failures; its own faults read as bad data.
     const int number = archive_errno(reader);
@@ -102,6 +111,9 @@ Result<void> extract_pdfium(const std::filesystem::path& archive_path, const std
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             return fail(archive_error(archive_path, reader.get()));
+        // Only the published form, a gzip-compressed tar, is taken.
+        if (!is_gzipped_tar(reader.get()))
+            return fail(CoreError::io(archive_path, std::error_code(EILSEQ, std::system_category())));
         const char* name = archive_entry_pathname(entry);
         if (name && is_unsafe(name))
             return fail(CoreError::config("unsafe entry " + std::string(name) + " in " + archive_path.string()));

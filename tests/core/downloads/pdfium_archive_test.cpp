@@ -31,8 +31,8 @@ struct Folder {
     std::filesystem::path dest = dir.path() / "libpdfium.so.part";
 
     // A gzip-compressed tar with the given (name, content) entries, in order.
-    void make(const std::vector<std::pair<std::string, std::string>>& entries) {
-        std::string script = "import io, sys, tarfile\nt = tarfile.open(sys.argv[1], 'w:gz')\n";
+    void make(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& mode = "w:gz") {
+        std::string script = "import io, sys, tarfile\nt = tarfile.open(sys.argv[1], '" + mode + "')\n";
         for (const auto& [name, content] : entries)
             script += "d = bytes.fromhex('" + hex(content) + "'); i = tarfile.TarInfo('" + name +
                       "'); i.size = len(d); t.addfile(i, io.BytesIO(d))\n";
@@ -92,6 +92,20 @@ TEST(PdfiumArchive, DataThatIsNotGzipIsAnArchiveError) {
     ASSERT_FALSE(extracted);
     ASSERT_NE(extracted.error().as_io(), nullptr);
     EXPECT_EQ(extracted.error().as_io()->path, f.archive);
+}
+
+// Only the published form counts: the same entries as a plain or otherwise
+// compressed tar are refused like any other bad data.
+TEST(PdfiumArchive, OnlyAGzippedTarIsAccepted) {
+    for (const std::string mode : {"w", "w:bz2", "w:xz"}) {
+        Folder f;
+        f.make({{"bin/libpdfium.so", library}}, mode);
+        const auto extracted = f.extract();
+        ASSERT_FALSE(extracted) << mode;
+        ASSERT_NE(extracted.error().as_io(), nullptr) << mode;
+        EXPECT_EQ(extracted.error().as_io()->path, f.archive) << mode;
+        EXPECT_FALSE(std::filesystem::exists(f.dest)) << mode;
+    }
 }
 
 } // namespace
