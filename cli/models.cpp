@@ -53,12 +53,24 @@ void print_model(const InstalledModel& model) {
     fmt::print("{}\t{}\t{}\t{}\n", model.variant, model.code, model.size, model.path.string());
 }
 
+// The installed files, then one "catalog" row per language that can be
+// downloaded: its installed copies ("variant size", comma-separated) or "available".
 int list(const ModelManager& models) {
     auto installed = models.installed();
     if (!installed)
         return report(installed.error());
     for (const InstalledModel& model : *installed)
         print_model(model);
+    auto catalog = models.catalog();
+    if (!catalog)
+        return report(catalog.error());
+    for (const auto& entry : *catalog) {
+        std::string copies;
+        for (const InstalledModel& model : *installed)
+            if (model.code == entry.code)
+                copies += fmt::format("{}{} {}", copies.empty() ? "" : ", ", model.variant, model.size);
+        fmt::print("catalog\t{}\t{}\t{}\n", entry.code, entry.name, copies.empty() ? "available" : copies);
+    }
     return 0;
 }
 

@@ -1,28 +1,54 @@
 // "ocr IN --lang L1+L2 --out OUT.(txt|pdf|docx)": recognises an image or a PDF.
+// The language data comes from --tessdata DIR, else from the model store of
+// the data directory (--data DIR or this user's), else from the system folder.
 #include "cli/command.hpp"
 
 #include <filesystem>
 
 #include <fmt/format.h>
 
+#include "cli/data_dir.hpp"
+#include "core/config/settings.hpp"
 #include "core/convert/write_pages.hpp"
 #include "core/ocr/ocr_engine.hpp"
 #include "core/ocr/parallel_recognition.hpp"
 #include "core/pdf/pdfium_library.hpp"
+#include "core/tessdata/model_manager.hpp"
 
 namespace cli {
 namespace {
 
 constexpr std::string_view usage_text =
-    "ocr IN --lang uzb+eng --out OUT.(txt|pdf|docx) [--tessdata DIR] [--dpi N]";
+    "ocr IN --lang uzb+eng --out OUT.(txt|pdf|docx) [--tessdata DIR] [--data DIR] [--dpi N]";
+
+const std::filesystem::path system_tessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
 struct OcrArgs {
     std::filesystem::path input;
     std::filesystem::path output;
     std::vector<std::string> languages;
-    std::filesystem::path tessdata = "/usr/share/tesseract-ocr/5/tessdata";
+    std::optional<std::filesystem::path> tessdata;
+    Options data; // --data, for the model store
     std::uint32_t dpi = 300;
 };
+
+// The store's folder when it holds every language (in the configured
+// variant, else any), else the system folder.
+core::Result<std::filesystem::path> tessdata_for(const OcrArgs& args) {
+    if (args.tessdata)
+        return *args.tessdata;
+    const auto paths = TRY(app_paths(args.data));
+    // A broken settings file does not stand in the way of recognition.
+    auto settings = core::config::Settings::load_from(paths.settings_file())
+                        .value_or(core::config::Settings::defaults());
+    const core::tessdata::ModelManager models(paths.tessdata(), std::move(settings.models));
+    auto resolved = models.resolve_tessdata(settings.ocr.variant, args.languages);
+    if (resolved)
+        return std::move(*resolved);
+    if (resolved.error().kind() != core::ErrorKind::ModelMissing)
+        return std::unexpected(std::move(resolved).error());
+    return system_tessdata;
+}
 
 std::optional<OcrArgs> parse(Args args) {
     if (args.empty())
@@ -45,6 +71,8 @@ std::optional<OcrArgs> parse(Args args) {
             parsed.output = value;
         } else if (args[i] == "--tessdata") {
             parsed.tessdata = value;
+        } else if (args[i] == "--data") {
+            parsed.data.values["--data"] = value;
         } else if (args[i] == "--dpi") {
             parsed.dpi = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         } else {
@@ -58,7 +86,7 @@ std::optional<OcrArgs> parse(Args args) {
 
 core::Result<void> run(const OcrArgs& args) {
     TRY(core::pdf::bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path()));
-    core::ocr::OcrOptions options{args.tessdata, args.languages, args.dpi, 3};
+    core::ocr::OcrOptions options{TRY(tessdata_for(args)), args.languages, args.dpi, 3};
     auto engine = TRY(core::ocr::OcrEngine::create(options));
     auto& pdf = core::pdf::PdfEngine::shared();
     auto context = core::JobContext([](core::Progress p) { fmt::print(stderr, "\r{}", p.label); });

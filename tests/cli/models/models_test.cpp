@@ -29,9 +29,18 @@ TEST(CliModels, ImportsListsAndRemovesLanguageData) {
     EXPECT_EQ(models("import " + debian + "uzb_cyrl.traineddata" + dir).status, 0);
     EXPECT_EQ(models("import '" + (root / "pack").string() + "'" + dir).status, 0);
     const std::string size = std::to_string(fs::file_size(debian + "uzb_cyrl.traineddata"));
-    EXPECT_EQ(models("list" + dir).out,
-              "custom\tuzb_cyrl\t" + size + "\t" + (root / "td/custom/uzb_cyrl.traineddata").string() + "\n" +
-              "pack\tuzb_cyrl\t" + size + "\t" + (root / "td/pack/uzb_cyrl.traineddata").string() + "\n");
+    const std::string listed = models("list" + dir).out;
+    EXPECT_TRUE(listed.starts_with(
+        "custom\tuzb_cyrl\t" + size + "\t" + (root / "td/custom/uzb_cyrl.traineddata").string() + "\n" +
+        "pack\tuzb_cyrl\t" + size + "\t" + (root / "td/pack/uzb_cyrl.traineddata").string() + "\ncatalog\t"))
+        << listed;
+    // The catalog shows what is installed and what can be downloaded.
+    EXPECT_NE(listed.find("\tcustom " + size + ", pack " + size + "\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("catalog\tuzb\t"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\tavailable\n"), std::string::npos) << listed;
+    // With nothing installed the catalog alone is listed.
+    const std::string empty = models("list --dir '" + (root / "none").string() + "'").out;
+    EXPECT_TRUE(empty.starts_with("catalog\t")) << empty;
 
     const CliRun ambiguous = models("remove uzb_cyrl" + dir);
     EXPECT_EQ(ambiguous.status, 1);
@@ -75,6 +84,27 @@ TEST(CliModels, EnsuresAndChecksAgainstTheConfiguredSource) {
     const CliRun missing = models("ensure klingon" + data);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "error: model klingon is not installed\n");
+    fs::remove_all(root);
+}
+
+// A language imported into the store serves `ocr` without --tessdata: the
+// store comes first, Debian's folder (which lacks "zzz") last.
+TEST(CliModels, OcrReadsLanguagesFromTheStore) {
+    const fs::path root = fs::temp_directory_path() / ("cli-models-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root);
+    const std::string data = " --data '" + root.string() + "'";
+    EXPECT_EQ(models("import " + debian + "eng.traineddata --code zzz" + data).status, 0);
+    const fs::path page = root / "page.png";
+    const CliRun drawn = test_support::run_shell("convert -size 1240x300 xc:white -font DejaVu-Sans -pointsize 16 -density 300 "
+                                                 "-units PixelsPerInch -fill black -annotate +80+150 'Hello world' "
+                                                 "-colorspace Gray -alpha off -depth 8 '" + page.string() + "' 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.out;
+    const fs::path text = root / "page.txt";
+    const CliRun read = test_support::run_cli("ocr '" + page.string() + "' --lang zzz --out '" + text.string() + "'" + data);
+    EXPECT_EQ(read.status, 0) << read.out;
+    std::ifstream in(text);
+    const std::string recognised(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(recognised.find("Hello"), std::string::npos) << recognised;
     fs::remove_all(root);
 }
 
