@@ -29,8 +29,16 @@ class Service {
 public:
     Service() {
         m_server.Post("/api/v1/translate", [this](const httplib::Request& req, httplib::Response& res) {
-            ++translations;
+            // The listener goes while this reply is out: the next chunk finds no service.
+            if (++translations == stop_after)
+                m_server.stop();
             auto body = nlohmann::json::parse(req.body);
+            const auto text = body["body"]["text"].get<std::string>();
+            if (text.find("refused") != std::string::npos) {
+                res.status = 400;
+                res.set_content(R"({"error":"refused by the service"})", "application/json");
+                return;
+            }
             res.set_content(nlohmann::json{{"result", "online:" + body["body"]["text"].get<std::string>()}}.dump(),
                             "application/json");
         });
@@ -60,6 +68,7 @@ public:
     std::map<std::string, std::string> files;
     std::map<std::string, std::atomic<int>> downloads;
     std::atomic<int> translations = 0;
+    int stop_after = 0; // the translation after which the service stops; 0: never
 
 private:
     httplib::Server m_server;
@@ -129,6 +138,45 @@ TEST(HybridEngine, GoesOfflineWhenTheServiceStopsAndFetchesTheMissingPackOnce) {
     EXPECT_EQ(chain.probe.get(), hybrid::Source(hybrid::Offline{"Tiny"}));
     EXPECT_EQ(channel.downloads["tiny/kaa_Cyrl.gguf.enc"].load(), 1);
     EXPECT_TRUE(fs::exists(release.store.path() / "kaa_Cyrl.gguf.enc"));
+}
+
+// The service stops while one request is running: the chunks after it go
+// offline within the same request, and the request still succeeds whole.
+TEST(HybridEngine, ARequestFinishesOfflineWhenTheServiceStopsInsideIt) {
+    Service service, channel;
+    service.stop_after = 1;
+    Release release(channel);
+    Chain chain = build_chain(service, channel, release);
+    auto settings = config::Settings::defaults().translate;
+    settings.chunk_chars = 20;
+    settings.parallel_requests = 1;
+    translate::TranslateClient client(settings, chain.engine);
+    std::vector<std::string> texts{"Salom dunyo.", "Rahmat, yaxshi.", "Kitob stol ustida."};
+    auto translated = Runtime::shared().block_on(client.translate_many(texts, "uzn_Latn", "uzn_Latn", JobContext::silent()));
+    ASSERT_TRUE(translated) << translated.error().text();
+    EXPECT_TRUE((*translated)[0].starts_with("online:")) << (*translated)[0];
+    EXPECT_FALSE((*translated)[1].starts_with("online:")) << (*translated)[1];
+    EXPECT_FALSE((*translated)[2].starts_with("online:")) << (*translated)[2];
+    EXPECT_EQ(service.translations.load(), 1);
+    EXPECT_TRUE(chain.connectivity.is_offline());
+    EXPECT_EQ(chain.probe.get(), hybrid::Source(hybrid::Offline{"Tiny"}));
+}
+
+// A refusal by a reachable service is its answer, not a lost connection: the
+// request fails with it and later chunks still go online.
+TEST(HybridEngine, AServiceErrorKeepsTheRestOnline) {
+    Service service, channel;
+    Release release(channel);
+    Chain chain = build_chain(service, channel, release);
+    auto& rt = Runtime::shared();
+    auto refused = rt.block_on(chain.engine->translate_chunk("refused text", "uzn_Latn", "kaa", {}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::Service) << refused.error().text();
+    EXPECT_FALSE(chain.connectivity.is_offline());
+    auto next = rt.block_on(chain.engine->translate_chunk("Salom.", "uzn_Latn", "kaa", {}));
+    ASSERT_TRUE(next) << next.error().text();
+    EXPECT_TRUE(next->starts_with("online:"));
+    EXPECT_EQ(service.translations.load(), 2);
 }
 
 TEST(HybridEngine, UncoveredPairsNeedTheInternet) {
