@@ -111,14 +111,19 @@ Chain build_chain(Service& service, Service& channel, Release& release, bool for
     return chain;
 }
 
+// A client over the chain with short chunks.
+translate::TranslateClient client_of(const Chain& chain, std::uint64_t parallel) {
+    auto settings = config::Settings::defaults().translate;
+    settings.chunk_chars = 20;
+    settings.parallel_requests = parallel;
+    return translate::TranslateClient(settings, chain.engine);
+}
+
 TEST(HybridEngine, GoesOfflineWhenTheServiceStopsAndFetchesTheMissingPackOnce) {
     Service service, channel;
     Release release(channel);
     Chain chain = build_chain(service, channel, release);
-    auto settings = config::Settings::defaults().translate;
-    settings.chunk_chars = 20;
-    settings.parallel_requests = 4;
-    translate::TranslateClient client(settings, chain.engine);
+    const translate::TranslateClient client = client_of(chain, 4);
     std::vector<std::string> texts{"Salom dunyo. Yaxshimisiz?", "Rahmat, yaxshi.\nXayr!", "Kitob stol ustida."};
     auto& rt = Runtime::shared();
 
@@ -147,10 +152,7 @@ TEST(HybridEngine, ARequestFinishesOfflineWhenTheServiceStopsInsideIt) {
     service.stop_after = 1;
     Release release(channel);
     Chain chain = build_chain(service, channel, release);
-    auto settings = config::Settings::defaults().translate;
-    settings.chunk_chars = 20;
-    settings.parallel_requests = 1;
-    translate::TranslateClient client(settings, chain.engine);
+    const translate::TranslateClient client = client_of(chain, 1);
     std::vector<std::string> texts{"Salom dunyo.", "Rahmat, yaxshi.", "Kitob stol ustida."};
     auto translated = Runtime::shared().block_on(client.translate_many(texts, "uzn_Latn", "uzn_Latn", JobContext::silent()));
     ASSERT_TRUE(translated) << translated.error().text();
