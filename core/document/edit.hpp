@@ -183,7 +183,12 @@ bool is_valid_pattern(std::string_view pattern, const SearchOptions& options);
 // The template with "$1", "$name", "${1}" and "$$" expanded for the match.
 std::string expand_replacement(std::string_view text, Range match, std::string_view pattern,
                                std::string_view replacement, const SearchOptions& options);
-// Replaces every match in the flow, each in the style of its first character.
+// find_with over the paragraphs' flow, reading marks (Run::is_mark) as absent
+// so a phrase matches across a bookmark; ranges are flow positions, a mark
+// inside a match included.
+std::vector<Range> find_in(std::span<const Paragraph> paragraphs, std::string_view pattern, const SearchOptions& options);
+// Replaces every match in the flow (as find_in finds them), each in the style of
+// its first character; marks inside a match stay, after the replacement.
 std::size_t replace_all_with(std::vector<Paragraph>& paragraphs, std::string_view pattern,
                              std::string_view replacement, const SearchOptions& options);
 inline std::size_t replace_all(std::vector<Paragraph>& paragraphs, std::string_view pattern,

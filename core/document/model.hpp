@@ -111,6 +111,11 @@ struct Run {
     std::size_t char_len() const;
     // No image, native, field, note or comment: the editing layer may merge it.
     bool is_plain() const { return !image && !native && !field && !note && !comment; }
+    // An atom of kept markup that shows nothing (a bookmark, a range's start
+    // or end): searches read across it as if it were not there.
+    bool is_mark() const {
+        return text == atom_text && native && native->text.empty() && !image && !field && !note && !comment;
+    }
 
     friend bool operator==(const Run&, const Run&) = default;
 };

@@ -224,15 +224,63 @@ std::string expand_replacement(std::string_view text, Range match, std::string_v
     return out;
 }
 
+namespace {
+
+// The flow text without marks, and the flow position of each of its characters.
+struct MarklessFlow {
+    std::string text;
+    std::vector<std::size_t> positions;
+};
+
+MarklessFlow markless_flow(std::span<const Paragraph> paragraphs) {
+    MarklessFlow flow;
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0) {
+            flow.text += '\n';
+            flow.positions.push_back(position++);
+        }
+        for (const auto& run : paragraphs[i].runs) {
+            auto length = run.char_len();
+            if (!run.is_mark()) {
+                flow.text += run.text;
+                for (std::size_t k = 0; k < length; ++k)
+                    flow.positions.push_back(position + k);
+            }
+            position += length;
+        }
+    }
+    flow.positions.push_back(position);
+    return flow;
+}
+
+} // namespace
+
+std::vector<Range> find_in(std::span<const Paragraph> paragraphs, std::string_view pattern, const SearchOptions& options) {
+    auto flow = markless_flow(paragraphs);
+    auto matches = find_with(flow.text, pattern, options);
+    for (auto& match : matches)
+        match = {flow.positions[match.start], flow.positions[match.end - 1] + 1};
+    return matches;
+}
+
 std::size_t replace_all_with(std::vector<Paragraph>& paragraphs, std::string_view pattern,
                              std::string_view replacement, const SearchOptions& options) {
-    std::string text = flow_text(paragraphs);
-    auto matches = find_with(text, pattern, options);
+    auto flow = markless_flow(paragraphs);
+    auto matches = find_with(flow.text, pattern, options);
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        RunStyle style = style_at(paragraphs, it->start + 1);
-        std::string with = expand_replacement(text, *it, pattern, replacement, options);
-        delete_range(paragraphs, it->start, it->end);
-        insert(paragraphs, it->start, with, style);
+        std::size_t start = flow.positions[it->start];
+        RunStyle style = style_at(paragraphs, start + 1);
+        std::string with = expand_replacement(flow.text, *it, pattern, replacement, options);
+        // Only the matched characters go; marks between them stay where the text was.
+        for (std::size_t k = it->end; k > it->start;) {
+            std::size_t first = k - 1;
+            while (first > it->start && flow.positions[first - 1] + 1 == flow.positions[first])
+                --first;
+            delete_range(paragraphs, flow.positions[first], flow.positions[k - 1] + 1);
+            k = first;
+        }
+        insert(paragraphs, start, with, style);
     }
     return matches.size();
 }

@@ -110,6 +110,29 @@ TEST(Search, ReplaceAllKeepsEachMatchInItsStyle) {
     EXPECT_EQ(texts_of(joined), (Texts{"a-d"}));
 }
 
+// A bookmark or comment range between two words shows nothing, so a phrase
+// across it is found, and replacing it keeps the marker.
+TEST(Search, PhrasesMatchAcrossMarks) {
+    auto mark = [](const char* xml) {
+        auto run = document::Run::plain(atom_text);
+        run.native = Native{.xml = xml, .text = {}, .format = DocFormat::Docx};
+        return run;
+    };
+    auto visible = mark("<w:r><w:sym/></w:r>");
+    visible.native->text = "*";
+    std::vector<Paragraph> flow(2);
+    flow[0].runs = {document::Run::plain("say hello"), mark("<w:bookmarkStart w:id=\"1\"/>"), document::Run::plain(" world")};
+    flow[1].runs = {document::Run::plain("hello"), visible, document::Run::plain(" world")};
+    ASSERT_TRUE(flow[0].runs[1].is_mark());
+    EXPECT_FALSE(flow[1].runs[1].is_mark());
+    EXPECT_EQ(find_in(flow, "hello world", {}), (std::vector<Range>{{4, 16}}));
+    EXPECT_EQ(replace_all(flow, "hello world", "hi", {}), 1u);
+    ASSERT_EQ(flow[0].runs.size(), 2u);
+    EXPECT_EQ(flow[0].runs[0].text, "say hi");
+    EXPECT_TRUE(flow[0].runs[1].is_mark()) << "the bookmark stays, after the replacement";
+    EXPECT_EQ(texts_of(flow)[1], "hello\xEF\xBF\xBC world");
+}
+
 TEST(Search, WordAt) {
     EXPECT_EQ(word_at("hello world", 3), (Range{0, 5}));
     EXPECT_EQ(word_at("hello world", 5), (Range{0, 5}));
