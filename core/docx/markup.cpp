@@ -151,7 +151,23 @@ std::vector<const xml::Element*> content_children(const xml::Element& element, s
     return out;
 }
 
+namespace {
+
+// The branch of mc:AlternateContent that is content (ECMA-376 Part 3, 10.2):
+// the first Choice whose Requires this reader understands, none of them
+// here, so the Fallback; nothing without one.
+const xml::Element* alternate_branch(const xml::Element& alternate) {
+    return alternate.child("Fallback");
+}
+
+} // namespace
+
 void append_visible(const xml::Element& element, std::string& out) {
+    if (element.is("AlternateContent")) {
+        if (const auto* branch = alternate_branch(element))
+            append_visible(*branch, out);
+        return;
+    }
     for (const auto& child : element.elements()) {
         if (child.is("t")) {
             child.append_text(out);

@@ -215,6 +215,27 @@ TEST(DocxRead, ListItemsStartWhereTheSourceNumbersDiffer) {
     EXPECT_EQ(edit::list_numbers(paragraphs), (Numbers{2, 3, {}, 4, 1, 2, 3, 1, 4, 0, 7}));
 }
 
+// A text box drawn both ways (a shape for those who read it, a picture as the
+// fallback) is one text box: its words count once, the markup stays whole.
+TEST(DocxRead, AlternateContentGivesTheTextOfOneBranch) {
+    auto box = [](std::string_view words) {
+        return fmt::format(R"(<w:txbxContent><w:p><w:r><w:t>{}</w:t></w:r></w:p></w:txbxContent>)", words);
+    };
+    auto alternate = fmt::format(
+        R"(<mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"><mc:Choice Requires="wps"><w:drawing>{}</w:drawing></mc:Choice><mc:Fallback><w:pict>{}</w:pict></mc:Fallback></mc:AlternateContent>)",
+        box("Box words"), box("Box words"));
+    auto document = read_body(fmt::format("<w:p><w:r><w:t>before</w:t></w:r><w:r>{}</w:r></w:p>", alternate));
+    const auto& runs = paragraph_at(document, 0).runs;
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_TRUE(runs[1].native);
+    EXPECT_EQ(runs[1].native->text, "Box words");
+    EXPECT_NE(runs[1].native->xml.find("mc:Choice"), std::string::npos);
+    auto only_choice = read_body(fmt::format(
+        R"(<w:p><w:r><mc:AlternateContent xmlns:mc="m"><mc:Choice Requires="wps">{}</mc:Choice></mc:AlternateContent></w:r></w:p>)",
+        box("shape")));
+    EXPECT_EQ(paragraph_at(only_choice, 0).runs.at(0).native->text, "");
+}
+
 TEST(DocxRead, NotesCommentsAndBands) {
     Fixture fixture{
         R"(<w:p><w:r><w:t>body</w:t></w:r><w:r><w:footnoteReference w:id="2"/></w:r><w:r><w:commentReference w:id="7"/></w:r></w:p>
