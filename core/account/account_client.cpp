@@ -236,6 +236,14 @@ Task<Result<DeletionOutcome>> AccountClient::delete_account(Session& session, st
     co_return classify_deletion(std::move(reply));
 }
 
+Task<Result<AssistStatus>> AccountClient::assist_status(Session& session, std::uint64_t now) const {
+    Result<StatusWire> reply =
+        co_await authorized<StatusWire>(session, "ravilo.assist.v1.AssistService/GetStatus", Message::object(), now);
+    if (!reply)
+        co_return fail(std::move(reply).error());
+    co_return AssistStatus::from(*reply);
+}
+
 Task<Result<Usage>> AccountClient::paper_usage(Session& session, std::uint64_t now) const {
     Result<Usage> usage =
         co_await authorized<Usage>(session, "ravilo.documents.v1.DocumentsService/GetUsage", Message::object(), now);

@@ -108,6 +108,8 @@ public:
     Task<Result<Usage>> paper_usage(Session& session, std::uint64_t now) const;
     Task<Result<bool>> report_crash(Message request, std::optional<std::string> bearer) const;
     Task<Result<std::string>> report_ad(Message request) const;
+    // The writing assistant's status for the signed-in user.
+    Task<Result<AssistStatus>> assist_status(Session& session, std::uint64_t now) const;
     // The user's picture by a plain GET, without a token; the body's bytes.
     Task<Result<std::string>> avatar(std::string url) const;
 

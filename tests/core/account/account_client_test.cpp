@@ -489,6 +489,37 @@ TEST(AccountClientSignedIn, StreamsRefreshAndRetryOnUnauthenticated) {
     EXPECT_EQ(attempts, 2);
 }
 
+// The assistant's status keeps the reply's order and repeats, skips names it
+// does not know (letter case matters) and ignores other members.
+TEST(AccountClientSignedIn, AssistStatusListsTheEnabledOperations) {
+    FakeService fake;
+    const std::string status_path = "ravilo.assist.v1.AssistService/GetStatus";
+    fake.reply(status_path, 200,
+               R"({"operations":["OPERATION_REWRITE","OPERATION_NEW","OPERATION_PROMPT","OPERATION_REWRITE",)"
+               R"("operation_shorten"],"quota":3})");
+    Session session;
+    session.token = "access";
+    session.expires_at = UINT64_MAX;
+    const AccountClient client = client_of(fake);
+    const auto status = run(client.assist_status(session, 1));
+    ASSERT_TRUE(status) << status.error().text();
+    EXPECT_EQ(status->operations, (std::vector<Operation>{Operation::Rewrite, Operation::Prompt, Operation::Rewrite}));
+    EXPECT_EQ(fake.received().at(0).header("Authorization"), "Bearer access");
+    fake.reply(status_path, 200, R"({"operations":"OPERATION_PROMPT"})");
+    EXPECT_EQ(run(client.assist_status(session, 1)).error().kind(), ErrorKind::Service);
+    fake.reply(status_path, 200, "{}");
+    EXPECT_TRUE(run(client.assist_status(session, 1))->operations.empty());
+}
+
+TEST(AssistOperations, EveryWireNameInItsOrder) {
+    const char* names[] = {"OPERATION_CONTINUE",   "OPERATION_REWRITE",    "OPERATION_SHORTEN",
+                           "OPERATION_EXPAND",     "OPERATION_FIX_GRAMMAR", "OPERATION_TONE_FORMAL",
+                           "OPERATION_TONE_SIMPLE", "OPERATION_SUMMARIZE", "OPERATION_PROMPT"};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(operation_from_wire(names[i]), static_cast<Operation>(i)) << names[i];
+    EXPECT_EQ(operation_from_wire(" OPERATION_PROMPT"), std::nullopt);
+}
+
 TEST(AccountClientSignedIn, DeletionSendsThePasswordAndClassifiesTheAnswer) {
     FakeService fake;
     fake.reply("ravilo.auth.v1.AuthService/DeleteAccount", 403, R"({"code":"permission_denied","message":"x"})");
