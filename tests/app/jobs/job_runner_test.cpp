@@ -1,6 +1,7 @@
 #include "app/jobs/job_runner.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <barrier>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <semaphore>
 #include <stdexcept>
@@ -56,9 +59,12 @@ TEST(JobRunner, EachReportAndTheValueArriveInOrderEachWithARepaint) {
     Repaints repaints;
     JobRunner runner(repaints.notifier());
     std::binary_semaphore polled(0);
+    std::vector<int> repaints_after_report;
     auto handle = runner.spawn([&](JobContext& context) -> Result<int> {
         for (std::uint64_t i = 1; i <= 3; ++i) {
+            // A report returns once it is sent and its repaint asked for.
             context.report(i, 3, "page");
+            repaints_after_report.push_back(repaints.count->load());
             polled.acquire();
         }
         return 42;
@@ -67,11 +73,11 @@ TEST(JobRunner, EachReportAndTheValueArriveInOrderEachWithARepaint) {
         while (!handle.progress() || handle.progress()->done != i)
             handle.poll();
         EXPECT_FALSE(handle.finished());
-        EXPECT_EQ(repaints.count->load(), static_cast<int>(i));
         polled.release();
     }
     EXPECT_EQ(outcome_of(std::move(handle)), Outcome<int>(42));
-    // The repaint follows the final send; wait for it rather than time it.
+    EXPECT_EQ(repaints_after_report, (std::vector<int>{1, 2, 3}));
+    // The last repaint follows the final send; wait for it rather than time it.
     while (repaints.count->load() < 4)
         std::this_thread::yield();
     EXPECT_EQ(repaints.count->load(), 4);
@@ -164,6 +170,33 @@ TEST(JobRunner, ARefusedThreadGivesAFinishedUnavailableHandle) {
     EXPECT_TRUE(handle.finished());
     EXPECT_FALSE(body_ran);
 }
+
+#if !defined(__SANITIZE_THREAD__)
+// The OS itself refuses: with the address space capped near what the process
+// already maps, no new thread stack fits. (ThreadSanitizer maps too much for a cap.)
+// 0 when the job came back finished as Unavailable.
+int spawn_with_no_room_for_a_stack(const JobRunner& runner) {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+        return 2;
+    std::fclose(statm);
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
+    const rlimit cap{room, room};
+    if (::setrlimit(RLIMIT_AS, &cap) != 0)
+        return 3;
+    auto handle = runner.spawn([](JobContext&) -> Result<int> { return 1; });
+    const bool refused = handle.finished() && handle.result() && !*handle.result() &&
+                         handle.result()->error().is<JobError::Unavailable>();
+    return refused ? 0 : 1;
+}
+
+TEST(JobRunnerDeathTest, ThreadsTheOsRefusesGiveFinishedUnavailableHandles) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    JobRunner runner([] {});
+    EXPECT_EXIT(std::_Exit(spawn_with_no_room_for_a_stack(runner)), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(JobRunner, ReportsFromTwoThreadsAtOnceEachArriveWithARepaint) {
     Repaints repaints;
