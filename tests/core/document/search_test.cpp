@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/document/edit/pcre.hpp"
 #include "edit_support.hpp"
 
 namespace core::document::edit {
@@ -52,9 +53,18 @@ INSTANTIATE_TEST_SUITE_P(Search, Find, testing::ValuesIn(find_cases),
 TEST(Search, CatastrophicPatternIsStoppedByTheMatchLimit) {
     std::string text(40, 'a');
     text += "b ab";
-    // Unbounded backtracking would take 2^40 steps; the limit ends the search.
-    auto found = find_with(text, "(a+)+$|(a|aa)+c", regex());
-    EXPECT_TRUE(found.empty());
+    std::string_view pattern = "(a+)+$|(a|aa)+c";
+    // Unbounded backtracking would take 2^40 steps; the match must end on the
+    // limit itself, not on a lucky optimisation or a time-out.
+    auto code = pcre::compile(pattern, true, pcre::Lines::Single);
+    ASSERT_TRUE(code);
+    auto context = pcre::limited_context();
+    pcre::MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(),
+                         context.get());
+    EXPECT_EQ(rc, PCRE2_ERROR_MATCHLIMIT);
+
+    EXPECT_TRUE(find_with(text, pattern, regex()).empty());
 }
 
 TEST(Search, PatternValidity) {
