@@ -10,6 +10,16 @@ find_package(EXPAT REQUIRED)
 find_package(libzip REQUIRED)
 find_package(tomlplusplus REQUIRED)
 find_package(qpdf REQUIRED)
+# qpdf 11.3's JSON holds a std::vector of itself in a nested class with a
+# defaulted virtual destructor, which clang 16 instantiates while JSON is still
+# incomplete. Clang builds see a copy whose destructor has an empty body.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  find_file(RAVILO_QPDF_JSON_HEADER qpdf/JSON.hh REQUIRED)
+  file(READ "${RAVILO_QPDF_JSON_HEADER}" json_header)
+  string(REPLACE "virtual ~JSON_array() = default;" "virtual ~JSON_array() {}" json_header "${json_header}")
+  file(WRITE "${CMAKE_BINARY_DIR}/clang-compat/qpdf/JSON.hh" "${json_header}")
+  include_directories(BEFORE SYSTEM "${CMAKE_BINARY_DIR}/clang-compat")
+endif()
 find_package(harfbuzz REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
@@ -34,6 +44,10 @@ pkg_check_modules(httplib REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(asio INTERFACE)
 target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio INTERFACE Threads::Threads)
+# Asio looks for the coroutine TS under clang; clang 16 has the standard ones.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_definitions(asio INTERFACE ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)
+endif()
 
 # ggml lives in the setup script's prefix, built from its pinned source.
 list(APPEND CMAKE_PREFIX_PATH "${RAVILO_DEPS_PREFIX}/ggml")

@@ -20,6 +20,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 std::optional<std::string> read_all(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -257,7 +257,8 @@ ReadResult read_fields(const Table& table, const std::optional<Span>& span, R& o
     std::vector<bool> seen(fields.size());
     R record{};
     for (const auto& [key, value] : table) {
-        auto it = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
+        const auto& name = key;
+        auto it = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == name; });
         if (it == fields.end())
             continue;
         seen[static_cast<std::size_t>(it - fields.begin())] = true;

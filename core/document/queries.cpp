@@ -11,6 +11,8 @@ template <typename... F>
 struct Overload : F... {
     using F::operator()...;
 };
+template <typename... F>
+Overload(F...) -> Overload<F...>;
 
 std::string remove_atoms(std::string text) {
     std::string out;

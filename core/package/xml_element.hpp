@@ -32,8 +32,10 @@ struct Element {
     std::vector<Attribute> attrs;
     std::vector<Node> children;
 
-    Element() = default;
-    explicit Element(std::string name) : name(std::move(name)) {}
+    // Defined below, where Node is complete: clang instantiates the vector's
+    // constexpr destructor at an inline constructor.
+    Element();
+    explicit Element(std::string name);
 
     // Replaces the value of the attribute of exactly this qualified name in
     // place, or appends a new one.
@@ -108,6 +110,9 @@ struct Node {
 
     friend bool operator==(const Node&, const Node&) = default;
 };
+
+inline Element::Element() = default;
+inline Element::Element(std::string name) : name(std::move(name)) {}
 
 inline auto Element::elements() const {
     return children | std::views::filter([](const Node& node) { return node.element() != nullptr; })

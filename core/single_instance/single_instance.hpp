@@ -46,7 +46,7 @@ public:
     const std::string& token() const { return m_token; }
 
 private:
-    friend class SingleInstance;
+    friend struct SingleInstance;
     Instance(platform::UniqueFd lock, platform::UniqueFd listener, std::uint16_t port, std::string token)
         : m_lock(std::move(lock)), m_listener(std::move(listener)), m_port(port), m_token(std::move(token)) {}
 

@@ -10,6 +10,8 @@ template <typename... F>
 struct Overload : F... {
     using F::operator()...;
 };
+template <typename... F>
+Overload(F...) -> Overload<F...>;
 
 template <typename T>
 std::optional<T> common(const std::vector<const RunStyle*>& styles, std::optional<T> RunStyle::*field) {
