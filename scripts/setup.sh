@@ -34,6 +34,7 @@ PACKAGES=(
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   djvulibre-bin poppler-utils imagemagick xvfb
   pandoc libxml2-utils python3-openpyxl python3-docx zip unzip uchardet
+  clang-16 libclang-rt-16-dev libomp-16-dev llvm-16
 )
 
 log() { printf 'setup: %s\n' "$*"; }

@@ -1,0 +1,64 @@
+# Shared by scripts/fuzz.sh and scripts/fuzz-ci.sh: the fuzz build (clang 16
+# with libFuzzer, ASan and UBSan) in its own folder, so the main build keeps
+# its compiler and flags, and the options each target runs with.
+FUZZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+FUZZ_BUILD=${RAVILO_FUZZ_BUILD:-$FUZZ_ROOT/build-fuzz}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+fuzz_build() { # targets...
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    fi
+    if [ ! -f "$FUZZ_BUILD/CMakeCache.txt" ]; then
+        cmake -S "$FUZZ_ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 "${launcher[@]}" \
+            -DRAVILO_FUZZ=ON -DRAVILO_BUILD_TESTS=OFF -DRAVILO_BUILD_BENCH=OFF >/dev/null
+    fi
+    cmake --build "$FUZZ_BUILD" --target "$@"
+}
+
+fuzz_targets() {
+    sed -n 's/^ravilo_fuzz(\([a-z0-9_]*\).*/\1/p' "$FUZZ_ROOT/fuzz/CMakeLists.txt"
+}
+
+fuzz_seeds() {
+    [ -f "$FUZZ_BUILD/fuzz-seeds/.done" ] && return
+    rm -rf "$FUZZ_BUILD/fuzz-seeds"
+    "$FUZZ_ROOT/fuzz/make-seeds.sh" "$FUZZ_BUILD/fuzz-seeds"
+    touch "$FUZZ_BUILD/fuzz-seeds/.done"
+}
+
+# The dictionaries of a target, joined into one file; prints its path.
+fuzz_dict() { # target
+    local dicts=()
+    case $1 in
+        xml) dicts=(xml) ;;
+        package|docx|docx_pdf|translate_*) dicts=(xml ooxml) ;;
+    esac
+    [ ${#dicts[@]} -eq 0 ] && return
+    local joined="$FUZZ_BUILD/fuzz-dict/$1.dict"
+    mkdir -p "$FUZZ_BUILD/fuzz-dict"
+    : >"$joined"
+    for d in "${dicts[@]}"; do cat "$FUZZ_ROOT/fuzz/dict/$d.dict" >>"$joined"; done
+    printf '%s\n' "$joined"
+}
+
+# libFuzzer options common to every run of a target: a 10 s hang limit,
+# room for office files, the dictionary, findings kept per target.
+fuzz_options() { # target
+    local dict; dict=$(fuzz_dict "$1")
+    mkdir -p "$FUZZ_BUILD/fuzz-findings/$1"
+    printf '%s\n' -timeout=10 -rss_limit_mb=2560 -max_len=1048576 -print_final_stats=1 \
+        "-artifact_prefix=$FUZZ_BUILD/fuzz-findings/$1/"
+    [ -n "$dict" ] && printf '%s\n' "-dict=$dict"
+}
+
+# The corpus a target grows, starting from its seeds.
+fuzz_corpus() { # target
+    local corpus="$FUZZ_BUILD/fuzz-corpus/$1"
+    mkdir -p "$corpus"
+    printf '%s\n' "$corpus"
+}
