@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Writes the fuzz seeds into OUT/<target>/: office files made here from the
 # sources in fuzz/corpus/ by the tools the tests use (LibreOffice, pandoc,
-# python3-docx's template), the XML parts inside them, and small texts for
-# the text formats. Nothing binary comes from elsewhere.
+# python3-docx's template), the XML parts inside them, small texts for the
+# text formats and a language file cut from Debian's English OCR data.
+# fuzz_seeds adds the seeds the program itself writes. Nothing binary comes
+# from elsewhere.
 set -euo pipefail
 out=${1:?usage: make-seeds.sh OUT}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +25,7 @@ $soffice --convert-to pptx deck.fodp >/dev/null 2>&1
 $soffice --convert-to odp deck.fodp >/dev/null 2>&1
 $soffice --convert-to xlsx book.fods >/dev/null 2>&1
 $soffice --convert-to ods book.fods >/dev/null 2>&1
-$soffice --convert-to pdf doc.docx >/dev/null 2>&1
+$soffice --convert-to pdf doc.docx deck.fodp book.fods >/dev/null 2>&1
 
 seed() { # target files...
     local target=$1; shift
@@ -45,3 +47,26 @@ for f in "${docx[@]}" pandoc.odt report.odt deck.pptx deck.odp book.xlsx book.od
     done
 done
 cp review.fodt report.fodt deck.fodp book.fods "$out/xml/"
+
+# Texts for the text readers.
+mkdir -p "$out/model_manifest" "$out/translit" "$out/search" "$out/traineddata"
+sha=0000000000000000000000000000000000000000000000000000000000000000
+printf '{"name":"Tiny","core_id":"m2024","min_app_version":"0.1.0","files":[{"path":"core.bin","kind":"core","size":10,"sha256":"%s"},{"path":"uz.bin","kind":"lang","lang":"uz","size":5,"sha256":"%s"},{"path":"kaa.bin","kind":"lang","lang":"kaa_Cyrl","size":7,"sha256":"%s"}]}' \
+    "$sha" "$sha" "$sha" >"$out/model_manifest/release.json"
+# Two variant bytes, then the text.
+printf '\x00\x01Salom, dunyo! Shahar CHOʻL yoʻq.' >"$out/translit/uz-latin"
+printf '\x01\x00Салом, дунё! Шаҳар ЧЎЛ йўқ.' >"$out/translit/uz-cyrillic"
+printf '\x05\x06Qoraqalpaq tili ham bar.\n\nEkinshi abzac.' >"$out/translit/kaa"
+# Options byte, pattern, NUL, replacement, NUL, text.
+printf '\x00dunyo\0olam\0Salom dunyo, dunyo!' >"$out/search/plain"
+printf '\x04(a+)+b\0<$1>\0aaaaaaaaaaaaaaaaaaaaaaaaaaaaac' >"$out/search/regex"
+printf '\x07\\b(\\w+)\\s\\1\\b\0$1\0the the cat sat sat' >"$out/search/words"
+# A small language file: Debian's English data without its word list.
+mkdir -p tessdata && (cd tessdata && combine_tessdata -u /usr/share/tesseract-ocr/5/tessdata/eng.traineddata eng. >/dev/null 2>&1 \
+    && rm -f eng.lstm-word-dawg && combine_tessdata eng. >/dev/null 2>&1)
+cp tessdata/eng.traineddata "$out/traineddata/"
+seed translate_docx "${docx[@]}"
+seed translate_pptx deck.pptx
+seed translate_xlsx book.xlsx
+seed translate_odt pandoc.odt report.odt deck.odp book.ods
+seed pdf doc.pdf deck.pdf book.pdf

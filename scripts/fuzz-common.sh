@@ -17,17 +17,20 @@ fuzz_build() { # targets...
             -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 "${launcher[@]}" \
             -DRAVILO_FUZZ=ON -DRAVILO_BUILD_TESTS=OFF -DRAVILO_BUILD_BENCH=OFF >/dev/null
     fi
+    [ $# -eq 0 ] && return
     cmake --build "$FUZZ_BUILD" --target "$@"
 }
 
+# Written when the fuzz build is configured.
 fuzz_targets() {
-    sed -n 's/^ravilo_fuzz(\([a-z0-9_]*\).*/\1/p' "$FUZZ_ROOT/fuzz/CMakeLists.txt"
+    cat "$FUZZ_BUILD/fuzz/targets.txt"
 }
 
 fuzz_seeds() {
     [ -f "$FUZZ_BUILD/fuzz-seeds/.done" ] && return
     rm -rf "$FUZZ_BUILD/fuzz-seeds"
     "$FUZZ_ROOT/fuzz/make-seeds.sh" "$FUZZ_BUILD/fuzz-seeds"
+    "$FUZZ_BUILD/fuzz/fuzz_seeds" "$FUZZ_BUILD/fuzz-seeds"
     touch "$FUZZ_BUILD/fuzz-seeds/.done"
 }
 
@@ -37,6 +40,8 @@ fuzz_dict() { # target
     case $1 in
         xml) dicts=(xml) ;;
         package|docx|docx_pdf|translate_*) dicts=(xml ooxml) ;;
+        settings|ocr_catalog) dicts=(toml) ;;
+        connect|model_manifest) dicts=(json) ;;
     esac
     [ ${#dicts[@]} -eq 0 ] && return
     local joined="$FUZZ_BUILD/fuzz-dict/$1.dict"

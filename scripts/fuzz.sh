@@ -9,12 +9,13 @@ set -euo pipefail
 . "$(dirname "$0")/fuzz-common.sh"
 
 target=${1:?usage: scripts/fuzz.sh TARGET|list SECONDS [JOBS]}
+fuzz_build
 if [ "$target" = list ]; then fuzz_targets; exit 0; fi
 seconds=${2:?usage: scripts/fuzz.sh TARGET SECONDS [JOBS]}
 jobs=${3:-1}
 fuzz_targets | grep -qx "$target" || { echo "fuzz: no target $target (scripts/fuzz.sh list)" >&2; exit 2; }
 
-fuzz_build "fuzz_$target"
+fuzz_build "fuzz_$target" fuzz_seeds
 fuzz_seeds
 mapfile -t options < <(fuzz_options "$target")
 corpus=$(fuzz_corpus "$target")

@@ -1,0 +1,38 @@
+// A PDF through our PDFium binding: open, page sizes, the text of page 1 and
+// a small render of it.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/pdf/pdf_engine.hpp"
+#include "core/pdf/pdfium_library.hpp"
+#include "fuzz/fuzz_input.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto bound = core::pdf::bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path());
+    fuzz::require(bound.has_value(), "PDFium binds:", fuzz::error_text(bound));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    namespace pdf = core::pdf;
+    static const auto file = std::filesystem::temp_directory_path() / ("ravilo-fuzz-" + std::to_string(::getpid()) + ".pdf");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    auto& engine = pdf::PdfEngine::shared();
+    auto document = engine.open(file);
+    if (!document)
+        return 0;
+    auto sizes = engine.page_sizes(*document);
+    if (!sizes || sizes->empty())
+        return 0;
+    (void)engine.page_text(*document, 0);
+    (void)engine.render(*document, 0, 0.25f);
+    (void)engine.search(*document, "a");
+    return 0;
+}
