@@ -4,12 +4,14 @@
 // Inputs that are no zip are mutated as raw bytes.
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/package/zip_package.hpp"
 
@@ -68,27 +70,35 @@ inline constexpr std::string_view fragments[] = {
     R"(<table:table-cell office:value-type="string"><text:p>cell</text:p></table:table-cell>)",
 };
 
+inline bool is_text_part(std::string_view name) {
+    return name == "word/document.xml" || name == "content.xml" || name == "xl/sharedStrings.xml" ||
+           (name.starts_with("ppt/slides/slide") && name.ends_with(".xml")) ||
+           (name.starts_with("xl/worksheets/sheet") && name.ends_with(".xml")) ||
+           (name.starts_with("word/") && (name.find("header") != std::string_view::npos ||
+                                          name.find("footer") != std::string_view::npos ||
+                                          name.find("notes.xml") != std::string_view::npos));
+}
+
 // Puts a fragment, or a copy of an element already there, in front of a
-// random start tag. False when the part has no tag.
+// random start tag. False when the part has no start tag.
 template <typename Random>
 bool insert_fragment(std::string& content, Random& random) {
-    std::size_t tags = 0;
-    for (char c : content)
-        tags += c == '<' ? 1 : 0;
-    if (tags == 0)
+    // Start tags only: in front of an end tag a fragment often lands in text.
+    std::vector<std::size_t> starts;
+    for (std::size_t at = content.find('<'); at != std::string::npos && at + 1 < content.size(); at = content.find('<', at + 1)) {
+        if (std::isalpha(static_cast<unsigned char>(content[at + 1])))
+            starts.push_back(at);
+    }
+    if (starts.empty())
         return false;
-    auto nth_tag = [&content](std::size_t n) {
-        std::size_t at = content.find('<');
-        while (n-- > 0)
-            at = content.find('<', at + 1);
-        return at;
-    };
+    const std::size_t tags = starts.size();
+    auto nth_tag = [&starts](std::size_t n) { return starts[n]; };
     const std::size_t at = nth_tag(random() % tags);
     if (random() % 4 == 0) {
         // A copy of some empty element (`<…/>`) of this part.
         const std::size_t from = nth_tag(random() % tags);
         const std::size_t end = content.find('>', from);
-        if (end != std::string::npos && end > from && content[end - 1] == '/' && content[from + 1] != '/') {
+        if (end != std::string::npos && content[end - 1] == '/') {
             content.insert(at, content.substr(from, end + 1 - from));
             return true;
         }
@@ -120,20 +130,18 @@ inline std::size_t mutate_zip(std::uint8_t* data, std::size_t size, std::size_t 
     if (names.empty())
         return LLVMFuzzerMutate(data, size, max_size);
     // Markup parts are where the readers' logic is; favour them, and half
-    // the time take the largest, which is the main part in most files.
+    // the time take a part that holds the document's text.
     std::string name = names[random() % names.size()];
     for (int tries = 0; tries < 4 && !(name.ends_with(".xml") || name.ends_with(".rels")); ++tries)
         name = names[random() % names.size()];
     if (random() % 2 == 0) {
-        std::size_t largest = 0;
+        std::vector<std::string> text_parts;
         for (const auto& candidate : names) {
-            if (!candidate.ends_with(".xml"))
-                continue;
-            if (auto bytes = archive->read(candidate); bytes && *bytes && (*bytes)->size() > largest) {
-                largest = (*bytes)->size();
-                name = candidate;
-            }
+            if (is_text_part(candidate))
+                text_parts.push_back(candidate);
         }
+        if (!text_parts.empty())
+            name = text_parts[random() % text_parts.size()];
     }
     auto entry = archive->read(name);
     if (!entry || !*entry)
