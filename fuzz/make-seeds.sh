@@ -70,3 +70,9 @@ seed translate_pptx deck.pptx
 seed translate_xlsx book.xlsx
 seed translate_odt pandoc.odt report.odt deck.odp book.ods
 seed pdf doc.pdf deck.pdf book.pdf
+
+# The inputs kept from earlier findings, so each run replays them too.
+tests=$here/../tests/core
+seed docx "$tests"/docx/fuzz-inputs/*.docx "$tests"/pdf_export/fuzz-inputs/*.docx
+seed docx_pdf "$tests"/docx/fuzz-inputs/*.docx "$tests"/pdf_export/fuzz-inputs/*.docx
+seed translate_odt "$tests"/doc_translate/fuzz-inputs/*.odt
