@@ -11,7 +11,8 @@ namespace core::document::edit {
 namespace pcre {
 
 Code compile(std::string_view pattern, bool match_case, Lines lines) {
-    std::uint32_t options = PCRE2_UTF | PCRE2_UCP;
+    // \C matches one byte, which can end a match inside a character.
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C;
     if (!match_case)
         options |= PCRE2_CASELESS;
     if (lines == Lines::Multi)

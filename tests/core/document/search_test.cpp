@@ -69,6 +69,8 @@ TEST(Search, CatastrophicPatternIsStoppedByTheMatchLimit) {
 
 TEST(Search, PatternValidity) {
     EXPECT_FALSE(is_valid_pattern("(", regex()));
+    EXPECT_FALSE(is_valid_pattern("a\\C", regex()));
+    EXPECT_TRUE(find_with("\xEF\xBF\xBCx", "\\C", regex()).empty());
     EXPECT_TRUE(is_valid_pattern("(", {}));
     EXPECT_TRUE(is_valid_pattern("\\p{Cyrillic}+", regex()));
     EXPECT_FALSE(is_valid_pattern("(?:a{65535}){65535}", regex()));
