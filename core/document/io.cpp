@@ -18,28 +18,6 @@ CoreError unsupported(std::string_view verb, DocFormat format) {
 
 std::size_t slot(DocFormat format) { return static_cast<std::size_t>(format); }
 
-Result<Bytes> read_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(CoreError::io_errno(path));
-    Bytes bytes;
-    std::byte buffer[1 << 16];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int saved = errno;
-            ::close(fd);
-            return fail(CoreError::io(path, std::error_code(saved, std::generic_category())));
-        }
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return bytes;
-}
 
 Bytes utf8_bytes(std::string_view text) {
     auto data = reinterpret_cast<const std::byte*>(text.data());
@@ -218,6 +196,29 @@ Result<void> write_atomically(const std::filesystem::path& path, std::span<const
     if (ec)
         return fail(CoreError::io(path, ec));
     return {};
+}
+
+Result<Bytes> read_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(CoreError::io_errno(path));
+    Bytes bytes;
+    std::byte buffer[1 << 16];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int saved = errno;
+            ::close(fd);
+            return fail(CoreError::io(path, std::error_code(saved, std::generic_category())));
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 } // namespace core::document

@@ -92,6 +92,8 @@ enum class Unencodable : std::uint8_t {
 };
 
 // Reads bytes in the format and records it as the document's origin.
+// The whole file, read through EINTR.
+Result<Bytes> read_file(const std::filesystem::path& path);
 Result<Document> read(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry = FormatRegistry::shared());
 // Rtfd: the path is the bundle directory. Io errors carry the given path.
 Result<Document> read_path(const std::filesystem::path& path, DocFormat format, const FormatRegistry& registry = FormatRegistry::shared());

@@ -1,10 +1,5 @@
 #include "core/rtf/rtf.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/rtf/lexer.hpp"
 #include "core/rtf/parser.hpp"
 
@@ -12,29 +7,6 @@ namespace core::document::rtf {
 namespace {
 
 bool is_leading_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-Result<Bytes> read_whole(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(CoreError::io_errno(path));
-    Bytes bytes;
-    std::byte buffer[1 << 16];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            auto error = CoreError::io_errno(path);
-            ::close(fd);
-            return fail(std::move(error));
-        }
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return bytes;
-}
 
 } // namespace
 
@@ -60,7 +32,7 @@ Result<Document> parse(std::span<const std::byte> bytes, const std::optional<std
 Result<Document> read(std::span<const std::byte> bytes) { return parse(bytes, std::nullopt); }
 
 Result<Document> read_rtfd(const std::filesystem::path& bundle) {
-    auto bytes = TRY(read_whole(bundle / "TXT.rtf"));
+    auto bytes = TRY(read_file(bundle / "TXT.rtf"));
     return parse(bytes, bundle);
 }
 
