@@ -31,6 +31,31 @@ std::string roman(std::uint64_t n) {
     return out;
 }
 
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string styled_number(NumberStyle style, std::uint64_t n) {
+    switch (style) {
+    case NumberStyle::Decimal: break;
+    case NumberStyle::LowerLetter: return letters(n);
+    case NumberStyle::UpperLetter: return upper(letters(n));
+    case NumberStyle::LowerRoman: return roman(n);
+    case NumberStyle::UpperRoman: return upper(roman(n));
+    }
+    return std::to_string(n);
+}
+
+NumberStyle level_style(std::uint8_t level) {
+    switch (level % 3) {
+    case 0: return NumberStyle::Decimal;
+    case 1: return NumberStyle::LowerLetter;
+    default: return NumberStyle::LowerRoman;
+    }
+}
+
 } // namespace
 
 float role_size(Role role) {
@@ -48,7 +73,9 @@ float role_size(Role role) {
 }
 
 float run_size(const ParagraphFormat& format, const RunStyle& style) {
-    return style.size ? *style.size : role_size(format.role);
+    if (style.size)
+        return *style.size;
+    return format.look.size ? *format.look.size : role_size(format.role);
 }
 
 float glyph_size(const ParagraphFormat& format, const RunStyle& style) {
@@ -71,15 +98,37 @@ float left_indent(const ParagraphFormat& format) {
 }
 
 std::string list_marker(ListKind kind, std::uint8_t level, std::optional<std::uint64_t> number) {
-    if (kind == ListKind::Numbered && number) {
-        switch (level % 3) {
-        case 0: return fmt::format("{}.", *number);
-        case 1: return letters(*number) + ".";
-        default: return roman(*number) + ".";
-        }
-    }
+    if (kind == ListKind::Numbered && number)
+        return styled_number(level_style(level), *number) + ".";
     static constexpr const char* bullets[] = {"\u2022", "\u25E6", "\u25AA"};
     return bullets[level % 3];
+}
+
+std::string list_marker(const ListItem& item, std::optional<std::uint64_t> number) {
+    if (item.kind != ListKind::Numbered || !number || (!item.number_style && !item.label))
+        return list_marker(item.kind, item.level, number);
+    std::string shown = styled_number(item.number_style.value_or(level_style(item.level)), *number);
+    if (!item.label)
+        return shown + ".";
+    // Other levels' placeholders name numbers this item does not carry: they
+    // are left out, with the punctuation that follows them.
+    std::string out;
+    const std::string& label = *item.label;
+    const char own = static_cast<char>('1' + std::min<int>(item.level, 8));
+    for (std::size_t at = 0; at < label.size(); ++at) {
+        if (label[at] == '%' && at + 1 < label.size() && label[at + 1] >= '1' && label[at + 1] <= '9') {
+            if (label[at + 1] == own) {
+                out += shown;
+            } else {
+                while (at + 2 < label.size() && (label[at + 2] == '.' || label[at + 2] == ')'))
+                    ++at;
+            }
+            ++at;
+        } else {
+            out += label[at];
+        }
+    }
+    return out;
 }
 
 } // namespace core::document

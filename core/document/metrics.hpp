@@ -12,7 +12,7 @@
 namespace core::document {
 
 float role_size(Role role);
-// The run's size, else the role's default.
+// The run's size, else its style's, else the role's default.
 float run_size(const ParagraphFormat& format, const RunStyle& style);
 // run_size scaled by 0.65 for superscript and subscript.
 float glyph_size(const ParagraphFormat& format, const RunStyle& style);
@@ -22,5 +22,7 @@ float baseline_shift(const ParagraphFormat& format, const RunStyle& style);
 float left_indent(const ParagraphFormat& format);
 // "1.", "ab.", "iv." by level modulo 3 for numbered items with a number, else a bullet.
 std::string list_marker(ListKind kind, std::uint8_t level, std::optional<std::uint64_t> number);
+// As above, in the number style and marker text the item carries, where it carries them.
+std::string list_marker(const ListItem& item, std::optional<std::uint64_t> number);
 
 } // namespace core::document

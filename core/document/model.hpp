@@ -122,6 +122,9 @@ struct Run {
 
 enum class ListKind : std::uint8_t { Bullet, Numbered };
 
+// How a numbered item writes its number.
+enum class NumberStyle : std::uint8_t { Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman };
+
 // A numbered item shows one more than the item before it at its level, unless
 // `start` names its number: a list that begins at another number, or a count
 // the source begins again where the model would carry on.
@@ -129,6 +132,11 @@ struct ListItem {
     ListKind kind = ListKind::Bullet;
     std::uint8_t level = 0;  // 0 is the outermost; the editing layer keeps 0..8
     std::optional<std::uint32_t> start;
+    // What the source shows: the number's style and the marker text, where
+    // "%1" (the item's own level counted from 1) stands for the number.
+    // Absent: chosen by level.
+    std::optional<NumberStyle> number_style;
+    std::optional<std::string> label;
     friend bool operator==(const ListItem&, const ListItem&) = default;
 };
 
@@ -150,6 +158,25 @@ struct Role {
     friend bool operator==(const Role&, const Role&) = default;
 };
 
+// What a paragraph's named style (along its based-on chain, over the
+// document's defaults) gives where direct formatting is silent. Readers fill
+// it from the source's style table; renderers apply it beneath the paragraph
+// format and the run styles; writers of the source format keep the styles
+// themselves and ignore it. Fonts are face names, theme references resolved.
+struct StyleLook {
+    std::optional<float> space_before;  // points
+    std::optional<float> space_after;   // points
+    std::optional<float> line_spacing;  // multiple of a single line
+    std::optional<float> size;          // points
+    std::optional<Rgb> color;
+    std::optional<Symbol> font;            // Latin text
+    std::optional<Symbol> east_asia_font;  // Chinese, Japanese, Korean
+    std::optional<Symbol> complex_font;    // Arabic, Hebrew and other complex scripts
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    friend bool operator==(const StyleLook&, const StyleLook&) = default;
+};
+
 struct ParagraphFormat {
     Role role;
     std::optional<ListItem> list;
@@ -160,6 +187,7 @@ struct ParagraphFormat {
     float indent_left = 0;
     float indent_right = 0;
     float first_line_indent = 0;  // relative to indent_left; negative hangs
+    StyleLook look;
     friend bool operator==(const ParagraphFormat&, const ParagraphFormat&) = default;
 };
 
@@ -182,6 +210,23 @@ struct Paragraph {
     friend bool operator==(const Paragraph&, const Paragraph&) = default;
 };
 
+struct BorderLine {
+    float width = 0.5f;        // points
+    std::optional<Rgb> color;  // absent: automatic (black)
+    friend bool operator==(const BorderLine&, const BorderLine&) = default;
+};
+
+// How a cell is drawn, resolved from the table's style, the table's own
+// borders and the cell's own, weakest first. An absent edge draws no line.
+struct CellLook {
+    std::optional<BorderLine> top;
+    std::optional<BorderLine> bottom;
+    std::optional<BorderLine> left;
+    std::optional<BorderLine> right;
+    std::optional<Rgb> fill;
+    friend bool operator==(const CellLook&, const CellLook&) = default;
+};
+
 // The widest table grid; a cell never covers more columns than this.
 inline constexpr std::size_t max_table_columns = 16384;
 
@@ -190,6 +235,8 @@ struct Cell {
     std::size_t span = 1;  // grid columns covered; 0 counts as 1, more than max_table_columns as that
     // Stored cell properties; they travel with the cell through table edits.
     std::optional<Native> native;
+    // Absent: the renderer's default grid.
+    std::optional<CellLook> look;
 
     // One paragraph without runs, span 1: what every table operation creates.
     static Cell empty();
@@ -275,6 +322,24 @@ struct Note {
     friend bool operator==(const Note&, const Note&) = default;
 };
 
+// An endnote as the source shows it, for views: renderers place endnotes after
+// the body, each led by its mark. Its reference in the text is kept markup
+// whose text is the same mark; the markup of both travels unmodelled.
+struct Endnote {
+    std::string mark;  // "i", "ii", … as the source numbers them
+    std::vector<Paragraph> paragraphs;
+    friend bool operator==(const Endnote&, const Endnote&) = default;
+};
+
+// The generic kind of face a font table gives, for a face the machine lacks.
+enum class FontFamily : std::uint8_t { Serif, Sans, Mono, Script, Decorative };
+
+struct FontEntry {
+    std::string name;
+    std::optional<FontFamily> family;
+    friend bool operator==(const FontEntry&, const FontEntry&) = default;
+};
+
 struct Comment {
     std::string id;
     std::string author;
@@ -302,6 +367,8 @@ struct Document {
     Section section;
     std::vector<Note> notes;
     std::vector<Comment> comments;
+    std::vector<Endnote> endnotes;
+    std::vector<FontEntry> fonts;  // the faces the source's font table describes
     std::optional<SharedBytes> source;  // exact bytes read; writers of that format reuse the package
     std::optional<SourceEncoding> encoding;
     std::optional<DocFormat> origin;  // none for a document built in memory

@@ -175,7 +175,7 @@ LaidParagraph Typesetter::lay_out(const doc::Paragraph& paragraph, float width, 
     doc::RunStyle first_style = paragraph.runs.empty() ? doc::RunStyle{} : paragraph.runs.front().style;
     first_style.vertical = doc::baseline;
     if (format.list)
-        laid.marker = text_item(doc::list_marker(format.list->kind, format.list->level, number), first_style);
+        laid.marker = text_item(doc::list_marker(*format.list, number), first_style);
     auto base = face(role_family, role_bold, role_italic);
     float base_size = size_of(first_style);
     float scale = base_size / static_cast<float>(base->units_per_em());

@@ -145,6 +145,38 @@ TEST(Metrics, ListMarkers) {
         EXPECT_EQ(list_marker(c.kind, c.level, c.number), c.marker) << c.marker;
 }
 
+struct StyledMarkerCase {
+    std::uint8_t level;
+    std::optional<NumberStyle> style;
+    std::optional<std::string> label;
+    std::uint64_t number;
+    const char* marker;
+};
+
+TEST(Metrics, ListMarkersFollowTheSourcesStyle) {
+    const StyledMarkerCase cases[] = {
+        {0, NumberStyle::LowerLetter, "%1)", 2, "b)"},    {0, NumberStyle::UpperRoman, "%1.", 4, "IV."},
+        {2, NumberStyle::Decimal, "(%3)", 3, "(3)"},      {1, NumberStyle::UpperLetter, std::nullopt, 28, "AB."},
+        {1, std::nullopt, "%2)", 2, "b)"},                {1, NumberStyle::Decimal, "%1.%2.", 5, "5."},
+        {0, NumberStyle::LowerRoman, "Step %1:", 9, "Step ix:"},
+    };
+    for (const auto& c : cases) {
+        ListItem item{.kind = ListKind::Numbered, .level = c.level, .number_style = c.style, .label = c.label};
+        EXPECT_EQ(list_marker(item, c.number), c.marker) << c.marker;
+    }
+    ListItem bullet{.kind = ListKind::Bullet, .level = 1, .number_style = NumberStyle::UpperRoman, .label = "%2"};
+    EXPECT_EQ(list_marker(bullet, 3), "\u25E6");
+}
+
+TEST(Metrics, StyleSizeStandsUnderTheRunsOwn) {
+    ParagraphFormat heading;
+    heading.role = Role::heading(1);
+    EXPECT_EQ(run_size(heading, {}), 20.0f);
+    heading.look.size = 16;
+    EXPECT_EQ(run_size(heading, {}), 16.0f);
+    EXPECT_EQ(run_size(heading, RunStyle{.size = 9.0f}), 9.0f);
+}
+
 TEST(Metrics, SizesShiftsAndIndents) {
     ParagraphFormat title;
     title.role = Role::title();
