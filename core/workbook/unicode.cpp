@@ -43,6 +43,21 @@ bool is_alphanumeric(char32_t c) {
 
 bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
+std::string_view trim(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t i = begin;
+        if (!is_white_space(next(text, i)))
+            break;
+        begin = i;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < text.size();)
+        if (!is_white_space(next(text, i)))
+            end = i;
+    return text.substr(begin, end - begin);
+}
+
 namespace {
 
 bool is_ascii(std::string_view text) {

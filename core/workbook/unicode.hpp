@@ -16,6 +16,8 @@ std::size_t count(std::string_view text);
 bool is_alphabetic(char32_t c);
 bool is_alphanumeric(char32_t c);
 bool is_white_space(char32_t c);
+// Without Unicode white space at either end.
+std::string_view trim(std::string_view text);
 
 // Full mappings: one character may become several ("ß" upper is "SS").
 std::string lower(std::string_view text);

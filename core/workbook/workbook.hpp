@@ -175,6 +175,46 @@ struct Sheet {
     // code, and records it in `restyled`.
     void restyle(std::uint32_t row, std::uint32_t column, std::optional<std::uint32_t> style,
                  std::optional<std::string> number_format);
+    // Turns the cell's shared-formula group into ordinary formula cells.
+    void detach_shared(CellRef ref);
+    // Writes value and formula (display form), keeping the cell's style.
+    void set_cell(CellRef ref, CellValue value, std::optional<std::string> formula);
+    // Moves every position-keyed record for a row or column shift.
+    void reshape(const structure::Shift& shift);
+};
+
+// One typed text after parsing.
+struct Input {
+    // The text was empty: the cell loses its value and formula.
+    struct Clear {
+        friend bool operator==(const Clear&, const Clear&) = default;
+    };
+    // The normalised formula, display form, without "=".
+    struct Formula {
+        std::string text;
+        friend bool operator==(const Formula&, const Formula&) = default;
+    };
+    std::variant<CellValue, Clear, Formula> value;
+    friend bool operator==(const Input&, const Input&) = default;
+};
+
+// What one cell holds when it is copied or filled elsewhere.
+struct Content {
+    // Display form, already moved by the copy's offset.
+    std::optional<std::string> formula;
+    std::optional<std::uint32_t> style;
+    CellValue value;
+    friend bool operator==(const Content&, const Content&) = default;
+};
+
+// How a sheet is written as delimited text.
+struct TextExport {
+    // Text cells starting with "=", "+", "-", "@", tab or CR get a leading
+    // apostrophe, so the program that opens the export does not run them.
+    bool guard_formulas = true;
+    // A UTF-8 byte-order mark first (only to_csv), for programs that read
+    // unmarked files in the ANSI code page.
+    bool byte_order_mark = false;
 };
 
 // A position in a workbook: sheet index and cell.
@@ -220,8 +260,45 @@ struct Workbook {
     static void fill_missing_values(std::vector<Sheet>& sheets);
     // Recalculates after an edit; recomputed cells without an edit get Value.
     void recalculate(const std::vector<Position>& changed);
-    void set_row_height(std::size_t sheet, std::uint32_t row, float height);
-    void set_column_width(std::size_t sheet, std::uint32_t column, float width);
+    // Heights in points (clamped to 0..409), widths in characters (0..255),
+    // for the inclusive span.
+    Result<void> set_row_height(std::size_t sheet, std::uint32_t first, std::uint32_t last, float height);
+    Result<void> set_column_width(std::size_t sheet, std::uint32_t first, std::uint32_t last, float width);
+    // The names of the worksheets and the other sheets, folded.
+    std::vector<std::string> all_names() const;
+
+    // --- typed input ---
+    Result<Input> parse_input(std::string_view text) const;
+    Result<void> ensure_editable(std::size_t sheet, const std::vector<CellRef>& cells) const;
+    // All or nothing; `grouped` reads "1,250" and "12.5%" as numbers.
+    Result<void> write_inputs(std::size_t sheet, const std::vector<std::pair<CellRef, std::string>>& items,
+                              bool grouped);
+    Result<void> set_input(std::size_t sheet, CellRef ref, std::string_view text);
+    Result<void> set_inputs(std::size_t sheet, const std::vector<std::pair<CellRef, std::string>>& items);
+    // The text is stored as text even when it starts with "=".
+    Result<void> set_text(std::size_t sheet, CellRef ref, std::string_view text);
+    // The cell as copying it by the offsets would place it.
+    Content content(std::size_t sheet, CellRef ref, std::int64_t rows, std::int64_t columns) const;
+
+    // --- ranges and the clipboard ---
+    Result<void> place(std::size_t sheet, std::vector<std::pair<CellRef, Content>> contents);
+    Result<void> copy_cells(std::size_t from_sheet, const CellRange& from, std::size_t to_sheet, std::uint32_t row,
+                            std::uint32_t column);
+    Result<void> fill_down(std::size_t sheet, const CellRange& range);
+    Result<void> clear_range(std::size_t sheet, const CellRange& range);
+    // The cells' display texts, tab-separated; empty for an unusable range.
+    std::string copy_tsv(std::size_t sheet, const CellRange& range, const TextExport& options = {}) const;
+    Result<CellRange> paste_tsv(std::size_t sheet, CellRef at, std::string_view text);
+
+    // --- CSV ---
+    // A one-sheet workbook of the records; never formulas, never recalculated.
+    static Result<Workbook> from_csv(std::string_view text, std::string_view sheet_name);
+    // The used area from A1 as comma-separated display texts; empty for a bad index.
+    std::string to_csv(std::size_t sheet, const TextExport& options = {}) const;
+
+    // --- rows and columns ---
+    std::optional<structure::ShiftBlocker> shift_blocker(std::size_t sheet, const structure::Shift& shift) const;
+    Result<void> shift(std::size_t sheet, const structure::Shift& shift);
 };
 
 namespace eval {
