@@ -7,7 +7,22 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# Campaigns started side by side share the build folder: one builds or
+# writes seeds at a time (ninja in one folder is not safe to run twice), the
+# others wait.
+fuzz_locked() { # command...
+    mkdir -p "$FUZZ_BUILD"
+    (
+        flock 9
+        "$@"
+    ) 9>"$FUZZ_BUILD/.build-lock"
+}
+
 fuzz_build() { # targets...
+    fuzz_locked fuzz_build_locked "$@"
+}
+
+fuzz_build_locked() { # targets...
     local launcher=()
     if command -v ccache >/dev/null; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -27,11 +42,17 @@ fuzz_targets() {
 }
 
 fuzz_seeds() {
-    [ -f "$FUZZ_BUILD/fuzz-seeds/.done" ] && return
+    fuzz_locked fuzz_seeds_locked
+}
+
+fuzz_seeds_locked() {
+    local done="$FUZZ_BUILD/fuzz-seeds/.done"
+    # Written again when the scripts or the program that make them changed.
+    [ "$done" -nt "$FUZZ_ROOT/fuzz/make-seeds.sh" ] && [ "$done" -nt "$FUZZ_BUILD/fuzz/fuzz_seeds" ] && return
     rm -rf "$FUZZ_BUILD/fuzz-seeds"
     "$FUZZ_ROOT/fuzz/make-seeds.sh" "$FUZZ_BUILD/fuzz-seeds"
     "$FUZZ_BUILD/fuzz/fuzz_seeds" "$FUZZ_BUILD/fuzz-seeds"
-    touch "$FUZZ_BUILD/fuzz-seeds/.done"
+    touch "$done"
 }
 
 # The dictionaries of a target, joined into one file; prints its path.
@@ -42,6 +63,8 @@ fuzz_dict() { # target
         package|docx|docx_pdf|translate_*) dicts=(xml ooxml) ;;
         settings|ocr_catalog) dicts=(toml) ;;
         connect|model_manifest) dicts=(json) ;;
+        formula) dicts=(formula) ;;
+        rtf) dicts=(rtf) ;;
     esac
     [ ${#dicts[@]} -eq 0 ] && return
     local joined="$FUZZ_BUILD/fuzz-dict/$1.dict"
