@@ -26,6 +26,8 @@ $soffice --convert-to odp deck.fodp >/dev/null 2>&1
 $soffice --convert-to xlsx book.fods >/dev/null 2>&1
 $soffice --convert-to ods book.fods >/dev/null 2>&1
 $soffice --convert-to pdf doc.docx deck.fodp book.fods >/dev/null 2>&1
+$soffice --convert-to rtf doc.docx review.docx report.odt >/dev/null 2>&1
+pandoc -s report.md -t rtf -o pandoc.rtf
 
 seed() { # target files...
     local target=$1; shift
@@ -61,6 +63,33 @@ printf '\x05\x06Qoraqalpaq tili ham bar.\n\nEkinshi abzac.' >"$out/translit/kaa"
 printf '\x00dunyo\0olam\0Salom dunyo, dunyo!' >"$out/search/plain"
 printf '\x04(a+)+b\0<$1>\0aaaaaaaaaaaaaaaaaaaaaaaaaaaaac' >"$out/search/regex"
 printf '\x07\\b(\\w+)\\s\\1\\b\0$1\0the the cat sat sat' >"$out/search/words"
+# Formulas behind their rewrite byte.
+mkdir -p "$out/formula" "$out/text" "$out/data_uri"
+n=0
+while IFS= read -r formula; do
+    n=$((n + 1))
+    printf "$(printf '\\%03o' $((n * 37 % 256)))%s" "$formula" >"$out/formula/$n"
+done <<'FORMULAS'
+SUM(A1:A4,Sheet1!$B$2)*-2^2%
+IF(A1>=3,CONCATENATE("a",A2," ",B1),VLOOKUP(A1,A1:B3,2,FALSE))
+_xlfn.CONCAT(A:A)&_xlws.SORT(1:1)&UPPER("straße")
+COUNTIF(A1:B3,"<>abc")+SUMIF(A:A,">2")+AVERAGE(Жами!A1:A2)
+ROUND(1/3,400)-ROUND(-2.5,0)+ABS(-1E+308)*0^0
+'жами'!A5+'Sheet 1'!XFD1048576+LEN(TRIM(LOWER(A3)))
+MIN(MAX(COUNT(A1:C3),COUNTA(B1:B3)),TODAY())=#N/A
+FORMULAS
+# One text in each encoding the detector chooses between, with and without marks.
+sample="Salom, dunyo! O‘zbekcha matn. Ўзбекча: ў қ ғ ҳ. Привет, мир! Hello, world."
+printf '%s\r\n%s\r\n' "$sample" "Второй абзац." >sample.txt
+printf '\x00' | cat - sample.txt >"$out/text/utf-8"
+printf '\x01\xEF\xBB\xBF' | cat - sample.txt >"$out/text/utf-8-bom"
+for encoding in WINDOWS-1251 KOI8-R IBM866 WINDOWS-1252 UTF-16LE UTF-16BE UTF-16; do
+    { printf '\x02'; iconv -c -f UTF-8 -t "$encoding" sample.txt || true; } >"$out/text/${encoding,,}"
+done
+# Data URIs and inline style text.
+printf 'data:image/png;base64,%s' "$(head -c 200 doc.pdf | base64 -w 76)" >"$out/data_uri/png"
+printf ' data:image/JPG;base64,%s' "$(head -c 31 doc.pdf | base64 -w 0)" >"$out/data_uri/jpg"
+printf 'color: #ff0000; background-color: rgba(0, 128, 255, 0.5); font-family: "Times New Roman", serif; margin-left: -12pt; width: 96px; page-break-before: always' >"$out/data_uri/style"
 # A small language file: Debian's English data without its word list.
 mkdir -p tessdata && (cd tessdata && combine_tessdata -u /usr/share/tesseract-ocr/5/tessdata/eng.traineddata eng. >/dev/null 2>&1 \
     && rm -f eng.lstm-word-dawg && combine_tessdata eng. >/dev/null 2>&1)
@@ -70,9 +99,11 @@ seed translate_pptx deck.pptx
 seed translate_xlsx book.xlsx
 seed translate_odt pandoc.odt report.odt deck.odp book.ods
 seed pdf doc.pdf deck.pdf book.pdf
+seed rtf doc.rtf review.rtf report.rtf pandoc.rtf
 
 # The inputs kept from earlier findings, so each run replays them too.
 tests=$here/../tests/core
 seed docx "$tests"/docx/fuzz-inputs/*.docx "$tests"/pdf_export/fuzz-inputs/*.docx
 seed docx_pdf "$tests"/docx/fuzz-inputs/*.docx "$tests"/pdf_export/fuzz-inputs/*.docx
 seed translate_odt "$tests"/doc_translate/fuzz-inputs/*.odt
+seed search "$tests"/document/fuzz-inputs/search-*
