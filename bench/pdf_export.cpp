@@ -90,6 +90,25 @@ void BM_ExportUncoveredCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportUncoveredCharacters)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One row of many narrow cells: placing a row must grow with its cells, not their square.
+void BM_ExportWideTable(benchmark::State& state) {
+    auto columns = static_cast<std::size_t>(state.range(0));
+    doc::Table table = doc::Table::grid(4, columns);
+    for (auto& row : table.rows)
+        for (auto& cell : row.cells)
+            cell.paragraphs[0] = doc::Paragraph::plain("x");
+    auto document = doc::Document::from_paragraphs({doc::Paragraph::plain("before")});
+    document.blocks.push_back(std::move(table));
+    const auto& catalog = core::fonts::FontCatalog::shared();
+    fs::path target = work_dir() / "wide.pdf";
+    for (auto _ : state)
+        if (!core::pdf_export::export_document(document, catalog, target))
+            state.SkipWithError("export failed");
+    state.SetComplexityN(state.range(0));
+    fs::remove_all(target.parent_path());
+}
+BENCHMARK(BM_ExportWideTable)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LibreOfficeHundredPages(benchmark::State& state) {
     fs::path dir = work_dir();
     {

@@ -417,15 +417,15 @@ bool is_header_row(const doc::Row& row) {
 
 Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::vector<float>& widths) {
     RowLayout laid;
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-        std::size_t column = row.column_of(c), span = row.cells[c].effective_span();
-        float x = m_left, w = 0;
-        for (std::size_t k = 0; k < widths.size(); ++k) {
-            if (k < column)
-                x += widths[k];
-            else if (k < column + span)
-                w += widths[k];
-        }
+    // Column edges once per row; each cell then takes its edges in constant time.
+    std::vector<float> edges(widths.size() + 1, m_left);
+    for (std::size_t k = 0; k < widths.size(); ++k)
+        edges[k + 1] = edges[k] + widths[k];
+    std::size_t column = 0;
+    for (std::size_t c = 0; c < row.cells.size() && column < widths.size(); ++c) {
+        std::size_t end = std::min(widths.size(), column + row.cells[c].effective_span());
+        float x = edges[column], w = edges[end] - edges[column];
+        column = end;
         if (w <= 0)
             continue;
         CellLayout cell{x, w, {}, {}};
