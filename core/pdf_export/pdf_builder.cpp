@@ -17,14 +17,47 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 namespace core::pdf_export {
 namespace {
 
+// Indexed by content-stream code (a glyph id, or its CID in a CID-keyed face):
+// every glyph of a long text looks its code up, so no search tree.
 struct EmbeddedFont {
     std::shared_ptr<const ShapingFace> face;
-    std::map<std::uint32_t, std::uint32_t> codes; // content-stream code → glyph id, for every glyph drawn
-    std::map<std::uint32_t, std::string> text;    // code → the characters it stands for (ToUnicode)
+    std::vector<std::uint32_t> glyph_of; // code → glyph id + 1 for every glyph drawn, else 0
+    std::vector<std::string> text;       // code → the characters it stands for (ToUnicode), empty when none
+    std::vector<float> natural;          // glyph id → advance in thousandths of an em, negative until asked
+
+    void use(std::uint32_t code, std::uint32_t glyph) {
+        if (code >= glyph_of.size())
+            glyph_of.resize(std::max<std::size_t>(code + 1, glyph_of.size() * 2), 0);
+        glyph_of[code] = glyph + 1;
+    }
+    // The characters the code maps to; set to `meaning` when it maps to none yet.
+    std::string_view map_text(std::uint32_t code, std::string_view meaning) {
+        if (code >= text.size())
+            text.resize(std::max<std::size_t>(code + 1, text.size() * 2));
+        if (text[code].empty())
+            text[code] = meaning;
+        return text[code];
+    }
+    float natural_advance(std::uint32_t glyph) {
+        if (glyph >= natural.size())
+            natural.resize(std::max<std::size_t>(glyph + 1, natural.size() * 2), -1);
+        if (natural[glyph] < 0)
+            natural[glyph] = face->advance_units(glyph) * 1000.0f / static_cast<float>(face->units_per_em());
+        return natural[glyph];
+    }
+    // (code, glyph id) of every glyph drawn, by code.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> codes() const {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (std::uint32_t code = 0; code < glyph_of.size(); ++code)
+            if (glyph_of[code])
+                out.emplace_back(code, glyph_of[code] - 1);
+        return out;
+    }
 };
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
@@ -45,9 +78,25 @@ struct Link {
 
 struct Page {
     float width = 0, height = 0;
-    std::string content;
+    std::string content; // deflated once the page is done
+    bool packed = false;
     std::set<int> fonts, images;
 };
+
+// A finished page's content is kept deflated: a long document's pages would
+// otherwise hold several times its text in memory until the file is written.
+void pack(Page& page) {
+    if (page.packed)
+        return;
+    uLongf size = compressBound(static_cast<uLong>(page.content.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(page.content.data()),
+                  static_cast<uLong>(page.content.size()), Z_BEST_SPEED) != Z_OK)
+        return; // stays plain; the writer compresses it
+    out.resize(size);
+    page.content = std::move(out);
+    page.packed = true;
+}
 
 // Up to three decimals, without trailing zeros: content streams hold many of these.
 std::string num(float value) {
@@ -65,12 +114,18 @@ std::string num(float value) {
     return s;
 }
 
-// "<XXXX>", the two-byte code of a glyph in an Identity-H string.
-void append_code(std::string& out, std::uint32_t code) {
+// "XXXX", the two-byte code of a glyph in an Identity-H string.
+void append_hex(std::string& out, std::uint32_t code) {
     static constexpr char digits[] = "0123456789ABCDEF";
+    char hex[4];
+    for (int k = 0; k < 4; ++k)
+        hex[k] = digits[(code >> (12 - 4 * k)) & 0xF];
+    out.append(hex, 4);
+}
+
+void append_code(std::string& out, std::uint32_t code) {
     out += '<';
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += digits[(code >> shift) & 0xF];
+    append_hex(out, code);
     out += '>';
 }
 
@@ -131,7 +186,7 @@ Result<EmbeddedImage> decode_image(std::span<const std::byte> data) {
 }
 
 // Subset fonts are named with six capital letters and a "+" (ISO 32000-1 §9.6.4).
-std::string subset_tag(const std::map<std::uint32_t, std::uint32_t>& codes, int index) {
+std::string subset_tag(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& codes, int index) {
     std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(index);
     for (const auto& [_, glyph] : codes)
         h = (h ^ glyph) * 16777619u;
@@ -177,16 +232,16 @@ std::string to_utf16be_hex(std::string_view utf8) {
     return out;
 }
 
-std::string to_unicode_cmap(const std::map<std::uint32_t, std::string>& used) {
+std::string to_unicode_cmap(const std::vector<std::string>& used) {
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     std::vector<std::pair<std::uint32_t, std::string>> entries;
-    for (const auto& [glyph, text] : used)
-        if (!text.empty())
-            entries.emplace_back(glyph, text);
+    for (std::uint32_t code = 0; code < used.size(); ++code)
+        if (!used[code].empty())
+            entries.emplace_back(code, used[code]);
     for (std::size_t i = 0; i < entries.size(); i += 100) {
         std::size_t n = std::min<std::size_t>(100, entries.size() - i);
         cmap += fmt::format("{} beginbfchar\n", n);
@@ -212,9 +267,13 @@ PdfBuilder::~PdfBuilder() = default;
 int PdfBuilder::add_font(std::shared_ptr<const ShapingFace> face) {
     auto& fonts = m_state->fonts;
     for (std::size_t i = 0; i < fonts.size(); ++i)
-        if (fonts[i].face == face || fonts[i].face->face().key() == face->face().key())
+        if (fonts[i].face == face)
             return static_cast<int>(i);
-    fonts.push_back({std::move(face), {}});
+    std::string key = face->face().key();
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].face->face().key() == key)
+            return static_cast<int>(i);
+    fonts.push_back({std::move(face), {}, {}, {}});
     return static_cast<int>(fonts.size() - 1);
 }
 
@@ -224,7 +283,11 @@ Result<int> PdfBuilder::add_image(std::span<const std::byte> data) {
     return static_cast<int>(m_state->images.size() - 1);
 }
 
-void PdfBuilder::begin_page(float width, float height) { m_state->pages.push_back({width, height, {}, {}, {}}); }
+void PdfBuilder::begin_page(float width, float height) {
+    if (!m_state->pages.empty())
+        pack(m_state->pages.back());
+    m_state->pages.push_back({width, height, {}, false, {}, {}});
+}
 std::size_t PdfBuilder::page_count() const { return m_state->pages.size(); }
 
 void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std::span<const Glyph> glyphs,
@@ -238,24 +301,42 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
     const float y = page.height - baseline;
     const std::string skew = slant ? "0.2" : "0";
     // A cluster's characters run from its start to the next cluster's start, in either direction.
+    // Left to right the next cluster is the next glyph's; otherwise it is looked up.
+    const bool ascending = std::is_sorted(glyphs.begin(), glyphs.end(),
+                                          [](const Glyph& a, const Glyph& b) { return a.cluster < b.cluster; });
     std::vector<std::uint32_t> starts;
-    starts.reserve(glyphs.size());
-    for (const Glyph& g : glyphs)
-        starts.push_back(g.cluster);
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    auto characters = [&](std::uint32_t cluster) {
-        auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
-        std::size_t end = next == starts.end() ? text.size() : *next;
+    if (!ascending) {
+        starts.reserve(glyphs.size());
+        for (const Glyph& g : glyphs)
+            starts.push_back(g.cluster);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+    auto characters = [&](std::size_t group_end, std::uint32_t cluster) {
+        std::size_t end = text.size();
+        if (ascending) {
+            if (group_end < glyphs.size())
+                end = glyphs[group_end].cluster;
+        } else if (auto next = std::upper_bound(starts.begin(), starts.end(), cluster); next != starts.end()) {
+            end = *next;
+        }
         return cluster < end && end <= text.size() ? text.substr(cluster, end - cluster) : std::string_view();
     };
 
-    std::string out = colour(color, false);
+    std::string& out = page.content;
+    out += colour(color, false);
     out += fmt::format("BT\n/F{} {} Tf\n", font, num(size));
     std::string shown; // the open TJ array
+    bool in_string = false; // whether `shown` ends inside a hex string
     auto flush = [&] {
-        if (!shown.empty())
-            out += "[" + shown + "] TJ\n";
+        if (in_string)
+            shown += '>';
+        in_string = false;
+        if (!shown.empty()) {
+            out += '[';
+            out += shown;
+            out += "] TJ\n";
+        }
         shown.clear();
     };
     auto move_to = [&](float px, float py) {
@@ -268,7 +349,7 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
         std::size_t end = i + 1;
         while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster)
             ++end;
-        std::string_view chars = characters(glyphs[i].cluster);
+        std::string_view chars = characters(end, glyphs[i].cluster);
         bool missing = std::any_of(glyphs.begin() + static_cast<std::ptrdiff_t>(i),
                                    glyphs.begin() + static_cast<std::ptrdiff_t>(end),
                                    [](const Glyph& g) { return g.id == 0; });
@@ -277,13 +358,8 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
         // (ligatures, marks drawn apart, a glyph already mapped otherwise) says
         // what it stands for in a marked-content span.
         bool spanned = true;
-        if (end - i == 1 && !meaning.empty()) {
-            std::uint32_t code = face.pdf_code(glyphs[i].id);
-            auto entry = embedded.text.find(code);
-            if (entry == embedded.text.end())
-                embedded.text.emplace(code, std::string(meaning));
-            spanned = entry != embedded.text.end() && entry->second != meaning;
-        }
+        if (end - i == 1 && !meaning.empty())
+            spanned = embedded.map_text(face.pdf_code(glyphs[i].id), meaning) != meaning;
         if (spanned) {
             flush();
             out += fmt::format("/Span << /ActualText <FEFF{}> >> BDC\n", to_utf16be_hex(meaning));
@@ -291,7 +367,7 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
         for (std::size_t k = i; k < end; ++k) {
             const Glyph& g = glyphs[k];
             std::uint32_t code = face.pdf_code(g.id);
-            embedded.codes.try_emplace(code, g.id);
+            embedded.use(code, g.id);
             if (g.x_offset != 0 || g.y_offset != 0) {
                 // A positioned glyph (a mark) is set on its own; the pen moves on after it.
                 move_to(pen + g.x_offset, y + g.y_offset);
@@ -302,13 +378,20 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
                 if (!placed)
                     move_to(pen, y);
                 placed = true;
-                append_code(shown, code & 0xFFFF);
+                if (!in_string)
+                    shown += '<';
+                in_string = true;
+                append_hex(shown, code & 0xFFFF);
                 // TJ moves by the font's own width; correct it to the shaped advance.
-                float natural = face.advance_units(g.id) * 1000.0f / static_cast<float>(face.units_per_em());
+                float natural = embedded.natural_advance(g.id);
                 float wanted = size > 0 ? g.advance * 1000.0f / size : natural;
                 float adjust = natural - wanted;
-                if (std::fabs(adjust) > 0.05f)
-                    shown += " " + num(adjust) + " ";
+                if (std::fabs(adjust) > 0.05f) {
+                    shown += "> ";
+                    shown += num(adjust);
+                    shown += ' ';
+                    in_string = false;
+                }
             }
             pen += g.advance;
         }
@@ -320,7 +403,6 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
     }
     flush();
     out += "ET\n";
-    page.content += out;
 }
 
 void PdfBuilder::fill_rect(float x, float y, float width, float height, Rgb color) {
@@ -361,13 +443,14 @@ namespace {
 QPDFObjectHandle make_font(QPDF& pdf, const EmbeddedFont& font, int index) {
     const ShapingFace& shaping = *font.face;
     const auto& bytes = *shaping.face().data;
+    const auto codes = font.codes();
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, shaping.face().index);
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     hb_set_t* glyphs = hb_subset_input_glyph_set(input);
     hb_set_add(glyphs, 0);
-    for (const auto& [_, glyph] : font.codes)
+    for (const auto& [_, glyph] : codes)
         hb_set_add(glyphs, glyph);
     // Content streams address glyphs by their original ids.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
@@ -395,7 +478,7 @@ QPDFObjectHandle make_font(QPDF& pdf, const EmbeddedFont& font, int index) {
                 bbox[k] = static_cast<int>(read_i16(p + 36 + 2 * k) * scale);
         hb_blob_destroy(head);
     }
-    std::string base = subset_tag(font.codes, index) + postscript_name(face, shaping.face().family);
+    std::string base = subset_tag(codes, index) + postscript_name(face, shaping.face().family);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
 
@@ -415,7 +498,7 @@ QPDFObjectHandle make_font(QPDF& pdf, const EmbeddedFont& font, int index) {
     descriptor.replaceKey(cff ? "/FontFile3" : "/FontFile2", file);
 
     std::string widths = "[";
-    for (const auto& [code, glyph] : font.codes)
+    for (const auto& [code, glyph] : codes)
         widths += fmt::format("{} [{}] ", code, static_cast<int>(std::lround(shaping.advance_units(glyph) * scale)));
     widths += "]";
     auto cid = pdf.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
@@ -473,7 +556,8 @@ Result<void> PdfBuilder::save(const std::filesystem::path& path) {
         if (m_state->pages.empty())
             begin_page(595.28f, 841.89f);
         for (std::size_t p = 0; p < m_state->pages.size(); ++p) {
-            const Page& page = m_state->pages[p];
+            Page& page = m_state->pages[p];
+            pack(page);
             auto font_dict = QPDFObjectHandle::newDictionary();
             for (int f : page.fonts)
                 font_dict.replaceKey(fmt::format("/F{}", f), fonts[static_cast<std::size_t>(f)]);
@@ -486,7 +570,12 @@ Result<void> PdfBuilder::save(const std::filesystem::path& path) {
             auto dict = QPDFObjectHandle::parse(
                 fmt::format("<< /Type /Page /MediaBox [0 0 {} {}] >>", num(page.width), num(page.height)));
             dict.replaceKey("/Resources", resources);
-            dict.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, page.content));
+            auto content = QPDFObjectHandle::newStream(&pdf, page.content);
+            if (page.packed) {
+                content.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+                content.setFilterOnWrite(false); // already deflated: written as it is
+            }
+            dict.replaceKey("/Contents", content);
             auto annots = QPDFObjectHandle::newArray();
             for (const auto& l : m_state->links) {
                 if (l.page != p)
