@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "core/document/model.hpp"
+#include "core/docx/docx.hpp"
+#include "core/package/zip_writer.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/pdf_export/pdf_export.hpp"
 
@@ -108,6 +110,57 @@ void BM_ExportWideTable(benchmark::State& state) {
     fs::remove_all(target.parent_path());
 }
 BENCHMARK(BM_ExportWideTable)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A small DOCX whose document part unpacks to megabytes of plain text in
+// paragraphs of ten sentences (range 0) or in one paragraph (range 1), read
+// and exported as `doc pdf` does.
+std::string packed_text_docx(std::size_t megabytes, bool one_paragraph) {
+    const std::string sentence = "lorem ipsum dolor sit amet consectetur adipiscing elit ";
+    std::string body;
+    const std::string open = "<w:p><w:r><w:t xml:space=\"preserve\">", close = "</w:t></w:r></w:p>";
+    std::string paragraph;
+    for (int i = 0; i < 10; ++i)
+        paragraph += sentence;
+    if (one_paragraph)
+        body += open;
+    for (std::size_t size = 0; size < megabytes << 20; size += paragraph.size())
+        body += one_paragraph ? paragraph : open + paragraph + close;
+    if (one_paragraph)
+        body += close;
+    namespace package = core::document::package;
+    package::ZipWriter zip;
+    const std::string types =
+        R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" )"
+        R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)";
+    const std::string rels =
+        R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
+        R"(Target="word/document.xml"/></Relationships>)";
+    const std::string document = R"(<?xml version="1.0" encoding="UTF-8"?><w:document )"
+                                 R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+                                 body + "</w:body></w:document>";
+    if (!zip.add({.name = "[Content_Types].xml", .bytes = types}) || !zip.add({.name = "_rels/.rels", .bytes = rels}) ||
+        !zip.add({.name = "word/document.xml", .bytes = document}))
+        return {};
+    auto bytes = std::move(zip).finish();
+    return bytes ? *bytes : std::string();
+}
+
+void BM_DocxToPdf(benchmark::State& state) {
+    std::string docx = packed_text_docx(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+    const auto& catalog = core::fonts::FontCatalog::shared();
+    fs::path target = work_dir() / "docx.pdf";
+    for (auto _ : state) {
+        auto document = core::document::docx::read(std::as_bytes(std::span(docx)));
+        if (!document || !core::pdf_export::export_document(*document, catalog, target))
+            state.SkipWithError("read or export failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (state.range(0) << 20)));
+    fs::remove_all(target.parent_path());
+}
+BENCHMARK(BM_DocxToPdf)->Args({12, 0})->Args({12, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LibreOfficeHundredPages(benchmark::State& state) {
     fs::path dir = work_dir();

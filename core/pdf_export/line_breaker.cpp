@@ -12,14 +12,48 @@ namespace {
 
 bool is_forced_break(std::string_view text) { return text == "\n" || text == "\v" || text == "\xE2\x80\xA8"; }
 
-// Byte offsets in `text` where a line may break (ICU's line rules, UAX #14).
-std::vector<std::size_t> break_offsets(const std::string& text) {
+constexpr std::string_view object_text = "\xEF\xBF\xBC"; // what a picture counts as in the paragraph's text
+
+std::string_view text_of(const Item& item) { return item.text.empty() ? object_text : std::string_view(item.text); }
+
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Text of letters, digits, spaces, full stops and commas only: its breaks are
+// after each run of spaces, unless a full stop or comma follows that no digit
+// comes right after (UAX #14, rules LB7, LB13, LB18, LB23, LB25, LB28 and
+// LB29), so ICU need not walk it.
+bool is_plain_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_alnum(c) || c == ' ' || c == '.' || c == ','; });
+}
+
+// One line-break iterator per thread: making one costs more than breaking a short paragraph.
+icu::BreakIterator* line_iterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        return U_FAILURE(status) ? nullptr : std::move(made);
+    }();
+    return it.get();
+}
+
+// Byte offsets in `text` where a line may break (ICU's line rules, UAX #14);
+// the last is the text's end.
+std::vector<std::size_t> break_offsets(std::string_view text) {
     std::vector<std::size_t> out;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status))
+    if (is_plain_ascii(text)) {
+        auto is_digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+        for (std::size_t i = 1; i < text.size(); ++i)
+            if (text[i - 1] == ' ' && text[i] != ' ' && ((text[i] != '.' && text[i] != ',') || is_digit(i + 1)))
+                out.push_back(i);
+        out.push_back(text.size());
         return out;
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    }
+    icu::BreakIterator* it = line_iterator();
+    if (!it) {
+        out.push_back(text.size());
+        return out;
+    }
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     it->setText(unicode);
     // Map UTF-16 offsets back to UTF-8 offsets.
     std::vector<std::size_t> utf8_at(static_cast<std::size_t>(unicode.length()) + 1, text.size());
@@ -33,7 +67,23 @@ std::vector<std::size_t> break_offsets(const std::string& text) {
     }
     for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
         out.push_back(utf8_at[static_cast<std::size_t>(p)]);
+    it->setText(icu::UnicodeString()); // drop the reference to `unicode`
+    if (out.empty() || out.back() != text.size())
+        out.push_back(text.size());
     return out;
+}
+
+// Where a window of text may end: a break no context can move, between a
+// letter or digit with spaces after it and a letter or digit. 0 when none.
+std::size_t window_cut(std::string_view text) {
+    for (std::size_t q = text.size(); q-- > 1;) {
+        if (text[q - 1] != ' ' || !is_ascii_alnum(text[q]))
+            continue;
+        std::size_t before = text.find_last_not_of(' ', q - 1);
+        if (before != std::string_view::npos && is_ascii_alnum(text[before]))
+            return q;
+    }
+    return 0;
 }
 
 void measure(Box& box, const Item& item) {
@@ -51,7 +101,7 @@ void measure(Box& box, const Item& item) {
 }
 
 // Splits "word   " into the word and its trailing white space.
-void push_piece(std::vector<Box>& boxes, const Item& item, std::string_view piece) {
+void push_piece(std::deque<Box>& boxes, const Item& item, std::string_view piece) {
     std::size_t end = piece.find_last_not_of(" \t");
     std::string_view word = end == std::string_view::npos ? std::string_view() : piece.substr(0, end + 1);
     std::string_view blank = piece.substr(word.size());
@@ -102,90 +152,150 @@ std::vector<Box> split_wide(const Box& box, float width) {
 
 } // namespace
 
-std::vector<Box> make_boxes(const std::vector<Item>& items) {
-    std::string all;
-    std::vector<std::size_t> starts;
+LineFiller::LineFiller(const std::vector<Item>& items, float first_width, float width)
+    : m_items(items), m_room(first_width), m_width(width) {
+    m_starts.reserve(items.size() + 1);
+    std::size_t at = 0;
     for (const auto& item : items) {
-        starts.push_back(all.size());
-        all += item.text.empty() ? std::string("\xEF\xBF\xBC") : item.text;
+        m_starts.push_back(at);
+        at += text_of(item).size();
     }
-    std::vector<std::size_t> breaks = break_offsets(all);
-    std::vector<Box> boxes;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
-        if (item.text.empty()) {
-            Box box{&item};
-            measure(box, item);
-            boxes.push_back(std::move(box));
-            continue;
-        }
-        if (is_forced_break(item.text)) {
-            if (boxes.empty() || boxes.back().forced_break) {
-                Box empty{&item};
-                boxes.push_back(std::move(empty));
-            }
-            boxes.back().forced_break = true;
-            continue;
-        }
-        std::size_t begin = starts[i], end = begin + item.text.size(), at = begin;
-        // Breaks are sorted: only those inside this item are visited.
-        for (auto b = std::upper_bound(breaks.begin(), breaks.end(), at); b != breaks.end() && *b < end; ++b) {
-            push_piece(boxes, item, std::string_view(item.text).substr(at - begin, *b - at));
-            at = *b;
-        }
-        push_piece(boxes, item, std::string_view(item.text).substr(at - begin));
-    }
-    return boxes;
+    m_starts.push_back(at);
 }
 
-std::vector<Line> fill_lines(std::vector<Box> boxes, float first_width, float width) {
-    std::vector<Line> lines(1);
-    float room = first_width;
-    float pending_space = 0; // trailing spaces on the current line, counted once a word follows
-    auto finish = [&](bool last) {
-        Line& line = lines.back();
-        line.last = last;
-        lines.emplace_back();
-        room = width;
-        pending_space = 0;
-    };
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        Box& box = boxes[i];
-        Line* line = &lines.back();
+// Break offsets for the next stretch of the paragraph's text, up to a cut no
+// context can move; the window's bytes are a bounded copy.
+void LineFiller::next_window() {
+    constexpr std::size_t window = 1 << 16;
+    std::size_t begin = m_window_end;
+    std::string text;
+    std::size_t k = m_window_item;
+    while (k < m_items.size() && m_starts[k + 1] <= begin)
+        ++k;
+    m_window_item = k;
+    for (; k < m_items.size() && text.size() < window; ++k) {
+        std::string_view item = text_of(m_items[k]);
+        std::size_t from = begin + text.size() - m_starts[k];
+        text.append(item.substr(from, window - text.size()));
+    }
+    std::size_t length = text.size();
+    bool at_end = begin + length >= m_starts.back();
+    if (!at_end) {
+        if (std::size_t cut = window_cut(text))
+            length = cut;
+        else // no safe cut in the window: end it before its last character
+            while (length > 1 && (static_cast<unsigned char>(text[--length]) & 0xC0) == 0x80) {
+            }
+        text.resize(length);
+    }
+    m_breaks.clear();
+    for (std::size_t offset : break_offsets(text))
+        m_breaks.push_back(begin + offset);
+    m_break = 0;
+    m_window_end = begin + length;
+}
+
+LineFiller::Next LineFiller::next_box(Box& box) {
+    if (!m_ahead.empty()) {
+        box = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        return Next::Box;
+    }
+    while (m_item < m_items.size()) {
+        const Item& item = m_items[m_item];
+        std::size_t begin = m_starts[m_item], end = m_starts[m_item + 1];
+        if (m_at >= end) {
+            ++m_item;
+            continue;
+        }
+        if (item.text.empty()) {
+            box = Box{&item};
+            measure(box, item);
+            m_at = end;
+            return Next::Box;
+        }
+        if (is_forced_break(item.text)) {
+            box = Box{&item};
+            m_at = end;
+            return Next::Break;
+        }
+        while (m_at >= m_window_end)
+            next_window();
+        while (m_break < m_breaks.size() && m_breaks[m_break] <= m_at)
+            ++m_break;
+        std::size_t cut = std::min(end, m_break < m_breaks.size() ? m_breaks[m_break] : m_window_end);
+        push_piece(m_ahead, item, std::string_view(item.text).substr(m_at - begin, cut - m_at));
+        m_at = cut;
+        if (!m_ahead.empty())
+            return next_box(box);
+    }
+    return Next::End;
+}
+
+bool LineFiller::finish(Line& out, bool last) {
+    // The caller's line gives its storage back for the next one.
+    out.boxes.clear();
+    std::swap(out, m_line);
+    out.last = last;
+    m_line.width = m_line.ascent = m_line.descent = 0;
+    m_line.last = false;
+    m_room = m_width;
+    m_pending_space = 0;
+    ++m_given;
+    return true;
+}
+
+bool LineFiller::next(Line& out) {
+    Box box;
+    for (Next kind; (kind = next_box(box)) != Next::End;) {
+        if (kind == Next::Break) {
+            // The break follows the last box; on an empty line it makes a line of its own.
+            if (!m_line.boxes.empty()) {
+                m_line.boxes.back().forced_break = true;
+                return finish(out, true);
+            }
+            box.forced_break = true;
+        }
         if (box.space) {
-            line->boxes.push_back(std::move(box));
-            pending_space += line->boxes.back().width;
+            m_line.boxes.push_back(std::move(box));
+            m_pending_space += m_line.boxes.back().width;
         } else {
-            if (!line->boxes.empty() && line->width + pending_space + box.width > room) {
-                while (!line->boxes.empty() && line->boxes.back().space)
-                    line->boxes.pop_back();
-                finish(false);
-                line = &lines.back();
+            if (!m_line.boxes.empty() && m_line.width + m_pending_space + box.width > m_room) {
+                while (!m_line.boxes.empty() && m_line.boxes.back().space)
+                    m_line.boxes.pop_back();
+                m_ahead.push_front(std::move(box));
+                return finish(out, false);
             }
             // A cluster that fits nowhere stays whole, alone on its line, and overflows it.
-            std::vector<Box> pieces;
-            if (line->boxes.empty() && box.width > room && box.glyphs.size() > 1)
-                pieces = split_wide(box, room);
-            if (pieces.size() > 1) {
-                bool forced = box.forced_break;
-                pieces.back().forced_break = forced;
-                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(i));
-                boxes.insert(boxes.begin() + static_cast<std::ptrdiff_t>(i), pieces.begin(), pieces.end());
-                --i;
-                continue;
+            if (m_line.boxes.empty() && box.width > m_room && box.glyphs.size() > 1) {
+                std::vector<Box> pieces = split_wide(box, m_room);
+                if (pieces.size() > 1) {
+                    pieces.back().forced_break = box.forced_break;
+                    m_ahead.insert(m_ahead.begin(), std::make_move_iterator(pieces.begin()),
+                                   std::make_move_iterator(pieces.end()));
+                    continue;
+                }
             }
-            line->width += pending_space + box.width;
-            pending_space = 0;
-            line->ascent = std::max(line->ascent, box.ascent);
-            line->descent = std::max(line->descent, box.descent);
-            line->boxes.push_back(std::move(box));
+            m_line.width += m_pending_space + box.width;
+            m_pending_space = 0;
+            m_line.ascent = std::max(m_line.ascent, box.ascent);
+            m_line.descent = std::max(m_line.descent, box.descent);
+            m_line.boxes.push_back(std::move(box));
         }
-        if (lines.back().boxes.size() && lines.back().boxes.back().forced_break)
-            finish(true);
+        if (m_line.boxes.back().forced_break)
+            return finish(out, true);
     }
-    if (lines.back().boxes.empty() && lines.size() > 1)
-        lines.pop_back();
-    lines.back().last = true;
+    if (m_done || (m_line.boxes.empty() && m_given > 0))
+        return false;
+    m_done = true;
+    return finish(out, true);
+}
+
+std::vector<Line> fill_lines(const std::vector<Item>& items, float first_width, float width) {
+    LineFiller filler(items, first_width, width);
+    std::vector<Line> lines;
+    for (Line line; filler.next(line);)
+        lines.push_back(std::move(line));
     return lines;
 }
 

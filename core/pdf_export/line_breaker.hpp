@@ -1,9 +1,11 @@
 // Cuts a paragraph's items into shaped boxes at the line-break opportunities
-// ICU finds, and fills lines greedily. Pure layout: nothing is drawn here.
+// of Unicode's line rules (ICU), and fills lines greedily. Pure layout:
+// nothing is drawn here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +36,7 @@ struct Item {
 struct Box {
     const Item* item = nullptr;
     std::string_view text;     // the characters of this box, in its item's text
-    std::vector<Glyph> glyphs; // text boxes
+    GlyphRun glyphs;           // text boxes
     float width = 0;
     float ascent = 0, descent = 0; // points above and below the baseline
     bool space = false;        // trailing white space: dropped at a line end, stretched when justified
@@ -48,9 +50,36 @@ struct Line {
     bool last = false; // last line of the paragraph, or before a forced break
 };
 
-// Boxes of a paragraph's items (items must outlive the boxes).
-std::vector<Box> make_boxes(const std::vector<Item>& items);
-// Greedy fill; `first_width` is the room on the first line, `width` on the others.
-std::vector<Line> fill_lines(std::vector<Box> boxes, float first_width, float width);
+// Fills a paragraph's lines greedily, one at a time. Boxes are cut from a
+// window of text just ahead of the line, so a paragraph of megabytes never
+// holds all its boxes at once. `items` must outlive the filler and its lines.
+class LineFiller {
+public:
+    // `first_width` is the room on the first line, `width` on the others.
+    LineFiller(const std::vector<Item>& items, float first_width, float width);
+    // The next line; false once the paragraph is done.
+    bool next(Line& line);
+
+private:
+    enum class Next { End, Box, Break };
+    Next next_box(Box& box);
+    void next_window();
+    bool finish(Line& out, bool last);
+
+    const std::vector<Item>& m_items;
+    std::vector<std::size_t> m_starts; // offset of each item in the paragraph's text (a picture counts 3 bytes)
+    std::size_t m_item = 0, m_at = 0;  // the box cursor: item and paragraph offset
+    std::size_t m_window_item = 0, m_window_end = 0;
+    std::vector<std::size_t> m_breaks; // break offsets up to the window's end
+    std::size_t m_break = 0;
+    std::deque<Box> m_ahead;           // boxes cut but not placed yet
+    Line m_line;
+    float m_room, m_width, m_pending_space = 0;
+    std::size_t m_given = 0;
+    bool m_done = false;
+};
+
+// Every line of a paragraph at once: for cells, notes, headers and footers.
+std::vector<Line> fill_lines(const std::vector<Item>& items, float first_width, float width);
 
 } // namespace core::pdf_export

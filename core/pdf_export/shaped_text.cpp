@@ -1,5 +1,7 @@
 #include "core/pdf_export/shaped_text.hpp"
 
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CID_H
@@ -70,8 +72,19 @@ std::uint32_t ShapingFace::pdf_code(std::uint32_t glyph) const {
 }
 
 bool ShapingFace::has_glyph(char32_t c) const {
-    hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(m_hb->font, static_cast<hb_codepoint_t>(c), &glyph) && glyph != 0;
+    auto ask = [&] {
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(m_hb->font, static_cast<hb_codepoint_t>(c), &glyph) && glyph != 0;
+    };
+    // Every character of a text is checked: answers for the common plane are kept.
+    if (c >= 0x10000)
+        return ask();
+    if (m_has.empty())
+        m_has.resize(0x10000, 0);
+    auto& known = m_has[c];
+    if (!known)
+        known = ask() ? 1 : 2;
+    return known == 1;
 }
 
 ShapingFace::~ShapingFace() = default;
@@ -80,18 +93,22 @@ int ShapingFace::advance_units(std::uint32_t glyph) const {
     return static_cast<int>(hb_font_get_glyph_h_advance(m_hb->font, glyph));
 }
 
-const std::vector<Glyph>& ShapingFace::shape(std::string_view text, float size, bool right_to_left) const {
+GlyphRun ShapingFace::shape(std::string_view text, float size, bool right_to_left) const {
     // Bounded: a text of many distinct words starts the memory over now and then.
     constexpr std::size_t kept = 1 << 16;
-    if (m_shaped.size() >= kept)
-        m_shaped.clear();
-    std::string key(text);
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key += right_to_left ? 'r' : 'l';
-    auto found = m_shaped.find(key);
-    if (found == m_shaped.end())
-        found = m_shaped.emplace(std::move(key), shape_uncached(text, size, right_to_left)).first;
-    return found->second;
+    auto setting = std::find_if(m_shaped.begin(), m_shaped.end(), [&](const Setting& known) {
+        return known.size == size && known.right_to_left == right_to_left;
+    });
+    if (setting == m_shaped.end())
+        setting = m_shaped.insert(m_shaped.end(), Setting{size, right_to_left, {}});
+    Shaped& shaped = setting->shaped;
+    if (auto found = shaped.find(text); found != shaped.end())
+        return found->second;
+    if (shaped.size() >= kept)
+        shaped.clear();
+    GlyphRun run(std::make_shared<const std::vector<Glyph>>(shape_uncached(text, size, right_to_left)));
+    shaped.emplace(std::string(text), run);
+    return run;
 }
 
 namespace {

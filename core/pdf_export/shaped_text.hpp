@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,23 @@ struct Glyph {
     std::uint32_t cluster = 0; // byte offset of its characters in the shaped text
 };
 
+// Shaped glyphs, shared by the face's memory of a text and every box that shows it.
+class GlyphRun {
+public:
+    GlyphRun() = default;
+    explicit GlyphRun(std::shared_ptr<const std::vector<Glyph>> glyphs) : m_glyphs(std::move(glyphs)) {}
+    std::span<const Glyph> view() const { return m_glyphs ? std::span<const Glyph>(*m_glyphs) : std::span<const Glyph>(); }
+    operator std::span<const Glyph>() const { return view(); }
+    auto begin() const { return view().begin(); }
+    auto end() const { return view().end(); }
+    std::size_t size() const { return m_glyphs ? m_glyphs->size() : 0; }
+    bool empty() const { return size() == 0; }
+    void clear() { m_glyphs.reset(); }
+
+private:
+    std::shared_ptr<const std::vector<Glyph>> m_glyphs;
+};
+
 // A face opened for shaping; shared by every run that uses it.
 class ShapingFace {
 public:
@@ -32,7 +50,7 @@ public:
     // Shapes `text` at `size` points; right to left gives the glyphs in visual
     // order (their clusters then fall from left to right). Words repeat, so
     // results are kept: a face belongs to one typesetting pass, one thread.
-    const std::vector<Glyph>& shape(std::string_view text, float size, bool right_to_left = false) const;
+    GlyphRun shape(std::string_view text, float size, bool right_to_left = false) const;
     bool has_glyph(char32_t c) const;
     // CFF outlines (embedded as CIDFontType0) rather than TrueType ones.
     bool is_cff() const { return m_cff; }
@@ -60,7 +78,19 @@ private:
     std::vector<Glyph> shape_run(std::string_view text, float size, bool right_to_left) const;
 
     bool m_cff = false;
-    mutable std::unordered_map<std::string, std::vector<Glyph>> m_shaped; // by text, size and direction
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using Shaped = std::unordered_map<std::string, GlyphRun, TextHash, std::equal_to<>>;
+    struct Setting {
+        float size;
+        bool right_to_left;
+        Shaped shaped; // by text
+    };
+    mutable std::vector<Setting> m_shaped;
+    // Whether the face has a glyph, per BMP character: 0 not asked yet, 1 yes, 2 no.
+    mutable std::vector<std::uint8_t> m_has;
     std::vector<std::uint32_t> m_cids; // glyph id → CID, for CID-keyed CFF faces
 };
 

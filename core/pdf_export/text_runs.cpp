@@ -26,6 +26,26 @@ bool covers(const ShapingFace& face, const std::u32string& chars) {
     return std::all_of(chars.begin(), chars.end(), [&](char32_t c) { return is_ignorable(c) || face.has_glyph(c); });
 }
 
+// Whether the face draws every character of `text`; ASCII letters are asked once each.
+bool covers_text(const ShapingFace& face, std::string_view text) {
+    std::uint8_t ascii[128] = {}; // 0 not asked, 1 drawn, 2 missing
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {
+            if (!ascii[byte])
+                ascii[byte] = is_ignorable(byte) || face.has_glyph(byte) ? 1 : 2;
+            if (ascii[byte] == 2)
+                return false;
+            ++pos;
+            continue;
+        }
+        char32_t c = text::utf8::next(text, pos);
+        if (!is_ignorable(c) && !face.has_glyph(c))
+            return false;
+    }
+    return true;
+}
+
 std::u32string drawn_characters(std::string_view text) {
     std::u32string out;
     for (char32_t c : text::utf8::decode(text))
@@ -67,6 +87,10 @@ std::vector<std::pair<std::size_t, std::size_t>> clusters_of(const std::string& 
 
 bool has_right_to_left(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         char32_t c = text::utf8::next(text, pos);
         if (c >= 0x590) {
             auto direction = u_charDirection(static_cast<UChar32>(c));
@@ -121,7 +145,7 @@ std::vector<Item> FaceFallback::split(std::vector<Item> items) {
     std::vector<Item> out;
     out.reserve(items.size());
     for (auto& item : items) {
-        if (item.text.empty() || !item.face || covers(*item.face, drawn_characters(item.text))) {
+        if (item.text.empty() || !item.face || covers_text(*item.face, item.text)) {
             out.push_back(std::move(item));
             continue;
         }
@@ -157,14 +181,11 @@ std::vector<Item> FaceFallback::split(std::vector<Item> items) {
 }
 
 void split_by_level(std::vector<Item>& items) {
-    std::string all;
-    bool any = false;
-    for (const auto& item : items) {
-        all += item.text.empty() ? std::string("\xEF\xBF\xBC") : item.text;
-        any = any || has_right_to_left(item.text);
-    }
-    if (!any)
+    if (std::none_of(items.begin(), items.end(), [](const Item& item) { return has_right_to_left(item.text); }))
         return;
+    std::string all;
+    for (const auto& item : items)
+        all += item.text.empty() ? std::string_view("\xEF\xBF\xBC") : std::string_view(item.text);
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(all);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), &ubidi_close);

@@ -89,6 +89,13 @@ std::string Typesetter::field_text(doc::Field field) const {
 
 LaidParagraph Typesetter::lay_out(const doc::Paragraph& paragraph, float width, std::optional<std::size_t> number,
                                   bool in_note) {
+    LaidParagraph laid = prepare(paragraph, width, number, in_note);
+    laid.lines = fill_lines(laid.items, laid.first_width, laid.width);
+    return laid;
+}
+
+LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, std::optional<std::size_t> number,
+                                  bool in_note) {
     const doc::ParagraphFormat& format = paragraph.format;
     LaidParagraph laid;
     bool role_bold = format.role.is(doc::Role::Kind::Title) || format.role.is(doc::Role::Kind::Heading);
@@ -193,8 +200,8 @@ LaidParagraph Typesetter::lay_out(const doc::Paragraph& paragraph, float width, 
     laid.align = format.align;
     laid.items = m_fallback.split(std::move(laid.items));
     split_by_level(laid.items);
-    float text_width = std::max(24.0f, width - laid.left - laid.right);
-    laid.lines = fill_lines(make_boxes(laid.items), std::max(24.0f, text_width - laid.first_indent), text_width);
+    laid.width = std::max(24.0f, width - laid.left - laid.right);
+    laid.first_width = std::max(24.0f, laid.width - laid.first_indent);
     return laid;
 }
 
@@ -224,19 +231,17 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
                               marker_item.text, marker_item.color, marker_item.slant);
     }
     // Neighbouring boxes of one face, size and colour are drawn as one glyph run.
-    struct Run {
-        const Item* item = nullptr;
-        float x = 0, end = 0;
-        std::string text;
-        std::vector<Glyph> glyphs;
-    } run;
+    GlyphRunBuffer& run = m_run; // its storage serves every line
+    run.item = nullptr;
     auto flush = [&] {
         if (run.item && !run.glyphs.empty()) {
             const Item& item = *run.item;
             m_builder.draw_glyphs(m_builder.add_font(item.face), item.size, run.x, baseline + item.shift, run.glyphs,
                                   run.text, item.color, item.slant);
         }
-        run = Run{};
+        run.item = nullptr;
+        run.text.clear();
+        run.glyphs.clear();
     };
     auto same_look = [](const Item& a, const Item& b) {
         return a.face == b.face && a.size == b.size && a.color == b.color && a.slant == b.slant && a.shift == b.shift;
@@ -368,11 +373,13 @@ void Typesetter::finish_page() {
 }
 
 void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<std::size_t> number) {
-    LaidParagraph laid = lay_out(paragraph, m_width, number);
+    // Lines are made and drawn one at a time: a long paragraph never holds all its lines.
+    LaidParagraph laid = prepare(paragraph, m_width, number);
     if (m_page_has_body)
         m_y += laid.space_before;
-    for (std::size_t i = 0; i < laid.lines.size(); ++i) {
-        const Line& line = laid.lines[i];
+    LineFiller filler(laid.items, laid.first_width, laid.width);
+    Line line;
+    for (bool first = true; filler.next(line); first = false) {
         float height = laid.line_height(line);
         std::vector<std::size_t> notes;
         for (const Box& box : line.boxes)
@@ -388,7 +395,8 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
             for (std::size_t note : notes)
                 notes_height += note_height(note);
         }
-        draw(laid, m_left, m_y, m_width, i, i + 1);
+        float ascent = line.ascent > 0 ? line.ascent : laid.empty_ascent;
+        draw_line(laid, line, m_left, m_y + ascent, m_width, first);
         m_page_notes.insert(m_page_notes.end(), notes.begin(), notes.end());
         m_notes_height += notes_height;
         m_y += height;

@@ -19,6 +19,7 @@ namespace core::pdf_export {
 struct LaidParagraph {
     std::vector<Item> items; // the boxes of `lines` point into these
     std::vector<Line> lines;
+    float width = 0, first_width = 0; // room for the lines
     std::optional<Item> marker; // list bullet or number
     std::vector<std::size_t> notes; // footnotes referenced, in order
     float left = 0, right = 0, first_indent = 0;
@@ -42,6 +43,9 @@ private:
     std::shared_ptr<const ShapingFace> face(const std::optional<std::string>& family, bool bold, bool italic);
     std::shared_ptr<const ShapingFace> open(const fonts::Face& face);
     LaidParagraph lay_out(const document::Paragraph& paragraph, float width, std::optional<std::size_t> number,
+                          bool in_note = false);
+    // Everything but the lines.
+    LaidParagraph prepare(const document::Paragraph& paragraph, float width, std::optional<std::size_t> number,
                           bool in_note = false);
     void draw(const LaidParagraph& laid, float x, float top, float width, std::size_t first_line,
               std::size_t end_line);
@@ -86,6 +90,13 @@ private:
     float m_y = 0;      // where the next block starts
     float m_top = 0, m_bottom = 0, m_left = 0, m_width = 0;
     bool m_page_has_body = false;
+    // Neighbouring boxes of one face, size and colour, drawn as one glyph run.
+    struct GlyphRunBuffer {
+        const Item* item = nullptr;
+        float x = 0, end = 0;
+        std::string text;
+        std::vector<Glyph> glyphs;
+    } m_run;
 };
 
 } // namespace core::pdf_export
