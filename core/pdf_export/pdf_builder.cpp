@@ -28,12 +28,36 @@ struct EmbeddedFont {
     std::shared_ptr<const ShapingFace> face;
     std::vector<std::uint32_t> glyph_of; // code → glyph id + 1 for every glyph drawn, else 0
     std::vector<std::string> text;       // code → the characters it stands for (ToUnicode), empty when none
-    std::vector<float> natural;          // glyph id → advance in thousandths of an em, negative until asked
+    struct Code {
+        std::uint32_t code = 0;
+        float natural = 0; // the glyph's own advance, thousandths of an em
+        char hex[4] = {};  // its two-byte Identity-H code
+        bool known = false;
+    };
+    std::vector<Code> by_glyph;          // glyph id → what drawing it writes, filled on first use
 
-    void use(std::uint32_t code, std::uint32_t glyph) {
-        if (code >= glyph_of.size())
-            glyph_of.resize(std::max<std::size_t>(code + 1, glyph_of.size() * 2), 0);
-        glyph_of[code] = glyph + 1;
+    // Marks the glyph drawn.
+    const Code& glyph(std::uint32_t id) {
+        if (id < by_glyph.size() && by_glyph[id].known)
+            return by_glyph[id];
+        return learn(id);
+    }
+    [[gnu::noinline]] const Code& learn(std::uint32_t id) {
+        if (id >= by_glyph.size())
+            by_glyph.resize(std::max<std::size_t>(id + 1, by_glyph.size() * 2));
+        Code& entry = by_glyph[id];
+        if (!entry.known) {
+            entry.code = face->pdf_code(id);
+            entry.natural = face->advance_units(id) * 1000.0f / static_cast<float>(face->units_per_em());
+            static constexpr char digits[] = "0123456789ABCDEF";
+            for (int k = 0; k < 4; ++k)
+                entry.hex[k] = digits[(entry.code >> (12 - 4 * k)) & 0xF];
+            entry.known = true;
+            if (entry.code >= glyph_of.size())
+                glyph_of.resize(std::max<std::size_t>(entry.code + 1, glyph_of.size() * 2), 0);
+            glyph_of[entry.code] = id + 1;
+        }
+        return entry;
     }
     // The characters the code maps to; set to `meaning` when it maps to none yet.
     std::string_view map_text(std::uint32_t code, std::string_view meaning) {
@@ -42,13 +66,6 @@ struct EmbeddedFont {
         if (text[code].empty())
             text[code] = meaning;
         return text[code];
-    }
-    float natural_advance(std::uint32_t glyph) {
-        if (glyph >= natural.size())
-            natural.resize(std::max<std::size_t>(glyph + 1, natural.size() * 2), -1);
-        if (natural[glyph] < 0)
-            natural[glyph] = face->advance_units(glyph) * 1000.0f / static_cast<float>(face->units_per_em());
-        return natural[glyph];
     }
     // (code, glyph id) of every glyph drawn, by code.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> codes() const {
@@ -85,52 +102,87 @@ struct Page {
 
 // A finished page's content is kept deflated: a long document's pages would
 // otherwise hold several times its text in memory until the file is written.
-void pack(Page& page) {
-    if (page.packed)
-        return;
-    uLongf size = compressBound(static_cast<uLong>(page.content.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(page.content.data()),
-                  static_cast<uLong>(page.content.size()), Z_BEST_SPEED) != Z_OK)
-        return; // stays plain; the writer compresses it
-    out.resize(size);
-    page.content = std::move(out);
-    page.packed = true;
-}
+// One stream and one buffer serve every page; making them per page costs
+// more than deflating a page.
+class Packer {
+public:
+    Packer() { m_ready = deflateInit(&m_stream, Z_BEST_SPEED) == Z_OK; }
+    ~Packer() {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
+
+    // Leaves the page's plain content in `spare` for the next page to grow in.
+    void pack(Page& page, std::string& spare) {
+        if (page.packed || !m_ready || deflateReset(&m_stream) != Z_OK)
+            return; // stays plain; the writer compresses it
+        m_out.resize(deflateBound(&m_stream, static_cast<uLong>(page.content.size())));
+        m_stream.next_in = reinterpret_cast<Bytef*>(page.content.data());
+        m_stream.avail_in = static_cast<uInt>(page.content.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data());
+        m_stream.avail_out = static_cast<uInt>(m_out.size());
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return;
+        spare = std::move(page.content);
+        spare.clear();
+        page.content.assign(m_out.data(), m_stream.total_out);
+        page.packed = true;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+    std::string m_out;
+};
 
 // Up to three decimals, without trailing zeros: content streams hold many of these.
+// Thousandths counted in an integer: a floating-point formatter costs more
+// than the rest of drawing a glyph. A value that is no number writes 0.
+void append_num(std::string& out, float value) {
+    double scaled = std::round(static_cast<double>(value) * 1000.0);
+    if (!(std::fabs(scaled) < 1e15) || scaled == 0) {
+        out += '0';
+        return;
+    }
+    auto thousandths = static_cast<long long>(scaled);
+    if (thousandths < 0) {
+        out += '-';
+        thousandths = -thousandths;
+    }
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, thousandths / 1000);
+    out.append(digits, end);
+    if (long long fraction = thousandths % 1000) {
+        char tail[4] = {'.', static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+                        static_cast<char>('0' + fraction % 10)};
+        std::size_t length = 4;
+        while (tail[length - 1] == '0')
+            --length;
+        out.append(tail, length);
+    }
+}
+
 std::string num(float value) {
-    if (std::fabs(value) < 0.0005f)
-        return "0";
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
-    if (error != std::errc())
-        return "0";
-    std::string s(buffer, end);
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s;
+    std::string out;
+    append_num(out, value);
+    return out;
 }
 
-// "XXXX", the two-byte code of a glyph in an Identity-H string.
-void append_hex(std::string& out, std::uint32_t code) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    char hex[4];
-    for (int k = 0; k < 4; ++k)
-        hex[k] = digits[(code >> (12 - 4 * k)) & 0xF];
-    out.append(hex, 4);
-}
-
-void append_code(std::string& out, std::uint32_t code) {
-    out += '<';
-    append_hex(out, code);
-    out += '>';
+void append_colour(std::string& out, Rgb c, bool stroke) {
+    append_num(out, c.r / 255.0f);
+    out += ' ';
+    append_num(out, c.g / 255.0f);
+    out += ' ';
+    append_num(out, c.b / 255.0f);
+    out += stroke ? " RG\n" : " rg\n";
 }
 
 std::string colour(Rgb c, bool stroke) {
-    return fmt::format("{} {} {} {}\n", num(c.r / 255.0f), num(c.g / 255.0f), num(c.b / 255.0f), stroke ? "RG" : "rg");
+    std::string out;
+    append_colour(out, c, stroke);
+    return out;
 }
 
 template <auto Free>
@@ -259,6 +311,8 @@ struct PdfBuilder::State {
     std::vector<EmbeddedImage> images;
     std::vector<Page> pages;
     std::vector<Link> links;
+    Packer packer;
+    std::string spare; // storage for the next page's content
 };
 
 PdfBuilder::PdfBuilder() : m_state(std::make_unique<State>()) {}
@@ -285,8 +339,9 @@ Result<int> PdfBuilder::add_image(std::span<const std::byte> data) {
 
 void PdfBuilder::begin_page(float width, float height) {
     if (!m_state->pages.empty())
-        pack(m_state->pages.back());
-    m_state->pages.push_back({width, height, {}, false, {}, {}});
+        m_state->packer.pack(m_state->pages.back(), m_state->spare);
+    m_state->pages.push_back({width, height, std::move(m_state->spare), false, {}, {}});
+    m_state->spare.clear();
 }
 std::size_t PdfBuilder::page_count() const { return m_state->pages.size(); }
 
@@ -297,7 +352,6 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
     Page& page = m_state->pages.back();
     EmbeddedFont& embedded = m_state->fonts[static_cast<std::size_t>(font)];
     page.fonts.insert(font);
-    const ShapingFace& face = *embedded.face;
     const float y = page.height - baseline;
     const std::string skew = slant ? "0.2" : "0";
     // A cluster's characters run from its start to the next cluster's start, in either direction.
@@ -324,7 +378,7 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
     };
 
     std::string& out = page.content;
-    out += colour(color, false);
+    append_colour(out, color, false);
     out += fmt::format("BT\n/F{} {} Tf\n", font, num(size));
     std::string shown; // the open TJ array
     bool in_string = false; // whether `shown` ends inside a hex string
@@ -344,6 +398,7 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
         out += fmt::format("1 0 {} 1 {} {} Tm\n", skew, num(px), num(py));
     };
     float pen = x;
+    const float per_point = size > 0 ? 1000.0f / size : 0;
     bool placed = false; // whether the text position is at `pen`
     for (std::size_t i = 0; i < glyphs.size();) {
         std::size_t end = i + 1;
@@ -358,20 +413,22 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
         // (ligatures, marks drawn apart, a glyph already mapped otherwise) says
         // what it stands for in a marked-content span.
         bool spanned = true;
-        if (end - i == 1 && !meaning.empty())
-            spanned = embedded.map_text(face.pdf_code(glyphs[i].id), meaning) != meaning;
+        const EmbeddedFont::Code* single = end - i == 1 ? &embedded.glyph(glyphs[i].id) : nullptr;
+        if (single && !meaning.empty())
+            spanned = embedded.map_text(single->code, meaning) != meaning;
         if (spanned) {
             flush();
             out += fmt::format("/Span << /ActualText <FEFF{}> >> BDC\n", to_utf16be_hex(meaning));
         }
         for (std::size_t k = i; k < end; ++k) {
             const Glyph& g = glyphs[k];
-            std::uint32_t code = face.pdf_code(g.id);
-            embedded.use(code, g.id);
+            const EmbeddedFont::Code& code = single ? *single : embedded.glyph(g.id);
             if (g.x_offset != 0 || g.y_offset != 0) {
                 // A positioned glyph (a mark) is set on its own; the pen moves on after it.
                 move_to(pen + g.x_offset, y + g.y_offset);
-                append_code(out, code & 0xFFFF);
+                out += '<';
+                out.append(code.hex, 4);
+                out += '>';
                 out += " Tj\n";
                 placed = false;
             } else {
@@ -381,14 +438,14 @@ void PdfBuilder::draw_glyphs(int font, float size, float x, float baseline, std:
                 if (!in_string)
                     shown += '<';
                 in_string = true;
-                append_hex(shown, code & 0xFFFF);
+                shown.append(code.hex, 4);
                 // TJ moves by the font's own width; correct it to the shaped advance.
-                float natural = embedded.natural_advance(g.id);
-                float wanted = size > 0 ? g.advance * 1000.0f / size : natural;
+                float natural = code.natural;
+                float wanted = size > 0 ? g.advance * per_point : natural;
                 float adjust = natural - wanted;
                 if (std::fabs(adjust) > 0.05f) {
                     shown += "> ";
-                    shown += num(adjust);
+                    append_num(shown, adjust);
                     shown += ' ';
                     in_string = false;
                 }
@@ -557,7 +614,7 @@ Result<void> PdfBuilder::save(const std::filesystem::path& path) {
             begin_page(595.28f, 841.89f);
         for (std::size_t p = 0; p < m_state->pages.size(); ++p) {
             Page& page = m_state->pages[p];
-            pack(page);
+            m_state->packer.pack(page, m_state->spare);
             auto font_dict = QPDFObjectHandle::newDictionary();
             for (int f : page.fonts)
                 font_dict.replaceKey(fmt::format("/F{}", f), fonts[static_cast<std::size_t>(f)]);

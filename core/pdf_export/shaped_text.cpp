@@ -100,7 +100,13 @@ GlyphRun ShapingFace::shape(std::string_view text, float size, bool right_to_lef
         return known.size == size && known.right_to_left == right_to_left;
     });
     if (setting == m_shaped.end())
-        setting = m_shaped.insert(m_shaped.end(), Setting{size, right_to_left, {}});
+        setting = m_shaped.insert(m_shaped.end(), Setting{size, right_to_left, {}, {}});
+    if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+        GlyphRun& known = setting->ascii[static_cast<unsigned char>(text[0])];
+        if (known.empty())
+            known = GlyphRun(std::make_shared<const std::vector<Glyph>>(shape_uncached(text, size, right_to_left)));
+        return known;
+    }
     Shaped& shaped = setting->shaped;
     if (auto found = shaped.find(text); found != shaped.end())
         return found->second;

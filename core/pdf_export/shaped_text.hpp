@@ -2,6 +2,7 @@
 // points and the characters each glyph stands for (for extraction).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -87,6 +88,7 @@ private:
         float size;
         bool right_to_left;
         Shaped shaped; // by text
+        std::array<GlyphRun, 128> ascii; // one ASCII character (a space above all), without hashing
     };
     mutable std::vector<Setting> m_shaped;
     // Whether the face has a glyph, per BMP character: 0 not asked yet, 1 yes, 2 no.

@@ -133,7 +133,10 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
     auto push_text = [&](std::string_view text, const doc::RunStyle& style) {
         // Line breaks inside a run become items of their own.
         for (std::size_t at = 0; at <= text.size();) {
-            std::size_t next = text.find_first_of("\n\v", at);
+            // Not find_first_of: that asks memchr of the set once per character.
+            auto found = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                                      [](char c) { return c == '\n' || c == '\v'; });
+            std::size_t next = found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
             std::string_view piece = text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
             if (!piece.empty())
                 laid.items.push_back(text_item(std::string(piece), style));
