@@ -45,6 +45,14 @@ public:
     // Entry names in central-directory order.
     Result<std::vector<std::string>> names() const;
     bool contains(std::string_view part) const;
+    // As read, without the copy into bytes.
+    Result<std::optional<std::string>> read_text(std::string_view part) const;
+    // A new archive in the loaded entry order: `removed` left out, `replaced`
+    // written anew with the entry's method, time and mode, every other entry
+    // copied raw; then `added`, deflated.
+    Result<std::vector<std::byte>> rewrite(const std::unordered_map<std::string, std::string>& replaced,
+                                           const std::unordered_set<std::string>& removed,
+                                           const std::vector<std::pair<std::string, std::string>>& added) const;
 
 private:
     explicit Package(std::shared_ptr<const std::vector<std::byte>> bytes) : m_bytes(std::move(bytes)) {}

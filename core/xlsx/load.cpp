@@ -1,0 +1,257 @@
+#include "core/xlsx/xlsx.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "core/text/utf8.hpp"
+#include "core/workbook/formula/formula.hpp"
+#include "core/workbook/numfmt.hpp"
+
+namespace core::workbook {
+namespace utf8 = core::text::utf8;
+
+namespace {
+
+CoreError missing(std::string_view part) { return CoreError::convert(fmt::format("workbook part {} is missing", part)); }
+
+const scan::RelEntry* first_of_type(const scan::RelsXml& rels, std::string_view suffix) {
+    for (const auto& entry : rels.entries)
+        if (!entry.external && entry.rel_type.ends_with(suffix))
+            return &entry;
+    return nullptr;
+}
+
+std::optional<double> file_number(std::string_view text) {
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || text.starts_with('+'))
+        return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size())
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // Past the range of a double: infinite, or zero for a tiny magnitude.
+        bool tiny = text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
+        double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        return text.starts_with('-') ? -magnitude : magnitude;
+    }
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>& text,
+                   const std::vector<std::string>& shared) {
+    std::string_view type = c.cell_type ? std::string_view(*c.cell_type) : std::string_view();
+    if (type == "inlineStr")
+        return c.inline_text ? CellValue::text(xmltext::decode(*c.inline_text)) : CellValue();
+    if (!text)
+        return {};
+    std::string_view trimmed = utf8::trim_white_space(*text);
+    if (type == "s") {
+        auto index = scan::number(trimmed);
+        if (!index || *index >= shared.size())
+            return {};
+        return CellValue::text(shared[*index]);
+    }
+    if (type == "b")
+        return CellValue::boolean(trimmed == "1");
+    if (type == "e")
+        return CellValue::error(std::string(trimmed));
+    if (type == "str" || type == "d")
+        return CellValue::text(xmltext::decode(*text));
+    if (trimmed.empty())
+        return {};
+    if (auto number = file_number(trimmed))
+        return CellValue::number(*number);
+    return CellValue::text(*text);
+}
+
+void mark_unreadable(Sheet& sheet, CellRef at) {
+    sheet.array_cells.insert(at);
+    sheet.array_ranges.push_back(CellRange{at, at});
+}
+
+} // namespace
+
+Sheet build_sheet(std::string name, Origin origin, const scan::SheetXml& xml, const std::vector<std::string>& shared,
+                  const style::Styles& styles) {
+    Sheet sheet = Sheet::empty(std::move(name), std::move(origin));
+    if (xml.default_col_width)
+        sheet.default_column_width = *xml.default_col_width;
+    else if (xml.base_col_width)
+        sheet.default_column_width = *xml.base_col_width + 0.71F;
+    if (xml.default_row_height)
+        sheet.default_row_height = *xml.default_row_height;
+    sheet.column_widths = xml.columns;
+
+    struct Group {
+        std::optional<CellRef> master;
+        std::string text;
+        std::vector<CellRef> members;
+    };
+    std::map<std::uint32_t, Group> groups;
+
+    for (const auto& row : xml.rows) {
+        if (row.height)
+            sheet.row_heights[row.index] = *row.height;
+        for (const auto& c : row.cells) {
+            std::optional<std::string> text = c.value;
+            if (text && c.formula && utf8::trim_white_space(*text).empty())
+                text.reset();
+            Cell cell;
+            cell.value = value_of(c, text, shared);
+            sheet.formula_text.erase(c.at);
+            sheet.array_cells.erase(c.at);
+            if (const auto& f = c.formula) {
+                std::string_view type = f->formula_type ? std::string_view(*f->formula_type) : std::string_view();
+                if (type == "shared") {
+                    if (f->shared_index) {
+                        Group& group = groups[*f->shared_index];
+                        if (!f->text.empty()) {
+                            group.master = c.at;
+                            group.text = f->text;
+                        }
+                        group.members.push_back(c.at);
+                    } else {
+                        mark_unreadable(sheet, c.at);
+                    }
+                } else if (type == "array" || type == "dataTable") {
+                    sheet.array_cells.insert(c.at);
+                    auto range = f->ref_range ? CellRange::parse(*f->ref_range) : std::nullopt;
+                    sheet.array_ranges.push_back(range ? *range : CellRange{c.at, c.at});
+                    if (!f->text.empty())
+                        cell.formula = formula::display_text(f->text);
+                } else {
+                    sheet.formula_text[c.at] = f->text;
+                    cell.formula = formula::display_text(f->text);
+                }
+            }
+            cell.style = c.style;
+            if (c.style && *c.style < styles.formats.size())
+                cell.number_format = styles.formats[*c.style].number_format;
+            else
+                cell.number_format = styles.default_format.number_format;
+            if (c.style || !cell.value.is_empty() || cell.formula || c.formula)
+                sheet.cells[c.at] = std::move(cell);
+            else
+                sheet.cells.erase(c.at);
+        }
+    }
+
+    for (auto& [si, group] : groups) {
+        std::vector<std::pair<CellRef, std::string>> shifted;
+        bool readable = group.master.has_value();
+        if (readable) {
+            for (CellRef member : group.members) {
+                auto text = formula::shift(group.text, std::int64_t(member.row) - group.master->row,
+                                           std::int64_t(member.column) - group.master->column);
+                if (!text) {
+                    readable = false;
+                    break;
+                }
+                shifted.emplace_back(member, std::move(*text));
+            }
+        }
+        if (!readable) {
+            for (CellRef member : group.members) {
+                mark_unreadable(sheet, member);
+                if (auto it = sheet.cells.find(member); it != sheet.cells.end())
+                    it->second.formula.reset();
+            }
+            continue;
+        }
+        for (auto& [member, text] : shifted) {
+            if (auto it = sheet.cells.find(member); it != sheet.cells.end())
+                it->second.formula = formula::display_text(text);
+            sheet.formula_text[member] = std::move(text);
+            sheet.shared_member[member] = si;
+        }
+        sheet.shared_groups[si] = group.members;
+    }
+    return sheet;
+}
+
+Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
+    Workbook book;
+    book.package = TRY(package::Package::open(std::move(bytes)));
+    const package::Package& pkg = book.package;
+
+    auto root_rels_text = TRY(pkg.read_text("_rels/.rels"));
+    if (!root_rels_text)
+        return std::unexpected(missing("_rels/.rels"));
+    scan::RelsXml root_rels = TRY(scan::relationships(*root_rels_text));
+    const scan::RelEntry* office = first_of_type(root_rels, "/officeDocument");
+    if (!office)
+        return std::unexpected(missing("/officeDocument"));
+    book.workbook_part = package::resolve("", office->target);
+    auto workbook_text = TRY(pkg.read_text(book.workbook_part));
+    if (!workbook_text)
+        return std::unexpected(missing(book.workbook_part));
+    scan::WorkbookXml workbook_xml = TRY(scan::workbook(*workbook_text));
+
+    const std::string dir = package::directory(book.workbook_part);
+    book.workbook_rels = package::rels_path(book.workbook_part);
+    scan::RelsXml rels;
+    if (auto text = TRY(pkg.read_text(book.workbook_rels)))
+        rels = TRY(scan::relationships(*text));
+
+    std::vector<std::string> shared;
+    if (const auto* entry = first_of_type(rels, "/sharedStrings")) {
+        std::string part = package::resolve(dir, entry->target);
+        if (auto text = TRY(pkg.read_text(part))) {
+            scan::SharedXml xml = TRY(scan::shared_strings(*text));
+            shared = std::move(xml.strings);
+            book.shared_index = std::move(xml.index);
+            book.shared_count = shared.size();
+            book.shared_strings_part = part;
+        }
+    }
+
+    // Theme colours matter to cell colours only, which loading does not resolve.
+    std::vector<style::Rgb> theme;
+
+    std::optional<std::string> styles_text;
+    if (const auto* entry = first_of_type(rels, "/styles")) {
+        std::string part = package::resolve(dir, entry->target);
+        styles_text = TRY(pkg.read_text(part));
+        if (styles_text)
+            book.styles_part = part;
+    }
+    book.styles = TRY(style::Styles::parse(styles_text ? std::move(*styles_text) : std::string(template_parts::default_styles()),
+                                  std::move(theme)));
+
+    if (const auto* entry = first_of_type(rels, "/calcChain"))
+        book.calc_chain.emplace(package::resolve(dir, entry->target), entry->id);
+
+    for (std::size_t index = 0; index < workbook_xml.sheets.size(); ++index) {
+        const scan::SheetEntry& entry = workbook_xml.sheets[index];
+        book.max_sheet_id = std::max(book.max_sheet_id, entry.sheet_id);
+        auto rel = std::find_if(rels.entries.begin(), rels.entries.end(),
+                                [&](const scan::RelEntry& r) { return r.id == entry.rel_id; });
+        if (rel == rels.entries.end() || !rel->rel_type.ends_with("/worksheet")) {
+            book.other_sheets.push_back(entry.name);
+            continue;
+        }
+        std::string part = package::resolve(dir, rel->target);
+        auto text = TRY(pkg.read_text(part));
+        if (!text)
+            return std::unexpected(missing(part));
+        scan::SheetXml xml = TRY(scan::sheet(*text));
+        Sheet sheet = build_sheet(entry.name, Origin{ExistingSheet{index, part, entry.name}}, xml, shared, book.styles);
+        sheet.hidden = entry.hidden;
+        book.sheets.push_back(std::move(sheet));
+    }
+    for (const auto& entry : rels.entries)
+        book.relationship_ids.push_back(entry.id);
+
+    fill_missing_values(book.sheets);
+    return book;
+}
+
+} // namespace core::workbook

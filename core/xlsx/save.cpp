@@ -1,0 +1,322 @@
+#include "core/xlsx/xlsx.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "core/workbook/formula/formula.hpp"
+#include "core/workbook/names.hpp"
+
+namespace core::workbook {
+
+namespace {
+
+constexpr std::string_view worksheet_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr std::string_view styles_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::string_view worksheet_content = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr std::string_view styles_content = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr std::string_view content_types_part = "[Content_Types].xml";
+
+CoreError missing(std::string_view part) { return CoreError::convert(fmt::format("workbook part {} is missing", part)); }
+
+// New shared strings of one save.
+struct SharedAlloc {
+    bool enabled = false;
+    const std::unordered_map<std::string, std::size_t>* existing = nullptr;
+    std::vector<std::string> new_texts;
+    std::unordered_map<std::string, std::size_t> new_index;
+    std::uint64_t next = 0;
+    std::uint64_t references = 0;
+
+    std::uint64_t index_of(const std::string& text) {
+        ++references;
+        if (auto found = existing->find(text); found != existing->end())
+            return found->second;
+        if (auto found = new_index.find(text); found != new_index.end())
+            return found->second;
+        new_index.emplace(text, next);
+        new_texts.push_back(text);
+        return next++;
+    }
+};
+
+// The parts as this save has made them so far, else as loaded.
+class Parts {
+public:
+    explicit Parts(const package::Package& package) : m_package(package) {}
+
+    Result<std::string> current(const std::string& part) const {
+        if (auto found = replaced.find(part); found != replaced.end())
+            return found->second;
+        auto text = TRY(m_package.read_text(part));
+        if (!text)
+            return std::unexpected(missing(part));
+        return std::move(*text);
+    }
+
+    std::unordered_map<std::string, std::string> replaced;
+
+private:
+    const package::Package& m_package;
+};
+
+std::string number_text(double x) {
+    char buffer[64];
+    double magnitude = std::fabs(x);
+    if (x == 0)
+        return "0";
+    if (magnitude >= 0.00001 && magnitude < 1e15) {
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
+        return std::string(buffer, result.ptr);
+    }
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    std::string text(buffer, result.ptr);
+    std::size_t e = text.find('e');
+    if (e == std::string::npos)
+        return text; // inf, nan
+    std::string mantissa = text.substr(0, e);
+    std::string_view exponent = std::string_view(text).substr(e + 1);
+    bool negative = exponent.starts_with('-');
+    if (exponent.starts_with('-') || exponent.starts_with('+'))
+        exponent.remove_prefix(1);
+    while (exponent.size() > 1 && exponent.front() == '0')
+        exponent.remove_prefix(1);
+    return fmt::format("{}e{}{}", mantissa, negative ? "-" : "", exponent);
+}
+
+// The cached value of a formula cell: (value text, type).
+std::pair<std::optional<std::string>, std::optional<std::string>> cached(const CellValue& value) {
+    switch (value.kind()) {
+    case CellValue::Kind::Number: return {number_text(value.as_number()), std::nullopt};
+    case CellValue::Kind::Text: return {value.as_text(), "str"};
+    case CellValue::Kind::Bool: return {value.as_bool() ? "1" : "0", "b"};
+    case CellValue::Kind::Error: return {value.as_text(), "e"};
+    case CellValue::Kind::Empty: break;
+    }
+    return {std::nullopt, std::nullopt};
+}
+
+patch::Change change(const Sheet& sheet, CellRef at, bool value_only, SharedAlloc& shared) {
+    const Cell* cell = sheet.cell(at);
+    if (!cell)
+        return {patch::Change::Remove{}};
+    if (!cell->formula) {
+        patch::CellBody body;
+        body.style = cell->style;
+        const CellValue& v = cell->value;
+        switch (v.kind()) {
+        case CellValue::Kind::Empty: break;
+        case CellValue::Kind::Number: body.value = number_text(v.as_number()); break;
+        case CellValue::Kind::Text:
+            if (shared.enabled) {
+                body.type = "s";
+                body.value = std::to_string(shared.index_of(v.as_text()));
+            } else {
+                body.type = "inlineStr";
+                body.inline_text = v.as_text();
+            }
+            break;
+        case CellValue::Kind::Bool:
+            body.type = "b";
+            body.value = v.as_bool() ? "1" : "0";
+            break;
+        case CellValue::Kind::Error:
+            body.type = "e";
+            body.value = v.as_text();
+            break;
+        }
+        return {std::move(body)};
+    }
+    std::optional<std::string> value;
+    std::optional<std::string> type;
+    if (!sheet.stale_cells.contains(at))
+        std::tie(value, type) = cached(cell->value);
+    if (value_only && !sheet.array_cells.contains(at))
+        return {patch::Change::Value{std::move(value), cell->style, std::move(type)}};
+    patch::CellBody body;
+    auto stored = sheet.formula_text.find(at);
+    body.formula = stored != sheet.formula_text.end() ? stored->second : formula::storage_text(*cell->formula);
+    body.value = std::move(value);
+    body.type = std::move(type);
+    body.style = cell->style;
+    return {std::move(body)};
+}
+
+std::string dimension_of(const Sheet& sheet) {
+    if (sheet.cells.empty())
+        return "A1";
+    CellRef low = sheet.cells.begin()->first;
+    CellRef high = low;
+    for (const auto& [at, cell] : sheet.cells) {
+        low = {std::min(low.row, at.row), std::min(low.column, at.column)};
+        high = {std::max(high.row, at.row), std::max(high.column, at.column)};
+    }
+    return CellRange{low, high}.a1();
+}
+
+bool is_rename_candidate(std::string_view name, std::string_view dir) {
+    if (!dir.empty() && !(name.size() > dir.size() && name.starts_with(dir) && name[dir.size()] == '/'))
+        return false;
+    return name.ends_with(".xml") && name.find("externalLinks/") == std::string_view::npos;
+}
+
+} // namespace
+
+Result<std::vector<std::byte>> Workbook::to_bytes() const {
+    Parts parts(package);
+    std::unordered_set<std::string> removed;
+    std::vector<std::pair<std::string, std::string>> added;
+    std::vector<patch::NewSheet> new_sheets;
+    std::vector<patch::NewRelationship> new_relationships;
+    std::vector<std::string> removed_ids;
+    std::vector<std::pair<std::string, std::string>> new_overrides;
+    std::vector<std::string> removed_overrides;
+    const std::string dir = package::directory(workbook_part);
+
+    // 1. Renamed sheets: every part that names them.
+    names::RenameMap renames;
+    for (const auto& sheet : sheets)
+        if (const auto* existing = std::get_if<ExistingSheet>(&sheet.origin.value); existing && sheet.name != existing->loaded_name)
+            renames[names::fold(existing->loaded_name)] = sheet.name;
+    if (!renames.empty()) {
+        for (const auto& name : TRY(package.names())) {
+            if (!is_rename_candidate(name, dir))
+                continue;
+            std::string text = TRY(parts.current(name));
+            if (auto renamed = TRY(patch::rename_part(text, renames)))
+                parts.replaced[name] = std::move(*renamed);
+        }
+    }
+
+    // 2. Row and column shifts, replayed on the loaded parts.
+    if (!shifts.empty()) {
+        std::vector<std::pair<std::string, std::optional<std::size_t>>> targets;
+        for (std::size_t i = 0; i < sheets.size(); ++i)
+            if (!sheets[i].origin.is_added())
+                targets.emplace_back(sheets[i].path(), i);
+        targets.emplace_back(workbook_part, std::nullopt);
+        for (const auto& [part, owner] : targets) {
+            std::string text = TRY(parts.current(part));
+            for (const auto& [index, shift] : shifts) {
+                structure::Target target{sheets.at(index).name, shift};
+                auto result = structure::sheet_part(text, owner == index, target);
+                if (const auto* blocker = std::get_if<structure::ShiftBlocker>(&result))
+                    return std::unexpected(CoreError::convert(
+                        fmt::format("rows or columns cannot be moved: {}", structure::blocker_name(*blocker))));
+                text = std::move(std::get<std::string>(result));
+            }
+            parts.replaced[part] = std::move(text);
+        }
+    }
+
+    // 3.-4. Cells of every sheet.
+    SharedAlloc shared;
+    shared.enabled = shared_strings_part.has_value();
+    shared.existing = &shared_index;
+    shared.next = shared_count;
+    bool changed = !shifts.empty() || std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.edits.empty(); });
+    bool formulas_touched = false;
+    for (const auto& sheet : sheets) {
+        std::map<CellRef, Edit> pending = sheet.edits;
+        if (changed)
+            for (CellRef at : sheet.computed)
+                pending.try_emplace(at, Edit::Value);
+        patch::SheetEdits edits;
+        for (const auto& [at, edit] : pending) {
+            if (edit == Edit::Value && sheet.stale_cells.contains(at))
+                continue;
+            edits.changes.emplace(at, change(sheet, at, edit == Edit::Value, shared));
+        }
+        for (CellRef at : sheet.restyled) {
+            if (edits.changes.contains(at))
+                continue;
+            const Cell* cell = sheet.cell(at);
+            edits.changes.emplace(at, patch::Change{patch::Change::Style{cell ? cell->style : std::nullopt}});
+        }
+        for (const auto& [at, edit] : pending) {
+            const Cell* cell = sheet.cell(at);
+            if (edit == Edit::Value || (cell && cell->formula))
+                formulas_touched = true;
+        }
+        edits.dimension = dimension_of(sheet);
+        edits.column_widths = sheet.column_width_edits;
+        edits.row_heights = sheet.row_height_edits;
+        if (const auto* fresh = std::get_if<AddedSheet>(&sheet.origin.value)) {
+            added.emplace_back(fresh->part, TRY(patch::patch_sheet(template_parts::empty_worksheet(), edits)));
+            new_sheets.push_back({sheet.name, fresh->relationship_id, fresh->sheet_id});
+        } else if (!edits.changes.empty() || !edits.column_widths.empty() || !edits.row_heights.empty()) {
+            std::string text = TRY(parts.current(sheet.path()));
+            parts.replaced[sheet.path()] = TRY(patch::patch_sheet(text, edits));
+        }
+    }
+
+    // 5. Shared strings handed out by this save.
+    if (shared_strings_part && !shared.new_texts.empty()) {
+        std::string text = TRY(parts.current(*shared_strings_part));
+        scan::SharedXml xml = TRY(scan::shared_strings(text));
+        parts.replaced[*shared_strings_part] = TRY(patch::append_shared(text, xml, shared.new_texts, shared.references));
+    }
+
+    // 6. The workbook part.
+    std::vector<std::pair<std::size_t, std::string>> renamed;
+    for (const auto& sheet : sheets)
+        if (const auto* existing = std::get_if<ExistingSheet>(&sheet.origin.value); existing && sheet.name != existing->loaded_name)
+            renamed.emplace_back(existing->index, sheet.name);
+    if (!renamed.empty() || !new_sheets.empty() || !shifts.empty() || formulas_touched) {
+        std::string text = TRY(parts.current(workbook_part));
+        parts.replaced[workbook_part] =
+            TRY(patch::patch_workbook(text, renamed, new_sheets, !shifts.empty() || formulas_touched));
+    }
+
+    // 7. Values written here may contradict the calculation chain: drop it.
+    if (changed && calc_chain && package.contains(calc_chain->first)) {
+        removed.insert(calc_chain->first);
+        removed_ids.push_back(calc_chain->second);
+        removed_overrides.push_back("/" + calc_chain->first);
+    }
+
+    // 8. Relationships and content types of added sheets.
+    for (std::size_t i = 0; i < new_sheets.size(); ++i) {
+        new_relationships.push_back({new_sheets[i].relationship_id, std::string(worksheet_type), package::relative(dir, added[i].first)});
+        new_overrides.emplace_back("/" + added[i].first, std::string(worksheet_content));
+    }
+
+    // 9. Styles with entries added since load.
+    if (styles.is_changed()) {
+        std::string text = TRY(styles.to_bytes());
+        if (styles_part) {
+            parts.replaced[*styles_part] = std::move(text);
+        } else {
+            std::string name = dir.empty() ? "styles.xml" : dir + "/styles.xml";
+            if (package.contains(name))
+                return std::unexpected(CoreError::convert(fmt::format("workbook part {} exists without a relationship", name)));
+            std::uint64_t n = 1;
+            auto taken = [&](const std::string& id) {
+                return std::find(relationship_ids.begin(), relationship_ids.end(), id) != relationship_ids.end() ||
+                       std::any_of(new_relationships.begin(), new_relationships.end(),
+                                   [&](const patch::NewRelationship& r) { return r.id == id; });
+            };
+            while (taken(fmt::format("rId{}", n)))
+                ++n;
+            new_relationships.push_back({fmt::format("rId{}", n), std::string(styles_type), package::relative(dir, name)});
+            new_overrides.emplace_back("/" + name, std::string(styles_content));
+            added.emplace_back(name, std::move(text));
+        }
+    }
+
+    // 10.-11. The workbook's relationships and the content types.
+    if (!new_relationships.empty() || !removed_ids.empty()) {
+        std::string text = TRY(parts.current(workbook_rels));
+        parts.replaced[workbook_rels] = TRY(patch::patch_relationships(text, removed_ids, new_relationships));
+    }
+    if (!new_overrides.empty() || !removed_overrides.empty()) {
+        std::string name(content_types_part);
+        std::string text = TRY(parts.current(name));
+        parts.replaced[name] = TRY(patch::patch_content_types(text, removed_overrides, new_overrides));
+    }
+
+    return package.rewrite(parts.replaced, removed, added);
+}
+
+} // namespace core::workbook

@@ -1,0 +1,312 @@
+#include "core/xlsx/xlsx.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "core/text/utf8.hpp"
+
+namespace core::workbook::patch {
+namespace utf8 = core::text::utf8;
+
+std::optional<CellBody> Change::body() const {
+    if (const auto* cell = std::get_if<CellBody>(&value))
+        return *cell;
+    if (const auto* style = std::get_if<Style>(&value); style && style->style) {
+        CellBody body;
+        body.style = style->style;
+        return body;
+    }
+    return std::nullopt;
+}
+
+std::string size_text(float value) {
+    double rounded = std::round(double(value) * 100.0) / 100.0;
+    if (rounded == 0)
+        rounded = 0; // no "-0"
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return "0";
+    return std::string(buffer, result.ptr);
+}
+
+std::string render(std::string_view prefix, CellRef at, const CellBody& body) {
+    std::string out = fmt::format("<{}c r=\"{}\"", prefix, at.a1());
+    if (body.style)
+        out += fmt::format(" s=\"{}\"", *body.style);
+    if (body.type)
+        out += fmt::format(" t=\"{}\"", *body.type);
+    if (!body.formula && !body.value && !body.inline_text) {
+        out += "/>";
+        return out;
+    }
+    out += '>';
+    if (body.formula)
+        out += fmt::format("<{0}f>{1}</{0}f>", prefix, xmltext::formula(*body.formula));
+    if (body.value)
+        out += fmt::format("<{0}v>{1}</{0}v>", prefix, xmltext::content(*body.value));
+    if (body.inline_text) {
+        out += fmt::format("<{0}is><{0}t{1}>{2}</{0}t></{0}is>", prefix,
+                           xmltext::needs_preserve(*body.inline_text) ? " xml:space=\"preserve\"" : "",
+                           xmltext::content(*body.inline_text));
+    }
+    out += fmt::format("</{}c>", prefix);
+    return out;
+}
+
+Result<std::optional<std::string>> row_tag(std::string_view tag, std::optional<std::pair<std::uint32_t, std::uint32_t>> span,
+                                           std::optional<float> height, TagForm form) {
+    AttributeEdits edits;
+    if (span) {
+        if (auto raw = TRY(attribute_value(tag, "spans"))) {
+            std::string_view text = *raw;
+            std::size_t colon = text.find(':');
+            if (colon != std::string_view::npos) {
+                auto low = scan::number(utf8::trim_white_space(text.substr(0, colon)));
+                auto high = scan::number(utf8::trim_white_space(text.substr(colon + 1)));
+                if (low && high) {
+                    std::string value = fmt::format("{}:{}", std::min<std::uint64_t>(*low, span->first + 1ULL),
+                                                    std::max<std::uint64_t>(*high, span->second + 1ULL));
+                    if (value != *raw)
+                        edits.emplace_back("spans", value);
+                }
+            }
+        }
+    }
+    if (height) {
+        edits.emplace_back("ht", size_text(*height));
+        edits.emplace_back("customHeight", "1");
+    }
+    if (edits.empty())
+        return std::optional<std::string>();
+    return std::optional<std::string>(TRY(rebuild_tag(tag, edits, form)));
+}
+
+namespace {
+
+std::string_view slice(std::string_view part, scan::Span span) { return part.substr(span.start, span.end - span.start); }
+
+std::string col_tag(std::string_view prefix, std::uint32_t column, float width) {
+    return fmt::format("<{}col min=\"{}\" max=\"{}\" width=\"{}\" customWidth=\"1\"/>", prefix, column + 1, column + 1,
+                       size_text(width));
+}
+
+// The cell's prefix: its tag name through the last colon.
+std::string cell_prefix(const std::string& name) {
+    std::size_t colon = name.rfind(':');
+    return colon == std::string::npos ? std::string() : name.substr(0, colon + 1);
+}
+
+Result<void> patch_columns(std::string_view part, const scan::SheetXml& xml, const SheetEdits& edits,
+                           std::vector<Replacement>& out) {
+    constexpr std::size_t end_key = std::numeric_limits<std::size_t>::max();
+    std::map<std::size_t, std::string> insertions;
+    const std::vector<scan::ColumnSpan> none;
+    const auto& spans = xml.cols ? xml.cols->spans : none;
+    for (const auto& [column, width] : edits.column_widths) {
+        bool covered = std::any_of(spans.begin(), spans.end(),
+                                   [&](const scan::ColumnSpan& s) { return s.first <= column && column <= s.last; });
+        if (covered)
+            continue;
+        auto next = std::find_if(spans.begin(), spans.end(), [&](const scan::ColumnSpan& s) { return s.first > column; });
+        insertions[next == spans.end() ? end_key : next->span.start] += col_tag(xml.prefix, column, width);
+    }
+    for (const auto& s : spans) {
+        auto first = edits.column_widths.lower_bound(s.first);
+        if (first == edits.column_widths.end() || first->first > s.last)
+            continue;
+        std::string_view tag = slice(part, s.span);
+        std::string text;
+        std::uint32_t cursor = s.first;
+        for (auto it = first; it != edits.column_widths.end() && it->first <= s.last; ++it) {
+            std::uint32_t c = it->first;
+            if (cursor < c)
+                text += TRY(rebuild_tag(tag, {{"min", std::to_string(cursor + 1)}, {"max", std::to_string(c)}}, TagForm::Empty));
+            text += TRY(rebuild_tag(tag,
+                                    {{"min", std::to_string(c + 1)}, {"max", std::to_string(c + 1)},
+                                     {"width", size_text(it->second)}, {"customWidth", "1"}},
+                                    TagForm::Empty));
+            cursor = c + 1;
+        }
+        if (cursor <= s.last)
+            text += TRY(rebuild_tag(tag, {{"min", std::to_string(cursor + 1)}, {"max", std::to_string(s.last + 1)}},
+                                    TagForm::Empty));
+        // A col written with its own end tag loses it with the tag it held.
+        std::size_t end = s.span.end;
+        std::string close = fmt::format("</{}>", TRY(tag_name(tag)));
+        if (!tag.ends_with("/>") && part.substr(end).starts_with(close))
+            end += close.size();
+        out.push_back({s.span.start, end, std::move(text)});
+    }
+    if (insertions.empty())
+        return {};
+    if (!xml.cols) {
+        std::string all;
+        for (const auto& [at, text] : insertions)
+            all += text;
+        out.push_back({xml.sheet_data->start, xml.sheet_data->start, fmt::format("<{0}cols>{1}</{0}cols>", xml.prefix, all)});
+    } else if (xml.cols->empty) {
+        std::string_view tag = part.substr(xml.cols->start, xml.cols->open_end - xml.cols->start);
+        std::string text = TRY(rebuild_tag(tag, {}, TagForm::Open));
+        for (const auto& [at, piece] : insertions)
+            text += piece;
+        text += fmt::format("</{}>", TRY(tag_name(tag)));
+        out.push_back({xml.cols->start, xml.cols->open_end, std::move(text)});
+    } else {
+        for (const auto& [at, text] : insertions)
+            out.push_back({at == end_key ? xml.cols->end : at, at == end_key ? xml.cols->end : at, text});
+    }
+    return {};
+}
+
+} // namespace
+
+Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) {
+    scan::SheetXml xml = TRY(scan::sheet(part));
+    if (!xml.sheet_data)
+        return std::unexpected(CoreError::convert("worksheet has no sheetData"));
+    std::map<std::uint32_t, const scan::ScannedRow*> rows;
+    for (const auto& row : xml.rows)
+        rows.try_emplace(row.index, &row);
+
+    std::map<std::uint32_t, std::vector<std::pair<CellRef, const Change*>>> grouped;
+    for (const auto& [at, change] : edits.changes)
+        grouped[at.row].emplace_back(at, &change);
+    for (const auto& [row, height] : edits.row_heights)
+        grouped.try_emplace(row);
+
+    std::vector<Replacement> out;
+    if (!edits.column_widths.empty())
+        TRY(patch_columns(part, xml, edits, out));
+
+    std::vector<std::string> new_rows_in_empty_data;
+    for (const auto& [index, changes] : grouped) {
+        std::vector<std::pair<CellRef, CellBody>> bodies;
+        for (const auto& [at, change] : changes)
+            if (auto body = change->body())
+                bodies.emplace_back(at, std::move(*body));
+        std::string cell_text;
+        for (const auto& [at, body] : bodies)
+            cell_text += render(xml.prefix, at, body);
+        std::optional<float> height;
+        if (auto h = edits.row_heights.find(index); h != edits.row_heights.end())
+            height = h->second;
+
+        auto existing = rows.find(index);
+        if (existing != rows.end() && !existing->second->empty) {
+            const scan::ScannedRow& row = *existing->second;
+            std::optional<std::uint32_t> low, high;
+            for (const auto& [at, change] : changes) {
+                auto cell = std::find_if(row.cells.begin(), row.cells.end(), [&](const scan::ScannedCell& c) { return c.at == at; });
+                if (cell != row.cells.end()) {
+                    std::visit(
+                        [&](const auto& v) {
+                            using T = std::decay_t<decltype(v)>;
+                            if constexpr (std::is_same_v<T, Change::Remove>) {
+                                out.push_back({cell->span.start, cell->span.end, ""});
+                            } else if constexpr (std::is_same_v<T, CellBody>) {
+                                out.push_back({cell->span.start, cell->span.end, render(xml.prefix, at, v)});
+                            }
+                        },
+                        change->value);
+                    if (const auto* value = std::get_if<Change::Value>(&change->value)) {
+                        if (!cell->formula)
+                            continue;
+                        std::string_view open = slice(part, cell->open);
+                        AttributeEdits attrs = {
+                            {"s", value->style ? std::optional<std::string>(std::to_string(*value->style)) : std::nullopt},
+                            {"t", value->type},
+                        };
+                        std::string text = TRY(rebuild_tag(open, attrs, TagForm::Open));
+                        text += utf8::sanitize(slice(part, cell->formula->span));
+                        std::string name = TRY(tag_name(open));
+                        std::string prefix = cell_prefix(name);
+                        if (value->value)
+                            text += fmt::format("<{0}v>{1}</{0}v>", prefix, xmltext::content(*value->value));
+                        text += fmt::format("</{}>", name);
+                        out.push_back({cell->span.start, cell->span.end, std::move(text)});
+                    } else if (const auto* style = std::get_if<Change::Style>(&change->value)) {
+                        std::string_view open = slice(part, cell->open);
+                        AttributeEdits attrs = {
+                            {"s", style->style ? std::optional<std::string>(std::to_string(*style->style)) : std::nullopt}};
+                        bool empty = cell->span.end == cell->open.end;
+                        out.push_back({cell->open.start, cell->open.end,
+                                       TRY(rebuild_tag(open, attrs, empty ? TagForm::Empty : TagForm::Open))});
+                    }
+                    continue;
+                }
+                auto body = change->body();
+                if (!body)
+                    continue;
+                auto after = std::find_if(row.cells.begin(), row.cells.end(),
+                                          [&](const scan::ScannedCell& c) { return c.at.column > at.column; });
+                std::size_t offset = after == row.cells.end() ? row.end : after->span.start;
+                out.push_back({offset, offset, render(xml.prefix, at, *body)});
+                low = low ? std::min(*low, at.column) : at.column;
+                high = high ? std::max(*high, at.column) : at.column;
+            }
+            std::optional<std::pair<std::uint32_t, std::uint32_t>> span;
+            if (low)
+                span.emplace(*low, *high);
+            std::string_view open = part.substr(row.start, row.open_end - row.start);
+            if (auto tag = TRY(row_tag(open, span, height, TagForm::Open)))
+                out.push_back({row.start, row.open_end, std::move(*tag)});
+            continue;
+        }
+        if (bodies.empty() && !height)
+            continue;
+        if (existing != rows.end()) {
+            const scan::ScannedRow& row = *existing->second;
+            std::string_view open = part.substr(row.start, row.open_end - row.start);
+            std::optional<std::pair<std::uint32_t, std::uint32_t>> span;
+            if (!bodies.empty())
+                span.emplace(bodies.front().first.column, bodies.back().first.column);
+            auto tag = TRY(row_tag(open, span, height, cell_text.empty() ? TagForm::Empty : TagForm::Open));
+            std::string text;
+            if (!cell_text.empty()) {
+                text = tag ? std::move(*tag) : TRY(rebuild_tag(open, {}, TagForm::Open));
+                text += cell_text;
+                text += fmt::format("</{}>", TRY(tag_name(open)));
+            } else {
+                text = std::move(*tag);
+            }
+            out.push_back({row.start, row.open_end, std::move(text)});
+            continue;
+        }
+        std::string text = fmt::format("<{}row r=\"{}\"", xml.prefix, index + 1);
+        if (height)
+            text += fmt::format(" ht=\"{}\" customHeight=\"1\"", size_text(*height));
+        if (cell_text.empty())
+            text += "/>";
+        else
+            text += fmt::format(">{}</{}row>", cell_text, xml.prefix);
+        if (xml.sheet_data->empty) {
+            new_rows_in_empty_data.push_back(std::move(text));
+            continue;
+        }
+        auto after = std::find_if(xml.rows.begin(), xml.rows.end(), [&](const scan::ScannedRow& r) { return r.index > index; });
+        std::size_t offset = after == xml.rows.end() ? xml.sheet_data->end : after->start;
+        out.push_back({offset, offset, std::move(text)});
+    }
+    if (xml.sheet_data->empty && !new_rows_in_empty_data.empty()) {
+        std::string_view tag = part.substr(xml.sheet_data->start, xml.sheet_data->open_end - xml.sheet_data->start);
+        std::string text = TRY(rebuild_tag(tag, {}, TagForm::Open));
+        for (const auto& row : new_rows_in_empty_data)
+            text += row;
+        text += fmt::format("</{}>", TRY(tag_name(tag)));
+        out.push_back({xml.sheet_data->start, xml.sheet_data->open_end, std::move(text)});
+    }
+    if (edits.dimension && xml.dimension) {
+        std::string_view tag = slice(part, *xml.dimension);
+        std::size_t end = xml.dimension->end;
+        std::string close = fmt::format("</{}>", TRY(tag_name(tag)));
+        if (!tag.ends_with("/>") && part.substr(end).starts_with(close))
+            end += close.size();
+        out.push_back({xml.dimension->start, end, TRY(rebuild_tag(tag, {{"ref", *edits.dimension}}, TagForm::Empty))});
+    }
+    return splice(part, std::move(out));
+}
+
+} // namespace core::workbook::patch

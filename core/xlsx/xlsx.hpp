@@ -1,0 +1,280 @@
+// The XLSX half of the workbook engine: the package container, the byte-offset
+// scan of workbook parts and the records its readers give, loading, and
+// saving by splicing byte ranges into the parts as they were read. No part is
+// ever rebuilt from a tree; untouched entries are copied raw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/error/core_error.hpp"
+#include "core/workbook/names.hpp"
+#include "core/workbook/workbook.hpp"
+
+namespace core::workbook {
+
+namespace package {
+
+// Part-name arithmetic of the package conventions: "/" separators, no
+// leading "/", compared byte for byte.
+std::string directory(std::string_view part);
+std::string rels_path(std::string_view part);
+std::string resolve(std::string_view directory, std::string_view target);
+std::string relative(std::string_view directory, std::string_view part);
+// "workbook package: {}" with the reason.
+CoreError zip_error(std::string_view reason);
+
+} // namespace package
+
+namespace xmltext {
+
+// Element content to text: references resolved outside CDATA, CDATA verbatim,
+// invalid UTF-8 as U+FFFD. `_xHHHH_` is left alone.
+std::string raw_text(std::string_view bytes);
+// References resolved; the text unchanged when any of them is malformed.
+std::string unescaped(std::string_view text);
+// Every `_xHHHH_` escape replaced by its character.
+std::string decode(std::string_view text);
+std::optional<char32_t> escape_at(std::string_view text, std::size_t offset);
+// Ready for element content: literal escapes protected, & < > escaped.
+std::string content(std::string_view text);
+std::string formula(std::string_view text);
+std::string attribute(std::string_view text);
+bool needs_preserve(std::string_view text);
+
+} // namespace xmltext
+
+namespace scan {
+
+struct Span {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+
+// The first attribute with a prefix and local name "id": (prefix, value).
+std::optional<std::pair<std::string, std::string>> prefixed_attr(std::string_view tag);
+std::optional<float> real(std::optional<std::string_view> text);
+// The text after the first ":" of a qualified name.
+std::string_view local_name(std::string_view name);
+// The qualified name of a start tag's text.
+std::string_view tag_qname(std::string_view tag);
+
+struct TypesXml {
+    std::vector<std::pair<std::string, Span>> overrides;
+    std::optional<std::size_t> root_end;
+    std::string prefix;
+};
+Result<TypesXml> content_types(std::string_view xml);
+
+struct RelEntry {
+    std::string id;
+    std::string rel_type;
+    std::string target;
+    Span span;
+    bool external = false;
+};
+struct RelsXml {
+    std::optional<std::size_t> root_end;
+    std::vector<RelEntry> entries;
+    std::string prefix;
+};
+Result<RelsXml> relationships(std::string_view xml);
+
+struct SharedXml {
+    std::string prefix;
+    std::vector<std::string> strings;
+    std::unordered_map<std::string, std::size_t> index;
+    Span root_span;
+    bool root_empty = false;
+    std::optional<std::size_t> root_end;
+};
+Result<SharedXml> shared_strings(std::string_view xml);
+
+struct SheetEntry {
+    std::string name;
+    std::string rel_id;
+    Span span;
+    std::uint32_t sheet_id = 0;
+    bool hidden = false;
+};
+struct WorkbookXml {
+    std::string prefix;
+    std::optional<std::string> rel_prefix;
+    std::vector<SheetEntry> sheets;
+    std::optional<std::size_t> sheets_end;
+    std::optional<Span> calc_pr;
+    std::size_t calc_pr_at = 0;
+};
+Result<WorkbookXml> workbook(std::string_view xml);
+
+struct Element {
+    std::size_t start = 0;
+    std::size_t open_end = 0;
+    std::size_t end = 0;
+    bool empty = false;
+};
+struct ColumnSpan {
+    Span span;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+};
+struct ColsElement : Element {
+    std::vector<ColumnSpan> spans;
+};
+struct ScannedFormula {
+    std::string text;
+    std::optional<std::string> formula_type;
+    std::optional<std::string> ref_range;
+    std::optional<std::uint32_t> shared_index;
+    Span span;
+};
+struct ScannedCell {
+    std::optional<std::string> cell_type;
+    std::optional<std::string> value;
+    std::optional<std::string> inline_text;
+    std::optional<ScannedFormula> formula;
+    std::optional<std::uint32_t> style;
+    CellRef at;
+    Span span;
+    Span open;
+};
+struct ScannedRow {
+    std::vector<ScannedCell> cells;
+    std::optional<float> height;
+    std::size_t start = 0;
+    std::size_t open_end = 0;
+    std::size_t end = 0;
+    std::uint32_t index = 0;
+    bool empty = false;
+};
+struct SheetXml {
+    std::optional<Span> dimension;
+    std::string prefix;
+    std::vector<ScannedRow> rows;
+    std::vector<ColumnWidth> columns;
+    std::optional<ColsElement> cols;
+    std::optional<float> default_col_width;
+    std::optional<float> base_col_width;
+    std::optional<float> default_row_height;
+    std::optional<Element> sheet_data;
+};
+Result<SheetXml> sheet(std::string_view xml);
+
+} // namespace scan
+
+// The model of one worksheet from its scan; never fails.
+Sheet build_sheet(std::string name, Origin origin, const scan::SheetXml& xml,
+                  const std::vector<std::string>& shared_strings, const style::Styles& styles);
+
+namespace patch {
+
+// The tag without brackets, "/" and trailing white space.
+Result<std::string> tag_text(std::string_view tag);
+Result<std::string> tag_name(std::string_view tag);
+// The value between the quotes as written; none without that attribute.
+Result<std::optional<std::string>> attribute_value(std::string_view tag, std::string_view name);
+
+struct CellBody {
+    std::optional<std::string> formula;
+    std::optional<std::string> value;
+    std::optional<std::string> inline_text;
+    std::optional<std::uint32_t> style;
+    std::optional<std::string> type;
+    friend bool operator==(const CellBody&, const CellBody&) = default;
+};
+
+struct Change {
+    struct Remove {
+        friend bool operator==(const Remove&, const Remove&) = default;
+    };
+    struct Value {
+        std::optional<std::string> value;
+        std::optional<std::uint32_t> style;
+        std::optional<std::string> type;
+        friend bool operator==(const Value&, const Value&) = default;
+    };
+    struct Style {
+        std::optional<std::uint32_t> style;
+        friend bool operator==(const Style&, const Style&) = default;
+    };
+    std::variant<Remove, CellBody, Value, Style> value;
+
+    // What is written for a cell that has no element yet.
+    std::optional<CellBody> body() const;
+    friend bool operator==(const Change&, const Change&) = default;
+};
+
+struct SheetEdits {
+    std::optional<std::string> dimension;
+    std::map<CellRef, Change> changes;
+    std::map<std::uint32_t, float> column_widths;
+    std::map<std::uint32_t, float> row_heights;
+};
+
+// 2 decimals, shortest text: 15, 20.25, 8.43.
+std::string size_text(float value);
+std::string render(std::string_view prefix, CellRef at, const CellBody& body);
+Result<std::optional<std::string>> row_tag(std::string_view tag, std::optional<std::pair<std::uint32_t, std::uint32_t>> span,
+                                           std::optional<float> height, TagForm form);
+Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits);
+
+struct NewSheet {
+    std::string name;
+    std::string relationship_id;
+    std::uint32_t sheet_id = 0;
+};
+Result<std::string> patch_workbook(std::string_view part, const std::vector<std::pair<std::size_t, std::string>>& renamed,
+                                   const std::vector<NewSheet>& new_sheets, bool full_calculation);
+Result<std::string> append_shared(std::string_view part, const scan::SharedXml& xml,
+                                  const std::vector<std::string>& texts, std::uint64_t references);
+// None when nothing in the part names a renamed sheet. Keys are folded names.
+Result<std::optional<std::string>> rename_part(std::string_view part, const names::RenameMap& renames);
+Result<std::string> patch_content_types(std::string_view part, const std::vector<std::string>& removed,
+                                        const std::vector<std::pair<std::string, std::string>>& added);
+struct NewRelationship {
+    std::string id;
+    std::string type;
+    std::string target;
+};
+Result<std::string> patch_relationships(std::string_view part, const std::vector<std::string>& removed,
+                                        const std::vector<NewRelationship>& added);
+
+} // namespace patch
+
+namespace structure {
+
+inline constexpr std::uint32_t row_limit = 1048576;
+inline constexpr std::uint32_t column_limit = 16384;
+
+std::optional<std::uint32_t> point(std::uint32_t index, std::uint32_t limit, const Shift& shift);
+std::optional<CellRef> cell(CellRef at, const Shift& shift);
+std::optional<std::pair<std::uint32_t, std::uint32_t>> span(std::uint32_t low, std::uint32_t high, std::uint32_t limit,
+                                                             const Shift& shift);
+std::optional<std::string> area_text(std::string_view text, const Shift& shift);
+std::optional<std::string> sqref_text(std::string_view text, const Shift& shift);
+std::optional<ShiftBlocker> blocker_for(std::string_view name, bool in_extension);
+// The part rewritten for the shift, or why it cannot be.
+std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool own, const Target& target);
+bool chart_mentions(std::string_view part, const Target& target);
+bool pivot_mentions(std::string_view part, const Target& target);
+
+} // namespace structure
+
+namespace template_parts {
+// The empty worksheet every added sheet starts from.
+std::string_view empty_worksheet();
+// The stylesheet of a workbook without one.
+std::string_view default_styles();
+} // namespace template_parts
+
+} // namespace core::workbook
