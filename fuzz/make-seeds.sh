@@ -90,6 +90,14 @@ done
 printf 'data:image/png;base64,%s' "$(head -c 200 doc.pdf | base64 -w 76)" >"$out/data_uri/png"
 printf ' data:image/JPG;base64,%s' "$(head -c 31 doc.pdf | base64 -w 0)" >"$out/data_uri/jpg"
 printf 'color: #ff0000; background-color: rgba(0, 128, 255, 0.5); font-family: "Times New Roman", serif; margin-left: -12pt; width: 96px; page-break-before: always' >"$out/data_uri/style"
+# Delimited texts: LibreOffice's CSV of the workbook, the same in windows-1251
+# and UTF-16, semicolons, quotes and a clipboard-like paste.
+mkdir -p "$out/csv"
+$soffice --convert-to csv book.fods >/dev/null 2>&1 && cp book.csv "$out/csv/"
+printf 'Nomi;Soni\n"Жами; hammasi";"1 250"\n"a ""b"" c";=SUM(B1:B2)\n' >"$out/csv/semicolons"
+iconv -f UTF-8 -t WINDOWS-1251 "$out/csv/semicolons" >"$out/csv/cp1251"
+iconv -f UTF-8 -t UTF-16 "$out/csv/semicolons" >"$out/csv/utf16"
+printf '1\t2,5\t12.5%%\n"x\ny"\tTRUE\t=a1*2\r\n' >"$out/csv/clipboard"
 # A small language file: Debian's English data without its word list.
 mkdir -p tessdata && (cd tessdata && combine_tessdata -u /usr/share/tesseract-ocr/5/tessdata/eng.traineddata eng. >/dev/null 2>&1 \
     && rm -f eng.lstm-word-dawg && combine_tessdata eng. >/dev/null 2>&1)
