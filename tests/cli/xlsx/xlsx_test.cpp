@@ -1,0 +1,167 @@
+// Workbooks made by python3-openpyxl and by LibreOffice Calc, read through
+// the command line: values against Calc's own CSV export, and a resave that
+// leaves the archive as it was.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "core/plain_text/delimited.hpp"
+#include "core/workbook/workbook.hpp"
+#include "tests/support/cli.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_package.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace wb = core::workbook;
+
+// Merged cells, a conditional format, a validation, a hyperlink, a defined
+// name and a chart, beside numbers, texts and formulas over two sheets.
+constexpr std::string_view rich_script = R"py(
+import sys, openpyxl
+from openpyxl.formatting.rule import CellIsRule
+from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.chart import BarChart, Reference
+from openpyxl.styles import PatternFill, Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for i in range(1, 11):
+    ws.cell(row=i, column=1, value=i * 1.5)
+    ws.cell(row=i, column=2, value=f"=A{i}*2")
+    ws.cell(row=i, column=3, value=f"item {i}")
+ws["D1"] = "=SUM(A1:A10)"
+ws["D2"] = "=AVERAGE(B1:B10)"
+ws["D3"] = '=IF(A1>1,"big","small")'
+ws["D4"] = True
+ws["D5"] = "=1/0"
+ws["A1"].font = Font(bold=True)
+ws["A2"].number_format = "0.00"
+ws.merge_cells("E1:F2")
+ws["E1"] = "merged"
+ws.conditional_formatting.add("A1:A10", CellIsRule(operator="greaterThan", formula=["5"], fill=PatternFill("solid", start_color="FFFF00")))
+dv = DataValidation(type="whole", operator="between", formula1="0", formula2="100")
+ws.add_data_validation(dv)
+dv.add("G1:G5")
+ws["H1"] = "link"
+ws["H1"].hyperlink = "#Data!A5"
+wb.defined_names.append(DefinedName("total", attr_text="Data!$A$1:$A$10"))
+s2 = wb.create_sheet("Жами")
+s2["A1"] = "=Data!D1*2"
+s2["A2"] = '=COUNTIF(Data!A1:A10,">5")'
+s2["A3"] = "Кирилл"
+ch = BarChart()
+ch.add_data(Reference(ws, min_col=1, min_row=1, max_row=10))
+ws.add_chart(ch, "J2")
+wb.save(sys.argv[1])
+)py";
+
+class CliXlsx : public testing::Test {
+protected:
+    void SetUp() override {
+        test_support::write_file(m_dir / "rich.py", rich_script);
+        // Debian's python3 carries python3-openpyxl; another python3 may come first on PATH.
+        ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 rich.py openpyxl.xlsx"), 0);
+    }
+
+    int soffice(const std::string& arguments) {
+        return test_support::run_in(m_dir.path(), "soffice -env:UserInstallation=file://" + (m_dir / "profile").string() +
+                                                      " --headless " + arguments + " >/dev/null 2>&1");
+    }
+
+    std::string cli(const std::string& arguments) {
+        auto run = test_support::run_cli(arguments);
+        EXPECT_EQ(run.status, 0) << arguments << "\n" << run.out;
+        return run.out;
+    }
+
+    std::string path(std::string_view name) const { return "'" + (m_dir / name).string() + "'"; }
+
+    test_support::TempDir m_dir;
+};
+
+void expect_same_values(const wb::Sheet& sheet, const std::vector<std::vector<std::string>>& rows) {
+    std::size_t compared = 0;
+    for (std::uint32_t r = 0; r < rows.size(); ++r) {
+        for (std::uint32_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& expected = rows[r][c];
+            const wb::Cell* cell = sheet.cell({r, c});
+            std::string where = fmt::format("{}!{}", sheet.name, wb::CellRef{r, c}.a1());
+            if (!cell || cell->value.is_empty()) {
+                EXPECT_EQ(expected, "") << where;
+                continue;
+            }
+            ++compared;
+            const wb::CellValue& v = cell->value;
+            switch (v.kind()) {
+            case wb::CellValue::Kind::Number: {
+                double parsed = 0;
+                auto [end, error] = std::from_chars(expected.data(), expected.data() + expected.size(), parsed);
+                ASSERT_TRUE(error == std::errc() && end == expected.data() + expected.size()) << where << " " << expected;
+                EXPECT_NEAR(v.as_number(), parsed, 1e-12 * std::max(1.0, std::fabs(parsed))) << where;
+                break;
+            }
+            case wb::CellValue::Kind::Bool: EXPECT_EQ(expected, v.as_bool() ? "TRUE" : "FALSE") << where; break;
+            default: EXPECT_EQ(expected, v.as_text()) << where; break;
+            }
+        }
+    }
+    EXPECT_GE(compared, 3u) << sheet.name;
+}
+
+TEST_F(CliXlsx, LibreOfficeWorkbookValuesMatchItsCsvExportAndResaveIsByteIdentical) {
+    ASSERT_EQ(soffice("--convert-to xlsx:\"Calc MS Excel 2007 XML\" --outdir calc openpyxl.xlsx"), 0);
+    // Every sheet as raw values (not as shown), UTF-8, one file per sheet.
+    ASSERT_EQ(soffice("--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
+                      "--outdir csv calc/openpyxl.xlsx"),
+              0);
+    auto book = wb::Workbook::open(m_dir / "calc/openpyxl.xlsx");
+    ASSERT_TRUE(book) << book.error().text();
+    ASSERT_EQ(book->sheets.size(), 2u);
+    for (const auto& sheet : book->sheets) {
+        auto csv = test_support::read_file(m_dir / "csv" / ("openpyxl-" + sheet.name + ".csv"));
+        expect_same_values(sheet, core::document::delimited::rows(csv, ',', 10000));
+    }
+
+    cli("xlsx resave " + path("calc/openpyxl.xlsx") + " " + path("same.xlsx"));
+    EXPECT_EQ(test_support::read_file(m_dir / "same.xlsx"), test_support::read_file(m_dir / "calc/openpyxl.xlsx"));
+    EXPECT_EQ(test_support::zipinfo_fields(m_dir / "same.xlsx"), test_support::zipinfo_fields(m_dir / "calc/openpyxl.xlsx"));
+    EXPECT_TRUE(test_support::succeeds("zipcmp " + path("same.xlsx") + " " + path("calc/openpyxl.xlsx")));
+}
+
+TEST_F(CliXlsx, DumpAndEvalOfAnOpenpyxlWorkbookWithoutCachedValues) {
+    std::string dump = cli("xlsx dump " + path("openpyxl.xlsx"));
+    EXPECT_NE(dump.find("sheet 1 \"Data\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  A2 number 3 format \"0.00\" shows \"3.00\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  D1 number 82.5 formula =SUM(A1:A10) shows \"82.5\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  D3 text \"big\" formula =IF(A1>1,\"big\",\"small\") shows \"big\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  D4 bool TRUE shows \"TRUE\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("sheet 2 \"Жами\"\n  A1 number 165 formula =Data!D1*2"), std::string::npos) << dump;
+
+    std::string all = cli("xlsx eval " + path("openpyxl.xlsx"));
+    EXPECT_NE(all.find("\"Data\"!D5 error #DIV/0!\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("\"Жами\"!A2 number 7\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("A3 text \"Кирилл\""), std::string::npos) << all;
+    EXPECT_EQ(cli("xlsx eval " + path("openpyxl.xlsx") + " \"'жами'!A1\""), "\"Жами\"!A1 number 165\n");
+    auto missing = test_support::run_cli("xlsx eval " + path("openpyxl.xlsx") + " Nowhere!A1");
+    EXPECT_EQ(missing.status, 1);
+
+    cli("xlsx resave " + path("openpyxl.xlsx") + " " + path("copy.xlsx"));
+    EXPECT_EQ(test_support::read_file(m_dir / "copy.xlsx"), test_support::read_file(m_dir / "openpyxl.xlsx"));
+}
+
+TEST_F(CliXlsx, HostileFilesFailWithAMessage) {
+    test_support::write_file(m_dir / "junk.xlsx", "PK\x03\x04 not really a zip");
+    auto run = test_support::run_cli("xlsx dump " + path("junk.xlsx"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("workbook package: "), std::string::npos) << run.out;
+}
+
+} // namespace
