@@ -152,6 +152,8 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
     if (auto id = first_val(leftover, "pStyle"))
         style_id = std::string(*id);
     format.role = read_role(leftover, m_parts.styles, style_id);
+    if (m_looks)
+        format.look = m_looks->paragraph(style_id, m_cell_text);
 
     std::optional<std::string_view> own_id;
     std::optional<std::uint8_t> own_level;
@@ -265,12 +267,32 @@ std::size_t grid_span(const xml::Element* cell_properties, std::size_t column) {
     return std::min(static_cast<std::size_t>(*span), left);
 }
 
+// The grid's columns: the declared grid, or the widest row when wider.
+std::size_t grid_columns(const xml::Element& tbl, const std::vector<const xml::Element*>& rows) {
+    const auto* grid = tbl.child("tblGrid");
+    std::size_t columns = grid ? static_cast<std::size_t>(std::ranges::count_if(grid->elements(), [](const xml::Element& e) {
+        return e.is("gridCol");
+    }))
+                               : 0;
+    for (const auto* row : rows) {
+        std::size_t width = 0;
+        for (const auto* cell : content_children(*row, "tc"))
+            width += grid_span(cell->child("tcPr"), width);
+        columns = std::max(columns, width);
+    }
+    return columns;
+}
+
 } // namespace
 
 Result<Table> Reader::table(const xml::Element& tbl) {
     auto skeleton = properties_only(tbl, {"tblPr", "tblGrid"});
     Table table;
-    for (const auto* row_element : content_children(tbl, "tr")) {
+    auto row_elements = content_children(tbl, "tr");
+    std::optional<TableLooks> looks;
+    if (m_looks)
+        looks = m_looks->table(tbl, row_elements.size(), grid_columns(tbl, row_elements));
+    for (const auto* row_element : row_elements) {
         auto row_head = properties_only(*row_element, {"tblPrEx", "trPr"});
         Row row;
         row.native = docx_native(row_head);
@@ -280,8 +302,16 @@ Result<Table> Reader::table(const xml::Element& tbl) {
             Cell cell;
             cell.native = docx_native(cell_head);
             row_head.push(std::move(cell_head));
-            cell.paragraphs = paragraphs(TRY(blocks(*cell_element, true)));
             cell.span = grid_span(cell_element->child("tcPr"), column);
+            std::optional<TableLooks::CellResult> look;
+            if (looks) {
+                look = looks->cell(table.rows.size(), column, cell.span, cell_element->child("tcPr"));
+                cell.look = look->look;
+                m_cell_text = &look->text;
+            }
+            auto cell_blocks = blocks(*cell_element, true);
+            m_cell_text = nullptr;
+            cell.paragraphs = paragraphs(TRY(std::move(cell_blocks)));
             column += cell.span;
             row.cells.push_back(std::move(cell));
         }

@@ -20,7 +20,9 @@ Result<Document> read(std::span<const std::byte> bytes) {
     if (!body)
         return fail(CoreError::convert("not a word document: missing w:body"));
 
+    auto looks = TRY(Looks::load(package, parts));
     Reader reader(package, parts);
+    reader.use_looks(&looks);
     const xml::Element* section = nullptr;
     for (const auto& child : body->elements()) {
         if (child.is("sectPr"))
@@ -35,6 +37,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
     document.section = std::move(extras.section);
     document.notes = std::move(extras.notes);
     document.comments = std::move(extras.comments);
+    document.fonts = looks.fonts();
     document.source = SharedBytes::copy_of(bytes);
     document.origin = DocFormat::Docx;
     return document;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/docx/looks.hpp"
 #include "core/docx/numbering.hpp"
 #include "core/docx/parts.hpp"
 #include "core/document/edit.hpp"
@@ -53,6 +54,8 @@ struct Extras {
 class Reader {
 public:
     Reader(const package::Package& package, const Parts& parts) : m_package(package), m_parts(parts) {}
+    // Paragraphs and cells get the looks' styles; without, their looks stay empty.
+    void use_looks(const Looks* looks) { m_looks = looks; }
 
     // Makes a part current (its relationships resolve links and pictures);
     // none when the package has no such part.
@@ -113,6 +116,8 @@ private:
     edit::ListCounter m_shown;       // the body's numbers as the model counts them
     std::unordered_map<std::string, std::size_t> m_note_index;
     std::unordered_map<std::string, std::size_t> m_comment_index;
+    const Looks* m_looks = nullptr;
+    const StyleLook* m_cell_text = nullptr;  // the table style's text look while a cell is read
 };
 
 } // namespace core::document::docx

@@ -177,7 +177,10 @@ Result<Written> write_reporting(const Document& document) {
 
     std::optional<Previous> previous;
     if (reuse) {
+        // Read as the document was, so unchanged bands compare equal.
+        auto looks = TRY(Looks::load(package, parts));
         Reader reader(package, parts);
+        reader.use_looks(&looks);
         auto extras = TRY(reader.extras(source_section ? &*source_section : nullptr));
         previous = Previous{std::move(extras), reader.take_images()};
     }

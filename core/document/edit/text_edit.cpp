@@ -108,8 +108,10 @@ Paragraph split_paragraph(Paragraph& paragraph, std::size_t offset) {
 
     bool moved_text = std::ranges::any_of(next.runs, [](const Run& r) { return !r.text.empty(); });
     auto kind = next.format.role.kind;
-    if (!moved_text && (kind == Role::Kind::Title || kind == Role::Kind::Heading))
+    if (!moved_text && (kind == Role::Kind::Title || kind == Role::Kind::Heading)) {
         next.format.role = Role::normal();
+        next.format.look = {};
+    }
     return next;
 }
 
