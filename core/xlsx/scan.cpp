@@ -1,14 +1,11 @@
 #include "core/xlsx/xlsx.hpp"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <charconv>
-#include <memory>
 
 #include <fmt/format.h>
 
-#include "core/package/expat_parser.hpp"
+#include "core/package/xml_events.hpp"
 #include "core/text/utf8.hpp"
 #include "core/xlsx/attributes.hpp"
 
@@ -45,55 +42,6 @@ std::optional<std::string> declared_encoding(std::string_view xml) {
     return name;
 }
 
-struct WalkState {
-    std::string_view xml;
-    const std::function<void(const Event&)>* handler = nullptr;
-    XML_Parser parser = nullptr;
-    std::size_t depth = 0;
-    bool pending_empty = false;
-};
-
-void on_start(void* data, const XML_Char*, const XML_Char**) {
-    auto& state = *static_cast<WalkState*>(data);
-    auto start = std::size_t(XML_GetCurrentByteIndex(state.parser));
-    auto after = start + std::size_t(XML_GetCurrentByteCount(state.parser));
-    Event event;
-    event.start = start;
-    event.after = after;
-    event.depth = state.depth;
-    event.tag = state.xml.substr(start, after - start);
-    event.empty = event.tag.ends_with("/>");
-    (*state.handler)(event);
-    if (event.empty)
-        state.pending_empty = true;
-    else
-        ++state.depth;
-}
-
-void on_end(void* data, const XML_Char*) {
-    auto& state = *static_cast<WalkState*>(data);
-    if (state.pending_empty) {
-        // The parser's own end event of an empty-element tag.
-        state.pending_empty = false;
-        return;
-    }
-    if (state.depth > 0)
-        --state.depth;
-    auto start = std::size_t(XML_GetCurrentByteIndex(state.parser));
-    auto after = start + std::size_t(XML_GetCurrentByteCount(state.parser));
-    Event event;
-    event.end = true;
-    event.start = start;
-    event.after = after;
-    event.depth = state.depth;
-    std::string_view tag = state.xml.substr(start, after - start);
-    std::string_view name = tag.substr(std::min<std::size_t>(2, tag.size()));
-    while (!name.empty() && (name.back() == '>' || is_xml_space(name.back())))
-        name.remove_suffix(1);
-    event.tag = local_name(name);
-    (*state.handler)(event);
-}
-
 } // namespace
 
 Result<void> walk(std::string_view xml, const std::function<void(const Event&)>& handler) {
@@ -101,29 +49,39 @@ Result<void> walk(std::string_view xml, const std::function<void(const Event&)>&
         return std::unexpected(malformed("UTF-16 parts are not read"));
     if (auto encoding = declared_encoding(xml); encoding && encoding->starts_with("utf-16"))
         return std::unexpected(malformed(fmt::format("the part declares {}", *encoding)));
-    core::document::xml::ExpatParser parser(XML_ParserCreate("UTF-8"));
-    if (!parser)
-        return std::unexpected(malformed("out of memory"));
-    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    WalkState state;
-    state.xml = xml;
-    state.handler = &handler;
-    state.parser = parser.get();
-    XML_SetUserData(parser.get(), &state);
-    XML_SetElementHandler(parser.get(), on_start, on_end);
-    constexpr std::size_t chunk = std::size_t{1} << 26;
-    std::size_t at = 0;
-    do {
-        std::size_t length = std::min(chunk, xml.size() - at);
-        bool last = at + length == xml.size();
-        if (XML_Parse(parser.get(), xml.data() + at, int(length), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-            return std::unexpected(malformed(fmt::format(
-                "{} at line {}", XML_ErrorString(XML_GetErrorCode(parser.get())),
-                XML_GetCurrentLineNumber(parser.get()))));
-        }
-        at += length;
-    } while (at < xml.size());
-    return {};
+    namespace xml_events = core::document::xml;
+    xml_events::EventOptions options;
+    options.namespaces = false;
+    options.value_ranges = false;
+    options.error_prefix = "malformed workbook xml: ";
+    std::size_t depth = 0;
+    return xml_events::read_events(
+        xml,
+        [&](const xml_events::Event& e) -> Result<void> {
+            using Kind = xml_events::Event::Kind;
+            if (e.kind != Kind::Start && e.kind != Kind::Empty && e.kind != Kind::End)
+                return {};
+            Event event;
+            event.start = e.range.begin;
+            event.after = e.range.end;
+            if (e.kind == Kind::End) {
+                if (depth > 0)
+                    --depth;
+                event.end = true;
+                event.depth = depth;
+                event.tag = local_name(e.name.qualified);
+                handler(event);
+                return {};
+            }
+            event.empty = e.kind == Kind::Empty;
+            event.depth = depth;
+            event.tag = xml.substr(event.start, event.after - event.start);
+            handler(event);
+            if (!event.empty)
+                ++depth;
+            return {};
+        },
+        options);
 }
 
 std::string_view local_name(std::string_view name) {

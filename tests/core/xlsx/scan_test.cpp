@@ -50,6 +50,7 @@ TEST(Scanner, RefusesMalformedAndUtf16) {
         "</a>",
         "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
         "\xFF\xFE<\0a\0/\0>\0",
+        "<!DOCTYPE a [<!ENTITY x 'yyyy'>]><a>&x;</a>",
     };
     for (auto xml : bad) {
         auto walked = scan::walk(xml, [](const scan::Event&) {});
