@@ -285,7 +285,8 @@ std::optional<Face> FontCatalog::system_face(std::string_view family, bool bold,
     return face;
 }
 
-Face FontCatalog::face(std::optional<std::string_view> family, bool bold, bool italic) const {
+Face FontCatalog::face(std::optional<std::string_view> family, bool bold, bool italic,
+                       std::optional<Generic> generic) const {
     if (!family || family->empty())
         return builtin_face(Generic::Sans, bold, italic);
     std::string wanted = lower(*family);
@@ -295,14 +296,14 @@ Face FontCatalog::face(std::optional<std::string_view> family, bool bold, bool i
     if (auto found = system_face(wanted, bold, italic))
         return *found;
     if (m_system.empty())
-        return builtin_face(guess_generic(*family), bold, italic);
+        return builtin_face(generic.value_or(guess_generic(*family)), bold, italic);
     if (auto stand_in = metric_compatible(wanted))
         if (auto found = system_face(*stand_in, bold, italic))
             return *found;
     for (const auto& alias : fontconfig_aliases(*family))
         if (auto found = system_face(alias, bold, italic))
             return *found;
-    return builtin_face(guess_generic(*family), bold, italic);
+    return builtin_face(generic.value_or(guess_generic(*family)), bold, italic);
 }
 
 std::optional<Face> FontCatalog::covering(std::u32string_view chars, Generic generic, bool bold, bool italic) const {

@@ -69,9 +69,11 @@ public:
     // Built-in families by name first, then a system face of that family, then
     // a metric-compatible stand-in (Calibri → Carlito, Arial → Liberation Sans,
     // …), then a family fontconfig offers for the name, else the built-in face
-    // of the generic family guessed from the name; with no name, Noto Sans.
+    // of `generic` (what a document's font table says of the name), or of the
+    // generic family guessed from the name; with no name, Noto Sans.
     // Safe from any thread.
-    Face face(std::optional<std::string_view> family, bool bold, bool italic) const;
+    Face face(std::optional<std::string_view> family, bool bold, bool italic,
+              std::optional<Generic> generic = std::nullopt) const;
     // The system face fontconfig ranks best for the generic family and style
     // that has a glyph for every one of `chars`; none when no face has them all.
     std::optional<Face> covering(std::u32string_view chars, Generic generic, bool bold, bool italic) const;

@@ -21,6 +21,7 @@ namespace core::pdf_export {
 struct Item {
     std::string text;                          // empty for a picture
     std::shared_ptr<const ShapingFace> face;   // text only
+    std::vector<std::shared_ptr<const ShapingFace>> script_faces; // the style's faces for other scripts
     float size = 11;
     Rgb color;
     bool underline = false, strike = false, slant = false;

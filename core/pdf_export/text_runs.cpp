@@ -109,6 +109,9 @@ std::shared_ptr<const ShapingFace> FaceFallback::choose(const Item& item, const 
                                                         bool italic) {
     if (covers(*item.face, chars))
         return item.face;
+    for (const auto& face : item.script_faces)
+        if (covers(*face, chars))
+            return face;
     std::string style = fmt::format("{}|{}|{}", static_cast<int>(fonts::guess_generic(item.face->face().family)), bold, italic);
     auto& used = m_used[style];
     for (const auto& face : used)

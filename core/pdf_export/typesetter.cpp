@@ -6,6 +6,7 @@
 
 #include "core/document/edit.hpp"
 #include "core/document/metrics.hpp"
+#include "core/text/ascii.hpp"
 
 namespace core::pdf_export {
 namespace doc = core::document;
@@ -72,12 +73,34 @@ std::shared_ptr<const ShapingFace> Typesetter::open(const fonts::Face& face) {
     return slot;
 }
 
+namespace {
+
+// What the document's font table says of a face it names, for a machine that lacks it.
+std::optional<fonts::Generic> table_generic(const doc::Document& document, std::string_view family) {
+    for (const auto& entry : document.fonts) {
+        if (!entry.family || !text::equals_ignoring_ascii_case(entry.name, family))
+            continue;
+        switch (*entry.family) {
+        case doc::FontFamily::Serif: return fonts::Generic::Serif;
+        case doc::FontFamily::Sans: return fonts::Generic::Sans;
+        case doc::FontFamily::Mono: return fonts::Generic::Mono;
+        default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+Rgb rgb(const doc::Rgb& c) { return {c.red, c.green, c.blue}; }
+
+} // namespace
+
 std::shared_ptr<const ShapingFace> Typesetter::face(const std::optional<std::string>& family, bool bold, bool italic) {
     std::string key = fmt::format("{}|{}|{}", family.value_or(""), bold, italic);
     auto found = m_faces.find(key);
     if (found != m_faces.end())
         return found->second.first;
-    auto shaping = open(m_catalog.face(family ? std::optional<std::string_view>(*family) : std::nullopt, bold, italic));
+    auto shaping = open(family ? m_catalog.face(*family, bold, italic, table_generic(m_document, *family))
+                               : m_catalog.face(std::nullopt, bold, italic));
     int id = m_builder.add_font(shaping);
     m_faces.emplace(key, std::make_pair(shaping, id));
     return shaping;
@@ -97,14 +120,24 @@ LaidParagraph Typesetter::lay_out(const doc::Paragraph& paragraph, float width, 
 LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, std::optional<std::size_t> number,
                                   bool in_note) {
     const doc::ParagraphFormat& format = paragraph.format;
+    // The paragraph style's look, where the source gives one, stands in for the role's defaults.
+    const doc::StyleLook& look = format.look;
     LaidParagraph laid;
-    bool role_bold = format.role.is(doc::Role::Kind::Title) || format.role.is(doc::Role::Kind::Heading);
-    bool role_italic = format.role.is(doc::Role::Kind::Quote);
+    bool role_bold = look.bold.value_or(format.role.is(doc::Role::Kind::Title) || format.role.is(doc::Role::Kind::Heading));
+    bool role_italic = look.italic.value_or(format.role.is(doc::Role::Kind::Quote));
     std::optional<std::string> role_family;
-    if (format.role.is(doc::Role::Kind::Code))
+    if (look.font)
+        role_family = *look.font->name();
+    else if (format.role.is(doc::Role::Kind::Code))
         role_family = "Noto Sans Mono";
+    // Faces the style names for Chinese, Japanese and Korean, and for complex
+    // scripts: tried first for characters the run's own face lacks.
+    std::vector<std::optional<std::string>> script_families;
+    for (const auto& named : {look.east_asia_font, look.complex_font})
+        if (named)
+            script_families.push_back(*named->name());
     auto size_of = [&](const doc::RunStyle& style) {
-        if (in_note && !style.size)
+        if (in_note && !style.size && !format.look.size)
             return style.vertical == doc::baseline ? note_size : note_size * 0.65f;
         return doc::glyph_size(format, style);
     };
@@ -116,10 +149,13 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
             family = *style.font->name();
         Item item;
         item.text = std::move(text);
-        item.face = face(family, style.bold || role_bold, style.italic || role_italic);
+        bool bold = style.bold || role_bold, italic = style.italic || role_italic;
+        item.face = face(family, bold, italic);
+        for (const auto& script_family : script_families)
+            item.script_faces.push_back(face(script_family, bold, italic));
         item.slant = item.face->face().synthetic_italic;
         item.size = size_of(style);
-        item.color = style.color ? Rgb{style.color->red, style.color->green, style.color->blue} : black;
+        item.color = style.color ? rgb(*style.color) : look.color ? rgb(*look.color) : black;
         item.underline = style.underline;
         item.strike = style.strike;
         if (style.highlight)
@@ -195,9 +231,9 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
     laid.left = doc::left_indent(format);
     laid.right = format.indent_right;
     laid.first_indent = format.first_line_indent;
-    laid.space_before = format.space_before.value_or(in_note ? 0 : default_space_before(format.role));
-    laid.space_after = format.space_after.value_or(in_note ? 2 : default_space_after(format.role));
-    laid.line_spacing = format.line_spacing.value_or(1.0f);
+    laid.space_before = format.space_before.value_or(look.space_before.value_or(in_note ? 0 : default_space_before(format.role)));
+    laid.space_after = format.space_after.value_or(look.space_after.value_or(in_note ? 2 : default_space_after(format.role)));
+    laid.line_spacing = format.line_spacing.value_or(look.line_spacing.value_or(1.0f));
     if (laid.line_spacing <= 0 || laid.line_spacing > 10)
         laid.line_spacing = 1;
     laid.align = format.align;
@@ -375,9 +411,9 @@ void Typesetter::finish_page() {
     }
 }
 
-void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<std::size_t> number) {
+void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note) {
     // Lines are made and drawn one at a time: a long paragraph never holds all its lines.
-    LaidParagraph laid = prepare(paragraph, m_width, number);
+    LaidParagraph laid = prepare(paragraph, m_width, number, in_note);
     if (m_page_has_body)
         m_y += laid.space_before;
     LineFiller filler(laid.items, laid.first_width, laid.width);
@@ -439,7 +475,7 @@ Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::ve
         column = end;
         if (w <= 0)
             continue;
-        CellLayout cell{x, w, {}, {}};
+        CellLayout cell{x, w, row.cells[c].look ? &*row.cells[c].look : nullptr, {}, {}};
         for (const auto& paragraph : row.cells[c].paragraphs)
             cell.paragraphs.push_back(lay_out(paragraph, w - 2 * cell_padding, std::nullopt));
         // Each line with the paragraph spacing around it, so a row can be cut between any two.
@@ -459,6 +495,24 @@ Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::ve
         laid.cells.push_back(std::move(cell));
     }
     return laid;
+}
+
+// A cell without a look of its own gets the plain grid; one with a look draws
+// only the edges it has.
+void Typesetter::draw_borders(const CellLayout& cell, float top, float height) {
+    if (!cell.look) {
+        m_builder.stroke_rect(cell.x, top, cell.width, height, 0.5f, border_grey);
+        return;
+    }
+    auto edge = [&](const std::optional<doc::BorderLine>& border, float x1, float y1, float x2, float y2) {
+        if (border && border->width > 0)
+            m_builder.line(x1, y1, x2, y2, std::min(border->width, 12.0f), border->color ? rgb(*border->color) : black);
+    };
+    float right = cell.x + cell.width, bottom = top + height;
+    edge(cell.look->top, cell.x, top, right, top);
+    edge(cell.look->bottom, cell.x, bottom, right, bottom);
+    edge(cell.look->left, cell.x, top, cell.x, bottom);
+    edge(cell.look->right, right, top, right, bottom);
 }
 
 // Draws the cells' lines from `next` on that fit in `room` (all of them when
@@ -486,9 +540,14 @@ float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool fo
     }
     if (whole)
         slice = std::max(slice, row.height);
+    // Shading first, then borders, so a neighbour's fill never covers a shared edge.
+    for (const auto& cell : row.cells)
+        if (cell.look && cell.look->fill)
+            m_builder.fill_rect(cell.x, m_y, cell.width, slice, rgb(*cell.look->fill));
+    for (const auto& cell : row.cells)
+        draw_borders(cell, m_y, slice);
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
         auto& cell = row.cells[c];
-        m_builder.stroke_rect(cell.x, m_y, cell.width, slice, 0.5f, border_grey);
         float y = m_y + cell_padding;
         for (std::size_t k = cell.next; k < ends[c]; ++k) {
             const auto& slot = cell.slots[k];
@@ -591,8 +650,32 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
             place_paragraph(doc::Paragraph::plain(native->text), std::nullopt);
         }
     }
+    place_endnotes();
     finish_page();
     return m_page;
+}
+
+// Endnotes follow the body below a short rule, each led by its mark, set as footnotes are.
+void Typesetter::place_endnotes() {
+    if (m_document.endnotes.empty())
+        return;
+    if (m_page_has_body && m_y + 12 > m_bottom - m_notes_height) {
+        finish_page();
+        new_page();
+    }
+    m_builder.line(m_left, m_y + 6, m_left + 144, m_y + 6, 0.5f, black);
+    m_y += 12;
+    m_page_has_body = true;
+    for (const auto& endnote : m_document.endnotes) {
+        std::vector<doc::Paragraph> paragraphs = endnote.paragraphs;
+        if (paragraphs.empty())
+            paragraphs.emplace_back();
+        doc::RunStyle mark;
+        mark.vertical = doc::superscript;
+        paragraphs.front().runs.insert(paragraphs.front().runs.begin(), doc::Run::plain(endnote.mark + " ", mark));
+        for (const auto& paragraph : paragraphs)
+            place_paragraph(paragraph, std::nullopt, true);
+    }
 }
 
 } // namespace core::pdf_export

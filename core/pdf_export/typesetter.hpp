@@ -54,13 +54,15 @@ private:
     void new_page();
     void finish_page();
     void draw_bands();
-    void place_paragraph(const document::Paragraph& paragraph, std::optional<std::size_t> number);
+    void place_paragraph(const document::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note = false);
+    void place_endnotes();
     struct LineSlot {
         std::size_t paragraph, line;
         float before, height; // height includes the paragraph's spacing around the line
     };
     struct CellLayout {
         float x, width;
+        const document::CellLook* look; // none: the plain grid
         std::vector<LaidParagraph> paragraphs;
         std::vector<LineSlot> slots;
         std::size_t next = 0; // the first slot not drawn yet
@@ -71,6 +73,7 @@ private:
     };
     RowLayout lay_out_row(const document::Row& row, const std::vector<float>& widths);
     float draw_row_slice(RowLayout& row, float room, bool whole, bool force);
+    void draw_borders(const CellLayout& cell, float top, float height);
     void place_table(const document::Table& table);
     float note_height(std::size_t note);
     std::string field_text(document::Field field) const;

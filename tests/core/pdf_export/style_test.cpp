@@ -1,0 +1,159 @@
+// What a document's styles give, drawn: paragraph looks from the style chain
+// and the document defaults, cell borders and shading, endnotes after the
+// body, and faces the font table describes.
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "core/pdf_export/pdf_export.hpp"
+#include "core/platform/temp_dir.hpp"
+#include "tests/support/shell.hpp"
+
+namespace core::pdf_export {
+namespace {
+namespace doc = core::document;
+
+struct Exported {
+    platform::TempDir dir = *platform::TempDir::create("pdf-export-style-");
+    std::filesystem::path pdf = dir.path() / "out.pdf";
+
+    explicit Exported(const doc::Document& document, const fonts::FontCatalog& catalog = fonts::FontCatalog::builtin_only()) {
+        EXPECT_TRUE(export_document(document, catalog, pdf));
+    }
+    // Every page's content, uncompressed.
+    std::string content() const {
+        auto plain = dir.path() / "plain.pdf";
+        test_support::shell("qpdf --qdf --object-streams=disable '" + pdf.string() + "' '" + plain.string() + "'");
+        return test_support::shell("cat '" + plain.string() + "'");
+    }
+    std::string fonts() const { return test_support::shell("pdffonts '" + pdf.string() + "'"); }
+    std::string text() const { return test_support::shell("pdftotext '" + pdf.string() + "' -"); }
+    // Top edge of each word, in reading order.
+    std::vector<std::pair<std::string, float>> word_tops() const {
+        std::string boxes = test_support::shell("pdftotext -bbox '" + pdf.string() + "' -");
+        std::regex word(R"re(yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+        std::vector<std::pair<std::string, float>> out;
+        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+            out.emplace_back((*it)[2], std::stof((*it)[1]));
+        return out;
+    }
+    float top_of(const std::string& word) const {
+        for (const auto& [text, top] : word_tops())
+            if (text == word)
+                return top;
+        ADD_FAILURE() << word << " not found";
+        return 0;
+    }
+};
+
+doc::Paragraph heading(std::string_view text) {
+    doc::Paragraph p = doc::Paragraph::plain(text);
+    p.format.role = doc::Role::heading(1);
+    return p;
+}
+
+TEST(PdfExportStyle, AHeadingTakesItsStylesColourFaceAndWeight) {
+    doc::Paragraph styled = heading("Styled");
+    styled.format.look.color = doc::Rgb{0x2F, 0x54, 0x96};
+    styled.format.look.font = doc::Symbol("Noto Serif");
+    styled.format.look.bold = false;
+    Exported out(doc::Document::from_paragraphs({styled, heading("Plain")}));
+    std::string fonts = out.fonts();
+    EXPECT_NE(fonts.find("NotoSerif-Regular"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("NotoSans-SemiBold"), std::string::npos) << fonts; // the heading without a look
+    // 0x2F/255, 0x54/255, 0x96/255.
+    EXPECT_NE(out.content().find("0.184 0.329 0.588 rg"), std::string::npos);
+}
+
+TEST(PdfExportStyle, SpacingFromTheStyleAppliesWhereTheParagraphSaysNothing) {
+    auto gap_after_first = [](std::optional<float> look_after, std::optional<float> own_after, std::optional<float> look_line) {
+        doc::Paragraph first = doc::Paragraph::plain("First");
+        first.format.look.space_after = look_after;
+        first.format.look.line_spacing = look_line;
+        first.format.space_after = own_after;
+        doc::Paragraph second = doc::Paragraph::plain("Second");
+        second.format.space_before = 0;
+        Exported out(doc::Document::from_paragraphs({first, second}));
+        return out.top_of("Second") - out.top_of("First");
+    };
+    float plain = gap_after_first(std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_NEAR(gap_after_first(30, std::nullopt, std::nullopt) - plain, 30 - 6, 0.5); // the role's 6 pt gives way
+    EXPECT_NEAR(gap_after_first(30, 0, std::nullopt) - plain, -6, 0.5);                // the paragraph's own wins
+    EXPECT_GT(gap_after_first(std::nullopt, std::nullopt, 2.0f) - plain, 10);          // double line spacing
+}
+
+doc::Table ruled_table() {
+    doc::Table table = doc::Table::grid(3, 2);
+    doc::CellLook header;
+    header.bottom = doc::BorderLine{1.5f, doc::Rgb{0x44, 0x72, 0xC4}};
+    header.fill = doc::Rgb{0xD9, 0xE2, 0xF3};
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
+        for (std::size_t c = 0; c < 2; ++c) {
+            table.rows[r].cells[c].paragraphs[0] = doc::Paragraph::plain("r" + std::to_string(r) + "c" + std::to_string(c));
+            table.rows[r].cells[c].look = r == 0 ? header : doc::CellLook{};
+        }
+    return table;
+}
+
+TEST(PdfExportStyle, ACellDrawsOnlyTheEdgesAndShadingItsLookHas) {
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("Before")});
+    document.blocks.push_back(ruled_table());
+    std::string content = Exported(document).content();
+    EXPECT_EQ(content.find("re S"), std::string::npos) << "no full grid";
+    // One header rule under each header cell, in its colour and width.
+    std::regex rule(R"(0\.267 0\.447 0\.769 RG\n1\.5 w [\d.]+ [\d.]+ m [\d.]+ [\d.]+ l S)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(content.begin(), content.end(), rule), std::sregex_iterator()), 2);
+    std::regex any_line(" l S");
+    EXPECT_EQ(std::distance(std::sregex_iterator(content.begin(), content.end(), any_line), std::sregex_iterator()), 2);
+    // Shading comes before the text of its cell (the first text is the paragraph before the table).
+    auto fill = content.find("0.851 0.886 0.953 rg");
+    ASSERT_NE(fill, std::string::npos);
+    EXPECT_LT(fill, content.find("BT", content.find("BT") + 1));
+
+    // A table without looks keeps the plain grid.
+    doc::Document plain = doc::Document::from_paragraphs({doc::Paragraph::plain("Before")});
+    plain.blocks.push_back(doc::Table::grid(2, 2));
+    EXPECT_NE(Exported(plain).content().find("re S"), std::string::npos);
+}
+
+TEST(PdfExportStyle, EndnotesFollowTheBodyLedByTheirMarks) {
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("Body text"), doc::Paragraph::plain("Last line")});
+    document.endnotes.push_back({"i", {doc::Paragraph::plain("First endnote")}});
+    document.endnotes.push_back({"ii", {doc::Paragraph::plain("Second endnote"), doc::Paragraph::plain("its second paragraph")}});
+    Exported out(document);
+    std::string text = out.text();
+    auto body = text.find("Last line"), first = text.find("First endnote"), second = text.find("Second endnote");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(body, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, text.find("its second paragraph"));
+    EXPECT_NE(text.find("ii"), std::string::npos);
+}
+
+TEST(PdfExportStyle, AMissingFaceTakesTheGenericFamilyTheFontTableGives) {
+    doc::RunStyle style;
+    style.font = doc::Symbol("Qwertyuiop Display");
+    doc::Paragraph p;
+    p.runs.push_back(doc::Run::plain("Tabled face", style));
+    doc::Document document = doc::Document::from_paragraphs({p});
+    std::string guessed = Exported(document).fonts();
+    EXPECT_NE(guessed.find("NotoSans-"), std::string::npos) << guessed; // nothing in the name says serif
+    document.fonts.push_back({"qwertyuiop display", doc::FontFamily::Serif});
+    std::string tabled = Exported(document).fonts();
+    EXPECT_NE(tabled.find("NotoSerif-"), std::string::npos) << tabled;
+}
+
+TEST(PdfExportStyle, TheStylesEastAsianFaceSetsChineseTheRunsFaceLacks) {
+    const auto& catalog = fonts::FontCatalog::shared();
+    if (catalog.face("Noto Serif CJK SC", false, false).family != "Noto Serif CJK SC")
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    doc::Paragraph p = doc::Paragraph::plain("Latin 世界");
+    p.format.look.east_asia_font = doc::Symbol("Noto Serif CJK SC");
+    std::string fonts = Exported(doc::Document::from_paragraphs({p}), catalog).fonts();
+    EXPECT_NE(fonts.find("NotoSerifCJK"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("NotoSans-Regular"), std::string::npos) << fonts; // the Latin stays in the run's face
+}
+
+} // namespace
+} // namespace core::pdf_export
