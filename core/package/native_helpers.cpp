@@ -1,5 +1,6 @@
 #include "core/package/native_helpers.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -60,14 +61,17 @@ bool is_pcx(std::span<const std::byte> data) {
 } // namespace
 
 std::string image_extension(const Image& image) {
-    if (!image.media_type.empty()) {
-        std::string out = image.media_type;
-        for (auto& c : out) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
+    // The word ends up in an entry name: text from a file that is not a plain
+    // short extension ("x/../../evil") gives way to the format of the bytes.
+    std::string out = image.media_type;
+    for (auto& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
+    bool plain = !out.empty() && out.size() <= 8
+              && std::ranges::all_of(out, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+    if (plain)
+        return out;
     auto data = image.data.span();
     for (const auto& signature : signatures) {
         if (has_magic(data, signature.first) && has_magic(data, signature.second))

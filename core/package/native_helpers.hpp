@@ -13,8 +13,8 @@
 
 namespace core::document::package {
 
-// Extension for the picture's package entry: its media_type word lower-cased,
-// else the format its first bytes show ("png", "jpg", "gif", "webp", "tiff",
+// Extension for the picture's package entry: its media_type word lower-cased
+// when that is 1 to 8 letters and digits, else the format its first bytes show ("png", "jpg", "gif", "webp", "tiff",
 // …); empty when unknown.
 std::string image_extension(const Image& image);
 // Width and height in points: the recorded ones when both are positive, else

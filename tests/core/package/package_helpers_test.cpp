@@ -94,6 +94,19 @@ TEST(NativeHelpers, ImageExtensionFromTypeWordOrMagic) {
     EXPECT_EQ(image_extension(image_of("not a picture")), "");
 }
 
+TEST(NativeHelpers, ImageExtensionTakesOnlyAPlainWordFromTheFile) {
+    const struct {
+        std::string_view type;
+        std::string_view expected;
+    } cases[] = {
+        {"x/../../../evil", "png"}, {"png\\..", "png"}, {"toolongword", "png"}, {"svg+xml", "png"},
+        {"Jp2", "jp2"},             {"12345678", "12345678"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(image_extension(image_of(png_bytes(1, 1), std::string(c.type))), c.expected) << c.type;
+    EXPECT_EQ(image_extension(image_of("not a picture", "a/b")), "");
+}
+
 TEST(NativeHelpers, ImageExtentFallsBackToPixelsThenASquare) {
     EXPECT_EQ(image_extent(image_of("junk", "png", 0, 50)), (std::pair{144.0f, 144.0f}));
     EXPECT_EQ(image_extent(image_of(png_bytes(200, 100), "png", 100, 0)), (std::pair{150.0f, 75.0f}));

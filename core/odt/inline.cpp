@@ -1,0 +1,263 @@
+// Inline content of a paragraph: text with collapsed white space, spans,
+// links, notes, comments, change marks, fields, pictures and kept markup.
+#include "core/odt/reader.hpp"
+
+#include <cstring>
+
+#include "core/html/data_uri.hpp"
+#include "core/package/native_helpers.hpp"
+
+namespace core::document::odt {
+namespace {
+
+bool is_marker(const xml::Element& element) {
+    static constexpr std::string_view names[] = {
+        "bookmark", "bookmark-start", "bookmark-end", "reference-mark", "reference-mark-start",
+        "reference-mark-end", "toc-mark", "toc-mark-start", "toc-mark-end", "user-index-mark",
+        "user-index-mark-start", "user-index-mark-end", "alphabetical-index-mark",
+        "alphabetical-index-mark-start", "alphabetical-index-mark-end"};
+    return std::ranges::find(names, element.local()) != std::end(names);
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool plain_link(const xml::Element& element) {
+    return std::ranges::all_of(element.attrs, [](const xml::Attribute& attr) {
+        return attr.name == "xlink:href" || (attr.name == "xlink:type" && attr.value == "simple");
+    });
+}
+
+} // namespace
+
+void Reader::attach(Collector& collector, Run run, const Inline& context, bool keep_revision) const {
+    const auto& props = context.props;
+    run.style.bold = props.bold.value_or(false);
+    run.style.italic = props.italic.value_or(false);
+    run.style.underline = props.underline.value_or(false);
+    run.style.strike = props.strike.value_or(false);
+    run.style.size = props.size;
+    run.style.color = props.color;
+    run.style.font = props.font;
+    run.style.highlight = props.highlight;
+    run.style.vertical = props.vertical.value_or(baseline);
+    run.style.link = context.link;
+    if (!keep_revision)
+        run.revision = collector.revision;
+    auto chain = context.wrappers;
+    if (context.span_style) {
+        bool says_nothing = false;
+        if (chain.empty() || !chain.back().is("span")) {
+            const auto* entry = m_styles.get("text", *context.span_style);
+            if (entry && entry->automatic && !entry->parent) {
+                auto rest = strip_modeled(entry->element);
+                says_nothing = rest.attrs.empty() && rest.children.empty();
+            }
+        }
+        if (!says_nothing)
+            chain.push_back(xml::Element("text:span").with_attr("text:style-name", *context.span_style));
+    }
+    if (!chain.empty()) {
+        xml::Element nested = std::move(chain.back());
+        for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+            xml::Element outer = std::move(*it);
+            outer.push(std::move(nested));
+            nested = std::move(outer);
+        }
+        run.wrapper = Native{nested.to_xml(), "", DocFormat::Odt};
+    }
+    collector.runs.push_back(std::move(run));
+}
+
+Result<void> Reader::read_inline(const xml::Element& element, const Inline& context, Collector& collector) {
+    for (const auto& node : element.children) {
+        if (const auto* text = node.text()) {
+            std::string out;
+            for (char c : text->value) {
+                if (blank(c)) {
+                    if (!collector.space)
+                        out += ' ';
+                    collector.space = true;
+                } else {
+                    out += c;
+                    collector.space = false;
+                }
+            }
+            if (!out.empty())
+                attach(collector, Run::plain(std::move(out)), context);
+            continue;
+        }
+        const auto* child = node.element();
+        if (!child)
+            continue;
+        if (child->is("span")) {
+            if (auto style = child->attr("style-name")) {
+                Inline inner;
+                inner.wrappers = context.enclosing();
+                inner.span_style = std::string(*style);
+                inner.props = m_styles.span(*style, context.props);
+                inner.link = context.link;
+                TRY(read_inline(*child, inner, collector));
+            } else {
+                TRY(read_inline(*child, context, collector));
+            }
+        } else if (child->is("a")) {
+            auto href = child->attr("href");
+            std::optional<Symbol> target = href ? std::optional<Symbol>(Symbol(*href)) : context.link;
+            if (plain_link(*child)) {
+                Inline inner = context;
+                inner.link = target;
+                TRY(read_inline(*child, inner, collector));
+            } else {
+                Inline inner;
+                inner.wrappers = context.enclosing();
+                inner.wrappers.push_back(child->shallow());
+                inner.props = context.props;
+                inner.link = target;
+                TRY(read_inline(*child, inner, collector));
+            }
+        } else if (child->is("s")) {
+            collector.space = false;
+            if (auto count = space_count(*child); count > 0)
+                attach(collector, Run::plain(std::string(count, ' ')), context);
+        } else if (child->is("tab")) {
+            collector.space = false;
+            attach(collector, Run::plain("\t"), context);
+        } else if (child->is("line-break")) {
+            collector.space = false;
+            attach(collector, Run::plain("\u2028"), context);
+        } else if (child->is("soft-page-break")) {
+        } else if (child->is("note")) {
+            if (child->attr("note-class") == "footnote") {
+                TRY(read_note(*child, context, collector));
+            } else {
+                collector.space = false;
+                attach(collector, object_run(*child), context);
+            }
+        } else if (child->is("annotation")) {
+            read_comment(*child, context, collector);
+        } else if (child->is("change") || child->is("change-start") || child->is("change-end")) {
+            read_change(*child, context, collector);
+        } else if (is_marker(*child)) {
+            collector.markers.push(*child, !collector.runs.empty());
+        } else if (child->is("frame")) {
+            collector.space = false;
+            if (!TRY(read_frame(*child, context, collector)))
+                attach(collector, object_run(*child), context);
+        } else {
+            collector.space = false;
+            auto form = field_of(*child);
+            if (form.kind) {
+                Run run = Run::plain(std::string(atom_text));
+                run.field = form.kind;
+                if (!form.plain)
+                    run.native = Native{child->to_xml(), visible_text(*child), DocFormat::Odt};
+                attach(collector, std::move(run), context);
+            } else {
+                attach(collector, object_run(*child), context);
+            }
+        }
+    }
+    return {};
+}
+
+Result<void> Reader::read_note(const xml::Element& element, const Inline& context, Collector& collector) {
+    collector.space = false;
+    Note note;
+    if (const auto* body = element.child("note-body"))
+        note.paragraphs = TRY(collect_outside_body(*body));
+    xml::Element skeleton = element.shallow();
+    if (const auto* citation = element.child("note-citation"))
+        skeleton.push(citation->shallow());
+    if (const auto* body = element.child("note-body"))
+        skeleton.push(body->shallow());
+    note.native = Native{skeleton.to_xml(), "", DocFormat::Odt};
+    notes.push_back(std::move(note));
+    Run run = Run::plain(std::string(atom_text));
+    run.note = notes.size() - 1;
+    attach(collector, std::move(run), context);
+    return {};
+}
+
+void Reader::read_comment(const xml::Element& element, const Inline& context, Collector& collector) {
+    collector.space = false;
+    Comment comment;
+    comment.id = std::string(element.attr("name").value_or(""));
+    if (const auto* creator = element.child("creator"))
+        comment.author = creator->text();
+    if (const auto* date = element.child("date"))
+        comment.date = date->text();
+    comment.text = annotation_text(element);
+    comments.push_back(std::move(comment));
+    Run run = object_run(element);
+    run.comment = comments.size() - 1;
+    attach(collector, std::move(run), context);
+}
+
+void Reader::read_change(const xml::Element& element, const Inline& context, Collector& collector) {
+    attach(collector, object_run(element), context, true);
+    std::string id(element.attr("change-id").value_or(""));
+    auto found = m_regions.find(id);
+    const Region* region = found == m_regions.end() ? nullptr : &found->second;
+    if (element.is("change") && region && region->kind == 1 && !region->text.empty()) {
+        Run run = Run::plain(region->text);
+        run.revision = Revision{region->author, RevisionKind::Deletion};
+        attach(collector, std::move(run), context, true);
+    } else if (element.is("change-start") && region && region->kind == 0) {
+        m_changes.emplace_back(id, Revision{region->author, RevisionKind::Insertion});
+    } else if (element.is("change-end")) {
+        std::erase_if(m_changes, [&](const auto& entry) { return entry.first == id; });
+    }
+    collector.revision = m_changes.empty() ? std::nullopt : std::optional<Revision>(m_changes.back().second);
+}
+
+Result<bool> Reader::read_frame(const xml::Element& element, const Inline& context, Collector& collector) {
+    const auto* image = element.child("image");
+    if (!image)
+        return false;
+    Bytes data;
+    std::string extension;
+    if (auto href = image->attr("href")) {
+        // Only a name inside the package is looked up: "file:/…" and other
+        // forms without "://" simply name no entry.
+        if (href->find("://") != std::string_view::npos || !m_package)
+            return false;
+        auto name = *href;
+        while (name.starts_with("./"))
+            name.remove_prefix(2);
+        auto bytes = TRY(m_package->read(name));
+        if (!bytes)
+            return false;
+        data.resize(bytes->size());
+        std::memcpy(data.data(), bytes->data(), bytes->size());
+        extension = package::extension_of(name);
+    } else {
+        const auto* binary = image->child("binary-data");
+        if (!binary)
+            return false;
+        std::string text;
+        for (char c : binary->text()) {
+            if (!blank(c) && c != '\f' && c != '\v')
+                text += c;
+        }
+        auto decoded = html::base64_decode(text);
+        if (!decoded)
+            return false;
+        data = std::move(*decoded);
+        Image probe;
+        probe.data = SharedBytes::copy_of(data);
+        extension = package::image_extension(probe);
+    }
+    Image picture;
+    picture.data = SharedBytes(std::move(data));
+    picture.media_type = std::move(extension);
+    picture.native = package::structural(DocFormat::Odt, element);
+    auto width = element.attr("width");
+    auto height = element.attr("height");
+    picture.width = width ? parse_length(*width).value_or(0) : 0;
+    picture.height = height ? parse_length(*height).value_or(0) : 0;
+    images.push_back(std::move(picture));
+    attach(collector, Run::image_atom(images.size() - 1), context);
+    return true;
+}
+
+} // namespace core::document::odt

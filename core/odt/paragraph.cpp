@@ -1,0 +1,104 @@
+// One text:p or text:h into blocks: role, list membership, formatting, and
+// the source head the writer needs to keep what the model does not hold.
+#include "core/odt/reader.hpp"
+
+#include "core/package/native_helpers.hpp"
+
+namespace core::document::odt {
+
+Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const ListContext& context) {
+    auto style_name = element.attr("style-name");
+    auto props = m_styles.resolve_with(style_name, false);
+    Role role = element.is("h") ? Role::heading(outline_level(element)) : m_styles.role_of(style_name);
+
+    std::optional<ListItem> list;
+    if (context.item == ItemKind::Item) {
+        ListItem item;
+        item.level = context.level;
+        if (context.style) {
+            if (const auto* kinds = m_styles.list_style(*context.style))
+                item.kind = (*kinds)[std::min<std::size_t>(context.level, list_levels - 1)];
+        }
+        list = item;
+    }
+
+    Inline start;
+    start.props = props.text;
+    Collector collector;
+    collector.revision = m_changes.empty() ? std::nullopt : std::optional<Revision>(m_changes.back().second);
+    TRY(read_inline(element, start, collector));
+
+    std::vector<Block> out;
+    if (props.break_before.value_or(false))
+        out.emplace_back(PageBreak{});
+    bool no_markers = collector.markers.start.empty() && collector.markers.end.empty();
+    if (!list && m_body && collector.runs.empty() && no_markers
+        && m_styles.resolve_with(style_name, true).border_bottom.value_or(false)) {
+        out.emplace_back(Rule{});
+        if (props.break_after.value_or(false))
+            out.emplace_back(PageBreak{});
+        return out;
+    }
+
+    bool modeled = !style_name;
+    if (style_name) {
+        const auto* entry = m_styles.get("paragraph", *style_name);
+        if (entry && entry->automatic && entry->parent && *entry->parent == m_styles.role_style(role)) {
+            auto rest = strip_modeled(entry->element);
+            modeled = rest.attrs.empty() && rest.children.empty();
+        }
+    }
+
+    std::optional<xml::Element> head;
+    if (list && context.head) {
+        head = context.head->shallow();
+        bool generated = false;
+        if (head->attrs.size() == 1 && head->attrs[0].name == "text:style-name") {
+            if (const auto* kinds = m_styles.list_style(head->attrs[0].value))
+                generated = head->attrs[0].value == generated_list_name(*kinds);
+        }
+        if (generated)
+            head.reset();
+    }
+
+    // A heading deeper than the model's three levels keeps its own level in
+    // the head, so an unedited save writes it back unchanged.
+    bool deep_heading = element.is("h") && raw_outline_level(element) > 3;
+    Paragraph paragraph;
+    if (!modeled || !no_markers || head || deep_heading) {
+        xml::Element native(element.name);
+        for (const auto& attr : element.attrs) {
+            if (xml::local(attr.name) == "style-name" && !modeled) {
+                native.attrs.push_back(attr);
+                break;
+            }
+        }
+        for (const auto& attr : element.attrs) {
+            if (xml::local(attr.name) == "outline-level") {
+                native.attrs.push_back(attr);
+                break;
+            }
+        }
+        if (head)
+            native.push(std::move(*head));
+        collector.markers.write_into(native, "text:span");
+        paragraph.native = Native{native.to_xml(), "", DocFormat::Odt};
+    }
+    paragraph.runs = package::merge_runs(std::move(collector.runs));
+    auto& format = paragraph.format;
+    format.role = role;
+    format.list = list;
+    format.align = props.align.value_or(Align::Left);
+    format.line_spacing = props.line_spacing;
+    format.space_before = props.space_before;
+    format.space_after = props.space_after;
+    format.indent_left = props.indent_left.value_or(0);
+    format.indent_right = props.indent_right.value_or(0);
+    format.first_line_indent = props.first_line_indent.value_or(0);
+    out.emplace_back(std::move(paragraph));
+    if (props.break_after.value_or(false))
+        out.emplace_back(PageBreak{});
+    return out;
+}
+
+} // namespace core::document::odt

@@ -1,0 +1,388 @@
+#include "core/odt/reader.hpp"
+
+#include <algorithm>
+
+#include "core/package/native_helpers.hpp"
+
+namespace core::document::odt {
+namespace {
+
+Native odt_native(const xml::Element& element) { return Native{element.to_xml(), visible_text(element), DocFormat::Odt}; }
+
+bool skipped_block(const xml::Element& element) {
+    static constexpr std::string_view names[] = {"forms",
+                                                 "page-sequence",
+                                                 "sequence-decls",
+                                                 "variable-decls",
+                                                 "user-field-decls",
+                                                 "dde-connection-decls",
+                                                 "alphabetical-index-auto-mark-file",
+                                                 "soft-page-break",
+                                                 "tracked-changes"};
+    return std::ranges::find(names, element.local()) != std::end(names);
+}
+
+std::uint64_t repeat_of(const xml::Element& element, std::string_view attribute) {
+    auto text = element.attr(attribute);
+    if (!text)
+        return 1;
+    return parse_count(*text, max_repeat).value_or(1);
+}
+
+std::size_t span_of(const xml::Element& cell) {
+    auto text = cell.attr("number-columns-spanned");
+    if (!text)
+        return 1;
+    auto span = parse_count(*text, max_repeat).value_or(1);
+    return span == 0 ? 1 : static_cast<std::size_t>(span);
+}
+
+xml::Element without_repeats(const xml::Element& element) {
+    auto copy = element.shallow();
+    std::erase_if(copy.attrs, [](const xml::Attribute& attr) {
+        auto local = xml::local(attr.name);
+        return local == "number-rows-repeated" || local == "number-columns-repeated";
+    });
+    return copy;
+}
+
+} // namespace
+
+bool is_text_block(const xml::Element& element) { return element.is("p") || element.is("h") || element.is("list"); }
+
+const xml::Element* first_styled(const xml::Element& element) {
+    if (element.is("p") || element.is("h") || element.is("table"))
+        return &element;
+    if (element.is("list") || element.is("list-item") || element.is("list-header") || element.is("section")) {
+        for (const auto& child : element.elements()) {
+            if (const auto* hit = first_styled(child))
+                return hit;
+        }
+    }
+    return nullptr;
+}
+
+const xml::Element* first_styled_of(const std::vector<xml::Node>& children) {
+    for (const auto& node : children) {
+        if (const auto* element = node.element()) {
+            if (const auto* hit = first_styled(*element))
+                return hit;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::pair<const xml::Element*, bool>> table_rows(const xml::Element& element, bool in_header) {
+    std::vector<std::pair<const xml::Element*, bool>> rows;
+    for (const auto& child : element.elements()) {
+        if (child.is("table-row")) {
+            rows.emplace_back(&child, in_header);
+        } else if (child.is("table-rows") || child.is("table-row-group") || child.is("table-header-rows")) {
+            auto inner = table_rows(child, in_header || child.is("table-header-rows"));
+            rows.insert(rows.end(), inner.begin(), inner.end());
+        }
+    }
+    return rows;
+}
+
+std::vector<const xml::Element*> column_elements(const xml::Element& table) {
+    std::vector<const xml::Element*> out;
+    for (const auto& child : table.elements()) {
+        if (child.local().find("column") != std::string_view::npos)
+            out.push_back(&child);
+    }
+    return out;
+}
+
+std::vector<std::pair<const xml::Element*, std::uint64_t>> expand_columns(const std::vector<const xml::Element*>& columns) {
+    std::vector<std::pair<const xml::Element*, std::uint64_t>> out;
+    auto add = [&](const xml::Element* column) {
+        std::uint64_t repeat = 1;
+        if (auto text = column->attr("number-columns-repeated"))
+            repeat = parse_count(*text, max_repeat).value_or(1);
+        out.emplace_back(column, repeat);
+    };
+    for (const auto* element : columns) {
+        if (element->is("table-column")) {
+            add(element);
+        } else {
+            for (const auto* column : element->descendants("table-column"))
+                add(column);
+        }
+    }
+    return out;
+}
+
+Regions changed_regions(const xml::Element& office_text) {
+    Regions regions;
+    const auto* tracked = office_text.child("tracked-changes");
+    if (!tracked)
+        return regions;
+    for (const auto& region : tracked->elements()) {
+        if (!region.is("changed-region"))
+            continue;
+        auto id = region.attr("id");
+        if (!id)
+            continue;
+        Region entry;
+        const xml::Element* change = nullptr;
+        for (const auto& child : region.elements()) {
+            change = &child;
+            break;
+        }
+        if (change) {
+            entry.kind = change->is("insertion") ? 0 : change->is("deletion") ? 1 : 2;
+            if (const auto* info = change->child("change-info")) {
+                if (const auto* creator = info->child("creator"))
+                    entry.author = Symbol(creator->text());
+            }
+            bool first = true;
+            for (const auto& child : change->elements()) {
+                if (child.is("change-info"))
+                    continue;
+                if (!first)
+                    entry.text += "\u2028";
+                entry.text += visible_text(child);
+                first = false;
+            }
+        }
+        regions.insert_or_assign(std::string(*id), std::move(entry));
+    }
+    return regions;
+}
+
+Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const ListContext& context) {
+    std::vector<Block> out;
+    for (const auto& child : container.elements()) {
+        if (child.is("p") || child.is("h")) {
+            auto blocks = TRY(paragraph(child, context));
+            std::ranges::move(blocks, std::back_inserter(out));
+        } else if (child.is("list")) {
+            ListContext inner;
+            auto own = child.attr("style-name");
+            inner.style = own ? own : context.style;
+            inner.head = context.item == ItemKind::None ? &child : context.head;
+            inner.level = context.item == ItemKind::None ? 0
+                          : context.level == UINT8_MAX ? UINT8_MAX
+                                                       : static_cast<std::uint8_t>(context.level + 1);
+            for (const auto& item : child.elements()) {
+                if (item.is("list-item"))
+                    inner.item = ItemKind::Item;
+                else if (item.is("list-header"))
+                    inner.item = ItemKind::Header;
+                else
+                    continue;
+                auto blocks = TRY(this->blocks(item, inner));
+                std::ranges::move(blocks, std::back_inserter(out));
+            }
+        } else if (child.is("table")) {
+            out.emplace_back(TRY(table(child)));
+        } else if (child.is("section") || child.is("index-body")) {
+            auto blocks = TRY(this->blocks(child, context));
+            std::ranges::move(blocks, std::back_inserter(out));
+        } else if (!skipped_block(child)) {
+            out.emplace_back(odt_native(child));
+        }
+    }
+    return out;
+}
+
+Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& container) {
+    std::vector<Paragraph> out;
+    for (const auto& child : container.elements()) {
+        std::vector<Block> blocks;
+        if (is_text_block(child)) {
+            xml::Element holder;
+            holder.push(child);
+            blocks = TRY(this->blocks(holder, ListContext{}));
+        } else {
+            blocks.emplace_back(odt_native(child));
+        }
+        for (auto& block : blocks) {
+            if (auto* paragraph = std::get_if<Paragraph>(&block)) {
+                out.push_back(std::move(*paragraph));
+            } else if (auto* native = std::get_if<Native>(&block)) {
+                Paragraph paragraph;
+                Run run = Run::plain(std::string(atom_text));
+                run.native = std::move(*native);
+                paragraph.runs.push_back(std::move(run));
+                out.push_back(std::move(paragraph));
+            }
+        }
+    }
+    return out;
+}
+
+Result<std::vector<Paragraph>> Reader::collect_outside_body(const xml::Element& container) {
+    bool saved = m_body;
+    m_body = false;
+    auto result = collect_paragraphs(container);
+    m_body = saved;
+    return result;
+}
+
+Result<Table> Reader::table(const xml::Element& element) {
+    Table table;
+    auto columns = column_elements(element);
+    table.widths = m_styles.column_widths([&] {
+        std::vector<const xml::Element*> expanded;
+        for (auto [column, repeat] : expand_columns(columns)) {
+            (void)repeat;
+            expanded.push_back(column);
+        }
+        return expanded;
+    }());
+    xml::Element skeleton = element.shallow();
+    for (const auto* column : columns)
+        skeleton.push(*column);
+    xml::Element header("table:table-header-rows");
+    for (auto [row_element, in_header] : table_rows(element, false)) {
+        xml::Element row_skeleton = without_repeats(*row_element);
+        Row row;
+        std::size_t covered = 0;
+        std::size_t columns_in_row = 0;
+        for (const auto& cell_element : row_element->elements()) {
+            if (!cell_element.local().ends_with("table-cell"))
+                continue;
+            auto repeat = repeat_of(cell_element, "number-columns-repeated");
+            if (columns_in_row + repeat > max_repeat)
+                repeat = 1;
+            for (std::uint64_t r = 0; r < repeat; ++r) {
+                if (cell_element.is("covered-table-cell") && covered > 0) {
+                    --covered;
+                    continue;
+                }
+                Cell cell;
+                cell.span = span_of(cell_element);
+                row_skeleton.push(without_repeats(cell_element));
+                cell.paragraphs = TRY(collect_outside_body(cell_element));
+                covered = cell.span - 1;
+                columns_in_row += 1;
+                row.cells.push_back(std::move(cell));
+            }
+        }
+        auto repeat = repeat_of(*row_element, "number-rows-repeated");
+        if (repeat == 0 || table.rows.size() + repeat > max_repeat)
+            repeat = 1;
+        for (std::uint64_t r = 0; r < repeat; ++r) {
+            if (in_header) {
+                header.push(row_skeleton);
+            } else {
+                if (!header.children.empty()) {
+                    skeleton.push(std::move(header));
+                    header = xml::Element("table:table-header-rows");
+                }
+                skeleton.push(row_skeleton);
+            }
+            table.rows.push_back(row);
+        }
+    }
+    if (!header.children.empty())
+        skeleton.push(std::move(header));
+    table.native = Native{skeleton.to_xml(), "", DocFormat::Odt};
+    return table;
+}
+
+std::string visible_text(const xml::Element& element) {
+    if (element.is("annotation"))
+        return {};
+    if (element.is("note")) {
+        const auto* citation = element.child("note-citation");
+        return citation ? citation->text() : std::string();
+    }
+    std::string out;
+    append_visible(element, out);
+    return out;
+}
+
+void append_visible(const xml::Element& element, std::string& out) {
+    for (const auto& node : element.children) {
+        if (const auto* child = node.element()) {
+            if (child->is("p") || child->is("h")) {
+                if (!out.empty() && out.back() != '\n')
+                    out += '\n';
+                out += visible_text(*child);
+            } else if (child->is("s")) {
+                out.append(space_count(*child), ' ');
+            } else if (child->is("tab")) {
+                out += '\t';
+            } else if (child->is("line-break")) {
+                out += "\u2028";
+            } else {
+                out += visible_text(*child);
+            }
+        } else if (const auto* text = node.text()) {
+            out += text->value;
+        }
+    }
+}
+
+std::string annotation_text(const xml::Element& annotation) {
+    std::string out;
+    bool first = true;
+    for (const auto& child : annotation.elements()) {
+        if (!child.is("p") && !child.is("h") && !child.is("list"))
+            continue;
+        if (!first)
+            out += '\n';
+        out += visible_text(child);
+        first = false;
+    }
+    return out;
+}
+
+Run object_run(const xml::Element& element) {
+    Run run = Run::plain(std::string(atom_text));
+    run.native = odt_native(element);
+    return run;
+}
+
+FieldForm field_of(const xml::Element& element) {
+    if (element.is("page-number")) {
+        bool plain = element.attrs.size() == 1 && element.attrs[0].name == "text:select-page"
+                  && element.attrs[0].value == "current";
+        return {Field::Page, plain};
+    }
+    if (element.is("page-count"))
+        return {Field::NumPages, element.attrs.empty()};
+    return {};
+}
+
+std::uint8_t raw_outline_level(const xml::Element& element) {
+    auto text = element.attr("outline-level");
+    auto value = text ? parse_count(*text, UINT8_MAX) : std::nullopt;
+    return !value || *value == 0 ? 1 : static_cast<std::uint8_t>(*value);
+}
+
+std::uint8_t outline_level(const xml::Element& element) {
+    auto text = element.attr("outline-level");
+    if (!text)
+        return 1;
+    auto value = parse_count(*text, UINT8_MAX);
+    if (!value || *value == 0)
+        return 1;
+    return static_cast<std::uint8_t>(std::min<std::uint64_t>(*value, 3));
+}
+
+std::string generated_list_name(const ListKinds& kinds) {
+    std::string name = "RvL";
+    for (auto kind : kinds)
+        name += kind == ListKind::Numbered ? 'N' : 'B';
+    return name;
+}
+
+std::uint64_t space_count(const xml::Element& element) {
+    auto text = element.attr("c");
+    if (!text)
+        return 1;
+    return parse_count(*text, max_space_count).value_or(1);
+}
+
+std::vector<xml::Element> Inline::enclosing() const {
+    auto out = wrappers;
+    if (span_style)
+        out.push_back(xml::Element("text:span").with_attr("text:style-name", *span_style));
+    return out;
+}
+
+} // namespace core::document::odt

@@ -1,0 +1,126 @@
+// Reading state of one OpenDocument text and the structural helpers that the
+// writer shares with it: tables, tracked-change regions, visible text and the
+// page-layout translation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/document/model.hpp"
+#include "core/error/core_error.hpp"
+#include "core/odt/styles.hpp"
+#include "core/package/package_helpers.hpp"
+#include "core/package/xml_element.hpp"
+#include "core/package/zip_package.hpp"
+
+namespace core::document::odt {
+
+inline constexpr std::string_view missing_prefix = "not an opendocument text: missing ";
+// Counts from the file above these are invalid: they only serve to make huge
+// allocations out of a few bytes.
+inline constexpr std::uint64_t max_space_count = 10000;
+inline constexpr std::uint64_t max_repeat = max_table_columns;
+
+struct Region {
+    std::string text;
+    std::optional<Symbol> author;
+    std::uint8_t kind = 2;  // 0 insertion, 1 deletion, 2 a format change
+};
+using Regions = std::unordered_map<std::string, Region>;
+
+enum class ItemKind : std::uint8_t { None, Item, Header };
+
+struct ListContext {
+    std::optional<std::string_view> style;
+    const xml::Element* head = nullptr;
+    std::uint8_t level = 0;
+    ItemKind item = ItemKind::None;
+};
+
+struct Inline {
+    std::vector<xml::Element> wrappers;
+    std::optional<std::string> span_style;
+    TextProps props;
+    std::optional<Symbol> link;
+
+    std::vector<xml::Element> enclosing() const;
+};
+
+struct Collector {
+    std::vector<Run> runs;
+    package::Markers markers;
+    std::optional<Revision> revision;
+    bool space = true;
+};
+
+class Reader {
+public:
+    Reader(const StyleSheet& styles, const package::Package* package, Regions regions)
+        : m_styles(styles), m_package(package), m_regions(std::move(regions)) {}
+
+    Result<std::vector<Block>> blocks(const xml::Element& container, const ListContext& context);
+    Result<std::vector<Paragraph>> collect_paragraphs(const xml::Element& container);
+    Result<Table> table(const xml::Element& element);
+    Result<std::vector<Block>> paragraph(const xml::Element& element, const ListContext& context);
+    Result<void> read_inline(const xml::Element& element, const Inline& context, Collector& collector);
+    // Bands and page setup from the master page the body asks for.
+    Result<Section> section(const xml::Element& master_root, const xml::Element* first_body_element);
+
+    std::vector<Image> images;
+    std::vector<Note> notes;
+    std::vector<Comment> comments;
+
+private:
+    Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container);
+    Result<void> read_note(const xml::Element& element, const Inline& context, Collector& collector);
+    void read_comment(const xml::Element& element, const Inline& context, Collector& collector);
+    void read_change(const xml::Element& element, const Inline& context, Collector& collector);
+    Result<bool> read_frame(const xml::Element& element, const Inline& context, Collector& collector);
+    void attach(Collector& collector, Run run, const Inline& context, bool keep_revision = false) const;
+
+    const StyleSheet& m_styles;
+    const package::Package* m_package;
+    Regions m_regions;
+    std::vector<std::pair<std::string, Revision>> m_changes;
+    bool m_body = true;
+};
+
+// Element helpers shared by reading and writing.
+bool is_text_block(const xml::Element& element);
+const xml::Element* first_styled(const xml::Element& element);
+const xml::Element* first_styled_of(const std::vector<xml::Node>& children);
+std::vector<std::pair<const xml::Element*, bool>> table_rows(const xml::Element& element, bool in_header);
+std::vector<const xml::Element*> column_elements(const xml::Element& table);
+std::vector<std::pair<const xml::Element*, std::uint64_t>> expand_columns(const std::vector<const xml::Element*>& columns);
+Regions changed_regions(const xml::Element& office_text);
+std::string visible_text(const xml::Element& element);
+void append_visible(const xml::Element& element, std::string& out);
+std::string annotation_text(const xml::Element& annotation);
+Run object_run(const xml::Element& element);
+struct FieldForm {
+    std::optional<Field> kind;
+    bool plain = false;
+};
+FieldForm field_of(const xml::Element& element);
+std::uint8_t outline_level(const xml::Element& element);
+// The level as written (1..255); 1 when absent, 0 or not a number.
+std::uint8_t raw_outline_level(const xml::Element& element);
+std::string generated_list_name(const ListKinds& kinds);
+std::uint64_t space_count(const xml::Element& element);
+
+// Master pages and page layouts.
+std::optional<std::string> chosen_master(const xml::Element& root, const std::optional<std::string>& wanted);
+const xml::Element* find_master(const xml::Element& root, std::string_view name);
+xml::Element* find_master(xml::Element& root, std::string_view name);
+const xml::Element* page_layout(const xml::Element& root, std::string_view name);
+xml::Element* page_layout(xml::Element& root, std::string_view name);
+float band_extent(const xml::Element& layout, std::string_view band_style, std::string_view spacing);
+// The first band child of that local name, when it is not hidden.
+const xml::Element* present_band(const xml::Element& master, std::string_view local_name);
+
+} // namespace core::document::odt

@@ -1,0 +1,457 @@
+// One Paragraph into text:p or text:h: its style (kept, none or generated),
+// its runs as text, spans, links, kept wrappers, change marks and objects.
+#include "core/odt/writer.hpp"
+
+#include <cmath>
+#include <functional>
+
+#include "core/package/native_helpers.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::odt {
+namespace {
+
+std::string_view align_value(Align align) {
+    switch (align) {
+    case Align::Left: return "start";
+    case Align::Center: return "center";
+    case Align::Right: return "end";
+    case Align::Justify: return "justify";
+    }
+    return "start";
+}
+
+std::string line_height(float spacing) {
+    double tenths = std::round(static_cast<double>(spacing) * 1000.0);
+    auto whole = static_cast<long long>(tenths);
+    auto text = std::to_string(whole / 10);
+    if (whole < 0 && whole / 10 == 0)
+        text = "-0";
+    if (auto rest = std::llabs(whole % 10); rest != 0)
+        text += "." + std::to_string(rest);
+    return text + "%";
+}
+
+bool same_format(const StyleProps& reference, const ParagraphFormat& format, bool before, bool after) {
+    return reference.align.value_or(Align::Left) == format.align && reference.line_spacing == format.line_spacing
+        && reference.space_before == format.space_before && reference.space_after == format.space_after
+        && reference.indent_left.value_or(0) == format.indent_left
+        && reference.indent_right.value_or(0) == format.indent_right
+        && reference.first_line_indent.value_or(0) == format.first_line_indent
+        && reference.break_before.value_or(false) == before && reference.break_after.value_or(false) == after;
+}
+
+Role clamped(Role role) {
+    if (role.kind == Role::Kind::Heading)
+        role.level = static_cast<std::uint8_t>(std::clamp<int>(role.level, 1, 3));
+    return role;
+}
+
+bool same_style(const RunStyle& style, const TextProps& props) {
+    return style.bold == props.bold.value_or(false) && style.italic == props.italic.value_or(false)
+        && style.underline == props.underline.value_or(false) && style.strike == props.strike.value_or(false)
+        && style.size == props.size && style.font == props.font && style.color == props.color
+        && style.highlight == props.highlight && style.vertical == props.vertical.value_or(baseline);
+}
+
+bool same_head(const xml::Element& a, const xml::Element& b) { return a.name == b.name && a.attrs == b.attrs; }
+
+bool unicode_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view vertical_value(std::uint8_t vertical) {
+    return vertical == superscript ? "super 58%" : vertical == subscript ? "sub 58%" : "0% 100%";
+}
+
+// Moves the base's properties child of that local name to the front, or
+// starts a new one; the base's other children follow it.
+xml::Element styled(std::string_view family, const std::optional<std::string>& parent,
+                    const std::optional<xml::Element>& base, std::string_view properties_name,
+                    const std::function<void(xml::Element&)>& fill) {
+    xml::Element style("style:style");
+    style.set_attr("style:family", family);
+    if (parent)
+        style.set_attr("style:parent-style-name", *parent);
+    xml::Element properties{"style:" + std::string(properties_name)};
+    std::vector<xml::Element> others;
+    bool found = false;
+    if (base) {
+        for (const auto& attr : base->attrs)
+            style.attrs.push_back(attr);
+        for (const auto& child : base->elements()) {
+            if (!found && child.is(properties_name)) {
+                properties = child;
+                found = true;
+            } else {
+                others.push_back(child);
+            }
+        }
+    }
+    fill(properties);
+    if (!properties.attrs.empty() || !properties.children.empty())
+        style.push(std::move(properties));
+    for (auto& other : others)
+        style.push(std::move(other));
+    return style;
+}
+
+} // namespace
+
+std::vector<xml::Node> text_nodes(std::string_view text, bool& space) {
+    std::vector<xml::Node> out;
+    std::string buffer;
+    auto flush = [&] {
+        if (!buffer.empty())
+            out.emplace_back(xml::Text{std::exchange(buffer, {})});
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            std::size_t n = 0;
+            while (i < text.size() && text[i] == ' ') {
+                ++n;
+                ++i;
+            }
+            if (!space) {
+                buffer += ' ';
+                --n;
+            }
+            if (n > 0) {
+                flush();
+                xml::Element blanks("text:s");
+                if (n > 1)
+                    blanks.set_attr("text:c", std::to_string(n));
+                out.emplace_back(std::move(blanks));
+            }
+            space = true;
+            continue;
+        }
+        auto start = i;
+        char32_t c = core::text::utf8::next(text, i);
+        if (c == atom_char)
+            continue;
+        if (c == U'\t') {
+            flush();
+            out.emplace_back(xml::Element("text:tab"));
+        } else if (c == U'\n' || c == U'\u2028' || c == U'\v' || c == U'\f') {
+            // Vertical tab and form feed cannot stand in XML; both end a line.
+            flush();
+            out.emplace_back(xml::Element("text:line-break"));
+        } else {
+            buffer.append(text.substr(start, i - start));
+        }
+        space = false;
+    }
+    flush();
+    return out;
+}
+
+xml::Element change_mark(std::string_view local_name, std::string_view id) {
+    return xml::Element("text:" + std::string(local_name)).with_attr("text:change-id", id);
+}
+
+std::optional<xml::Element> Writer::own_native(const std::optional<Native>& native) const {
+    return package::parse_native(native, DocFormat::Odt, round_trip);
+}
+
+std::string Writer::font_face(Symbol font) {
+    auto family = *font.name();
+    auto& part = part_in_effect();
+    if (auto found = part.fonts.find(family); found != part.fonts.end())
+        return found->second;
+    bool taken = std::ranges::any_of(part.fonts, [&](const auto& entry) { return entry.second == family; });
+    auto face = taken ? unique("RvFont") : family;
+    sheet.fonts()[face] = family;
+    bool quote = false;
+    std::size_t i = 0;
+    while (i < family.size()) {
+        if (unicode_white_space(core::text::utf8::next(family, i)))
+            quote = true;
+    }
+    part.fonts_added.push_back(xml::Element("style:font-face")
+                                   .with_attr("style:name", face)
+                                   .with_attr("svg:font-family", quote ? "'" + family + "'" : family));
+    part.fonts[family] = face;
+    return face;
+}
+
+std::optional<std::string> Writer::span_style(const Run& run, const std::vector<xml::Element>& open,
+                                              const TextProps& pstyle, const std::optional<std::string>& source_span) {
+    TextProps inherited = pstyle;
+    for (const auto& element : open) {
+        if (!element.is("span"))
+            continue;
+        if (auto name = element.attr("style-name"))
+            inherited = sheet.span(*name, inherited);
+    }
+    std::optional<xml::Element> base;
+    if (source_span) {
+        const auto* entry = sheet.get("text", *source_span);
+        auto source = entry ? sheet.span(*source_span, inherited) : inherited;
+        if (same_style(run.style, source))
+            return source_span;
+        if (entry && entry->automatic) {
+            auto rest = strip_modeled(entry->element);
+            if (!rest.attrs.empty() || !rest.children.empty())
+                base = std::move(rest);
+        }
+    }
+    if (!base && same_style(run.style, inherited))
+        return std::nullopt;
+    const auto& style = run.style;
+    auto element = styled("text", std::nullopt, base, "text-properties", [&](xml::Element& properties) {
+        if (style.bold != inherited.bold.value_or(false)) {
+            auto value = style.bold ? "bold" : "normal";
+            properties.set_attr("fo:font-weight", value);
+            properties.set_attr("style:font-weight-asian", value);
+            properties.set_attr("style:font-weight-complex", value);
+        }
+        if (style.italic != inherited.italic.value_or(false)) {
+            auto value = style.italic ? "italic" : "normal";
+            properties.set_attr("fo:font-style", value);
+            properties.set_attr("style:font-style-asian", value);
+            properties.set_attr("style:font-style-complex", value);
+        }
+        if (style.underline != inherited.underline.value_or(false)) {
+            if (style.underline) {
+                properties.set_attr("style:text-underline-style", "solid");
+                properties.set_attr("style:text-underline-width", "auto");
+                properties.set_attr("style:text-underline-color", "font-color");
+            } else {
+                properties.set_attr("style:text-underline-style", "none");
+            }
+        }
+        if (style.strike != inherited.strike.value_or(false))
+            properties.set_attr("style:text-line-through-style", style.strike ? "solid" : "none");
+        if (style.size && style.size != inherited.size)
+            properties.set_attr("fo:font-size", points(*style.size));
+        if (style.color && style.color != inherited.color)
+            properties.set_attr("fo:color", color_text(*style.color));
+        if (style.font && style.font != inherited.font)
+            properties.set_attr("style:font-name", font_face(*style.font));
+        if (style.highlight && style.highlight != inherited.highlight)
+            properties.set_attr("fo:background-color", color_text(*style.highlight));
+        else if (!style.highlight && inherited.highlight)
+            properties.set_attr("fo:background-color", "transparent");
+        if (style.vertical != inherited.vertical.value_or(baseline))
+            properties.set_attr("style:text-position", vertical_value(style.vertical));
+    });
+    return register_style(std::move(element), "RvT");
+}
+
+Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_before, bool break_after) {
+    if (auto object = block_object(paragraph.runs))
+        return std::move(*object);
+    auto source = paragraph_native(paragraph);
+    const auto& format = paragraph.format;
+    Role role = clamped(format.role);
+    bool heading = role.kind == Role::Kind::Heading;
+
+    std::optional<std::string> style_name;
+    bool role_matches = source.style && source.role == role;
+    if (role_matches && same_format(sheet.resolve_with(*source.style, false), format, break_before, break_after)) {
+        style_name = source.style;
+    } else if (role.kind == Role::Kind::Normal && !source.style && !break_before && !break_after
+               && format.align == Align::Left && !format.line_spacing && !format.space_before && !format.space_after
+               && format.indent_left == 0 && format.indent_right == 0 && format.first_line_indent == 0) {
+    } else {
+        std::optional<std::string> parent;
+        std::optional<xml::Element> base;
+        if (role_matches) {
+            if (const auto* entry = sheet.get("paragraph", *source.style)) {
+                if (!entry->automatic) {
+                    parent = source.style;
+                } else {
+                    parent = entry->parent;
+                    base = strip_modeled(entry->element);
+                }
+            }
+        }
+        if (!parent) {
+            parent = sheet.role_style(role);
+            if (role.kind != Role::Kind::Normal && !sheet.get("paragraph", *parent)) {
+                sheet.register_style(role_definition(*parent, role), false);
+                roles.emplace(*parent, role);
+            }
+        }
+        auto reference = sheet.resolve_with(*parent, false);
+        auto element = styled("paragraph", parent, base, "paragraph-properties", [&](xml::Element& properties) {
+            if (format.align != reference.align.value_or(Align::Left))
+                properties.set_attr("fo:text-align", align_value(format.align));
+            if (format.line_spacing && reference.line_spacing != format.line_spacing)
+                properties.set_attr("fo:line-height", line_height(*format.line_spacing));
+            if (format.space_before && reference.space_before != format.space_before)
+                properties.set_attr("fo:margin-top", points(*format.space_before));
+            if (format.space_after && reference.space_after != format.space_after)
+                properties.set_attr("fo:margin-bottom", points(*format.space_after));
+            if (format.indent_left != reference.indent_left.value_or(0))
+                properties.set_attr("fo:margin-left", points(format.indent_left));
+            if (format.indent_right != reference.indent_right.value_or(0))
+                properties.set_attr("fo:margin-right", points(format.indent_right));
+            if (format.first_line_indent != reference.first_line_indent.value_or(0))
+                properties.set_attr("fo:text-indent", points(format.first_line_indent));
+            if (reference.break_before ? *reference.break_before != break_before : break_before)
+                properties.set_attr("fo:break-before", break_before ? "page" : "auto");
+            if (reference.break_after ? *reference.break_after != break_after : break_after)
+                properties.set_attr("fo:break-after", break_after ? "page" : "auto");
+        });
+        style_name = register_style(std::move(element), "RvP");
+    }
+
+    xml::Element element(heading ? "text:h" : "text:p");
+    if (style_name)
+        element.set_attr("text:style-name", *style_name);
+    if (heading) {
+        // A source heading deeper than the model's levels keeps its level
+        // while the model still shows the deepest one.
+        auto level = role.level;
+        if (source.role == role && role.level == 3 && source.level > 3)
+            level = source.level;
+        element.set_attr("text:outline-level", std::to_string(level));
+    }
+    TextProps pstyle = style_name ? sheet.resolve_with(*style_name, false).text : TextProps{};
+
+    std::vector<xml::Element> open;
+    std::vector<xml::Node> root;
+    auto push_node = [&](xml::Node node) {
+        if (open.empty())
+            root.push_back(std::move(node));
+        else
+            open.back().push(std::move(node));
+    };
+    auto close_to = [&](std::size_t keep) {
+        while (open.size() > keep) {
+            auto last = std::move(open.back());
+            open.pop_back();
+            push_node(std::move(last));
+        }
+    };
+    bool space = true;
+    std::optional<std::pair<std::string, std::optional<Symbol>>> open_change;
+    std::optional<std::string> pending_deletion;
+
+    for (const auto& run : paragraph.runs) {
+        auto native = own_native(run.native);
+        bool mark = native && (native->is("change-start") || native->is("change-end") || native->is("change"));
+        std::string mark_id = mark ? std::string(native->attr("change-id").value_or("")) : std::string();
+        std::string mark_local = mark ? std::string(native->local()) : std::string();
+        const Revision* revision = mark || !run.revision ? nullptr : &*run.revision;
+        auto taken = std::exchange(pending_deletion, std::nullopt);
+        if (revision && revision->kind == RevisionKind::Deletion && taken && *taken == run.text)
+            continue;
+        bool wanted = revision && revision->kind == RevisionKind::Insertion && !in_change;
+        std::optional<Symbol> author = revision ? revision->author : std::nullopt;
+        if (open_change && (!wanted || author != open_change->second)) {
+            push_node(change_mark("change-end", open_change->first));
+            open_change.reset();
+        }
+
+        std::vector<xml::Element> chain;
+        std::optional<std::string> source_span;
+        if (auto wrapper = own_native(run.wrapper)) {
+            const xml::Element* level = &*wrapper;
+            while (level) {
+                chain.push_back(level->shallow());
+                const xml::Element* next = nullptr;
+                for (const auto& child : level->elements()) {
+                    next = &child;
+                    break;
+                }
+                level = next;
+            }
+            if (!chain.empty() && chain.back().is("span")) {
+                if (auto name = chain.back().attr("style-name"))
+                    source_span = std::string(*name);
+                chain.pop_back();
+            }
+        }
+        if (run.style.link) {
+            auto target = *run.style.link->name();
+            auto link = std::ranges::find_if(chain, [](const xml::Element& e) { return e.is("a"); });
+            if (link != chain.end())
+                link->set_attr("xlink:href", target);
+            else
+                chain.insert(chain.begin(),
+                             xml::Element("text:a").with_attr("xlink:type", "simple").with_attr("xlink:href", target));
+        } else {
+            std::erase_if(chain, [](const xml::Element& e) { return e.is("a"); });
+        }
+        std::size_t prefix = 0;
+        while (prefix < open.size() && prefix < chain.size() && same_head(open[prefix], chain[prefix]))
+            ++prefix;
+        close_to(prefix);
+        for (std::size_t i = prefix; i < chain.size(); ++i)
+            open.push_back(std::move(chain[i]));
+
+        if (wanted && !open_change) {
+            auto id = new_region(0, author, std::nullopt);
+            push_node(change_mark("change-start", id));
+            open_change.emplace(id, author);
+        }
+        if (revision && revision->kind == RevisionKind::Deletion) {
+            push_node(change_mark("change", new_region(1, author, run.text)));
+            continue;
+        }
+        auto span_name = span_style(run, open, pstyle, source_span);
+
+        std::vector<xml::Node> content;
+        bool object = run.image || run.note || run.comment || run.field || native;
+        if (run.image) {
+            if (auto frame = image_object(*run.image))
+                content.emplace_back(std::move(*frame));
+        } else if (run.note) {
+            if (auto note = TRY(note_object(*run.note)))
+                content.emplace_back(std::move(*note));
+        } else if (run.comment) {
+            if (auto annotation = this->annotation(run))
+                content.emplace_back(std::move(*annotation));
+        } else if (run.field) {
+            if (auto field = field_object(run))
+                content.emplace_back(std::move(*field));
+        } else if (run.native) {
+            if (native)
+                content.emplace_back(std::move(*native));
+            else
+                content = text_nodes(run.native->text, space);
+        } else {
+            content = text_nodes(run.text, space);
+        }
+        if (object)
+            space = false;
+        if (span_name && !content.empty()) {
+            xml::Element span("text:span");
+            span.set_attr("text:style-name", *span_name);
+            span.children = std::move(content);
+            push_node(std::move(span));
+        } else {
+            for (auto& node : content)
+                push_node(std::move(node));
+        }
+
+        if (mark) {
+            if (mark_local == "change-end") {
+                in_change = false;
+            } else if (auto found = regions.find(mark_id); found != regions.end()) {
+                const auto& region = found->second;
+                if (mark_local == "change-start" && region.kind == 0)
+                    in_change = true;
+                else if (mark_local == "change" && region.kind == 1 && !region.text.empty())
+                    pending_deletion = region.text;
+            }
+        }
+    }
+    if (open_change)
+        push_node(change_mark("change-end", open_change->first));
+    close_to(0);
+    for (auto& marker : source.markers.start)
+        element.push(std::move(marker));
+    for (auto& node : root)
+        element.push(std::move(node));
+    for (auto& marker : source.markers.end)
+        element.push(std::move(marker));
+    return element;
+}
+
+} // namespace core::document::odt

@@ -1,0 +1,144 @@
+// The state of one ODT write, shared by its steps: style registration and
+// names, the block sequence with tables and lists, paragraphs and their runs,
+// and inline objects.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/document/model.hpp"
+#include "core/error/core_error.hpp"
+#include "core/odt/reader.hpp"
+#include "core/odt/styles.hpp"
+#include "core/package/package_helpers.hpp"
+#include "core/package/xml_element.hpp"
+
+namespace core::document::odt {
+
+// New styles and font faces of one part, and what the part already has.
+struct PartStyles {
+    std::vector<xml::Element> added;
+    std::vector<xml::Element> fonts_added;
+    std::unordered_map<std::string, std::string> by_key;
+    std::unordered_map<std::string, std::string> fonts;
+    // List styles this part defines itself: content automatic styles are not
+    // visible to the styles part, so each part needs its own generated ones.
+    std::unordered_set<std::string> lists;
+
+    static PartStyles of(const xml::Element& root);
+};
+
+struct Picture {
+    std::string name;
+    std::string bytes;
+    std::string media_type;
+};
+
+struct SourceParagraph {
+    package::Markers markers;
+    std::optional<std::string> style;
+    std::optional<xml::Element> list_head;
+    Role role;
+    std::uint8_t level = 1;  // the outline level as written, beyond 3 too
+};
+
+struct ListEntry {
+    xml::Element element;
+    std::optional<xml::Element> head;
+    ListKind kind = ListKind::Bullet;
+    std::uint8_t level = 0;
+};
+
+struct Item {
+    enum class Kind : std::uint8_t { Paragraph, Table, PageBreak, Rule, Native };
+    Kind kind = Kind::Paragraph;
+    const document::Paragraph* paragraph = nullptr;
+    const document::Table* table = nullptr;
+    const document::Native* native = nullptr;
+
+    static Item from(const Block& block);
+    static Item of(const document::Paragraph& paragraph) { return {Kind::Paragraph, &paragraph, nullptr, nullptr}; }
+};
+
+struct RunState;
+
+class Writer {
+public:
+    Writer(const Document& document, StyleSheet sheet) : document(document), sheet(std::move(sheet)) {}
+
+    Result<std::vector<xml::Element>> sequence(std::span<const Item> items);
+    Result<xml::Element> paragraph(const Paragraph& paragraph, bool break_before, bool break_after);
+    Result<xml::Element> table(const Table& table);
+    std::optional<xml::Element> block_object(std::span<const Run> runs) const;
+    SourceParagraph paragraph_native(const Paragraph& paragraph) const;
+    std::string new_region(std::uint8_t kind, std::optional<Symbol> author, std::optional<std::string_view> deleted);
+    std::vector<xml::Element> lists(std::vector<ListEntry> entries);
+    xml::Element list_group(std::vector<ListEntry> entries, const std::array<std::optional<ListKind>, list_levels>& kinds);
+
+    std::string register_style(xml::Element style, std::string_view base);
+    std::string unique(std::string_view base);
+    PartStyles& part_in_effect() { return in_bands && !flat ? band_styles : content_styles; }
+    std::optional<xml::Element> own_native(const std::optional<Native>& native) const;
+
+    // Inline objects.
+    std::optional<xml::Element> image_object(std::size_t index);
+    Result<std::optional<xml::Element>> note_object(std::size_t index);
+    std::optional<xml::Element> annotation(const Run& run);
+    std::optional<xml::Element> field_object(const Run& run) const;
+
+    const Document& document;
+    StyleSheet sheet;
+    PartStyles content_styles;
+    PartStyles band_styles;
+    std::vector<Picture> pictures;
+    std::vector<xml::Element> new_regions;
+    std::unordered_map<std::size_t, std::string> image_parts;
+    std::unordered_set<std::string> names;
+    std::unordered_set<std::string> list_ids;
+    std::unordered_set<std::string> note_ids;
+    Regions regions;
+    std::map<std::string, Role> roles;
+    std::uint64_t note_count = 0;
+    bool round_trip = false;
+    bool flat = false;
+    bool in_bands = false;
+    bool in_change = false;
+
+private:
+    std::optional<std::string> span_style(const Run& run, const std::vector<xml::Element>& open, const TextProps& pstyle,
+                                          const std::optional<std::string>& source_span);
+    std::string font_face(Symbol font);
+
+    // Next number to try per base, so that naming stays linear.
+    std::unordered_map<std::string, std::uint64_t> m_next;
+    // Paragraphs split at form feeds live here while the write runs.
+    std::deque<Paragraph> m_pieces;
+};
+
+// Style keys, templates and containers.
+std::string style_key(const xml::Element& style);
+xml::Element role_definition(std::string_view name, const Role& role);
+xml::Element styles_template();
+void append_part_styles(xml::Element& root, PartStyles styles);
+xml::Element& ensure_child(xml::Element& parent, std::string_view name, std::span<const std::string_view> before);
+xml::Element root_element(std::string_view name);
+void ensure_namespaces(xml::Element& root);
+
+// Inline helpers.
+std::vector<xml::Node> text_nodes(std::string_view text, bool& space);
+xml::Element change_mark(std::string_view local_name, std::string_view id);
+xml::Element text_paragraph(std::string_view line);
+void set_length(xml::Element& element, std::string_view name, float value);
+void set_text_child(xml::Element& element, std::string_view name, const std::optional<std::string>& text,
+                    std::optional<std::string_view> anchor);
+std::vector<xml::Element> list_level_styles();
+
+} // namespace core::document::odt

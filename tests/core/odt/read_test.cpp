@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "core/package/package_helpers.hpp"
+#include "tests/core/odt/odt_fixture.hpp"
+
+namespace core::document::odt {
+namespace {
+
+using odt_fixture::flat;
+using odt_fixture::paragraph_at;
+using odt_fixture::plain;
+using odt_fixture::read;
+
+TEST(OdtRead, BothFormsAndTheirFailures) {
+    auto body = R"(<text:p>Hello</text:p>)";
+    auto flat_text = "\xEF\xBB\xBF\n\n  " + flat({.body = body});
+    auto document = read(flat_text).value();
+    EXPECT_EQ(plain(paragraph_at(document, 0)), "Hello");
+    ASSERT_TRUE(document.source);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(document.source->data()), document.source->span().size()), flat_text);
+    EXPECT_EQ(document.origin, DocFormat::Odt);
+
+    auto without_styles = test_support::zip_of({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                                {"content.xml", flat({.body = body})}});
+    EXPECT_EQ(plain(paragraph_at(read(without_styles).value(), 0)), "Hello");
+
+    const struct {
+        std::string input;
+        std::string_view message;
+    } failures[] = {
+        {test_support::zip_of({{"styles.xml", "<a/>"}}), "conversion error: not an opendocument text: missing content.xml"},
+        {"<office:document><office:body/></office:document>", "conversion error: not an opendocument text: missing office:text"},
+        {"PK\x03\x04junk", "broken package"},
+        {"", "broken package"},
+        {"<a", "malformed xml"},
+    };
+    for (const auto& f : failures) {
+        auto result = read(f.input);
+        ASSERT_FALSE(result) << f.input;
+        EXPECT_NE(result.error().text().find(f.message), std::string::npos) << result.error().text();
+    }
+}
+
+TEST(OdtRead, WhiteSpaceCollapsesAndCountsAreCapped) {
+    const struct {
+        std::string_view markup;
+        std::string_view text;
+    } cases[] = {
+        {"  word \n  second  ", "word second "},
+        {"a <text:s text:c=\"3\"/> b", "a     b"},
+        {"a<text:s text:c=\"0\"/> b", "a b"},
+        {"a<text:s/>b", "a b"},
+        {"a<text:s text:c=\"4000000000\"/>b", "a b"},
+        {"a<text:s text:c=\"10000\"/>b", ""},
+        {"a<text:tab/>b<text:line-break/>c", "a\tb\u2028c"},
+        {"a<text:soft-page-break/>b", "ab"},
+    };
+    for (const auto& c : cases) {
+        auto document = read(flat({.body = "<text:p>" + std::string(c.markup) + "</text:p>"})).value();
+        auto text = plain(paragraph_at(document, 0));
+        if (c.text.empty()) {
+            EXPECT_EQ(text.size(), 10002u) << c.markup;
+        } else {
+            EXPECT_EQ(text, c.text) << c.markup;
+        }
+    }
+}
+
+TEST(OdtRead, HeadingsListsAndRoles) {
+    auto document =
+        read(flat({.body = R"(<text:h text:outline-level="5">deep</text:h><text:h text:outline-level="0">zero</text:h><text:h>none</text:h>)"
+                           R"(<text:p text:style-name="P1">quote</text:p><text:p text:style-name="Text_20_body">body</text:p>)"
+                           R"(<text:list text:style-name="L1"><text:list-item><text:p>one</text:p><text:list><text:list-item><text:p>two</text:p></text:list-item></text:list></text:list-item>)"
+                           R"(<text:list-header><text:p>header</text:p></text:list-header></text:list>)"
+                           R"(<text:list><text:list-item><text:p>plain</text:p></text:list-item></text:list>)",
+                   .automatic = R"(<style:style style:name="P1" style:family="paragraph" style:parent-style-name="Quotations"><style:paragraph-properties fo:text-align="center"/></style:style>)"
+                                R"(<text:list-style style:name="L1"><text:list-level-style-number text:level="1"/><text:list-level-style-number text:level="2"/></text:list-style>)",
+                   .styles = R"(<style:style style:name="Quotations" style:family="paragraph"/><style:style style:name="Text_20_body" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>)"}))
+            .value();
+    ASSERT_EQ(document.blocks.size(), 9u);
+    EXPECT_EQ(paragraph_at(document, 0).format.role, Role::heading(3));
+    EXPECT_TRUE(paragraph_at(document, 0).native);  // keeps its own level 5
+    EXPECT_EQ(paragraph_at(document, 1).format.role, Role::heading(1));
+    EXPECT_EQ(paragraph_at(document, 2).format.role, Role::heading(1));
+    EXPECT_FALSE(paragraph_at(document, 2).native);
+    EXPECT_EQ(paragraph_at(document, 3).format.role, Role::quote());
+    EXPECT_EQ(paragraph_at(document, 3).format.align, Align::Center);
+    EXPECT_FALSE(paragraph_at(document, 3).native);
+    EXPECT_EQ(paragraph_at(document, 4).format.align, Align::Left);
+    EXPECT_TRUE(paragraph_at(document, 4).native);
+    EXPECT_EQ(paragraph_at(document, 5).format.list, (ListItem{ListKind::Numbered, 0}));
+    EXPECT_EQ(paragraph_at(document, 6).format.list, (ListItem{ListKind::Numbered, 1}));
+    EXPECT_FALSE(paragraph_at(document, 7).format.list);
+    EXPECT_EQ(paragraph_at(document, 8).format.list, (ListItem{ListKind::Bullet, 0}));
+}
+
+TEST(OdtRead, BreaksRulesAndKeptBlocks) {
+    auto document = read(flat({.body = R"(<text:p text:style-name="P1">a</text:p><text:p text:style-name="R"/>)"
+                                       R"(<text:section><text:p>in section</text:p></text:section>)"
+                                       R"(<text:table-of-content><text:index-body><text:p>entry</text:p></text:index-body></text:table-of-content>)",
+                               .automatic = R"(<style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:break-before="page" fo:break-after="page"/></style:style>)"
+                                            R"(<style:style style:name="R" style:family="paragraph" style:parent-style-name="Rule"/>)",
+                               .styles = R"(<style:style style:name="Rule" style:family="paragraph"><style:paragraph-properties fo:border-bottom="0.5pt solid #000000"/></style:style>)"}))
+                        .value();
+    ASSERT_EQ(document.blocks.size(), 6u);
+    EXPECT_TRUE(std::holds_alternative<PageBreak>(document.blocks[0]));
+    EXPECT_TRUE(std::holds_alternative<PageBreak>(document.blocks[2]));
+    EXPECT_TRUE(std::holds_alternative<Rule>(document.blocks[3]));
+    EXPECT_EQ(plain(paragraph_at(document, 4)), "in section");
+    EXPECT_EQ(std::get<Native>(document.blocks[5]).text, "entry");
+}
+
+TEST(OdtRead, TablesWithSpansHeadersAndRepeats) {
+    auto document =
+        read(flat({.body = R"(<table:table table:name="T"><table:table-column table:number-columns-repeated="3"/>)"
+                           R"(<table:table-header-rows><table:table-row><table:table-cell><text:p>h</text:p></table:table-cell></table:table-row></table:table-header-rows>)"
+                           R"(<table:table-row-group><table:table-row><table:table-cell table:number-columns-spanned="2"><text:p>wide</text:p></table:table-cell><table:covered-table-cell/><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row></table:table-row-group>)"
+                           R"(<table:table-row table:number-rows-repeated="2"><table:covered-table-cell><text:p>orphan</text:p></table:covered-table-cell><table:table-cell table:number-columns-spanned="0" table:number-columns-repeated="2"/></table:table-row>)"
+                           R"(<table:table-row table:number-rows-repeated="99999999"><table:table-cell><table:table><table:table-row><table:table-cell/></table:table-row></table:table></table:table-cell></table:table-row>)"
+                           R"(</table:table>)"}))
+            .value();
+    const auto& table = std::get<Table>(document.blocks.at(0));
+    ASSERT_EQ(table.rows.size(), 5u);
+    EXPECT_EQ(table.rows[1].cells.size(), 2u);
+    EXPECT_EQ(table.rows[1].cells[0].span, 2u);
+    EXPECT_EQ(table.rows[1].cells[1].span, 1u);
+    EXPECT_EQ(table.rows[2].cells.size(), 3u);
+    EXPECT_EQ(table.rows[2].cells[0].text(), "orphan");
+    EXPECT_EQ(table.rows[2].cells[1].span, 1u);
+    EXPECT_EQ(table.rows[3], table.rows[2]);
+    ASSERT_EQ(table.rows[4].cells[0].paragraphs.size(), 1u);
+    EXPECT_TRUE(table.rows[4].cells[0].paragraphs[0].runs.at(0).native);
+    ASSERT_TRUE(table.native);
+    EXPECT_NE(table.native->xml.find("<table:table-header-rows><table:table-row>"), std::string::npos);
+    EXPECT_EQ(table.native->xml.find("repeated=\"2\""), std::string::npos);
+}
+
+TEST(OdtRead, InlineContent) {
+    auto document = read(flat({.body =
+        R"(<text:p><text:bookmark-start text:name="b"/>)"
+        R"(<text:span text:style-name="T1">bold</text:span><text:span text:style-name="T2">kept</text:span>)"
+        R"(<text:a xlink:type="simple" xlink:href="http://x/">link</text:a><text:a xlink:href="http://y/" office:target-frame-name="_top">framed</text:a>)"
+        R"(<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>note</text:p></text:note-body></text:note>)"
+        R"(<text:note text:note-class="endnote"><text:note-citation>i</text:note-citation><text:note-body><text:p>end</text:p></text:note-body></text:note>)"
+        R"(<office:annotation office:name="c1"><dc:creator>Ann</dc:creator><dc:date>2024-01-01T00:00:00</dc:date><text:p>one</text:p><text:p>two</text:p></office:annotation>)"
+        R"(<text:page-number text:select-page="current">3</text:page-number><text:page-number text:select-page="current" style:num-format="i">iii</text:page-number><text:page-count/>)"
+        R"(<draw:frame svg:width="1in"><draw:image xlink:href="http://remote/p.png"/></draw:frame><text:bookmark-end text:name="b"/></text:p>)",
+        .automatic = R"(<style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)"
+                     R"(<style:style style:name="T2" style:family="text"><style:text-properties fo:font-size="80%"/></style:style>)"}))
+                        .value();
+    const auto& runs = paragraph_at(document, 0).runs;
+    ASSERT_GE(runs.size(), 10u);
+    EXPECT_EQ(runs[0].text, "bold");
+    EXPECT_TRUE(runs[0].style.bold);
+    EXPECT_FALSE(runs[0].wrapper);
+    EXPECT_EQ(runs[1].text, "kept");
+    ASSERT_TRUE(runs[1].wrapper);
+    EXPECT_EQ(runs[2].style.link, Symbol("http://x/"));
+    EXPECT_FALSE(runs[2].wrapper);
+    EXPECT_EQ(runs[3].style.link, Symbol("http://y/"));
+    ASSERT_TRUE(runs[3].wrapper);
+    EXPECT_NE(runs[3].wrapper->xml.find("target-frame-name"), std::string::npos);
+    EXPECT_EQ(runs[4].note, 0u);
+    ASSERT_EQ(document.notes.size(), 1u);
+    EXPECT_EQ(document.notes[0].paragraphs.at(0).runs.at(0).text, "note");
+    EXPECT_TRUE(runs[5].native);  // the endnote stays whole
+    EXPECT_EQ(runs[6].comment, 0u);
+    ASSERT_EQ(document.comments.size(), 1u);
+    EXPECT_EQ(document.comments[0].author, "Ann");
+    EXPECT_EQ(document.comments[0].text, "one\ntwo");
+    EXPECT_EQ(runs[7].field, Field::Page);
+    EXPECT_FALSE(runs[7].native);
+    EXPECT_EQ(runs[8].field, Field::Page);
+    EXPECT_TRUE(runs[8].native);
+    EXPECT_EQ(runs[9].field, Field::NumPages);
+    EXPECT_TRUE(runs.at(10).native);  // the remote picture is kept markup
+    EXPECT_TRUE(document.images.empty());
+    ASSERT_TRUE(paragraph_at(document, 0).native);
+    EXPECT_NE(paragraph_at(document, 0).native->xml.find("bookmark-end"), std::string::npos);
+}
+
+TEST(OdtRead, TrackedChanges) {
+    auto document = read(flat({.body =
+        R"(<text:tracked-changes><text:changed-region text:id="d1"><text:deletion><office:change-info><dc:creator>Bo</dc:creator></office:change-info><text:p>gone</text:p><text:p>too</text:p></text:deletion></text:changed-region>)"
+        R"(<text:changed-region text:id="i1"><text:insertion><office:change-info><dc:creator>Al</dc:creator></office:change-info></text:insertion></text:changed-region>)"
+        R"(<text:changed-region><text:insertion/></text:changed-region></text:tracked-changes>)"
+        R"(<text:p>a<text:change text:change-id="d1"/>b<text:change-start text:change-id="i1"/>new</text:p><text:p>still<text:change-end text:change-id="i1"/>old</text:p>)"}))
+                        .value();
+    const auto& first = paragraph_at(document, 0).runs;
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(first[2].text, "gone\u2028too");
+    EXPECT_EQ(first[2].revision, (Revision{Symbol("Bo"), RevisionKind::Deletion}));
+    EXPECT_EQ(first[5].revision, (Revision{Symbol("Al"), RevisionKind::Insertion}));
+    const auto& second = paragraph_at(document, 1).runs;
+    EXPECT_EQ(second[0].revision, (Revision{Symbol("Al"), RevisionKind::Insertion}));
+    EXPECT_FALSE(second.back().revision);
+}
+
+TEST(OdtRead, PicturesFromThePackageOnly) {
+    const std::string pixel("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x01\x08\x02\0\0\0", 24);
+    auto picture = [](std::string_view href) {
+        return R"(<text:p><draw:frame svg:width="2cm" svg:height="1cm"><draw:image xlink:href=")" + std::string(href)
+             + R"("/></draw:frame></text:p>)";
+    };
+    auto document = read(odt_fixture::zipped({.body = picture("./Pictures/A.PNG") + picture("file:/etc/passwd")
+                                                          + picture("../outside.png") + picture("Pictures/missing.png")},
+                                             {{"Pictures/A.PNG", pixel}}))
+                        .value();
+    ASSERT_EQ(document.images.size(), 1u);
+    EXPECT_EQ(document.images[0].media_type, "png");
+    EXPECT_NEAR(document.images[0].width, 56.69f, 0.01f);
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(paragraph_at(document, i).runs.at(0).native) << i;
+
+    auto inline_data = read(flat({.body = R"(<text:p><draw:frame><draw:image><office:binary-data>iVBORw0K
+GgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAPAQH/3FJzCQAAAABJRU5ErkJggg==</office:binary-data></draw:image></draw:frame></text:p>)"}))
+                           .value();
+    ASSERT_EQ(inline_data.images.size(), 1u);
+    EXPECT_EQ(inline_data.images[0].media_type, "png");
+}
+
+TEST(OdtRead, PageLayoutAndBands) {
+    auto layout = [](std::string_view header_style) {
+        return R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="842pt" fo:page-height="595pt" fo:margin-top="2cm"/>)"
+             + std::string(header_style) + "</style:page-layout>";
+    };
+    auto header_style = R"(<style:header-style><style:header-footer-properties svg:height="0.5cm" fo:margin-bottom="0.25cm"/></style:header-style>)";
+    const struct {
+        std::string masters;
+        std::string automatic;
+        float margin_top;
+        float header_distance;
+        bool has_first;
+    } cases[] = {
+        {R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"><style:header><text:p>head</text:p></style:header></style:master-page>)",
+         layout(header_style), 77.95276f, 56.692913f, false},
+        {R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"/>)", layout(header_style), 56.692913f, 35.4f, false},
+        {R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"><style:header style:display="false"><text:p>h</text:p></style:header></style:master-page>)",
+         layout(header_style), 56.692913f, 35.4f, false},
+        {R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"><style:header><text:p>head</text:p></style:header><style:footer-first><text:p>ff</text:p></style:footer-first></style:master-page>)",
+         layout(header_style), 77.95276f, 56.692913f, true},
+        {R"(<style:master-page style:name="Standard" style:page-layout-name="none"><style:header><text:p>h</text:p></style:header></style:master-page>)",
+         layout(header_style), 72.0f, 35.4f, false},
+    };
+    for (const auto& c : cases) {
+        auto document = read(flat({.body = "<text:p>x</text:p>", .automatic = c.automatic, .masters = c.masters})).value();
+        const auto& page = document.section.page;
+        EXPECT_FLOAT_EQ(page.margin_top, c.margin_top) << c.masters;
+        EXPECT_FLOAT_EQ(page.header_distance, c.header_distance) << c.masters;
+        EXPECT_EQ(document.section.first.has_value(), c.has_first) << c.masters;
+        if (c.has_first) {
+            EXPECT_EQ(document.section.first->header, document.section.bands.header);
+            EXPECT_EQ(plain(document.section.first->footer.at(0)), "ff");
+        }
+    }
+    auto landscape = read(flat({.body = "<text:p>x</text:p>", .automatic = layout(""),
+                                .masters = R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"/>)"}))
+                         .value();
+    EXPECT_EQ(landscape.section.page.width, 842.0f);
+    EXPECT_EQ(landscape.section.page.height, 595.0f);
+    auto none = read(flat({.body = "<text:p>x</text:p>"})).value();
+    EXPECT_EQ(none.section, Section{});
+
+    auto chosen = read(flat({.body = R"(<text:p text:style-name="P1">x</text:p>)",
+                             .automatic = R"(<style:style style:name="P1" style:family="paragraph" style:parent-style-name="Land"/>)" + layout(""),
+                             .styles = R"(<style:style style:name="Land" style:family="paragraph" style:master-page-name="Landscape"/>)",
+                             .masters = R"(<style:master-page style:name="Standard"/><style:master-page style:name="Landscape" style:page-layout-name="pm1"/>)"}))
+                      .value();
+    EXPECT_EQ(chosen.section.page.width, 842.0f);
+}
+
+} // namespace
+} // namespace core::document::odt
