@@ -106,6 +106,7 @@ seed translate_docx "${docx[@]}"
 seed translate_pptx deck.pptx
 seed translate_xlsx book.xlsx
 seed translate_odt pandoc.odt report.odt deck.odp book.ods
+seed odt pandoc.odt report.odt report.fodt review.fodt
 seed pdf doc.pdf deck.pdf book.pdf
 seed rtf doc.rtf review.rtf report.rtf pandoc.rtf
 
@@ -115,3 +116,4 @@ seed docx "$tests"/docx/fuzz-inputs/*.docx "$tests"/pdf_export/fuzz-inputs/*.doc
 seed docx_pdf "$tests"/docx/fuzz-inputs/*.docx "$tests"/pdf_export/fuzz-inputs/*.docx
 seed translate_odt "$tests"/doc_translate/fuzz-inputs/*.odt
 seed search "$tests"/document/fuzz-inputs/search-*
+seed odt "$tests"/doc_translate/fuzz-inputs/*.odt
