@@ -12,11 +12,16 @@ std::string_view as_text(std::span<const std::byte> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool looks_flat(std::string_view text) {
+// The markup of a flat document: from its first "<", past a byte-order mark
+// and blank lines (which a declaration may not follow); empty when the text
+// is no flat document.
+std::string_view flat_markup(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     auto first = text.find_first_not_of(" \t\n\r");
-    return first != std::string_view::npos && text[first] == '<';
+    if (first == std::string_view::npos || text[first] != '<')
+        return {};
+    return text.substr(first);
 }
 
 const xml::Element* office_text_of(const xml::Element& root) {
@@ -31,8 +36,8 @@ Result<Document> read(std::span<const std::byte> bytes) {
     std::optional<package::Package> zip;
     std::optional<xml::Element> styles_root;
     xml::Element content_root;
-    if (looks_flat(text)) {
-        content_root = TRY(xml::parse(text));
+    if (auto markup = flat_markup(text); !markup.empty()) {
+        content_root = TRY(xml::parse(markup));
     } else {
         zip = TRY(package::Package::open(text));
         auto content = TRY(zip->read("content.xml"));

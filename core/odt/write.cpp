@@ -65,11 +65,14 @@ bool prunable(const xml::Element& element) {
     return family == "text" || family == "paragraph" || family == "table-column";
 }
 
-bool looks_flat(std::string_view source) {
+// As on reading: the markup from the first "<" past a mark and blanks.
+std::string_view flat_markup(std::string_view source) {
     if (source.starts_with("\xEF\xBB\xBF"))
         source.remove_prefix(3);
     auto first = source.find_first_not_of(" \t\n\r\f");
-    return first != std::string_view::npos && source[first] == '<';
+    if (first == std::string_view::npos || source[first] != '<')
+        return {};
+    return source.substr(first);
 }
 
 struct ZipParts {
@@ -219,8 +222,8 @@ Result<Written> write_reporting(const Document& document) {
         auto bytes = document.source->span();
         source.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    if (!source.empty() && looks_flat(source)) {
-        content_root = TRY(xml::parse(source));
+    if (auto markup = flat_markup(source); !markup.empty()) {
+        content_root = TRY(xml::parse(markup));
         TRY(office_text(content_root));
         round_trip = true;
     } else if (package::is_zip(source)) {

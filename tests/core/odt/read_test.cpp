@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/package/package_helpers.hpp"
+#include "core/package/xml.hpp"
 #include "tests/core/odt/odt_fixture.hpp"
 
 namespace core::document::odt {
@@ -13,7 +14,7 @@ using odt_fixture::read;
 
 TEST(OdtRead, BothFormsAndTheirFailures) {
     auto body = R"(<text:p>Hello</text:p>)";
-    auto flat_text = "\xEF\xBB\xBF\n\n  " + flat({.body = body});
+    auto flat_text = "\xEF\xBB\xBF\n\n  " + std::string(core::document::xml::declaration) + "\n" + flat({.body = body});
     auto document = read(flat_text).value();
     EXPECT_EQ(plain(paragraph_at(document, 0)), "Hello");
     ASSERT_TRUE(document.source);
