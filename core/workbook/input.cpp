@@ -99,6 +99,15 @@ Result<Input> Workbook::parse_input(std::string_view text) const {
                 return fail(CoreError::convert(
                     fmt::format("formula refers to unknown sheet {}", debug_quote(*reference.sheet))));
         }
+        // References name sheets as the workbook spells them, so the stored
+        // formula reads like the tab it points at.
+        names::RenameMap spelled;
+        for (const Sheet& sheet : sheets)
+            spelled.emplace(names::fold(sheet.name), sheet.name);
+        for (const std::string& name : other_sheets)
+            spelled.emplace(names::fold(name), name);
+        if (auto renamed = names::rename_references(normal, spelled))
+            normal = std::move(*renamed);
         return Input{Input::Formula{std::move(normal)}};
     }
     const std::string_view trimmed = strip(text);

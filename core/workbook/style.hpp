@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/error/core_error.hpp"
@@ -60,7 +61,80 @@ struct Collection {
     bool self_closing = false;
 };
 
-struct Fragment; // a parsed style element with its canonical text
+using AttributeEdits = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// One style element as text: its start tag and its direct children.
+struct Fragment {
+    // The start tag normalised, without ">" or "/": `<xf numFmtId="0" fontId="1"`.
+    std::string open;
+    // The qualified name as written, prefix included.
+    std::string name;
+    // (local name, XML text byte for byte) of each child element, in order.
+    std::vector<std::pair<std::string, std::string>> children;
+
+    // "empty style record" without an element; malformed XML fails.
+    static Result<Fragment> parse(std::string_view xml);
+    std::string render() const;
+    // The unescaped value of an unprefixed attribute of the element.
+    std::optional<std::string> attribute(std::string_view attribute_name) const;
+    // Replaces in place, drops (no value) or appends; unchanged on failure.
+    Result<void> set_attributes(const AttributeEdits& edits);
+    // The canonical text without the five "apply" flags.
+    Result<std::string> essence() const;
+    static std::optional<std::string> child(const std::vector<std::pair<std::string, std::string>>& children,
+                                            std::string_view local_name);
+    void without(std::string_view local_name);
+    // Whether anything follows the element name in `open`.
+    static bool has_attributes(std::string_view open);
+};
+
+// A key that ignores attribute order, prefixes, quoting and layout; the
+// markers read before a fault when the XML is malformed.
+std::string canonical(std::string_view xml);
+// A SpreadsheetML boolean: absent, empty and anything but "false"/"0" are true.
+bool flag(std::optional<std::string_view> value);
+// "{p}" replaced by the prefix (with its ":").
+std::string with_prefix(std::string_view pattern, std::string_view prefix);
+// A non-negative decimal, white space and a leading "+" allowed.
+std::optional<std::uint32_t> number(std::optional<std::string_view> text);
+
+// The format bar's number-format presets.
+enum class NumberFormat : std::uint8_t { General, Number, Percent, Currency, Date };
+std::string_view preset_code(NumberFormat preset);
+namespace number_format {
+// The preset whose code equals `code` ignoring ASCII case; no code is General.
+std::optional<NumberFormat> of(const std::optional<std::string>& code);
+} // namespace number_format
+
+enum class BorderChoice : std::uint8_t { All, Outline, None };
+
+// One request of the format bar.
+struct FormatChange {
+    struct Bold { bool on; };
+    struct Italic { bool on; };
+    struct FontColor { std::optional<Rgb> color; };
+    struct Fill { std::optional<Rgb> color; };
+    struct Align { std::optional<CellAlign> align; };
+    struct Format { NumberFormat preset; };
+    struct Borders { BorderChoice choice; };
+    std::variant<Bold, Italic, FontColor, Fill, Align, Format, Borders> value;
+};
+
+// The edit applied to one cell: a change, or the sides of a border edit.
+struct CellEdit {
+    struct Borders {
+        bool left = false;
+        bool right = false;
+        bool top = false;
+        bool bottom = false;
+        bool replace = false; // sides not listed are cleared
+        friend auto operator<=>(const Borders&, const Borders&) = default;
+    };
+    // Bold, italic, font colour, fill, alignment, preset, borders.
+    std::variant<bool, bool, std::optional<Rgb>, std::optional<Rgb>, std::optional<CellAlign>, NumberFormat, Borders>
+        value;
+    friend bool operator==(const CellEdit&, const CellEdit&) = default;
+};
 
 struct Styles {
     std::string source;
@@ -89,6 +163,15 @@ struct Styles {
     bool is_changed() const;
     // The part as read with the added entries spliced in and counts updated.
     Result<std::string> to_bytes() const;
+
+    // The cell format `current` (none: index 0) changed by the edit and
+    // interned; `current` itself when nothing but apply flags would change.
+    Result<std::optional<std::uint32_t>> derive(std::optional<std::uint32_t> current, const CellEdit& edit);
+    Result<void> edit_font(Fragment& xf, std::string_view child, std::optional<std::string> element);
+    // The entry at the index, else the collection's first; "style record is missing".
+    Result<Fragment> base_fragment(std::string_view collection, std::size_t index);
+    // A built-in id, a file or added id of that code, else a new id from 164.
+    std::uint32_t format_id(std::string_view code);
 };
 
 // The 12 scheme colours in SpreadsheetML theme-index order.

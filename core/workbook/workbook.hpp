@@ -298,6 +298,12 @@ struct Workbook {
     std::string copy_tsv(std::size_t sheet, const CellRange& range, const TextExport& options = {}) const;
     Result<CellRange> paste_tsv(std::size_t sheet, CellRef at, std::string_view text);
 
+    // --- formats ---
+    // Derives and interns one new cell format per distinct (format, edit) and
+    // restyles the range; no rollback on failure.
+    Result<void> apply_format(std::size_t sheet, const CellRange& range, const style::FormatChange& change);
+    const style::CellFormat& format_at(std::size_t sheet, CellRef ref) const;
+
     // --- CSV ---
     // A one-sheet workbook of the records; never formulas, never recalculated.
     static Result<Workbook> from_csv(std::string_view text, std::string_view sheet_name);

@@ -213,8 +213,12 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
         }
     }
 
-    // Theme colours matter to cell colours only, which loading does not resolve.
+    // A theme that does not read leaves theme colours unresolved, nothing more.
     std::vector<style::Rgb> theme;
+    if (const auto* entry = first_of_type(rels, "/theme"))
+        if (auto text = pkg.read_text(package::resolve(dir, entry->target)); text && *text)
+            if (auto colors = style::theme_colors(**text))
+                theme = std::move(*colors);
 
     std::optional<std::string> styles_text;
     if (const auto* entry = first_of_type(rels, "/styles")) {

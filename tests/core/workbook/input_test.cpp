@@ -37,10 +37,11 @@ TEST(CellInput, TypedTextBecomesValuesOrFormulas) {
         {std::string("x\x01y", 3), value(CellValue::text("xy"))},
         {"=sum(a1:b2)", formula("SUM(A1:B2)")},
         {"= if(true,1,2)", formula("IF(TRUE,1,2)")},
-        {"='My Data'!b2", formula("'MY DATA'!B2")},
+        {"='My Data'!b2", formula("'My Data'!B2")},
         {"=a1*2", formula("A1*2")},
         {"=concat(\"ab\", \"cd\")", formula("CONCAT(\"ab\", \"cd\")")},
-        {"=$a$1+sheet1!c3", formula("$A$1+SHEET1!C3")},
+        {"=$a$1+sheet1!c3", formula("$A$1+Sheet1!C3")},
+        {"=\"data!a1\"&sheet1!a1", formula("\"data!a1\"&Sheet1!A1")},
         {"=missing!A1", formula("MISSING!A1")},
     };
     for (const ParseCase& c : cases) {

@@ -1,0 +1,176 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "books.hpp"
+#include "core/workbook/csv.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace core::workbook {
+namespace {
+
+using style::FormatChange;
+using test_support::area;
+using test_support::at;
+using test_support::message;
+
+std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Debian's interpreter carries python3-openpyxl; another python3 may come first on PATH.
+std::string openpyxl(const std::filesystem::path& file, std::string_view script) {
+    return test_support::shell("/usr/bin/python3 -c \"import openpyxl,sys; " + std::string(script) + "\" '" +
+                               file.string() + "'");
+}
+
+TEST(WorkbookFile, BlankHasOneSheetAndAddingNamesTheNext) {
+    auto workbook = Workbook::blank();
+    ASSERT_TRUE(workbook) << workbook.error().text();
+    ASSERT_EQ(workbook->sheets.size(), 1u);
+    EXPECT_EQ(workbook->sheets[0].name, "Sheet1");
+    EXPECT_EQ(workbook->max_sheet_id, 1u);
+    EXPECT_FALSE(workbook->modified);
+    auto added = workbook->add_sheet();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, 1u);
+    const Sheet& sheet = workbook->sheets[1];
+    EXPECT_EQ(sheet.name, "Sheet2");
+    EXPECT_EQ(sheet.origin, (Origin{Origin::Added{2, "xl/worksheets/sheet2.xml", "rId3"}}));
+    EXPECT_TRUE(workbook->modified);
+
+    workbook->sheets[0].name = "sheet2";
+    workbook->sheets[1].name = "Sheet1";
+    ASSERT_TRUE(workbook->add_sheet());
+    EXPECT_EQ(workbook->sheets[2].name, "Sheet3");
+    EXPECT_EQ(workbook->sheets[2].path(), "xl/worksheets/sheet3.xml");
+    workbook->other_sheets.push_back("Sheet4");
+    ASSERT_TRUE(workbook->add_sheet());
+    EXPECT_EQ(workbook->sheets[3].name, "Sheet5");
+}
+
+TEST(WorkbookFile, SavedEditsReadBackInOpenpyxlAndCalc) {
+    test_support::TempDir dir;
+    Workbook workbook = *Workbook::blank();
+    ASSERT_TRUE(workbook.add_sheet());
+    ASSERT_TRUE(workbook.rename_sheet(0, "Data"));
+    ASSERT_TRUE(workbook.set_inputs(0, {{at("A1"), "1"}, {at("A2"), "2"}, {at("A3"), "3"}, {at("B1"), "=sum(data!a1:a3)"}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("A1:B3"), {FormatChange::Bold{true}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("A1:B3"), {FormatChange::Fill{style::Rgb{255, 255, 0}}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("A1:B3"), {FormatChange::Borders{style::BorderChoice::All}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Format{style::NumberFormat::Number}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("A2"), {FormatChange::Format{style::NumberFormat::Date}}));
+    const auto path = dir / "book.xlsx";
+    auto saved = workbook.save(path);
+    ASSERT_TRUE(saved) << saved.error().text();
+    EXPECT_FALSE(workbook.modified);
+    EXPECT_EQ(workbook.sheets[0].cell(at("B1"))->value, CellValue::number(6));
+
+    EXPECT_EQ(openpyxl(path, "b=openpyxl.load_workbook(sys.argv[1]); s=b['Data']; print(b.sheetnames, s['B1'].value)"),
+              "['Data', 'Sheet2'] =SUM(Data!A1:A3)\n");
+    EXPECT_EQ(openpyxl(path, "b=openpyxl.load_workbook(sys.argv[1], data_only=True); print(b['Data']['B1'].value)"),
+              "6\n");
+    EXPECT_EQ(openpyxl(path, "s=openpyxl.load_workbook(sys.argv[1])['Data']; "
+                             "print([(c.font.b, c.fill.fgColor.rgb, c.border.left.style, c.border.bottom.style) "
+                             "for c in (s['A1'], s['B3'])])"),
+              "[(True, 'FFFFFF00', 'thin', 'thin'), (True, 'FFFFFF00', 'thin', 'thin')]\n");
+    EXPECT_EQ(openpyxl(path, "s=openpyxl.load_workbook(sys.argv[1])['Data']; print(s['A1'].number_format, "
+                             "s['A1']._style.numFmtId, s['A2'].number_format, s['A2']._style.numFmtId >= 164)"),
+              "#,##0.00 4 dd.mm.yyyy True\n");
+
+    const auto csv_dir = dir / "csv";
+    std::filesystem::create_directory(csv_dir);
+    test_support::shell("cd '" + csv_dir.string() + "' && soffice -env:UserInstallation=file://" + (dir / "profile").string() +
+                        " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' '" +
+                        path.string() + "'");
+    EXPECT_EQ(read_bytes(csv_dir / "book.csv"), "1.00,6\n01.01.1900,\n3,\n");
+}
+
+TEST(WorkbookFile, ASaveThatCannotBeCreatedLeavesTheTargetAlone) {
+    test_support::TempDir dir;
+    Workbook workbook = *Workbook::blank();
+    auto missing = workbook.save(dir / "no" / "book.xlsx");
+    ASSERT_FALSE(missing);
+    ASSERT_NE(missing.error().as_io(), nullptr);
+    EXPECT_EQ(missing.error().as_io()->path, dir / "no");
+    const auto path = dir / "book.xlsx";
+    {
+        std::ofstream(path) << "before";
+    }
+    ASSERT_TRUE(workbook.set_input(0, at("A1"), "5"));
+    ASSERT_TRUE(workbook.save(path));
+    auto reopened = Workbook::open(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->sheets[0].cell(at("A1"))->value, CellValue::number(5));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << entry.path();
+    EXPECT_EQ(message(Workbook::open(dir / "absent.xlsx").error()).empty(), false);
+}
+
+TEST(WorkbookFile, AWriteThatDoesNotReadBackLeavesTheTargetByteIdentical) {
+    test_support::TempDir dir;
+    const auto path = dir / "book.xlsx";
+    Workbook workbook = *Workbook::blank();
+    ASSERT_TRUE(workbook.set_input(0, at("A1"), "1"));
+    ASSERT_TRUE(workbook.save(path));
+    const std::string before = read_bytes(path);
+    // A style element the writer splices in as it is, but no reader accepts.
+    workbook.styles.intern("fonts", "<font><b></font>");
+    ASSERT_TRUE(workbook.set_input(0, at("A1"), "2"));
+    auto saved = workbook.save(path);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_TRUE(workbook.modified);
+    EXPECT_EQ(workbook.sheets[0].cell(at("A1"))->value, CellValue::number(2));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << entry.path();
+}
+
+TEST(WorkbookFile, CsvImportTypesEveryField) {
+    auto workbook = Workbook::from_csv("12,012,1.50,true,=SUM(A1), 7, TRUE,-0,0e3,\"\"\n", "Data?");
+    ASSERT_TRUE(workbook) << workbook.error().text();
+    const Sheet& sheet = workbook->sheets[0];
+    EXPECT_EQ(sheet.name, "Data");
+    const std::vector<std::pair<std::string, CellValue>> expected = {
+        {"A1", CellValue::number(12)},     {"B1", CellValue::text("012")},  {"C1", CellValue::number(1.5)},
+        {"D1", CellValue::boolean(true)},  {"E1", CellValue::text("=SUM(A1)")}, {"F1", CellValue::text(" 7")},
+        {"G1", CellValue::boolean(true)},  {"H1", CellValue::number(-0.0)}, {"I1", CellValue::text("0e3")},
+    };
+    for (const auto& [ref, value] : expected) {
+        ASSERT_NE(sheet.cell(at(ref)), nullptr) << ref;
+        EXPECT_EQ(sheet.cell(at(ref))->value, value) << ref;
+    }
+    EXPECT_EQ(sheet.cell(at("J1")), nullptr);
+    EXPECT_TRUE(workbook->modified);
+    EXPECT_EQ(Workbook::from_csv("a", "???")->sheets[0].name, "Sheet1");
+}
+
+TEST(WorkbookFile, CsvImportRefusesMoreThanASheet) {
+    std::string rows(1048577, '\n');
+    auto refused = Workbook::from_csv(rows, "x");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(message(refused.error()), "CSV is larger than a worksheet");
+    rows.pop_back();
+    EXPECT_TRUE(Workbook::from_csv(rows, "x"));
+    EXPECT_EQ(message(Workbook::from_csv(std::string(16384, ','), "x").error()), "CSV is larger than a worksheet");
+}
+
+TEST(WorkbookFile, IconvMadeCp1251CsvKeepsItsCyrillic) {
+    test_support::TempDir dir;
+    {
+        std::ofstream(dir / "utf8.csv") << "Номи;Сони\nЖами;5\n";
+    }
+    test_support::shell("iconv -f UTF-8 -t WINDOWS-1251 '" + (dir / "utf8.csv").string() + "' > '" +
+                        (dir / "cp1251.csv").string() + "'");
+    const std::string bytes = read_bytes(dir / "cp1251.csv");
+    ASSERT_EQ(bytes.size(), 17u);
+    auto workbook = Workbook::from_csv(csv::decode(std::as_bytes(std::span(bytes))), "cp1251");
+    ASSERT_TRUE(workbook);
+    EXPECT_EQ(workbook->sheets[0].cell(at("A2"))->value, CellValue::text("Жами"));
+    EXPECT_EQ(workbook->sheets[0].cell(at("B2"))->value, CellValue::number(5));
+}
+
+} // namespace
+} // namespace core::workbook

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "books.hpp"
+#include "core/workbook/style.hpp"
+
+namespace core::workbook {
+namespace {
+
+using style::BorderChoice;
+using style::CellAlign;
+using style::FormatChange;
+using style::NumberFormat;
+using style::Rgb;
+using test_support::area;
+using test_support::at;
+
+// The blank workbook's styles part: one font, the two standard fills, one
+// empty border and one cell format.
+constexpr std::string_view blank_styles =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>)"
+    R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+    R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+    R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
+    R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
+    R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>)";
+
+Workbook styled(std::string_view part = blank_styles) {
+    Workbook workbook = test_support::book({"Sheet1"});
+    auto styles = style::Styles::parse(std::string(part), {});
+    EXPECT_TRUE(styles) << styles.error().text();
+    workbook.styles = std::move(*styles);
+    return workbook;
+}
+
+TEST(NumberFormatPreset, NamesPresetCodes) {
+    using style::number_format::of;
+    EXPECT_EQ(of(std::nullopt), NumberFormat::General);
+    EXPECT_EQ(of("general"), NumberFormat::General);
+    EXPECT_EQ(of("DD.MM.YYYY"), NumberFormat::Date);
+    EXPECT_EQ(of("#,##0 \"SO'M\""), NumberFormat::Currency);
+    EXPECT_EQ(of("#,##0"), std::nullopt);
+    EXPECT_EQ(of(" General"), std::nullopt);
+}
+
+TEST(ApplyFormat, BoldCreatesOneFontAndOneFormat) {
+    Workbook workbook = styled();
+    ASSERT_TRUE(workbook.set_input(0, at("A1"), "1"));
+    ASSERT_TRUE(workbook.apply_format(0, area("A1:B2"), {FormatChange::Bold{true}}));
+    const Sheet& sheet = workbook.sheets[0];
+    EXPECT_EQ(sheet.cells.size(), 4u);
+    for (const auto& [ref, cell] : sheet.cells) {
+        EXPECT_EQ(cell.style, 1u) << ref.a1();
+        EXPECT_TRUE(workbook.format_at(0, ref).bold);
+    }
+    EXPECT_EQ(sheet.restyled.size(), 4u);
+    EXPECT_EQ(workbook.styles.collections["fonts"].added,
+              (std::vector<std::string>{R"(<font><b/><sz val="11"/><name val="Calibri"/><family val="2"/></font>)"}));
+    EXPECT_EQ(workbook.styles.collections["cellXfs"].added,
+              (std::vector<std::string>{R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>)"}));
+
+    // Bold again: nothing new, nothing changed, yet marked modified.
+    const auto restyled = sheet.restyled;
+    workbook.modified = false;
+    ASSERT_TRUE(workbook.apply_format(0, area("A1:B2"), {FormatChange::Bold{true}}));
+    EXPECT_EQ(workbook.styles.collections["cellXfs"].added.size(), 1u);
+    EXPECT_TRUE(workbook.modified);
+
+    // Bold off derives from the bold format: the first font again, with the
+    // apply flag that makes it a format of its own.
+    ASSERT_TRUE(workbook.apply_format(0, area("A1:B2"), {FormatChange::Bold{false}}));
+    EXPECT_EQ(sheet.cell(at("B2"))->style, 2u);
+    EXPECT_FALSE(workbook.format_at(0, at("B2")).bold);
+    EXPECT_EQ(workbook.styles.collections["fonts"].added.size(), 1u);
+    EXPECT_EQ(workbook.styles.collections["cellXfs"].added.size(), 2u);
+}
+
+TEST(ApplyFormat, NothingToChangeCreatesNothing) {
+    Workbook workbook = styled();
+    ASSERT_TRUE(workbook.apply_format(0, area("C3"), {FormatChange::Bold{false}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("C3"), {FormatChange::Fill{std::nullopt}}));
+    EXPECT_TRUE(workbook.sheets[0].cells.empty());
+    EXPECT_FALSE(workbook.styles.is_changed());
+}
+
+TEST(ApplyFormat, FillColourAlignmentAndPresets) {
+    Workbook workbook = styled();
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Fill{Rgb{0x1F, 0x4E, 0x79}}}));
+    EXPECT_EQ(workbook.format_at(0, at("A1")).fill, (Rgb{0x1F, 0x4E, 0x79}));
+    EXPECT_EQ(workbook.styles.collections["fills"].added.back(),
+              R"(<fill><patternFill patternType="solid"><fgColor rgb="FF1F4E79"/><bgColor indexed="64"/></patternFill></fill>)");
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::FontColor{Rgb{255, 0, 0}}}));
+    EXPECT_EQ(workbook.format_at(0, at("A1")).font_color, (Rgb{255, 0, 0}));
+    EXPECT_EQ(workbook.format_at(0, at("A1")).fill, (Rgb{0x1F, 0x4E, 0x79}));
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Align{CellAlign::Right}}));
+    EXPECT_EQ(workbook.format_at(0, at("A1")).align, CellAlign::Right);
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Align{std::nullopt}}));
+    EXPECT_EQ(workbook.format_at(0, at("A1")).align, std::nullopt);
+
+    ASSERT_TRUE(workbook.apply_format(0, area("B1"), {FormatChange::Format{NumberFormat::Date}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("B2"), {FormatChange::Format{NumberFormat::Date}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("B3"), {FormatChange::Format{NumberFormat::Currency}}));
+    ASSERT_TRUE(workbook.apply_format(0, area("B4"), {FormatChange::Format{NumberFormat::Number}}));
+    using Ids = std::vector<std::pair<std::uint32_t, std::string>>;
+    EXPECT_EQ(workbook.styles.added_numfmts, (Ids{{164, "dd.mm.yyyy"}, {165, "#,##0 \"so'm\""}}));
+    EXPECT_EQ(workbook.sheets[0].cell(at("B1"))->number_format, "dd.mm.yyyy");
+    EXPECT_EQ(workbook.sheets[0].cell(at("B4"))->number_format, "#,##0.00");
+    EXPECT_NE(workbook.styles.collections["cellXfs"].added.back().find("numFmtId=\"4\""), std::string::npos);
+}
+
+TEST(ApplyFormat, AlignmentKeepsItsOtherAttributes) {
+    constexpr std::string_view part =
+        R"(<styleSheet><fonts count="1"><font/></fonts><cellXfs count="2"><xf numFmtId="0"/>)"
+        R"(<xf numFmtId="0"><protection locked="0"/><alignment horizontal="left" wrapText="1"/></xf></cellXfs></styleSheet>)";
+    Workbook workbook = styled(part);
+    workbook.sheets[0].restyle(0, 0, 1, std::nullopt);
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Align{std::nullopt}}));
+    EXPECT_EQ(workbook.styles.collections["cellXfs"].added.back(),
+              R"(<xf numFmtId="0" applyAlignment="1"><alignment wrapText="1"/><protection locked="0"/></xf>)");
+}
+
+TEST(ApplyFormat, OutlineBordersGiveEachCellItsOuterSides) {
+    Workbook workbook = styled();
+    ASSERT_TRUE(workbook.apply_format(0, area("B2:D4"), {FormatChange::Borders{BorderChoice::Outline}}));
+    const auto sides = [&](std::string_view ref) {
+        const auto& f = workbook.format_at(0, at(ref));
+        return std::vector<bool>(f.borders, f.borders + 4);
+    };
+    using B = std::vector<bool>;
+    EXPECT_EQ(sides("B2"), (B{true, false, true, false}));
+    EXPECT_EQ(sides("D4"), (B{false, true, false, true}));
+    EXPECT_EQ(sides("C2"), (B{false, false, true, false}));
+    EXPECT_EQ(sides("C3"), (B{false, false, false, false}));
+    EXPECT_EQ(workbook.sheets[0].cell(at("C3")), nullptr);
+    ASSERT_TRUE(workbook.apply_format(0, area("F1"), {FormatChange::Borders{BorderChoice::Outline}}));
+    EXPECT_EQ(sides("F1"), (B{true, true, true, true}));
+    EXPECT_NE(workbook.styles.collections["borders"].added.back().find(
+                  R"(<left style="thin"><color indexed="64"/></left>)"),
+              std::string::npos);
+    ASSERT_TRUE(workbook.apply_format(0, area("B2:D4"), {FormatChange::Borders{BorderChoice::None}}));
+    EXPECT_EQ(sides("B2"), (B{false, false, false, false}));
+}
+
+TEST(ApplyFormat, AllBordersKeepExistingSides) {
+    constexpr std::string_view part =
+        R"(<styleSheet><borders count="1"><border><left style="double"><color rgb="FFFF0000"/></left><diagonal/></border></borders>)"
+        R"(<cellXfs count="1"><xf numFmtId="0" borderId="0"/></cellXfs></styleSheet>)";
+    Workbook workbook = styled(part);
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Borders{BorderChoice::All}}));
+    EXPECT_EQ(workbook.styles.collections["borders"].added.back(),
+              R"(<border><left style="double"><color rgb="FFFF0000"/></left>)"
+              R"(<right style="thin"><color indexed="64"/></right><top style="thin"><color indexed="64"/></top>)"
+              R"(<bottom style="thin"><color indexed="64"/></bottom><diagonal/></border>)");
+}
+
+TEST(ApplyFormat, AStylesPartWithoutFontsGetsTheDefaultFirst) {
+    Workbook workbook = styled(R"(<styleSheet><cellXfs count="1"><xf numFmtId="0"/></cellXfs></styleSheet>)");
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Italic{true}}));
+    const auto& fonts = workbook.styles.collections["fonts"].added;
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0], R"(<font><sz val="11"/><name val="Calibri"/><family val="2"/></font>)");
+    EXPECT_EQ(fonts[1], R"(<font><i/><sz val="11"/><name val="Calibri"/><family val="2"/></font>)");
+    EXPECT_TRUE(workbook.format_at(0, at("A1")).italic);
+}
+
+TEST(ApplyFormat, StyleIndexesBeyondTheFormatsDeriveFromTheFirst) {
+    Workbook workbook = styled();
+    workbook.sheets[0].restyle(0, 0, 40, std::nullopt);
+    EXPECT_EQ(workbook.format_at(0, at("A1")), workbook.styles.default_format);
+    ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Bold{true}}));
+    EXPECT_EQ(workbook.sheets[0].cell(at("A1"))->style, 1u);
+}
+
+TEST(ApplyFormat, CustomIdsContinueAfterTheLargest) {
+    Workbook workbook = styled(R"(<styleSheet><numFmts count="2"><numFmt numFmtId="200" formatCode="0.0"/>)"
+                               R"(<numFmt numFmtId="4" formatCode="0.000"/></numFmts>)"
+                               R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs></styleSheet>)");
+    EXPECT_EQ(workbook.styles.format_id("dd.mm.yyyy"), 201u);
+    EXPECT_EQ(workbook.styles.format_id("0.0"), 200u);
+    // The file gives id 4 another code, so the preset's code gets its own id.
+    EXPECT_EQ(workbook.styles.format_id("#,##0.00"), 202u);
+    EXPECT_EQ(workbook.styles.format_id("0.00%"), 10u);
+}
+
+TEST(ApplyFormat, RefusedRanges) {
+    Workbook workbook = styled();
+    EXPECT_EQ(test_support::message(workbook.apply_format(0, {{0, 0}, {last_row + 1, 0}}, {FormatChange::Bold{true}}).error()),
+              "range is outside the sheet");
+    EXPECT_EQ(test_support::message(workbook.apply_format(2, area("A1"), {FormatChange::Bold{true}}).error()),
+              "sheet 2 does not exist");
+    Workbook empty = styled(R"(<styleSheet><cellXfs count="0"/></styleSheet>)");
+    EXPECT_EQ(test_support::message(empty.apply_format(0, area("A1"), {FormatChange::Bold{true}}).error()),
+              "style record is missing");
+}
+
+} // namespace
+} // namespace core::workbook

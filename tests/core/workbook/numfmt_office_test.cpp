@@ -1,0 +1,98 @@
+#include <fstream>
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "books.hpp"
+#include "core/workbook/csv.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace core::workbook {
+namespace {
+
+struct Pair {
+    double value;
+    std::string code;
+};
+
+// Values and codes as people use them; openpyxl writes them, Calc renders them.
+const std::vector<Pair> pairs = {
+    {1234.5678, "General"},      {0.1, "General"},           {-42, "General"},          {1e15, "General"},
+    {1234.5678, "0"},            {1234.5678, "0.00"},         {1234.5678, "#,##0"},      {1234.5678, "#,##0.00"},
+    {-1234.5, "#,##0.00"},       {0.256, "0%"},               {0.256, "0.00%"},          {12345.678, "0.00E+00"},
+    {5, "00"},                   {42, "00000"},               {-5, "#,##0;(#,##0)"},     {0, "#,##0;-#,##0;\"zero\""},
+    {45291, "dd.mm.yyyy"},       {45291, "yyyy-mm-dd"},       {45291.75, "hh:mm:ss"},    {45291.75, "h:mm AM/PM"},
+    {1.5, "[h]:mm:ss"},          {45291.5, "dd.mm.yyyy hh:mm"}, {1500000, "#,##0 \"so'm\""}, {3.14159, "0.0"},
+    {0.5, "# ?/?"},              {60, "dd.mm.yyyy"},          {1, "d-mmm-yy"},           {45291, "mmmm d, yyyy"},
+};
+
+// Where Calc shows another text, and why ours stands.
+struct Reasoned {
+    double value;
+    std::string code;
+    std::string calc;
+};
+const std::vector<Reasoned> reasoned = {
+    // General keeps at most 11 significant digits and then switches to the
+    // exponent form, as the other spreadsheet programs' General does; Calc
+    // writes the whole integer.
+    {1e15, "General", "1000000000000000"},
+    // A section without digit placeholders renders as General by the format
+    // rules; Calc prints the section's literal text.
+    {0, "#,##0;-#,##0;\"zero\"", "zero"},
+    // The 1900 date system counts the day 1900-02-29 that the calendar lacks
+    // (serial 60), as files written by other spreadsheet programs expect;
+    // Calc's dates before March 1900 are one day earlier.
+    {60, "dd.mm.yyyy", "28.02.1900"},
+    {1, "d-mmm-yy", "31-Dec-99"},
+    // Fractions render as General by the format rules.
+    {0.5, "# ?/?", " 1/2"},
+};
+
+TEST(NumberFormatsAgainstCalc, DisplayTextsMatchCalcsCsv) {
+    test_support::TempDir dir;
+    const auto script = dir / "make.py";
+    {
+        std::ofstream out(script);
+        out << "import openpyxl, sys\nb = openpyxl.Workbook()\ns = b.active\n";
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            out << fmt::format("c = s.cell({}, 1, {:.17g})\nc.number_format = {}\n", i + 1, pairs[i].value,
+                               "'" + [&] {
+                                   std::string escaped;
+                                   for (char ch : pairs[i].code) {
+                                       if (ch == '\'' || ch == '\\')
+                                           escaped += '\\';
+                                       escaped += ch;
+                                   }
+                                   return escaped;
+                               }() + "'");
+        out << "b.save(sys.argv[1])\n";
+    }
+    const auto path = dir / "formats.xlsx";
+    test_support::shell("/usr/bin/python3 '" + script.string() + "' '" + path.string() + "'");
+    test_support::shell("cd '" + dir.path().string() + "' && soffice -env:UserInstallation=file://" +
+                        (dir / "profile").string() + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' formats.xlsx");
+    std::ifstream in(dir / "formats.csv", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto rows = csv::parse(text);
+    ASSERT_EQ(rows.size(), pairs.size()) << text;
+
+    auto workbook = Workbook::open(path);
+    ASSERT_TRUE(workbook) << workbook.error().text();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Cell* cell = workbook->sheets[0].cell({static_cast<std::uint32_t>(i), 0});
+        ASSERT_NE(cell, nullptr);
+        const auto known = std::ranges::find_if(reasoned, [&](const Reasoned& r) {
+            return r.value == pairs[i].value && r.code == pairs[i].code;
+        });
+        if (known != reasoned.end()) {
+            EXPECT_EQ(rows[i][0], known->calc) << "Calc changed for " << known->code;
+            continue;
+        }
+        EXPECT_EQ(cell->display(), rows[i][0]) << pairs[i].value << " with " << pairs[i].code;
+    }
+}
+
+} // namespace
+} // namespace core::workbook
