@@ -140,9 +140,9 @@ TEST_F(CliXlsx, DumpAndEvalOfAnOpenpyxlWorkbookWithoutCachedValues) {
     std::string dump = cli("xlsx dump " + path("openpyxl.xlsx"));
     EXPECT_NE(dump.find("sheet 1 \"Data\"\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("  A2 number 3 format \"0.00\" shows \"3.00\"\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("  D1 number 82.5 formula =SUM(A1:A10) shows \"82.5\"\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("  D3 text \"big\" formula =IF(A1>1,\"big\",\"small\") shows \"big\"\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("  D4 bool TRUE shows \"TRUE\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  D1 number 82.5 formula =SUM(A1:A10) format \"General\" shows \"82.5\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  D3 text \"big\" formula =IF(A1>1,\"big\",\"small\") format \"General\" shows \"big\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  D4 bool TRUE format \"General\" shows \"TRUE\"\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("sheet 2 \"Жами\"\n  A1 number 165 formula =Data!D1*2"), std::string::npos) << dump;
 
     std::string all = cli("xlsx eval " + path("openpyxl.xlsx"));

@@ -88,6 +88,22 @@ TEST(WorkbookFile, SavedEditsReadBackInOpenpyxlAndCalc) {
     EXPECT_EQ(read_bytes(csv_dir / "book.csv"), "1.00,6\n01.01.1900,\n3,\n");
 }
 
+TEST(WorkbookFile, ThemeColoursResolveThroughTheFilesTheme) {
+    test_support::TempDir dir;
+    const auto path = dir / "theme.xlsx";
+    test_support::shell("/usr/bin/python3 -c \"import openpyxl,sys; from openpyxl.styles import Font, PatternFill; "
+                        "from openpyxl.styles.colors import Color; b=openpyxl.Workbook(); s=b.active; s['A1']=1; "
+                        "s['A1'].font=Font(color=Color(theme=4, tint=-0.25)); "
+                        "s['A1'].fill=PatternFill('solid', fgColor=Color(theme=1)); b.save(sys.argv[1])\" '" +
+                        path.string() + "'");
+    auto workbook = Workbook::open(path);
+    ASSERT_TRUE(workbook) << workbook.error().text();
+    const style::CellFormat& format = workbook->format_at(0, at("A1"));
+    // openpyxl's theme has accent1 4F81BD and dk1 black (theme index 1).
+    EXPECT_EQ(format.font_color, (style::Rgb{0x3B, 0x61, 0x8E}));
+    EXPECT_EQ(format.fill, (style::Rgb{0, 0, 0}));
+}
+
 TEST(WorkbookFile, ASaveThatCannotBeCreatedLeavesTheTargetAlone) {
     test_support::TempDir dir;
     Workbook workbook = *Workbook::blank();
