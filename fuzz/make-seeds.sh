@@ -98,6 +98,12 @@ printf 'Nomi;Soni\n"Жами; hammasi";"1 250"\n"a ""b"" c";=SUM(B1:B2)\n' >"$ou
 iconv -f UTF-8 -t WINDOWS-1251 "$out/csv/semicolons" >"$out/csv/cp1251"
 iconv -f UTF-8 -t UTF-16 "$out/csv/semicolons" >"$out/csv/utf16"
 printf '1\t2,5\t12.5%%\n"x\ny"\tTRUE\t=a1*2\r\n' >"$out/csv/clipboard"
+# The styles and theme parts of the workbooks, for the styles model.
+mkdir -p "$out/styles"
+for f in book.xlsx; do
+    rm -rf parts/* && unzip -qq -o "$f" -d parts
+    find parts -name 'styles.xml' -o -name 'theme*.xml' | while read -r part; do cp "$part" "$out/styles/${f/./-}-$(basename "$part")"; done
+done
 # A small language file: Debian's English data without its word list.
 mkdir -p tessdata && (cd tessdata && combine_tessdata -u /usr/share/tesseract-ocr/5/tessdata/eng.traineddata eng. >/dev/null 2>&1 \
     && rm -f eng.lstm-word-dawg && combine_tessdata eng. >/dev/null 2>&1)
