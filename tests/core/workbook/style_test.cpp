@@ -103,6 +103,22 @@ TEST(Colors, RgbTintAndTheme) {
     EXPECT_EQ((*colors)[4], (Rgb{0x44, 0x72, 0xC4}));
     EXPECT_EQ((*colors)[11], (Rgb{0, 0, 0}));
     EXPECT_FALSE(theme_colors("<a:theme><a:dk1></a:theme>"));
+
+    Styles styles;
+    styles.theme = *colors;
+    const std::vector<std::pair<std::string, std::optional<Rgb>>> elements = {
+        {R"(<color rgb="FF1F4E79"/>)", Rgb{0x1F, 0x4E, 0x79}},
+        {R"(<color rgb="1F4E7" theme="4"/>)", Rgb{0x44, 0x72, 0xC4}},
+        {R"(<color theme=" +4 " tint="-0.25"/>)", Rgb{0x33, 0x56, 0x93}},
+        {R"(<color theme="12"/>)", std::nullopt},
+        {R"(<color indexed="64"/>)", std::nullopt},
+        {R"(<color auto="1"/>)", std::nullopt},
+        {R"(<color rgb="FF000000" tint="x"/>)", Rgb{0, 0, 0}},
+        {R"(<fgColor rgb="FFFFFFFF"><deeper rgb="FF000000"/></fgColor>)", Rgb{255, 255, 255}},
+    };
+    for (const auto& [element, expected] : elements)
+        EXPECT_EQ(styles.color(element), expected) << element;
+    EXPECT_EQ(styles.color_element("color", {31, 78, 121}), R"(<color rgb="FF1F4E79"/>)");
 }
 
 constexpr std::string_view styles_part =
