@@ -14,6 +14,8 @@
 #include "core/docx/docx.hpp"
 #include "core/docx/outline.hpp"
 #include "core/fonts/font_catalog.hpp"
+#include "core/html/html.hpp"
+#include "core/markdown/markdown.hpp"
 #include "core/odt/odt.hpp"
 #include "core/pdf_export/pdf_export.hpp"
 #include "core/plain_text/plain_text.hpp"
@@ -93,6 +95,8 @@ int run_doc(Args args) {
     core::document::text::install(core::document::FormatRegistry::shared());
     core::document::rtf::install(core::document::FormatRegistry::shared());
     core::document::odt::install(core::document::FormatRegistry::shared());
+    core::document::html::install(core::document::FormatRegistry::shared());
+    core::document::markdown::install(core::document::FormatRegistry::shared());
     if (!args.empty() && args[0] == "kind")
         return run_kind(args.subspan(1));
     if (!args.empty() && args[0] == "pdf")

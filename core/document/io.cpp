@@ -47,7 +47,7 @@ Result<Document> read_decoded(std::span<const std::byte> bytes, DocFormat format
         return fail(unsupported("reading", format));
     DecodedText decoded = text_codec->decode(bytes);
     auto document = TRY(codec.read_text(decoded.text));
-    document.encoding = format == DocFormat::Markdown ? std::optional(std::move(decoded.encoding)) : std::nullopt;
+    document.encoding = std::move(decoded.encoding);
     return document;
 }
 

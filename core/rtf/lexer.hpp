@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/html/entities.hpp"
+
 namespace core::document::rtf {
 
 struct Token {
@@ -20,16 +22,7 @@ struct Token {
     std::string_view data;             // Bytes, Text
 };
 
-// 0 to 15 for a hexadecimal digit of either case, else -1.
-constexpr int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using html::hex_digit;
 
 class Lexer {
 public:

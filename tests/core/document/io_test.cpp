@@ -121,7 +121,7 @@ TEST(DocumentIo, BundlesGoThroughTheirDirectory) {
     EXPECT_EQ(read_back->origin, DocFormat::Rtfd);
 }
 
-TEST(DocumentIo, ReadRecordsOriginAndOnlyMarkdownKeepsItsEncoding) {
+TEST(DocumentIo, ReadRecordsOriginAndTheTextFormatsKeepTheirEncoding) {
     FormatRegistry registry;
     install_fakes(registry);
     auto docx = read(bytes_of("abc"), DocFormat::Docx, registry);
@@ -139,7 +139,7 @@ TEST(DocumentIo, ReadRecordsOriginAndOnlyMarkdownKeepsItsEncoding) {
 
     auto html = read(bytes_of("ascii:<p>x</p>"), DocFormat::Html, registry);
     ASSERT_TRUE(html);
-    EXPECT_FALSE(html->encoding);
+    EXPECT_EQ(html->encoding, (SourceEncoding{"ascii-only", LineEnding::Lf, false}));
     auto html_bytes = write(*markdown, DocFormat::Html, Unencodable::Refuse, registry);
     ASSERT_TRUE(html_bytes);
     EXPECT_EQ(text_of(*html_bytes), "a\nb");  // HTML declares UTF-8, so it is written in UTF-8

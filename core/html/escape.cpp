@@ -1,0 +1,84 @@
+#include "core/html/escape.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "core/text/utf8.hpp"
+
+namespace core::document::html {
+
+void escape_char(std::string& out, std::u32string_view chars, std::size_t i) {
+    char32_t c = chars[i];
+    switch (c) {
+    case U' ': {
+        bool edge = i == 0 || i + 1 == chars.size() || chars[i - 1] == U' ' || chars[i - 1] == U'\u2028' ||
+                    chars[i + 1] == U'\u2028';
+        out += edge ? "&#32;" : " ";
+        return;
+    }
+    case U'&': out += "&amp;"; return;
+    case U'<': out += "&lt;"; return;
+    case U'>': out += "&gt;"; return;
+    case U'\u00A0': out += "&nbsp;"; return;
+    case U'\u2028': out += "<br>"; return;
+    default: break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        out += fmt::format("&#{};", static_cast<std::uint32_t>(c));
+        return;
+    }
+    text::utf8::append(out, c);
+}
+
+std::string escape_plain(std::string_view text) {
+    std::u32string chars = text::utf8::decode(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        escape_char(out, chars, i);
+    return out;
+}
+
+std::string escape_attr(std::string_view text) {
+    std::string plain = escape_plain(text);
+    std::string out;
+    out.reserve(plain.size());
+    for (char c : plain) {
+        if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string css_escape(std::string_view text) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = text::utf8::next(text, pos);
+        bool special = c == U'\'' || c == U'"' || c == U'\\' || c == U';' || c == U'(' || c == U')' || c == U'<' ||
+                       c == U'>' || c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        if (special)
+            out += fmt::format("\\{:x} ", static_cast<std::uint32_t>(c == 0 ? 0xFFFD : c));
+        else
+            text::utf8::append(out, c);
+    }
+    return out;
+}
+
+std::string format_number(float value) {
+    if (!std::isfinite(value))
+        return "0";
+    if (value == 0)
+        return "0";  // also for -0
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (error != std::errc())
+        return "0";
+    return std::string(buffer, end);
+}
+
+} // namespace core::document::html

@@ -1,0 +1,34 @@
+#include "core/html/links.hpp"
+
+#include <string>
+
+#include "core/text/ascii.hpp"
+
+namespace core::document::html {
+
+bool link_allowed(std::string_view target) {
+    // As a browser reads it: leading controls and spaces go, tabs and line
+    // breaks inside vanish ("java\tscript:" is a script link).
+    std::string cleaned;
+    for (char c : target) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (cleaned.empty() && static_cast<unsigned char>(c) <= 0x20)
+            continue;
+        cleaned += c;
+    }
+    std::size_t i = 0;
+    auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (cleaned.empty() || !is_alpha(cleaned[0]))
+        return true;  // relative, "#fragment", "/path", "//host"
+    while (i < cleaned.size() &&
+           (is_alpha(cleaned[i]) || (cleaned[i] >= '0' && cleaned[i] <= '9') || cleaned[i] == '+' || cleaned[i] == '-' ||
+            cleaned[i] == '.'))
+        ++i;
+    if (i == cleaned.size() || cleaned[i] != ':')
+        return true;  // no scheme: a relative path such as "docs/a.md"
+    std::string scheme = text::ascii_lower(std::string_view(cleaned).substr(0, i));
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+} // namespace core::document::html

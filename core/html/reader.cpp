@@ -1,0 +1,708 @@
+#include "core/html/reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <span>
+
+#include "core/html/data_uri.hpp"
+#include "core/html/entities.hpp"
+#include "core/html/escape.hpp"
+#include "core/html/links.hpp"
+#include "core/html/push_revised.hpp"
+#include "core/text/ascii.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::html {
+namespace {
+
+constexpr std::string_view line_break = "\xE2\x80\xA8";  // U+2028
+
+template <std::size_t N>
+bool is_one_of(std::string_view name, const std::string_view (&names)[N]) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+constexpr std::string_view block_elements[] = {
+    "html",   "body",    "p",      "div",    "h1",     "h2",     "h3",   "h4",    "h5",  "h6",         "ul",      "ol",
+    "li",     "table",   "thead",  "tbody",  "tfoot",  "tr",     "td",   "th",    "blockquote", "pre",     "section",
+    "article", "header", "footer", "main",   "nav",    "aside",  "figure", "figcaption", "address", "dt", "dd"};
+constexpr std::string_view ignored_elements[] = {"script", "style", "textarea", "template", "meta",   "link",
+                                                 "area",   "base",  "input",    "embed",    "source", "wbr"};
+constexpr std::string_view paragraph_openers[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "dt", "dd", "figcaption"};
+
+bool is_block(std::string_view name) { return is_one_of(name, block_elements); }
+
+// The last declaration of a property.
+std::optional<std::string_view> css_value(const CssDeclarations& css, std::string_view property) {
+    for (auto it = css.rbegin(); it != css.rend(); ++it)
+        if (it->first == property)
+            return std::string_view(it->second);
+    return std::nullopt;
+}
+
+bool has_class(const Tag& tag, std::string_view word) {
+    auto classes = tag.attr("class");
+    if (!classes)
+        return false;
+    std::string_view rest = *classes;
+    while (!rest.empty()) {
+        std::size_t start = 0;
+        while (start < rest.size() && is_html_space(rest[start]))
+            ++start;
+        std::size_t end = start;
+        while (end < rest.size() && !is_html_space(rest[end]))
+            ++end;
+        if (end > start && rest.substr(start, end - start) == word)
+            return true;
+        rest.remove_prefix(end);
+    }
+    return false;
+}
+
+// Unsigned decimal with an optional "+", surrounding blanks allowed; 1 for
+// anything else and for 0. Capped at the widest grid.
+std::size_t span_value(std::optional<std::string_view> value) {
+    if (!value)
+        return 1;
+    std::string_view text = text::utf8::trim_white_space(*value);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    std::uint64_t n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || n == 0)
+        return 1;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(n, max_table_columns));
+}
+
+std::optional<float> positive_length(std::optional<std::string_view> value) {
+    if (!value)
+        return std::nullopt;
+    auto length = parse_signed_length(*value);
+    if (length && *length > 0)
+        return length;
+    return std::nullopt;
+}
+
+std::optional<float> css_length(const CssDeclarations& css, std::string_view property) {
+    auto value = css_value(css, property);
+    return value ? parse_signed_length(*value) : std::nullopt;
+}
+
+std::optional<float> line_height(const CssDeclarations& css) {
+    auto value = css_value(css, "line-height");
+    if (!value)
+        return std::nullopt;
+    std::string_view text = text::utf8::trim_white_space(*value);
+    double divisor = 1;
+    if (!text.empty() && text.back() == '%') {
+        text.remove_suffix(1);
+        divisor = 100;
+    }
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    auto result = static_cast<float>(number / divisor);
+    if (!std::isfinite(result) || result <= 0)
+        return std::nullopt;
+    return result;
+}
+
+bool bold_weight(std::string_view value) {
+    std::string lower = text::ascii_lower(text::utf8::trim_white_space(value));
+    if (lower == "bold" || lower == "bolder")
+        return true;
+    std::string_view digits = lower;
+    if (!digits.empty() && digits.front() == '+')
+        digits.remove_prefix(1);
+    unsigned weight = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), weight);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size() && weight >= 600 &&
+           weight <= 65535;
+}
+
+std::optional<Align> align_word(std::string_view value) {
+    std::string lower = text::ascii_lower(text::utf8::trim_white_space(value));
+    if (lower == "left" || lower == "start")
+        return Align::Left;
+    if (lower == "center")
+        return Align::Center;
+    if (lower == "right" || lower == "end")
+        return Align::Right;
+    if (lower == "justify")
+        return Align::Justify;
+    return std::nullopt;
+}
+
+RunStyle inline_style(const Tag& tag, const CssDeclarations& css, RunStyle style, bool note_link) {
+    const std::string& name = tag.name;
+    if (name == "a") {
+        auto href = tag.attr("href");
+        if (href && !href->empty() && !note_link && link_allowed(*href))
+            style.link = Symbol(*href);
+    } else if (name == "b" || name == "strong") {
+        style.bold = true;
+    } else if (name == "i" || name == "em" || name == "var" || name == "dfn" || name == "cite") {
+        style.italic = true;
+    } else if (name == "u") {
+        style.underline = true;
+    } else if (name == "s" || name == "strike") {
+        style.strike = true;
+    } else if (name == "sup") {
+        style.vertical = superscript;
+    } else if (name == "sub") {
+        style.vertical = subscript;
+    } else if (name == "mark") {
+        style.highlight = Rgb{255, 255, 0};
+    } else if (name == "font") {
+        if (auto color = tag.attr("color"); color)
+            if (auto rgb = parse_color(*color))
+                style.color = rgb;
+        if (auto face = tag.attr("face"); face)
+            if (auto family = font_family(*face))
+                style.font = family;
+    }
+    if (auto weight = css_value(css, "font-weight"))
+        style.bold = bold_weight(*weight);
+    if (auto italic = css_value(css, "font-style")) {
+        std::string lower = text::ascii_lower(text::utf8::trim_white_space(*italic));
+        style.italic = lower == "italic" || lower == "oblique";
+    }
+    auto decoration = css_value(css, "text-decoration-line");
+    if (!decoration)
+        decoration = css_value(css, "text-decoration");
+    if (decoration) {
+        std::string lower = text::ascii_lower(*decoration);
+        style.underline = lower.find("underline") != std::string::npos;
+        style.strike = lower.find("line-through") != std::string::npos;
+    }
+    if (auto color = css_value(css, "color"))
+        if (auto rgb = parse_color(*color))
+            style.color = rgb;
+    if (auto size = css_value(css, "font-size"))
+        if (auto points = parse_signed_length(*size); points && *points > 0)
+            style.size = points;
+    if (auto family = css_value(css, "font-family"))
+        if (auto symbol = font_family(*family))
+            style.font = symbol;
+    auto background = css_value(css, "background-color");
+    if (!background)
+        background = css_value(css, "background");
+    if (background)
+        if (auto rgb = parse_color(*background))
+            style.highlight = rgb;
+    if (auto vertical = css_value(css, "vertical-align")) {
+        std::string lower = text::ascii_lower(text::utf8::trim_white_space(*vertical));
+        if (lower == "super")
+            style.vertical = superscript;
+        else if (lower == "sub")
+            style.vertical = subscript;
+        else if (lower == "baseline")
+            style.vertical = baseline;
+    }
+    return style;
+}
+
+std::optional<Role> element_role(const Tag& tag) {
+    const std::string& name = tag.name;
+    bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+    if (has_class(tag, "title")) {
+        if (name == "p" || heading)
+            return Role::title();
+    } else if (heading) {
+        return Role::heading(static_cast<std::uint8_t>(std::min(name[1] - '0', 3)));
+    }
+    if (name == "pre")
+        return Role::code();
+    if (name == "blockquote")
+        return Role::quote();
+    return std::nullopt;
+}
+
+// An image the page links to, rebuilt from what is safe to keep: never the
+// source markup, whose other attributes could run script in a written page.
+std::string linked_image_markup(const Tag& tag) {
+    std::string out = "<img";
+    if (auto src = tag.attr("src")) {
+        std::string lower = text::ascii_lower(text::utf8::trim_white_space(*src));
+        if (lower.starts_with("http://") || lower.starts_with("https://"))
+            out += " src=\"" + escape_attr(text::utf8::trim_white_space(*src)) + "\"";
+    }
+    for (std::string_view name : {"alt", "width", "height"})
+        if (auto value = tag.attr(name))
+            out += " " + std::string(name) + "=\"" + escape_attr(*value) + "\"";
+    out += ">";
+    return out;
+}
+
+bool all_digits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+const RunStyle& Reader::top_style() const {
+    static const RunStyle plain;
+    return m_stack.empty() ? plain : m_stack.back().style;
+}
+
+const std::optional<Revision>& Reader::top_revision() const {
+    static const std::optional<Revision> none;
+    return m_stack.empty() ? none : m_stack.back().revision;
+}
+
+std::size_t Reader::open_count(std::string_view name) const {
+    auto found = m_open.find(std::string(name));
+    return found == m_open.end() ? 0 : found->second;
+}
+
+std::unordered_set<std::string> Reader::defined_labels() const { return m_defined_here; }
+
+Paragraph Reader::new_paragraph() const {
+    Paragraph paragraph;
+    if (m_stack.empty())
+        return paragraph;
+    const Element& top = m_stack.back();
+    paragraph.format = top.inherited;
+    paragraph.format.list.reset();
+    if (top.nearest_li && !m_footnote_area) {
+        const Element& li = m_stack[*top.nearest_li];
+        ListItem item;
+        if (li.lists > 0) {
+            item.kind = li.innermost_list_ordered ? ListKind::Numbered : ListKind::Bullet;
+            item.level = static_cast<std::uint8_t>(std::min<std::size_t>(li.lists - 1, 255));
+        }
+        paragraph.format.list = item;
+    }
+    return paragraph;
+}
+
+void Reader::finish_paragraph(bool force) {
+    m_pending_space.reset();
+    if (!m_current)
+        return;
+    Paragraph paragraph = std::move(*m_current);
+    m_current.reset();
+    m_owner.reset();
+    if (!force && paragraph.runs.empty())
+        return;
+    if (!m_tables.empty() && m_tables.back().cell)
+        m_tables.back().cell->paragraphs.push_back(std::move(paragraph));
+    else if (!m_footnote_area)
+        m_blocks.emplace_back(std::move(paragraph));
+    else
+        m_labels.push(std::move(paragraph));
+}
+
+void Reader::open_implicit() {
+    if (!m_current) {
+        m_current = new_paragraph();
+        m_owner.reset();
+    }
+}
+
+void Reader::append(std::string_view text, const RunStyle& style, const std::optional<Revision>& revision) {
+    open_implicit();
+    push_revised(m_current->runs, text, style, revision);
+}
+
+void Reader::append_run(Run run) {
+    open_implicit();
+    m_current->runs.push_back(std::move(run));
+}
+
+void Reader::write_pending_space() {
+    if (!m_pending_space)
+        return;
+    auto [style, revision] = std::move(*m_pending_space);
+    m_pending_space.reset();
+    append(" ", style, revision);
+}
+
+void Reader::literal(char32_t c) {
+    // Controls other than tab and line feed would only break the files other writers make.
+    if (c < 0x20 && c != U'\t' && c != U'\n')
+        return;
+    write_pending_space();
+    std::string text;
+    text::utf8::append(text, c);
+    append(text, top_style(), top_revision());
+}
+
+void Reader::text(std::string_view text) {
+    if (m_in_head || (!m_stack.empty() && m_stack.back().skipping))
+        return;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '&') {
+            if (auto decoded = decode_entity(text.substr(pos))) {
+                std::size_t at = 0;
+                while (at < decoded->text.size())
+                    literal(text::utf8::next(decoded->text, at));
+                pos += decoded->consumed;
+            } else {
+                literal(U'&');
+                ++pos;
+            }
+            continue;
+        }
+        char32_t c = text::utf8::next(text, pos);
+        if (m_pre_depth > 0) {
+            if (c == U'\n') {
+                m_pending_space.reset();
+                append(line_break, top_style(), top_revision());
+            } else if (c != U'\r') {
+                literal(c);
+            }
+            continue;
+        }
+        if (c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || c == U' ') {
+            if (m_current && !m_current->runs.empty() && !m_current->runs.back().text.ends_with(line_break))
+                m_pending_space.emplace(top_style(), top_revision());
+            continue;
+        }
+        literal(c);
+    }
+}
+
+void Reader::pop_to(std::size_t depth) {
+    while (m_stack.size() > depth) {
+        std::size_t i = m_stack.size() - 1;
+        Element element = std::move(m_stack.back());
+        m_stack.pop_back();
+        if (auto found = m_open.find(element.name); found != m_open.end() && --found->second == 0)
+            m_open.erase(found);
+        if (m_current && m_owner == i)
+            finish_paragraph(true);
+        else if (is_block(element.name))
+            finish_paragraph(false);
+        if (m_footnote_area == i)
+            m_footnote_area.reset();
+        if (element.name == "pre") {
+            if (m_pre_depth > 0)
+                --m_pre_depth;
+        } else if (element.name == "table") {
+            end_table();
+        } else if (element.name == "td" || element.name == "th") {
+            end_cell();
+        }
+        if (element.page_break_after) {
+            finish_paragraph(false);
+            if (m_tables.empty())
+                m_blocks.emplace_back(PageBreak{});
+        }
+    }
+}
+
+void Reader::end(std::string_view name) {
+    if (name == "head") {
+        m_in_head = false;
+        return;
+    }
+    if (m_in_head || open_count(name) == 0)
+        return;
+    for (std::size_t i = m_stack.size(); i-- > 0;) {
+        if (m_stack[i].name == name) {
+            pop_to(i);
+            return;
+        }
+    }
+}
+
+void Reader::start_row() {
+    if (!m_tables.empty())
+        m_tables.back().table.rows.emplace_back();
+}
+
+void Reader::start_cell(const Tag& tag) {
+    if (m_tables.empty())
+        return;
+    TableState& state = m_tables.back();
+    if (state.table.rows.empty())
+        state.table.rows.emplace_back();
+    Cell cell;
+    cell.span = span_value(tag.attr("colspan"));
+    state.cell = std::move(cell);
+}
+
+void Reader::end_cell() {
+    if (m_tables.empty() || !m_tables.back().cell)
+        return;
+    TableState& state = m_tables.back();
+    Cell cell = std::move(*state.cell);
+    state.cell.reset();
+    if (!state.table.rows.empty())
+        state.table.rows.back().cells.push_back(std::move(cell));
+}
+
+void Reader::end_table() {
+    end_cell();
+    if (m_tables.empty())
+        return;
+    Table table = std::move(m_tables.back().table);
+    m_tables.pop_back();
+    std::erase_if(table.rows, [](const Row& row) { return row.cells.empty(); });
+    if (table.rows.empty())
+        return;
+    std::size_t grid = 0;
+    for (const Row& row : table.rows) {
+        std::size_t columns = 0;
+        for (const Cell& cell : row.cells)
+            columns += cell.span == 0 ? 1 : cell.span;
+        grid = std::max(grid, columns);
+    }
+    if (table.widths.size() != grid)
+        table.widths.clear();
+    if (m_tables.empty() || !m_tables.back().cell) {
+        m_blocks.emplace_back(std::move(table));
+        return;
+    }
+    auto& into = m_tables.back().cell->paragraphs;
+    for (Row& row : table.rows)
+        for (Cell& cell : row.cells)
+            std::move(cell.paragraphs.begin(), cell.paragraphs.end(), std::back_inserter(into));
+}
+
+void Reader::image(const Tag& tag, const CssDeclarations& css) {
+    write_pending_space();
+    auto src = tag.attr("src");
+    auto data = parse_data_uri(src.value_or(""));
+    if (!data) {
+        Run run = Run::plain(atom_text);
+        run.native = Native{linked_image_markup(tag), std::string(tag.attr("alt").value_or("")), DocFormat::Html};
+        append_run(std::move(run));
+        return;
+    }
+    Image image = Image::from_data(SharedBytes(std::move(data->bytes)), std::move(data->format));
+    auto width = positive_length(css_value(css, "width"));
+    if (!width)
+        width = positive_length(tag.attr("width"));
+    auto height = positive_length(css_value(css, "height"));
+    if (!height)
+        height = positive_length(tag.attr("height"));
+    if (width)
+        image.width = *width;
+    if (height)
+        image.height = *height;
+    m_images.push_back(std::move(image));
+    append_run(Run::image_atom(m_images.size() - 1));
+}
+
+void Reader::column(const Tag& tag, const CssDeclarations& css) {
+    auto width = positive_length(css_value(css, "width"));
+    if (!width)
+        width = positive_length(tag.attr("width"));
+    if (!width)
+        return;
+    auto& widths = m_tables.back().table.widths;
+    std::size_t count = span_value(tag.attr("span"));
+    if (widths.size() + count > max_table_columns)
+        return;
+    widths.insert(widths.end(), count, *width);
+}
+
+void Reader::close_implied(const Tag& tag) {
+    const std::string& name = tag.name;
+    static constexpr std::string_view li[] = {"li"}, lists[] = {"ul", "ol"}, cells[] = {"td", "th"},
+                                      row_bounds[] = {"tr", "table"}, row_targets[] = {"tr", "td", "th"},
+                                      table[] = {"table"}, defs[] = {"dt", "dd"}, dl[] = {"dl"}, p[] = {"p"},
+                                      list_bounds[] = {"li", "td", "th", "body"},
+                                      block_bounds[] = {"td", "th", "li", "div", "table", "blockquote", "body"};
+    std::span<const std::string_view> target_list, bound_list;
+    if (name == "li") {
+        target_list = li, bound_list = lists;
+    } else if (name == "td" || name == "th") {
+        target_list = cells, bound_list = row_bounds;
+    } else if (name == "tr") {
+        target_list = row_targets, bound_list = table;
+    } else if (name == "dt" || name == "dd") {
+        target_list = defs, bound_list = dl;
+    } else if (name == "ul" || name == "ol") {
+        target_list = p, bound_list = list_bounds;
+    } else if (is_block(name)) {
+        target_list = p, bound_list = block_bounds;
+    } else {
+        return;
+    }
+    std::size_t open = 0;
+    for (std::string_view t : target_list)
+        open += open_count(t);
+    if (open == 0)
+        return;
+    std::optional<std::size_t> lowest;
+    std::size_t seen = 0;
+    for (std::size_t i = m_stack.size(); i-- > 0 && seen < open;) {
+        const std::string& here = m_stack[i].name;
+        if (std::ranges::find(bound_list, here) != bound_list.end())
+            break;
+        if (std::ranges::find(target_list, here) != target_list.end()) {
+            lowest = i;
+            ++seen;
+        }
+    }
+    if (lowest)
+        pop_to(*lowest);
+}
+
+void Reader::push(Element element) {
+    const Element* parent = m_stack.empty() ? nullptr : &m_stack.back();
+    ParagraphFormat& f = element.inherited;
+    if (parent) {
+        f = parent->inherited;
+        element.skipping = parent->skipping;
+        element.lists = parent->lists;
+        element.innermost_list_ordered = parent->innermost_list_ordered;
+        element.nearest_li = parent->nearest_li;
+    }
+    if (element.role)
+        f.role = *element.role;
+    if (element.align)
+        f.align = *element.align;
+    if (element.line_spacing)
+        f.line_spacing = element.line_spacing;
+    if (element.space_before)
+        f.space_before = element.space_before;
+    if (element.space_after)
+        f.space_after = element.space_after;
+    if (element.indent_left)
+        f.indent_left = *element.indent_left;
+    if (element.indent_right)
+        f.indent_right = *element.indent_right;
+    if (element.first_line_indent)
+        f.first_line_indent = *element.first_line_indent;
+    element.skipping = element.skipping || element.skip_text;
+    if (element.name == "ul" || element.name == "ol") {
+        ++element.lists;
+        element.innermost_list_ordered = element.name == "ol";
+    }
+    if (element.name == "li")
+        element.nearest_li = m_stack.size();
+    ++m_open[element.name];
+    m_stack.push_back(std::move(element));
+}
+
+void Reader::start(const Tag& tag) {
+    const std::string& name = tag.name;
+    if (name == "head") {
+        m_in_head = true;
+        return;
+    }
+    if (name == "body")
+        m_in_head = false;
+    if (m_in_head)
+        return;
+    if (is_one_of(name, ignored_elements))
+        return;
+    if (name == "col") {
+        if (!m_tables.empty())
+            column(tag, parse_css(tag.attr("style").value_or("")));
+        return;
+    }
+    if (name == "br") {
+        m_pending_space.reset();
+        append(line_break, top_style(), top_revision());
+        return;
+    }
+    if (name == "hr") {
+        finish_paragraph(false);
+        if (!m_footnote_area && m_tables.empty())
+            m_blocks.emplace_back(Rule{});
+        return;
+    }
+    if (name == "img") {
+        image(tag, parse_css(tag.attr("style").value_or("")));
+        return;
+    }
+    if (m_stack.size() >= max_open_elements)
+        return;
+    close_implied(tag);
+    CssDeclarations css = parse_css(tag.attr("style").value_or(""));
+    if (is_block(name))
+        finish_paragraph(false);
+    if (has_page_break(css, "before")) {
+        finish_paragraph(false);
+        if (m_tables.empty())
+            m_blocks.emplace_back(PageBreak{});
+    }
+
+    Element element;
+    element.name = name;
+    bool note_link = false;
+    if (name == "a") {
+        std::string_view href = tag.attr("href").value_or("");
+        if (href.starts_with("#fnref")) {
+            element.skip_text = true;
+            note_link = true;
+        } else if (href.starts_with("#fn")) {
+            std::string_view label = href.substr(1);
+            if (all_digits(label.substr(2)) || (m_defined && m_defined->contains(std::string(label)))) {
+                element.skip_text = true;
+                note_link = true;
+                write_pending_space();
+                append_run(m_labels.reference(label));
+            } else {
+                m_undecided.emplace_back(label);
+            }
+        }
+    }
+    element.style = inline_style(tag, css, top_style(), note_link);
+    if (name == "ins" || name == "del") {
+        Revision revision;
+        revision.kind = name == "ins" ? RevisionKind::Insertion : RevisionKind::Deletion;
+        if (auto author = tag.attr("data-author"); author && !author->empty())
+            revision.author = Symbol(*author);
+        element.revision = revision;
+    } else {
+        element.revision = top_revision();
+    }
+    if (auto align = css_value(css, "text-align"))
+        element.align = align_word(*align);
+    else if (auto attribute = tag.attr("align"))
+        element.align = align_word(*attribute);
+    else if (name == "center")
+        element.align = Align::Center;
+    element.role = element_role(tag);
+    element.space_before = css_length(css, "margin-top");
+    element.space_after = css_length(css, "margin-bottom");
+    element.indent_left = css_length(css, "margin-left");
+    element.indent_right = css_length(css, "margin-right");
+    element.first_line_indent = css_length(css, "text-indent");
+    element.line_spacing = line_height(css);
+    element.page_break_after = has_page_break(css, "after");
+    push(std::move(element));
+    const std::size_t index = m_stack.size() - 1;
+
+    if (name == "table") {
+        m_tables.emplace_back();
+    } else if (name == "pre") {
+        ++m_pre_depth;
+    } else if (name == "tr") {
+        start_row();
+    } else if (name == "td" || name == "th") {
+        start_cell(tag);
+    } else if (name == "li" && m_footnote_area) {
+        std::string_view label = tag.attr("id").value_or("");
+        m_labels.define(label);
+        m_defined_here.emplace(label);
+        return;
+    }
+    if (!m_footnote_area && has_class(tag, "footnotes"))
+        m_footnote_area = index;
+    if (is_one_of(name, paragraph_openers)) {
+        m_current = new_paragraph();
+        m_owner = index;
+    }
+}
+
+Document Reader::finish() && {
+    pop_to(0);
+    finish_paragraph(false);
+    while (!m_tables.empty())
+        end_table();
+    return std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
+}
+
+} // namespace core::document::html

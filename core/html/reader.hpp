@@ -1,0 +1,103 @@
+// The HTML reader's state machine: one open-element stack whose entries carry
+// the character formatting and paragraph properties in force, the paragraph
+// being built, and the tables under construction. html::read drives it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/document/model.hpp"
+#include "core/html/note_labels.hpp"
+#include "core/html/style_values.hpp"
+#include "core/html/tokenizer.hpp"
+
+namespace core::document::html {
+
+// Deeper elements are not pushed, so hostile nesting costs neither memory nor time.
+inline constexpr std::size_t max_open_elements = 10000;
+
+struct Element {
+    std::string name;
+    RunStyle style;
+    std::optional<Revision> revision;
+    std::optional<float> space_before, space_after, line_spacing, indent_left, indent_right, first_line_indent;
+    std::optional<Role> role;
+    std::optional<Align> align;
+    bool page_break_after = false;
+    bool skip_text = false;
+
+    // What the element and its ancestors give together, kept so a paragraph's
+    // format and the text check never walk the stack.
+    ParagraphFormat inherited;
+    bool skipping = false;            // skip_text here or below
+    std::size_t lists = 0;            // "ul" and "ol" elements up to this one
+    bool innermost_list_ordered = false;
+    std::optional<std::size_t> nearest_li;
+};
+
+struct TableState {
+    Table table;
+    std::optional<Cell> cell;
+};
+
+class Reader {
+public:
+    // Labels a previous pass saw defined: "#fn" followed by one of them is a
+    // note reference even when no digits follow.
+    explicit Reader(const std::unordered_set<std::string>* defined_labels = nullptr) : m_defined(defined_labels) {}
+
+    void start(const Tag& tag);
+    void end(std::string_view name);
+    void text(std::string_view text);
+    Document finish() &&;
+
+    // "#fn..." targets that only a definition can make notes of.
+    const std::vector<std::string>& undecided_labels() const { return m_undecided; }
+    std::unordered_set<std::string> defined_labels() const;
+
+    Paragraph new_paragraph() const;
+    void finish_paragraph(bool force);
+    void literal(char32_t c);
+    void pop_to(std::size_t depth);
+    void end_table();
+
+private:
+    void start_row();
+    void start_cell(const Tag& tag);
+    void end_cell();
+    void open_implicit();
+    void write_pending_space();
+    void append(std::string_view text, const RunStyle& style, const std::optional<Revision>& revision);
+    void append_run(Run run);
+    void close_implied(const Tag& tag);
+    void push(Element element);
+    void image(const Tag& tag, const CssDeclarations& css);
+    void column(const Tag& tag, const CssDeclarations& css);
+    const RunStyle& top_style() const;
+    const std::optional<Revision>& top_revision() const;
+    std::size_t open_count(std::string_view name) const;
+
+    std::optional<std::size_t> m_footnote_area;
+    std::optional<Paragraph> m_current;
+    std::optional<std::size_t> m_owner;  // none: opened implicitly
+    std::vector<Element> m_stack;
+    std::unordered_map<std::string, std::size_t> m_open;
+    std::vector<Block> m_blocks;
+    std::vector<Image> m_images;
+    std::vector<TableState> m_tables;
+    NoteLabels m_labels;
+    std::size_t m_pre_depth = 0;
+    std::optional<std::pair<RunStyle, std::optional<Revision>>> m_pending_space;
+    bool m_in_head = false;
+    const std::unordered_set<std::string>* m_defined;
+    std::unordered_set<std::string> m_defined_here;
+    std::vector<std::string> m_undecided;
+};
+
+} // namespace core::document::html

@@ -1,0 +1,285 @@
+#include "core/html/writer.hpp"
+
+#include <fmt/format.h>
+
+#include "core/html/data_uri.hpp"
+#include "core/html/escape.hpp"
+#include "core/html/links.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::html {
+namespace {
+
+std::string hex(Rgb rgb) { return fmt::format("{:02x}{:02x}{:02x}", rgb.red, rgb.green, rgb.blue); }
+
+std::string points(float value) { return format_number(value) + "pt"; }
+
+struct Tags {
+    std::string open;
+    std::string close;
+};
+
+Tags role_tags(const Role& role) {
+    switch (role.kind) {
+    case Role::Kind::Title: return {"<h1 class=\"title\"", "</h1>"};
+    case Role::Kind::Heading: {
+        int level = std::clamp<int>(role.level, 1, 3);
+        return {fmt::format("<h{}", level), fmt::format("</h{}>", level)};
+    }
+    case Role::Kind::Quote: return {"<blockquote><p", "</p></blockquote>"};
+    case Role::Kind::Code: return {"<pre", "</pre>"};
+    case Role::Kind::Normal: break;
+    }
+    return {"<p", "</p>"};
+}
+
+std::string title_text(const Document& document) {
+    for (const Block& block : document.blocks) {
+        for (const Paragraph* p : Document::block_paragraphs(block)) {
+            if (!p->format.role.is(Role::Kind::Title) && !p->format.role.is(Role::Kind::Heading))
+                continue;
+            std::string text;
+            for (const Run& run : p->runs)
+                text += run.text;
+            std::string clean;
+            std::size_t pos = 0;
+            while (pos < text.size()) {
+                char32_t c = text::utf8::next(text, pos);
+                if (c != U'\u2028' && c != atom_char)
+                    text::utf8::append(clean, c);
+            }
+            return escape_plain(clean);
+        }
+    }
+    return {};
+}
+
+constexpr std::string_view style_sheet =
+    "body{font-family:sans-serif;line-height:1.4}table{border-collapse:collapse}"
+    "td{border:1px solid #999;padding:4px 8px;vertical-align:top}";
+
+} // namespace
+
+std::string paragraph_css(const ParagraphFormat& f) {
+    std::vector<std::string> declarations;
+    switch (f.align) {
+    case Align::Center: declarations.emplace_back("text-align:center"); break;
+    case Align::Right: declarations.emplace_back("text-align:right"); break;
+    case Align::Justify: declarations.emplace_back("text-align:justify"); break;
+    case Align::Left: break;
+    }
+    if (f.space_before)
+        declarations.push_back("margin-top:" + points(*f.space_before));
+    if (f.space_after)
+        declarations.push_back("margin-bottom:" + points(*f.space_after));
+    if (f.indent_left != 0)
+        declarations.push_back("margin-left:" + points(f.indent_left));
+    if (f.indent_right != 0)
+        declarations.push_back("margin-right:" + points(f.indent_right));
+    if (f.first_line_indent != 0)
+        declarations.push_back("text-indent:" + points(f.first_line_indent));
+    if (f.line_spacing)
+        declarations.push_back("line-height:" + format_number(*f.line_spacing));
+    if (declarations.empty())
+        return {};
+    return fmt::format(" style=\"{}\"", fmt::join(declarations, ";"));
+}
+
+void Writer::paragraph(const Paragraph& paragraph) {
+    Tags tags = role_tags(paragraph.format.role);
+    m_out += tags.open;
+    m_out += paragraph_css(paragraph.format);
+    m_out += '>';
+    inline_runs(paragraph);
+    m_out += tags.close;
+}
+
+void Writer::close_lists(std::vector<ListKind>& lists) {
+    while (!lists.empty()) {
+        m_out += lists.back() == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
+        lists.pop_back();
+    }
+}
+
+void Writer::flow_paragraph(std::vector<ListKind>& lists, const Paragraph& paragraph) {
+    if (!paragraph.format.list) {
+        close_lists(lists);
+        this->paragraph(paragraph);
+        m_out += '\n';
+        return;
+    }
+    const ListKind kind = paragraph.format.list->kind;
+    const std::size_t depth = std::size_t{paragraph.format.list->level} + 1;
+    auto close_one = [&] {
+        m_out += lists.back() == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
+        lists.pop_back();
+    };
+    while (lists.size() > depth)
+        close_one();
+    if (lists.size() == depth) {
+        if (lists.back() == kind)
+            m_out += "</li>\n";
+        else
+            close_one();
+    }
+    while (lists.size() < depth) {
+        m_out += kind == ListKind::Bullet ? "<ul>\n" : "<ol>\n";
+        lists.push_back(kind);
+        if (lists.size() < depth)
+            m_out += "<li>";
+    }
+    m_out += "<li";
+    if (paragraph.format.role.is(Role::Kind::Normal)) {
+        m_out += paragraph_css(paragraph.format);
+        m_out += '>';
+        inline_runs(paragraph);
+    } else {
+        m_out += '>';
+        this->paragraph(paragraph);
+    }
+}
+
+void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end) {
+    const RunStyle& s = run.style;
+    std::vector<std::string_view> closings;
+    if (s.link) {
+        auto target = s.link->name();
+        if (link_allowed(*target)) {
+            m_out += "<a href=\"" + escape_attr(*target) + "\">";
+            closings.push_back("</a>");
+        }
+    }
+    if (run.revision) {
+        bool insertion = run.revision->kind == RevisionKind::Insertion;
+        m_out += insertion ? "<ins" : "<del";
+        if (run.revision->author)
+            m_out += " data-author=\"" + escape_attr(*run.revision->author->name()) + "\"";
+        m_out += '>';
+        closings.push_back(insertion ? "</ins>" : "</del>");
+    }
+    auto wrap = [&](bool on, std::string_view open, std::string_view close) {
+        if (on) {
+            m_out += open;
+            closings.push_back(close);
+        }
+    };
+    wrap(s.bold, "<strong>", "</strong>");
+    wrap(s.italic, "<em>", "</em>");
+    wrap(s.underline, "<u>", "</u>");
+    wrap(s.strike, "<s>", "</s>");
+    wrap(s.vertical == superscript, "<sup>", "</sup>");
+    wrap(s.vertical == subscript, "<sub>", "</sub>");
+    if (s.color || s.size || s.font || s.highlight) {
+        std::vector<std::string> declarations;
+        if (s.color)
+            declarations.push_back("color:#" + hex(*s.color));
+        if (s.size)
+            declarations.push_back("font-size:" + points(*s.size));
+        if (s.font)
+            declarations.push_back("font-family:'" + escape_attr(css_escape(*s.font->name())) + "'");
+        if (s.highlight)
+            declarations.push_back("background-color:#" + hex(*s.highlight));
+        m_out += fmt::format("<span style=\"{}\">", fmt::join(declarations, ";"));
+        closings.push_back("</span>");
+    }
+    for (std::size_t i = begin; i < end; ++i)
+        escape_char(m_out, chars, i);
+    for (auto it = closings.rbegin(); it != closings.rend(); ++it)
+        m_out += *it;
+}
+
+void Writer::inline_runs(const Paragraph& paragraph) {
+    std::u32string chars;
+    std::vector<std::size_t> starts;
+    for (const Run& run : paragraph.runs) {
+        starts.push_back(chars.size());
+        chars += text::utf8::decode(run.text);
+    }
+    starts.push_back(chars.size());
+    for (std::size_t r = 0; r < paragraph.runs.size(); ++r) {
+        const Run& run = paragraph.runs[r];
+        if (run.image) {
+            if (*run.image < m_document.images.size()) {
+                const Image& image = m_document.images[*run.image];
+                m_out += fmt::format("<img src=\"{}\" alt=\"\" style=\"width:{};height:{}\">", data_uri(image),
+                                     points(image.width), points(image.height));
+            }
+        } else if (run.native) {
+            m_out += run.native->format == DocFormat::Html ? run.native->xml : escape_plain(run.native->text);
+        } else if (run.note) {
+            m_out += fmt::format("<sup><a href=\"#fn{0}\">{0}</a></sup>", *run.note + 1);
+        } else if (run.field || run.comment) {
+            // Fields and comment anchors have no HTML form.
+        } else {
+            text_run(run, chars, starts[r], starts[r + 1]);
+        }
+    }
+}
+
+void Writer::table(const Table& table) {
+    m_out += "<table>\n";
+    if (!table.widths.empty()) {
+        m_out += "<colgroup>";
+        for (float width : table.widths)
+            m_out += "<col style=\"width:" + points(width) + "\">";
+        m_out += "</colgroup>\n";
+    }
+    for (const Row& row : table.rows) {
+        m_out += "<tr>";
+        for (const Cell& cell : row.cells) {
+            m_out += cell.span > 1 ? fmt::format("<td colspan=\"{}\">", cell.span) : std::string("<td>");
+            std::vector<ListKind> lists;
+            for (const Paragraph& p : cell.paragraphs)
+                flow_paragraph(lists, p);
+            close_lists(lists);
+            m_out += "</td>";
+        }
+        m_out += "</tr>\n";
+    }
+    m_out += "</table>\n";
+}
+
+void Writer::block(const Block& block, std::vector<ListKind>& lists) {
+    if (const auto* p = std::get_if<Paragraph>(&block)) {
+        flow_paragraph(lists, *p);
+        return;
+    }
+    close_lists(lists);
+    if (const auto* t = std::get_if<Table>(&block)) {
+        table(*t);
+    } else if (std::holds_alternative<PageBreak>(block)) {
+        m_out += "<div style=\"page-break-after: always\"></div>\n";
+    } else if (std::holds_alternative<Rule>(block)) {
+        m_out += "<hr>\n";
+    } else if (const auto* n = std::get_if<Native>(&block)) {
+        if (n->format == DocFormat::Html)
+            m_out += n->xml + "\n";
+        else
+            m_out += "<p>" + escape_plain(n->text) + "</p>\n";
+    }
+}
+
+std::string Writer::page() && {
+    m_out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+    m_out += "<title>" + title_text(m_document) + "</title>\n";
+    m_out += "<style>" + std::string(style_sheet) + "</style>\n";
+    m_out += "</head>\n<body>\n";
+    std::vector<ListKind> lists;
+    for (const Block& b : m_document.blocks)
+        block(b, lists);
+    close_lists(lists);
+    if (!m_document.notes.empty()) {
+        m_out += "<ol class=\"footnotes\">\n";
+        for (std::size_t i = 0; i < m_document.notes.size(); ++i) {
+            m_out += fmt::format("<li id=\"fn{}\">", i + 1);
+            for (const Paragraph& p : m_document.notes[i].paragraphs)
+                paragraph(p);
+            m_out += "</li>\n";
+        }
+        m_out += "</ol>\n";
+    }
+    m_out += "</body>\n</html>\n";
+    return std::move(m_out);
+}
+
+} // namespace core::document::html

@@ -1,0 +1,38 @@
+// A Document as one HTML page that the reader reads back into the same model:
+// paragraphs with inline CSS, headings, lists, tables, spans, links, data-URI
+// images, ins and del, page-break markers and a footnote list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/document/model.hpp"
+
+namespace core::document::html {
+
+class Writer {
+public:
+    explicit Writer(const Document& document) : m_document(document) {}
+
+    // Header and footer bands, page setup, comments and fields are not written.
+    std::string page() &&;
+
+    void paragraph(const Paragraph& paragraph);
+    // A body or cell paragraph, opening and closing list elements around it.
+    void flow_paragraph(std::vector<ListKind>& lists, const Paragraph& paragraph);
+    void inline_runs(const Paragraph& paragraph);
+    void close_lists(std::vector<ListKind>& lists);
+
+private:
+    void block(const Block& block, std::vector<ListKind>& lists);
+    void table(const Table& table);
+    void text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end);
+
+    const Document& m_document;
+    std::string m_out;
+};
+
+// The style attribute of a paragraph (with its leading space), or "".
+std::string paragraph_css(const ParagraphFormat& format);
+
+} // namespace core::document::html

@@ -1,0 +1,374 @@
+#include "core/markdown/inline.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "core/html/data_uri.hpp"
+#include "core/html/entities.hpp"
+#include "core/html/links.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+namespace utf8 = text::utf8;
+constexpr std::size_t npos = std::u32string::npos;
+
+bool is_space(char32_t c) { return utf8::is_white_space(c); }
+bool is_alnum(char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; }
+bool is_ascii_punct(char32_t c) {
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+}
+
+std::string to_utf8(std::u32string_view text) { return utf8::encode(text); }
+
+// Bytes written as %XX in targets, so that the first-word and first-")" rules
+// of the reader, and other readers, see the whole target.
+constexpr std::string_view escaped_bytes = " ()<>\t\n\v\f\r";
+
+using html::hex_digit;
+
+// The byte two hex digits at `pos` stand for, when it is one the writer escapes or "%".
+std::optional<char> pair_at(std::string_view text, std::size_t pos) {
+    if (pos + 2 > text.size())
+        return std::nullopt;
+    int high = hex_digit(text[pos]);
+    int low = hex_digit(text[pos + 1]);
+    if (high < 0 || low < 0)
+        return std::nullopt;
+    char byte = static_cast<char>(high * 16 + low);
+    if (byte == '%' || escaped_bytes.find(byte) != std::string_view::npos)
+        return byte;
+    return std::nullopt;
+}
+
+enum class Kind { Strong, Emphasis, Strike };
+
+class Inline {
+public:
+    Inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels)
+        : m_chars(utf8::decode(text)), m_paragraph(paragraph), m_images(images), m_labels(labels) {
+        for (std::u32string_view d : {U"**", U"__", U"*", U"_", U"~~"})
+            m_last_closer[std::u32string(d)] = last_closer(d);
+    }
+
+    void parse();
+
+private:
+    struct OpenLink {
+        std::size_t label_end;
+        std::size_t after;
+        std::optional<Symbol> previous;
+    };
+    struct Bracketed {
+        std::size_t label_end;
+        std::size_t after;
+        std::u32string_view target;
+    };
+
+    bool at(std::size_t pos, std::u32string_view s) const { return std::u32string_view(m_chars).substr(pos, s.size()) == s; }
+    void add(std::u32string_view text) { m_paragraph.push_text(to_utf8(text), m_style); }
+    void add(char32_t c) { add(std::u32string_view(&c, 1)); }
+    std::size_t last_closer(std::u32string_view delimiter) const;
+    std::size_t find_cached(std::u32string_view what, std::size_t from);
+    bool toggle(Kind kind, std::u32string_view delimiter, bool underscore);
+    std::optional<Bracketed> bracketed(std::size_t p);
+    void image();
+    void link();
+    bool note_reference();
+    bool inline_tag();
+    void code_span();
+    bool entity();
+
+    std::u32string m_chars;
+    std::size_t m_pos = 0;
+    RunStyle m_style;
+    std::vector<OpenLink> m_links;
+    Paragraph& m_paragraph;
+    std::vector<Image>& m_images;
+    html::NoteLabels& m_labels;
+    bool m_on[3] = {false, false, false};
+    std::unordered_map<std::u32string, std::size_t> m_last_closer;
+    // Forward searches are remembered (query start, answer), so that many
+    // openers without a closer cost one pass instead of one pass each.
+    std::unordered_map<std::u32string, std::pair<std::size_t, std::size_t>> m_found;
+};
+
+std::size_t Inline::last_closer(std::u32string_view delimiter) const {
+    if (m_chars.size() < delimiter.size() + 1)
+        return npos;
+    for (std::size_t p = m_chars.size() - delimiter.size(); p >= 1; --p)
+        if (at(p, delimiter) && !is_space(m_chars[p - 1]))
+            return p;
+    return npos;
+}
+
+std::size_t Inline::find_cached(std::u32string_view what, std::size_t from) {
+    auto [slot, added] = m_found.try_emplace(std::u32string(what), std::pair<std::size_t, std::size_t>{npos, npos});
+    auto& [start, answer] = slot->second;
+    if (!added && start != npos && from >= start && (answer == npos || from <= answer))
+        return answer;
+    start = from;
+    answer = m_chars.find(what, from);
+    return answer;
+}
+
+bool Inline::toggle(Kind kind, std::u32string_view delimiter, bool underscore) {
+    if (!at(m_pos, delimiter))
+        return false;
+    const std::size_t after = m_pos + delimiter.size();
+    const bool has_prev = m_pos > 0;
+    const bool has_next = after < m_chars.size();
+    const char32_t prev = has_prev ? m_chars[m_pos - 1] : U' ';
+    const char32_t next = has_next ? m_chars[after] : U' ';
+    bool& on = m_on[static_cast<int>(kind)];
+    if (on) {
+        if (!has_prev || is_space(prev) || (underscore && has_next && is_alnum(next)))
+            return false;
+    } else {
+        if (!has_next || is_space(next) || (underscore && has_prev && is_alnum(prev)))
+            return false;
+        std::size_t closer = m_last_closer[std::u32string(delimiter)];
+        if (closer == npos || closer <= after)
+            return false;
+    }
+    on = !on;
+    if (kind == Kind::Strong)
+        m_style.bold = on;
+    else if (kind == Kind::Emphasis)
+        m_style.italic = on;
+    else
+        m_style.strike = on;
+    m_pos = after;
+    return true;
+}
+
+std::optional<Inline::Bracketed> Inline::bracketed(std::size_t p) {
+    std::size_t label_end = find_cached(U"](", p);
+    if (label_end == npos)
+        return std::nullopt;
+    std::size_t close = find_cached(U")", label_end + 2);
+    if (close == npos)
+        return std::nullopt;
+    return Bracketed{label_end, close + 1, std::u32string_view(m_chars).substr(label_end + 2, close - label_end - 2)};
+}
+
+std::u32string_view first_word(std::u32string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && is_space(text[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < text.size() && !is_space(text[end]))
+        ++end;
+    return text.substr(start, end - start);
+}
+
+void Inline::image() {
+    auto found = bracketed(m_pos + 2);
+    if (!found) {
+        add(U'!');
+        ++m_pos;
+        return;
+    }
+    std::string target = to_utf8(first_word(found->target));
+    if (auto data = html::parse_data_uri(target)) {
+        m_images.push_back(Image::from_data(SharedBytes(std::move(data->bytes)), std::move(data->format)));
+        m_paragraph.runs.push_back(Run::image_atom(m_images.size() - 1));
+    } else {
+        Run run = Run::plain(atom_text);
+        std::u32string_view source = std::u32string_view(m_chars).substr(m_pos, found->after - m_pos);
+        std::u32string_view label = std::u32string_view(m_chars).substr(m_pos + 2, found->label_end - m_pos - 2);
+        run.native = Native{to_utf8(source), to_utf8(label), DocFormat::Markdown};
+        m_paragraph.runs.push_back(std::move(run));
+    }
+    m_pos = found->after;
+}
+
+void Inline::link() {
+    auto found = bracketed(m_pos + 1);
+    if (!found) {
+        add(U'[');
+        ++m_pos;
+        return;
+    }
+    std::u32string_view word = first_word(found->target);
+    while (!word.empty() && word.front() == U'<')
+        word.remove_prefix(1);
+    while (!word.empty() && word.back() == U'>')
+        word.remove_suffix(1);
+    m_links.push_back(OpenLink{found->label_end, found->after, m_style.link});
+    std::string target = decode_target(to_utf8(word));
+    if (!target.empty() && html::link_allowed(target))
+        m_style.link = Symbol(target);
+    ++m_pos;
+}
+
+bool Inline::note_reference() {
+    std::size_t close = find_cached(U"]", m_pos + 2);
+    if (close == npos || close == m_pos + 2)
+        return false;
+    std::u32string_view label = std::u32string_view(m_chars).substr(m_pos + 2, close - m_pos - 2);
+    if (std::ranges::any_of(label, is_space))
+        return false;
+    m_paragraph.runs.push_back(m_labels.reference(to_utf8(label)));
+    m_pos = close + 1;
+    return true;
+}
+
+bool Inline::inline_tag() {
+    std::u32string window(std::u32string_view(m_chars).substr(m_pos, 6));
+    for (char32_t& c : window)
+        if (c >= U'A' && c <= U'Z')
+            c = c - U'A' + U'a';
+    auto starts = [&](std::u32string_view tag) { return std::u32string_view(window).starts_with(tag); };
+    std::size_t length = 0;
+    if (starts(U"<br>") || starts(U"<br/>") || starts(U"<br />")) {
+        length = starts(U"<br>") ? 4 : starts(U"<br/>") ? 5 : 6;
+        add(U'\u2028');
+    } else if (starts(U"<u>")) {
+        length = 3, m_style.underline = true;
+    } else if (starts(U"</u>")) {
+        length = 4, m_style.underline = false;
+    } else if (starts(U"<sup>") || starts(U"<sub>")) {
+        length = 5, m_style.vertical = window[3] == U'p' ? superscript : subscript;
+    } else if (starts(U"</sup>") || starts(U"</sub>")) {
+        length = 6, m_style.vertical = baseline;
+    } else {
+        return false;
+    }
+    m_pos += length;
+    return true;
+}
+
+void Inline::code_span() {
+    std::size_t n = 0;
+    while (m_pos + n < m_chars.size() && m_chars[m_pos + n] == U'`')
+        ++n;
+    std::u32string ticks(n, U'`');
+    std::size_t close = find_cached(ticks, m_pos + n);
+    if (close == npos) {
+        add(U'`');
+        ++m_pos;
+        return;
+    }
+    std::u32string_view inside = std::u32string_view(m_chars).substr(m_pos + n, close - m_pos - n);
+    if (inside.size() >= 3 && inside.front() == U' ' && inside.back() == U' ')
+        inside = inside.substr(1, inside.size() - 2);
+    add(inside);
+    m_pos = close + n;
+}
+
+bool Inline::entity() {
+    // References are ASCII and at most 33 characters long.
+    std::string rest = to_utf8(std::u32string_view(m_chars).substr(m_pos, 34));
+    auto decoded = html::decode_entity(rest);
+    if (!decoded)
+        return false;
+    m_paragraph.push_text(decoded->text, m_style);
+    m_pos += decoded->consumed;
+    return true;
+}
+
+void Inline::parse() {
+    while (m_pos < m_chars.size()) {
+        if (!m_links.empty() && m_pos >= m_links.back().label_end) {
+            m_style.link = m_links.back().previous;
+            m_pos = m_links.back().after;
+            m_links.pop_back();
+            continue;
+        }
+        char32_t c = m_chars[m_pos];
+        char32_t next = m_pos + 1 < m_chars.size() ? m_chars[m_pos + 1] : 0;
+        switch (c) {
+        case U'!':
+            if (next == U'[') {
+                image();
+                continue;
+            }
+            break;
+        case U'&':
+            if (entity())
+                continue;
+            break;
+        case U'*':
+        case U'_': {
+            bool underscore = c == U'_';
+            std::u32string pair(2, c);
+            if (next == c && toggle(Kind::Strong, pair, underscore))
+                continue;
+            if (toggle(Kind::Emphasis, std::u32string(1, c), underscore))
+                continue;
+            break;
+        }
+        case U'~':
+            if (toggle(Kind::Strike, U"~~", false))
+                continue;
+            break;
+        case U'<':
+            if (inline_tag())
+                continue;
+            break;
+        case U'[':
+            if (next == U'^' && note_reference())
+                continue;
+            link();
+            continue;
+        case U'\\':
+            if (is_ascii_punct(next)) {
+                add(next);
+                m_pos += 2;
+                continue;
+            }
+            break;
+        case U'`':
+            code_span();
+            continue;
+        default: break;
+        }
+        add(c);
+        ++m_pos;
+    }
+    // Labels of links still open at the end were read as they came.
+}
+
+} // namespace
+
+void parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels) {
+    Inline(text, paragraph, images, labels).parse();
+}
+
+std::string decode_target(std::string_view target) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < target.size()) {
+        auto byte = target[pos] == '%' ? pair_at(target, pos + 1) : std::nullopt;
+        // "%25" is "%" only before two more digits of an escape, as the writer makes it.
+        if (byte && (*byte != '%' || pair_at(target, pos + 3))) {
+            out += *byte;
+            pos += 3;
+        } else {
+            out += target[pos++];
+        }
+    }
+    return out;
+}
+
+std::string encode_target(std::string_view target) {
+    std::string out;
+    for (std::size_t pos = 0; pos < target.size(); ++pos) {
+        char c = target[pos];
+        if (escaped_bytes.find(c) != std::string_view::npos || (c == '%' && pair_at(target, pos + 1)))
+            out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace core::document::markdown

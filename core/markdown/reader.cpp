@@ -1,0 +1,400 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "core/html/note_labels.hpp"
+#include "core/markdown/inline.hpp"
+#include "core/markdown/markdown.hpp"
+#include "core/text/ascii.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+namespace utf8 = text::utf8;
+
+std::string_view trim(std::string_view text) { return utf8::trim_white_space(text); }
+
+// Leading blanks: a space counts 1, a tab 4.
+std::size_t indentation(std::string_view text) {
+    std::size_t width = 0;
+    for (char c : text) {
+        if (c == ' ')
+            width += 1;
+        else if (c == '\t')
+            width += 4;
+        else
+            break;
+    }
+    return width;
+}
+
+std::string_view trim_start(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t at = pos;
+        if (!utf8::is_white_space(utf8::next(text, at)))
+            break;
+        pos = at;
+    }
+    return text.substr(pos);
+}
+
+std::string_view trim_end(std::string_view text) {
+    std::string_view trimmed = trim(text);
+    if (trimmed.empty())
+        return {};
+    return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
+}
+
+bool has_white_space(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size())
+        if (utf8::is_white_space(utf8::next(text, pos)))
+            return true;
+    return false;
+}
+
+bool all_of_char(std::string_view text, char c) {
+    return !text.empty() && std::ranges::all_of(text, [c](char x) { return x == c; });
+}
+
+std::string without_white_space(std::string_view text) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t at = pos;
+        char32_t c = utf8::next(text, at);
+        if (!utf8::is_white_space(c))
+            out.append(text.substr(pos, at - pos));
+        pos = at;
+    }
+    return out;
+}
+
+// Any ":", one or more "-", any ":".
+bool is_alignment_cell(std::string_view cell) {
+    std::size_t pos = 0;
+    while (pos < cell.size() && cell[pos] == ':')
+        ++pos;
+    std::size_t dashes = pos;
+    while (pos < cell.size() && cell[pos] == '-')
+        ++pos;
+    if (pos == dashes)
+        return false;
+    while (pos < cell.size() && cell[pos] == ':')
+        ++pos;
+    return pos == cell.size();
+}
+
+struct ListMarker {
+    ListKind kind;
+    std::string_view rest;  // after the marker, leading blanks removed
+};
+
+std::optional<ListMarker> list_marker(std::string_view content) {
+    if (content.empty())
+        return std::nullopt;
+    std::size_t end = 0;
+    ListKind kind = ListKind::Bullet;
+    if (content[0] == '-' || content[0] == '*' || content[0] == '+') {
+        end = 1;
+    } else {
+        while (end < content.size() && content[end] >= '0' && content[end] <= '9')
+            ++end;
+        if (end == 0 || end >= content.size() || (content[end] != '.' && content[end] != ')'))
+            return std::nullopt;
+        ++end;
+        kind = ListKind::Numbered;
+    }
+    if (end < content.size() && content[end] != ' ' && content[end] != '\t')
+        return std::nullopt;
+    return ListMarker{kind, trim_start(content.substr(end))};
+}
+
+class Reader {
+public:
+    Document read(std::string_view text);
+
+private:
+    void line(const std::vector<std::string_view>& lines, std::size_t& i);
+    void flush();
+    void add_paragraph(Paragraph paragraph);
+    std::size_t table(const std::vector<std::string_view>& lines, std::size_t i);
+    Cell cell(std::string_view text);
+    Paragraph parse(std::string_view text, ParagraphFormat format = {});
+
+    std::vector<Block> m_blocks;
+    std::vector<Image> m_images;
+    std::vector<std::string> m_lines;
+    std::vector<std::size_t> m_list_stack;
+    html::NoteLabels m_labels;
+    ParagraphFormat m_format;
+    bool m_in_note = false;
+    std::optional<std::string> m_fence;
+};
+
+Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
+    Paragraph paragraph;
+    paragraph.format = std::move(format);
+    parse_inline(text, paragraph, m_images, m_labels);
+    return paragraph;
+}
+
+void Reader::add_paragraph(Paragraph paragraph) {
+    if (m_in_note)
+        m_labels.push(std::move(paragraph));
+    else
+        m_blocks.emplace_back(std::move(paragraph));
+}
+
+void Reader::flush() {
+    ParagraphFormat format = std::move(m_format);
+    m_format = {};
+    if (m_lines.empty())
+        return;
+    std::string text;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        std::string_view line = m_lines[i];
+        if (i + 1 == m_lines.size()) {
+            text += trim_end(line);
+            break;
+        }
+        std::size_t backslashes = 0;
+        while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 1) {
+            text += line.substr(0, line.size() - 1);
+            text += "\xE2\x80\xA8";
+        } else if (line.ends_with("  ")) {
+            text += trim_end(line);
+            text += "\xE2\x80\xA8";
+        } else {
+            text += trim_end(line);
+            text += ' ';
+        }
+    }
+    m_lines.clear();
+    add_paragraph(parse(text, std::move(format)));
+}
+
+std::size_t Reader::table(const std::vector<std::string_view>& lines, std::size_t i) {
+    Table table;
+    std::size_t j = i;
+    while (j < lines.size() && !trim(lines[j]).empty() && lines[j].find('|') != std::string_view::npos) {
+        if (j != i + 1) {
+            Row row;
+            for (const std::string& text : split_row(lines[j]))
+                row.cells.push_back(cell(text));
+            table.rows.push_back(std::move(row));
+        }
+        ++j;
+    }
+    m_list_stack.clear();
+    m_blocks.emplace_back(std::move(table));
+    return j - i;
+}
+
+Cell Reader::cell(std::string_view text) {
+    Cell cell;
+    cell.paragraphs.clear();
+    text = trim(text);
+    if (text.empty())
+        return cell;
+    std::string lower = text::ascii_lower(text);
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t cut = std::string::npos;
+        std::size_t length = 0;
+        for (std::string_view br : {"<br>", "<br/>", "<br />"}) {
+            std::size_t at = lower.find(br, pos);
+            if (at < cut) {
+                cut = at;
+                length = br.size();
+            }
+        }
+        if (cut == std::string::npos) {
+            if (pos < text.size() || cell.paragraphs.empty())
+                cell.paragraphs.push_back(parse(trim(text.substr(pos))));
+            break;
+        }
+        cell.paragraphs.push_back(parse(trim(text.substr(pos, cut - pos))));
+        pos = cut + length;
+    }
+    return cell;
+}
+
+void Reader::line(const std::vector<std::string_view>& lines, std::size_t& i) {
+    std::string_view raw = lines[i];
+    std::string_view trimmed = trim(raw);
+    ++i;
+    if (m_fence) {
+        if (trimmed.starts_with(*m_fence)) {
+            m_fence.reset();
+            return;
+        }
+        Paragraph code;
+        code.format.role = Role::code();
+        if (!raw.empty())
+            code.runs.push_back(Run::plain(raw));
+        add_paragraph(std::move(code));
+        return;
+    }
+    if (trimmed.empty()) {
+        flush();
+        return;
+    }
+    const std::size_t indent = indentation(raw);
+    if (m_in_note && m_lines.empty() && indent < 4)
+        m_in_note = false;
+    if (indent < 4 && trimmed.starts_with("[^")) {
+        std::size_t close = trimmed.find("]:", 2);
+        if (close != std::string_view::npos && close > 2 && !has_white_space(trimmed.substr(2, close - 2))) {
+            flush();
+            m_labels.define(trimmed.substr(2, close - 2));
+            m_in_note = true;
+            std::string_view rest = trim(trimmed.substr(close + 2));
+            if (!rest.empty())
+                m_lines.emplace_back(rest);
+            return;
+        }
+    }
+    if (trimmed.size() > 2 && (trimmed.starts_with("```") || trimmed.starts_with("~~~"))) {
+        flush();
+        m_fence = std::string(trimmed.substr(0, 3));
+        return;
+    }
+    if (trimmed == "\\pagebreak" || (trimmed.starts_with("<div") && trimmed.find("page-break") != std::string_view::npos)) {
+        flush();
+        m_blocks.emplace_back(PageBreak{});
+        return;
+    }
+    if (!m_lines.empty() && !m_format.list && (all_of_char(trimmed, '=') || all_of_char(trimmed, '-'))) {
+        m_format.role = Role::heading(trimmed[0] == '=' ? 1 : 2);
+        flush();
+        return;
+    }
+    if (std::string bare = without_white_space(trimmed);
+        bare.size() >= 3 && (all_of_char(bare, '-') || all_of_char(bare, '*') || all_of_char(bare, '_'))) {
+        flush();
+        m_blocks.emplace_back(Rule{});
+        return;
+    }
+    if (trimmed.starts_with('#')) {
+        std::size_t hashes = 0;
+        while (hashes < trimmed.size() && trimmed[hashes] == '#')
+            ++hashes;
+        if (hashes <= 6 && (hashes == trimmed.size() || trimmed[hashes] == ' ' || trimmed[hashes] == '\t')) {
+            std::string_view heading = trim(trimmed.substr(hashes));
+            std::size_t closing = heading.size();
+            while (closing > 0 && heading[closing - 1] == '#')
+                --closing;
+            if (closing == 0)
+                heading = {};
+            else if (closing < heading.size() && (heading[closing - 1] == ' ' || heading[closing - 1] == '\t'))
+                heading = trim_end(heading.substr(0, closing));
+            flush();
+            m_list_stack.clear();
+            m_lines.emplace_back(heading);
+            m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(hashes, 3)));
+            flush();
+            return;
+        }
+    }
+    if (i < lines.size() && lines[i].find('|') != std::string_view::npos && raw.find('|') != std::string_view::npos) {
+        auto cells = split_row(lines[i]);
+        if (std::ranges::all_of(cells, [](const std::string& c) { return is_alignment_cell(c); })) {
+            flush();
+            i += table(lines, i - 1) - 1;
+            return;
+        }
+    }
+    std::string_view body = raw;
+    bool quote = false;
+    if (trimmed.starts_with('>')) {
+        body = trimmed.substr(1);
+        if (body.starts_with(' '))
+            body.remove_prefix(1);
+        if (trim(body).empty()) {
+            flush();
+            return;
+        }
+        if (!m_lines.empty() && !m_format.role.is(Role::Kind::Quote))
+            flush();
+        quote = true;
+    }
+    const std::size_t level_indent = indentation(body);
+    std::string_view content = trim_start(body);
+    if (auto marker = list_marker(content)) {
+        flush();
+        if (quote)
+            m_format.role = Role::quote();
+        auto first = std::ranges::find_if(m_list_stack, [&](std::size_t w) { return w >= level_indent; });
+        m_list_stack.erase(first, m_list_stack.end());
+        ListItem item;
+        item.kind = marker->kind;
+        item.level = static_cast<std::uint8_t>(std::min<std::size_t>(m_list_stack.size(), 255));
+        m_list_stack.push_back(level_indent);
+        m_format.list = item;
+        if (!marker->rest.empty())
+            m_lines.emplace_back(marker->rest);
+        return;
+    }
+    if (m_lines.empty() && level_indent == 0)
+        m_list_stack.clear();
+    if (quote)
+        m_format.role = Role::quote();
+    m_lines.emplace_back(content);
+}
+
+Document Reader::read(std::string_view text) {
+    // Controls other than tab and line feed carry nothing a document can show.
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
+            clean += c;
+    std::vector<std::string_view> lines;
+    std::string_view rest = clean;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        lines.push_back(rest.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    std::size_t i = 0;
+    while (i < lines.size())
+        line(lines, i);
+    flush();
+    return std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
+}
+
+} // namespace
+
+std::vector<std::string> split_row(std::string_view line) {
+    line = trim(line);
+    if (line.starts_with('|'))
+        line.remove_prefix(1);
+    if (line.ends_with('|') && !(line.size() >= 2 && line[line.size() - 2] == '\\'))
+        line.remove_suffix(1);
+    std::vector<std::string> cells;
+    std::string current;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            current += line[i];
+            current += line[++i];
+        } else if (line[i] == '|') {
+            cells.emplace_back(trim(current));
+            current.clear();
+        } else {
+            current += line[i];
+        }
+    }
+    cells.emplace_back(trim(current));
+    return cells;
+}
+
+Document read(std::string_view text) { return Reader().read(text); }
+
+} // namespace core::document::markdown

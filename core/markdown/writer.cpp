@@ -1,0 +1,385 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "core/html/data_uri.hpp"
+#include "core/html/links.hpp"
+#include "core/markdown/inline.hpp"
+#include "core/markdown/markdown.hpp"
+#include "core/text/encoding.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+namespace utf8 = text::utf8;
+
+enum Marker : int { Strike, Bold, Italic, Underline, Super, Sub };
+constexpr std::string_view opening[] = {"~~", "**", "*", "<u>", "<sup>", "<sub>"};
+constexpr std::string_view closing[] = {"~~", "**", "*", "</u>", "</sup>", "</sub>"};
+
+bool has(const RunStyle& s, int marker) {
+    switch (marker) {
+    case Strike: return s.strike;
+    case Bold: return s.bold;
+    case Italic: return s.italic;
+    case Underline: return s.underline;
+    case Super: return s.vertical == superscript;
+    case Sub: return s.vertical == subscript;
+    default: return false;
+    }
+}
+
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+class InlineWriter {
+public:
+    InlineWriter(const Paragraph& paragraph, const std::vector<Image>& images, std::string_view prefix, bool table,
+                 const Holds& holds)
+        : m_paragraph(paragraph), m_images(images), m_prefix(prefix), m_table(table), m_holds(holds) {}
+
+    std::string write() &&;
+
+private:
+    void close_markers() {
+        while (!m_open.empty()) {
+            m_out += closing[m_open.back()];
+            m_open.pop_back();
+        }
+    }
+    void close_link() {
+        if (!m_link)
+            return;
+        m_out += "](" + encode_target(*m_link->name()) + ")";
+        m_link.reset();
+    }
+    void close_all() {
+        close_markers();
+        close_link();
+    }
+    void text_run(const Run& run, std::size_t begin, std::size_t end);
+    void character(std::size_t i, std::size_t run_begin, std::size_t run_end);
+    bool line_start(std::size_t i) const { return i == 0 || m_chars[i - 1] == U'\u2028'; }
+
+    const Paragraph& m_paragraph;
+    const std::vector<Image>& m_images;
+    std::string_view m_prefix;
+    bool m_table;
+    const Holds& m_holds;
+    std::u32string m_chars;
+    std::string m_out;
+    std::vector<int> m_open;
+    std::optional<Symbol> m_link;
+};
+
+void InlineWriter::character(std::size_t i, std::size_t run_begin, std::size_t run_end) {
+    const char32_t c = m_chars[i];
+    const bool start = line_start(i);
+    const bool before_break = i + 1 < m_chars.size() && m_chars[i + 1] == U'\u2028';
+    if (c == U'\u2028') {
+        if (m_table)
+            m_out += "<br>";
+        else
+            m_out += "\\\n" + std::string(m_prefix);
+        return;
+    }
+    if (utf8::is_white_space(c)) {
+        bool edge_of_run = !m_open.empty() && (i == run_begin || i + 1 == run_end);
+        // A cell is trimmed when read, so its first character counts as a line start too.
+        if (start || before_break || i + 1 == m_chars.size() || edge_of_run) {
+            m_out += fmt::format("&#{};", static_cast<std::uint32_t>(c));
+            return;
+        }
+        utf8::append(m_out, c);
+        return;
+    }
+    bool escape = false;
+    switch (c) {
+    case U'\\': case U'*': case U'_': case U'~': case U'`': case U'[': case U']': case U'<': case U'>': case U'&':
+    case U'(': case U')':
+        escape = true;
+        break;
+    case U'!':
+        // "!" right before a link or an image would turn it into an image.
+        escape = i + 1 == run_end && run_end < m_chars.size();
+        break;
+    case U'|': escape = m_table || start; break;
+    case U'#': case U'-': case U'+': case U'=': case U':': escape = !m_table && start; break;
+    case U'.': {
+        if (m_table || i == 0 || !is_digit(m_chars[i - 1]))
+            break;
+        std::size_t j = i;
+        while (j > 0 && is_digit(m_chars[j - 1]))
+            --j;
+        escape = line_start(j);
+        break;
+    }
+    default: break;
+    }
+    if (escape) {
+        m_out += '\\';
+        utf8::append(m_out, c);
+        return;
+    }
+    if (c >= 0x80 && m_holds && !m_holds(c)) {
+        m_out += fmt::format("&#{};", static_cast<std::uint32_t>(c));
+        return;
+    }
+    utf8::append(m_out, c);
+}
+
+void InlineWriter::text_run(const Run& run, std::size_t begin, std::size_t end) {
+    std::optional<Symbol> target = run.style.link;
+    if (target && !html::link_allowed(*target->name()))
+        target.reset();
+    if (target && m_link != target) {
+        close_all();
+        m_out += '[';
+        m_link = target;
+    } else if (!target && m_link) {
+        close_all();
+    }
+    auto stale = std::ranges::find_if(m_open, [&](int marker) { return !has(run.style, marker); });
+    while (stale != m_open.end()) {
+        m_out += closing[m_open.back()];
+        m_open.pop_back();
+        stale = std::ranges::find_if(m_open, [&](int marker) { return !has(run.style, marker); });
+    }
+    for (int marker = Strike; marker <= Sub; ++marker) {
+        if (has(run.style, marker) && std::ranges::find(m_open, marker) == m_open.end()) {
+            m_out += opening[marker];
+            m_open.push_back(marker);
+        }
+    }
+    for (std::size_t i = begin; i < end; ++i)
+        character(i, begin, end);
+}
+
+std::string InlineWriter::write() && {
+    std::vector<std::size_t> starts;
+    for (const Run& run : m_paragraph.runs) {
+        starts.push_back(m_chars.size());
+        m_chars += utf8::decode(run.text);
+    }
+    starts.push_back(m_chars.size());
+    for (std::size_t r = 0; r < m_paragraph.runs.size(); ++r) {
+        const Run& run = m_paragraph.runs[r];
+        if (run.image) {
+            close_all();
+            if (*run.image < m_images.size())
+                m_out += "![](" + html::data_uri(m_images[*run.image]) + ")";
+        } else if (run.native) {
+            close_all();
+            if (run.native->format == DocFormat::Markdown) {
+                m_out += run.native->xml;
+            } else {
+                Paragraph plain;
+                plain.runs.push_back(Run::plain(run.native->text));
+                m_out += InlineWriter(plain, m_images, {}, false, m_holds).write();
+            }
+        } else if (run.note) {
+            m_out += fmt::format("[^{}]", *run.note + 1);
+        } else if (run.field || run.comment) {
+            // Nothing in Markdown shows a field or a comment mark.
+        } else {
+            text_run(run, starts[r], starts[r + 1]);
+        }
+    }
+    close_all();
+    return std::move(m_out);
+}
+
+struct Chunk {
+    std::string text;
+    bool list_item = false;
+};
+
+std::string code_line(const std::vector<Run>& runs) {
+    std::string out;
+    for (const Run& run : runs) {
+        std::size_t pos = 0;
+        while (pos < run.text.size()) {
+            char32_t c = utf8::next(run.text, pos);
+            if (c == U'\u2028')
+                out += '\n';
+            else if (c != atom_char)
+                utf8::append(out, c);
+        }
+    }
+    return out;
+}
+
+// Three backticks, or three tildes when a line of the code itself begins with
+// backticks and would end the block early.
+std::string_view fence_for(const std::vector<std::string>& lines) {
+    for (const std::string& text : lines) {
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            std::size_t end = rest.find('\n');
+            if (utf8::trim_white_space(rest.substr(0, end)).starts_with("```"))
+                return "~~~";
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 1);
+        }
+    }
+    return "```";
+}
+
+std::string write_table(const Table& table, const std::vector<Image>& images, const Holds& holds) {
+    if (table.rows.empty())
+        return {};
+    std::size_t columns = 0;
+    for (const Row& row : table.rows) {
+        std::size_t width = 0;
+        for (const Cell& cell : row.cells)
+            width += cell.span == 0 ? 1 : std::min(cell.span, max_table_columns);
+        columns = std::max(columns, width);
+    }
+    std::string out;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const Row& row = table.rows[r];
+        out += '|';
+        for (std::size_t c = 0; c < columns; ++c) {
+            out += ' ';
+            if (c < row.cells.size()) {
+                const auto& paragraphs = row.cells[c].paragraphs;
+                for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+                    if (p > 0)
+                        out += "<br>";
+                    out += write_inline(paragraphs[p], images, {}, true, holds);
+                }
+            }
+            out += " |";
+        }
+        out += '\n';
+        if (r == 0) {
+            out += '|';
+            for (std::size_t c = 0; c < columns; ++c)
+                out += " --- |";
+            out += '\n';
+        }
+    }
+    out.pop_back();
+    return out;
+}
+
+Holds holds_for(const Document& document) {
+    if (!document.encoding)
+        return {};
+    auto encoding = text::Encoding::for_label(document.encoding->charset);
+    if (!encoding || encoding->is_utf8() || encoding->is_utf16())
+        return {};
+    auto cache = std::make_shared<std::unordered_map<char32_t, bool>>();
+    return [encoding = *encoding, cache](char32_t c) {
+        auto [slot, added] = cache->try_emplace(c, true);
+        if (added) {
+            std::string one;
+            utf8::append(one, c);
+            slot->second = encoding.encode(one).unmappable == 0;
+        }
+        return slot->second;
+    };
+}
+
+} // namespace
+
+std::string write_inline(const Paragraph& paragraph, const std::vector<Image>& images, std::string_view prefix,
+                         bool table, const Holds& holds) {
+    return InlineWriter(paragraph, images, prefix, table, holds).write();
+}
+
+std::string write(const Document& document) {
+    const Holds holds = holds_for(document);
+    std::vector<Chunk> chunks;
+    std::vector<std::pair<ListKind, std::size_t>> numbering;
+    const auto& blocks = document.blocks;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const Block& block = blocks[b];
+        const auto* paragraph = std::get_if<Paragraph>(&block);
+        if (paragraph && paragraph->format.role.is(Role::Kind::Code)) {
+            std::vector<std::string> lines;
+            bool list = paragraph->format.list.has_value();
+            while (b < blocks.size()) {
+                const auto* p = std::get_if<Paragraph>(&blocks[b]);
+                if (!p || !p->format.role.is(Role::Kind::Code))
+                    break;
+                lines.push_back(code_line(p->runs));
+                ++b;
+            }
+            --b;
+            if (!list)
+                numbering.clear();
+            std::string_view fence = fence_for(lines);
+            chunks.push_back({fmt::format("{}\n{}\n{}", fence, fmt::join(lines, "\n"), fence), list});
+            continue;
+        }
+        if (paragraph && paragraph->format.list) {
+            if (paragraph->runs.empty())
+                continue;
+            const ListItem& item = *paragraph->format.list;
+            numbering.resize(std::min<std::size_t>(numbering.size(), item.level + 1u));
+            while (numbering.size() < item.level + 1u)
+                numbering.emplace_back(item.kind, 0);
+            if (numbering[item.level].first != item.kind)
+                numbering[item.level] = {item.kind, 0};
+            std::size_t n = ++numbering[item.level].second;
+            std::string quote = paragraph->format.role.is(Role::Kind::Quote) ? "> " : "";
+            std::string indent(4 * std::size_t{item.level}, ' ');
+            std::string marker = item.kind == ListKind::Bullet ? "- " : fmt::format("{}. ", n);
+            std::string prefix = quote + indent + "    ";
+            chunks.push_back({quote + indent + marker + write_inline(*paragraph, document.images, prefix, false, holds), true});
+            continue;
+        }
+        numbering.clear();
+        if (paragraph) {
+            if (paragraph->runs.empty())
+                continue;
+            const Role& role = paragraph->format.role;
+            std::string quote = role.is(Role::Kind::Quote) ? "> " : "";
+            std::string marks;
+            if (role.is(Role::Kind::Heading))
+                marks = std::string(std::clamp<int>(role.level, 1, 3), '#') + " ";
+            else if (role.is(Role::Kind::Title))
+                marks = "# ";
+            chunks.push_back({quote + marks + write_inline(*paragraph, document.images, quote, false, holds)});
+        } else if (const auto* table = std::get_if<Table>(&block)) {
+            chunks.push_back({write_table(*table, document.images, holds)});
+        } else if (std::holds_alternative<PageBreak>(block)) {
+            chunks.push_back({"<div style=\"page-break-after: always\"></div>"});
+        } else if (std::holds_alternative<Rule>(block)) {
+            chunks.push_back({"---"});
+        } else if (const auto* native = std::get_if<Native>(&block)) {
+            if (native->format == DocFormat::Markdown) {
+                chunks.push_back({native->xml});
+            } else {
+                Paragraph plain;
+                if (!native->text.empty())
+                    plain.runs.push_back(Run::plain(native->text));
+                chunks.push_back({write_inline(plain, document.images, {}, false, holds)});
+            }
+        }
+    }
+    for (std::size_t n = 0; n < document.notes.size(); ++n) {
+        std::vector<std::string> parts;
+        for (const Paragraph& p : document.notes[n].paragraphs)
+            parts.push_back(write_inline(p, document.images, "    ", false, holds));
+        std::string text = fmt::format("[^{}]: {}", n + 1, fmt::join(parts, "\n\n    "));
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t'))
+            text.pop_back();
+        chunks.push_back({std::move(text)});
+    }
+    std::string out;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (i > 0)
+            out += chunks[i - 1].list_item && chunks[i].list_item ? "\n" : "\n\n";
+        out += chunks[i].text;
+    }
+    if (!out.empty())
+        out += '\n';
+    return out;
+}
+
+} // namespace core::document::markdown

@@ -1,0 +1,154 @@
+// The HTML page the writer makes, piece by piece.
+#include <gtest/gtest.h>
+
+#include "core/html/html.hpp"
+#include "core/html/writer.hpp"
+
+namespace core::document::html {
+namespace {
+
+const std::string head_before_title = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+const std::string head_after_title =
+    "</title>\n<style>body{font-family:sans-serif;line-height:1.4}table{border-collapse:collapse}"
+    "td{border:1px solid #999;padding:4px 8px;vertical-align:top}</style>\n</head>\n<body>\n";
+
+std::string body(const Document& d) {
+    std::string page = write(d);
+    auto start = page.find("<body>\n") + 7;
+    auto end = page.rfind("</body>");
+    return page.substr(start, end - start);
+}
+
+Paragraph item(std::string_view text, ListKind kind, std::uint8_t level) {
+    Paragraph p = Paragraph::plain(text);
+    p.format.list = ListItem{kind, level, std::nullopt};
+    return p;
+}
+
+Document of(std::vector<Paragraph> paragraphs) { return Document::from_paragraphs(std::move(paragraphs)); }
+
+TEST(HtmlWriter, EmptyDocumentIsTheHeadAndAnEmptyBody) {
+    EXPECT_EQ(write(Document{}), head_before_title + head_after_title + "</body>\n</html>\n");
+}
+
+TEST(HtmlWriter, TitleFromTheFirstHeadingEvenInATable) {
+    Paragraph heading = Paragraph::plain("Cell <title>\u2028x");
+    heading.format.role = Role::heading(2);
+    heading.runs.push_back(Run::note_atom(0));
+    Document d;
+    d.blocks.push_back(Paragraph::plain("plain"));
+    Table t;
+    t.rows.push_back(Row{{Cell{{heading}, 1, std::nullopt}}, std::nullopt});
+    d.blocks.push_back(t);
+    std::string page = write(d);
+    EXPECT_TRUE(page.starts_with(head_before_title + "Cell &lt;title&gt;x</title>")) << page;
+}
+
+TEST(HtmlWriter, ListsOpenAndCloseAroundItems) {
+    EXPECT_EQ(body(of({item("a", ListKind::Bullet, 0), item("b", ListKind::Bullet, 1), item("c", ListKind::Bullet, 0),
+                       Paragraph::plain("d")})),
+              "<ul>\n<li>a<ul>\n<li>b</li></ul>\n</li>\n<li>c</li></ul>\n<p>d</p>\n");
+    EXPECT_EQ(body(of({item("a", ListKind::Bullet, 0), item("b", ListKind::Bullet, 0), Paragraph::plain("p")})),
+              "<ul>\n<li>a</li>\n<li>b</li></ul>\n<p>p</p>\n");
+    EXPECT_EQ(body(of({item("x", ListKind::Numbered, 2)})), "<ol>\n<li><ol>\n<li><ol>\n<li>x</li></ol>\n</li></ol>\n</li></ol>\n");
+    EXPECT_EQ(body(of({item("a", ListKind::Bullet, 0), item("b", ListKind::Numbered, 0)})),
+              "<ul>\n<li>a</li></ul>\n<ol>\n<li>b</li></ol>\n");
+    Paragraph heading = item("h", ListKind::Bullet, 0);
+    heading.format.role = Role::heading(5);
+    EXPECT_EQ(body(of({heading})), "<ul>\n<li><h3>h</h3></li></ul>\n");
+}
+
+TEST(HtmlWriter, ParagraphElementsAndTheirCss) {
+    Paragraph centred = Paragraph::plain("c");
+    centred.format.align = Align::Center;
+    centred.format.first_line_indent = 18;
+    Paragraph spaced = Paragraph::plain("s");
+    spaced.format.align = Align::Left;
+    spaced.format.space_before = 6;
+    spaced.format.space_after = 0;
+    spaced.format.indent_left = -18;
+    spaced.format.indent_right = 4.5f;
+    spaced.format.line_spacing = 1.15f;
+    Paragraph title = Paragraph::plain("t");
+    title.format.role = Role::title();
+    Paragraph quote = Paragraph::plain("q");
+    quote.format.role = Role::quote();
+    Paragraph code = Paragraph::plain("x\u2028y");
+    code.format.role = Role::code();
+    EXPECT_EQ(body(of({centred, spaced, title, quote, code})),
+              "<p style=\"text-align:center;text-indent:18pt\">c</p>\n"
+              "<p style=\"margin-top:6pt;margin-bottom:0pt;margin-left:-18pt;margin-right:4.5pt;line-height:1.15\">s</p>\n"
+              "<h1 class=\"title\">t</h1>\n<blockquote><p>q</p></blockquote>\n<pre>x<br>y</pre>\n");
+}
+
+TEST(HtmlWriter, RunsWithTheirWrappersInOrder) {
+    RunStyle all;
+    all.bold = all.italic = true;
+    all.color = Rgb{255, 0, 0};
+    all.size = 14;
+    all.link = Symbol("L");
+    Paragraph p;
+    p.runs.push_back(Run::plain("x", all));
+    EXPECT_EQ(body(of({p})), "<p><a href=\"L\"><strong><em><span style=\"color:#ff0000;font-size:14pt\">x</span></em></strong></a></p>\n");
+
+    RunStyle rest;
+    rest.underline = rest.strike = true;
+    rest.vertical = subscript;
+    rest.font = Symbol("x';background:url(//h)");
+    rest.highlight = Rgb{1, 2, 3};
+    document::Run revised = Run::plain("y", rest);
+    revised.revision = Revision{Symbol("A \"B\""), RevisionKind::Deletion};
+    Paragraph q;
+    q.runs.push_back(revised);
+    EXPECT_EQ(body(of({q})), "<p><del data-author=\"A &quot;B&quot;\"><u><s><sub><span style=\"font-family:'x\\27 \\3b "
+                             "background:url\\28 //h\\29&#32;';background-color:#010203\">y</span></sub></s></u></del></p>\n");
+}
+
+TEST(HtmlWriter, LinksOutsideTheAllowedSchemesLoseOnlyTheirTarget) {
+    RunStyle script;
+    script.link = Symbol("javascript:alert(1)");
+    Paragraph p;
+    p.runs.push_back(Run::plain("x", script));
+    EXPECT_EQ(body(of({p})), "<p>x</p>\n");
+}
+
+TEST(HtmlWriter, SpacesAreJudgedAcrossRuns) {
+    RunStyle bold;
+    bold.bold = true;
+    Paragraph p;
+    p.runs.push_back(Run::plain("a ", bold));
+    p.runs.push_back(Run::plain(" b"));
+    EXPECT_EQ(body(of({p})), "<p><strong>a </strong>&#32;b</p>\n");
+}
+
+TEST(HtmlWriter, AtomsNotesTablesAndOtherBlocks) {
+    Document d;
+    Paragraph p;
+    p.runs.push_back(Run::note_atom(0));
+    p.runs.push_back(Run::field_atom(Field::Page));
+    p.runs.push_back(Run::image_atom(7));
+    document::Run html_native = Run::plain(atom_text);
+    html_native.native = Native{"<img alt=\"k\">", "k", DocFormat::Html};
+    document::Run docx_native = Run::plain(atom_text);
+    docx_native.native = Native{"<w:x/>", "a<b", DocFormat::Docx};
+    p.runs.push_back(html_native);
+    p.runs.push_back(docx_native);
+    d.blocks.push_back(p);
+    Table t;
+    t.widths = {90, 45.5f};
+    t.rows.push_back(Row{{Cell{{item("i", ListKind::Bullet, 0)}, 2, std::nullopt}}, std::nullopt});
+    d.blocks.push_back(t);
+    d.blocks.push_back(PageBreak{});
+    d.blocks.push_back(Rule{});
+    d.blocks.push_back(Native{"<svg></svg>", "s", DocFormat::Html});
+    d.blocks.push_back(Native{"<w:p/>", "x & y", DocFormat::Docx});
+    d.notes.push_back(Note{{Paragraph::plain("n1"), Paragraph::plain("n2")}, std::nullopt});
+    EXPECT_EQ(body(d), "<p><sup><a href=\"#fn1\">1</a></sup><img alt=\"k\">a&lt;b</p>\n"
+                       "<table>\n<colgroup><col style=\"width:90pt\"><col style=\"width:45.5pt\"></colgroup>\n"
+                       "<tr><td colspan=\"2\"><ul>\n<li>i</li></ul>\n</td></tr>\n</table>\n"
+                       "<div style=\"page-break-after: always\"></div>\n<hr>\n<svg></svg>\n<p>x &amp; y</p>\n"
+                       "<ol class=\"footnotes\">\n<li id=\"fn1\"><p>n1</p><p>n2</p></li>\n</ol>\n");
+}
+
+} // namespace
+} // namespace core::document::html

@@ -1,0 +1,144 @@
+// The Markdown reader, line rule by line rule and inline rule by inline rule.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/markdown/markdown.hpp"
+#include "tests/core/html/outline.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+std::string describe(const Paragraph& p) {
+    std::string out = testing_outline::role_prefix(p);
+    for (std::size_t i = 0; i < p.runs.size(); ++i) {
+        const auto& r = p.runs[i];
+        out += i ? "|" : "";
+        std::string marks;
+        if (r.style.bold)
+            marks += "B";
+        if (r.style.italic)
+            marks += "I";
+        if (r.style.strike)
+            marks += "S";
+        if (r.style.underline)
+            marks += "U";
+        if (r.style.vertical == superscript)
+            marks += "^";
+        if (r.style.vertical == subscript)
+            marks += "_";
+        if (r.style.link)
+            marks += "@" + *r.style.link->name();
+        if (r.note)
+            marks += "#" + std::to_string(*r.note);
+        if (r.image)
+            marks += "img" + std::to_string(*r.image);
+        if (r.native)
+            marks += "native(" + r.native->xml + "," + r.native->text + ")";
+        out += marks.empty() ? r.text : marks + "{" + (r.text == atom_text ? "" : r.text) + "}";
+    }
+    return out;
+}
+
+std::string outline(std::string_view markdown) {
+    Document d = read(markdown);
+    std::string out = testing_outline::outline(d, describe);
+    for (std::size_t n = 0; n < d.notes.size(); ++n) {
+        out += "\nnote" + std::to_string(n) + ":";
+        for (const Paragraph& p : d.notes[n].paragraphs)
+            out += " [" + describe(p) + "]";
+    }
+    return out;
+}
+
+struct Case {
+    std::string_view markdown;
+    std::string_view outline;
+};
+
+TEST(MarkdownReader, BlockRules) {
+    const Case cases[] = {
+        {"", ""},
+        {"Title\n===", "h1:Title"},
+        {"Sub\n---", "h2:Sub"},
+        {"- item\n---", "p ul0:item\nrule"},
+        {"#### Deep", "h3:Deep"},
+        {"#NoSpace", "p:#NoSpace"},
+        {"# C#", "h1:C#"},
+        {"# Title #", "h1:Title"},
+        {"## ##", "h2:"},
+        {"- a\n    - b\n- c", "p ul0:a\np ul1:b\np ul0:c"},
+        {"1) x", "p ol0:x"},
+        {"* a\n+ b\n12. c", "p ul0:a\np ul0:b\np ol0:c"},
+        {"-no space", "p:-no space"},
+        {"- a\ncontinued\n\nnext", "p ul0:a continued\np:next"},
+        {"> quoted\nlazy", "quote:quoted lazy"},
+        {"> - q\n>     - r", "quote ul0:q\nquote ul1:r"},
+        {"para\n> quote", "p:para\nquote:quote"},
+        {">\n", ""},
+        {"line one\\\nline two", "p:line one\u2028line two"},
+        {"line one  \nline two", "p:line one\u2028line two"},
+        {"line one\nline two", "p:line one line two"},
+        {"a\\\\\nb", "p:a\\ b"},
+        {"```sh\n  indented\n\n```  trailing\nafter", "code:  indented\ncode:\np:after"},
+        {"~~~\n```\n~~~", "code:```"},
+        {"```\nnever closed\n# not a heading", "code:never closed\ncode:# not a heading"},
+        {"***\n- - -\n___", "rule\nrule\nrule"},
+        {"\\pagebreak\n<div style=\"page-break-after: always\"></div>", "break\nbreak"},
+        {"| a | b |\n|:--|--:|\n| 1 | 2 |", "table [p:a,p:b] [p:1,p:2]"},
+        {"| x<br>y | a \\| b |\n| --- | --- |", "table [p:x/p:y,p:a | b]"},
+        {"|x<BR />|  |\n|-|-|", "table [p:x,]"},
+        {"a | b\n--- | ---\n\nafter", "table [p:a,p:b]\np:after"},
+        {"a | b\nnot | align", "p:a | b not | align"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outline(c.markdown), c.outline) << c.markdown;
+}
+
+TEST(MarkdownReader, InlineRules) {
+    const Case cases[] = {
+        {"**bold**", "p:B{bold}"},
+        {"__bold__ *it* _it_", "p:B{bold}| |I{it}| |I{it}"},
+        {"snake_case_name", "p:snake_case_name"},
+        {"2 * 3 * 4", "p:2 * 3 * 4"},
+        {"~~gone~~ ~x", "p:S{gone}| ~x"},
+        {"**a *b* c**", "p:B{a }|BI{b}|B{ c}"},
+        {"*never closed", "p:*never closed"},
+        {"a<br>b<u>u</u><sup>s</sup><SUB>b</sub>", "p:a\u2028b|U{u}|^{s}|_{b}"},
+        {"<span>x</span>", "p:<span>x</span>"},
+        {"\\*not\\* \\a", "p:*not* \\a"},
+        {"`code *x*` `` a ` b `` ` x `", "p:code *x* a ` b x"},
+        {"``never", "p:``never"},
+        {"&amp; &eacute; &bogus;", "p:& \u00E9 &bogus;"},
+        {"[text](docs/a.md \"Title\")", "p:@docs/a.md{text}"},
+        {"[text](<a b>)", "p:@a{text}"},
+        {"[sp](a%20b%28c%29) [pc](%2520)", "p:@a b(c){sp}| |@%20{pc}"},
+        {"[text]", "p:[text]"},
+        {"[**b**](http://x)", "p:B@http://x{b}"},
+        {"[bad](javascript:alert(1))", "p:bad)"},
+        {"![alt](pic.png) end", "p:native(![alt](pic.png),alt){}| end"},
+        {"![alt](data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNg+M/AAAADAQEAyf6S7wAAAABJRU5ErkJggg==)",
+         "p:img0{}"},
+        {"![alt] nothing", "p:![alt] nothing"},
+        {"Text[^1]\n\n[^1]: Note text", "p:Text|#0{}\nnote0: [p:Note text]"},
+        {"[^a b] x", "p:[^a b] x"},
+        {"x[^n]", "p:x|#0{}\nnote0:"},
+        {"[^2]: second\n[^1]: first\n\n    more\n\nbody[^1][^2]",
+         "p:body|#1{}|#0{}\nnote0: [p:second]\nnote1: [p:first] [p:more]"},
+        {"[^1]: note\n\n```\ncode\n```", "code:code\nnote0: [p:note]"},
+        {"a\x01\x1b" "b\rc", "p:abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outline(c.markdown), c.outline) << c.markdown;
+}
+
+TEST(MarkdownReader, ManyOpenersWithoutClosersStayLinear) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "*a [b _c ~~d ";
+    Document d = read(text);
+    EXPECT_EQ(d.plain_text().size(), text.size() - 1);
+}
+
+} // namespace
+} // namespace core::document::markdown

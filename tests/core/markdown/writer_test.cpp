@@ -1,0 +1,119 @@
+// The Markdown writer: its chunks, list numbering, escaping and markers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/markdown/markdown.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+Paragraph with_role(std::string_view text, Role role) {
+    Paragraph p = Paragraph::plain(text);
+    p.format.role = role;
+    return p;
+}
+
+Paragraph item(std::string_view text, ListKind kind, std::uint8_t level) {
+    Paragraph p = Paragraph::plain(text);
+    p.format.list = ListItem{kind, level, std::nullopt};
+    return p;
+}
+
+Paragraph runs(std::initializer_list<std::pair<std::string_view, RunStyle>> parts) {
+    Paragraph p;
+    for (const auto& [text, style] : parts)
+        p.runs.push_back(Run::plain(text, style));
+    return p;
+}
+
+std::string of(std::vector<Paragraph> paragraphs) { return write(Document::from_paragraphs(std::move(paragraphs))); }
+
+RunStyle bold() {
+    RunStyle s;
+    s.bold = true;
+    return s;
+}
+
+TEST(MarkdownWriter, Blocks) {
+    EXPECT_EQ(of({}), "");
+    EXPECT_EQ(of({Paragraph{}}), "");
+    EXPECT_EQ(of({with_role("Intro", Role::heading(2)), Paragraph::plain("Text")}), "## Intro\n\nText\n");
+    EXPECT_EQ(of({with_role("T", Role::title()), with_role("q", Role::quote())}), "# T\n\n> q\n");
+    EXPECT_EQ(of({item("a", ListKind::Bullet, 0), item("b", ListKind::Bullet, 1), item("c", ListKind::Bullet, 0)}),
+              "- a\n    - b\n- c\n");
+    EXPECT_EQ(of({item("a", ListKind::Numbered, 0), item("x", ListKind::Bullet, 1), item("b", ListKind::Numbered, 0),
+                  Paragraph::plain("p"), item("c", ListKind::Numbered, 0)}),
+              "1. a\n    - x\n2. b\n\np\n\n1. c\n");
+    EXPECT_EQ(of({with_role("x", Role::code()), with_role("", Role::code()), with_role("y", Role::code())}),
+              "```\nx\n\ny\n```\n");
+    EXPECT_EQ(of({with_role("```js", Role::code())}), "~~~\n```js\n~~~\n");
+    Document d;
+    d.blocks.push_back(Paragraph::plain("a"));
+    d.blocks.push_back(PageBreak{});
+    d.blocks.push_back(Rule{});
+    d.blocks.push_back(Native{"*kept*", "", DocFormat::Markdown});
+    d.blocks.push_back(Native{"<w:p/>", "a*b", DocFormat::Docx});
+    EXPECT_EQ(write(d), "a\n\n<div style=\"page-break-after: always\"></div>\n\n---\n\n*kept*\n\na\\*b\n");
+}
+
+TEST(MarkdownWriter, EscapesWhatWouldReadAsMarkup) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"1. not a list", "1\\. not a list"},
+        {"# no heading", "\\# no heading"},
+        {"a*b", "a\\*b"},
+        {"- + = | : x", "\\- + = | : x"},
+        {"a [b] `c` <d> &e; _f_ ~g~ \\h (i)", "a \\[b\\] \\`c\\` \\<d\\> \\&e; \\_f\\_ \\~g\\~ \\\\h \\(i\\)"},
+        {" lead and trail ", "&#32;lead and trail&#32;"},
+        {"line\u2028- next", "line\\\n\\- next"},
+        {"wow!", "wow!"},
+    };
+    for (const auto& [text, markdown] : cases)
+        EXPECT_EQ(of({Paragraph::plain(text)}), std::string(markdown) + "\n") << text;
+}
+
+TEST(MarkdownWriter, MarkersAndLinks) {
+    EXPECT_EQ(of({runs({{"a", {}}, {" b", bold()}})}), "a**&#32;b**\n");
+    EXPECT_EQ(of({runs({{"bold", bold()}, {" text", {}}})}), "**bold** text\n");
+    RunStyle linked;
+    linked.link = Symbol("docs/a.md");
+    RunStyle linked_bold = linked;
+    linked_bold.bold = true;
+    EXPECT_EQ(of({runs({{"he", linked}, {"re", linked_bold}})}), "[he**re**](docs/a.md)\n");
+    RunStyle odd;
+    odd.link = Symbol("http://x/a b_(c)<d>%20");
+    EXPECT_EQ(of({runs({{"x", odd}})}), "[x](http://x/a%20b_%28c%29%3Cd%3E%2520)\n");
+    RunStyle script;
+    script.link = Symbol("javascript:x()");
+    EXPECT_EQ(of({runs({{"x", script}})}), "x\n");
+    RunStyle all;
+    all.strike = all.italic = all.underline = true;
+    all.vertical = superscript;
+    EXPECT_EQ(of({runs({{"x", all}})}), "~~*<u><sup>x</sup></u>*~~\n");
+}
+
+TEST(MarkdownWriter, TablesAndNotes) {
+    Document d;
+    Table t;
+    auto cell = [](std::vector<Paragraph> ps) { return Cell{std::move(ps), 1, std::nullopt}; };
+    t.rows.push_back(Row{{cell({Paragraph::plain("a")}), cell({Paragraph::plain("b|c"), Paragraph::plain("- d")})}, std::nullopt});
+    t.rows.push_back(Row{{cell({Paragraph::plain("e")})}, std::nullopt});
+    d.blocks.push_back(t);
+    Paragraph ref = Paragraph::plain("see");
+    ref.runs.push_back(Run::note_atom(0));
+    d.blocks.push_back(ref);
+    d.notes.push_back(Note{{Paragraph::plain("first"), Paragraph::plain("second")}, std::nullopt});
+    d.notes.push_back(Note{});
+    EXPECT_EQ(write(d), "| a | b\\|c<br>- d |\n| --- | --- |\n| e |  |\n\nsee[^1]\n\n[^1]: first\n\n    second\n\n[^2]:\n");
+}
+
+TEST(MarkdownWriter, LegacyEncodingsGetReferencesOutsideCode) {
+    Document d = Document::from_paragraphs({Paragraph::plain("Qoʻshiq қ ў"), with_role("к қ", Role::code())});
+    d.encoding = SourceEncoding{"windows-1251", LineEnding::Lf, false};
+    EXPECT_EQ(write(d), "Qo&#699;shiq &#1179; ў\n\n```\nк қ\n```\n");
+    d.encoding = SourceEncoding{"UTF-8", LineEnding::Lf, false};
+    EXPECT_EQ(write(d), "Qoʻshiq қ ў\n\n```\nк қ\n```\n");
+}
+
+} // namespace
+} // namespace core::document::markdown
