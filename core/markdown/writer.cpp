@@ -106,7 +106,11 @@ void InlineWriter::character(std::size_t i, std::size_t run_begin, std::size_t r
         escape = i + 1 == run_end && run_end < m_chars.size();
         break;
     case U'|': escape = m_table || start; break;
-    case U'#': case U'-': case U'+': case U'=': case U':': escape = !m_table && start; break;
+    // Anywhere in a heading a "#" could belong to its closing sequence.
+    case U'#': escape = !m_table; break;
+    case U'-': case U'+': case U'=': escape = !m_table && start; break;
+    // "]:" after a note reference that starts a line would read as a note definition.
+    case U':': escape = !m_table && (start || (i > 0 && (m_chars[i - 1] == U']' || m_chars[i - 1] == atom_char))); break;
     case U'.': {
         if (m_table || i == 0 || !is_digit(m_chars[i - 1]))
             break;
@@ -141,11 +145,14 @@ void InlineWriter::text_run(const Run& run, std::size_t begin, std::size_t end) 
     } else if (!target && m_link) {
         close_all();
     }
-    auto stale = std::ranges::find_if(m_open, [&](int marker) { return !has(run.style, marker); });
-    while (stale != m_open.end()) {
-        m_out += closing[m_open.back()];
-        m_open.pop_back();
-        stale = std::ranges::find_if(m_open, [&](int marker) { return !has(run.style, marker); });
+    // Only the markers that change are written: the reader keeps one flag per
+    // kind, and closing a marker just to open it again would put delimiters
+    // side by side ("*" "**" "*") that read back as another pair.
+    for (std::size_t k = m_open.size(); k-- > 0;) {
+        if (!has(run.style, m_open[k])) {
+            m_out += closing[m_open[k]];
+            m_open.erase(m_open.begin() + static_cast<std::ptrdiff_t>(k));
+        }
     }
     for (int marker = Strike; marker <= Sub; ++marker) {
         if (has(run.style, marker) && std::ranges::find(m_open, marker) == m_open.end()) {

@@ -139,7 +139,7 @@ TEST(DocumentIo, ReadRecordsOriginAndTheTextFormatsKeepTheirEncoding) {
 
     auto html = read(bytes_of("ascii:<p>x</p>"), DocFormat::Html, registry);
     ASSERT_TRUE(html);
-    EXPECT_EQ(html->encoding, (SourceEncoding{"ascii-only", LineEnding::Lf, false}));
+    EXPECT_EQ(html->encoding, (SourceEncoding{"ascii-only", LineEnding::CrLf, false}));
     auto html_bytes = write(*markdown, DocFormat::Html, Unencodable::Refuse, registry);
     ASSERT_TRUE(html_bytes);
     EXPECT_EQ(text_of(*html_bytes), "a\nb");  // HTML declares UTF-8, so it is written in UTF-8

@@ -24,7 +24,40 @@ inline std::string role_prefix(const Paragraph& p) {
     return out + ":";
 }
 
-inline std::string outline(const Document& d, const std::function<std::string(const Paragraph&)>& paragraph) {
+// The role prefix, then the runs split by "|", each marked with its style:
+// B, I, S, U, ^, _, @target, #note, img0, native(markup,text), e.g. "p:a|B{b}".
+inline std::string describe(const Paragraph& p) {
+    std::string out = role_prefix(p);
+    for (std::size_t i = 0; i < p.runs.size(); ++i) {
+        const auto& r = p.runs[i];
+        out += i ? "|" : "";
+        std::string marks;
+        if (r.style.bold)
+            marks += "B";
+        if (r.style.italic)
+            marks += "I";
+        if (r.style.strike)
+            marks += "S";
+        if (r.style.underline)
+            marks += "U";
+        if (r.style.vertical == superscript)
+            marks += "^";
+        if (r.style.vertical == subscript)
+            marks += "_";
+        if (r.style.link)
+            marks += "@" + *r.style.link->name();
+        if (r.note)
+            marks += "#" + std::to_string(*r.note);
+        if (r.image)
+            marks += "img" + std::to_string(*r.image);
+        if (r.native)
+            marks += "native(" + r.native->xml + "," + r.native->text + ")";
+        out += marks.empty() ? r.text : marks + "{" + (r.text == atom_text ? "" : r.text) + "}";
+    }
+    return out;
+}
+
+inline std::string outline(const Document& d, const std::function<std::string(const Paragraph&)>& paragraph = describe) {
     std::string out;
     for (const Block& block : d.blocks) {
         if (!out.empty())
@@ -49,6 +82,17 @@ inline std::string outline(const Document& d, const std::function<std::string(co
         } else if (std::holds_alternative<Rule>(block)) {
             out += "rule";
         }
+    }
+    return out;
+}
+
+// The outline, then each note's paragraphs.
+inline std::string outline_with_notes(const Document& d) {
+    std::string out = outline(d);
+    for (std::size_t n = 0; n < d.notes.size(); ++n) {
+        out += "\nnote" + std::to_string(n) + ":";
+        for (const Paragraph& p : d.notes[n].paragraphs)
+            out += " [" + describe(p) + "]";
     }
     return out;
 }

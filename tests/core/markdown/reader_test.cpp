@@ -9,47 +9,9 @@
 namespace core::document::markdown {
 namespace {
 
-std::string describe(const Paragraph& p) {
-    std::string out = testing_outline::role_prefix(p);
-    for (std::size_t i = 0; i < p.runs.size(); ++i) {
-        const auto& r = p.runs[i];
-        out += i ? "|" : "";
-        std::string marks;
-        if (r.style.bold)
-            marks += "B";
-        if (r.style.italic)
-            marks += "I";
-        if (r.style.strike)
-            marks += "S";
-        if (r.style.underline)
-            marks += "U";
-        if (r.style.vertical == superscript)
-            marks += "^";
-        if (r.style.vertical == subscript)
-            marks += "_";
-        if (r.style.link)
-            marks += "@" + *r.style.link->name();
-        if (r.note)
-            marks += "#" + std::to_string(*r.note);
-        if (r.image)
-            marks += "img" + std::to_string(*r.image);
-        if (r.native)
-            marks += "native(" + r.native->xml + "," + r.native->text + ")";
-        out += marks.empty() ? r.text : marks + "{" + (r.text == atom_text ? "" : r.text) + "}";
-    }
-    return out;
-}
+using testing_outline::describe;
 
-std::string outline(std::string_view markdown) {
-    Document d = read(markdown);
-    std::string out = testing_outline::outline(d, describe);
-    for (std::size_t n = 0; n < d.notes.size(); ++n) {
-        out += "\nnote" + std::to_string(n) + ":";
-        for (const Paragraph& p : d.notes[n].paragraphs)
-            out += " [" + describe(p) + "]";
-    }
-    return out;
-}
+std::string outline(std::string_view markdown) { return testing_outline::outline_with_notes(read(markdown)); }
 
 struct Case {
     std::string_view markdown;

@@ -63,6 +63,7 @@ TEST(MarkdownWriter, EscapesWhatWouldReadAsMarkup) {
         {"# no heading", "\\# no heading"},
         {"a*b", "a\\*b"},
         {"- + = | : x", "\\- + = | : x"},
+        {"C# #", "C\\# \\#"},
         {"a [b] `c` <d> &e; _f_ ~g~ \\h (i)", "a \\[b\\] \\`c\\` \\<d\\> \\&e; \\_f\\_ \\~g\\~ \\\\h \\(i\\)"},
         {" lead and trail ", "&#32;lead and trail&#32;"},
         {"line\u2028- next", "line\\\n\\- next"},

@@ -13,6 +13,7 @@
 #include "tests/support/files.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/words.hpp"
 
 namespace core::document::rtf {
 namespace {
@@ -37,23 +38,7 @@ const char* const fodt = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:text></office:body></office:document>
 )";
 
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> out;
-    std::string word;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t start = i;
-        char32_t c = core::text::utf8::next(text, i);
-        if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) || c == U'\u2018') {
-            word.append(text.substr(start, i - start));
-        } else if (!word.empty()) {
-            out.push_back(std::move(word));
-            word.clear();
-        }
-    }
-    if (!word.empty())
-        out.push_back(word);
-    return out;
-}
+using test_support::words;
 
 class Interop : public testing::Test {
 protected:

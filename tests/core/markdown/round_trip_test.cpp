@@ -1,0 +1,148 @@
+// Random documents with text full of Markdown's own characters: what the
+// writer makes reads back as the same document.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "core/markdown/markdown.hpp"
+#include "tests/core/html/outline.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : m_random(seed) {}
+
+    Document document() {
+        Document d;
+        const std::size_t notes = pick(3);
+        for (std::size_t n = 0; n < notes; ++n) {
+            Note note;
+            for (std::size_t k = 0, count = 1 + pick(2); k < count; ++k)
+                note.paragraphs.push_back(paragraph(Role::normal(), notes, false));
+            d.notes.push_back(std::move(note));
+        }
+        int level = -1;
+        for (std::size_t b = 0, count = 1 + pick(8); b < count; ++b) {
+            switch (pick(10)) {
+            case 0: d.blocks.push_back(table(notes)); level = -1; break;
+            case 1: d.blocks.push_back(Rule{}); level = -1; break;
+            case 2: d.blocks.push_back(PageBreak{}); level = -1; break;
+            case 3: d.blocks.push_back(code()); level = -1; break;
+            case 4:
+            case 5: {
+                level = static_cast<int>(pick(static_cast<std::size_t>(level) + 2));
+                Paragraph p = paragraph(pick(4) == 0 ? Role::quote() : Role::normal(), notes, true);
+                p.format.list = ListItem{pick(2) ? ListKind::Bullet : ListKind::Numbered, static_cast<std::uint8_t>(level),
+                                         std::nullopt};
+                d.blocks.push_back(std::move(p));
+                break;
+            }
+            default: {
+                Role roles[] = {Role::normal(), Role::normal(), Role::quote(), Role::heading(1), Role::heading(3)};
+                Role role = roles[pick(5)];
+                d.blocks.push_back(paragraph(role, notes, !role.is(Role::Kind::Heading)));
+                level = -1;
+            }
+            }
+        }
+        return d;
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_random); }
+
+    std::string text(bool breaks) {
+        static const std::vector<std::string> pieces = {
+            "a", "b", "Z", "ў", "1", "42", " ", "  ", "*", "_", "~", "~~", "`", "```", "[", "]", "|", "#", "-", "+", "=",
+            "1.", "3)", ".", "(", ")", "!", "\\", "<", ">", "&", "&amp;", "<br>", "**", ":", "---", "[^1]", "]("};
+        std::string out;
+        // Line breaks inside a run only: a delimiter next to one would stand
+        // beside white space, where the reader does not take it as one.
+        for (std::size_t i = 0, count = 1 + pick(6); i < count; ++i) {
+            if (breaks && i > 0 && pick(12) == 0)
+                out += "\u2028";
+            out += pieces[pick(pieces.size())];
+        }
+        return out;
+    }
+
+    RunStyle style() {
+        static const char* const targets[] = {"https://example.org/a_(b) c", "docs/a b.md", "#top", "mailto:x@y.z",
+                                              "http://h/%20<x>"};
+        RunStyle s;
+        s.bold = pick(3) == 0;
+        s.italic = pick(3) == 0;
+        s.strike = pick(6) == 0;
+        s.underline = pick(6) == 0;
+        s.vertical = static_cast<std::uint8_t>(pick(8) == 0 ? 1 + pick(2) : 0);
+        if (pick(5) == 0)
+            s.link = Symbol(targets[pick(5)]);
+        return s;
+    }
+
+    Paragraph paragraph(Role role, std::size_t notes, bool breaks) {
+        Paragraph p;
+        p.format.role = role;
+        for (std::size_t r = 0, count = 1 + pick(5); r < count; ++r) {
+            if (notes > 0 && pick(6) == 0) {
+                p.runs.push_back(Run::note_atom(pick(notes)));
+                continue;
+            }
+            Run run = Run::plain(text(breaks), style());
+            if (!p.runs.empty() && p.runs.back().is_plain() && p.runs.back().style == run.style)
+                p.runs.back().text += run.text;
+            else
+                p.runs.push_back(std::move(run));
+        }
+        return p;
+    }
+
+    Paragraph code() {
+        Paragraph p;
+        p.format.role = Role::code();
+        static const char* const lines[] = {"", "  x = *y*;", "```", "# not", "- [ ] a | b", "\tindented  "};
+        std::string line = lines[pick(6)];
+        if (!line.empty())
+            p.runs.push_back(Run::plain(line));
+        return p;
+    }
+
+    Table table(std::size_t notes) {
+        Table t;
+        std::size_t columns = 1 + pick(3);
+        for (std::size_t r = 0, rows = 1 + pick(3); r < rows; ++r) {
+            Row row;
+            for (std::size_t c = 0; c < columns; ++c) {
+                Cell cell;
+                cell.paragraphs.clear();
+                for (std::size_t k = 0, count = 1 + pick(2); k < count; ++k)
+                    cell.paragraphs.push_back(paragraph(Role::normal(), notes, false));
+                row.cells.push_back(std::move(cell));
+            }
+            t.rows.push_back(std::move(row));
+        }
+        return t;
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST(MarkdownRoundTrip, RandomDocumentsReadBackUnchanged) {
+    Generator generator(20261227);
+    for (int i = 0; i < 10000; ++i) {
+        Document d = generator.document();
+        std::string written = write(d);
+        Document again = read(written);
+        ASSERT_EQ(testing_outline::outline_with_notes(again), testing_outline::outline_with_notes(d))
+            << "document " << i << ":\n" << written;
+        ASSERT_EQ(again.blocks, d.blocks) << "document " << i << ":\n" << written;
+        ASSERT_EQ(again.notes, d.notes) << "document " << i << ":\n" << written;
+        ASSERT_EQ(write(again), written);
+    }
+}
+
+} // namespace
+} // namespace core::document::markdown
