@@ -28,6 +28,9 @@ $soffice --convert-to ods book.fods >/dev/null 2>&1
 $soffice --convert-to pdf doc.docx deck.fodp book.fods >/dev/null 2>&1
 $soffice --convert-to rtf doc.docx review.docx report.odt >/dev/null 2>&1
 pandoc -s report.md -t rtf -o pandoc.rtf
+pandoc -s report.md -t html -o pandoc.html
+pandoc report.md -t gfm -o pandoc-gfm.md
+$soffice --convert-to html review.fodt >/dev/null 2>&1
 
 seed() { # target files...
     local target=$1; shift
@@ -36,6 +39,8 @@ seed() { # target files...
 }
 docx=(pandoc.docx python-docx.docx doc.docx review.docx)
 seed docx "${docx[@]}"
+seed html doc.html pandoc.html review.html
+seed markdown report.md pandoc-gfm.md
 seed docx_pdf "${docx[@]}"
 seed package "${docx[@]}" pandoc.odt report.odt deck.pptx deck.odp book.xlsx book.ods
 

@@ -42,7 +42,10 @@ std::string escape_plain(std::string_view text) {
 }
 
 std::string escape_attr(std::string_view text) {
+    // A line break element means nothing inside a value: keep the character.
     std::string plain = escape_plain(text);
+    for (std::size_t at = plain.find("<br>"); at != std::string::npos; at = plain.find("<br>", at))
+        plain.replace(at, 4, "&#8232;");
     std::string out;
     out.reserve(plain.size());
     for (char c : plain) {

@@ -12,7 +12,7 @@ namespace core::document::html {
 // U+2028, or before U+2028, so a browser keeps it; U+2028 is "<br>".
 void escape_char(std::string& out, std::u32string_view chars, std::size_t i);
 std::string escape_plain(std::string_view text);
-// escape_plain with double quotes as "&quot;".
+// escape_plain with double quotes as "&quot;" and U+2028 as a reference.
 std::string escape_attr(std::string_view text);
 // A font name made safe inside a quoted CSS string: quotes, backslash, ";",
 // "(", ")", "<", ">" and controls as CSS escapes ("\27 ").

@@ -158,6 +158,7 @@ TEST(HtmlEscape, KeepsSpacesVisibleAndMarkupInert) {
     for (const Case& c : cases)
         EXPECT_EQ(escape_plain(c.text), c.escaped) << c.text;
     EXPECT_EQ(escape_attr("say \"hi\" & 'bye'"), "say &quot;hi&quot; &amp; 'bye'");
+    EXPECT_EQ(escape_attr("a\u2028b"), "a&#8232;b");
 }
 
 TEST(HtmlEscape, FontNamesCannotLeaveTheirCssString) {
