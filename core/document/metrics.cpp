@@ -37,7 +37,9 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::string styled_number(NumberStyle style, std::uint64_t n) {
+} // namespace
+
+std::string number_text(NumberStyle style, std::uint64_t n) {
     switch (style) {
     case NumberStyle::Decimal: break;
     case NumberStyle::LowerLetter: return letters(n);
@@ -47,6 +49,8 @@ std::string styled_number(NumberStyle style, std::uint64_t n) {
     }
     return std::to_string(n);
 }
+
+namespace {
 
 NumberStyle level_style(std::uint8_t level) {
     switch (level % 3) {
@@ -99,7 +103,7 @@ float left_indent(const ParagraphFormat& format) {
 
 std::string list_marker(ListKind kind, std::uint8_t level, std::optional<std::uint64_t> number) {
     if (kind == ListKind::Numbered && number)
-        return styled_number(level_style(level), *number) + ".";
+        return number_text(level_style(level), *number) + ".";
     static constexpr const char* bullets[] = {"\u2022", "\u25E6", "\u25AA"};
     return bullets[level % 3];
 }
@@ -107,7 +111,7 @@ std::string list_marker(ListKind kind, std::uint8_t level, std::optional<std::ui
 std::string list_marker(const ListItem& item, std::optional<std::uint64_t> number) {
     if (item.kind != ListKind::Numbered || !number || (!item.number_style && !item.label))
         return list_marker(item.kind, item.level, number);
-    std::string shown = styled_number(item.number_style.value_or(level_style(item.level)), *number);
+    std::string shown = number_text(item.number_style.value_or(level_style(item.level)), *number);
     if (!item.label)
         return shown + ".";
     // Other levels' placeholders name numbers this item does not carry: they

@@ -1,8 +1,9 @@
-// What lies outside the body's flow: comments, footnotes, and the final
-// section's page setup and header and footer bands.
+// What lies outside the body's flow: comments, footnotes, endnotes, and the
+// final section's page setup and header and footer bands.
 #include "core/docx/reader.hpp"
 
 #include "core/docx/markup.hpp"
+#include "core/document/metrics.hpp"
 #include "core/docx/page.hpp"
 #include "core/package/xml.hpp"
 
@@ -11,17 +12,19 @@ namespace {
 
 constexpr std::string_view comments_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
 constexpr std::string_view footnotes_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes";
+constexpr std::string_view endnotes_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes";
+constexpr std::string_view settings_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
 
 // The first run of the note's first paragraph that holds the reference mark,
 // taken out of the copy.
-std::optional<xml::Element> take_reference_mark(xml::Element& note) {
+std::optional<xml::Element> take_reference_mark(xml::Element& note, std::string_view mark = "footnoteRef") {
     auto* first = note.child("p");
     if (!first)
         return std::nullopt;
     auto& children = first->children;
     for (auto it = children.begin(); it != children.end(); ++it) {
         const auto* run = it->element();
-        if (run && run->is("r") && run->child("footnoteRef")) {
+        if (run && run->is("r") && run->child(mark)) {
             xml::Element taken = *run;
             children.erase(it);
             return taken;
@@ -82,6 +85,69 @@ Result<void> Reader::read_notes(Extras& extras) {
     return {};
 }
 
+namespace {
+
+// Word numbers endnotes in lower Roman unless the settings or the section say otherwise.
+void read_endnote_numbering(const xml::Element* properties, NumberStyle& style, std::uint64_t& start) {
+    const auto* numbering = properties ? properties->child("endnotePr") : nullptr;
+    if (!numbering)
+        return;
+    if (const auto* format = numbering->child("numFmt")) {
+        auto val = format->attr("val").value_or("");
+        style = val == "lowerRoman"    ? NumberStyle::LowerRoman
+              : val == "upperRoman"    ? NumberStyle::UpperRoman
+              : val == "lowerLetter"   ? NumberStyle::LowerLetter
+              : val == "upperLetter"   ? NumberStyle::UpperLetter
+                                       : NumberStyle::Decimal;
+    }
+    if (const auto* first = numbering->child("numStart")) {
+        if (auto value = first->attr("val").and_then(parse_u64); value && *value > 0 && *value < 1'000'000)
+            start = *value;
+    }
+}
+
+} // namespace
+
+Result<void> Reader::read_endnotes(const xml::Element* section_properties) {
+    if (auto settings_part = m_parts.rels.by_type(settings_type)) {
+        // Unreadable settings leave the default numbering.
+        if (auto settings = Parts::optional(m_package, settings_part); settings && *settings)
+            read_endnote_numbering(&**settings, m_endnote_style, m_endnote_number);
+    }
+    read_endnote_numbering(section_properties, m_endnote_style, m_endnote_number);
+    auto part = m_parts.rels.by_type(endnotes_type);
+    if (!part)
+        return {};
+    auto root = TRY(enter(*part));
+    if (!root)
+        return {};
+    for (const auto& endnote : root->elements()) {
+        auto id = endnote.attr("id");
+        auto type = endnote.attr("type");
+        if (!endnote.is("endnote") || !id || (type && *type != "normal"))
+            continue;
+        auto copy = endnote;
+        take_reference_mark(copy, "endnoteRef");
+        m_endnote_text[std::string(*id)] = paragraphs(TRY(blocks(copy, true)));
+    }
+    leave();
+    return {};
+}
+
+std::optional<std::string> Reader::endnote_mark(const xml::Element& reference) {
+    auto id = reference.attr("id");
+    auto found = id ? m_endnote_text.find(std::string(*id)) : m_endnote_text.end();
+    if (found == m_endnote_text.end())
+        return std::nullopt;
+    // A custom mark is the text that follows; it takes no number.
+    auto custom = reference.attr("customMarkFollows");
+    std::string mark = custom && (*custom == "1" || *custom == "true" || *custom == "on")
+        ? std::string()
+        : number_text(m_endnote_style, m_endnote_number++);
+    m_endnotes.push_back(Endnote{.mark = mark, .paragraphs = found->second});
+    return mark;
+}
+
 Result<std::optional<std::vector<Paragraph>>> Reader::read_band(std::string_view part) {
     auto root = TRY(enter(part));
     if (!root)
@@ -127,6 +193,7 @@ Result<Extras> Reader::extras(const xml::Element* section_properties) {
     TRY(read_comments(extras));
     TRY(read_notes(extras));
     TRY(read_bands(extras, section_properties));
+    TRY(read_endnotes(section_properties));
     return extras;
 }
 

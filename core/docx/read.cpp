@@ -37,6 +37,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
     document.section = std::move(extras.section);
     document.notes = std::move(extras.notes);
     document.comments = std::move(extras.comments);
+    document.endnotes = reader.take_endnotes();
     document.fonts = looks.fonts();
     document.source = SharedBytes::copy_of(bytes);
     document.origin = DocFormat::Docx;

@@ -90,6 +90,8 @@ public:
     static std::vector<Paragraph> paragraphs(std::vector<Block> blocks);
 
     std::vector<Image> take_images() { return std::move(m_images); }
+    // The endnotes the body referred to, in the order of their references.
+    std::vector<Endnote> take_endnotes() { return std::move(m_endnotes); }
 
 private:
     // The innermost ins or del around a run, with its author.
@@ -104,6 +106,9 @@ private:
                             const std::optional<Native>& wrapper, std::vector<Piece>& pieces);
     Result<void> read_comments(Extras& extras);
     Result<void> read_notes(Extras& extras);
+    Result<void> read_endnotes(const xml::Element* section_properties);
+    // The mark of a reference to a known endnote, which joins the endnotes; none otherwise.
+    std::optional<std::string> endnote_mark(const xml::Element& reference);
     Result<void> read_bands(Extras& extras, const xml::Element* section_properties);
     Result<std::optional<std::vector<Paragraph>>> read_band(std::string_view part);
 
@@ -116,6 +121,10 @@ private:
     edit::ListCounter m_shown;       // the body's numbers as the model counts them
     std::unordered_map<std::string, std::size_t> m_note_index;
     std::unordered_map<std::string, std::size_t> m_comment_index;
+    std::unordered_map<std::string, std::vector<Paragraph>> m_endnote_text;
+    NumberStyle m_endnote_style = NumberStyle::LowerRoman;
+    std::uint64_t m_endnote_number = 1;
+    std::vector<Endnote> m_endnotes;
     const Looks* m_looks = nullptr;
     const StyleLook* m_cell_text = nullptr;  // the table style's text look while a cell is read
 };

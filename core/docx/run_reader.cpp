@@ -235,6 +235,11 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
         } else if (name == "footnoteReference" && child.attr("id") && m_note_index.contains(std::string(*child.attr("id")))) {
             flush();
             pieces.push_back({make(Run::note_atom(m_note_index.at(std::string(*child.attr("id"))))), false});
+        } else if (name == "endnoteReference") {
+            push_markup(child);
+            // The markup stays as it was; views show the mark where it stood.
+            if (auto mark = endnote_mark(child))
+                pieces.back().run.native->text = std::move(*mark);
         } else {
             push_markup(child);
         }

@@ -41,21 +41,33 @@ void push_flat(const Block& block, std::vector<Block>& out) {
         out.push_back(block);
 }
 
+// The lead ("[1] ") and the note's first paragraph make one line.
+void push_note(std::string_view lead, const std::vector<Paragraph>& paragraphs, std::vector<Block>& blocks) {
+    Paragraph first;
+    first.push_text(lead, {});
+    if (!paragraphs.empty())
+        for (const Run& run : flat_paragraph(paragraphs.front()).runs)
+            first.push_text(run.text, {});
+    blocks.push_back(std::move(first));
+    for (std::size_t i = 1; i < paragraphs.size(); ++i)
+        blocks.push_back(flat_paragraph(paragraphs[i]));
+}
+
 void append_notes(const Document& document, std::vector<Block>& blocks) {
     if (document.notes.empty())
         return;
     blocks.push_back(Paragraph{});
-    for (std::size_t n = 0; n < document.notes.size(); ++n) {
-        const auto& paragraphs = document.notes[n].paragraphs;
-        Paragraph first;
-        first.push_text(fmt::format("[{}] ", n + 1), {});
-        if (!paragraphs.empty())
-            for (const Run& run : flat_paragraph(paragraphs.front()).runs)
-                first.push_text(run.text, {});
-        blocks.push_back(std::move(first));
-        for (std::size_t i = 1; i < paragraphs.size(); ++i)
-            blocks.push_back(flat_paragraph(paragraphs[i]));
-    }
+    for (std::size_t n = 0; n < document.notes.size(); ++n)
+        push_note(fmt::format("[{}] ", n + 1), document.notes[n].paragraphs, blocks);
+}
+
+// After the footnotes, as a printed book has them.
+void append_endnotes(const Document& document, std::vector<Block>& blocks) {
+    if (document.endnotes.empty())
+        return;
+    blocks.push_back(Paragraph{});
+    for (const auto& endnote : document.endnotes)
+        push_note(fmt::format("[{}] ", endnote.mark), endnote.paragraphs, blocks);
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
@@ -124,6 +136,7 @@ std::string plain_text(const Document& document) {
     Document flat;
     flat.blocks = flatten(document.blocks);
     append_notes(document, flat.blocks);
+    append_endnotes(document, flat.blocks);
     return replace_all(flat.plain_text(), line_separator, "\n");
 }
 
