@@ -46,7 +46,12 @@ Result<std::string> patch_workbook(std::string_view part, const std::vector<std:
         if (!xml.sheets_end)
             return std::unexpected(CoreError::convert("workbook has no sheets list"));
         std::string prefix = xml.rel_prefix.value_or("r");
-        std::string declaration = xml.rel_prefix ? "" : fmt::format(" xmlns:r=\"{}\"", relationships_ns);
+        // A prefix the existing entries declare on themselves is not in scope
+        // for new ones: they declare it too, or the part would not parse.
+        std::string declared_as = "xmlns:" + prefix;
+        bool in_scope = xml.rel_prefix && (TRY(attribute_value(slice(part, xml.root_span), declared_as)) ||
+                                           (xml.sheets_span && TRY(attribute_value(slice(part, *xml.sheets_span), declared_as))));
+        std::string declaration = in_scope ? "" : fmt::format(" {}=\"{}\"", declared_as, relationships_ns);
         std::string text;
         for (const auto& sheet : new_sheets)
             text += fmt::format("<{}sheet{} name=\"{}\" sheetId=\"{}\" {}:id=\"{}\"/>", xml.prefix, declaration,

@@ -117,6 +117,7 @@ Result<WorkbookXml> workbook(std::string_view xml) {
             if (!e.end) {
                 out.prefix = prefix_of(e.tag);
                 out.calc_pr_at = e.after;
+                out.root_span = {e.start, e.after};
             }
             return;
         }
@@ -131,6 +132,8 @@ Result<WorkbookXml> workbook(std::string_view xml) {
             }
             return;
         }
+        if (e.depth == 1 && name == "sheets")
+            out.sheets_span = Span{e.start, e.after};
         if (e.depth == 2 && name == "sheet") {
             SheetEntry entry;
             auto id = prefixed_attr(e.tag);

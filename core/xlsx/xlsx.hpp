@@ -114,6 +114,9 @@ struct WorkbookXml {
     std::optional<std::size_t> sheets_end;
     std::optional<Span> calc_pr;
     std::size_t calc_pr_at = 0;
+    // The start tags of the root and of `sheets`, where a prefix may be declared.
+    Span root_span;
+    std::optional<Span> sheets_span;
 };
 Result<WorkbookXml> workbook(std::string_view xml);
 
