@@ -60,7 +60,7 @@ fuzz_dict() { # target
     local dicts=()
     case $1 in
         xml) dicts=(xml) ;;
-        package|docx|docx_pdf|odt|translate_*|styles) dicts=(xml ooxml) ;;
+        package|docx|docx_pdf|odt|translate_*|styles|xlsx) dicts=(xml ooxml) ;;
         settings|ocr_catalog) dicts=(toml) ;;
         connect|model_manifest) dicts=(json) ;;
         formula) dicts=(formula) ;;
