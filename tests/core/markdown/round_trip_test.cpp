@@ -7,6 +7,10 @@
 
 #include "core/markdown/markdown.hpp"
 #include "tests/core/html/outline.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/words.hpp"
 
 namespace core::document::markdown {
 namespace {
@@ -141,6 +145,41 @@ TEST(MarkdownRoundTrip, RandomDocumentsReadBackUnchanged) {
         ASSERT_EQ(again.blocks, d.blocks) << "document " << i << ":\n" << written;
         ASSERT_EQ(again.notes, d.notes) << "document " << i << ":\n" << written;
         ASSERT_EQ(write(again), written);
+    }
+}
+
+// The letters of a text run together: pandoc lays table cells out in
+// columns, breaking words, and joins the paragraphs of a cell.
+std::string letters(std::string_view text) {
+    std::string out;
+    for (const std::string& word : test_support::words(text))
+        out += word;
+    return out;
+}
+
+TEST(MarkdownRoundTrip, PandocReadsTheTextWeWrite) {
+    if (!test_support::succeeds("command -v pandoc"))
+        GTEST_SKIP() << "pandoc is part of the test setup";
+    test_support::TempDir dir("ravilo-markdown-pandoc-");
+    Generator generator(7);
+    for (int i = 0; i < 40; ++i) {
+        // pandoc prints a note once for each reference to it, after the body,
+        // drops notes nothing refers to and has no notes inside notes.
+        Document d = generator.document();
+        for (Note& note : d.notes)
+            for (Paragraph& p : note.paragraphs)
+                std::erase_if(p.runs, [](const document::Run& r) { return r.note.has_value(); });
+        std::string text = d.plain_text();
+        for (const Block& block : d.blocks)
+            for (const Paragraph* p : Document::block_paragraphs(block))
+                for (const document::Run& run : p->runs)
+                    if (run.note)
+                        for (const Paragraph& q : d.notes[*run.note].paragraphs)
+                            text += "\n" + q.text();
+        std::string written = write(d);
+        test_support::write_file(dir / "doc.md", written);
+        std::string theirs = test_support::shell("pandoc -f markdown -t plain --columns=1000 '" + (dir / "doc.md").string() + "'");
+        EXPECT_EQ(letters(theirs), letters(text)) << "document " << i << ":\n" << written;
     }
 }
 
