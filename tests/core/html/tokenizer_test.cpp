@@ -121,6 +121,7 @@ TEST(HtmlEntities, DecodesTheHtml5NamesAndNumbers) {
         {"&#12a;", std::nullopt, 0},
         {"&foo;", std::nullopt, 0},
         {"&Amp;", std::nullopt, 0},
+        {"&AMP;", "&", 5},  // an HTML5 name of its own
         {"&amp", std::nullopt, 0},
         {"&;", std::nullopt, 0},
         {"amp;", std::nullopt, 0},

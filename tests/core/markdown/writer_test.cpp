@@ -48,6 +48,7 @@ TEST(MarkdownWriter, Blocks) {
     EXPECT_EQ(of({with_role("x", Role::code()), with_role("", Role::code()), with_role("y", Role::code())}),
               "```\nx\n\ny\n```\n");
     EXPECT_EQ(of({with_role("```js", Role::code())}), "~~~\n```js\n~~~\n");
+    EXPECT_EQ(of({with_role("  ~~~", Role::code())}), "```\n  ~~~\n```\n");
     Document d;
     d.blocks.push_back(Paragraph::plain("a"));
     d.blocks.push_back(PageBreak{});
