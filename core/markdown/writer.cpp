@@ -154,14 +154,30 @@ void InlineWriter::text_run(const Run& run, std::size_t begin, std::size_t end) 
             m_open.erase(m_open.begin() + static_cast<std::ptrdiff_t>(k));
         }
     }
-    for (int marker = Strike; marker <= Sub; ++marker) {
-        if (has(run.style, marker) && std::ranges::find(m_open, marker) == m_open.end()) {
-            m_out += opening[marker];
-            m_open.push_back(marker);
+    // A delimiter beside a line break stands beside white space, where the
+    // reader does not take it: breaks at the edges of a run are written
+    // outside its markers.
+    std::size_t first = begin;
+    while (first < end && m_chars[first] == U'\u2028')
+        character(first++, begin, end);
+    std::size_t last = end;
+    while (last > first && m_chars[last - 1] == U'\u2028')
+        --last;
+    if (first < last) {
+        for (int marker = Strike; marker <= Sub; ++marker) {
+            if (has(run.style, marker) && std::ranges::find(m_open, marker) == m_open.end()) {
+                m_out += opening[marker];
+                m_open.push_back(marker);
+            }
         }
+        for (std::size_t i = first; i < last; ++i)
+            character(i, first, last);
     }
-    for (std::size_t i = begin; i < end; ++i)
-        character(i, begin, end);
+    if (last < end) {
+        close_markers();
+        for (std::size_t i = last; i < end; ++i)
+            character(i, last, end);
+    }
 }
 
 std::string InlineWriter::write() && {

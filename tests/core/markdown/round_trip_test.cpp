@@ -63,8 +63,8 @@ private:
             "a", "b", "Z", "ў", "1", "42", " ", "  ", "*", "_", "~", "~~", "`", "```", "[", "]", "|", "#", "-", "+", "=",
             "1.", "3)", ".", "(", ")", "!", "\\", "<", ">", "&", "&amp;", "<br>", "**", ":", "---", "[^1]", "]("};
         std::string out;
-        // Line breaks inside a run only: a delimiter next to one would stand
-        // beside white space, where the reader does not take it as one.
+        // Line breaks inside a run only: at a run's edge the writer keeps a
+        // break outside the run's markers, so the break loses the formatting.
         for (std::size_t i = 0, count = 1 + pick(6); i < count; ++i) {
             if (breaks && i > 0 && pick(12) == 0)
                 out += "\u2028";

@@ -94,6 +94,19 @@ TEST(MarkdownWriter, MarkersAndLinks) {
     EXPECT_EQ(of({runs({{"x", all}})}), "~~*<u><sup>x</sup></u>*~~\n");
 }
 
+TEST(MarkdownWriter, LineBreaksAtTheEdgesOfARunStayOutsideItsMarkers) {
+    // Delimiters beside a break would read as literal asterisks.
+    Paragraph p = runs({{"a", {}}, {"\u2028b\u2028", bold()}, {"c", {}}});
+    std::string written = of({p});
+    EXPECT_EQ(written, "a\\\n**b**\\\nc\n");
+    Document again = read(written);
+    EXPECT_EQ(again.plain_text(), "a\u2028b\u2028c");
+    const auto& read_runs = std::get<Paragraph>(again.blocks.at(0)).runs;
+    ASSERT_EQ(read_runs.size(), 3u);
+    EXPECT_EQ(read_runs[1].text, "b");
+    EXPECT_TRUE(read_runs[1].style.bold);
+}
+
 TEST(MarkdownWriter, TablesAndNotes) {
     Document d;
     Table t;
