@@ -171,3 +171,36 @@ TEST(Loading, FailuresNameTheMissingPart) {
 
 } // namespace
 } // namespace core::workbook
+
+namespace core::workbook {
+namespace {
+
+TEST(Loading, DataTablesAndArraysAreNotEvaluated) {
+    fixture::Book b;
+    b.sheets = {{"S", fixture::worksheet("<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"dataTable\" ref=\"B1:C2\" dt2D=\"1\" r1=\"A1\" r2=\"A2\"/><v>5</v></c></row>")}};
+    auto book = b.load();
+    ASSERT_TRUE(book) << book.error().text();
+    const Sheet& s = book->sheets[0];
+    EXPECT_TRUE(s.array_cells.contains(*CellRef::parse("B1")));
+    EXPECT_EQ(s.array_ranges, (std::vector<CellRange>{*CellRange::parse("B1:C2")}));
+    EXPECT_EQ(s.cell(*CellRef::parse("B1"))->value, CellValue::number(5));
+    EXPECT_FALSE(s.cell(*CellRef::parse("B1"))->formula);
+}
+
+TEST(Loading, AnEntryThatInflatesPastItsCapFails) {
+    // 80 MiB of zeros deflate to about 80 KiB: a thousandfold expansion.
+    fixture::Book b;
+    b.sheets = {{"S", fixture::worksheet("")}};
+    auto entries = b.entries();
+    entries.emplace_back("xl/bomb.bin", std::string(std::size_t{80} << 20, '\0'));
+    for (auto& [name, text] : entries)
+        if (name == "xl/_rels/workbook.xml.rels")
+            text.insert(text.find("</Relationships>"),
+                        "<Relationship Id=\"rIdB\" Type=\"x/sharedStrings\" Target=\"bomb.bin\"/>");
+    auto book = Workbook::from_bytes(*package::build(entries));
+    ASSERT_FALSE(book);
+    EXPECT_EQ(*book.error().as_text(), "workbook package: entry too large");
+}
+
+} // namespace
+} // namespace core::workbook
