@@ -75,6 +75,14 @@ TEST(ShiftFile, InsertedRowMovesFormulasMergesAndHeights) {
                                  "      d['C1'].value, o['A1'].value, o['A2'].value)\n";
     }
     EXPECT_EQ(python(reader, path), "A4:B4 30.0 30 =SUM(A1:A5) =Data!A4*2 =data!A1\n");
+
+    // Calc reads the moved values and recomputes the rewritten formulas alike.
+    test_support::shell("cd '" + dir.path().string() + "' && soffice -env:UserInstallation=file://" +
+                        (dir / "profile").string() + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' book.xlsx");
+    std::ifstream data(dir / "book-Data.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(data), {}), "10,,100\n,,\n20,,\n30,,\n40,,\n");
+    std::ifstream other(dir / "book-Other.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "60\n10\n");
 }
 
 } // namespace
