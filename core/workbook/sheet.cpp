@@ -72,7 +72,8 @@ void Sheet::restyle(std::uint32_t row, std::uint32_t column, std::optional<std::
         if (!style && it->second.is_blank())
             cells.erase(it);
     }
-    restyled.insert(ref);
+    // Ranges are restyled in row-major order: the end is the usual place.
+    restyled.insert(restyled.end(), ref);
 }
 
 namespace structure {
