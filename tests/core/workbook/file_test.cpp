@@ -104,6 +104,34 @@ TEST(WorkbookFile, ThemeColoursResolveThroughTheFilesTheme) {
     EXPECT_EQ(format.fill, (style::Rgb{0, 0, 0}));
 }
 
+// Every style element of real files interns to itself (or an equal earlier
+// one), so nothing is added and the part is written back byte for byte.
+TEST(WorkbookFile, RealStylesPartsInternToThemselves) {
+    test_support::TempDir dir;
+    const auto path = dir / "styled.xlsx";
+    test_support::shell("/usr/bin/python3 -c \"import openpyxl,sys; from openpyxl.styles import Font, PatternFill, Border, "
+                        "Side, Alignment; b=openpyxl.Workbook(); s=b.active; s['A1']=1; s['A1'].font=Font(bold=True, "
+                        "color='FF0000'); s['A2'].fill=PatternFill('solid', fgColor='00FF00'); "
+                        "s['A3'].border=Border(left=Side('thin')); s['A4'].alignment=Alignment(horizontal='center'); "
+                        "s['A5'].number_format='0.00%'; b.save(sys.argv[1])\" '" + path.string() + "'");
+    for (auto opened : {Workbook::open(path), Workbook::blank()}) {
+        ASSERT_TRUE(opened) << opened.error().text();
+        style::Styles& styles = opened->styles;
+        for (std::string_view name : {"fonts", "fills", "borders", "cellXfs"}) {
+            const style::Collection collection = styles.collections.find(name)->second;
+            ASSERT_FALSE(collection.items.empty()) << name;
+            for (std::size_t i = 0; i < collection.items.size(); ++i) {
+                const auto& item = collection.items[i];
+                const std::size_t index =
+                    styles.intern(name, std::string_view(styles.source).substr(item.start, item.end - item.start));
+                EXPECT_LE(index, i) << name;
+            }
+        }
+        EXPECT_FALSE(styles.is_changed());
+        EXPECT_EQ(*styles.to_bytes(), styles.source);
+    }
+}
+
 TEST(WorkbookFile, ASaveThatCannotBeCreatedLeavesTheTargetAlone) {
     test_support::TempDir dir;
     Workbook workbook = *Workbook::blank();
