@@ -34,18 +34,49 @@ constexpr std::string_view escaped_bytes = " ()<>\t\n\v\f\r";
 
 using html::hex_digit;
 
-// The byte two hex digits at `pos` stand for, when it is one the writer escapes or "%".
-std::optional<char> pair_at(std::string_view text, std::size_t pos) {
+std::optional<char> hex_pair(std::string_view text, std::size_t pos) {
     if (pos + 2 > text.size())
         return std::nullopt;
     int high = hex_digit(text[pos]);
     int low = hex_digit(text[pos + 1]);
     if (high < 0 || low < 0)
         return std::nullopt;
-    char byte = static_cast<char>(high * 16 + low);
-    if (byte == '%' || escaped_bytes.find(byte) != std::string_view::npos)
-        return byte;
-    return std::nullopt;
+    return static_cast<char>(high * 16 + low);
+}
+
+// How many bytes of `text` from `pos` the escape that a "%" just before `pos`
+// starts covers, "%" included, and the bytes it stands for; none when that
+// "%" is literal. Escapes are the bytes of `escaped_bytes`, the characters
+// past ASCII that are white space, and "%25" for a "%" that comes before an
+// escape (so a literal "%20" in a target survives as "%2520").
+std::optional<std::pair<std::size_t, std::string>> escape_after_percent(std::string_view text, std::size_t pos) {
+    std::size_t percents = 0;
+    while (pos + 2 * percents + 2 <= text.size() && text.substr(pos + 2 * percents, 2) == "25")
+        ++percents;
+    const std::size_t at = pos + 2 * percents;
+    std::optional<std::pair<std::size_t, std::string>> found;
+    auto byte = hex_pair(text, at);
+    if (byte && escaped_bytes.find(*byte) != std::string_view::npos) {
+        found.emplace(3, std::string(1, *byte));
+    } else if (byte && static_cast<unsigned char>(*byte) >= 0xC2) {
+        std::string bytes(1, *byte);
+        std::size_t next = at + 2;
+        while (bytes.size() < 4 && next < text.size() && text[next] == '%') {
+            auto more = hex_pair(text, next + 1);
+            if (!more || !utf8::is_continuation(*more))
+                break;
+            bytes += *more;
+            next += 3;
+        }
+        char32_t c = 0;
+        if (utf8::sequence(bytes, c) == bytes.size() && utf8::is_white_space(c))
+            found.emplace(1 + (next - at), std::move(bytes));
+    }
+    if (!found)
+        return std::nullopt;
+    if (percents > 0)
+        return std::pair<std::size_t, std::string>{3, "%"};
+    return found;
 }
 
 enum class Kind { Strong, Emphasis, Strike };
@@ -347,11 +378,10 @@ std::string decode_target(std::string_view target) {
     std::string out;
     std::size_t pos = 0;
     while (pos < target.size()) {
-        auto byte = target[pos] == '%' ? pair_at(target, pos + 1) : std::nullopt;
-        // "%25" is "%" only before two more digits of an escape, as the writer makes it.
-        if (byte && (*byte != '%' || pair_at(target, pos + 3))) {
-            out += *byte;
-            pos += 3;
+        auto escape = target[pos] == '%' ? escape_after_percent(target, pos + 1) : std::nullopt;
+        if (escape) {
+            out += escape->second;
+            pos += escape->first;
         } else {
             out += target[pos++];
         }
@@ -361,12 +391,18 @@ std::string decode_target(std::string_view target) {
 
 std::string encode_target(std::string_view target) {
     std::string out;
-    for (std::size_t pos = 0; pos < target.size(); ++pos) {
-        char c = target[pos];
-        if (escaped_bytes.find(c) != std::string_view::npos || (c == '%' && pair_at(target, pos + 1)))
-            out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-        else
-            out += c;
+    std::size_t pos = 0;
+    while (pos < target.size()) {
+        std::size_t at = pos;
+        char32_t c = utf8::next(target, at);
+        bool escape = (c < 0x80 && escaped_bytes.find(static_cast<char>(c)) != std::string_view::npos) ||
+                      (c >= 0x80 && utf8::is_white_space(c)) || (c == U'%' && escape_after_percent(target, pos + 1));
+        for (; pos < at; ++pos) {
+            if (escape)
+                out += fmt::format("%{:02X}", static_cast<unsigned char>(target[pos]));
+            else
+                out += target[pos];
+        }
     }
     return out;
 }

@@ -75,7 +75,7 @@ private:
 
     RunStyle style() {
         static const char* const targets[] = {"https://example.org/a_(b) c", "docs/a b.md", "#top", "mailto:x@y.z",
-                                              "http://h/%20<x>"};
+                                              "http://h/%20<x>", "a\u00A0b%C2%A0"};
         RunStyle s;
         s.bold = pick(3) == 0;
         s.italic = pick(3) == 0;
@@ -83,7 +83,7 @@ private:
         s.underline = pick(6) == 0;
         s.vertical = static_cast<std::uint8_t>(pick(8) == 0 ? 1 + pick(2) : 0);
         if (pick(5) == 0)
-            s.link = Symbol(targets[pick(5)]);
+            s.link = Symbol(targets[pick(6)]);
         return s;
     }
 

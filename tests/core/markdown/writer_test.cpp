@@ -85,6 +85,12 @@ TEST(MarkdownWriter, MarkersAndLinks) {
     RunStyle odd;
     odd.link = Symbol("http://x/a b_(c)<d>%20");
     EXPECT_EQ(of({runs({{"x", odd}})}), "[x](http://x/a%20b_%28c%29%3Cd%3E%2520)\n");
+    for (std::string_view target : {"a\u00A0b\u3000c", "%C2%A0 %25 %2520 %", "x%e3%80%80y\u2028"}) {
+        RunStyle unusual;
+        unusual.link = Symbol(target);
+        Document again = read(of({runs({{"x", unusual}})}));
+        EXPECT_EQ(std::get<Paragraph>(again.blocks.at(0)).runs.at(0).style.link, Symbol(target)) << target;
+    }
     RunStyle script;
     script.link = Symbol("javascript:x()");
     EXPECT_EQ(of({runs({{"x", script}})}), "x\n");
