@@ -174,6 +174,7 @@ struct StyleLook {
     std::optional<Symbol> complex_font;    // Arabic, Hebrew and other complex scripts
     std::optional<bool> bold;
     std::optional<bool> italic;
+    std::optional<float> kerning;  // pair kerning from this size up, points; 0: none
     friend bool operator==(const StyleLook&, const StyleLook&) = default;
 };
 

@@ -143,6 +143,10 @@ void apply_run_properties(const xml::Element& rpr, const ThemeFonts& theme, Styl
         } else if (name == "color") {
             if (auto rgb = child.attr("val").and_then(parse_hex))
                 look.color = *rgb;
+        } else if (name == "kern") {
+            auto half_points = child.attr("val").and_then(parse_float);
+            if (half_points && std::isfinite(*half_points) && *half_points >= 0)
+                look.kerning = *half_points / 2.0f;
         } else if (name == "b") {
             look.bold = is_on(child);
         } else if (name == "i") {
@@ -175,6 +179,7 @@ void overlay(const StyleLook& over, StyleLook& look) {
     take(over.complex_font, look.complex_font);
     take(over.bold, look.bold);
     take(over.italic, look.italic);
+    take(over.kerning, look.kerning);
 }
 
 std::optional<BorderLine> border_line(const xml::Element& border) {

@@ -92,11 +92,12 @@ void measure(Box& box, const Item& item) {
         box.ascent = item.image_height;
         return;
     }
-    box.glyphs = item.face->shape(box.text, item.size, item.level % 2 == 1);
+    box.glyphs = item.face->shape(box.text, item.size, item.level % 2 == 1, item.kerning);
     for (const auto& g : box.glyphs)
         box.width += g.advance;
     float scale = item.size / static_cast<float>(item.face->units_per_em());
-    box.ascent = std::max(0.0f, item.face->ascender() * scale - item.shift);
+    // The gap goes above the text, as the ascent of a line.
+    box.ascent = std::max(0.0f, (item.face->ascender() + item.face->line_gap()) * scale - item.shift);
     box.descent = std::max(0.0f, -item.face->descender() * scale + item.shift);
 }
 

@@ -32,6 +32,7 @@ struct Item {
     float image_width = 0, image_height = 0;
     std::optional<std::size_t> note;           // a footnote reference mark
     std::uint8_t level = 0;                    // bidi embedding level: odd runs right to left
+    bool kerning = true;                       // pair kerning
 };
 
 struct Box {

@@ -38,6 +38,8 @@ ShapingFace::ShapingFace(const fonts::Face& face) : m_face(face), m_hb(std::make
         m_ascender = value;
     if (hb_ot_metrics_get_position(m_hb->font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &value))
         m_descender = value;
+    if (hb_ot_metrics_get_position(m_hb->font, HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP, &value) && value > 0 && value < m_upem)
+        m_line_gap = value;
     hb_blob_t* cff = hb_face_reference_table(m_hb->face, HB_TAG('C', 'F', 'F', ' '));
     m_cff = hb_blob_get_length(cff) > 0;
     hb_blob_destroy(cff);
@@ -93,18 +95,18 @@ int ShapingFace::advance_units(std::uint32_t glyph) const {
     return static_cast<int>(hb_font_get_glyph_h_advance(m_hb->font, glyph));
 }
 
-GlyphRun ShapingFace::shape(std::string_view text, float size, bool right_to_left) const {
+GlyphRun ShapingFace::shape(std::string_view text, float size, bool right_to_left, bool kerning) const {
     // Bounded: a text of many distinct words starts the memory over now and then.
     constexpr std::size_t kept = 1 << 16;
     auto setting = std::find_if(m_shaped.begin(), m_shaped.end(), [&](const Setting& known) {
-        return known.size == size && known.right_to_left == right_to_left;
+        return known.size == size && known.right_to_left == right_to_left && known.kerning == kerning;
     });
     if (setting == m_shaped.end())
-        setting = m_shaped.insert(m_shaped.end(), Setting{size, right_to_left, {}, {}});
+        setting = m_shaped.insert(m_shaped.end(), Setting{size, right_to_left, kerning, {}, {}});
     if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
         GlyphRun& known = setting->ascii[static_cast<unsigned char>(text[0])];
         if (known.empty())
-            known = GlyphRun(std::make_shared<const std::vector<Glyph>>(shape_uncached(text, size, right_to_left)));
+            known = GlyphRun(std::make_shared<const std::vector<Glyph>>(shape_uncached(text, size, right_to_left, kerning)));
         return known;
     }
     Shaped& shaped = setting->shaped;
@@ -112,7 +114,7 @@ GlyphRun ShapingFace::shape(std::string_view text, float size, bool right_to_lef
         return found->second;
     if (shaped.size() >= kept)
         shaped.clear();
-    GlyphRun run(std::make_shared<const std::vector<Glyph>>(shape_uncached(text, size, right_to_left)));
+    GlyphRun run(std::make_shared<const std::vector<Glyph>>(shape_uncached(text, size, right_to_left, kerning)));
     shaped.emplace(std::string(text), run);
     return run;
 }
@@ -141,13 +143,13 @@ std::vector<std::size_t> mark_run_cuts(std::string_view text) {
 
 } // namespace
 
-std::vector<Glyph> ShapingFace::shape_uncached(std::string_view text, float size, bool right_to_left) const {
+std::vector<Glyph> ShapingFace::shape_uncached(std::string_view text, float size, bool right_to_left, bool kerning) const {
     if (auto cuts = mark_run_cuts(text); !cuts.empty()) {
         cuts.push_back(text.size());
         std::vector<Glyph> glyphs;
         std::size_t start = 0;
         for (std::size_t cut : cuts) {
-            auto piece = shape_run(text.substr(start, cut - start), size, right_to_left);
+            auto piece = shape_run(text.substr(start, cut - start), size, right_to_left, kerning);
             for (auto& glyph : piece)
                 glyph.cluster += static_cast<std::uint32_t>(start);
             // Right to left, later pieces stand further left.
@@ -156,15 +158,18 @@ std::vector<Glyph> ShapingFace::shape_uncached(std::string_view text, float size
         }
         return glyphs;
     }
-    return shape_run(text, size, right_to_left);
+    return shape_run(text, size, right_to_left, kerning);
 }
 
-std::vector<Glyph> ShapingFace::shape_run(std::string_view text, float size, bool right_to_left) const {
+std::vector<Glyph> ShapingFace::shape_run(std::string_view text, float size, bool right_to_left, bool kerning) const {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_guess_segment_properties(buffer);
     hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_shape(m_hb->font, buffer, nullptr, 0);
+    // Office suites set text without pair kerning unless a style asks for it;
+    // line breaks fall where theirs do only when widths are alike.
+    static const hb_feature_t no_kerning{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    hb_shape(m_hb->font, buffer, kerning ? nullptr : &no_kerning, kerning ? 0 : 1);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);

@@ -51,7 +51,8 @@ public:
     // Shapes `text` at `size` points; right to left gives the glyphs in visual
     // order (their clusters then fall from left to right). Words repeat, so
     // results are kept: a face belongs to one typesetting pass, one thread.
-    GlyphRun shape(std::string_view text, float size, bool right_to_left = false) const;
+    // Pair kerning only when `kerning`.
+    GlyphRun shape(std::string_view text, float size, bool right_to_left = false, bool kerning = true) const;
     bool has_glyph(char32_t c) const;
     // CFF outlines (embedded as CIDFontType0) rather than TrueType ones.
     bool is_cff() const { return m_cff; }
@@ -62,6 +63,9 @@ public:
     int units_per_em() const { return m_upem; }
     int ascender() const { return m_ascender; }
     int descender() const { return m_descender; } // negative below the baseline
+    // The face's line gap, in font units: office suites lay a single line out
+    // as ascender, descender and gap together.
+    int line_gap() const { return m_line_gap; }
     // Advance of a glyph in font units, without kerning.
     int advance_units(std::uint32_t glyph) const;
     const fonts::Face& face() const { return m_face; }
@@ -75,8 +79,9 @@ private:
     int m_upem = 1000;
     int m_ascender = 800;
     int m_descender = -200;
-    std::vector<Glyph> shape_uncached(std::string_view text, float size, bool right_to_left) const;
-    std::vector<Glyph> shape_run(std::string_view text, float size, bool right_to_left) const;
+    int m_line_gap = 0;
+    std::vector<Glyph> shape_uncached(std::string_view text, float size, bool right_to_left, bool kerning) const;
+    std::vector<Glyph> shape_run(std::string_view text, float size, bool right_to_left, bool kerning) const;
 
     bool m_cff = false;
     struct TextHash {
@@ -87,6 +92,7 @@ private:
     struct Setting {
         float size;
         bool right_to_left;
+        bool kerning;
         Shaped shaped; // by text
         std::array<GlyphRun, 128> ascii; // one ASCII character (a space above all), without hashing
     };

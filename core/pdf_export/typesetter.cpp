@@ -12,7 +12,6 @@ namespace core::pdf_export {
 namespace doc = core::document;
 namespace {
 
-constexpr float cell_padding = 4;
 constexpr float note_size = 9;
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb border_grey{64, 64, 64};
@@ -61,7 +60,12 @@ float LaidParagraph::height() const {
 Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& catalog, PdfBuilder& builder,
                        std::size_t total_pages)
     : m_document(document), m_catalog(catalog), m_builder(builder), m_total_pages(total_pages),
-      m_fallback(catalog, [this](const fonts::Face& face) { return open(face); }) {}
+      m_fallback(catalog, [this](const fonts::Face& face) { return open(face); }) {
+    // A word-processing table has no room above and below its cell text, 0.075
+    // inch beside it, and nothing after it but the next paragraph's spacing.
+    if (document.origin == doc::DocFormat::Docx)
+        m_table = {5.4f, 0, 0, 0};
+}
 
 std::shared_ptr<const ShapingFace> Typesetter::open(const fonts::Face& face) {
     std::string key = face.key() + (face.synthetic_italic ? "|slanted" : "");
@@ -155,6 +159,9 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
             item.script_faces.push_back(face(script_family, bold, italic));
         item.slant = item.face->face().synthetic_italic;
         item.size = size_of(style);
+        // A DOCX kerns only what its styles ask for; other sources are kerned.
+        item.kerning = look.kerning ? *look.kerning > 0 && item.size >= *look.kerning
+                                    : m_document.origin != doc::DocFormat::Docx;
         item.color = style.color ? rgb(*style.color) : look.color ? rgb(*look.color) : black;
         item.underline = style.underline;
         item.strike = style.strike;
@@ -225,7 +232,7 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
     auto base = face(role_family, role_bold, role_italic);
     float base_size = size_of(first_style);
     float scale = base_size / static_cast<float>(base->units_per_em());
-    laid.empty_ascent = base->ascender() * scale;
+    laid.empty_ascent = (base->ascender() + base->line_gap()) * scale;
     laid.empty_descent = -base->descender() * scale;
 
     laid.left = doc::left_indent(format);
@@ -264,7 +271,7 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
     }
     if (first && laid.marker) {
         Item marker_item = *laid.marker;
-        auto glyphs = marker_item.face->shape(marker_item.text, marker_item.size);
+        auto glyphs = marker_item.face->shape(marker_item.text, marker_item.size, false, marker_item.kerning);
         int font = m_builder.add_font(marker_item.face);
         m_builder.draw_glyphs(font, marker_item.size, x + std::max(0.0f, laid.left - 18), baseline, glyphs,
                               marker_item.text, marker_item.color, marker_item.slant);
@@ -359,6 +366,7 @@ void Typesetter::new_page() {
     m_page_has_body = false;
     draw_bands();
     m_y = m_top;
+    m_space_after = 0;
 }
 
 void Typesetter::draw_bands() {
@@ -414,8 +422,12 @@ void Typesetter::finish_page() {
 void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note) {
     // Lines are made and drawn one at a time: a long paragraph never holds all its lines.
     LaidParagraph laid = prepare(paragraph, m_width, number, in_note);
-    if (m_page_has_body)
-        m_y += laid.space_before;
+    // Space before is dropped at the top of a page, but not at the start of the
+    // document. Between paragraphs the larger of the two spacings holds, as
+    // LibreOffice lays word-processing documents out.
+    if (m_page_has_body || (m_page == 1 && !m_started))
+        m_y += std::max(0.0f, laid.space_before - m_space_after);
+    m_started = true;
     LineFiller filler(laid.items, laid.first_width, laid.width);
     Line line;
     for (bool first = true; filler.next(line); first = false) {
@@ -442,6 +454,7 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
         m_page_has_body = true;
     }
     m_y += laid.space_after;
+    m_space_after = laid.space_after;
 }
 
 namespace {
@@ -464,6 +477,7 @@ bool is_header_row(const doc::Row& row) {
 
 Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::vector<float>& widths) {
     RowLayout laid;
+    laid.height = m_table.min_row;
     // Column edges once per row; each cell then takes its edges in constant time.
     std::vector<float> edges(widths.size() + 1, m_left);
     for (std::size_t k = 0; k < widths.size(); ++k)
@@ -477,18 +491,19 @@ Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::ve
             continue;
         CellLayout cell{x, w, row.cells[c].look ? &*row.cells[c].look : nullptr, {}, {}};
         for (const auto& paragraph : row.cells[c].paragraphs)
-            cell.paragraphs.push_back(lay_out(paragraph, w - 2 * cell_padding, std::nullopt));
+            cell.paragraphs.push_back(lay_out(paragraph, w - 2 * m_table.pad_x, std::nullopt));
         // Each line with the paragraph spacing around it, so a row can be cut between any two.
         for (std::size_t p = 0; p < cell.paragraphs.size(); ++p) {
             const LaidParagraph& paragraph = cell.paragraphs[p];
             for (std::size_t l = 0; l < paragraph.lines.size(); ++l) {
                 float height = paragraph.line_height(paragraph.lines[l]);
-                float before = l == 0 ? paragraph.space_before : 0;
+                float before = l > 0 ? 0 : p == 0 ? paragraph.space_before
+                                              : std::max(0.0f, paragraph.space_before - cell.paragraphs[p - 1].space_after);
                 float after = l + 1 == paragraph.lines.size() ? paragraph.space_after : 0;
                 cell.slots.push_back({p, l, before, before + height + after});
             }
         }
-        float height = 2 * cell_padding;
+        float height = 2 * m_table.pad_y;
         for (const auto& slot : cell.slots)
             height += slot.height;
         laid.height = std::max(laid.height, height);
@@ -519,11 +534,11 @@ void Typesetter::draw_borders(const CellLayout& cell, float top, float height) {
 // `whole`) and returns the slice's height; 0 when no line fits and `force` is
 // off. With `force`, a line taller than the room still goes, overflowing it.
 float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool force) {
-    float slice = 14;
+    float slice = m_table.min_row;
     std::vector<std::size_t> ends;
     bool advanced = false;
     for (auto& cell : row.cells) {
-        float used = 2 * cell_padding;
+        float used = 2 * m_table.pad_y;
         std::size_t end = cell.next;
         while (end < cell.slots.size() && (whole || used + cell.slots[end].height <= room))
             used += cell.slots[end++].height;
@@ -536,7 +551,7 @@ float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool fo
             return 0;
         for (std::size_t c = 0; c < row.cells.size(); ++c)
             if (ends[c] < row.cells[c].slots.size())
-                slice = std::max(slice, 2 * cell_padding + row.cells[c].slots[ends[c]++].height);
+                slice = std::max(slice, 2 * m_table.pad_y + row.cells[c].slots[ends[c]++].height);
     }
     if (whole)
         slice = std::max(slice, row.height);
@@ -548,11 +563,11 @@ float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool fo
         draw_borders(cell, m_y, slice);
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
         auto& cell = row.cells[c];
-        float y = m_y + cell_padding;
+        float y = m_y + m_table.pad_y;
         for (std::size_t k = cell.next; k < ends[c]; ++k) {
             const auto& slot = cell.slots[k];
             const LaidParagraph& laid = cell.paragraphs[slot.paragraph];
-            draw(laid, cell.x + cell_padding, y + slot.before, cell.width - 2 * cell_padding, slot.line, slot.line + 1);
+            draw(laid, cell.x + m_table.pad_x, y + slot.before, cell.width - 2 * m_table.pad_x, slot.line, slot.line + 1);
             y += slot.height;
             if (slot.line == 0)
                 for (std::size_t note : laid.notes)
@@ -615,7 +630,7 @@ void Typesetter::place_table(const doc::Table& table) {
             // What is left of the row is measured afresh: its lines are unchanged.
             float left = 0;
             for (const auto& cell : row.cells) {
-                float height = 2 * cell_padding;
+                float height = 2 * m_table.pad_y;
                 for (std::size_t k = cell.next; k < cell.slots.size(); ++k)
                     height += cell.slots[k].height;
                 left = std::max(left, height);
@@ -623,7 +638,8 @@ void Typesetter::place_table(const doc::Table& table) {
             row.height = left;
         }
     }
-    m_y += 6;
+    m_y += m_table.gap_after;
+    m_space_after = 0;
 }
 
 Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
@@ -646,6 +662,7 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
             m_builder.line(m_left, m_y + 6, m_left + m_width, m_y + 6, 0.75f, border_grey);
             m_y += 12;
             m_page_has_body = true;
+            m_space_after = 0;
         } else if (const auto* native = std::get_if<doc::Native>(&block)) {
             place_paragraph(doc::Paragraph::plain(native->text), std::nullopt);
         }
@@ -666,6 +683,7 @@ void Typesetter::place_endnotes() {
     m_builder.line(m_left, m_y + 6, m_left + 144, m_y + 6, 0.5f, black);
     m_y += 12;
     m_page_has_body = true;
+    m_space_after = 0;
     for (const auto& endnote : m_document.endnotes) {
         std::vector<doc::Paragraph> paragraphs = endnote.paragraphs;
         if (paragraphs.empty())

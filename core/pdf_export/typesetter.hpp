@@ -69,7 +69,7 @@ private:
     };
     struct RowLayout {
         std::vector<CellLayout> cells;
-        float height = 14;
+        float height = 0;
     };
     RowLayout lay_out_row(const document::Row& row, const std::vector<float>& widths);
     float draw_row_slice(RowLayout& row, float room, bool whole, bool force);
@@ -93,6 +93,13 @@ private:
     float m_y = 0;      // where the next block starts
     float m_top = 0, m_bottom = 0, m_left = 0, m_width = 0;
     bool m_page_has_body = false;
+    bool m_started = false; // whether a body paragraph has been placed
+    float m_space_after = 0; // below the block just placed, where the next one's space before may stand
+    struct TableMetrics {
+        float pad_x = 4, pad_y = 4; // between a cell's edges and its text
+        float min_row = 14;
+        float gap_after = 6;
+    } m_table;
     // Neighbouring boxes of one face, size and colour, drawn as one glyph run.
     struct GlyphRunBuffer {
         const Item* item = nullptr;

@@ -82,6 +82,24 @@ TEST(DocxLooks, ParagraphsTakeTheStyleChainOverTheDefaultsWithThemeFontsResolved
     EXPECT_EQ(loop.space_after, 3.0f);
 }
 
+TEST(DocxLooks, KerningComesFromTheStyleChain) {
+    constexpr std::string_view kerned = R"(<w:docDefaults><w:rPrDefault><w:rPr><w:kern w:val="2"/></w:rPr></w:rPrDefault></w:docDefaults>)"
+                                        R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+                                        R"(<w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/><w:basedOn w:val="Normal"/><w:rPr><w:kern w:val="28"/></w:rPr></w:style>)"
+                                        R"(<w:style w:type="paragraph" w:styleId="Plain"><w:name w:val="Plain"/><w:rPr><w:kern w:val="0"/></w:rPr></w:style>)";
+    Fixture fixture{R"(<w:p><w:r><w:t>body</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val="Title"/></w:pPr><w:r><w:t>t</w:t></w:r></w:p>)"
+                    R"(<w:p><w:pPr><w:pStyle w:val="Plain"/></w:pPr><w:r><w:t>p</w:t></w:r></w:p>)",
+                    {{"rId1", "styles", "styles.xml"}},
+                    {{"word/styles.xml", word_part("styles", kerned)}}};
+    auto document = read_fixture(fixture);
+    ASSERT_EQ(document.blocks.size(), 3u);
+    EXPECT_EQ(paragraph_of(document.blocks[0]).format.look.kerning, 1.0f);
+    EXPECT_EQ(paragraph_of(document.blocks[1]).format.look.kerning, 14.0f);
+    EXPECT_EQ(paragraph_of(document.blocks[2]).format.look.kerning, 0.0f);
+    // Without a kern element anywhere, the look says nothing.
+    EXPECT_FALSE(paragraph_of(read_fixture(styled(R"(<w:p><w:r><w:t>x</w:t></w:r></w:p>)")).blocks[0]).format.look.kerning);
+}
+
 TEST(DocxLooks, TableCellsResolveStyleBordersShadingAndText) {
     std::string row = R"(<w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr>)";
     std::string own = R"(<w:tr><w:tc><w:tcPr><w:tcBorders><w:left w:val="double" w:sz="8" w:color="00FF00"/></w:tcBorders><w:shd w:val="clear" w:fill="auto"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr>)";

@@ -157,3 +157,81 @@ TEST(PdfExportStyle, TheStylesEastAsianFaceSetsChineseTheRunsFaceLacks) {
 
 } // namespace
 } // namespace core::pdf_export
+
+namespace core::pdf_export {
+namespace {
+
+doc::Document docx_document(std::vector<doc::Paragraph> paragraphs) {
+    doc::Document document = doc::Document::from_paragraphs(std::move(paragraphs));
+    document.origin = doc::DocFormat::Docx;
+    return document;
+}
+
+// Vertical metrics as office suites use them: a line is the face's ascender,
+// descender and line gap; adjacent paragraph spacings overlap; the first
+// paragraph keeps its space before at the top of the document.
+TEST(PdfExportLayout, LinesParagraphGapsAndTheDocumentStartFollowOfficeSuites) {
+    const auto& catalog = fonts::FontCatalog::shared();
+    if (catalog.face("Carlito", false, false).family != "Carlito")
+        GTEST_SKIP() << "fonts-crosextra-carlito is not installed";
+    doc::RunStyle carlito;
+    carlito.font = doc::Symbol("Carlito");
+    carlito.size = 20;
+    doc::Paragraph first;
+    first.runs.push_back(doc::Run::plain("First", carlito));
+    first.runs.push_back(doc::Run::plain("\n", carlito));
+    first.runs.push_back(doc::Run::plain("Second", carlito));
+    first.format.space_before = 30;
+    first.format.space_after = 10;
+    doc::Paragraph next;
+    next.runs.push_back(doc::Run::plain("Next", carlito));
+    next.format.space_before = 25;
+    Exported out(docx_document({first, next}), catalog);
+    // Carlito: ascender 1536, descender 512 and line gap 452 in 2048 units.
+    EXPECT_NEAR(out.top_of("Second") - out.top_of("First"), 20 * 2500.0f / 2048, 0.2);
+    EXPECT_NEAR(out.top_of("Next") - out.top_of("Second"), 20 * 2500.0f / 2048 + 25, 0.2); // not 10 + 25
+    // The glyph box starts at the face's ascender below the line's top (the gap above it).
+    float margin = doc::PageSetup{}.margin_top;
+    EXPECT_NEAR(out.top_of("First"), margin + 30 + 20 * 452.0f / 2048, 1.5);
+}
+
+// A DOCX kerns only where its styles ask; other documents are kerned.
+TEST(PdfExportLayout, KerningFollowsTheStyles) {
+    auto adjustments = [](std::optional<float> kerning, std::optional<doc::DocFormat> origin) {
+        doc::Paragraph p = doc::Paragraph::plain("AVAVAV To Yo");
+        p.format.look.kerning = kerning;
+        doc::Document document = doc::Document::from_paragraphs({p});
+        document.origin = origin;
+        std::string content = Exported(document).content();
+        // A kerned pair shows as a number between glyph strings in the TJ array.
+        std::regex pair(R"(> -?[\d.]+ <)");
+        return std::distance(std::sregex_iterator(content.begin(), content.end(), pair), std::sregex_iterator());
+    };
+    EXPECT_EQ(adjustments(std::nullopt, doc::DocFormat::Docx), 0);
+    EXPECT_EQ(adjustments(0.0f, doc::DocFormat::Docx), 0);
+    EXPECT_EQ(adjustments(30.0f, doc::DocFormat::Docx), 0) << "11 pt text under a 30 pt threshold";
+    EXPECT_GT(adjustments(1.0f, doc::DocFormat::Docx), 3);
+    EXPECT_GT(adjustments(std::nullopt, std::nullopt), 3);
+}
+
+// A DOCX table row is as tall as its text: no padding above and below it, nothing after the table.
+TEST(PdfExportLayout, WordProcessingTableRowsHoldOnlyTheirText) {
+    auto pitch = [](std::optional<doc::DocFormat> origin) {
+        doc::Table table = doc::Table::grid(2, 1);
+        table.rows[0].cells[0].paragraphs[0] = doc::Paragraph::plain("Upper");
+        table.rows[1].cells[0].paragraphs[0] = doc::Paragraph::plain("Lower");
+        for (auto& row : table.rows)
+            row.cells[0].paragraphs[0].format.space_after = 0;
+        doc::Document document = doc::Document::from_paragraphs({});
+        document.blocks.push_back(table);
+        document.origin = origin;
+        Exported out(document);
+        return out.top_of("Lower") - out.top_of("Upper");
+    };
+    float line = 11 * (1069.0f + 293.0f) / 1000; // Noto Sans: ascender 1069, descender 293, no gap
+    EXPECT_NEAR(pitch(doc::DocFormat::Docx), line, 0.2);
+    EXPECT_NEAR(pitch(std::nullopt), line + 8, 0.2); // 4 pt above and below in other documents
+}
+
+} // namespace
+} // namespace core::pdf_export
