@@ -233,3 +233,28 @@ TEST_F(OdtInterop, WrittenHeaderListNoteAndPictureShowInLibreOffice) {
 
 } // namespace
 } // namespace core::document::odt
+
+namespace core::document::odt {
+namespace {
+
+TEST_F(OdtInterop, ConversionsToAndFromDocxKeepTheText) {
+    const std::string cli = RAVILO_CLI_PATH;
+    ASSERT_EQ(run(cli + " doc convert wordnotes.docx from-docx.odt"), 0);
+    ASSERT_EQ(run(cli + " doc convert page.odt from-odt.docx"), 0);
+    ASSERT_EQ(run(cli + " doc convert pandoc.odt from-pandoc.docx"), 0);
+    ASSERT_EQ(run(soffice() + " --convert-to txt:Text --outdir conv wordnotes.docx from-docx.odt page.odt from-odt.docx pandoc.odt from-pandoc.docx"), 0);
+    // Trailing blank lines aside: a body ending in a table gains an empty paragraph in DOCX.
+    auto txt = [&](std::string_view stem) {
+        auto text = test_support::read_file(dir() / "conv" / (std::string(stem) + ".txt"));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    };
+    EXPECT_FALSE(txt("wordnotes").empty());
+    EXPECT_EQ(txt("from-docx"), txt("wordnotes"));
+    EXPECT_EQ(txt("from-odt"), txt("page"));
+    EXPECT_EQ(txt("from-pandoc"), txt("pandoc"));
+}
+
+} // namespace
+} // namespace core::document::odt
