@@ -166,8 +166,13 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
                                                      : (style_list ? std::optional(style_list->first) : std::nullopt);
     std::uint8_t effective_level = own_level ? *own_level : style_list ? style_list->second : std::uint8_t{0};
     if (effective_id) {
-        if (auto kind = m_parts.numbering.kind(*effective_id, effective_level))
+        if (auto kind = m_parts.numbering.kind(*effective_id, effective_level)) {
             format.list = ListItem{*kind, effective_level};
+            if (auto shape = m_parts.numbering.shape(*effective_id, effective_level); shape && *kind == ListKind::Numbered) {
+                format.list->number_style = shape->style;
+                format.list->label = shape->label;
+            }
+        }
     }
     format.align = read_alignment(leftover);
     read_spacing(leftover, format);

@@ -92,6 +92,37 @@ xml::Element level_definition(ListKind kind, int level) {
         .with_child(xml::Element("w:pPr").with_child(std::move(indent)));
 }
 
+std::optional<LevelShape> level_shape(const xml::Element& lvl) {
+    const auto* format = lvl.child("numFmt");
+    const auto* text = lvl.child("lvlText");
+    if (!format || !text)
+        return std::nullopt;
+    auto val = format->attr("val").value_or("");
+    LevelShape shape;
+    shape.style = val == "lowerLetter" ? NumberStyle::LowerLetter
+                : val == "upperLetter" ? NumberStyle::UpperLetter
+                : val == "lowerRoman"  ? NumberStyle::LowerRoman
+                : val == "upperRoman"  ? NumberStyle::UpperRoman
+                                       : NumberStyle::Decimal;
+    shape.label = std::string(text->attr("val").value_or(""));
+    return shape;
+}
+
+// The shapes of the w:lvl children, or of those inside w:lvlOverride when `overrides`.
+template <typename Shapes>
+Shapes level_shapes(const xml::Element& parent, bool overrides) {
+    Shapes shapes;
+    for (const auto& child : parent.elements()) {
+        const auto* lvl = overrides ? (child.is("lvlOverride") ? child.child("lvl") : nullptr) : (child.is("lvl") ? &child : nullptr);
+        if (!lvl)
+            continue;
+        auto level = (overrides ? child : *lvl).attr("ilvl").and_then(parse_u8).value_or(0);
+        if (level <= 8)
+            shapes[level] = level_shape(*lvl);
+    }
+    return shapes;
+}
+
 } // namespace
 
 Numbering::Numbering(std::optional<std::string> part, std::optional<xml::Element> root)
@@ -103,12 +134,15 @@ Numbering::Numbering(std::optional<std::string> part, std::optional<xml::Element
 void Numbering::index() {
     m_abstracts.clear();
     m_starts.clear();
+    m_shapes.clear();
+    m_override_shapes.clear();
     m_nums.clear();
     for (const auto& child : m_root.elements()) {
         if (child.is("abstractNum")) {
             if (auto id = child.attr("abstractNumId")) {
                 m_abstracts[std::string(*id)] = abstract_levels(child);
                 m_starts[std::string(*id)] = level_starts(child);
+                m_shapes[std::string(*id)] = level_shapes<Shapes>(child, false);
             }
         } else if (child.is("num")) {
             auto id = child.attr("numId");
@@ -117,6 +151,7 @@ void Numbering::index() {
             if (!id || !abstract_id)
                 continue;
             NumDef def{std::string(*id), std::string(*abstract_id), level_overrides(child), false, start_overrides(child)};
+            m_override_shapes[std::string(*id)] = level_shapes<Shapes>(child, true);
             for (const auto& override_element : child.elements())
                 def.restart |= override_element.is("lvlOverride") && override_element.child("startOverride");
             m_nums.push_back(std::move(def));
@@ -146,6 +181,17 @@ const NumDef* Numbering::num(std::string_view num_id) const {
 std::uint32_t Numbering::level_start(std::string_view abstract_id, std::uint8_t level) const {
     auto found = m_starts.find(std::string(abstract_id));
     return found == m_starts.end() ? 0 : found->second[std::min<std::uint8_t>(level, 8)];
+}
+
+std::optional<LevelShape> Numbering::shape(std::string_view num_id, std::uint8_t level) const {
+    level = std::min<std::uint8_t>(level, 8);
+    const auto* def = num(num_id);
+    if (!def)
+        return std::nullopt;
+    if (auto own = m_override_shapes.find(def->num_id); own != m_override_shapes.end() && own->second[level])
+        return own->second[level];
+    auto shapes = m_shapes.find(def->abstract_id);
+    return shapes == m_shapes.end() ? std::nullopt : shapes->second[level];
 }
 
 const NumDef* Numbering::first_of_kind(ListKind wanted) const {

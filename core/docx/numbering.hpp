@@ -27,6 +27,13 @@ struct NumDef {
     friend bool operator==(const NumDef&, const NumDef&) = default;
 };
 
+// How a numbered level shows its number: w:numFmt and w:lvlText.
+struct LevelShape {
+    NumberStyle style = NumberStyle::Decimal;
+    std::string label;
+    friend bool operator==(const LevelShape&, const LevelShape&) = default;
+};
+
 class Numbering {
 public:
     // Without a root (no numbering part) an empty w:numbering is built.
@@ -47,6 +54,8 @@ public:
     const NumDef* num(std::string_view num_id) const;
     // The first number of a level of an abstract definition (its w:start); 0 when unstated.
     std::uint32_t level_start(std::string_view abstract_id, std::uint8_t level) const;
+    // The shape of a level, a num's own level override first; none for an unknown level.
+    std::optional<LevelShape> shape(std::string_view num_id, std::uint8_t level) const;
 
     const std::vector<NumDef>& nums() const { return m_nums; }
     const xml::Element& root() const { return m_root; }
@@ -61,6 +70,9 @@ private:
     std::optional<std::string> m_part;
     std::unordered_map<std::string, std::array<ListKind, 9>> m_abstracts;
     std::unordered_map<std::string, std::array<std::uint32_t, 9>> m_starts;
+    using Shapes = std::array<std::optional<LevelShape>, 9>;
+    std::unordered_map<std::string, Shapes> m_shapes;           // by abstract id
+    std::unordered_map<std::string, Shapes> m_override_shapes;  // by num id
     bool m_changed = false;
 };
 

@@ -175,6 +175,20 @@ TEST(Numbering, NumsSortByNumberAndAddNumContinues) {
     EXPECT_EQ(numbering.kind("missing", 0), std::nullopt);
 }
 
+TEST(Numbering, LevelShapesComeFromTheLevelOrTheNumsOverride) {
+    auto numbering = numbering_of(
+        R"x(<w:abstractNum w:abstractNumId="4"><w:lvl w:ilvl="0"><w:start w:val="2"/><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%1)"/></w:lvl>)x"
+        R"x(<w:lvl w:ilvl="1"><w:numFmt w:val="upperRoman"/><w:lvlText w:val="(%2)"/></w:lvl><w:lvl w:ilvl="2"><w:numFmt w:val="decimal"/></w:lvl></w:abstractNum>)x"
+        R"x(<w:num w:numId="1"><w:abstractNumId w:val="4"/></w:num>)x"
+        R"x(<w:num w:numId="2"><w:abstractNumId w:val="4"/><w:lvlOverride w:ilvl="1"><w:lvl w:ilvl="1"><w:numFmt w:val="ordinal"/><w:lvlText w:val="%2:"/></w:lvl></w:lvlOverride></w:num>)x");
+    EXPECT_EQ(numbering.shape("1", 0), (LevelShape{NumberStyle::LowerLetter, "%1)"}));
+    EXPECT_EQ(numbering.shape("1", 1), (LevelShape{NumberStyle::UpperRoman, "(%2)"}));
+    EXPECT_EQ(numbering.shape("2", 0), (LevelShape{NumberStyle::LowerLetter, "%1)"}));
+    EXPECT_EQ(numbering.shape("2", 1), (LevelShape{NumberStyle::Decimal, "%2:"})) << "formats without a style of their own count in decimal";
+    EXPECT_EQ(numbering.shape("1", 2), std::nullopt) << "a level without text";
+    EXPECT_EQ(numbering.shape("9", 0), std::nullopt);
+}
+
 TEST(Numbering, OverridesAndMissingAbstracts) {
     auto numbering = numbering_of(std::string(bullet_abstract)
                                   + R"(<w:num w:numId="5"><w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="0"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/></w:lvl></w:lvlOverride></w:num>

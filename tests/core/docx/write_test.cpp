@@ -147,7 +147,8 @@ TEST_F(DocxWrite, BuiltDocumentOpensInOfficeWithContentInOrder) {
     EXPECT_EQ(again->plain_text(), document.plain_text());
     const auto& heading = std::get<Paragraph>(again->blocks[0]);
     EXPECT_EQ(heading.format.role, Role::heading(1));
-    EXPECT_EQ(std::get<Paragraph>(again->blocks[2]).format.list, (ListItem{ListKind::Numbered, 0}));
+    EXPECT_EQ(std::get<Paragraph>(again->blocks[2]).format.list,
+              (ListItem{.kind = ListKind::Numbered, .level = 0, .number_style = NumberStyle::Decimal, .label = "%1."}));
 
     auto file = m_dir / "built.docx";
     spit(file, *written);
