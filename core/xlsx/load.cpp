@@ -253,6 +253,12 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
     }
     for (const auto& entry : rels.entries)
         book.relationship_ids.push_back(entry.id);
+    // An Id that a sheet entry names without a relationship is taken too: a
+    // relationship added under it would bind that entry to the new part.
+    for (const auto& entry : workbook_xml.sheets)
+        if (!entry.rel_id.empty() &&
+            std::find(book.relationship_ids.begin(), book.relationship_ids.end(), entry.rel_id) == book.relationship_ids.end())
+            book.relationship_ids.push_back(entry.rel_id);
 
     fill_missing_values(book.sheets);
     return book;

@@ -167,6 +167,8 @@ TEST(Loading, FailuresNameTheMissingPart) {
     ASSERT_TRUE(no_rels);
     EXPECT_TRUE(no_rels->sheets.empty());
     EXPECT_EQ(no_rels->other_sheets, (std::vector<std::string>{"S"}));
+    // The entry's Id stays taken, so an added sheet cannot take it over.
+    EXPECT_EQ(no_rels->relationship_ids, (std::vector<std::string>{"rId1"}));
 }
 
 } // namespace

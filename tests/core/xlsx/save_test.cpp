@@ -137,5 +137,26 @@ TEST(Saving, AddedAndRenamedSheets) {
     EXPECT_EQ(again->sheets[1].cells.at({0, 0}).formula, "'In & Out'!A1*2");
 }
 
+TEST(Saving, AnAddedSheetNeverTakesTheIdOfADanglingSheetEntry) {
+    Book b;
+    b.sheets = {{"Data", worksheet("")}, {"Gone", worksheet("")}};
+    auto entries = b.entries();
+    for (auto& [name, text] : entries)
+        if (name == "xl/_rels/workbook.xml.rels")
+            text.erase(text.find("<Relationship Id=\"rId2\""), text.find("/>", text.find("Id=\"rId2\"")) + 2 - text.find("<Relationship Id=\"rId2\""));
+    auto book = Workbook::from_bytes(*package::build(entries));
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->sheets.size(), 1u);
+    auto added = book->add_sheet();
+    ASSERT_TRUE(added);
+    EXPECT_NE(std::get<AddedSheet>(book->sheets[*added].origin.value).relationship_id, "rId2");
+    auto saved = book->to_bytes();
+    ASSERT_TRUE(saved);
+    auto again = Workbook::from_bytes(*saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->sheets.size(), 2u);
+    EXPECT_EQ(again->other_sheets, (std::vector<std::string>{"Gone"}));
+}
+
 } // namespace
 } // namespace core::workbook
