@@ -36,6 +36,14 @@ wb.save(sys.argv[1])
         std::string command = fmt::format("/usr/bin/python3 '{}' '{}'", (dir / "make.py").string(), (dir / "sums.xlsx").string());
         if (std::system(command.c_str()) != 0)
             std::abort();
+        // Removed when the program ends.
+        static const struct Remove {
+            std::filesystem::path dir;
+            ~Remove() {
+                std::error_code ignored;
+                std::filesystem::remove_all(dir, ignored);
+            }
+        } remove{dir};
         return dir / "sums.xlsx";
     }();
     return path;
