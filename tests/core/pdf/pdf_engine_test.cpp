@@ -31,7 +31,9 @@ namespace {
 
 // Binding is once per process, so the check runs in a fresh one: earlier tests
 // of this program may already have bound the library.
-void refuses_a_changed_copy_then_binds_the_pinned_build() {
+// Returns the exit code; the caller exits only after the folder is gone, since
+// std::exit skips this frame's destructors.
+int changed_copy_refused_then_pinned_build_bound() {
     auto folder = fixtures::temp();
     // A copy with one byte changed is refused before anything of it runs.
     std::filesystem::copy_file(RAVILO_PDFIUM_LIBRARY, folder.path() / "libpdfium.so");
@@ -43,27 +45,27 @@ void refuses_a_changed_copy_then_binds_the_pinned_build() {
     auto bound = bind_pdfium(folder.path());
     if (bound || pdfium_bound()) {
         std::fprintf(stderr, "the changed copy was bound\n");
-        std::exit(1);
+        return 1;
     }
     auto text = bound.error().text();
     for (auto wanted : {(folder.path() / "libpdfium.so").string(), std::string("is not the pinned build's"),
                         std::string("system library")})
         if (text.find(wanted) == std::string::npos) {
             std::fprintf(stderr, "no \"%s\" in: %s\n", wanted.c_str(), text.c_str());
-            std::exit(2);
+            return 2;
         }
     if (!bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path()) || !pdfium_bound()) {
         std::fprintf(stderr, "the pinned build was not bound\n");
-        std::exit(3);
+        return 3;
     }
-    std::exit(0);
+    return 0;
 }
 
 } // namespace
 
 TEST(BindPdfium, LoadsOnlyThePinnedBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // re-executes the program: nothing bound yet
-    EXPECT_EXIT(refuses_a_changed_copy_then_binds_the_pinned_build(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(changed_copy_refused_then_pinned_build_bound()), testing::ExitedWithCode(0), "");
 }
 
 TEST(PdfEngine, ReadsTextAndSizesOfItsOwnPdf) {
