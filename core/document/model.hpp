@@ -175,6 +175,9 @@ struct StyleLook {
     std::optional<bool> bold;
     std::optional<bool> italic;
     std::optional<float> kerning;  // pair kerning from this size up, points; 0: none
+    // Absent: on. Keeps a paragraph's first two and last two lines on one page.
+    std::optional<bool> widow_control;
+    std::optional<bool> keep_with_next;  // on the page of the next paragraph's first lines
     friend bool operator==(const StyleLook&, const StyleLook&) = default;
 };
 

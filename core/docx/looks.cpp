@@ -156,6 +156,10 @@ void apply_run_properties(const xml::Element& rpr, const ThemeFonts& theme, Styl
 }
 
 void apply_paragraph_properties(const xml::Element& ppr, StyleLook& look) {
+    if (const auto* widows = ppr.child("widowControl"))
+        look.widow_control = is_on(*widows);
+    if (const auto* keep = ppr.child("keepNext"))
+        look.keep_with_next = is_on(*keep);
     const auto* spacing = ppr.child("spacing");
     if (!spacing)
         return;
@@ -180,6 +184,8 @@ void overlay(const StyleLook& over, StyleLook& look) {
     take(over.bold, look.bold);
     take(over.italic, look.italic);
     take(over.kerning, look.kerning);
+    take(over.widow_control, look.widow_control);
+    take(over.keep_with_next, look.keep_with_next);
 }
 
 std::optional<BorderLine> border_line(const xml::Element& border) {

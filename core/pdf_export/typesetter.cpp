@@ -1,6 +1,7 @@
 #include "core/pdf_export/typesetter.hpp"
 
 #include <algorithm>
+#include <deque>
 
 #include <fmt/format.h>
 
@@ -429,8 +430,18 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
         m_y += std::max(0.0f, laid.space_before - m_space_after);
     m_started = true;
     LineFiller filler(laid.items, laid.first_width, laid.width);
-    Line line;
-    for (bool first = true; filler.next(line); first = false) {
+    // Widow and orphan control looks up to three lines ahead.
+    const bool control = paragraph.format.look.widow_control.value_or(true);
+    std::deque<Line> ahead;
+    auto have = [&](std::size_t count) {
+        for (Line next; ahead.size() < count && filler.next(next);)
+            ahead.push_back(std::move(next));
+        return ahead.size() >= count;
+    };
+    for (std::size_t index = 0; have(1); ++index) {
+        Line line = std::move(ahead.front());
+        ahead.pop_front();
+        const bool first = index == 0;
         float height = laid.line_height(line);
         std::vector<std::size_t> notes;
         for (const Box& box : line.boxes)
@@ -439,7 +450,21 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
         float notes_height = notes.empty() ? 0 : (m_page_notes.empty() ? 10 : 0);
         for (std::size_t note : notes)
             notes_height += note_height(note);
-        if (m_page_has_body && m_y + height > m_bottom - m_notes_height - notes_height) {
+        float room = m_bottom - m_notes_height - notes_height - m_y;
+        bool move = m_page_has_body && height > room;
+        if (!move && control && m_page_has_body) {
+            auto fits = [&](std::size_t lines) {
+                float total = height;
+                for (std::size_t k = 0; k < lines; ++k)
+                    total += laid.line_height(ahead[k]);
+                return total <= room;
+            };
+            if (first) // an orphan first line, or a three-line paragraph whose last would be a widow
+                move = (have(1) && !fits(1)) || (have(2) && !have(3) && !fits(2));
+            else if (index >= 2) // the last line would be a widow: this one goes with it
+                move = have(1) && !have(2) && !fits(1);
+        }
+        if (move) {
             finish_page();
             new_page();
             notes_height = notes.empty() ? 0 : 10;
@@ -645,9 +670,12 @@ void Typesetter::place_table(const doc::Table& table) {
 Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
     new_page();
     doc::edit::ListCounter counter;
-    for (const doc::Block& block : m_document.blocks) {
+    for (std::size_t b = 0; b < m_document.blocks.size(); ++b) {
+        const doc::Block& block = m_document.blocks[b];
         TRY(cancel.check());
         if (const auto* paragraph = std::get_if<doc::Paragraph>(&block)) {
+            if (paragraph->format.look.keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())
+                keep_with_next(*paragraph, m_document.blocks[b + 1]);
             place_paragraph(*paragraph, counter.next(paragraph->format.list));
         } else if (const auto* table = std::get_if<doc::Table>(&block)) {
             place_table(*table);
@@ -670,6 +698,34 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
     place_endnotes();
     finish_page();
     return m_page;
+}
+
+// A paragraph kept with the next starts a page when it and the next block's
+// first lines (two of a paragraph, a table's first row) would not fit below.
+void Typesetter::keep_with_next(const doc::Paragraph& paragraph, const doc::Block& next) {
+    if (!m_page_has_body)
+        return;
+    auto lines_height = [](const LaidParagraph& laid, std::size_t count) {
+        LineFiller filler(laid.items, laid.first_width, laid.width);
+        float height = 0;
+        Line line;
+        for (std::size_t k = 0; k < count && filler.next(line); ++k)
+            height += laid.line_height(line);
+        return height;
+    };
+    constexpr std::size_t most = 8; // a longer paragraph is not moved whole
+    LaidParagraph kept = prepare(paragraph, m_width, std::nullopt);
+    float needed = std::max(0.0f, kept.space_before - m_space_after) + lines_height(kept, most) + kept.space_after;
+    if (const auto* following = std::get_if<doc::Paragraph>(&next)) {
+        LaidParagraph laid = prepare(*following, m_width, std::nullopt);
+        needed += std::max(0.0f, laid.space_before - kept.space_after) + lines_height(laid, 2);
+    } else if (const auto* table = std::get_if<doc::Table>(&next); table && !table->rows.empty()) {
+        needed += lay_out_row(table->rows.front(), table->column_widths(m_width)).height;
+    }
+    if (m_y + needed > m_bottom - m_notes_height && needed <= m_bottom - m_top) {
+        finish_page();
+        new_page();
+    }
 }
 
 // Endnotes follow the body below a short rule, each led by its mark, set as footnotes are.

@@ -56,6 +56,7 @@ private:
     void draw_bands();
     void place_paragraph(const document::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note = false);
     void place_endnotes();
+    void keep_with_next(const document::Paragraph& paragraph, const document::Block& next);
     struct LineSlot {
         std::size_t paragraph, line;
         float before, height; // height includes the paragraph's spacing around the line

@@ -100,6 +100,22 @@ TEST(DocxLooks, KerningComesFromTheStyleChain) {
     EXPECT_FALSE(paragraph_of(read_fixture(styled(R"(<w:p><w:r><w:t>x</w:t></w:r></w:p>)")).blocks[0]).format.look.kerning);
 }
 
+TEST(DocxLooks, PaginationControlsComeFromTheStyleChain) {
+    constexpr std::string_view kept = R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:pPr><w:widowControl w:val="0"/></w:pPr></w:style>)"
+                                      R"(<w:style w:type="paragraph" w:styleId="Head"><w:name w:val="Head"/><w:basedOn w:val="Normal"/><w:pPr><w:keepNext/><w:widowControl/></w:pPr></w:style>)";
+    Fixture fixture{R"(<w:p><w:r><w:t>body</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val="Head"/></w:pPr><w:r><w:t>h</w:t></w:r></w:p>)",
+                    {{"rId1", "styles", "styles.xml"}},
+                    {{"word/styles.xml", word_part("styles", kept)}}};
+    auto document = read_fixture(fixture);
+    ASSERT_EQ(document.blocks.size(), 2u);
+    const auto& body = paragraph_of(document.blocks[0]).format.look;
+    EXPECT_EQ(body.widow_control, false);
+    EXPECT_FALSE(body.keep_with_next);
+    const auto& head = paragraph_of(document.blocks[1]).format.look;
+    EXPECT_EQ(head.widow_control, true);
+    EXPECT_EQ(head.keep_with_next, true);
+}
+
 TEST(DocxLooks, TableCellsResolveStyleBordersShadingAndText) {
     std::string row = R"(<w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr>)";
     std::string own = R"(<w:tr><w:tc><w:tcPr><w:tcBorders><w:left w:val="double" w:sz="8" w:color="00FF00"/></w:tcBorders><w:shd w:val="clear" w:fill="auto"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr>)";

@@ -235,3 +235,67 @@ TEST(PdfExportLayout, WordProcessingTableRowsHoldOnlyTheirText) {
 
 } // namespace
 } // namespace core::pdf_export
+
+namespace core::pdf_export {
+namespace {
+
+// A4 with inch margins holds 46 lines of 11 pt Noto Sans without spacing.
+doc::Document filled(std::size_t lines_before, doc::Paragraph last, std::optional<doc::Paragraph> after = std::nullopt) {
+    std::vector<doc::Paragraph> paragraphs;
+    for (std::size_t i = 0; i < lines_before; ++i) {
+        paragraphs.push_back(doc::Paragraph::plain("filler"));
+        paragraphs.back().format.space_after = 0;
+    }
+    paragraphs.push_back(std::move(last));
+    if (after)
+        paragraphs.push_back(std::move(*after));
+    for (auto& p : paragraphs) {
+        p.format.space_before = 0;
+        p.format.space_after = 0;
+    }
+    return doc::Document::from_paragraphs(std::move(paragraphs));
+}
+
+doc::Paragraph four_lines(std::optional<bool> control) {
+    doc::Paragraph p = doc::Paragraph::plain("one\ntwo\nthree\nfour");
+    p.format.look.widow_control = control;
+    return p;
+}
+
+std::string page_text(const Exported& out, int page) {
+    return test_support::shell("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                               out.pdf.string() + "' -");
+}
+
+TEST(PdfExportPagination, NoParagraphLeavesOneLineAloneAtAPageEdge) {
+    struct Case {
+        const char* name;
+        std::size_t before;
+        std::optional<bool> control;
+        const char* first_on_next_page;
+    } cases[] = {
+        {"orphan moves the paragraph", 45, std::nullopt, "one"},
+        {"orphan kept when asked", 45, false, "two"},
+        {"widow takes a line along", 43, true, "three"},
+        {"widow kept when asked", 43, false, "four"},
+        {"two lines each side stay", 44, std::nullopt, "three"},
+    };
+    for (const auto& c : cases) {
+        Exported out(filled(c.before, four_lines(c.control)));
+        std::string next = page_text(out, 2);
+        EXPECT_EQ(next.substr(0, next.find('\n')), c.first_on_next_page) << c.name;
+    }
+}
+
+TEST(PdfExportPagination, AHeadingKeptWithTheNextMovesToItsPage) {
+    doc::Paragraph heading = doc::Paragraph::plain("Heading");
+    heading.format.look.keep_with_next = true;
+    Exported kept(filled(45, heading, doc::Paragraph::plain("body one\nbody two")));
+    EXPECT_EQ(page_text(kept, 2).substr(0, 7), "Heading");
+    heading.format.look.keep_with_next = false;
+    Exported loose(filled(45, heading, doc::Paragraph::plain("body one\nbody two")));
+    EXPECT_NE(page_text(loose, 1).find("Heading"), std::string::npos);
+}
+
+} // namespace
+} // namespace core::pdf_export
