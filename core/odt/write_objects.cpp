@@ -54,6 +54,19 @@ xml::Element text_paragraph(std::string_view line) {
     return paragraph;
 }
 
+std::string Writer::picture_part(std::string_view extension) {
+    // Counted on from the last name given, like unique, so that many
+    // pictures do not make naming quadratic.
+    auto& next = m_next["Pictures/ravilo_image." + std::string(extension)];
+    for (next = std::max<std::uint64_t>(next, 1);; ++next) {
+        auto part = "Pictures/ravilo_image" + std::to_string(next) + "." + std::string(extension);
+        if (names.insert(part).second) {
+            ++next;
+            return part;
+        }
+    }
+}
+
 std::optional<xml::Element> Writer::image_object(std::size_t index) {
     if (index >= document.images.size())
         return std::nullopt;
@@ -77,12 +90,7 @@ std::optional<xml::Element> Writer::image_object(std::size_t index) {
         if (auto found = image_parts.find(index); found != image_parts.end()) {
             part = found->second;
         } else {
-            for (std::uint64_t n = 1;; ++n) {
-                part = "Pictures/ravilo_image" + std::to_string(n) + "." + extension;
-                if (!names.contains(part))
-                    break;
-            }
-            names.insert(part);
+            part = picture_part(extension);
             image_parts.emplace(index, part);
             auto bytes = image.data.span();
             pictures.push_back(Picture{part, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), media});

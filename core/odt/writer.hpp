@@ -116,6 +116,8 @@ private:
     std::optional<std::string> span_style(const Run& run, const std::vector<xml::Element>& open, const TextProps& pstyle,
                                           const std::optional<std::string>& source_span);
     std::string font_face(Symbol font);
+    // "Pictures/ravilo_image<n>.<extension>" for the first n not in use.
+    std::string picture_part(std::string_view extension);
 
     // Next number to try per base, so that naming stays linear.
     std::unordered_map<std::string, std::uint64_t> m_next;

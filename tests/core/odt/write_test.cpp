@@ -163,6 +163,13 @@ TEST(OdtWrite, ImagesNotesAndComments) {
     EXPECT_TRUE(contains(entries[4].data, R"(manifest:full-path="Pictures/ravilo_image1.png" manifest:media-type="image/png")"));
     auto back = reread(zip);
     EXPECT_EQ(back.images.size(), 2u);
+
+    // A name the package already holds is skipped.
+    auto taken = odt_fixture::zipped({}, {{"Pictures/ravilo_image1.png", "x"}});
+    auto into = document;
+    into.source = SharedBytes::copy_of(std::string_view(taken));
+    into.origin = DocFormat::Odt;
+    EXPECT_TRUE(contains(content_of(written(into)), R"(xlink:href="Pictures/ravilo_image2.png")"));
     EXPECT_EQ(back.notes.at(0).paragraphs, document.notes[0].paragraphs);
     EXPECT_EQ(back.comments.at(0).text, "first\nsecond");
 
