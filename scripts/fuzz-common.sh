@@ -60,7 +60,8 @@ fuzz_dict() { # target
     local dicts=()
     case $1 in
         xml) dicts=(xml) ;;
-        package|docx|docx_pdf|odt|translate_*|styles|xlsx) dicts=(xml ooxml) ;;
+        odt) dicts=(xml ooxml odf) ;;
+        package|docx|docx_pdf|translate_*|styles|xlsx) dicts=(xml ooxml) ;;
         settings|ocr_catalog) dicts=(toml) ;;
         connect|model_manifest) dicts=(json) ;;
         formula) dicts=(formula) ;;
