@@ -1,0 +1,137 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "catalog_check.hpp"
+
+namespace app::i18n::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const Catalog& english() {
+    static const Catalog catalog = *parse_catalog(builtin_catalog(Locale::En));
+    return catalog;
+}
+
+// A stand-in translation that passes: every English text given a Cyrillic
+// word, so the planted faults below are the only ones.
+Catalog clean_russian() {
+    Catalog catalog;
+    for (const auto& [key, text] : english())
+        catalog.emplace(key, text + " ру");
+    return catalog;
+}
+
+std::string joined(const std::vector<std::string>& problems) {
+    std::string all;
+    for (const std::string& problem : problems)
+        all += problem + "\n";
+    return all;
+}
+
+TEST(CatalogCheck, FindsEveryPlantedFault) {
+    ASSERT_THAT(check_translation(Locale::Ru, clean_russian(), english()), IsEmpty());
+    struct Case {
+        const char* fault;
+        std::function<void(Catalog&)> plant;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"missing key", [](Catalog& c) { c.erase("editor.month_7"); }, "editor.month_7: missing in ru"},
+        {"extra key", [](Catalog& c) { c["editor.month_13"] = "ру"; }, "editor.month_13: in ru but not in English"},
+        {"lost placeholder", [](Catalog& c) { c["job.progress"] = "{done} из {total}"; },
+         "job.progress: placeholders in ru differ"},
+        {"renamed placeholder", [](Catalog& c) { c["ocr.page"] = "Страница {page}"; },
+         "ocr.page: placeholders in ru differ"},
+        {"untranslated", [](Catalog& c) { c["common.close"] = "Close"; }, "common.close: ru text is the English one"},
+        {"wrong script", [](Catalog& c) { c["common.retry"] = "Try once more"; },
+         "common.retry: ru text is not in Cyrillic"},
+        {"empty", [](Catalog& c) { c["common.copy"] = ""; }, "common.copy: empty in ru"},
+    };
+    for (const auto& c : cases) {
+        Catalog planted = clean_russian();
+        c.plant(planted);
+        EXPECT_THAT(joined(check_translation(Locale::Ru, planted, english())), HasSubstr(c.expected)) << c.fault;
+    }
+}
+
+TEST(CatalogCheck, LatinScriptLocalesRefuseCyrillicAndKeepCodesOnTheList) {
+    Catalog uzbek;
+    for (const auto& [key, text] : english())
+        uzbek.emplace(key, text + " uz");
+    uzbek["units.mb"] = english().at("units.mb");
+    uzbek["app.title"] = english().at("app.title");
+    EXPECT_THAT(check_translation(Locale::Uz, uzbek, english()), IsEmpty());
+    uzbek["common.close"] = "Ёпиш";
+    EXPECT_THAT(check_translation(Locale::Uz, uzbek, english()),
+                Contains("common.close: uz text has Cyrillic letters"));
+    // Abbreviations shared by Latin scripts are still translations in Russian.
+    Catalog russian = clean_russian();
+    russian["units.mb"] = english().at("units.mb");
+    EXPECT_THAT(check_translation(Locale::Ru, russian, english()), Contains("units.mb: ru text is the English one"));
+}
+
+TEST(CatalogCheck, EnglishNeedsEveryComposedKey) {
+    ASSERT_THAT(check_english(english()), IsEmpty());
+    for (const char* key : {"nav.convert_hint", "tab.viewer", "section.assistant", "tools.images_hint",
+                            "editor.format_md", "editor.month_12", "language_names.zho", "ocr_start.kaa_cyrl"}) {
+        Catalog planted = english();
+        planted.erase(key);
+        EXPECT_THAT(joined(check_english(planted)), HasSubstr(std::string(key) + ": missing composed key"));
+    }
+    Catalog planted = english();
+    planted["office.slides_one"] = "{n} slide";
+    const std::string problems = joined(check_english(planted));
+    EXPECT_THAT(problems, HasSubstr("office.slides_one: singular and general texts differ"));
+    planted["job.done"] = "Done {colour}";
+    EXPECT_THAT(joined(check_english(planted)), HasSubstr("job.done: unknown placeholder {colour}"));
+}
+
+std::optional<std::string> catalog_file(Locale locale) {
+    const auto path = std::filesystem::path(RAVILO_SOURCE_DIR) / "app/i18n/catalogs" /
+                      (std::string(locale_code(locale)) + ".toml");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
+}
+
+class BuiltInCatalog : public ::testing::TestWithParam<Locale> {};
+
+TEST_P(BuiltInCatalog, IsCompleteAndTranslated) {
+    const Locale locale = GetParam();
+    const auto text = catalog_file(locale);
+    if (!text)
+        GTEST_SKIP() << "no " << locale_code(locale) << " catalog has been written yet";
+    EXPECT_EQ(builtin_catalog(locale), *text) << "the program holds an older copy";
+    const auto catalog = parse_catalog(*text);
+    ASSERT_TRUE(catalog) << catalog.error().text();
+    const auto problems = locale == Locale::En ? check_english(*catalog)
+                                                : check_translation(locale, *catalog, english());
+    EXPECT_THAT(problems, IsEmpty()) << joined(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, BuiltInCatalog, ::testing::ValuesIn(all_locales),
+                         [](const auto& info) { return std::string(locale_code(info.param)); });
+
+TEST(BuiltInNames, AreTheLanguagesOwn) {
+    const I18n i18n("en");
+    const std::pair<Locale, std::string_view> names[] = {
+        {Locale::Uz, "O‘zbekcha"}, {Locale::Kaa, "Qaraqalpaqsha"}, {Locale::Ru, "Русский"}, {Locale::En, "English"}};
+    for (const auto& [locale, name] : names)
+        if (!i18n.catalog(locale).empty()) {
+            EXPECT_EQ(i18n.native_name(locale), name);
+        }
+}
+
+} // namespace
+} // namespace app::i18n::testing
