@@ -2,8 +2,16 @@
 // formula, format code and display text; "xlsx resave IN OUT" loads and saves
 // a workbook, which changes nothing that was not edited; "xlsx eval FILE
 // [SHEET!A1]" recalculates every formula and prints the value and type of
-// each formula cell, or of one cell.
+// each formula cell, or of one cell. The editing commands change FILE in
+// place: each opens it, makes one edit and saves it, which only happens when
+// the saved bytes read back.
 #include "cli/command.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -77,28 +85,51 @@ int run_resave(Args args) {
     return 0;
 }
 
-// "Sheet!A1" or "'My sheet'!A1" into (sheet index, cell).
-std::optional<wb::Position> position_of(const wb::Workbook& book, std::string_view text) {
-    std::size_t bang = text.rfind('!');
-    if (bang == std::string_view::npos)
-        return std::nullopt;
-    std::string name(text.substr(0, bang));
-    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
-        std::string unquoted;
-        for (std::size_t i = 1; i + 1 < name.size(); ++i) {
-            unquoted += name[i];
-            if (name[i] == '\'' && i + 2 < name.size() && name[i + 1] == '\'')
-                ++i;
-        }
-        name = std::move(unquoted);
-    }
-    auto cell = wb::CellRef::parse(text.substr(bang + 1));
-    if (!cell)
-        return std::nullopt;
+core::CoreError bad(std::string text) { return core::CoreError::convert(std::move(text)); }
+
+// A sheet by its name, or by its number counted from 1 as "dump" shows it.
+core::Result<std::size_t> sheet_of(const wb::Workbook& book, std::string_view text) {
     for (std::size_t i = 0; i < book.sheets.size(); ++i)
-        if (wb::names::same_sheet(book.sheets[i].name, name))
-            return wb::Position{i, *cell};
-    return std::nullopt;
+        if (wb::names::same_sheet(book.sheets[i].name, text))
+            return i;
+    std::size_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error == std::errc() && end == text.data() + text.size() && number >= 1 && number <= book.sheets.size())
+        return number - 1;
+    return std::unexpected(bad(fmt::format("no sheet {} in this workbook", text)));
+}
+
+struct Area {
+    std::size_t sheet = 0;
+    wb::CellRange range;
+};
+
+// "SHEET!A1:B2", "'My sheet'!A1" or, on the first sheet, "A1:B2".
+core::Result<Area> area_of(const wb::Workbook& book, std::string_view text) {
+    Area area;
+    std::string_view cells = text;
+    if (auto bang = text.rfind('!'); bang != std::string_view::npos) {
+        std::string name(text.substr(0, bang));
+        if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
+            std::string unquoted;
+            for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+                unquoted += name[i];
+                if (name[i] == '\'' && i + 2 < name.size() && name[i + 1] == '\'')
+                    ++i;
+            }
+            name = std::move(unquoted);
+        }
+        auto sheet = sheet_of(book, name);
+        if (!sheet)
+            return std::unexpected(sheet.error());
+        area.sheet = *sheet;
+        cells = text.substr(bang + 1);
+    }
+    auto range = wb::CellRange::parse(cells);
+    if (!range)
+        return std::unexpected(bad(fmt::format("not a cell or range: {}", text)));
+    area.range = *range;
+    return area;
 }
 
 int run_eval(Args args) {
@@ -109,9 +140,10 @@ int run_eval(Args args) {
         return report(book.error());
     std::optional<wb::Position> only;
     if (args.size() == 2) {
-        only = position_of(*book, args[1]);
-        if (!only)
-            return report(core::CoreError::convert(fmt::format("no cell {} in this workbook", args[1])));
+        auto area = area_of(*book, args[1]);
+        if (!area)
+            return report(area.error());
+        only = wb::Position{area->sheet, area->range.start};
     }
     // Every formula the engine evaluates is computed anew, so cached values
     // from the file do not stand in for the engine's.
@@ -142,17 +174,285 @@ int run_eval(Args args) {
     return 0;
 }
 
-int run_xlsx(Args args) {
-    if (!args.empty() && args[0] == "dump")
-        return run_dump(args.subspan(1));
-    if (!args.empty() && args[0] == "resave")
-        return run_resave(args.subspan(1));
-    if (!args.empty() && args[0] == "eval")
-        return run_eval(args.subspan(1));
-    return usage("xlsx (dump FILE | resave IN OUT | eval FILE [SHEET!A1])");
+int save_new(core::Result<wb::Workbook> book, const std::string& path) {
+    if (!book)
+        return report(book.error());
+    if (auto done = book->save(path); !done)
+        return report(done.error());
+    return 0;
 }
 
-const CommandRegistrar registrar{{"xlsx", "workbooks: dump FILE, resave IN OUT, eval FILE [SHEET!A1]", &run_xlsx}};
+// Opens FILE, makes the edit and saves it in place.
+template <typename Edit>
+int edit_in_place(const std::string& path, Edit&& edit) {
+    auto book = wb::Workbook::open(path);
+    if (!book)
+        return report(book.error());
+    if (core::Result<void> done = edit(*book); !done)
+        return report(done.error());
+    if (auto done = book->save(path); !done)
+        return report(done.error());
+    return 0;
+}
+
+std::optional<wb::style::Rgb> colour_or_none(std::string_view text, std::string_view none, bool& valid) {
+    valid = true;
+    if (text == none)
+        return std::nullopt;
+    auto colour = wb::style::Rgb::parse(text);
+    valid = colour.has_value();
+    return colour;
+}
+
+// bold, no-bold, italic, no-italic, color=RRGGBB|auto, fill=RRGGBB|none,
+// align=left|center|right|auto, number=general|number|percent|currency|date
+// or the preset's own code, borders=all|outline|none.
+std::optional<wb::style::FormatChange> change_of(std::string_view text) {
+    using Change = wb::style::FormatChange;
+    if (text == "bold" || text == "no-bold")
+        return Change{Change::Bold{text == "bold"}};
+    if (text == "italic" || text == "no-italic")
+        return Change{Change::Italic{text == "italic"}};
+    auto eq = text.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    auto key = text.substr(0, eq);
+    auto value = text.substr(eq + 1);
+    bool valid = true;
+    if (key == "color") {
+        auto colour = colour_or_none(value, "auto", valid);
+        return valid ? std::optional(Change{Change::FontColor{colour}}) : std::nullopt;
+    }
+    if (key == "fill") {
+        auto colour = colour_or_none(value, "none", valid);
+        return valid ? std::optional(Change{Change::Fill{colour}}) : std::nullopt;
+    }
+    if (key == "align") {
+        using A = wb::style::CellAlign;
+        if (value == "auto")
+            return Change{Change::Align{std::nullopt}};
+        if (value == "left" || value == "center" || value == "right")
+            return Change{Change::Align{value == "left" ? A::Left : value == "center" ? A::Center : A::Right}};
+        return std::nullopt;
+    }
+    if (key == "number") {
+        using N = wb::style::NumberFormat;
+        static constexpr std::pair<std::string_view, N> names[] = {
+            {"general", N::General}, {"number", N::Number}, {"percent", N::Percent}, {"currency", N::Currency}, {"date", N::Date}};
+        for (auto [name, preset] : names)
+            if (value == name)
+                return Change{Change::Format{preset}};
+        if (auto preset = wb::style::number_format::of(std::string(value)))
+            return Change{Change::Format{*preset}};
+        return std::nullopt;
+    }
+    if (key == "borders") {
+        using B = wb::style::BorderChoice;
+        if (value == "all" || value == "outline" || value == "none")
+            return Change{Change::Borders{value == "all" ? B::All : value == "outline" ? B::Outline : B::None}};
+    }
+    return std::nullopt;
+}
+
+int run_new(Args args) {
+    if (args.size() != 1)
+        return usage("xlsx new OUT");
+    return save_new(wb::Workbook::blank(), args[0]);
+}
+
+int run_add_sheet(Args args) {
+    if (args.size() != 1)
+        return usage("xlsx add-sheet FILE");
+    std::string name;
+    int status = edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+        name = book.sheets[TRY(book.add_sheet())].name;
+        return {};
+    });
+    if (status == 0)
+        fmt::print("{}\n", name);
+    return status;
+}
+
+int run_rename(Args args) {
+    if (args.size() != 3)
+        return usage("xlsx rename FILE SHEET NAME");
+    return edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+        return book.rename_sheet(TRY(sheet_of(book, args[1])), args[2]);
+    });
+}
+
+// One text for every cell of the range, or one per cell, row by row.
+int run_set(Args args) {
+    if (args.size() < 3)
+        return usage("xlsx set FILE SHEET!RANGE TEXT [TEXT...]");
+    return edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+        auto area = TRY(area_of(book, args[1]));
+        auto texts = args.subspan(2);
+        if (area.range.area() > wb::max_range_cells)
+            return core::fail(bad("the range is too large"));
+        auto cells = area.range.cells();
+        if (texts.size() != 1 && texts.size() != cells.size())
+            return core::fail(bad(fmt::format("{} cells but {} texts", cells.size(), texts.size())));
+        std::vector<std::pair<wb::CellRef, std::string>> items;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            items.emplace_back(cells[i], texts.size() == 1 ? texts[0] : texts[i]);
+        return book.set_inputs(area.sheet, items);
+    });
+}
+
+int run_format(Args args) {
+    if (args.size() != 3)
+        return usage("xlsx format FILE SHEET!RANGE (bold|no-bold|italic|no-italic|color=RRGGBB|color=auto|fill=RRGGBB|fill=none|"
+                     "align=left|center|right|auto|number=general|number|percent|currency|date|borders=all|outline|none)");
+    return edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+        auto area = TRY(area_of(book, args[1]));
+        auto change = change_of(args[2]);
+        if (!change)
+            return core::fail(bad(fmt::format("not a format change: {}", args[2])));
+        return book.apply_format(area.sheet, area.range, *change);
+    });
+}
+
+// The source range's cells placed with their top left at the target, formulas
+// moved as copying moves them.
+int run_copy(Args args) {
+    if (args.size() != 3)
+        return usage("xlsx copy FILE SHEET!RANGE SHEET!CELL");
+    return edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+        auto from = TRY(area_of(book, args[1]));
+        auto to = TRY(area_of(book, args[2]));
+        if (from.range.area() > wb::max_range_cells)
+            return core::fail(bad("the range is too large"));
+        const std::int64_t rows = std::int64_t(to.range.start.row) - from.range.start.row;
+        const std::int64_t columns = std::int64_t(to.range.start.column) - from.range.start.column;
+        if (std::int64_t(from.range.end.row) + rows > std::int64_t(wb::last_row) ||
+            std::int64_t(from.range.end.column) + columns > std::int64_t(wb::last_column))
+            return core::fail(bad("the copy would go past the sheet's edge"));
+        std::vector<std::pair<wb::CellRef, wb::Content>> contents;
+        for (auto cell : from.range.cells())
+            contents.emplace_back(wb::CellRef{std::uint32_t(cell.row + rows), std::uint32_t(cell.column + columns)},
+                                  book.content(from.sheet, cell, rows, columns));
+        return book.place(to.sheet, std::move(contents));
+    });
+}
+
+template <core::Result<void> (wb::Workbook::*Edit)(std::size_t, const wb::CellRange&)>
+int run_range_edit(Args args, std::string_view usage_text) {
+    if (args.size() != 2)
+        return usage(usage_text);
+    return edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+        auto area = TRY(area_of(book, args[1]));
+        return (book.*Edit)(area.sheet, area.range);
+    });
+}
+
+std::optional<std::string> read_input(const std::string& path) {
+    std::ostringstream text;
+    if (path == "-") {
+        text << std::cin.rdbuf();
+        return text.str();
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int run_paste(Args args) {
+    if (args.size() != 3)
+        return usage("xlsx paste FILE SHEET!CELL TSV-FILE|-");
+    auto text = read_input(args[2]);
+    if (!text)
+        return report(bad(fmt::format("cannot read {}", args[2])));
+    std::string pasted;
+    int status = edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+        auto area = TRY(area_of(book, args[1]));
+        pasted = TRY(book.paste_tsv(area.sheet, area.range.start, *text)).a1();
+        return {};
+    });
+    if (status == 0)
+        fmt::print("{}\n", pasted);
+    return status;
+}
+
+// AT is a row number (from 1) for rows, a column's letters for columns.
+int run_shift(Args args, bool remove) {
+    if (args.size() != 5 || (args[2] != "rows" && args[2] != "columns"))
+        return usage(fmt::format("xlsx {} FILE SHEET rows|columns AT COUNT", remove ? "delete" : "insert"));
+    const bool columns = args[2] == "columns";
+    auto at = wb::CellRef::parse(columns ? args[3] + "1" : "A" + args[3]);
+    std::uint32_t count = 0;
+    auto [end, error] = std::from_chars(args[4].data(), args[4].data() + args[4].size(), count);
+    if (!at || error != std::errc() || end != args[4].data() + args[4].size() || count == 0)
+        return report(bad(fmt::format("not a {} position and count: {} {}", args[2], args[3], args[4])));
+    const wb::structure::Shift shift{columns ? at->column : at->row, count, columns, remove};
+    return edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+        return book.shift(TRY(sheet_of(book, args[1])), shift);
+    });
+}
+
+int run_to_csv(Args args) {
+    if (args.size() != 3)
+        return usage("xlsx to-csv FILE SHEET OUT");
+    auto book = wb::Workbook::open(args[0]);
+    if (!book)
+        return report(book.error());
+    auto sheet = sheet_of(*book, args[1]);
+    if (!sheet)
+        return report(sheet.error());
+    std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+    out << book->to_csv(*sheet);
+    out.close();
+    if (!out)
+        return report(core::CoreError::convert(fmt::format("cannot write {}", args[2])));
+    return 0;
+}
+
+int run_from_csv(Args args) {
+    if (args.size() != 2 && args.size() != 3)
+        return usage("xlsx from-csv CSV OUT [SHEET-NAME]");
+    auto text = read_input(args[0]);
+    if (!text)
+        return report(bad(fmt::format("cannot read {}", args[0])));
+    return save_new(wb::Workbook::from_csv(*text, args.size() == 3 ? std::string_view(args[2]) : std::string_view("Sheet1")),
+                    args[1]);
+}
+
+constexpr std::string_view xlsx_usage =
+    "xlsx (dump FILE | resave IN OUT | eval FILE [SHEET!A1] | new OUT | add-sheet FILE | rename FILE SHEET NAME |\n"
+    "      set FILE SHEET!RANGE TEXT... | format FILE SHEET!RANGE CHANGE | copy FILE SHEET!RANGE SHEET!CELL |\n"
+    "      fill FILE SHEET!RANGE | clear FILE SHEET!RANGE | paste FILE SHEET!CELL TSV-FILE|- |\n"
+    "      insert FILE SHEET rows|columns AT COUNT | delete FILE SHEET rows|columns AT COUNT |\n"
+    "      to-csv FILE SHEET OUT | from-csv CSV OUT [SHEET-NAME])";
+
+int run_xlsx(Args args) {
+    if (args.empty())
+        return usage(xlsx_usage);
+    const std::string& verb = args[0];
+    Args rest = args.subspan(1);
+    if (verb == "dump") return run_dump(rest);
+    if (verb == "resave") return run_resave(rest);
+    if (verb == "eval") return run_eval(rest);
+    if (verb == "new") return run_new(rest);
+    if (verb == "add-sheet") return run_add_sheet(rest);
+    if (verb == "rename") return run_rename(rest);
+    if (verb == "set") return run_set(rest);
+    if (verb == "format") return run_format(rest);
+    if (verb == "copy") return run_copy(rest);
+    if (verb == "fill") return run_range_edit<&wb::Workbook::fill_down>(rest, "xlsx fill FILE SHEET!RANGE");
+    if (verb == "clear") return run_range_edit<&wb::Workbook::clear_range>(rest, "xlsx clear FILE SHEET!RANGE");
+    if (verb == "paste") return run_paste(rest);
+    if (verb == "insert") return run_shift(rest, false);
+    if (verb == "delete") return run_shift(rest, true);
+    if (verb == "to-csv") return run_to_csv(rest);
+    if (verb == "from-csv") return run_from_csv(rest);
+    return usage(xlsx_usage);
+}
+
+const CommandRegistrar registrar{
+    {"xlsx", "workbooks: dump, resave, eval; new, add-sheet, rename, set, format, copy, fill, clear, paste, insert, delete, to-csv, from-csv",
+     &run_xlsx}};
 
 } // namespace
 } // namespace cli

@@ -177,6 +177,57 @@ TEST_F(CliXlsx, WorkbooksCalcMadeFromCsvAndFlatOdsMatchItsCsvExport) {
     }
 }
 
+// A workbook built by editing commands alone, read back by openpyxl and by
+// Calc; a row inserted afterwards moves what refers to the rows below it.
+TEST_F(CliXlsx, EditingCommandsBuildAWorkbookOthersReadBack) {
+    const std::string book = path("built.xlsx");
+    for (const std::string& command : {
+             "new " + book, "add-sheet " + book, "rename " + book + " 1 Data", "set " + book + " 'Data!A1:A3' 1 2 3",
+             "set " + book + " 'Data!B1' '=sum(data!a1:a3)'", "format " + book + " 'Data!A1:B3' bold",
+             "format " + book + " 'Data!A1:B3' fill=FFFF00", "format " + book + " 'Data!A1:B3' borders=all",
+             "format " + book + " 'Data!A1' 'number=#,##0.00'", "format " + book + " 'Data!A2' number=dd.mm.yyyy"})
+        cli("xlsx " + command);
+    test_support::write_file(m_dir / "check.py", R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["Data"]
+a1, a2 = ws["A1"], ws["A2"]
+print(wb.sheetnames, ws["B1"].value, a1.font.b, a1.fill.fgColor.rgb, a1.border.left.style, a1.number_format,
+      a1._style.numFmtId, a2.number_format, a2._style.numFmtId >= 164)
+print(openpyxl.load_workbook(sys.argv[1], data_only=True)["Data"]["B1"].value)
+)py");
+    std::string out;
+    ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 check.py built.xlsx", &out), 0) << out;
+    EXPECT_EQ(out, "['Data', 'Sheet2'] =SUM(Data!A1:A3) True FFFFFF00 thin #,##0.00 4 dd.mm.yyyy True\n6\n");
+    ASSERT_EQ(soffice("--convert-to csv --outdir csv built.xlsx"), 0);
+    // Calc counts days from 1899-12-30, so the date in A2 (serial 2) is a day apart there.
+    auto calc = test_support::read_file(m_dir / "csv" / "built.csv");
+    EXPECT_TRUE(calc.starts_with("1,6\n") && calc.ends_with(",\n3,\n")) << calc;
+
+    cli("xlsx insert " + book + " Data rows 2 1");
+    cli("xlsx to-csv " + book + " Data " + path("data.csv"));
+    EXPECT_EQ(test_support::read_file(m_dir / "data.csv"), "1.00,6\n,\n02.01.1900,\n3,\n");
+    EXPECT_NE(cli("xlsx dump " + book).find("B1 number 6 formula =SUM(Data!A1:A4)"), std::string::npos);
+
+    struct Refused {
+        std::string command;
+        std::string_view message;
+    };
+    for (const auto& [command, message] : std::vector<Refused>{
+             {"rename " + book + " 9 X", "no sheet 9 in this workbook"},
+             {"format " + book + " A1 fill=zz", "not a format change: fill=zz"},
+             {"set " + book + " 'Data!A1:A3' 1 2", "3 cells but 2 texts"},
+             {"insert " + book + " Data rows 0 1", "not a rows position and count: 0 1"},
+             {"set " + book + " 'Nowhere!A1' 1", "no sheet Nowhere in this workbook"},
+         }) {
+        auto before = test_support::read_file(m_dir / "built.xlsx");
+        auto run = test_support::run_cli("xlsx " + command);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.out.find(message), std::string::npos) << command << ": " << run.out;
+        EXPECT_EQ(test_support::read_file(m_dir / "built.xlsx"), before) << command;
+    }
+}
+
 TEST_F(CliXlsx, HostileFilesFailWithAMessage) {
     test_support::write_file(m_dir / "junk.xlsx", "PK\x03\x04 not really a zip");
     auto run = test_support::run_cli("xlsx dump " + path("junk.xlsx"));
