@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -22,19 +23,23 @@ const char* const cyrillic_paragraph =
     "ШАҲАР аҳолиси йилдан-йилга кўпаймоқда, янги мактаблар, шифохоналар ва кутубхоналар қурилмоқда. "
     "Ёшлар чет тилларини ўрганиб, илм-фан ва ҳунармандчилик билан шуғулланмоқда; сҳема бўйича иш олиб борилади.\n\n";
 
-const std::string& uzbek_text(std::string_view script) {
-    static const std::string cyrillic = [] {
-        std::string text;
-        while (text.size() < (8u << 20))
-            text += cyrillic_paragraph;
-        return text;
-    }();
-    static const std::string latin = *core::transliterate::transliterate(cyrillic, "uz_cyrillic", "uz_latin");
-    return script == "latin" ? latin : cyrillic;
+// About `mib` MiB of whole paragraphs.
+const std::string& uzbek_text(std::string_view script, std::int64_t mib = 8) {
+    static std::map<std::pair<std::string, std::int64_t>, std::string> made;
+    auto& text = made[{std::string(script), mib}];
+    if (text.empty()) {
+        std::string cyrillic;
+        while (cyrillic.size() < static_cast<std::size_t>(mib << 20))
+            cyrillic += cyrillic_paragraph;
+        text = script == "latin" ? *core::transliterate::transliterate(cyrillic, "uz_cyrillic", "uz_latin")
+                                 : std::move(cyrillic);
+    }
+    return text;
 }
 
+// The size in MiB is the argument: equal rates at every size show the pass is linear.
 void run_ours(benchmark::State& state, std::string_view script, const char* from, const char* to) {
-    const auto& text = uzbek_text(script);
+    const auto& text = uzbek_text(script, state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(core::transliterate::transliterate(text, from, to));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -77,9 +82,9 @@ void BM_SegmentText(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OursCyrillicToLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursCyrillicToLatin)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UconvCyrillicToLatin)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursLatinToCyrillic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursLatinToCyrillic)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UconvLatinToCyrillic)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursCyrillicToNewLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursCyrillicToNewLatin)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegmentText)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,18 @@
 #include "core/transliterate/sorted_mapping.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "core/text/utf8.hpp"
 
 namespace core::transliterate {
+namespace {
+
+constexpr std::size_t copy_width = 8;
+
+} // namespace
 
 SortedMapping SortedMapping::from_pairs(std::vector<Pair> pairs) {
     std::vector<std::pair<std::size_t, Pair>> sized;
@@ -43,61 +49,87 @@ Result<SortedMapping> SortedMapping::from_json(std::string_view json) {
 }
 
 void SortedMapping::index() {
-    std::vector<std::pair<char32_t, std::uint32_t>> firsts;
-    for (std::uint32_t i = 0; i < m_pairs.size(); ++i) {
-        const auto& key = m_pairs[i].first;
-        if (key.empty())
+    m_edges.assign(256, Edge{});
+    m_replacements.clear();
+    m_growth = 1;
+    for (const auto& [key, replacement] : m_pairs) {
+        // Matching starts only at character boundaries, which a key that is not UTF-8 cannot hold to.
+        if (key.empty() || !text::utf8::is_valid(key))
             continue;
-        std::size_t pos = 0;
-        firsts.emplace_back(text::utf8::next(key, pos), i);
+        std::size_t node = 0;
+        for (std::size_t i = 0; i + 1 < key.size(); ++i) {
+            auto& edge = m_edges[node * 256 + static_cast<unsigned char>(key[i])];
+            if (edge.child == 0) {
+                edge.child = static_cast<std::uint32_t>(m_edges.size() / 256);
+                m_edges.resize(m_edges.size() + 256);
+            }
+            node = m_edges[node * 256 + static_cast<unsigned char>(key[i])].child;
+        }
+        auto& last = m_edges[node * 256 + static_cast<unsigned char>(key.back())];
+        // An equal key later in the mapping order never matches.
+        if (last.ends_key)
+            continue;
+        last.ends_key = true;
+        last.size = static_cast<std::uint32_t>(replacement.size());
+        last.offset = m_replacements.size();
+        m_replacements += replacement;
+        m_growth = std::max(m_growth, (replacement.size() + key.size() - 1) / key.size());
     }
-    // Stable by index, so each group keeps the mapping order.
-    std::stable_sort(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    m_order.clear();
-    for (std::uint32_t i = 0; i < firsts.size();) {
-        const char32_t first = firsts[i].first;
-        Range range{static_cast<std::uint32_t>(m_order.size()), 0};
-        for (; i < firsts.size() && firsts[i].first == first; ++i)
-            m_order.push_back(firsts[i].second);
-        range.end = static_cast<std::uint32_t>(m_order.size());
-        if (first < direct_limit)
-            m_direct[first] = range;
-        else
-            m_other.emplace(first, range);
-    }
-}
-
-const SortedMapping::Range* SortedMapping::candidates(char32_t first) const {
-    if (first < direct_limit)
-        return &m_direct[first];
-    const auto found = m_other.find(first);
-    return found == m_other.end() ? nullptr : &found->second;
+    // Short replacements are copied eight bytes at a time, so the last one may be read past.
+    m_replacements.append(copy_width, '\0');
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        m_plain[byte] = m_edges[byte].child == 0 && !m_edges[byte].ends_key;
 }
 
 std::string SortedMapping::apply(std::string_view text) const {
+    if (m_edges.empty())
+        return std::string(text);
     std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t after = pos;
-        const char32_t first = text::utf8::next(text, after);
-        const std::string_view rest = text.substr(pos);
-        const Pair* match = nullptr;
-        if (const Range* range = candidates(first)) {
-            for (auto i = range->begin; i < range->end && !match; ++i) {
-                const auto& pair = m_pairs[m_order[i]];
-                if (rest.starts_with(pair.first))
-                    match = &pair;
+    // Written once into room for the worst case, then cut to what was written.
+    out.resize_and_overwrite(text.size() * m_growth + copy_width, [&](char* buffer, std::size_t) {
+        const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size();
+        char* cursor = buffer;
+        std::size_t pos = 0;
+        while (pos < size) {
+            std::size_t run = pos;
+            while (run < size && m_plain[in[run]])
+                ++run;
+            if (run > pos) {
+                std::memcpy(cursor, in + pos, run - pos);
+                cursor += run - pos;
+                pos = run;
+                if (pos == size)
+                    break;
+            }
+            const Edge* match = nullptr;
+            std::size_t end = pos;
+            std::uint32_t node = 0;
+            for (std::size_t i = pos; i < size;) {
+                const Edge& edge = m_edges[std::size_t{node} * 256 + in[i++]];
+                if (edge.ends_key) {
+                    match = &edge;
+                    end = i;
+                }
+                if (edge.child == 0)
+                    break;
+                node = edge.child;
+            }
+            if (match) {
+                const char* from = m_replacements.data() + match->offset;
+                if (match->size <= copy_width)
+                    std::memcpy(cursor, from, copy_width);
+                else
+                    std::memcpy(cursor, from, match->size);
+                cursor += match->size;
+                pos = end;
+            } else {
+                // A byte no key starts from here; a key never starts inside a character.
+                *cursor++ = static_cast<char>(in[pos++]);
             }
         }
-        if (match) {
-            out += match->second;
-            pos += match->first.size();
-        } else {
-            out.append(text.substr(pos, after - pos));
-            pos = after;
-        }
-    }
+        return static_cast<std::size_t>(cursor - buffer);
+    });
     return out;
 }
 

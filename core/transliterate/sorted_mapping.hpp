@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,20 +29,23 @@ public:
     const std::vector<Pair>& pairs() const { return m_pairs; }
 
 private:
-    struct Range {
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
+    // The keys as a byte trie, one row of 256 edges per node (the root is
+    // node 0). Among keys that all start the rest of the text, the longest in
+    // bytes is also the longest in characters, so the deepest value on the
+    // walk is the one the mapping order picks.
+    struct Edge {
+        std::uint32_t child = 0; // 0: no longer key goes on through this byte
+        bool ends_key = false;
+        std::uint32_t size = 0;  // of the replacement of the key ending here
+        std::uint64_t offset = 0; // of that replacement in m_replacements
     };
-    // Keys are grouped by their first character so that a position tries only
-    // the keys that can match there; within a group the mapping order holds.
-    static constexpr char32_t direct_limit = 0x500;
-    const Range* candidates(char32_t first) const;
     void index();
 
     std::vector<Pair> m_pairs;
-    std::vector<std::uint32_t> m_order;
-    std::array<Range, direct_limit> m_direct{};
-    std::unordered_map<char32_t, Range> m_other;
+    std::vector<Edge> m_edges;
+    std::string m_replacements;
+    std::array<bool, 256> m_plain{}; // no key starts with this byte
+    std::size_t m_growth = 1;        // output bytes per input byte, at most
 };
 
 } // namespace core::transliterate
