@@ -1,77 +1,205 @@
-// Pages per second of "ravilo-cli ocr" against the tesseract program on the
-// same pages, both using every core: the driver across one PDF's pages, the
-// program as one process per page image.
+// A dense scan made into a searchable PDF by "ravilo-cli ocr", beside OCRmyPDF
+// on the same PDF and the tesseract program on each page image alone, one
+// thread, all in the same run. Each program runs under /usr/bin/time, so the
+// figures are wall seconds, CPU seconds (user + system, children included) and
+// the peak resident size of the largest process. The last row gives the
+// ratios the scan is judged by:
+//   wall_vs_ocrmypdf        our wall / OCRmyPDF's wall
+//   cpu_vs_tesseract_sum    our CPU / the sum of tesseract's single-thread page times
+//   peak_vs_ocrmypdf        our peak / OCRmyPDF's peak
+//   wall_vs_slowest_page    our wall / the slowest page's single-thread tesseract time
+// Medians of the iterations. RAVILO_BENCH_OCR_PAGES sets the page count (4).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int page_count = 8;
 const char* const tessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
-struct Pages {
+struct Usage {
+    double wall = 0;
+    double cpu = 0;
+    double peak_mib = 0;
+};
+
+struct Scan {
     fs::path folder;
     fs::path pdf;
     fs::path cli;
+    std::vector<fs::path> pages;
 };
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// Eight grey pages at 300 dpi and a PDF of them, made once per process.
-const Pages& pages() {
-    static const Pages made = [] {
-        Pages p;
-        p.folder = fs::temp_directory_path() / ("ravilo-bench-ocr-" + std::to_string(::getpid()));
-        fs::create_directories(p.folder);
+int page_count() {
+    const char* set = std::getenv("RAVILO_BENCH_OCR_PAGES");
+    return set ? std::max(1, std::atoi(set)) : 4;
+}
+
+// Runs `command` under GNU time; nothing when it fails.
+std::optional<Usage> timed(const Scan& scan, const std::string& command) {
+    auto report = scan.folder / "time.txt";
+    auto line = "/usr/bin/time -f '%e %U %S %M' -o " + quoted(report) + " sh -c \"" + command + "\" >/dev/null 2>&1";
+    if (std::system(line.c_str()) != 0)
+        return std::nullopt;
+    std::ifstream in(report);
+    double wall = 0, user = 0, system = 0, kib = 0;
+    if (!(in >> wall >> user >> system >> kib))
+        return std::nullopt;
+    return Usage{wall, user + system, kib / 1024.0};
+}
+
+// A4 at 300 dpi, 45 lines of Uzbek Latin a page, grey, in PNG files and one PDF of them.
+const Scan& scan() {
+    static const Scan made = [] {
+        Scan s;
+        s.folder = fs::temp_directory_path() / ("ravilo-bench-ocr-" + std::to_string(::getpid()));
+        fs::create_directories(s.folder);
+        s.cli = fs::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
+        const char* sentences[] = {
+            "O‘zbekiston Respublikasi Markaziy Osiyoning qoq markazida joylashgan davlat.",
+            "Mamlakat poytaxti Toshkent shahri, aholisi yildan-yilga ko‘paymoqda.",
+            "Yangi maktablar, shifoxonalar va kutubxonalar qurilmoqda, yo‘llar ta’mirlanmoqda.",
+            "Yoshlar chet tillarini o‘rganib, ilm-fan va hunarmandchilik bilan shug‘ullanmoqda.",
+            "Samarqand, Buxoro va Xiva qadimiy shaharlari sayyohlarni o‘ziga jalb etadi.",
+        };
         std::string list;
-        for (int i = 0; i < page_count; ++i) {
-            auto image = p.folder / ("page" + std::to_string(i) + ".png");
-            std::string command = "convert -size 2480x1200 xc:white -font DejaVu-Sans -pointsize 12 -density 300 "
+        for (int page = 0; page < page_count(); ++page) {
+            auto image = s.folder / ("page" + std::to_string(page) + ".png");
+            std::string command = "convert -size 2480x3508 xc:white -font DejaVu-Sans -pointsize 10 -density 300 "
                                   "-units PixelsPerInch -fill black";
-            for (int line = 0; line < 8; ++line)
-                command += " -annotate +150+" + std::to_string(150 + line * 120) +
-                           " 'Sahifa " + std::to_string(i + 1) + ": O‘zbekiston Respublikasi poytaxti Toshkent shahri'";
-            run(command + " -colorspace Gray -alpha off -depth 8 '" + image.string() + "'");
-            list += " '" + image.string() + "'";
+            for (int line = 0; line < 45; ++line)
+                command += " -annotate +180+" + std::to_string(220 + line * 70) + " '" +
+                           std::to_string(page * 45 + line + 1) + ". " + sentences[(page + line) % 5] + "'";
+            command += " -colorspace Gray -alpha off -depth 8 " + quoted(image) + " >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0)
+                std::fprintf(stderr, "cannot make %s (is imagemagick installed?)\n", image.c_str());
+            s.pages.push_back(image);
+            list += " " + quoted(image);
         }
-        p.cli = fs::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
-        p.pdf = p.folder / "scan.pdf";
-        run("'" + p.cli.string() + "' pdf images '" + p.pdf.string() + "'" + list);
-        return p;
+        s.pdf = s.folder / "scan.pdf";
+        auto pdf = quoted(s.cli) + " pdf images " + quoted(s.pdf) + list + " >/dev/null 2>&1";
+        if (std::system(pdf.c_str()) != 0)
+            std::fprintf(stderr, "cannot make the scan PDF\n");
+        return s;
     }();
     return made;
 }
 
+std::map<std::string, Usage>& medians() {
+    static std::map<std::string, Usage> kept;
+    return kept;
+}
+
+Usage median(std::vector<Usage> runs) {
+    auto middle = [&](auto field) {
+        std::vector<double> values;
+        for (const auto& run : runs)
+            values.push_back(run.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {middle(&Usage::wall), middle(&Usage::cpu), middle(&Usage::peak_mib)};
+}
+
+void report(benchmark::State& state, const std::string& name, std::vector<Usage> runs) {
+    if (runs.empty())
+        return;
+    auto kept = median(std::move(runs));
+    medians()[name] = kept;
+    state.counters["wall_s"] = kept.wall;
+    state.counters["cpu_s"] = kept.cpu;
+    state.counters["peak_MiB"] = kept.peak_mib;
+}
+
+// Runs `command` once per iteration and keeps its usage.
+void program(benchmark::State& state, const std::string& name, const std::string& command) {
+    std::vector<Usage> runs;
+    for (auto _ : state) {
+        auto usage = timed(scan(), command);
+        if (!usage) {
+            state.SkipWithError((name + " failed: " + command).c_str());
+            return;
+        }
+        state.SetIterationTime(usage->wall);
+        runs.push_back(*usage);
+    }
+    report(state, name, std::move(runs));
+}
+
 void ravilo_cli_ocr(benchmark::State& state) {
-    const auto& p = pages();
-    auto out = p.folder / "cli.txt";
-    for (auto _ : state)
-        if (run("OMP_THREAD_LIMIT=1 '" + p.cli.string() + "' ocr '" + p.pdf.string() + "' --lang uzb --tessdata " + tessdata +
-                " --out '" + out.string() + "'") != 0)
-            state.SkipWithError("ravilo-cli ocr failed");
-    state.counters["pages_per_second"] =
-        benchmark::Counter(static_cast<double>(page_count), benchmark::Counter::kIsIterationInvariantRate);
+    const auto& s = scan();
+    program(state, "ravilo", "env -u OMP_THREAD_LIMIT " + quoted(s.cli) + " ocr " + quoted(s.pdf) +
+                                 " --lang uzb --tessdata " + tessdata + " --out " + quoted(s.folder / "ravilo.pdf"));
 }
 
-void tesseract_program(benchmark::State& state) {
-    const auto& p = pages();
-    auto jobs = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
-    for (auto _ : state)
-        if (run("cd '" + p.folder.string() + "' && ls page*.png | xargs -P " + jobs +
-                " -I{} env OMP_THREAD_LIMIT=1 tesseract {} {}.out -l uzb --tessdata-dir " + tessdata) != 0)
-            state.SkipWithError("tesseract failed");
-    state.counters["pages_per_second"] =
-        benchmark::Counter(static_cast<double>(page_count), benchmark::Counter::kIsIterationInvariantRate);
+void ocrmypdf(benchmark::State& state) {
+    const auto& s = scan();
+    program(state, "ocrmypdf", "env -u OMP_THREAD_LIMIT TESSDATA_PREFIX=" + std::string(tessdata) + " ocrmypdf -l uzb " +
+                                   quoted(s.pdf) + " " + quoted(s.folder / "ocrmypdf.pdf"));
 }
 
-BENCHMARK(ravilo_cli_ocr)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(tesseract_program)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Every page alone in tesseract on one thread: the sum and the slowest.
+void tesseract_single_thread(benchmark::State& state) {
+    const auto& s = scan();
+    std::vector<Usage> sums;
+    std::vector<Usage> slowest;
+    for (auto _ : state) {
+        Usage sum, worst;
+        for (const auto& page : s.pages) {
+            auto usage = timed(s, "OMP_THREAD_LIMIT=1 tesseract " + quoted(page) + " " + quoted(fs::path(page.string() + ".out")) +
+                                      " -l uzb --tessdata-dir " + tessdata + " pdf");
+            if (!usage) {
+                state.SkipWithError("tesseract failed");
+                return;
+            }
+            sum.wall += usage->wall;
+            sum.cpu += usage->cpu;
+            sum.peak_mib = std::max(sum.peak_mib, usage->peak_mib);
+            if (usage->wall > worst.wall)
+                worst = *usage;
+        }
+        state.SetIterationTime(sum.wall);
+        sums.push_back(sum);
+        slowest.push_back(worst);
+    }
+    report(state, "tesseract", std::move(sums));
+    medians()["slowest page"] = median(std::move(slowest));
+    state.counters["slowest_page_s"] = medians()["slowest page"].wall;
+}
+
+void ratios(benchmark::State& state) {
+    for (auto _ : state)
+        state.SetIterationTime(0);
+    auto& m = medians();
+    if (!m.contains("ravilo") || !m.contains("ocrmypdf") || !m.contains("tesseract")) {
+        state.SkipWithError("a program row failed");
+        return;
+    }
+    state.counters["wall_vs_ocrmypdf"] = m["ravilo"].wall / m["ocrmypdf"].wall;
+    state.counters["cpu_vs_tesseract_sum"] = m["ravilo"].cpu / m["tesseract"].cpu;
+    state.counters["peak_vs_ocrmypdf"] = m["ravilo"].peak_mib / m["ocrmypdf"].peak_mib;
+    state.counters["wall_vs_slowest_page"] = m["ravilo"].wall / m["slowest page"].wall;
+    std::error_code ignored;
+    fs::remove_all(scan().folder, ignored);
+}
+
+BENCHMARK(ravilo_cli_ocr)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(ocrmypdf)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(tesseract_single_thread)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(ratios)->UseManualTime()->Iterations(1);
 
 } // namespace

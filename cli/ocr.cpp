@@ -87,16 +87,16 @@ std::optional<OcrArgs> parse(Args args) {
 core::Result<void> run(const OcrArgs& args) {
     TRY(core::pdf::bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path()));
     core::ocr::OcrOptions options{TRY(tessdata_for(args)), args.languages, args.dpi, 3};
-    auto engine = TRY(core::ocr::OcrEngine::create(options));
+    TRY(core::ocr::OcrEngine::create(options)); // the languages are checked before the input is opened
     auto& pdf = core::pdf::PdfEngine::shared();
     auto context = core::JobContext([](core::Progress p) { fmt::print(stderr, "\r{}", p.label); });
     auto input = TRY(core::ocr::OcrInput::open(pdf, args.input));
-    // Pages are recognised on every core, then written in page order.
-    auto pages = TRY(core::ocr::recognize_all(options, pdf, input, 0, context));
+    // Pages are recognised on every core and written in page order.
     auto format = core::convert::Format::from_path(args.output);
     if (format == core::convert::Format::Pdf) {
-        TRY(engine.searchable_pdf_from(pdf, input, pages, args.output, core::JobContext::silent()));
+        TRY(core::ocr::searchable_pdf_all(options, pdf, input, 0, args.output, context));
     } else {
+        auto pages = TRY(core::ocr::recognize_all(options, pdf, input, 0, context));
         std::vector<std::string> texts;
         for (auto& page : pages)
             texts.push_back(std::move(page.text));

@@ -4,11 +4,13 @@
 #include <mutex>
 #include <optional>
 
-#include <allheaders.h>
+#include <dlfcn.h>
+
 #include <fmt/format.h>
 #include <tesseract/capi.h>
 
 #include "core/ocr/page_pixels.hpp"
+#include "core/ocr/pix.hpp"
 #include "core/pdf/image_file.hpp"
 
 namespace core::ocr {
@@ -29,11 +31,6 @@ constexpr std::array<std::string_view, 23> image_extensions{
     "avif", "jpg", "jpeg", "jfif", "png", "apng", "gif", "webp", "tif", "tiff", "tga", "dds",
     "bmp",  "ico", "hdr",  "exr",  "pbm", "pam",  "ppm", "pgm",  "pnm", "ff",  "qoi",
 };
-
-struct PixFree {
-    void operator()(PIX* pix) const noexcept { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixFree>;
 
 struct TessText {
     char* text;
@@ -65,26 +62,39 @@ std::optional<std::string> utf8_error(std::string_view text) {
     return std::nullopt;
 }
 
-Result<std::vector<std::uint8_t>> grey_tiff(const pdf::RgbaImage& image) {
-    if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
-        return fail(ocr_error("invalid page image"));
-    auto grey = to_grey(image);
-    PixPtr pix(pixCreate(static_cast<l_int32>(image.width), static_cast<l_int32>(image.height), 8));
-    if (!pix)
-        return fail(ocr_error("cannot allocate the grey image"));
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        l_uint32* line = pixGetData(pix.get()) + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixGetWpl(pix.get()));
-        for (std::uint32_t x = 0; x < image.width; ++x)
-            SET_DATA_BYTE(line, x, grey[std::size_t{y} * image.width + x]);
+// Tesseract runs its inner loops in OpenMP teams, sized for one engine on the
+// whole machine. Several engines side by side, one per core, only compete with
+// their own helper threads (which spin while they wait), so recognition keeps
+// every loop on the calling thread, whatever OMP_THREAD_LIMIT says. The
+// runtime is looked up rather than linked, as it is there only when Tesseract
+// was built with it.
+class SerialOpenMp {
+public:
+    SerialOpenMp() {
+        if (functions().set && functions().get) {
+            m_saved = functions().get();
+            functions().set(0);
+        }
     }
-    l_uint8* data = nullptr;
-    std::size_t size = 0;
-    if (pixWriteMemTiff(&data, &size, pix.get(), IFF_TIFF_ZIP) != 0 || !data)
-        return fail(ocr_error("cannot encode the page as TIFF"));
-    std::vector<std::uint8_t> bytes(data, data + size);
-    lept_free(data);
-    return bytes;
-}
+    ~SerialOpenMp() {
+        if (m_saved >= 0)
+            functions().set(m_saved);
+    }
+    SerialOpenMp(const SerialOpenMp&) = delete;
+    SerialOpenMp& operator=(const SerialOpenMp&) = delete;
+
+private:
+    struct Functions {
+        void (*set)(int) = nullptr;
+        int (*get)() = nullptr;
+    };
+    static const Functions& functions() {
+        static const Functions found{reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")),
+                                     reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "omp_get_max_active_levels"))};
+        return found;
+    }
+    int m_saved = -1;
+};
 
 Result<void> create_instance(TessBaseAPI*& out, const OcrOptions& options) {
     auto path = options.tessdata.string();
@@ -108,23 +118,42 @@ Result<void> create_instance(TessBaseAPI*& out, const OcrOptions& options) {
     return {};
 }
 
-Result<OcrPage> run_recognition(TessBaseAPI* api, std::span<const std::uint8_t> tiff, std::uint32_t dpi) {
-    PixPtr pix(pixReadMem(tiff.data(), tiff.size()));
+Result<OcrPage> run_recognition(TessBaseAPI* api, const PagePixels& page, std::uint32_t dpi) {
+    PixPtr pix = grey_pix(page.width, page.height, page.grey);
     if (!pix)
-        return fail(ocr_error("Failed to read image from memory"));
+        return fail(ocr_error("cannot allocate the grey image"));
     TessBaseAPISetImage2(api, pix.get());
     TessBaseAPISetSourceResolution(api, static_cast<int>(dpi));
     if (TessBaseAPIRecognize(api, nullptr) != 0)
         return fail(ocr_error("recognition failed"));
     TessText tsv{TessBaseAPIGetTsvText(api, 0)};
     TessText text{TessBaseAPIGetUTF8Text(api)};
+    auto confidence = static_cast<float>(TessBaseAPIMeanTextConf(api));
+    // An idle engine keeps no page: memory grows with the workers, not the pages.
+    TessBaseAPIClear(api);
     std::string tsv_text = tsv.text ? tsv.text : "";
     std::string page_text = text.text ? text.text : "";
     for (const auto* checked : {&tsv_text, &page_text})
         if (auto error = utf8_error(*checked))
             return fail(ocr_error(*error));
-    OcrPage page{std::move(page_text), parse_tsv(tsv_text), static_cast<float>(TessBaseAPIMeanTextConf(api))};
-    return page;
+    OcrPage result{std::move(page_text), parse_tsv(tsv_text), confidence};
+    return result;
+}
+
+// A call into Tesseract on a single thread; an exception out of it leaves the
+// instance unusable.
+template <typename Instance, typename Call>
+auto guarded(Instance& instance, Call&& call) -> decltype(call()) {
+    try {
+        SerialOpenMp serial;
+        return call();
+    } catch (const std::exception& error) {
+        instance.poisoned = true;
+        return fail(ocr_error(error.what()));
+    } catch (...) {
+        instance.poisoned = true;
+        return fail(ocr_error("tesseract state is poisoned"));
+    }
 }
 
 void report_step(const JobContext& context, std::uint64_t done, std::uint64_t total, std::uint64_t label) {
@@ -180,21 +209,30 @@ Result<OcrEngine> OcrEngine::create(OcrOptions options) {
 }
 
 Result<OcrPage> OcrEngine::recognize(const pdf::RgbaImage& image) const {
-    auto tiff = TRY(grey_tiff(image));
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
+        return fail(ocr_error("invalid page image"));
+    return recognize(PagePixels{image.width, image.height, to_grey(image), {}});
+}
+
+Result<OcrPage> OcrEngine::recognize(const PagePixels& page) const {
+    if (!page.is_valid())
+        return fail(ocr_error("invalid page image"));
     std::lock_guard guard(m_instance->lock);
+    TRY(start_locked());
+    return guarded(*m_instance, [&] { return run_recognition(m_instance->api, page, m_options.dpi); });
+}
+
+Result<void> OcrEngine::start() const {
+    std::lock_guard guard(m_instance->lock);
+    return start_locked();
+}
+
+Result<void> OcrEngine::start_locked() const {
     if (m_instance->poisoned)
         return fail(ocr_error("tesseract state is poisoned"));
-    try {
-        if (!m_instance->api)
-            TRY(create_instance(m_instance->api, m_options));
-        return run_recognition(m_instance->api, tiff, m_options.dpi);
-    } catch (const std::exception& error) {
-        m_instance->poisoned = true;
-        return fail(ocr_error(error.what()));
-    } catch (...) {
-        m_instance->poisoned = true;
-        return fail(ocr_error("tesseract state is poisoned"));
-    }
+    if (m_instance->api)
+        return {};
+    return guarded(*m_instance, [&] { return create_instance(m_instance->api, m_options); });
 }
 
 Result<pdf::RgbaImage> OcrEngine::page_image(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page) const {

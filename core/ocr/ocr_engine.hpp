@@ -15,6 +15,7 @@
 #include "core/error/core_error.hpp"
 #include "core/job/job_context.hpp"
 #include "core/ocr/ocr_types.hpp"
+#include "core/ocr/page_pixels.hpp"
 #include "core/pdf/pdf_engine.hpp"
 #include "core/pdf/rgba_image.hpp"
 
@@ -62,8 +63,12 @@ public:
 
     const OcrOptions& options() const { return m_options; }
 
-    // Safe from any thread; recognitions on one engine run one at a time.
+    // Loads Tesseract now rather than with the first page.
+    Result<void> start() const;
+    // Safe from any thread; recognitions on one engine run one at a time, each
+    // on the calling thread alone.
     Result<OcrPage> recognize(const pdf::RgbaImage& image) const;
+    Result<OcrPage> recognize(const PagePixels& page) const;
     Result<pdf::RgbaImage> page_image(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page) const;
     Result<OcrPage> recognize_page(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page) const;
     Result<std::vector<OcrPage>> recognize_pdf(pdf::PdfEngine& engine, const std::filesystem::path& path,
@@ -82,6 +87,7 @@ public:
 private:
     struct Instance;
     OcrEngine(OcrOptions options, std::unique_ptr<Instance> instance);
+    Result<void> start_locked() const;
     OcrOptions m_options;
     std::unique_ptr<Instance> m_instance;
 };

@@ -36,4 +36,13 @@ bool is_grey(const pdf::RgbaImage& image) {
     return true;
 }
 
+PagePixels PagePixels::from(const pdf::RgbaImage& image) {
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
+        return {};
+    PagePixels page{image.width, image.height, to_grey(image), {}};
+    if (!ocr::is_grey(image))
+        page.rgb = to_rgb(image);
+    return page;
+}
+
 } // namespace core::ocr

@@ -4,21 +4,16 @@
 #include <cstdio>
 #include <memory>
 
-#include <allheaders.h>
 #include <fmt/format.h>
 #include <zlib.h>
 
 #include "core/ocr/page_pixels.hpp"
+#include "core/ocr/pix.hpp"
 #include "core/ocr/text_layer_font.hpp"
 #include "core/text/utf16.hpp"
 
 namespace core::ocr {
 namespace {
-
-struct PixFree {
-    void operator()(PIX* pix) const noexcept { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixFree>;
 
 // PDF reals never use exponents.
 std::string real(float value) {
@@ -41,29 +36,11 @@ Result<std::string> deflate(std::string_view data) {
     return out;
 }
 
-Result<std::string> jpeg(const pdf::RgbaImage& image, bool grey) {
-    auto w = static_cast<l_int32>(image.width), h = static_cast<l_int32>(image.height);
-    PixPtr pix(pixCreate(w, h, grey ? 8 : 32));
+Result<std::string> jpeg(const PagePixels& pixels) {
+    PixPtr pix = pixels.is_grey() ? grey_pix(pixels.width, pixels.height, pixels.grey)
+                                  : rgb_pix(pixels.width, pixels.height, pixels.rgb);
     if (!pix)
         return fail(CoreError::pdf("cannot allocate the page image"));
-    auto words_per_line = static_cast<std::size_t>(pixGetWpl(pix.get()));
-    if (grey) {
-        auto pixels = to_grey(image);
-        for (std::size_t y = 0; y < image.height; ++y) {
-            l_uint32* line = pixGetData(pix.get()) + y * words_per_line;
-            for (std::size_t x = 0; x < image.width; ++x)
-                SET_DATA_BYTE(line, x, pixels[y * image.width + x]);
-        }
-    } else {
-        pixSetSpp(pix.get(), 3);
-        auto pixels = to_rgb(image);
-        const auto* in = pixels.data();
-        for (std::size_t y = 0; y < image.height; ++y) {
-            l_uint32* line = pixGetData(pix.get()) + y * words_per_line;
-            for (std::size_t x = 0; x < image.width; ++x, in += 3)
-                line[x] = (l_uint32{in[0]} << 24) | (l_uint32{in[1]} << 16) | (l_uint32{in[2]} << 8);
-        }
-    }
     l_uint8* data = nullptr;
     std::size_t size = 0;
     if (pixWriteMemJpeg(&data, &size, pix.get(), 80, 0) != 0 || !data)
@@ -73,9 +50,7 @@ Result<std::string> jpeg(const pdf::RgbaImage& image, bool grey) {
     return bytes;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
+constexpr std::string_view file_header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
 
 } // namespace
 
@@ -115,81 +90,150 @@ std::string page_content(float width, float height, std::span<const OcrWord> wor
     return content;
 }
 
-std::uint32_t SearchablePdf::add_object(std::string body) {
-    m_objects.push_back(std::move(body));
-    return static_cast<std::uint32_t>(m_objects.size());
-}
-
-Result<SearchablePdf> SearchablePdf::create() {
-    SearchablePdf pdf;
-    pdf.add_object({}); // 1: the page tree, stored by save
+Result<FontObjects> text_layer_font_objects() {
     auto font = text_layer_truetype();
     std::string program(font.begin(), font.end());
-    pdf.add_object(TRY(stream_object(fmt::format("/Length1 {}", font.size()), program, true)));
     std::string glyph_map;
     glyph_map.reserve(131072);
     for (int i = 0; i < 65536; ++i)
         glyph_map += std::string_view("\x00\x01", 2);
-    pdf.add_object(TRY(stream_object("", glyph_map, true)));
-    pdf.add_object(TRY(stream_object("", identity_to_unicode(), true)));
-    pdf.add_object("<< /Type /FontDescriptor /FontName /OcrTextLayer /Flags 5 /FontBBox [0 0 500 1000] "
-                   "/ItalicAngle 0 /Ascent 1000 /Descent 0 /CapHeight 1000 /StemV 80 /FontFile2 2 0 R >>");
-    pdf.add_object("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /OcrTextLayer /CIDSystemInfo << /Registry "
-                   "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 5 0 R /DW 500 /CIDToGIDMap 3 0 R >>");
-    pdf.m_font = pdf.add_object("<< /Type /Font /Subtype /Type0 /BaseFont /OcrTextLayer /Encoding /Identity-H "
-                                "/DescendantFonts [6 0 R] /ToUnicode 4 0 R >>");
+    return FontObjects{
+        TRY(stream_object(fmt::format("/Length1 {}", font.size()), program, true)),
+        TRY(stream_object("", glyph_map, true)),
+        TRY(stream_object("", identity_to_unicode(), true)),
+        "<< /Type /FontDescriptor /FontName /OcrTextLayer /Flags 5 /FontBBox [0 0 500 1000] "
+        "/ItalicAngle 0 /Ascent 1000 /Descent 0 /CapHeight 1000 /StemV 80 /FontFile2 2 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /OcrTextLayer /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 5 0 R /DW 500 /CIDToGIDMap 3 0 R >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /OcrTextLayer /Encoding /Identity-H "
+        "/DescendantFonts [6 0 R] /ToUnicode 4 0 R >>",
+    };
+}
+
+Result<PdfPage> pdf_page(const PagePixels& pixels, std::span<const OcrWord> words, float scale, std::uint32_t first,
+                         std::uint32_t font) {
+    if (!pixels.is_valid())
+        return fail(CoreError::pdf("invalid page image"));
+    float width = static_cast<float>(pixels.width) / scale;
+    float height = static_cast<float>(pixels.height) / scale;
+    PdfPage page{first, {}, {}, {}};
+    page.image = TRY(stream_object(
+        fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /{} /BitsPerComponent 8 "
+                    "/Filter /DCTDecode",
+                    pixels.width, pixels.height, pixels.is_grey() ? "DeviceGray" : "DeviceRGB"),
+        TRY(jpeg(pixels)), false));
+    page.content = TRY(stream_object("", page_content(width, height, words, scale), true));
+    page.page = fmt::format("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 {} {}] /Resources << /Font << "
+                            "/F1 {} 0 R >> /XObject << /Im0 {} 0 R >> >> /Contents {} 0 R >>",
+                            real(width), real(height), font, first, first + 1);
+    return page;
+}
+
+Result<SearchablePdfFile> SearchablePdfFile::create(const std::filesystem::path& path, std::uint32_t page_count,
+                                                    const FontObjects& font) {
+    SearchablePdfFile file;
+    file.m_path = path;
+    file.m_page_count = page_count;
+    file.m_file.reset(std::fopen(path.c_str(), "wb"));
+    if (!file.m_file)
+        return fail(CoreError::io_errno(path));
+    std::setvbuf(file.m_file.get(), nullptr, _IOFBF, 8192);
+    TRY(file.put(file_header));
+    // Page n's page object is 10 + 3n, so the page tree can come first.
+    std::string kids;
+    for (std::uint32_t page = 0; page < page_count; ++page)
+        kids += fmt::format("{}{} 0 R", kids.empty() ? "" : " ", text_layer_font_object + 3 * page + 3);
+    TRY(file.write_object(fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, page_count)));
+    for (const auto& object : font)
+        TRY(file.write_object(object));
+    return file;
+}
+
+SearchablePdfFile::~SearchablePdfFile() = default;
+
+std::uint32_t SearchablePdfFile::next_object() const { return static_cast<std::uint32_t>(m_offsets.size() + 1); }
+
+Result<void> SearchablePdfFile::put(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size())
+        return fail(CoreError::io_errno(m_path));
+    m_size += bytes.size();
+    return {};
+}
+
+Result<void> SearchablePdfFile::write_object(std::string_view body) {
+    m_offsets.push_back(m_size);
+    return put(fmt::format("{} 0 obj\n{}\nendobj\n", m_offsets.size(), body));
+}
+
+Result<void> SearchablePdfFile::write(const PdfPage& page) {
+    if (m_pages_written >= m_page_count || page.first != next_object())
+        return fail(CoreError::pdf("page written out of turn"));
+    TRY(write_object(page.image));
+    TRY(write_object(page.content));
+    TRY(write_object(page.page));
+    ++m_pages_written;
+    return {};
+}
+
+Result<void> SearchablePdfFile::finish() && {
+    if (m_pages_written != m_page_count)
+        return fail(CoreError::pdf("pages missing from the file"));
+    TRY(write_object("<< /Type /Catalog /Pages 1 0 R >>"));
+    auto xref = m_size;
+    std::string tail = fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_offsets.size() + 1);
+    for (auto offset : m_offsets)
+        tail += fmt::format("{:010} 00000 n \n", offset);
+    tail += fmt::format("trailer\n<< /Size {} /Root {} 0 R >>\nstartxref\n{}\n%%EOF\n", m_offsets.size() + 1,
+                        m_offsets.size(), xref);
+    TRY(put(tail));
+    if (std::fflush(m_file.get()) != 0)
+        return fail(CoreError::io_errno(m_path));
+    if (std::fclose(m_file.release()) != 0)
+        return fail(CoreError::io_errno(m_path));
+    return {};
+}
+
+Result<void> write_searchable_file(const std::filesystem::path& output, std::uint32_t page_count,
+                                   const std::function<Result<void>(SearchablePdfFile&)>& write_pages) {
+    auto part = output;
+    part += ".part";
+    auto written = [&]() -> Result<void> {
+        auto font = TRY(text_layer_font_objects());
+        auto file = TRY(SearchablePdfFile::create(part, page_count, font));
+        TRY(write_pages(file));
+        return std::move(file).finish();
+    }();
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        return written;
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, output, ec);
+    if (ec)
+        return fail(CoreError::io(output, ec));
+    return {};
+}
+
+Result<SearchablePdf> SearchablePdf::create() {
+    SearchablePdf pdf;
+    pdf.m_font = TRY(text_layer_font_objects());
     return pdf;
 }
 
 Result<void> SearchablePdf::add_page(const pdf::RgbaImage& image, std::span<const OcrWord> words, float scale) {
     if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
         return fail(CoreError::pdf("invalid page image"));
-    float width = static_cast<float>(image.width) / scale;
-    float height = static_cast<float>(image.height) / scale;
-    bool grey = is_grey(image);
-    auto picture = TRY(jpeg(image, grey));
-    auto image_id = add_object(TRY(stream_object(
-        fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /{} /BitsPerComponent 8 "
-                    "/Filter /DCTDecode",
-                    image.width, image.height, grey ? "DeviceGray" : "DeviceRGB"),
-        picture, false)));
-    auto content_id = add_object(TRY(stream_object("", page_content(width, height, words, scale), true)));
-    auto page_id = add_object(fmt::format("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 {} {}] /Resources << /Font << "
-                                          "/F1 {} 0 R >> /XObject << /Im0 {} 0 R >> >> /Contents {} 0 R >>",
-                                          real(width), real(height), m_font, image_id, content_id));
-    m_pages.push_back(page_id);
+    auto first = static_cast<std::uint32_t>(SearchablePdfFile::text_layer_font_object + 1 + 3 * m_pages.size());
+    m_pages.push_back(TRY(pdf_page(PagePixels::from(image), words, scale, first, SearchablePdfFile::text_layer_font_object)));
     return {};
 }
 
 Result<void> SearchablePdf::save(const std::filesystem::path& path) && {
-    std::string kids;
-    for (auto page : m_pages)
-        kids += fmt::format("{}{} 0 R", kids.empty() ? "" : " ", page);
-    m_objects[0] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, m_pages.size());
-    auto catalog = add_object("<< /Type /Catalog /Pages 1 0 R >>");
-
-    std::string file = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < m_objects.size(); ++i) {
-        offsets.push_back(file.size());
-        file += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, m_objects[i]);
-    }
-    auto xref = file.size();
-    file += fmt::format("xref\n0 {}\n0000000000 65535 f \n", m_objects.size() + 1);
-    for (auto offset : offsets)
-        file += fmt::format("{:010} 00000 n \n", offset);
-    file += fmt::format("trailer\n<< /Size {} /Root {} 0 R >>\nstartxref\n{}\n%%EOF\n", m_objects.size() + 1, catalog,
-                        xref);
-
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
-    if (!out)
-        return fail(CoreError::io_errno(path));
-    std::setvbuf(out.get(), nullptr, _IOFBF, 8192);
-    if (std::fwrite(file.data(), 1, file.size(), out.get()) != file.size() || std::fflush(out.get()) != 0)
-        return fail(CoreError::io_errno(path));
-    if (std::fclose(out.release()) != 0)
-        return fail(CoreError::io_errno(path));
-    return {};
+    auto file = TRY(SearchablePdfFile::create(path, static_cast<std::uint32_t>(m_pages.size()), m_font));
+    for (const auto& page : m_pages)
+        TRY(file.write(page));
+    return std::move(file).finish();
 }
 
 } // namespace core::ocr

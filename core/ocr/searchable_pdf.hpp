@@ -4,17 +4,81 @@
 // the catalog last.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/error/core_error.hpp"
 #include "core/ocr/ocr_types.hpp"
+#include "core/ocr/page_pixels.hpp"
 #include "core/pdf/rgba_image.hpp"
 
 namespace core::ocr {
+
+// The three objects of one page (image, content, page), numbered from `first`.
+struct PdfPage {
+    std::uint32_t first = 0;
+    std::string image;
+    std::string content;
+    std::string page;
+};
+
+// The page built from its pixels; `font` is the number of the text-layer font. Safe on any thread.
+Result<PdfPage> pdf_page(const PagePixels& pixels, std::span<const OcrWord> words, float scale, std::uint32_t first,
+                         std::uint32_t font);
+
+// Objects 2 to 7, the text-layer font.
+using FontObjects = std::array<std::string, 6>;
+Result<FontObjects> text_layer_font_objects();
+
+// A searchable PDF written as its pages come, in page order, so that no more
+// than one page is held: objects 1 to 7 first, then each page's three.
+class SearchablePdfFile {
+public:
+    // Creates `path` (callers pass a ".part" path) for `page_count` pages.
+    static Result<SearchablePdfFile> create(const std::filesystem::path& path, std::uint32_t page_count,
+                                            const FontObjects& font);
+    SearchablePdfFile(SearchablePdfFile&&) noexcept = default;
+    SearchablePdfFile& operator=(SearchablePdfFile&&) noexcept = default;
+    ~SearchablePdfFile();
+
+    // The next page's first object number, and the font's.
+    std::uint32_t next_object() const;
+    std::uint32_t font() const { return text_layer_font_object; }
+    // Refuses a page out of turn and pages past the count.
+    Result<void> write(const PdfPage& page);
+    // After every page: the catalog, the cross-reference table and the trailer.
+    Result<void> finish() &&;
+
+    static constexpr std::uint32_t text_layer_font_object = 7;
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+    };
+    SearchablePdfFile() = default;
+    Result<void> write_object(std::string_view body);
+    Result<void> put(std::string_view bytes);
+
+    std::filesystem::path m_path;
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::uint32_t m_page_count = 0;
+    std::uint32_t m_pages_written = 0;
+    std::uint64_t m_size = 0;
+    std::vector<std::uint64_t> m_offsets; // of object n at n - 1
+};
+
+// Writes `output` through "<output>.part", renamed over `output` only once
+// `write_pages` has written every page and the file is whole; on a failure the
+// part file is removed (a failed rename keeps it).
+Result<void> write_searchable_file(const std::filesystem::path& output, std::uint32_t page_count,
+                                   const std::function<Result<void>(SearchablePdfFile&)>& write_pages);
 
 class SearchablePdf {
 public:
@@ -28,11 +92,9 @@ public:
 
 private:
     SearchablePdf() = default;
-    std::uint32_t add_object(std::string body);
 
-    std::vector<std::string> m_objects; // object n is m_objects[n - 1]; 1 is filled by save
-    std::vector<std::uint32_t> m_pages;
-    std::uint32_t m_font = 0;
+    FontObjects m_font;
+    std::vector<PdfPage> m_pages;
 };
 
 // The content stream of a page: the image over the whole page, then the words in render mode 3.

@@ -13,28 +13,20 @@ using WordSource = std::function<Result<std::vector<OcrWord>>(std::uint32_t page
 Result<void> write_searchable(const OcrEngine& engine, pdf::PdfEngine& pdf_engine, const OcrInput& input,
                               std::uint32_t count, const WordSource& words_of, const std::filesystem::path& output,
                               const JobContext& context) {
-    auto writer = TRY(SearchablePdf::create());
     float scale = static_cast<float>(engine.options().dpi) / 72.0f;
-    for (std::uint32_t page = 0; page < count; ++page) {
-        TRY(context.cancel.check());
-        context.report(page, count, fmt::format("{}/{}", page + 1, count));
-        auto image = TRY(engine.page_image(pdf_engine, input, page));
-        auto words = TRY(words_of(page, image));
-        TRY(writer.add_page(image, words, scale));
-    }
-    context.report(count, count, fmt::format("{}/{}", count, count));
-    auto part = output;
-    part += ".part";
-    if (auto saved = std::move(writer).save(part); !saved) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        return saved;
-    }
-    std::error_code ec;
-    std::filesystem::rename(part, output, ec);
-    if (ec)
-        return fail(CoreError::io(output, ec));
-    return {};
+    return write_searchable_file(output, count, [&](SearchablePdfFile& file) -> Result<void> {
+        for (std::uint32_t page = 0; page < count; ++page) {
+            TRY(context.cancel.check());
+            context.report(page, count, fmt::format("{}/{}", page + 1, count));
+            auto image = TRY(engine.page_image(pdf_engine, input, page));
+            auto words = TRY(words_of(page, image));
+            auto pixels = PagePixels::from(image);
+            image = {};
+            TRY(file.write(TRY(pdf_page(pixels, words, scale, file.next_object(), file.font()))));
+        }
+        context.report(count, count, fmt::format("{}/{}", count, count));
+        return {};
+    });
 }
 
 } // namespace

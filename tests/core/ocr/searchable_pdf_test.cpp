@@ -165,3 +165,32 @@ TEST_F(SearchableRun, ParallelRecognitionKeepsPageOrder) {
     cancelled.cancel.cancel();
     EXPECT_TRUE(recognize_all(options, pdf::PdfEngine::shared(), *input, 2, cancelled).error().is(ErrorKind::Cancelled));
 }
+
+TEST_F(SearchableRun, ParallelRunWritesTheSameFileAsOneCore) {
+    OcrOptions options{support::tessdata, {"uzb", "uzb_cyrl", "eng"}, 300, 3};
+    auto engine = support::engine(options.languages);
+    auto one_core = folder.path() / "one.pdf";
+    ASSERT_TRUE(engine.searchable_pdf(pdf::PdfEngine::shared(), scan, one_core, JobContext::silent()));
+    auto input = OcrInput::open(pdf::PdfEngine::shared(), scan);
+    ASSERT_TRUE(input);
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Two workers leave pages to finish out of turn; one worker takes them all.
+    for (unsigned workers : {1u, 2u, 3u}) {
+        auto parallel = folder.path() / ("parallel" + std::to_string(workers) + ".pdf");
+        auto written = searchable_pdf_all(options, pdf::PdfEngine::shared(), *input, workers, parallel, JobContext::silent());
+        ASSERT_TRUE(written) << written.error().text();
+        EXPECT_EQ(read(parallel), read(one_core)) << workers;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / ("parallel" + std::to_string(workers) + ".pdf.part")));
+    }
+    JobContext cancelled = JobContext::silent();
+    cancelled.cancel.cancel();
+    auto stopped = folder.path() / "stopped.pdf";
+    EXPECT_TRUE(searchable_pdf_all(options, pdf::PdfEngine::shared(), *input, 2, stopped, cancelled)
+                    .error()
+                    .is(ErrorKind::Cancelled));
+    EXPECT_FALSE(std::filesystem::exists(stopped));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "stopped.pdf.part"));
+}
