@@ -11,29 +11,25 @@
 // Medians of the iterations. RAVILO_BENCH_OCR_PAGES sets the page count (4).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/timed_run.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using bench::median;
+using bench::medians;
+using bench::quoted;
+using bench::timed;
+using bench::Usage;
 
 const char* const tessdata = "/usr/share/tesseract-ocr/5/tessdata";
-
-struct Usage {
-    double wall = 0;
-    double cpu = 0;
-    double peak_mib = 0;
-};
 
 struct Scan {
     fs::path folder;
@@ -42,24 +38,9 @@ struct Scan {
     std::vector<fs::path> pages;
 };
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 int page_count() {
     const char* set = std::getenv("RAVILO_BENCH_OCR_PAGES");
     return set ? std::max(1, std::atoi(set)) : 4;
-}
-
-// Runs `command` under GNU time; nothing when it fails.
-std::optional<Usage> timed(const Scan& scan, const std::string& command) {
-    auto report = scan.folder / "time.txt";
-    auto line = "/usr/bin/time -f '%e %U %S %M' -o " + quoted(report) + " sh -c \"" + command + "\" >/dev/null 2>&1";
-    if (std::system(line.c_str()) != 0)
-        return std::nullopt;
-    std::ifstream in(report);
-    double wall = 0, user = 0, system = 0, kib = 0;
-    if (!(in >> wall >> user >> system >> kib))
-        return std::nullopt;
-    return Usage{wall, user + system, kib / 1024.0};
 }
 
 // A4 at 300 dpi, 45 lines of Uzbek Latin a page, grey, in PNG files and one PDF of them.
@@ -99,45 +80,9 @@ const Scan& scan() {
     return made;
 }
 
-std::map<std::string, Usage>& medians() {
-    static std::map<std::string, Usage> kept;
-    return kept;
-}
-
-Usage median(std::vector<Usage> runs) {
-    auto middle = [&](auto field) {
-        std::vector<double> values;
-        for (const auto& run : runs)
-            values.push_back(run.*field);
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    return {middle(&Usage::wall), middle(&Usage::cpu), middle(&Usage::peak_mib)};
-}
-
-void report(benchmark::State& state, const std::string& name, std::vector<Usage> runs) {
-    if (runs.empty())
-        return;
-    auto kept = median(std::move(runs));
-    medians()[name] = kept;
-    state.counters["wall_s"] = kept.wall;
-    state.counters["cpu_s"] = kept.cpu;
-    state.counters["peak_MiB"] = kept.peak_mib;
-}
-
-// Runs `command` once per iteration and keeps its usage.
+// Runs `command` once per iteration as row `name`.
 void program(benchmark::State& state, const std::string& name, const std::string& command) {
-    std::vector<Usage> runs;
-    for (auto _ : state) {
-        auto usage = timed(scan(), command);
-        if (!usage) {
-            state.SkipWithError((name + " failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(usage->wall);
-        runs.push_back(*usage);
-    }
-    report(state, name, std::move(runs));
+    bench::program(state, name, command, scan().folder / "time.txt");
 }
 
 void ravilo_cli_ocr(benchmark::State& state) {
@@ -160,8 +105,9 @@ void tesseract_single_thread(benchmark::State& state) {
     for (auto _ : state) {
         Usage sum, worst;
         for (const auto& page : s.pages) {
-            auto usage = timed(s, "OMP_THREAD_LIMIT=1 tesseract " + quoted(page) + " " + quoted(fs::path(page.string() + ".out")) +
-                                      " -l uzb --tessdata-dir " + tessdata + " pdf");
+            auto usage = timed("OMP_THREAD_LIMIT=1 tesseract " + quoted(page) + " " + quoted(fs::path(page.string() + ".out")) +
+                                      " -l uzb --tessdata-dir " + tessdata + " pdf",
+                               s.folder / "time.txt");
             if (!usage) {
                 state.SkipWithError("tesseract failed");
                 return;
@@ -176,7 +122,7 @@ void tesseract_single_thread(benchmark::State& state) {
         sums.push_back(sum);
         slowest.push_back(worst);
     }
-    report(state, "tesseract", std::move(sums));
+    bench::report(state, "tesseract", sums);
     medians()["slowest page"] = median(std::move(slowest));
     state.counters["slowest_page_s"] = medians()["slowest page"].wall;
 }

@@ -1,0 +1,83 @@
+// Other programs run under GNU time for the benchmarks that set ours beside
+// them: wall seconds, CPU seconds (user + system, children included) and the
+// peak resident size of the largest process, kept as medians by row name.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace bench {
+
+struct Usage {
+    double wall = 0;
+    double cpu = 0;
+    double peak_mib = 0;
+};
+
+inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// Runs `command` (no double quotes in it) under /usr/bin/time, writing its
+// figures to `report`; nothing when it fails.
+inline std::optional<Usage> timed(const std::string& command, const std::filesystem::path& report) {
+    auto line = "/usr/bin/time -f '%e %U %S %M' -o " + quoted(report) + " sh -c \"" + command + "\" >/dev/null 2>&1";
+    if (std::system(line.c_str()) != 0)
+        return std::nullopt;
+    std::ifstream in(report);
+    double wall = 0, user = 0, system = 0, kib = 0;
+    if (!(in >> wall >> user >> system >> kib))
+        return std::nullopt;
+    return Usage{wall, user + system, kib / 1024.0};
+}
+
+inline Usage median(const std::vector<Usage>& runs) {
+    auto middle = [&](double Usage::*field) {
+        std::vector<double> values;
+        for (const auto& run : runs)
+            values.push_back(run.*field);
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    return {middle(&Usage::wall), middle(&Usage::cpu), middle(&Usage::peak_mib)};
+}
+
+// Medians of the rows run so far in this process, by name.
+inline std::map<std::string, Usage>& medians() {
+    static std::map<std::string, Usage> kept;
+    return kept;
+}
+
+inline void report(benchmark::State& state, const std::string& name, const std::vector<Usage>& runs) {
+    if (runs.empty())
+        return;
+    auto kept = median(runs);
+    medians()[name] = kept;
+    state.counters["wall_s"] = kept.wall;
+    state.counters["cpu_s"] = kept.cpu;
+    state.counters["peak_MiB"] = kept.peak_mib;
+}
+
+// Runs `command` once per iteration as row `name`.
+inline void program(benchmark::State& state, const std::string& name, const std::string& command,
+                    const std::filesystem::path& report_file) {
+    std::vector<Usage> runs;
+    for (auto _ : state) {
+        auto usage = timed(command, report_file);
+        if (!usage) {
+            state.SkipWithError((name + " failed: " + command).c_str());
+            return;
+        }
+        state.SetIterationTime(usage->wall);
+        runs.push_back(*usage);
+    }
+    report(state, name, runs);
+}
+
+} // namespace bench
