@@ -18,6 +18,7 @@ CoreError broken(std::string_view detail) { return CoreError::convert(fmt::forma
 struct Package::Archive {
     std::string bytes;
     std::optional<ZipArchive> zip;
+    ZipLimits limits;
 };
 
 Package::Package() = default;
@@ -39,7 +40,18 @@ Result<Package> Package::open(std::string_view bytes, ZipLimits limits) {
             return fail(broken(fmt::format("entry name escapes the package: {}", entry.name)));
     }
     package.m_archive->zip.emplace(std::move(*zip));
+    package.m_archive->limits = limits;
     return package;
+}
+
+Result<Package> Package::copy() const {
+    Package out;
+    if (m_archive)
+        out = TRY(open(m_archive->bytes, m_archive->limits));
+    out.m_pending = m_pending;
+    out.m_removed = m_removed;
+    out.m_added = m_added;
+    return out;
 }
 
 bool Package::archived(std::string_view name) const { return m_archive && m_archive->zip->find(name).has_value(); }

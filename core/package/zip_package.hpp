@@ -38,6 +38,9 @@ public:
         return open(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limits);
     }
 
+    // An independent copy with the same archive and the same pending changes.
+    Result<Package> copy() const;
+
     void put(std::string_view name, std::string bytes);
     void remove(std::string_view name);
     bool contains(std::string_view name) const;

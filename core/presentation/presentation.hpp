@@ -1,0 +1,303 @@
+// The in-memory model of one PPTX package: the XML of the presentation part,
+// slides, notes, layouts and masters, one palette per master, and a ready
+// view of every slide with layout and master inheritance applied. Edits change
+// the XML and mark it changed; saving writes only what changed and proves the
+// result by loading it again.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/error/core_error.hpp"
+#include "core/package/content_types.hpp"
+#include "core/package/relationships.hpp"
+#include "core/package/xml_element.hpp"
+#include "core/package/zip_package.hpp"
+#include "core/presentation/color.hpp"
+
+namespace core::document::presentation {
+
+// A rectangle in EMU.
+struct Frame {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t cx = 0;
+    std::int64_t cy = 0;
+    friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+namespace runs {
+
+// The look of a run as the slide view shows it.
+struct CharStyle {
+    std::optional<float> size;
+    std::optional<color::Rgb> color;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    friend bool operator==(const CharStyle&, const CharStyle&) = default;
+};
+
+struct TextRun {
+    std::string text;
+    CharStyle style;
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+// "br" is U+2028; "r" and "fld" give the text of their first "t".
+std::string piece_text(const xml::Element& inline_child);
+std::string paragraph_text(const xml::Element& paragraph);
+CharStyle style_of(const xml::Element* properties, const color::Palette& palette);
+std::vector<TextRun> paragraph_runs(const xml::Element& paragraph, const color::Palette& palette);
+CharStyle end_style(const xml::Element& paragraph, const color::Palette& palette);
+
+} // namespace runs
+
+enum class PlaceholderRole : std::uint8_t { Title, Body, Other };
+enum class TextAlign : std::uint8_t { Left, Center, Right };
+enum class TextAnchor : std::uint8_t { Top, Center, Bottom };
+enum class ObjectKind : std::uint8_t { Picture, Chart, Diagram, Ole, Other };
+
+namespace edit {
+// A shape's outline as the editor's shape menu names it.
+enum class Geometry : std::uint8_t { Rectangle, Rounded, Ellipse, Arrow, Other };
+Geometry geometry_of(const xml::Element& shape);
+
+} // namespace edit
+
+struct TextParagraph {
+    std::vector<runs::TextRun> runs;
+    runs::CharStyle end;
+    std::uint8_t level = 0;
+    std::string text() const;
+    friend bool operator==(const TextParagraph&, const TextParagraph&) = default;
+};
+
+struct TextShape {
+    std::optional<Frame> frame;
+    std::string name;
+    std::vector<TextParagraph> paragraphs;
+    std::vector<std::size_t> path;
+    std::optional<float> size;
+    std::optional<color::Rgb> fill;
+    std::optional<color::Rgb> line;
+    std::optional<color::Rgb> color;
+    std::uint32_t id = 0;
+    bool placeholder = false;
+    PlaceholderRole role = PlaceholderRole::Other;
+    TextAlign align = TextAlign::Left;
+    TextAnchor anchor = TextAnchor::Top;
+    edit::Geometry geometry = edit::Geometry::Rectangle;
+
+    std::string text() const;
+    bool is_empty() const;
+    friend bool operator==(const TextShape&, const TextShape&) = default;
+};
+
+struct SlideObject {
+    std::optional<Frame> frame;
+    std::optional<std::string> part;
+    ObjectKind kind = ObjectKind::Other;
+    friend bool operator==(const SlideObject&, const SlideObject&) = default;
+};
+
+namespace table {
+
+struct TableCell {
+    std::vector<TextParagraph> paragraphs;
+    std::uint64_t grid_span = 1;
+    std::uint64_t row_span = 1;
+    std::optional<color::Rgb> fill;
+    bool merged = false;
+    TextAnchor anchor = TextAnchor::Top;
+    std::string text() const;
+    friend bool operator==(const TableCell&, const TableCell&) = default;
+};
+
+struct TableRow {
+    std::vector<TableCell> cells;
+    std::int64_t height = 0;
+    friend bool operator==(const TableRow&, const TableRow&) = default;
+};
+
+struct SlideTable {
+    std::optional<Frame> frame;
+    std::vector<std::int64_t> columns;
+    std::vector<TableRow> rows;
+    std::vector<std::size_t> path;
+    friend bool operator==(const SlideTable&, const SlideTable&) = default;
+};
+
+} // namespace table
+
+namespace edit {
+
+struct ShapeItem {
+    std::size_t index = 0;
+    friend bool operator==(const ShapeItem&, const ShapeItem&) = default;
+};
+struct TableItem {
+    std::size_t index = 0;
+    friend bool operator==(const TableItem&, const TableItem&) = default;
+};
+struct ObjectItem {
+    ObjectKind kind = ObjectKind::Other;
+    friend bool operator==(const ObjectItem&, const ObjectItem&) = default;
+};
+struct GroupItem {
+    friend bool operator==(const GroupItem&, const GroupItem&) = default;
+};
+using ItemKind = std::variant<ShapeItem, TableItem, ObjectItem, GroupItem>;
+
+struct SlideItem {
+    std::optional<Frame> frame;
+    ItemKind kind;
+    std::size_t tree_index = 0;
+    friend bool operator==(const SlideItem&, const SlideItem&) = default;
+};
+
+} // namespace edit
+
+// What the slide editor paints and addresses by index.
+struct Slide {
+    std::string part;
+    std::string layout;
+    std::vector<TextShape> shapes;
+    std::vector<SlideObject> objects;
+    std::vector<table::SlideTable> tables;
+    std::vector<edit::SlideItem> items;
+    std::string notes;
+    std::uint32_t id = 0;
+    bool hidden = false;
+    friend bool operator==(const Slide&, const Slide&) = default;
+};
+
+struct Notes {
+    std::string part;
+    xml::Element root;
+    opc::Relationships relationships;
+    bool changed = false;
+};
+
+struct SlideEntry {
+    std::string relationship_id;
+    std::string part;
+    xml::Element root;
+    opc::Relationships relationships = opc::Relationships::empty("");
+    std::optional<Notes> notes;
+    std::uint32_t id = 0;
+    bool changed = false;
+    bool added = false;
+};
+
+struct LayoutEntry {
+    std::string part;
+    std::string name;
+    std::string type;
+    xml::Element root;
+    std::string master;
+};
+
+struct Layout {
+    std::string part;
+    std::string name;
+    std::string type;
+    friend bool operator==(const Layout&, const Layout&) = default;
+};
+
+struct Prefixes {
+    std::string presentation;
+    std::string drawing;
+    std::string relationships;
+};
+
+struct UnsupportedContent {
+    std::size_t charts = 0;
+    std::size_t diagrams = 0;
+    std::size_t embedded = 0;
+    std::size_t media = 0;
+    bool macros = false;
+    friend bool operator==(const UnsupportedContent&, const UnsupportedContent&) = default;
+};
+
+class Presentation {
+public:
+    package::Package package;
+    opc::ContentTypes content_types{xml::Element("Types")};
+    std::string main_part;
+    xml::Element root;
+    opc::Relationships relationships = opc::Relationships::empty("");
+    std::vector<SlideEntry> slides;
+    std::vector<LayoutEntry> layout_entries;
+    std::map<std::string, xml::Element, std::less<>> masters;
+    std::map<std::string, color::Palette, std::less<>> palettes;
+    std::vector<Slide> views;
+    std::set<std::string, std::less<>> reachable;
+    std::pair<std::int64_t, std::int64_t> slide_size{0, 0};
+    std::set<std::string, std::less<>> issues;
+    bool changed = false;
+
+    Presentation() = default;
+    Presentation(const Presentation& other);
+    Presentation& operator=(const Presentation& other);
+    Presentation(Presentation&&) noexcept = default;
+    Presentation& operator=(Presentation&&) noexcept = default;
+
+    static Result<Presentation> open(const std::filesystem::path& path);
+    static Result<Presentation> from_bytes(std::string_view bytes);
+    static Result<Presentation> load(package::Package package);
+
+    std::vector<Layout> layouts() const;
+    color::Palette palette(std::size_t index) const;
+    color::Palette palette_of(const SlideEntry& entry) const;
+    std::optional<std::string> part_bytes(std::string_view part) const;
+    Result<edit::SlideItem> item(std::size_t slide, std::size_t item) const;
+    static Prefixes prefixes(std::vector<SlideEntry>& slides, std::size_t index);
+    UnsupportedContent unsupported() const;
+
+    // The view of slide `index`; the index must be below the slide count.
+    Slide view(std::size_t index) const;
+    void touch(std::size_t index);
+    void refresh_all();
+
+    bool has_changes() const;
+    std::string ensure_r_prefix();
+    // Verified bytes of the presentation as edited; never changes it.
+    Result<std::string> to_bytes() const;
+    Result<void> save(const std::filesystem::path& path);
+
+private:
+    Result<void> load_slides();
+    const LayoutEntry* layout_of(const SlideEntry& entry) const;
+};
+
+CoreError error(std::string_view message);
+// The attribute as a signed decimal; 0 when absent, malformed or overflowing.
+std::int64_t emu(const xml::Element& element, std::string_view name);
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+std::optional<std::string> r_id(const xml::Element& element);
+std::optional<std::string> r_prefix(const std::vector<xml::Attribute>& attrs);
+std::string_view prefix_of(std::string_view qualified_name);
+std::string qualified(std::string_view prefix, std::string_view local_name);
+Result<std::optional<xml::Element>> read_xml(const package::Package& package, std::string_view part);
+xml::Element& ensure_ordered_child(xml::Element& parent, std::string_view prefix, std::string_view local_name);
+
+// Inconsistencies of a package, ordered by text.
+Result<std::set<std::string, std::less<>>> issues(const package::Package& package);
+// Parts reachable from the package root through internal relationships.
+Result<std::set<std::string, std::less<>>> reachable(const package::Package& package);
+
+std::optional<Frame> xfrm_frame(const xml::Element& xfrm);
+std::optional<Frame> own_frame(const xml::Element& shape);
+std::string slide_signature(const Slide& slide);
+
+} // namespace core::document::presentation
