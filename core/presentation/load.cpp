@@ -47,6 +47,14 @@ std::vector<std::string> ids_of_list(const xml::Element* list) {
 
 CoreError error(std::string_view message) { return CoreError::convert(fmt::format("presentation: {}", message)); }
 
+CoreError owned(CoreError failure) {
+    // A broken package or part reads as this module's failure, whichever
+    // layer found it.
+    const std::string* text = failure.as_text();
+    if (!failure.is(ErrorKind::Convert) || text == nullptr || text->starts_with("presentation: ")) return failure;
+    return error(*text);
+}
+
 std::int64_t emu(const xml::Element& element, std::string_view name) {
     auto value = element.attr(name);
     if (!value || value->empty()) return 0;
@@ -111,7 +119,7 @@ Result<std::optional<xml::Element>> read_xml(const package::Package& package, st
     auto bytes = TRY(package.read(part));
     if (!bytes) return std::optional<xml::Element>{};
     auto root = xml::parse(*bytes);
-    if (!root) return fail(error(fmt::format("{}: {}", part, root.error().text())));
+    if (!root) return fail(error(fmt::format("{}: {}", part, root.error().as_text() ? *root.error().as_text() : root.error().text())));
     return std::optional<xml::Element>{std::move(*root)};
 }
 
@@ -219,11 +227,17 @@ Result<Presentation> Presentation::open(const std::filesystem::path& path) {
 Result<Presentation> Presentation::from_bytes(std::string_view bytes) {
     if (bytes.size() < 2 || !bytes.starts_with("PK")) return fail(error("not a zip package"));
     auto package = package::Package::open(bytes);
-    if (!package) return fail(package.error());
+    if (!package) return fail(owned(package.error()));
     return load(std::move(*package));
 }
 
 Result<Presentation> Presentation::load(package::Package package) {
+    auto loaded = load_package(std::move(package));
+    if (!loaded) return fail(owned(loaded.error()));
+    return loaded;
+}
+
+Result<Presentation> Presentation::load_package(package::Package package) {
     Presentation p;
     auto types = TRY(opc::ContentTypes::load(package));
     if (!types) return fail(error("missing content types"));

@@ -276,11 +276,14 @@ public:
     Result<void> save(const std::filesystem::path& path);
 
 private:
+    static Result<Presentation> load_package(package::Package package);
     Result<void> load_slides();
     const LayoutEntry* layout_of(const SlideEntry& entry) const;
 };
 
 CoreError error(std::string_view message);
+// A Convert error of another layer restated as this module's.
+CoreError owned(CoreError failure);
 // The attribute as a signed decimal; 0 when absent, malformed or overflowing.
 std::int64_t emu(const xml::Element& element, std::string_view name);
 std::optional<std::uint32_t> parse_u32(std::string_view text);
