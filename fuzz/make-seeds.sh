@@ -44,6 +44,7 @@ seed markdown report.md pandoc-gfm.md
 seed docx_pdf "${docx[@]}"
 seed package "${docx[@]}" pandoc.odt report.odt deck.pptx deck.odp book.xlsx book.ods
 seed xlsx book.xlsx
+seed pptx deck.pptx
 
 # Every XML part of those packages, one seed each.
 mkdir -p parts "$out/xml"
