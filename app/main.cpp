@@ -19,6 +19,7 @@
 
 #include "app/platform/glfw_window.hpp"
 #include "app/testing/scenes.hpp"
+#include "app/ui/brand.hpp"
 #include "app/ui/layout.hpp"
 #include "app/ui/widgets.hpp"
 #include "core/paths/app_paths.hpp"
@@ -117,6 +118,7 @@ int main() {
 
     platform::WindowOptions options;
     options.title = "Ravilo Rovidiz";
+    options.icon = brand::app_icon();
     if (!scene_name) {
         if (auto paths = core::paths::AppPaths::discover(); paths && core::platform::create_private_dirs(paths->config))
             options.ini_file = paths->config / "imgui.ini";

@@ -11,6 +11,8 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <stb/stb_image_write.h>
 
+#include "app/ui/theme.hpp"
+
 namespace app::platform {
 namespace {
 
@@ -108,13 +110,12 @@ core::Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& 
     } else {
         io.IniFilename = nullptr;
     }
-    ImGui::StyleColorsLight();
-    ImGui::GetStyle().ScaleAllSizes(scale);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     self->m_clear_colour = options.clear_colour;
     self->m_fonts.build(*io.Fonts); // the backend uploads it with its first frame
     self->m_ui = std::make_unique<ui::Ui>(*self, self->m_fonts, self->m_clock);
+    theme::apply(*self->m_ui, false);
     return self;
 }
 

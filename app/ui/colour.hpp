@@ -13,6 +13,7 @@ namespace app::ui {
 
 struct Premultiplied {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Premultiplied&) const = default;
 };
 
 struct Straight {

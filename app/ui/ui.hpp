@@ -12,6 +12,7 @@
 #include "app/ui/keys.hpp"
 #include "app/ui/modal.hpp"
 #include "app/ui/probe.hpp"
+#include "app/ui/theme.hpp"
 
 namespace app::ui {
 
@@ -51,6 +52,10 @@ public:
     float px(float points) const { return points * m_fonts.scale(); }
     ImFont* font(Family family, float points) { return m_fonts.font(family, points); }
 
+    // The colours of the theme last applied (theme::apply); light until then.
+    const theme::Visuals& visuals() const { return m_visuals; }
+    void set_visuals(const theme::Visuals& visuals) { m_visuals = visuals; }
+
 private:
     platform::Platform& m_platform;
     FontAtlas& m_fonts;
@@ -60,6 +65,7 @@ private:
     ModalStack m_modals;
     ProbeRegistry m_probes;
     std::uint64_t m_frame = 0;
+    theme::Visuals m_visuals = theme::visuals(false);
 };
 
 } // namespace app::ui
