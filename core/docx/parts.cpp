@@ -56,18 +56,25 @@ AttachedPart Parts::attach(std::string_view target, std::string_view type, std::
     return {std::move(part), std::move(id)};
 }
 
-void Parts::save(Parts parts, package::Package& package) {
-    if (parts.styles.changed()) {
-        auto name = parts.styles.part() ? *parts.styles.part() : parts.attach("styles.xml", styles_type, styles_content_type).part;
-        package.put(name, xml::serialize(parts.styles.root()));
-    }
-    if (parts.numbering.changed()) {
-        auto name = parts.numbering.part() ? *parts.numbering.part()
-                                           : parts.attach("numbering.xml", numbering_type, numbering_content_type).part;
-        package.put(name, xml::serialize(parts.numbering.root()));
-    }
-    parts.rels.save(package);
+std::size_t Parts::save(Parts parts, package::Package& package) {
+    std::size_t dropped = 0;
+    auto put = [&](const std::string& name, const xml::Element& root) {
+        std::string out;
+        dropped += xml::serialize_into(root, out);
+        package.put(name, std::move(out));
+    };
+    if (parts.styles.changed())
+        put(parts.styles.part() ? *parts.styles.part() : parts.attach("styles.xml", styles_type, styles_content_type).part,
+            parts.styles.root());
+    if (parts.numbering.changed())
+        put(parts.numbering.part() ? *parts.numbering.part()
+                                   : parts.attach("numbering.xml", numbering_type, numbering_content_type).part,
+            parts.numbering.root());
+    // A link target is outside text: it can carry what XML cannot.
+    if (parts.rels.dirty())
+        put(parts.rels.path(), parts.rels.root());
     parts.content_types.save(package);
+    return dropped;
 }
 
 } // namespace core::document::docx

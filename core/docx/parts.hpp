@@ -45,8 +45,9 @@ struct Parts {
     // Relates a new part (target resolved against the main part's folder) and
     // registers its content type; the package itself is not touched.
     AttachedPart attach(std::string_view target, std::string_view type, std::string_view content_type);
-    // Stores every changed part in the package.
-    static void save(Parts parts, package::Package& package);
+    // Stores every changed part in the package; gives the count of
+    // characters XML cannot hold that were left out of them.
+    static std::size_t save(Parts parts, package::Package& package);
 };
 
 } // namespace core::document::docx

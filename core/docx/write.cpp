@@ -210,12 +210,12 @@ Result<Written> write_reporting(const Document& document) {
     body->extend_elements(std::move(body_elements));
     ensure_word_namespaces(root);
     package.put(parts.main, writer.serialize(root));
-    Parts::save(std::move(parts), package);
+    auto dropped = writer.dropped() + Parts::save(std::move(parts), package);
 
     auto zipped = TRY(std::move(package).finish());
     Bytes out(zipped.size());
     std::memcpy(out.data(), zipped.data(), zipped.size());
-    return Written{std::move(out), writer.dropped()};
+    return Written{std::move(out), dropped};
 }
 
 void install_writer(FormatRegistry& registry) {

@@ -353,16 +353,18 @@ TEST(DocxWriteMarkup, TextTiedToACommentStaysInsideTheCommentsRange) {
 
 // Characters XML 1.0 forbids cannot reach a part; each one left out is counted.
 TEST(DocxWriteMarkup, CharactersXmlCannotHoldAreCountedWhereverTheyStand) {
-    auto document = Document::from_paragraphs({Paragraph::plain("body\x01text\x1b")});
+    auto linked = Paragraph::plain("site");
+    linked.runs[0].style.link = Symbol("https://example.org/a\x06/b");
+    auto document = Document::from_paragraphs({Paragraph::plain("body\x01text\x1b"), linked});
     document.section.bands.header = {Paragraph::plain("head\x02")};
     document.notes.push_back(Note{.paragraphs = {Paragraph::plain("note\x03")}, .native = {}});
     document.comments.push_back(Comment{.id = "1", .author = "A\x04", .date = {}, .text = "said\x05"});
     auto written = write_reporting(document);
     ASSERT_TRUE(written) << written.error().text();
-    EXPECT_EQ(written->dropped_characters, 6u);
+    EXPECT_EQ(written->dropped_characters, 7u) << "the link's relationship counts too";
     auto again = read(written->bytes);
     ASSERT_TRUE(again) << again.error().text();
-    EXPECT_EQ(again->plain_text(), "bodytext");
+    EXPECT_EQ(again->plain_text(), "bodytext\nsite");
     EXPECT_EQ(again->comments.at(0).text, "said");
     auto clean = write_reporting(*again);
     ASSERT_TRUE(clean);
