@@ -212,7 +212,7 @@ void Numbering::insert(xml::Element element, std::initializer_list<std::string_v
     index();
 }
 
-std::string Numbering::add_num(std::string_view abstract_id, bool restart) {
+std::string Numbering::add_num(std::string_view abstract_id, bool restart, std::uint8_t level, std::uint32_t start) {
     std::vector<std::string_view> ids;
     for (const auto& def : m_nums)
         ids.push_back(def.num_id);
@@ -220,8 +220,8 @@ std::string Numbering::add_num(std::string_view abstract_id, bool restart) {
     auto num = xml::Element("w:num").with_attr("w:numId", id).with_child(
         xml::Element("w:abstractNumId").with_attr("w:val", abstract_id));
     if (restart) {
-        num.push(xml::Element("w:lvlOverride").with_attr("w:ilvl", "0").with_child(
-            xml::Element("w:startOverride").with_attr("w:val", "1")));
+        num.push(xml::Element("w:lvlOverride").with_attr("w:ilvl", std::to_string(level)).with_child(
+            xml::Element("w:startOverride").with_attr("w:val", std::to_string(start))));
     }
     insert(std::move(num), {"numIdMacAtCleanup"});
     return id;

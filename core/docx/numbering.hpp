@@ -45,7 +45,8 @@ public:
     std::optional<ListKind> kind(std::string_view num_id, std::uint8_t level) const;
     // The first num of that kind at level 0, creating a definition when none exists.
     std::string ensure(ListKind kind);
-    std::string add_num(std::string_view abstract_id, bool restart);
+    // A restarting num begins the level at `start`.
+    std::string add_num(std::string_view abstract_id, bool restart, std::uint8_t level = 0, std::uint32_t start = 1);
     // Puts `element` before the first child whose local name is in `before`.
     void insert(xml::Element element, std::initializer_list<std::string_view> before);
     // An unused restarting num of the kind's abstract definition.

@@ -176,6 +176,12 @@ void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format)
     std::optional<std::string> num_id;
     if (stored_id && m_parts.numbering.kind(*stored_id, level) == kind) {
         num_id = stored_id;
+    } else if (!m_keep_natives && kind == ListKind::Numbered && format.list->start) {
+        // A number the flow would not give: a num of its own that starts there.
+        // A source package's items keep the numbering they were read with.
+        auto first = m_parts.numbering.ensure(kind);
+        const auto* def = m_parts.numbering.num(first);
+        num_id = m_parts.numbering.add_num(def ? def->abstract_id : std::string(), true, level, *format.list->start);
     } else {
         auto plan = m_lists.plan(kind, level, m_parts.numbering);
         if (auto* next = std::get_if<ListPlan::Continue>(&plan.value)) {

@@ -351,6 +351,30 @@ TEST(DocxWriteMarkup, TextTiedToACommentStaysInsideTheCommentsRange) {
     EXPECT_EQ(again->comments[0].text, "remark");
 }
 
+TEST(DocxWriteMarkup, ListStartsWithoutASourcePackageBeginTheirOwnCount) {
+    std::vector<Paragraph> paragraphs;
+    for (const char* text : {"three", "four", "gap", "two", "three again"}) {
+        paragraphs.push_back(Paragraph::plain(text));
+        if (std::string_view(text) != "gap")
+            paragraphs.back().format.list = ListItem{.kind = ListKind::Numbered, .level = 0};
+    }
+    paragraphs[0].format.list->start = 3;
+    paragraphs[3].format.list->start = 2;
+    auto written = write(Document::from_paragraphs(paragraphs));
+    ASSERT_TRUE(written) << written.error().text();
+    auto numbering = entry(*written, "word/numbering.xml");
+    EXPECT_NE(numbering.find(R"(<w:startOverride w:val="3"/>)"), std::string::npos) << numbering;
+    EXPECT_NE(numbering.find(R"(<w:startOverride w:val="2"/>)"), std::string::npos) << numbering;
+    auto again = read(*written);
+    ASSERT_TRUE(again) << again.error().text();
+    std::vector<std::optional<std::uint32_t>> starts;
+    for (const auto& block : again->blocks) {
+        const auto& list = std::get<Paragraph>(block).format.list;
+        starts.push_back(list ? list->start : std::nullopt);
+    }
+    EXPECT_EQ(starts, (std::vector<std::optional<std::uint32_t>>{3, std::nullopt, std::nullopt, 2, std::nullopt}));
+}
+
 // Characters XML 1.0 forbids cannot reach a part; each one left out is counted.
 TEST(DocxWriteMarkup, CharactersXmlCannotHoldAreCountedWhereverTheyStand) {
     auto linked = Paragraph::plain("site");
