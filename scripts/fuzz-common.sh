@@ -31,6 +31,9 @@ fuzz_build_locked() { # targets...
         cmake -S "$FUZZ_ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 "${launcher[@]}" \
             -DRAVILO_FUZZ=ON -DRAVILO_BUILD_TESTS=OFF -DRAVILO_BUILD_BENCH=OFF >/dev/null
+    else
+        # Configures again when fuzz/ gained a target, so the list is current.
+        cmake --build "$FUZZ_BUILD" --target build.ninja >/dev/null
     fi
     [ $# -eq 0 ] && return
     cmake --build "$FUZZ_BUILD" --target "$@"
