@@ -147,6 +147,8 @@ struct Styles {
     CellFormat default_format;
     std::map<std::string, Collection, std::less<>> collections;
     std::size_t root_end = 0;
+    // Where a root written as one empty tag starts: added collections need it opened.
+    std::optional<std::size_t> empty_root_start;
 
     // Malformed XML fails with "malformed workbook xml: ..."; a part without a
     // complete root element with "styles part is empty".

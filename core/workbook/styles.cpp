@@ -121,6 +121,7 @@ Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
                 styles.prefix = std::string(scan::prefix_of(event.tag));
                 if (event.empty) {
                     styles.root_end = event.after;
+                    styles.empty_root_start = event.start;
                     root_closed = true;
                 }
             }
@@ -381,6 +382,17 @@ Result<std::string> Styles::to_bytes() const {
                                 fmt::format("<{}{} count=\"{}\">{}{}", prefix, name, total, added, end_tag));
     }
     std::ranges::sort(insertions);
+    if (empty_root_start && !insertions.empty()) {
+        // Nothing sits inside an empty root, so every insertion is at its end.
+        const std::string_view tag = std::string_view(source).substr(*empty_root_start, root_end - *empty_root_start);
+        std::string text = TRY(patch::rebuild_tag(tag, {}, patch::TagForm::Open));
+        for (const auto& insertion : insertions)
+            text += std::get<2>(insertion);
+        const std::size_t name_end = tag.find_first_of(" \t\r\n/>", 1);
+        text += fmt::format("</{}>", tag.substr(1, name_end - 1));
+        replacements.push_back({*empty_root_start, root_end, std::move(text)});
+        insertions.clear();
+    }
     for (std::size_t i = 0; i < insertions.size();) {
         const std::size_t offset = std::get<0>(insertions[i]);
         std::string text;

@@ -43,6 +43,24 @@ TEST(NumberFormatPreset, NamesPresetCodes) {
     EXPECT_EQ(of(" General"), std::nullopt);
 }
 
+// A styles part that is one empty root element gets its root opened around
+// the collections the edit adds, and reads back.
+TEST(ApplyFormat, AnEmptyRootElementIsOpenedForAddedCollections) {
+    for (std::string_view part : {R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)",
+                                  R"(<x:styleSheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" />)"}) {
+        Workbook workbook = styled(part);
+        ASSERT_TRUE(workbook.set_input(0, at("A1"), "1"));
+        ASSERT_TRUE(workbook.apply_format(0, area("A1"), {FormatChange::Bold{true}}));
+        auto bytes = workbook.styles.to_bytes();
+        ASSERT_TRUE(bytes) << bytes.error().text();
+        auto again = style::Styles::parse(*bytes, {});
+        ASSERT_TRUE(again) << part << "\n" << *bytes << "\n" << again.error().text();
+        EXPECT_TRUE(bytes->ends_with("styleSheet>")) << *bytes;
+        // The default font the empty part lacked, and the bold one.
+        EXPECT_EQ(again->collections["fonts"].items.size(), 2u) << *bytes;
+    }
+}
+
 TEST(ApplyFormat, BoldCreatesOneFontAndOneFormat) {
     Workbook workbook = styled();
     ASSERT_TRUE(workbook.set_input(0, at("A1"), "1"));
