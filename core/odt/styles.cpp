@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "core/html/entities.hpp"
+
 namespace core::document::odt {
 namespace {
 
@@ -146,16 +148,6 @@ void overlay_all(StyleProps& into, const StyleProps& from) {
     overlay(into.break_after, from.break_after);
     overlay(into.border_bottom, from.border_bottom);
     overlay(into.align, from.align);
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -424,7 +416,7 @@ std::optional<Rgb> parse_color(std::string_view value) {
         return std::nullopt;
     int digits[6];
     for (int i = 0; i < 6; ++i) {
-        digits[i] = hex_digit(value[static_cast<std::size_t>(i) + 1]);
+        digits[i] = html::hex_digit(value[static_cast<std::size_t>(i) + 1]);
         if (digits[i] < 0)
             return std::nullopt;
     }
