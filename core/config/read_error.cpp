@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/error/core_error.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::config {
 namespace {
@@ -71,9 +72,7 @@ std::string ReadError::display(std::string_view document) const {
     Place place = place_of(document, span->begin);
     std::size_t end = std::min(span->end, document.size());
     std::string_view covered = document.substr(span->begin, end - span->begin);
-    std::size_t width = 0;
-    for (unsigned char c : covered.substr(0, covered.find('\n')))
-        width += (c & 0xC0) != 0x80;
+    const std::size_t width = text::utf8::count_leads(covered.substr(0, covered.find('\n')));
     return fmt::format("TOML parse error at line {}, column {}\n{}{}", place.line, place.column,
                        snippet(place.line, place.column, width, place.line_text), text());
 }

@@ -8,14 +8,12 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "core/text/utf8.hpp"
+
 namespace core::config {
 namespace {
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-std::size_t count_chars(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation(c); }));
-}
+std::size_t count_chars(std::string_view text) { return text::utf8::count_leads(text); }
 
 // Byte offsets of line starts, to turn toml++'s line/column places into spans.
 class LineIndex {
@@ -54,7 +52,7 @@ public:
         std::size_t at = m_starts[line - 1];
         for (std::size_t c = 1; c < column && at < m_text.size(); ++c) {
             ++at;
-            while (at < m_text.size() && is_continuation(static_cast<unsigned char>(m_text[at])))
+            while (at < m_text.size() && text::utf8::is_continuation(m_text[at]))
                 ++at;
         }
         return at;

@@ -10,6 +10,7 @@
 
 #include "core/document/call_free.hpp"
 #include "core/document/sniff.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document {
 namespace {
@@ -95,21 +96,6 @@ bool is_office(const Verdict& verdict) {
     return k == K::Kind::LegacyWord || k == K::Kind::Workbook || k == K::Kind::Presentation;
 }
 
-bool valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : 4;
-        if (extra > 3 || text.size() - i <= extra)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -121,7 +107,7 @@ std::string ascii_lower(std::string_view text) {
 
 Verdict extension_verdict(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
-    if (extension.empty() || !valid_utf8(extension))
+    if (extension.empty() || !text::utf8::is_valid(extension))
         return std::nullopt;
     return extension_kind(ascii_lower(std::string_view(extension).substr(1)));
 }
@@ -180,7 +166,7 @@ std::optional<DocumentKind> zip_mimetype(zip_t* archive) {
         total += static_cast<std::size_t>(n);
     }
     std::string_view text(buffer.data(), total);
-    if (!valid_utf8(text))
+    if (!text::utf8::is_valid(text))
         text = {};
     auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!text.empty() && is_space(text.front()))

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/text/utf8.hpp"
+#include "core/text/utf16.hpp"
 
 namespace core::document::sniff {
 namespace {
 
-enum class Utf16 { Little, Big };
+using Utf16 = text::utf16::ByteOrder;
 
 unsigned byte_at(std::span<const std::byte> bytes, std::size_t i) { return static_cast<unsigned>(bytes[i]); }
 
@@ -45,26 +45,6 @@ std::optional<Utf16> utf16_order(std::span<const std::byte> bytes) {
     return std::nullopt;
 }
 
-std::string decode_utf16(std::span<const std::byte> bytes, Utf16 order) {
-    std::string out;
-    auto unit = [&](std::size_t i) {
-        unsigned a = byte_at(bytes, i), b = byte_at(bytes, i + 1);
-        return static_cast<char32_t>(order == Utf16::Little ? a | b << 8 : a << 8 | b);
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-            char32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        text::utf8::append(out, c);
-    }
-    return out;
-}
-
 } // namespace
 
 bool is_binary(std::span<const std::byte> bytes) {
@@ -84,7 +64,7 @@ bool is_binary(std::span<const std::byte> bytes) {
 
 std::string decode_head(std::span<const std::byte> bytes) {
     if (auto order = utf16_order(bytes))
-        return decode_utf16(bytes, *order);
+        return text::utf16::to_utf8(text::utf16::units(bytes, *order));
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 

@@ -1,6 +1,6 @@
 #include "core/mt/mt_sys.hpp"
 
-#include <utf8proc.h>
+#include "core/text/utf8.hpp"
 
 #include "mt.h"
 
@@ -129,29 +129,6 @@ std::string last_error() {
 
 void silence_logs() { mt_log_set(nullptr, nullptr); }
 
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto* at = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
-    auto left = static_cast<utf8proc_ssize_t>(bytes.size());
-    while (left > 0) {
-        utf8proc_int32_t code = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(at, left, &code);
-        if (used > 0 && code >= 0) {
-            out.append(reinterpret_cast<const char*>(at), static_cast<std::size_t>(used));
-            at += used;
-            left -= used;
-            continue;
-        }
-        // One replacement per maximal invalid prefix: skip the lead byte and
-        // any continuation bytes that follow it.
-        out += "\xEF\xBF\xBD";
-        do {
-            ++at;
-            --left;
-        } while (left > 0 && (*at & 0xC0) == 0x80);
-    }
-    return out;
-}
+std::string lossy_utf8(std::string_view bytes) { return text::utf8::sanitize_runs(bytes); }
 
 } // namespace core::mt_sys

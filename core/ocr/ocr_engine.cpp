@@ -12,6 +12,7 @@
 #include "core/ocr/page_pixels.hpp"
 #include "core/ocr/pix.hpp"
 #include "core/pdf/image_file.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::ocr {
 
@@ -42,24 +43,12 @@ struct TessText {
 
 // The text of Rust-style UTF-8 errors, for Tesseract output that is not UTF-8.
 std::optional<std::string> utf8_error(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || (length == 2 && lead < 0xC2) || (length == 4 && lead > 0xF4))
-            return fmt::format("invalid utf-8 sequence of 1 bytes from index {}", i);
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= text.size())
-                return fmt::format("incomplete utf-8 byte sequence from index {}", i);
-            auto next = static_cast<unsigned char>(text[i + k]);
-            bool bad = (next & 0xC0) != 0x80 || (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
-                                                             (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F)));
-            if (bad)
-                return fmt::format("invalid utf-8 sequence of {} bytes from index {}", k, i);
-        }
-        i += length;
-    }
-    return std::nullopt;
+    const auto malformed = text::utf8::first_malformed(text);
+    if (!malformed)
+        return std::nullopt;
+    if (malformed->incomplete)
+        return fmt::format("incomplete utf-8 byte sequence from index {}", malformed->index);
+    return fmt::format("invalid utf-8 sequence of {} bytes from index {}", malformed->length, malformed->index);
 }
 
 // Tesseract runs its inner loops in OpenMP teams, sized for one engine on the

@@ -78,10 +78,15 @@ std::vector<std::byte> to_little_endian(std::u16string_view text) {
 std::optional<std::u16string> from_little_endian(std::span<const std::byte> bytes) {
     if (bytes.size() % 2 != 0)
         return std::nullopt;
+    return units(bytes, ByteOrder::Little);
+}
+
+std::u16string units(std::span<const std::byte> bytes, ByteOrder order) {
     std::u16string out(bytes.size() / 2, u'\0');
+    const std::size_t low = order == ByteOrder::Little ? 0 : 1;
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(std::to_integer<unsigned>(bytes[2 * i]) |
-                                       std::to_integer<unsigned>(bytes[2 * i + 1]) << 8);
+        out[i] = static_cast<char16_t>(std::to_integer<unsigned>(bytes[2 * i + low]) |
+                                       std::to_integer<unsigned>(bytes[2 * i + 1 - low]) << 8);
     return out;
 }
 

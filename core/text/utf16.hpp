@@ -24,4 +24,8 @@ std::optional<std::string> to_utf8_exact(std::u16string_view text);
 std::vector<std::byte> to_little_endian(std::u16string_view text);
 std::optional<std::u16string> from_little_endian(std::span<const std::byte> bytes);
 
+enum class ByteOrder : bool { Little, Big };
+// Code units from byte pairs in `order`; a trailing odd byte is left out.
+std::u16string units(std::span<const std::byte> bytes, ByteOrder order);
+
 } // namespace core::text::utf16

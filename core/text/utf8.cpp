@@ -48,6 +48,47 @@ bool is_valid(std::string_view text) {
     return true;
 }
 
+std::optional<Malformed> first_malformed(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead <= 0xF4 ? 4 : 0;
+        if (length == 0)
+            return Malformed{i, 1, false};
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= text.size())
+                return Malformed{i, 0, true};
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            // The second byte also rules out overlong forms, surrogates and
+            // values past U+10FFFF.
+            const bool bad = (next & 0xC0) != 0x80
+                             || (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F)
+                                            || (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F)));
+            if (bad)
+                return Malformed{i, k, false};
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+std::string sanitize_runs(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    char32_t scalar = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        if (const auto used = sequence(bytes.substr(pos), scalar)) {
+            out.append(bytes.substr(pos, used));
+            pos += used;
+            continue;
+        }
+        out += "\xEF\xBF\xBD";
+        do
+            ++pos;
+        while (pos < bytes.size() && is_continuation(bytes[pos]));
+    }
+    return out;
+}
+
 char32_t next(std::string_view text, std::size_t& pos) {
     char32_t scalar = replacement;
     const auto used = sequence(text.substr(pos), scalar);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,21 @@ inline constexpr char32_t replacement = 0xFFFD;
 // values past U+10FFFF included), and for empty `rest`.
 std::size_t sequence(std::string_view rest, char32_t& scalar);
 bool is_valid(std::string_view text);
+
+// Where `text` first stops being UTF-8: the offset of the bad sequence and
+// its length (the lead byte and the continuation bytes that were still
+// right), or that the text ends inside it.
+struct Malformed {
+    std::size_t index = 0;
+    std::size_t length = 0; // 0 when incomplete
+    bool incomplete = false;
+    friend bool operator==(const Malformed&, const Malformed&) = default;
+};
+std::optional<Malformed> first_malformed(std::string_view text);
+
+// Bytes as UTF-8 with each malformed run (a byte that starts no valid
+// sequence and the continuation bytes after it) as one U+FFFD.
+std::string sanitize_runs(std::string_view bytes);
 
 // Decodes the character at `pos` and moves `pos` past it.
 char32_t next(std::string_view text, std::size_t& pos);

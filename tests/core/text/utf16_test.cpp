@@ -32,5 +32,12 @@ TEST(Utf16, LittleEndianBytesRoundTripAndRefuseOddCounts) {
     EXPECT_EQ(from_little_endian(std::span(bytes).first(3)), std::nullopt);
 }
 
+TEST(Utf16, UnitsFollowTheByteOrderAndLeaveAnOddByteOut) {
+    const std::vector<std::byte> bytes = {std::byte{0x00}, std::byte{0x41}, std::byte{0xD8}, std::byte{0x3D},
+                                          std::byte{0xDE}, std::byte{0x00}, std::byte{0x7F}};
+    EXPECT_EQ(units(bytes, ByteOrder::Big), u"A\U0001F600");
+    EXPECT_EQ(units(bytes, ByteOrder::Little), (std::u16string{u'\x4100', u'\x3DD8', u'\x00DE'}));
+}
+
 } // namespace
 } // namespace core::text::utf16

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace core::text::utf8 {
 namespace {
 
@@ -55,6 +58,35 @@ TEST(Utf8, SequenceGivesLengthAndScalarOrNothing) {
     EXPECT_EQ(scalar, U'\u20AC');
     EXPECT_EQ(sequence("", scalar), 0u);
     EXPECT_EQ(sequence("\xE2\x82", scalar), 0u);
+}
+
+TEST(Utf8, FirstMalformedNamesTheOffsetAndHowFarTheSequenceWasRight) {
+    struct Case {
+        std::string_view text;
+        std::optional<Malformed> found;
+    };
+    const Case cases[] = {
+        {"plain \xC3\xA9 \xF0\x9F\x98\x80", std::nullopt},
+        {"ab\x80", Malformed{2, 1, false}},          // a continuation byte as lead
+        {"\xC1\xBF", Malformed{0, 1, false}},       // overlong two-byte lead
+        {"x\xE0\x80\x80", Malformed{1, 1, false}}, // overlong three-byte form
+        {"\xED\xA0\x80", Malformed{0, 1, false}},  // a surrogate
+        {"\xF4\x90\x80\x80", Malformed{0, 1, false}}, // past U+10FFFF
+        {"\xE2\x82x", Malformed{0, 2, false}},
+        {"ok\xE2\x82", Malformed{2, 0, true}},
+        {"\xF5", Malformed{0, 1, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(first_malformed(c.text), c.found) << testing::PrintToString(std::string(c.text));
+}
+
+TEST(Utf8, SanitizeRunsWritesOneReplacementPerMalformedRun) {
+    EXPECT_EQ(sanitize_runs("o\xCA\xBBz"), "o\xCA\xBBz");
+    EXPECT_EQ(sanitize_runs("a\x80\x80\x80" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(sanitize_runs("\xED\xA0\x80x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(sanitize_runs("\xE2\x82"), "\xEF\xBF\xBD");
+    EXPECT_EQ(sanitize_runs("\xFF\xC3\xA9"), "\xEF\xBF\xBD\xC3\xA9");
+    EXPECT_EQ(sanitize("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "unlike sanitize, which replaces byte by byte";
 }
 
 TEST(Utf8, AdvancesByCharacters) {
