@@ -4,6 +4,7 @@
 
 #include "tests/support/cli.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/office_package.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -15,9 +16,7 @@ TEST(CliDocConvert, KeepsLibreOfficeEntriesItDoesNotRewriteByteForByte) {
     test_support::write_file(dir / "in.html",
                              "<html><body><h1>Sarlavha</h1><p>Matn <b>qalin</b> va <i>kursiv</i>.</p>"
                              "<table><tr><td>A</td><td>B</td></tr></table></body></html>");
-    ASSERT_EQ(test_support::run_in(dir.path(), "soffice -env:UserInstallation=file://" + (dir / "profile").string() +
-                                                   " --headless --convert-to 'docx:MS Word 2007 XML' in.html >/dev/null 2>&1"),
-              0);
+    ASSERT_TRUE(test_support::soffice_convert(dir.path(), dir / "in.html", "docx:MS Word 2007 XML", "docx"));
     const auto run = test_support::run_cli("doc convert '" + (dir / "in.docx").string() + "' '" +
                                            (dir / "out.docx").string() + "'");
     ASSERT_EQ(run.status, 0) << run.out;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 
+#include "tests/support/office_convert.hpp"
+
 namespace translate_doc_test {
 namespace {
 
@@ -49,15 +51,7 @@ Office::Office(const TempDir& dir) : m_dir(dir.path()) {
 
 std::optional<fs::path> Office::convert(const fs::path& input, std::string_view filter, std::string_view extension,
                                         const std::optional<fs::path>& folder) const {
-    const auto out = folder.value_or(input.parent_path());
-    fs::create_directories(out);
-    const auto command = fmt::format("soffice -env:UserInstallation=file://{}/profile --headless --convert-to '{}' "
-                                     "--outdir '{}' '{}' >/dev/null 2>&1",
-                                     m_dir.string(), filter, out.string(), input.string());
-    const auto result = out / fs::path(input.filename()).replace_extension(extension);
-    if (std::system(command.c_str()) != 0 || !fs::exists(result))
-        return std::nullopt;
-    return result;
+    return test_support::soffice_convert(m_dir, input, filter, extension, folder.value_or(input.parent_path()));
 }
 
 std::string Office::text_of(const fs::path& file) const {

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace core::doc_translate::testing_fixture {
@@ -25,13 +24,7 @@ using test_support::TempDir;
 // with `extension`, or none when LibreOffice failed.
 inline std::optional<std::filesystem::path> soffice_to(const TempDir& dir, std::string_view name,
                                                        std::string_view filter, std::string_view extension) {
-    const auto result = dir.path() / std::filesystem::path(name).replace_extension(extension);
-    const auto command = fmt::format("cd '{0}' && soffice -env:UserInstallation=file://{0}/profile --headless "
-                                     "--convert-to '{1}' '{2}' >/dev/null 2>&1",
-                                     dir.path().string(), filter, name);
-    if (dir.path().empty() || std::system(command.c_str()) != 0 || !std::filesystem::exists(result))
-        return std::nullopt;
-    return result;
+    return test_support::soffice_convert(dir.path(), dir / name, filter, extension);
 }
 
 // The path of "in.docx" in `dir`, or none when LibreOffice failed.

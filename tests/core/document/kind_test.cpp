@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -104,10 +105,8 @@ TEST(DocumentKindDetect, DirectoriesAreBundlesOnlyWithTheirText) {
     EXPECT_EQ(K::detect(dir / "missing.pdf"), K::unknown());
 }
 
-// A profile per run so parallel tests never share LibreOffice state.
 bool soffice_convert(const TempDir& dir, const std::string& format, const std::string& input) {
-    return succeeds("cd " + dir.path().string() + " && soffice -env:UserInstallation=file://" + (dir / "profile").string() +
-               " --headless --convert-to " + format + " --outdir out " + input);
+    return test_support::soffice_convert(dir.path(), dir / input, format, format, dir / "out").has_value();
 }
 
 TEST(DocumentKindDetect, RealFilesFromTheirProducers) {

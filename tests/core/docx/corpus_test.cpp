@@ -110,7 +110,7 @@ TEST_F(DocxCorpus, TextMatchesPandocForRealFiles) {
         std::ofstream(m_dir / "doc.html") << html;
         std::ofstream(m_dir / "review.fodt") << flat_odt;
     }
-    auto soffice = fmt::format("soffice -env:UserInstallation=file://{}/profile --headless --norestore", m_dir.string());
+    const auto soffice = test_support::soffice(m_dir);
     auto commands = fmt::format(
         "cd '{0}' && pandoc in.md -o pandoc.docx && cp /usr/lib/python3/dist-packages/docx/templates/default.docx template.docx"
         " && {1} --convert-to 'docx:MS Word 2007 XML' doc.html review.fodt >/dev/null 2>&1",

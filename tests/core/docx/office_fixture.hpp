@@ -19,16 +19,14 @@
 #include "core/docx/docx.hpp"
 #include "core/document/model.hpp"
 #include "core/package/zip_package.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace core::document::docx::testing_fixture {
 
-inline std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+inline std::string slurp(const std::filesystem::path& path) { return test_support::read_file(path); }
 
 inline std::string as_text(const Bytes& bytes) { return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
 
@@ -52,18 +50,8 @@ inline std::string entry(const std::string& docx, std::string_view name) {
 
 class OfficeFixture : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ravilo-docxw-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
-    std::string soffice() const {
-        return fmt::format("soffice -env:UserInstallation=file://{}/profile --headless --norestore", m_dir.string());
-    }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
+    std::string soffice() const { return test_support::soffice(m_dir); }
     std::filesystem::path save(const std::string& name, const Bytes& bytes) const {
         auto path = m_dir / name;
         std::ofstream(path, std::ios::binary) << as_text(bytes);
@@ -110,19 +98,18 @@ protected:
         return copy;
     }
     std::string office_text(const std::filesystem::path& file) const {
-        auto out = m_dir / "txt";
-        EXPECT_EQ(shell(fmt::format("{} --convert-to 'txt:Text (encoded):UTF8' --outdir '{}' '{}' >/dev/null 2>&1", soffice(),
-                                    out.string(), file.string())),
-                  0);
-        return slurp(out / (file.stem().string() + ".txt"));
+        auto text = test_support::soffice_convert(m_dir, file, "txt:Text (encoded):UTF8", "txt", m_dir / "txt");
+        EXPECT_TRUE(text) << file;
+        return text ? slurp(*text) : std::string();
     }
     // The text of each page as LibreOffice lays the file out.
     std::vector<std::string> pages(const std::filesystem::path& file) const {
-        auto out = m_dir / "pdf";
-        EXPECT_EQ(shell(fmt::format("{} --convert-to pdf --outdir '{}' '{}' >/dev/null 2>&1", soffice(), out.string(), file.string())),
-                  0);
+        auto pdf = test_support::soffice_convert(m_dir, file, "pdf", "pdf", m_dir / "pdf");
+        EXPECT_TRUE(pdf) << file;
         std::string text;
-        EXPECT_EQ(shell(fmt::format("pdftotext -layout '{}' -", (out / (file.stem().string() + ".pdf")).string()), &text), 0);
+        if (pdf) {
+            EXPECT_EQ(shell(fmt::format("pdftotext -layout '{}' -", pdf->string()), &text), 0);
+        }
         std::vector<std::string> split;
         std::size_t start = 0;
         for (auto end = text.find('\f'); end != std::string::npos; end = text.find('\f', start)) {
@@ -131,7 +118,8 @@ protected:
         }
         return split;
     }
-    std::filesystem::path m_dir;
+    test_support::TempDir m_temp;
+    std::filesystem::path m_dir = m_temp.path();
 };
 
 } // namespace core::document::docx::testing_fixture

@@ -14,6 +14,7 @@
 #include "core/package/zip_package.hpp"
 #include "docx_fixture.hpp"
 #include "office_fixture.hpp"
+#include "tests/support/office_package.hpp"
 
 namespace core::document::docx {
 namespace {
@@ -70,7 +71,9 @@ TEST_F(DocxWrite, WhitespaceShowsAsInTheSource) {
         + text(" lead", true) + text("in  side", true) + R"(<w:p><w:r><w:t>x </w:t><w:t xml:space="preserve"> y</w:t></w:r></w:p>)";
     package::Package package;
     package.put("[Content_Types].xml",
-                R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+                R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+    // LibreOffice needs the package relationship to find the document at all.
+    package.put("_rels/.rels", test_support::package_rels);
     package.put("word/document.xml", fmt::format(R"(<w:document xmlns:w="{}"><w:body>{}</w:body></w:document>)",
                                                  testing_fixture::word_ns, body));
     auto source = *std::move(package).finish();

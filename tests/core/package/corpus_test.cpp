@@ -10,6 +10,7 @@
 #include "core/package/xml.hpp"
 #include "core/package/zip_package.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/office_package.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -51,8 +52,7 @@ protected:
         write_file(dir / "in.md", markdown);
         write_file(dir / "doc.html", html);
         write_file(dir / "sheet.csv", "name,count\nalpha,1\nbeta,2\n");
-        auto profile = fmt::format("-env:UserInstallation=file://{}/profile", dir.path().string());
-        auto soffice = fmt::format("soffice {} --headless --norestore", profile);
+        const auto soffice = test_support::soffice(dir.path());
         auto commands = fmt::format(
             "convert -size 8x6 xc:red pic.png && pandoc in.md -o pandoc.docx && pandoc in.md -o pandoc.odt"
             " && cp /usr/lib/python3/dist-packages/docx/templates/default.docx python-docx.docx"

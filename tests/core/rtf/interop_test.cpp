@@ -11,6 +11,7 @@
 #include "core/text/utf8.hpp"
 #include "tests/core/rtf/rtf_support.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/words.hpp"
@@ -42,15 +43,9 @@ using test_support::words;
 
 class Interop : public testing::Test {
 protected:
-    // Converts with a private profile, as concurrent conversions need; the output path, or empty.
+    // The output path, or empty.
     fs::path soffice(const fs::path& input, const std::string& filter, const std::string& extension) {
-        std::string command = "soffice -env:UserInstallation=file://" + (m_dir / "profile").string() +
-                              " --headless --convert-to '" + filter + "' --outdir '" + (m_dir / "out").string() +
-                              "' '" + input.string() + "'";
-        test_support::shell(command);
-        fs::path out = m_dir / "out" / input.stem();
-        out += "." + extension;
-        return fs::exists(out) ? out : fs::path();
+        return test_support::soffice_convert(m_dir.path(), input, filter, extension, m_dir / "out").value_or(fs::path());
     }
     std::string office_text(const fs::path& rtf) {
         fs::path txt = soffice(rtf, "txt:Text (encoded):UTF8", "txt");
