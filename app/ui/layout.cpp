@@ -16,6 +16,8 @@ struct OpenCard {
     float margin;
     ImVec2 origin;
     float width;
+    float region_right; // the window's own content edge, restored by end_card
+    float work_right;
 };
 std::vector<OpenCard> open_cards;
 
@@ -183,7 +185,11 @@ void end_bounded_child() {
 
 void begin_card(Ui& ui, std::string_view id, const CardStyle& style) {
     float margin = ui.px(style.margin);
-    OpenCard card{std::string(id), style, margin, ImGui::GetCursorScreenPos(), ImGui::GetContentRegionAvail().x};
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    OpenCard card{std::string(id), style, margin, ImGui::GetCursorScreenPos(), ImGui::GetContentRegionAvail().x,
+                  window->ContentRegionRect.Max.x, window->WorkRect.Max.x};
+    // Content sees the card's inner width as its available width.
+    window->ContentRegionRect.Max.x = window->WorkRect.Max.x = card.origin.x + card.width - margin;
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->ChannelsSplit(2);
     list->ChannelsSetCurrent(1);
@@ -197,6 +203,9 @@ void begin_card(Ui& ui, std::string_view id, const CardStyle& style) {
 void end_card(Ui& ui) {
     OpenCard card = std::move(open_cards.back());
     open_cards.pop_back();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->ContentRegionRect.Max.x = card.region_right;
+    window->WorkRect.Max.x = card.work_right;
     ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
     ImGui::EndGroup();

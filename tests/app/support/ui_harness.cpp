@@ -24,6 +24,15 @@ SharedFonts& shared() {
 
 } // namespace
 
+bool drawn_in(ImDrawData* data, const ui::ProbeRect& rect, ImU32 colour) {
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (v.col == colour && v.pos.x >= rect.x0 - 1 && v.pos.x <= rect.x1 + 1 && v.pos.y >= rect.y0 - 1 &&
+                v.pos.y <= rect.y1 + 1)
+                return true;
+    return false;
+}
+
 std::vector<std::filesystem::path> FakeDialogs::next(const platform::DialogSpec& spec) {
     shown.push_back(spec);
     if (answers.empty()) return {};

@@ -79,6 +79,10 @@ public:
     FakeOpener file_opener;
 };
 
+// Whether the last frame drew a vertex of this colour inside the rectangle
+// (with a pixel of slack).
+bool drawn_in(ImDrawData* data, const ui::ProbeRect& rect, ImU32 colour);
+
 class UiHarness {
 public:
     using Scene = std::function<void(ui::Ui&)>;

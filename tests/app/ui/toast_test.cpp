@@ -16,16 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether a vertex of this colour lies in the probe's rectangle.
-bool drawn_in(ImDrawData* data, const ui::ProbeRect& rect, ImU32 colour) {
-    for (int l = 0; l < data->CmdListsCount; ++l)
-        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
-            if (v.col == colour && v.pos.x >= rect.x0 - 1 && v.pos.x <= rect.x1 + 1 && v.pos.y >= rect.y0 - 1 &&
-                v.pos.y <= rect.y1 + 1)
-                return true;
-    return false;
-}
-
 TEST(Toasts, GoAtTheFirstFrameAtOrAfterSixSeconds) {
     testing::UiHarness harness;
     Toasts toasts(harness.clock());
@@ -115,9 +105,9 @@ TEST(Toasts, ErrorRedInBothThemesAndInfoFollowsTheAccent) {
         ASSERT_TRUE(info && error);
         EXPECT_EQ(info->label, "\uE2CE");
         EXPECT_EQ(error->label, "\uE4E2");
-        EXPECT_TRUE(drawn_in(harness.draw_data(), error->rect, IM_COL32(220, 38, 38, 255))) << "dark " << dark;
-        EXPECT_TRUE(drawn_in(harness.draw_data(), info->rect, packed(theme::accent(dark)))) << "dark " << dark;
-        EXPECT_FALSE(drawn_in(harness.draw_data(), info->rect, packed(theme::accent(!dark)))) << "dark " << dark;
+        EXPECT_TRUE(testing::drawn_in(harness.draw_data(), error->rect, IM_COL32(220, 38, 38, 255))) << "dark " << dark;
+        EXPECT_TRUE(testing::drawn_in(harness.draw_data(), info->rect, packed(theme::accent(dark)))) << "dark " << dark;
+        EXPECT_FALSE(testing::drawn_in(harness.draw_data(), info->rect, packed(theme::accent(!dark)))) << "dark " << dark;
     }
 }
 
