@@ -269,6 +269,21 @@ public:
     void touch(std::size_t index);
     void refresh_all();
 
+    // A new 16:9 deck from the built-in template parts, with one title slide.
+    static Result<Presentation> blank();
+    // A slide with one empty placeholder per content placeholder of the
+    // layout, after slide `after` (at the front without it); its index.
+    Result<std::size_t> add_slide(std::optional<std::size_t> after, std::size_t layout);
+    Result<void> insert_entry(std::size_t index, std::string part, xml::Element slide_root,
+                              opc::Relationships slide_relationships, std::optional<Notes> notes);
+    Result<std::uint32_t> next_slide_id() const;
+    Result<void> move_slide(std::size_t from, std::size_t to);
+    Result<void> delete_slide(std::size_t index);
+    // Copies the slide with its notes and the parts it owns alone; the new index.
+    Result<std::size_t> duplicate_slide(std::size_t index);
+    Result<opc::Relationships> copy_relationships(const opc::Relationships& source, std::string_view new_part,
+                                                  std::map<std::string, std::string, std::less<>>& renames);
+
     bool has_changes() const;
     std::string ensure_r_prefix();
     // Verified bytes of the presentation as edited; never changes it.
@@ -279,6 +294,8 @@ private:
     static Result<Presentation> load_package(package::Package package);
     Result<void> load_slides();
     const LayoutEntry* layout_of(const SlideEntry& entry) const;
+    Result<void> unlink_elsewhere(const std::vector<std::string>& removed);
+    Result<SlideEntry> duplicate_entry(const SlideEntry& source);
 };
 
 CoreError error(std::string_view message);

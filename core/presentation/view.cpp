@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/presentation/edit.hpp"
 #include "core/presentation/presentation.hpp"
 
 namespace core::document::presentation {
@@ -32,14 +33,6 @@ struct Output {
     std::vector<table::SlideTable> tables;
     std::vector<edit::SlideItem> items;
 };
-
-std::int64_t saturate(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);
-    if (rounded >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-    if (rounded <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(rounded);
-}
 
 Frame map(const GroupTransform& t, const Frame& f) {
     return Frame{saturate((static_cast<double>(f.x) - static_cast<double>(t.child_x)) * t.scale_x +

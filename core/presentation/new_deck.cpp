@@ -1,0 +1,90 @@
+// New presentations from the built-in template parts, and new slides from a
+// layout's content placeholders.
+#include <array>
+
+#include <fmt/format.h>
+
+#include "core/package/xml.hpp"
+#include "core/presentation/edit.hpp"
+#include "core/presentation/presentation.hpp"
+#include "core/presentation/template_parts.hpp"
+
+namespace core::document::presentation {
+
+namespace {
+
+constexpr std::string_view layout_type =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout";
+constexpr std::string_view slide_content_type =
+    "application/vnd.openxmlformats-officedocument.presentationml.slide+xml";
+
+const xml::Element* placeholder(const xml::Element& shape) {
+    for (const xml::Element& child : shape.elements()) {
+        if (!child.local().starts_with("nv")) continue;
+        const xml::Element* nv_pr = child.child("nvPr");
+        return nv_pr == nullptr ? nullptr : nv_pr->child("ph");
+    }
+    return nullptr;
+}
+
+xml::Element placeholder_shape(const xml::Element& ph, std::uint32_t id, std::string_view name) {
+    xml::Element copied("p:ph");
+    for (std::string_view attribute : {"type", "orient", "sz", "idx"})
+        if (auto value = ph.attr(attribute)) copied.set_attr(attribute, *value);
+    return xml::Element("p:sp")
+        .with_child(xml::Element("p:nvSpPr")
+                        .with_child(xml::Element("p:cNvPr").with_attr("id", std::to_string(id)).with_attr("name", name))
+                        .with_child(xml::Element("p:cNvSpPr").with_child(xml::Element("a:spLocks").with_attr("noGrp", "1")))
+                        .with_child(xml::Element("p:nvPr").with_child(std::move(copied))))
+        .with_child(xml::Element("p:spPr"))
+        .with_child(empty_text_body("p", "a"));
+}
+
+// The layout's own content placeholders, as empty shapes of a new slide.
+void copy_placeholders(const xml::Element& layout_root, xml::Element& tree) {
+    const xml::Element* layout_tree = shape_tree(layout_root);
+    if (layout_tree == nullptr) return;
+    std::uint32_t id = next_shape_id(tree);
+    for (const xml::Element& shape : layout_tree->elements()) {
+        if (!shape.is("sp")) continue;
+        const xml::Element* ph = placeholder(shape);
+        if (ph == nullptr) continue;
+        const std::string_view type = ph->attr("type").value_or("");
+        if (type == "sldNum" || type == "ftr" || type == "dt") continue;
+        const xml::Element* c_nv_pr = shape.find("cNvPr");
+        const std::string_view name = c_nv_pr == nullptr ? "" : c_nv_pr->attr("name").value_or("");
+        tree.push(placeholder_shape(*ph, id++, name));
+    }
+}
+
+} // namespace
+
+Result<Presentation> Presentation::blank() {
+    package::Package package;
+    for (const templates::BlankPart& part : templates::blank_parts())
+        package.put(part.part, std::string(templates::file(part.file)));
+    auto presentation = TRY(load(std::move(package)));
+    TRY(presentation.add_slide(std::nullopt, 0));
+    return presentation;
+}
+
+Result<std::size_t> Presentation::add_slide(std::optional<std::size_t> after, std::size_t layout) {
+    const std::size_t index = after ? std::min(*after + 1, slides.size()) : 0;
+    if (layout >= layout_entries.size()) return fail(error(fmt::format("no layout {}", layout)));
+    TRY(next_slide_id());
+    const LayoutEntry source = layout_entries[layout];
+    auto slide_root = TRY(xml::parse(templates::file("slide.xml")));
+    xml::Element* tree = shape_tree(slide_root);
+    if (tree == nullptr) return fail(error("slide template has no shape tree"));
+    copy_placeholders(source.root, *tree);
+
+    std::string part = package.unique_name("ppt/slides/slide", "xml");
+    package.put(part, xml::serialize(slide_root));
+    content_types.ensure_override(part, slide_content_type);
+    auto rels = opc::Relationships::empty(part);
+    rels.add_part(layout_type, source.part);
+    TRY(insert_entry(index, std::move(part), std::move(slide_root), std::move(rels), std::nullopt));
+    return index;
+}
+
+} // namespace core::document::presentation
