@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/pptx_script.hpp"
 #include "core/presentation/presentation.hpp"
 
 namespace cli {
@@ -11,7 +12,8 @@ namespace {
 
 namespace pres = core::document::presentation;
 
-constexpr std::string_view usage_text = "pptx dump FILE | issues FILE | resave IN OUT";
+constexpr std::string_view usage_text =
+    "pptx dump FILE | issues FILE | resave IN OUT | new OUT | edit IN OUT --script EDITS.jsonl";
 
 nlohmann::json frame_json(const std::optional<pres::Frame>& frame) {
     if (!frame) return nullptr;
@@ -79,6 +81,8 @@ nlohmann::json slide_json(const pres::Slide& slide) {
 int run_pptx(Args args) {
     if (args.size() < 2) return usage(usage_text);
     const std::string& name = args[0];
+    if (name == "new" && args.size() == 2) return run_pptx_new(args.subspan(1));
+    if (name == "edit" && args.size() == 5 && args[3] == "--script") return run_pptx_edit(args.subspan(1));
     if (name == "resave" && args.size() == 3) {
         auto presentation = pres::Presentation::open(args[1]);
         if (!presentation) return report(presentation.error());
@@ -108,7 +112,7 @@ int run_pptx(Args args) {
     return usage(usage_text);
 }
 
-const CommandRegistrar registrar{{"pptx", "inspect and resave PPTX presentations", &run_pptx}};
+const CommandRegistrar registrar{{"pptx", "inspect, create, edit and resave PPTX presentations", &run_pptx}};
 
 } // namespace
 } // namespace cli

@@ -1,0 +1,68 @@
+#include "cli/pptx_script.hpp"
+
+#include <fstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/presentation/presentation.hpp"
+
+namespace cli {
+namespace {
+
+namespace pres = core::document::presentation;
+using core::Result;
+
+std::size_t index_of(const nlohmann::json& line, const char* key) { return line.at(key).get<std::size_t>(); }
+
+Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
+    const std::string op = line.at("op").get<std::string>();
+    if (op == "add-slide") {
+        std::optional<std::size_t> after;
+        if (line.contains("after") && !line["after"].is_null()) after = index_of(line, "after");
+        TRY(p.add_slide(after, line.value("layout", std::size_t{0})));
+        return {};
+    }
+    if (op == "move-slide") return p.move_slide(index_of(line, "from"), index_of(line, "to"));
+    if (op == "delete-slide") return p.delete_slide(index_of(line, "slide"));
+    if (op == "duplicate-slide") {
+        TRY(p.duplicate_slide(index_of(line, "slide")));
+        return {};
+    }
+    return core::fail(core::CoreError::convert(fmt::format("edit script: unknown edit \"{}\"", op)));
+}
+
+} // namespace
+
+int run_pptx_new(Args args) {
+    auto p = pres::Presentation::blank();
+    if (!p) return report(p.error());
+    if (auto saved = p->save(args[0]); !saved) return report(saved.error());
+    return 0;
+}
+
+int run_pptx_edit(Args args) {
+    auto p = pres::Presentation::open(args[0]);
+    if (!p) return report(p.error());
+    std::ifstream script(args[3]);
+    if (!script) return report(core::CoreError::io(args[3], std::make_error_code(std::errc::no_such_file_or_directory)));
+    std::size_t number = 0;
+    for (std::string text; std::getline(script, text);) {
+        ++number;
+        if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+        Result<void> done;
+        try {
+            done = apply_edit(*p, nlohmann::json::parse(text));
+        } catch (const nlohmann::json::exception& failure) {
+            done = core::fail(core::CoreError::convert(fmt::format("edit script: {}", failure.what())));
+        }
+        if (!done) {
+            fmt::print(stderr, "line {}: ", number);
+            return report(done.error());
+        }
+    }
+    if (auto saved = p->save(args[1]); !saved) return report(saved.error());
+    return 0;
+}
+
+} // namespace cli
