@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/package/xml.hpp"
@@ -30,7 +34,9 @@ TEST(PresentationIssues, BrokenPackages) {
     d.parts["ppt/foo/_rels/broken.xml.rels"] = "<Relationships";
     d.overrides += "<Override PartName=\"/PPT/Slides/Slide1.xml\" ContentType=\"x\"/>"
                    "<Override PartName=\"/ppt/slides/slide9.xml\" ContentType=\"x\"/>";
-    const Presentation p = load(d.zip());
+    // One build of the zip: its entries carry the time they were made.
+    const std::string zip = d.zip();
+    const Presentation p = load(zip);
     const std::set<std::string, std::less<>> expected = {
         "content type for missing ppt/slides/slide9.xml",
         "no content type for ppt/media.d/file",
@@ -46,7 +52,7 @@ TEST(PresentationIssues, BrokenPackages) {
     // Issues the file had from the start do not stop a save.
     auto bytes = p.to_bytes();
     ASSERT_TRUE(bytes) << bytes.error().text();
-    EXPECT_EQ(*bytes, d.zip());
+    EXPECT_EQ(*bytes, zip);
 }
 
 TEST(PresentationSave, UneditedFileIsCopiedRaw) {
@@ -92,6 +98,31 @@ TEST(PresentationSave, ChangedSlideIsTheOnlyRewrittenPart) {
     EXPECT_FALSE(p.has_changes());
     EXPECT_EQ(p.views[1].shapes.at(0).text(), "Changed");
     EXPECT_EQ(test_support::read_file(dir / "out.pptx"), *bytes);
+}
+
+TEST(PresentationSave, ReplacesTheFileThroughAFreshSibling) {
+    deck::Deck d;
+    d.add_slide(1, body);
+    Presentation p = load(d.zip());
+    p.slides[0].root.find("t")->children = {xml::Text{"Saved"}};
+    p.touch(0);
+    test_support::TempDir dir;
+    const auto target = dir / "deck.pptx";
+    test_support::write_file(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    // A name planted where a fixed temporary name would go redirects nothing.
+    test_support::write_file(dir / "victim", "keep");
+    std::filesystem::create_symlink(dir / "victim", dir / "deck.pptx.part");
+    ASSERT_TRUE(p.save(target));
+    EXPECT_EQ(test_support::read_file(dir / "victim"), "keep");
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"deck.pptx", "deck.pptx.part", "victim"}));
+    EXPECT_EQ(load(test_support::read_file(target)).views[0].shapes[0].text(), "Saved");
 }
 
 TEST(PresentationSave, RefusesNewInconsistencies) {
