@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/document/io.hpp"
+#include "core/disk/replace_file.hpp"
 #include "core/package/part_names.hpp"
 #include "core/package/xml.hpp"
 #include "core/presentation/presentation.hpp"
@@ -156,7 +156,7 @@ Result<std::string> Presentation::to_bytes() const {
 
 Result<void> Presentation::save(const std::filesystem::path& path) {
     auto bytes = TRY(to_bytes());
-    TRY(document::write_atomically(path, std::as_bytes(std::span(bytes.data(), bytes.size()))));
+    TRY(disk::replace_file(path, std::as_bytes(std::span(bytes.data(), bytes.size()))));
     *this = TRY(from_bytes(bytes));
     return {};
 }

@@ -1,15 +1,12 @@
 #include "core/workbook/workbook.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 
 #include <fmt/format.h>
 
-#include "core/platform/platform.hpp"
+#include "core/disk/replace_file.hpp"
 #include "core/workbook/names.hpp"
 
 namespace core::workbook {
@@ -30,45 +27,6 @@ Result<std::vector<std::byte>> read_file(const std::filesystem::path& path) {
     return bytes;
 }
 
-std::string random_suffix() {
-    static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::byte random[6];
-    platform::os_random(random);
-    std::string out;
-    for (std::byte b : random)
-        out += alphabet[std::to_integer<std::size_t>(b) % alphabet.size()];
-    return out;
-}
-
-// Exclusively created, never through a link; `path` names it.
-Result<int> create_sibling(const std::filesystem::path& directory, std::filesystem::path& path) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        path = directory / (".tmp" + random_suffix());
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    return fail(CoreError::io_errno(directory));
-}
-
-Result<void> write_all(int fd, std::span<const std::byte> bytes, const std::filesystem::path& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(CoreError::io_errno(path));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail(CoreError::io_errno(path));
-    return {};
-}
-
 } // namespace
 
 Result<Workbook> Workbook::open(const std::filesystem::path& path) {
@@ -84,25 +42,7 @@ Result<Workbook> Workbook::blank() {
 Result<void> Workbook::save(const std::filesystem::path& target) {
     std::vector<std::byte> bytes = TRY(to_bytes());
     Workbook saved = TRY(from_bytes(bytes));
-    std::filesystem::path directory = target.parent_path();
-    if (directory.empty())
-        directory = ".";
-    std::filesystem::path temporary;
-    const int fd = TRY(create_sibling(directory, temporary));
-    auto written = write_all(fd, bytes, temporary);
-    if (::close(fd) != 0 && written)
-        written = fail(CoreError::io_errno(temporary));
-    if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return written;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        auto error = CoreError::io_errno(target);
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return fail(std::move(error));
-    }
+    TRY(disk::replace_file(target, bytes));
     *this = std::move(saved);
     return {};
 }

@@ -1,0 +1,91 @@
+#include "core/disk/replace_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "core/platform/platform.hpp"
+#include "core/platform/unique_fd.hpp"
+
+namespace core::disk {
+namespace {
+
+using platform::UniqueFd;
+
+std::string random_suffix() {
+    static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::byte random[6];
+    platform::os_random(random);
+    std::string out;
+    for (std::byte b : random)
+        out += alphabet[std::to_integer<std::size_t>(b) % alphabet.size()];
+    return out;
+}
+
+Result<int> create_sibling(const std::filesystem::path& directory, std::filesystem::path& path) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path = directory / (".tmp" + random_suffix());
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    return fail(CoreError::io_errno(directory));
+}
+
+Result<void> write_all(int fd, std::span<const std::byte> bytes, const std::filesystem::path& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(CoreError::io_errno(path));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+Result<void> fill(int fd, const std::filesystem::path& target, std::span<const std::byte> bytes,
+                  const std::filesystem::path& path) {
+    // Only the permission bits: a new file keeps what the umask gave it.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return fail(CoreError::io_errno(path));
+    TRY(write_all(fd, bytes, path));
+    if (::fsync(fd) != 0)
+        return fail(CoreError::io_errno(path));
+    return {};
+}
+
+} // namespace
+
+Result<void> replace_file(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+    std::filesystem::path directory = target.parent_path();
+    if (directory.empty())
+        directory = ".";
+    std::filesystem::path temporary;
+    const int fd = TRY(create_sibling(directory, temporary));
+    auto done = fill(fd, target, bytes, temporary);
+    if (::close(fd) != 0 && done)
+        done = fail(CoreError::io_errno(temporary));
+    if (done && ::rename(temporary.c_str(), target.c_str()) != 0)
+        done = fail(CoreError::io_errno(target));
+    if (!done) {
+        ::unlink(temporary.c_str());
+        return done;
+    }
+    // The rename itself lasts only once the folder is on disk too.
+    if (UniqueFd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+        ::fsync(folder.get());
+    return {};
+}
+
+} // namespace core::disk
