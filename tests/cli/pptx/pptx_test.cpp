@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/package/xml_element.hpp"
+#include "core/presentation/presentation.hpp"
+#include "core/presentation/runs.hpp"
+#include "tests/core/presentation/deck_fixture.hpp"
 #include "tests/support/cli.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
@@ -14,6 +18,18 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace {
+
+namespace presentation = core::document::presentation;
+namespace xml = core::document::xml;
+
+// The first paragraph below `element` whose text is `text`.
+xml::Element* paragraph_with(xml::Element& element, const std::string& text) {
+    for (xml::Element& child : element.elements_mut()) {
+        if (child.is("p") && presentation::runs::paragraph_text(child) == text) return &child;
+        if (xml::Element* found = paragraph_with(child, text)) return found;
+    }
+    return nullptr;
+}
 
 // List bullets are drawn, not text of the slide: only words with a letter or
 // digit count (the fixtures' words are ASCII).
@@ -82,6 +98,44 @@ TEST_F(PptxCli, LibreOfficeDeck) {
     EXPECT_EQ(test_support::run_cli("pptx issues '" + (dir / "deck.pptx").string() + "'").out, "");
 }
 
+// A title rewritten through the run editor touches nothing but its slide,
+// and LibreOffice shows the new words.
+TEST_F(PptxCli, OneRunRewrittenAndSaved) {
+    std::filesystem::copy_file(RAVILO_SOURCE_DIR "/tests/cli/pptx/deck.fodp", dir / "deck.fodp");
+    ASSERT_EQ(soffice("--convert-to pptx deck.fodp"), 0);
+    auto deck = presentation::Presentation::open(dir / "deck.pptx");
+    ASSERT_TRUE(deck) << deck.error().text();
+    xml::Element* title = paragraph_with(deck->slides[0].root, "Quarterly harvest report");
+    ASSERT_NE(title, nullptr);
+    presentation::runs::write_paragraph(*title, "Quarterly grain harvest report");
+    deck->touch(0);
+    const auto edited = deck->views;
+    ASSERT_TRUE(deck->save(dir / "edited.pptx"));
+
+    const auto before = test_support::stored_entries(test_support::read_file(dir / "deck.pptx"));
+    const std::string saved = test_support::read_file(dir / "edited.pptx");
+    const auto after = test_support::stored_entries(saved);
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        ASSERT_EQ(before[i].name, after[i].name);
+        if (before[i] == after[i]) continue;
+        EXPECT_EQ(after[i].name, "ppt/slides/slide1.xml");
+        test_support::write_file(dir / "written.xml", test_support::entry_data(saved, after[i].name));
+        EXPECT_TRUE(test_support::succeeds("xmllint --noout '" + (dir / "written.xml").string() + "'")) << after[i].name;
+    }
+
+    auto reloaded = presentation::Presentation::open(dir / "edited.pptx");
+    ASSERT_TRUE(reloaded) << reloaded.error().text();
+    ASSERT_EQ(reloaded->views.size(), edited.size());
+    for (std::size_t i = 0; i < edited.size(); ++i)
+        EXPECT_EQ(presentation::slide_signature(reloaded->views[i]), presentation::slide_signature(edited[i]));
+    EXPECT_EQ(reloaded->views[0].shapes.at(0).text(), "Quarterly grain harvest report");
+
+    ASSERT_EQ(soffice("--convert-to pdf edited.pptx"), 0);
+    const auto page = test_support::shell("pdftotext -f 1 -l 1 '" + (dir / "edited.pdf").string() + "' -");
+    EXPECT_NE(page.find("Quarterly grain harvest report"), std::string::npos) << page;
+}
+
 TEST_F(PptxCli, PandocDeck) {
     test_support::write_file(dir / "talk.md", "# First slide\n\n- one\n- two\n    - deeper\n\n# Second\n\nSome text here\n\n"
                                               "::: notes\nspeaker words\n:::\n");
@@ -93,6 +147,24 @@ TEST_F(PptxCli, PandocDeck) {
     EXPECT_EQ(slides[0]["items"][0]["size"], 33.0);
     expect_words_match_pdf("talk.pptx");
     expect_resave_identical("talk.pptx");
+}
+
+TEST_F(PptxCli, IssuesOfABrokenDeckInByteOrder) {
+    deck::Deck d;
+    d.add_slide(1, deck::sp("T", "", "", deck::para("Hi")),
+                deck::rel("rId2", "slide", "slide9.xml") + deck::rel("rId3", "image", "../media/gone.png"));
+    d.parts["ppt/orphan.bin"] = "x";
+    d.parts["ppt/Media/b.PNG"] = "x";
+    d.parts["ppt/slides/_rels/broken.xml.rels"] = "<Relationships";
+    d.overrides += "<Override PartName=\"/ppt/slides/slide7.xml\" ContentType=\"x\"/>";
+    test_support::write_file(dir / "broken.pptx", d.zip());
+    const auto run = test_support::run_cli("pptx issues '" + (dir / "broken.pptx").string() + "'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "content type for missing ppt/slides/slide7.xml\n"
+                       "no content type for ppt/orphan.bin\n"
+                       "ppt/slides/_rels/slide1.xml.rels points to missing ppt/media/gone.png\n"
+                       "ppt/slides/_rels/slide1.xml.rels points to missing ppt/slides/slide9.xml\n"
+                       "unreadable ppt/slides/_rels/broken.xml.rels\n");
 }
 
 TEST_F(PptxCli, HostileFiles) {
