@@ -103,17 +103,7 @@ void ratios(benchmark::State& state) {
     fs::remove_all(files().folder, ignored);
 }
 
-// LibreOffice's first run builds its profile: once untimed.
-void soffice_warm_up(benchmark::State& state) {
-    const auto& f = files();
-    auto command = "soffice -env:UserInstallation=file://" + (f.folder / "profile").string() +
-                   " --headless --terminate_after_init >/dev/null 2>&1";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("soffice is not available");
-        state.SetIterationTime(0);
-    }
-}
+void soffice_warm_up(benchmark::State& state) { bench::soffice_warm_up(state, files().folder / "profile"); }
 
 BENCHMARK(ravilo_cli_doc_pdf)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(soffice_warm_up)->UseManualTime()->Iterations(1);

@@ -80,4 +80,16 @@ inline void program(benchmark::State& state, const std::string& name, const std:
     report(state, name, runs);
 }
 
+// The body of a row that runs LibreOffice once, untimed, so that its first
+// run, which builds the profile under `profile`, counts in no timed row.
+inline void soffice_warm_up(benchmark::State& state, const std::filesystem::path& profile) {
+    auto command = "soffice -env:UserInstallation=file://" + profile.string() +
+                   " --headless --terminate_after_init >/dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("soffice is not available");
+        state.SetIterationTime(0);
+    }
+}
+
 } // namespace bench
