@@ -284,6 +284,17 @@ public:
     Result<opc::Relationships> copy_relationships(const opc::Relationships& source, std::string_view new_part,
                                                   std::map<std::string, std::string, std::less<>>& renames);
 
+    // Moves and resizes item `item` of the slide view; a table's grid scales along.
+    Result<void> set_frame(std::size_t slide, std::size_t item, const Frame& frame);
+    // Each insert gives the new item's index in the slide view's items.
+    Result<std::size_t> insert_shape(std::size_t slide, edit::Geometry geometry);
+    Result<std::size_t> insert_text_box(std::size_t slide);
+    // PNG or JPEG bytes, stored as a new media part.
+    Result<std::size_t> insert_image(std::size_t slide, std::string_view bytes);
+    Result<void> delete_item(std::size_t slide, std::size_t item);
+    Result<std::size_t> insert_element(std::size_t slide, xml::Element element);
+    Result<std::uint32_t> next_id(std::size_t slide) const;
+
     bool has_changes() const;
     std::string ensure_r_prefix();
     // Verified bytes of the presentation as edited; never changes it.
