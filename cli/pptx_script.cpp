@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/document/io.hpp"
 #include "core/presentation/presentation.hpp"
 
 namespace cli {
@@ -14,6 +15,14 @@ namespace pres = core::document::presentation;
 using core::Result;
 
 std::size_t index_of(const nlohmann::json& line, const char* key) { return line.at(key).get<std::size_t>(); }
+
+pres::edit::Geometry geometry_of(std::string_view name) {
+    if (name == "rectangle") return pres::edit::Geometry::Rectangle;
+    if (name == "rounded") return pres::edit::Geometry::Rounded;
+    if (name == "ellipse") return pres::edit::Geometry::Ellipse;
+    if (name == "arrow") return pres::edit::Geometry::Arrow;
+    return pres::edit::Geometry::Other;
+}
 
 Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
     const std::string op = line.at("op").get<std::string>();
@@ -29,6 +38,27 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
         TRY(p.duplicate_slide(index_of(line, "slide")));
         return {};
     }
+    if (op == "set-frame") {
+        const auto& f = line.at("frame");
+        const pres::Frame frame{f.at("x").get<std::int64_t>(), f.at("y").get<std::int64_t>(),
+                                f.at("cx").get<std::int64_t>(), f.at("cy").get<std::int64_t>()};
+        return p.set_frame(index_of(line, "slide"), index_of(line, "item"), frame);
+    }
+    if (op == "insert-shape") {
+        TRY(p.insert_shape(index_of(line, "slide"), geometry_of(line.at("geometry").get<std::string>())));
+        return {};
+    }
+    if (op == "insert-text-box") {
+        TRY(p.insert_text_box(index_of(line, "slide")));
+        return {};
+    }
+    if (op == "insert-image") {
+        const auto bytes = TRY(core::document::read_file(line.at("file").get<std::string>()));
+        TRY(p.insert_image(index_of(line, "slide"),
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        return {};
+    }
+    if (op == "delete-item") return p.delete_item(index_of(line, "slide"), index_of(line, "item"));
     return core::fail(core::CoreError::convert(fmt::format("edit script: unknown edit \"{}\"", op)));
 }
 

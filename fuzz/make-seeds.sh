@@ -45,6 +45,8 @@ seed docx_pdf "${docx[@]}"
 seed package "${docx[@]}" pandoc.odt report.odt deck.pptx deck.odp book.xlsx book.ods
 seed xlsx book.xlsx
 seed pptx deck.pptx
+mkdir -p "$out/pptx_image"
+unzip -qq -j -o deck.pptx 'ppt/media/*' -d "$out/pptx_image"
 
 # Every XML part of those packages, one seed each.
 mkdir -p parts "$out/xml"

@@ -5,6 +5,7 @@
 
 #include "tests/support/cli.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -27,14 +28,11 @@ protected:
         return nlohmann::json::parse(run.out, nullptr, false);
     }
 
-    // LibreOffice's PDF of the file; its path.
-    std::string pdf_of(const std::string& file) {
-        const int status = test_support::run_in(dir.path(), "soffice -env:UserInstallation=file://" +
-                                                                (dir / "profile").string() +
-                                                                " --headless --convert-to pdf " + path(file) +
-                                                                " >/dev/null 2>&1");
-        EXPECT_EQ(status, 0);
-        return (dir / file).replace_extension(".pdf").string();
+    // LibreOffice's conversion of the file; empty when it failed.
+    std::string converted(const std::string& file, const std::string& filter, const std::string& extension) {
+        auto out = test_support::soffice_convert(dir.path(), dir / file, filter, extension);
+        EXPECT_TRUE(out) << file << " to " << filter;
+        return out ? out->string() : std::string();
     }
 };
 
@@ -54,7 +52,7 @@ TEST_F(PptxEditCli, NewDeckWithTwoMoreLayouts) {
         EXPECT_EQ(slides[i]["items"].size(), 2u);
     }
     EXPECT_EQ(slides[1]["items"][1]["name"], "Content Placeholder 2");
-    const std::string info = test_support::shell("pdfinfo '" + pdf_of("b.pptx") + "'");
+    const std::string info = test_support::shell("pdfinfo '" + converted("b.pptx", "pdf", ".pdf") + "'");
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       960.009 x 540 pts"), std::string::npos) << info;
 }
