@@ -26,14 +26,15 @@ struct Files {
     fs::path cli;
 };
 
-// About 45 lines of 11-point text fill an A4 page; 300 such pages.
+// Each round (a heading, 14 long paragraphs, a list and a table) fills about
+// one and a half A4 pages, so 200 rounds make 300 pages.
 constexpr const char* make_docx = R"(import sys
 from docx import Document
 document = Document()
 sentence = ("O\u2018zbekiston Respublikasi hisobot matni, \u040e\u0437\u0431\u0435\u043a\u0438\u0441\u0442\u043e\u043d "
             "\u0420\u0435\u0441\u043f\u0443\u0431\u043b\u0438\u043a\u0430\u0441\u0438 \u04b3\u0438\u0441\u043e\u0431\u043e\u0442 "
             "\u043c\u0430\u0442\u043d\u0438, the report of the work done this year.")
-for page in range(300):
+for page in range(200):
     document.add_heading(f"Bob {page + 1}", level=1)
     for line in range(14):
         document.add_paragraph(f"{page * 14 + line + 1}. {sentence} {sentence}")
