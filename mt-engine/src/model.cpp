@@ -93,8 +93,13 @@ void Model::init_backends(const mt_load_params& params) {
     backends.cpu = ggml_backend_cpu_init();
     if (!backends.cpu)
         raise("cpu backend unavailable");
-    if (params.n_threads > 0)
-        ggml_backend_cpu_set_n_threads(backends.cpu, params.n_threads);
+    const int threads = params.n_threads > 0 ? params.n_threads : GGML_DEFAULT_N_THREADS;
+    ggml_backend_cpu_set_n_threads(backends.cpu, threads);
+    ggml_threadpool_params pool = ggml_threadpool_params_default(threads);
+    backends.threadpool = ggml_threadpool_new(&pool);
+    if (!backends.threadpool)
+        raise("cannot start the cpu threads");
+    ggml_backend_cpu_set_threadpool(backends.cpu, backends.threadpool);
     backends.primary = backends.cpu;
     if (params.backend == 0) {
         std::vector<enum ggml_backend_dev_type> types;

@@ -28,6 +28,7 @@ Session::Session(const Model& model) : m_model(&model) {
     const bool f32_weights = model.decoder.front().self_attn.q.weight->type == GGML_TYPE_F32;
     m_cache_type = model.flash_attn || !f32_weights ? GGML_TYPE_F16 : GGML_TYPE_F32;
     m_mask_type = model.flash_attn ? GGML_TYPE_F16 : GGML_TYPE_F32;
+    m_transposed_values = !model.flash_attn;
 }
 
 Session::~Session() {
@@ -40,7 +41,7 @@ std::int32_t Session::initial_capacity(std::int32_t longest, std::int32_t limit)
 }
 
 void Session::StateBuffer::allocate(ggml_backend_t backend, ggml_type type, std::size_t layers, std::int64_t ne0,
-                                    std::int64_t ne1, std::int64_t ne2) {
+                                    std::int64_t ne1, std::int64_t ne2, bool transposed_values) {
     buffer.reset();
     ctx.reset();
     keys.clear();
@@ -53,7 +54,8 @@ void Session::StateBuffer::allocate(ggml_backend_t backend, ggml_type type, std:
         raise("cannot allocate decoder state");
     for (std::size_t l = 0; l < layers; ++l) {
         keys.push_back(ggml_new_tensor_3d(ctx.get(), type, ne0, ne1, ne2));
-        values.push_back(ggml_new_tensor_3d(ctx.get(), type, ne0, ne1, ne2));
+        values.push_back(transposed_values ? ggml_new_tensor_3d(ctx.get(), type, ne1, ne0, ne2)
+                                           : ggml_new_tensor_3d(ctx.get(), type, ne0, ne1, ne2));
     }
     buffer.reset(ggml_backend_alloc_ctx_tensors(ctx.get(), backend));
     if (!buffer)
@@ -120,7 +122,7 @@ ggml_tensor* Session::heads(ggml_context* ctx, ggml_tensor* x, std::int64_t head
 }
 
 ggml_tensor* Session::attend(ggml_context* ctx, ggml_tensor* q, ggml_tensor* k, ggml_tensor* v, ggml_tensor* mask,
-                             std::int64_t a, std::int64_t b) const {
+                             std::int64_t a, std::int64_t b, bool v_transposed) const {
     const std::int64_t d = m_model->hparams.d_model;
     const float scale = 1.0f / std::sqrt(static_cast<float>(q->ne[0]));
     if (m_model->flash_attn) {
@@ -133,8 +135,11 @@ ggml_tensor* Session::attend(ggml_context* ctx, ggml_tensor* q, ggml_tensor* k, 
         return ggml_reshape_3d(ctx, out, d, a, b);
     }
     ggml_tensor* scores = ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, k, q), mask, scale, 0.0f);
-    ggml_tensor* vt = ggml_cont(ctx, ggml_permute(ctx, v, 1, 0, 2, 3));
-    ggml_tensor* out = ggml_cont(ctx, ggml_permute(ctx, ggml_mul_mat(ctx, vt, scores), 0, 2, 1, 3));
+    ggml_tensor* vt = v_transposed ? v : ggml_cont(ctx, ggml_permute(ctx, v, 1, 0, 2, 3));
+    ggml_tensor* out = ggml_permute(ctx, ggml_mul_mat(ctx, vt, scores), 0, 2, 1, 3);
+    // With one query per row the heads already lie side by side.
+    if (!ggml_is_contiguous(out))
+        out = ggml_cont(ctx, out);
     return ggml_reshape_3d(ctx, out, d, a, b);
 }
 
@@ -215,9 +220,9 @@ void Session::encode(const Route& route, const std::vector<std::vector<std::int3
     const std::int64_t B = m_batch;
     const std::int64_t d = hp.d_model;
     const std::size_t layers = m_model->decoder.size();
-    m_cross.allocate(m_model->backends.primary, m_cache_type, layers, d, S, B);
+    m_cross.allocate(m_model->backends.primary, m_cache_type, layers, d, S, B, m_transposed_values);
     const std::int32_t capacity = initial_capacity(m_longest, limit);
-    m_self.allocate(m_model->backends.primary, m_cache_type, layers, d, capacity, B * beam);
+    m_self.allocate(m_model->backends.primary, m_cache_type, layers, d, capacity, B * beam, m_transposed_values);
     m_capacity = capacity;
 
     const EncoderInputs inputs = encoder_inputs(sources);
@@ -236,14 +241,17 @@ void Session::encode(const Route& route, const std::vector<std::vector<std::int3
         ggml_tensor* q = heads(ctx, linear(ctx, h, at.q), hp.enc_heads, S, B);
         ggml_tensor* k = heads(ctx, linear(ctx, h, at.k), hp.enc_heads, S, B);
         ggml_tensor* v = heads(ctx, linear(ctx, h, at.v), hp.enc_heads, S, B);
-        ggml_tensor* a = attend(ctx, q, k, v, mask, S, B);
+        ggml_tensor* a = attend(ctx, q, k, v, mask, S, B, false);
         x = feed_forward(ctx, ggml_add(ctx, linear(ctx, a, at.o), x), layer->ffn);
     }
     x = norm(ctx, x, m_model->enc_norm);
     for (std::size_t l = 0; l < layers; ++l) {
         const Attention& cross = m_model->decoder[l].cross_attn;
         ggml_build_forward_expand(graph.graph, ggml_cpy(ctx, linear(ctx, x, cross.k), m_cross.keys[l]));
-        ggml_build_forward_expand(graph.graph, ggml_cpy(ctx, linear(ctx, x, cross.v), m_cross.values[l]));
+        ggml_tensor* v = linear(ctx, x, cross.v);
+        if (m_transposed_values)
+            v = ggml_permute(ctx, v, 1, 0, 2, 3);
+        ggml_build_forward_expand(graph.graph, ggml_cpy(ctx, v, m_cross.values[l]));
     }
     encode_ms += run(graph);
     m_limit = limit;
@@ -265,6 +273,16 @@ Session::StepTensors Session::build_step(Graph& graph, const std::vector<std::in
     ggml_tensor* row_input = graph.input(GGML_TYPE_I64, {1}, &row, 8);
     ggml_tensor* cross_mask =
         m_has_padding ? graph.mask(m_mask_type, {S, m_beam, 1, m_batch}, m_cross_mask) : nullptr;
+    const std::int64_t C = m_capacity;
+    // Where each value of the new position goes in a transposed cache.
+    ggml_tensor* value_slots = nullptr;
+    if (m_transposed_values) {
+        std::vector<std::int64_t> slots(static_cast<std::size_t>(d * n));
+        for (std::int64_t r = 0; r < n; ++r)
+            for (std::int64_t j = 0; j < d; ++j)
+                slots[static_cast<std::size_t>(r * d + j)] = (r * d + j) * C + pos;
+        value_slots = graph.input(GGML_TYPE_I64, {d * n}, slots.data(), slots.size() * 8);
+    }
     ggml_tensor* e = nullptr;
     if (pos > 0 || !m_start_vector) {
         e = ggml_get_rows(ctx, m_target_embedding, graph.input(GGML_TYPE_I32, {n}, tokens.data(), tokens.size() * 4));
@@ -281,15 +299,22 @@ Session::StepTensors Session::build_step(Graph& graph, const std::vector<std::in
         ggml_tensor* q = heads(ctx, linear(ctx, h, layer.self_attn.q), H, 1, n);
         // The writes come first in the graph, and the reads are views of them.
         ggml_tensor* keys = ggml_set_rows(ctx, m_self.keys[l], linear(ctx, h, layer.self_attn.k), row_input);
-        ggml_tensor* values = ggml_set_rows(ctx, m_self.values[l], linear(ctx, h, layer.self_attn.v), row_input);
+        ggml_tensor* fresh = linear(ctx, h, layer.self_attn.v);
+        ggml_tensor* values =
+            m_transposed_values
+                ? ggml_set_rows(ctx, ggml_reshape_2d(ctx, m_self.values[l], 1, C * d * n),
+                                ggml_reshape_2d(ctx, fresh, 1, d * n), value_slots)
+                : ggml_set_rows(ctx, m_self.values[l], fresh, row_input);
         ggml_build_forward_expand(graph.graph, keys);
         ggml_build_forward_expand(graph.graph, values);
         const std::size_t row_stride = d * es;
-        const std::size_t hypothesis_stride = d * static_cast<std::size_t>(m_capacity) * es;
+        const std::size_t hypothesis_stride = d * static_cast<std::size_t>(C) * es;
         ggml_tensor* key_view = ggml_view_4d(ctx, keys, hd, pos + 1, H, n, row_stride, hd * es, hypothesis_stride, 0);
         ggml_tensor* value_view =
-            ggml_view_4d(ctx, values, hd, pos + 1, H, n, row_stride, hd * es, hypothesis_stride, 0);
-        ggml_tensor* a = attend(ctx, q, key_view, value_view, nullptr, 1, n);
+            m_transposed_values
+                ? ggml_view_4d(ctx, values, pos + 1, hd, H, n, C * es, hd * C * es, hypothesis_stride, 0)
+                : ggml_view_4d(ctx, values, hd, pos + 1, H, n, row_stride, hd * es, hypothesis_stride, 0);
+        ggml_tensor* a = attend(ctx, q, key_view, value_view, nullptr, 1, n, m_transposed_values);
         x = ggml_add(ctx, linear(ctx, a, layer.self_attn.o), x);
 
         const Attention& cross = layer.cross_attn;
@@ -299,8 +324,10 @@ Session::StepTensors Session::build_step(Graph& graph, const std::vector<std::in
         const std::size_t sentence_stride = d * static_cast<std::size_t>(S) * es;
         ggml_tensor* ck = ggml_view_4d(ctx, m_cross.keys[l], hd, S, H, m_batch, row_stride, hd * es, sentence_stride, 0);
         ggml_tensor* cv =
-            ggml_view_4d(ctx, m_cross.values[l], hd, S, H, m_batch, row_stride, hd * es, sentence_stride, 0);
-        a = ggml_reshape_3d(ctx, attend(ctx, cq, ck, cv, cross_mask, m_beam, m_batch), d, 1, n);
+            m_transposed_values
+                ? ggml_view_4d(ctx, m_cross.values[l], S, hd, H, m_batch, S * es, hd * S * es, sentence_stride, 0)
+                : ggml_view_4d(ctx, m_cross.values[l], hd, S, H, m_batch, row_stride, hd * es, sentence_stride, 0);
+        a = ggml_reshape_3d(ctx, attend(ctx, cq, ck, cv, cross_mask, m_beam, m_batch, m_transposed_values), d, 1, n);
         x = ggml_add(ctx, linear(ctx, a, cross.o), x);
         x = feed_forward(ctx, x, layer.ffn);
     }
@@ -378,16 +405,21 @@ void Session::grow() {
     const std::int64_t n = rows();
     const std::size_t es = ggml_type_size(m_cache_type);
     StateBuffer fresh;
-    fresh.allocate(m_model->backends.primary, m_cache_type, m_model->decoder.size(), d, capacity, n);
+    fresh.allocate(m_model->backends.primary, m_cache_type, m_model->decoder.size(), d, capacity, n,
+                   m_transposed_values);
     if (m_pos > 0) {
         Graph graph = new_graph();
         ggml_context* ctx = graph.ctx.get();
+        const auto copy = [&](ggml_tensor* from, ggml_tensor* to, bool transposed) {
+            ggml_tensor* src = transposed ? ggml_view_3d(ctx, from, m_pos, d, n, m_capacity * es, d * m_capacity * es, 0)
+                                          : ggml_view_3d(ctx, from, d, m_pos, n, d * es, d * m_capacity * es, 0);
+            ggml_tensor* dst = transposed ? ggml_view_3d(ctx, to, m_pos, d, n, capacity * es, d * capacity * es, 0)
+                                          : ggml_view_3d(ctx, to, d, m_pos, n, d * es, d * capacity * es, 0);
+            ggml_build_forward_expand(graph.graph, ggml_cpy(ctx, src, dst));
+        };
         for (std::size_t l = 0; l < m_self.keys.size(); ++l) {
-            for (auto [from, to] : {std::pair{m_self.keys[l], fresh.keys[l]}, std::pair{m_self.values[l], fresh.values[l]}}) {
-                ggml_tensor* src = ggml_view_3d(ctx, from, d, m_pos, n, d * es, d * m_capacity * es, 0);
-                ggml_tensor* dst = ggml_view_3d(ctx, to, d, m_pos, n, d * es, d * capacity * es, 0);
-                ggml_build_forward_expand(graph.graph, ggml_cpy(ctx, src, dst));
-            }
+            copy(m_self.keys[l], fresh.keys[l], false);
+            copy(m_self.values[l], fresh.values[l], m_transposed_values);
         }
         decode_ms += run(graph);
     }
@@ -415,7 +447,9 @@ void Session::reorder(const std::vector<std::int32_t>& parents) {
     ggml_tensor* parent_input = graph.input(GGML_TYPE_I32, {n}, parents.data(), parents.size() * 4);
     for (std::size_t l = 0; l < m_self.keys.size(); ++l) {
         for (ggml_tensor* cache : {m_self.keys[l], m_self.values[l]}) {
-            ggml_tensor* view = ggml_view_2d(ctx, cache, m_pos * d, n, d * m_capacity * es, 0);
+            // A transposed cache holds the history spread over each row's whole block.
+            const std::int64_t used = cache == m_self.values[l] && m_transposed_values ? m_capacity : m_pos;
+            ggml_tensor* view = ggml_view_2d(ctx, cache, used * d, n, d * m_capacity * es, 0);
             ggml_build_forward_expand(graph.graph, ggml_cpy(ctx, ggml_get_rows(ctx, view, parent_input), view));
         }
     }

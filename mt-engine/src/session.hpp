@@ -51,8 +51,9 @@ private:
         BufferPtr buffer;
         std::vector<ggml_tensor*> keys;
         std::vector<ggml_tensor*> values;
+        // Keys are [ne0, ne1, ne2]; values the same, or [ne1, ne0, ne2] when transposed.
         void allocate(ggml_backend_t backend, ggml_type type, std::size_t layers, std::int64_t ne0, std::int64_t ne1,
-                      std::int64_t ne2);
+                      std::int64_t ne2, bool transposed_values);
     };
     struct Graph {
         ContextPtr ctx;
@@ -82,8 +83,9 @@ private:
     ggml_tensor* norm(ggml_context* ctx, ggml_tensor* x, const Norm& norm) const;
     ggml_tensor* linear(ggml_context* ctx, ggml_tensor* x, const Linear& linear) const;
     ggml_tensor* heads(ggml_context* ctx, ggml_tensor* x, std::int64_t heads, std::int64_t a, std::int64_t b) const;
+    // `v` is [head, positions, heads, n], or [positions, head, heads, n] when `v_transposed`.
     ggml_tensor* attend(ggml_context* ctx, ggml_tensor* q, ggml_tensor* k, ggml_tensor* v, ggml_tensor* mask,
-                        std::int64_t a, std::int64_t b) const;
+                        std::int64_t a, std::int64_t b, bool v_transposed) const;
     ggml_tensor* feed_forward(ggml_context* ctx, ggml_tensor* x, const FeedForward& ffn) const;
 
     const Model* m_model;
@@ -101,6 +103,9 @@ private:
     std::vector<float> m_cross_mask;
     bool m_has_padding = false;
     ggml_type m_cache_type = GGML_TYPE_F16;
+    // Plain attention multiplies by the values transposed; the caches keep
+    // them that way so that no step copies a whole cache to transpose it.
+    bool m_transposed_values = false;
     ggml_type m_mask_type = GGML_TYPE_F32;
     StepOutput m_reserved_mode = StepOutput::None;
     std::int32_t m_reserved_k = 1;

@@ -1,5 +1,7 @@
 #include "weights.hpp"
 
+#include <ggml-cpu.h>
+
 #include <stdexcept>
 
 namespace mt {
@@ -43,6 +45,8 @@ BackendSet::~BackendSet() {
         ggml_backend_free(primary);
     if (cpu)
         ggml_backend_free(cpu);
+    if (threadpool)
+        ggml_threadpool_free(threadpool);
 }
 
 std::vector<ggml_backend_t> BackendSet::all() const {

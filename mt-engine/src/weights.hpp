@@ -110,6 +110,8 @@ public:
 
     ggml_backend_t primary = nullptr;
     ggml_backend_t cpu = nullptr;
+    // Kept for the model's life so that no graph sets up its threads anew.
+    ggml_threadpool_t threadpool = nullptr;
     std::string name;
 
     std::vector<ggml_backend_t> all() const;
