@@ -81,6 +81,40 @@ void SortedMapping::index() {
         m_plain[byte] = m_edges[byte].child == 0 && !m_edges[byte].ends_key;
 }
 
+std::size_t SortedMapping::skip_plain(const unsigned char* in, std::size_t pos, std::size_t size) const {
+    while (pos < size && m_plain[in[pos]])
+        ++pos;
+    return pos;
+}
+
+const SortedMapping::Edge* SortedMapping::longest_key(const unsigned char* in, std::size_t pos, std::size_t size,
+                                                      std::size_t& end) const {
+    const Edge* match = nullptr;
+    std::uint32_t node = 0;
+    for (std::size_t i = pos; i < size;) {
+        const Edge& edge = m_edges[std::size_t{node} * 256 + in[i++]];
+        if (edge.ends_key) {
+            match = &edge;
+            end = i;
+        }
+        if (edge.child == 0)
+            break;
+        node = edge.child;
+    }
+    return match;
+}
+
+bool SortedMapping::finds_key(std::string_view text) const {
+    if (m_edges.empty())
+        return false;
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t end = 0;
+    for (std::size_t pos = skip_plain(in, 0, text.size()); pos < text.size(); pos = skip_plain(in, pos + 1, text.size()))
+        if (longest_key(in, pos, text.size(), end))
+            return true;
+    return false;
+}
+
 std::string SortedMapping::apply(std::string_view text) const {
     if (m_edges.empty())
         return std::string(text);
@@ -92,9 +126,7 @@ std::string SortedMapping::apply(std::string_view text) const {
         char* cursor = buffer;
         std::size_t pos = 0;
         while (pos < size) {
-            std::size_t run = pos;
-            while (run < size && m_plain[in[run]])
-                ++run;
+            const std::size_t run = skip_plain(in, pos, size);
             if (run > pos) {
                 std::memcpy(cursor, in + pos, run - pos);
                 cursor += run - pos;
@@ -102,20 +134,8 @@ std::string SortedMapping::apply(std::string_view text) const {
                 if (pos == size)
                     break;
             }
-            const Edge* match = nullptr;
             std::size_t end = pos;
-            std::uint32_t node = 0;
-            for (std::size_t i = pos; i < size;) {
-                const Edge& edge = m_edges[std::size_t{node} * 256 + in[i++]];
-                if (edge.ends_key) {
-                    match = &edge;
-                    end = i;
-                }
-                if (edge.child == 0)
-                    break;
-                node = edge.child;
-            }
-            if (match) {
+            if (const Edge* match = longest_key(in, pos, size, end)) {
                 const char* from = m_replacements.data() + match->offset;
                 if (match->size <= copy_width)
                     std::memcpy(cursor, from, copy_width);

@@ -24,6 +24,8 @@ public:
     static Result<SortedMapping> from_json(std::string_view json);
 
     std::string apply(std::string_view text) const;
+    // Whether any key occurs in the text, that is whether apply could change it.
+    bool finds_key(std::string_view text) const;
 
     // In mapping order.
     const std::vector<Pair>& pairs() const { return m_pairs; }
@@ -40,6 +42,10 @@ private:
         std::uint64_t offset = 0; // of that replacement in m_replacements
     };
     void index();
+    // The first position at or after `pos` where a key may start.
+    std::size_t skip_plain(const unsigned char* in, std::size_t pos, std::size_t size) const;
+    // The longest key starting at `pos`, and in `end` where it ends; null if none does.
+    const Edge* longest_key(const unsigned char* in, std::size_t pos, std::size_t size, std::size_t& end) const;
 
     std::vector<Pair> m_pairs;
     std::vector<Edge> m_edges;

@@ -86,9 +86,19 @@ std::optional<std::string> transliterate(std::string_view text, std::string_view
     if (!route)
         return std::nullopt;
     const Tables& all = tables();
-    std::string converted = all.apostrophes.apply(text);
-    for (const auto& [step_from, step_to] : *route)
-        converted = all.find(step_from, step_to)->apply(converted);
+    // Most texts hold no typographic apostrophe: then the first table reads
+    // the input itself rather than a copy of it.
+    std::string normalized;
+    std::string_view source = text;
+    if (all.apostrophes.finds_key(text)) {
+        normalized = all.apostrophes.apply(text);
+        source = normalized;
+    }
+    std::string converted;
+    for (const auto& [step_from, step_to] : *route) {
+        converted = all.find(step_from, step_to)->apply(source);
+        source = converted;
+    }
     if (is_uzbek_latin(to))
         converted = raise_group_capitals(std::move(converted));
     return converted;
