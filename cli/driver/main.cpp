@@ -1,0 +1,17 @@
+// The `ravilo-cli` program a user runs. It answers `help` itself and hands
+// every other command line to ravilo-cli-commands beside it, so that asking
+// for help does not load the libraries the commands need (OCR, PDF, HTTP...).
+#include <cstdio>
+#include <string_view>
+
+#include "cli/driver/help_text.hpp"
+#include "cli/driver/hand_over.hpp"
+
+int main(int argc, char** argv) {
+    const std::string_view first = argc > 1 ? argv[1] : "help";
+    if (first == "help" || first == "--help" || first == "-h") {
+        std::fwrite(cli::driver::help_text.data(), 1, cli::driver::help_text.size(), stdout);
+        return 0;
+    }
+    return cli::driver::hand_over("ravilo-cli-commands", argv);
+}
