@@ -115,6 +115,8 @@ Result<void> Presentation::delete_slide(std::size_t index) {
         package.remove(part);
         package.remove(opc::relationships_path(part));
         content_types.remove_override(part);
+        // Some writers give relationships parts an override of their own.
+        content_types.remove_override(opc::relationships_path(part));
     }
     for (SlideEntry& entry : slides) {
         if (unlink(entry.relationships, entry.root, gone.part)) entry.changed = true;

@@ -133,6 +133,7 @@ Result<std::string> Presentation::to_bytes() const {
         pkg.remove(name);
         pkg.remove(opc::relationships_path(name));
         copy.content_types.remove_override(name);
+        copy.content_types.remove_override(opc::relationships_path(name));
     }
     if (copy.content_types.dirty()) copy.content_types.save(pkg);
 

@@ -82,6 +82,9 @@ TEST(DeleteSlide, RemovesLinksToItEverywhere) {
                    deck::rel("rId2", "notesSlide", "../notesSlides/notesSlide1.xml"));
     d.overrides += "<Override PartName=\"/ppt/notesSlides/notesSlide1.xml\" ContentType=\"" + ct_base +
                    "presentationml.notesSlide+xml\"/>";
+    // As LibreOffice writes them: relationships parts with overrides too.
+    d.overrides += "<Override PartName=\"/ppt/slides/_rels/slide1.xml.rels\" ContentType=\"application/"
+                   "vnd.openxmlformats-package.relationships+xml\"/>";
     Presentation p = load(d);
     ASSERT_TRUE(p.issues.empty()) << *p.issues.begin();
     ASSERT_TRUE(p.delete_slide(0));
