@@ -31,8 +31,14 @@ void set_shape_id(xml::Element& shape, std::uint32_t id);
 // the relationship; true when one was dropped.
 bool remove_references(xml::Element& element, std::string_view relationship_id);
 
+// The "ph" of a shape: its first "nv…" child, then "nvPr", then "ph".
+const xml::Element* placeholder_of(const xml::Element& shape);
+
 xml::Element empty_text_body(std::string_view shape_prefix, std::string_view drawing_prefix);
 xml::Element& ensure_text_body(xml::Element& shape);
+// Replaces the body's text, keeping each paragraph whose text is unchanged and
+// rewriting changed ones in place; true when the paragraphs changed.
+bool set_body_text(xml::Element& body, std::string_view text);
 
 } // namespace core::document::presentation
 

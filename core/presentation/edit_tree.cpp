@@ -89,6 +89,15 @@ bool remove_references(xml::Element& element, std::string_view relationship_id) 
     return removed;
 }
 
+const xml::Element* placeholder_of(const xml::Element& shape) {
+    for (const xml::Element& child : shape.elements()) {
+        if (!child.local().starts_with("nv")) continue;
+        const xml::Element* nv_pr = child.child("nvPr");
+        return nv_pr == nullptr ? nullptr : nv_pr->child("ph");
+    }
+    return nullptr;
+}
+
 xml::Element empty_text_body(std::string_view shape_prefix, std::string_view drawing_prefix) {
     return xml::Element(qualified(shape_prefix, "txBody"))
         .with_child(xml::Element(qualified(drawing_prefix, "bodyPr")))

@@ -18,15 +18,6 @@ constexpr std::string_view layout_type =
 constexpr std::string_view slide_content_type =
     "application/vnd.openxmlformats-officedocument.presentationml.slide+xml";
 
-const xml::Element* placeholder(const xml::Element& shape) {
-    for (const xml::Element& child : shape.elements()) {
-        if (!child.local().starts_with("nv")) continue;
-        const xml::Element* nv_pr = child.child("nvPr");
-        return nv_pr == nullptr ? nullptr : nv_pr->child("ph");
-    }
-    return nullptr;
-}
-
 xml::Element placeholder_shape(const xml::Element& ph, std::uint32_t id, std::string_view name) {
     xml::Element copied("p:ph");
     for (std::string_view attribute : {"type", "orient", "sz", "idx"})
@@ -47,7 +38,7 @@ void copy_placeholders(const xml::Element& layout_root, xml::Element& tree) {
     std::uint32_t id = next_shape_id(tree);
     for (const xml::Element& shape : layout_tree->elements()) {
         if (!shape.is("sp")) continue;
-        const xml::Element* ph = placeholder(shape);
+        const xml::Element* ph = placeholder_of(shape);
         if (ph == nullptr) continue;
         const std::string_view type = ph->attr("type").value_or("");
         if (type == "sldNum" || type == "ftr" || type == "dt") continue;

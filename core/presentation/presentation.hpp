@@ -67,7 +67,30 @@ enum class TextAlign : std::uint8_t { Left, Center, Right };
 enum class TextAnchor : std::uint8_t { Top, Center, Bottom };
 enum class ObjectKind : std::uint8_t { Picture, Chart, Diagram, Ole, Other };
 
+namespace runs {
+struct TextFormat;
+} // namespace runs
+
 namespace edit {
+// Which text on a slide an edit is for: a text shape of the view, or a cell
+// of one of its tables.
+struct TextTarget {
+    struct Shape {
+        std::size_t index = 0;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+    struct Cell {
+        std::size_t table = 0;
+        std::size_t row = 0;
+        std::size_t column = 0;
+        friend bool operator==(const Cell&, const Cell&) = default;
+    };
+    std::variant<Shape, Cell> value;
+    // "Shape(3)", "Cell { table: 0, row: 1, column: 2 }".
+    std::string debug() const;
+    friend bool operator==(const TextTarget&, const TextTarget&) = default;
+};
+
 // A shape's outline as the editor's shape menu names it.
 enum class Geometry : std::uint8_t { Rectangle, Rounded, Ellipse, Arrow, Other };
 Geometry geometry_of(const xml::Element& shape);
@@ -295,6 +318,19 @@ public:
     Result<std::size_t> insert_element(std::size_t slide, xml::Element element);
     Result<std::uint32_t> next_id(std::size_t slide) const;
 
+    // Text edits: paragraphs whose text stays keep every run and property.
+    Result<void> set_text(std::size_t slide, const edit::TextTarget& target, std::string_view text);
+    Result<void> append_text(std::size_t slide, const edit::TextTarget& target, std::string_view text);
+    // `range` counts code points over the target's text, a paragraph break as one.
+    Result<void> format_text(std::size_t slide, const edit::TextTarget& target,
+                             std::optional<std::pair<std::size_t, std::size_t>> range, const runs::TextFormat& format);
+    std::optional<std::string> text_of(std::size_t slide, const edit::TextTarget& target) const;
+    Result<void> set_shape_text(std::size_t slide, std::size_t shape, std::string_view text);
+    Result<void> set_paragraph_text(std::size_t slide, std::size_t shape, std::size_t paragraph, std::string_view text);
+    Result<xml::Element*> text_body_mut(std::size_t slide, const edit::TextTarget& target);
+    // Speaker notes; makes the notes slide (and a notes master) when missing.
+    Result<void> set_notes(std::size_t slide, std::string_view text);
+
     bool has_changes() const;
     std::string ensure_r_prefix();
     // Verified bytes of the presentation as edited; never changes it.
@@ -307,6 +343,8 @@ private:
     const LayoutEntry* layout_of(const SlideEntry& entry) const;
     Result<void> unlink_elsewhere(const std::vector<std::string>& removed);
     Result<SlideEntry> duplicate_entry(const SlideEntry& source);
+    // A notes master with its own theme, linked from the presentation; its part.
+    std::string add_notes_master();
 };
 
 CoreError error(std::string_view message);

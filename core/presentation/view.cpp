@@ -86,15 +86,6 @@ std::vector<TextParagraph> body_paragraphs(const xml::Element* body, const color
     return out;
 }
 
-const xml::Element* placeholder_of(const xml::Element& shape) {
-    for (const xml::Element& child : shape.elements()) {
-        if (child.local().size() < 2 || !child.local().starts_with("nv")) continue;
-        const xml::Element* nv_pr = child.child("nvPr");
-        return nv_pr == nullptr ? nullptr : nv_pr->child("ph");
-    }
-    return nullptr;
-}
-
 std::string_view normalised_type(const xml::Element& ph) {
     const std::string_view type = ph.attr("type").value_or("");
     if (type.empty() || type == "obj" || type == "body" || type == "subTitle") return "body";

@@ -4,6 +4,7 @@
 #include "core/presentation/edit.hpp"
 #include "core/presentation/presentation.hpp"
 #include "tests/core/presentation/deck_fixture.hpp"
+#include "tests/core/presentation/edit_fixture.hpp"
 
 namespace {
 
@@ -27,20 +28,13 @@ const std::string group =
     "<a:xfrm><a:off x=\"100\" y=\"200\"/><a:ext cx=\"300\" cy=\"400\"/></a:xfrm></p:grpSpPr>" +
     deck::sp("Inner", "", deck::xfrm(100, 200, 300, 400), deck::para("in")) + "</p:grpSp>";
 
-Presentation deck_with(const std::string& shapes) {
-    deck::Deck d;
-    d.add_slide(1, shapes);
-    auto p = Presentation::from_bytes(d.zip());
-    EXPECT_TRUE(p) << (p ? "" : p.error().text());
-    return p ? std::move(*p) : Presentation{};
-}
 
 const xml::Element& top(const Presentation& p, std::size_t item) {
     return *presentation::shape_tree(p.slides[0].root)->children[p.views[0].items[item].tree_index].element();
 }
 
 TEST(SetFrame, LeavesTheSlideAloneForTheSameFrame) {
-    Presentation p = deck_with(deck::sp("A", "", deck::xfrm(1, 2, 3, 4), deck::para("a")));
+    Presentation p = deck::with_shapes(deck::sp("A", "", deck::xfrm(1, 2, 3, 4), deck::para("a")));
     ASSERT_TRUE(p.set_frame(0, 0, Frame{1, 2, 3, 4}));
     EXPECT_FALSE(p.has_changes());
     ASSERT_TRUE(p.set_frame(0, 0, Frame{-10, 20, -5, 40}));
@@ -51,7 +45,7 @@ TEST(SetFrame, LeavesTheSlideAloneForTheSameFrame) {
 }
 
 TEST(SetFrame, GivesAShapeWithoutPropertiesATransform) {
-    Presentation p = deck_with("<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+    Presentation p = deck::with_shapes("<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
                                "<p:txBody><a:bodyPr/><a:p/></p:txBody></p:sp>");
     ASSERT_EQ(p.views[0].items.size(), 1u);
     ASSERT_TRUE(p.set_frame(0, 0, Frame{5, 6, 7, 8}));
@@ -60,7 +54,7 @@ TEST(SetFrame, GivesAShapeWithoutPropertiesATransform) {
 }
 
 TEST(SetFrame, ScalesATableGridWithItsFrame) {
-    Presentation p = deck_with(table_frame("<p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2000000\" cy=\"600000\"/></p:xfrm>"));
+    Presentation p = deck::with_shapes(table_frame("<p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2000000\" cy=\"600000\"/></p:xfrm>"));
     ASSERT_TRUE(p.set_frame(0, 0, Frame{10, 20, 4000000, 600000}));
     EXPECT_EQ(p.views[0].tables[0].columns, (std::vector<std::int64_t>{2000000, 2000002}));
     EXPECT_EQ(p.views[0].tables[0].rows[1].height, 300001);
@@ -71,7 +65,7 @@ TEST(SetFrame, ScalesATableGridWithItsFrame) {
 TEST(SetFrame, GivesAGraphicFrameWithoutAFrameItsOwnTransform) {
     for (const std::string& xfrm : {std::string(), std::string("<p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" "
                                                                 "cy=\"600000\"/></p:xfrm>")}) {
-        Presentation p = deck_with(table_frame(xfrm));
+        Presentation p = deck::with_shapes(table_frame(xfrm));
         ASSERT_TRUE(p.set_frame(0, 0, Frame{1, 2, 3000000, 4000000}));
         const xml::Element& frame = top(p, 0);
         EXPECT_EQ(frame.children[1].element()->to_xml(),
@@ -81,7 +75,7 @@ TEST(SetFrame, GivesAGraphicFrameWithoutAFrameItsOwnTransform) {
 }
 
 TEST(SetFrame, PinsAGroupsChildSpaceToItsOldFrame) {
-    Presentation p = deck_with(group);
+    Presentation p = deck::with_shapes(group);
     ASSERT_TRUE(p.set_frame(0, 0, Frame{1000, 2000, 600, 800}));
     EXPECT_EQ(top(p, 0).child("grpSpPr")->to_xml(),
               "<p:grpSpPr><a:xfrm><a:off x=\"1000\" y=\"2000\"/><a:ext cx=\"600\" cy=\"800\"/><a:chOff x=\"100\" "
@@ -94,7 +88,7 @@ TEST(SetFrame, PinsAGroupsChildSpaceToItsOldFrame) {
 }
 
 TEST(SetFrame, RefusesAViewThatNoLongerMatches) {
-    Presentation p = deck_with(deck::sp("A", "", deck::xfrm(1, 2, 3, 4), deck::para("a")));
+    Presentation p = deck::with_shapes(deck::sp("A", "", deck::xfrm(1, 2, 3, 4), deck::para("a")));
     EXPECT_EQ(deck::message(p.set_frame(1, 0, Frame{}).error()), "presentation: no slide 1");
     EXPECT_EQ(deck::message(p.set_frame(0, 1, Frame{}).error()), "presentation: no item 1 on slide 0");
     presentation::shape_tree(p.slides[0].root)->children.pop_back();

@@ -5,6 +5,7 @@
 #include "core/presentation/image_header.hpp"
 #include "core/presentation/presentation.hpp"
 #include "tests/core/presentation/deck_fixture.hpp"
+#include "tests/core/presentation/edit_fixture.hpp"
 
 namespace {
 
@@ -33,14 +34,6 @@ std::string jpeg(std::uint16_t width, std::uint16_t height) {
            std::string(10, '\x01') + "\xFF\xD9";
 }
 
-Presentation deck_with(const std::string& shapes, bool sized = true) {
-    deck::Deck d;
-    if (!sized) d.presentation_extra.clear();
-    d.add_slide(1, shapes);
-    auto p = Presentation::from_bytes(d.zip());
-    EXPECT_TRUE(p) << (p ? "" : p.error().text());
-    return p ? std::move(*p) : Presentation{};
-}
 
 const xml::Element& element_of(const Presentation& p, std::size_t item) {
     return *presentation::shape_tree(p.slides[0].root)->children[p.views[0].items[item].tree_index].element();
@@ -81,7 +74,7 @@ const PlacedCase placed_cases[] = {
 };
 class InsertShape : public testing::TestWithParam<PlacedCase> {};
 TEST_P(InsertShape, CentresAPresetOnTheFallbackSize) {
-    Presentation p = deck_with(deck::sp("A", "", "", deck::para("a")), false);
+    Presentation p = deck::with_shapes(deck::sp("A", "", "", deck::para("a")), false);
     const std::size_t index = p.insert_shape(0, GetParam().geometry).value();
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(p.views[0].items[index].frame, GetParam().frame);
@@ -93,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(InsertShape, InsertShape, testing::ValuesIn(placed_case
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(InsertShape, WritesFillOutlineAndCentredText) {
-    Presentation p = deck_with("");
+    Presentation p = deck::with_shapes("");
     const std::size_t index = p.insert_shape(0, Geometry::Rectangle).value();
     EXPECT_EQ(element_of(p, index).to_xml(),
               "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Rectangle 1\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
@@ -107,7 +100,7 @@ TEST(InsertShape, WritesFillOutlineAndCentredText) {
 }
 
 TEST(InsertShape, RefusesWhatItCannotDraw) {
-    Presentation p = deck_with("");
+    Presentation p = deck::with_shapes("");
     EXPECT_EQ(deck::message(p.insert_shape(0, Geometry::Other).error()), "presentation: unsupported geometry");
     EXPECT_EQ(deck::message(p.insert_shape(3, Geometry::Rectangle).error()), "presentation: no slide 3");
     EXPECT_EQ(deck::message(p.insert_text_box(3).error()), "presentation: no slide 3");
@@ -115,7 +108,7 @@ TEST(InsertShape, RefusesWhatItCannotDraw) {
 }
 
 TEST(InsertTextBox, CentresAnEmptyBoxBeforeTheExtensionList) {
-    Presentation p = deck_with(deck::sp("A", "", "", deck::para("a")) +
+    Presentation p = deck::with_shapes(deck::sp("A", "", "", deck::para("a")) +
                                    "<p:extLst><p:ext uri=\"{X}\"/></p:extLst>",
                                false);
     const std::size_t index = p.insert_text_box(0).value();
@@ -139,7 +132,7 @@ const PictureCase picture_cases[] = {
 };
 class InsertImage : public testing::TestWithParam<PictureCase> {};
 TEST_P(InsertImage, SizesFromTheHeader) {
-    Presentation p = deck_with("", false);
+    Presentation p = deck::with_shapes("", false);
     const std::size_t index = p.insert_image(0, GetParam().bytes).value();
     EXPECT_EQ(p.views[0].items[index].frame, GetParam().frame);
     EXPECT_EQ(cnv_pr(element_of(p, index)), "2 Picture 1");
@@ -166,7 +159,7 @@ TEST(InsertImage, RefusesOtherFormatsAndEmptyOrHugeImagesBeforeWriting) {
         {std::string("\xFF\xD8\xFF\xE0\x00\x01", 6), "presentation: image: the JPEG data has a broken marker"},
     };
     for (const auto& c : cases) {
-        Presentation p = deck_with("");
+        Presentation p = deck::with_shapes("");
         const auto names = p.package.names();
         auto failed = p.insert_image(0, c.bytes);
         ASSERT_FALSE(failed) << c.message;
@@ -177,7 +170,7 @@ TEST(InsertImage, RefusesOtherFormatsAndEmptyOrHugeImagesBeforeWriting) {
 }
 
 TEST(InsertImage, NamesMediaPartsInTurnAndAddsTheTypeOnce) {
-    Presentation p = deck_with("");
+    Presentation p = deck::with_shapes("");
     p.insert_image(0, jpeg(10, 10)).value();
     p.insert_image(0, jpeg(20, 10)).value();
     EXPECT_TRUE(p.package.contains("ppt/media/image1.jpeg"));
@@ -195,7 +188,7 @@ TEST(InsertImage, NamesMediaPartsInTurnAndAddsTheTypeOnce) {
 }
 
 TEST(DeleteItem, DropsARelationshipOnlyWithItsLastUser) {
-    Presentation p = deck_with(deck::sp("A", "", "", deck::para("a")));
+    Presentation p = deck::with_shapes(deck::sp("A", "", "", deck::para("a")));
     p.insert_image(0, png(10, 10)).value();
     const xml::Element copy = element_of(p, 1);
     ASSERT_EQ(p.insert_element(0, copy).value(), 2u);

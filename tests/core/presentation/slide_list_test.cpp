@@ -4,6 +4,7 @@
 #include "core/package/xml.hpp"
 #include "core/presentation/presentation.hpp"
 #include "tests/core/presentation/deck_fixture.hpp"
+#include "tests/core/presentation/edit_fixture.hpp"
 
 namespace {
 
@@ -22,14 +23,7 @@ Presentation load(const deck::Deck& d) {
     return p ? std::move(*p) : Presentation{};
 }
 
-Presentation reload(const Presentation& p) {
-    auto bytes = p.to_bytes();
-    EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().text());
-    if (!bytes) return {};
-    auto again = Presentation::from_bytes(*bytes);
-    EXPECT_TRUE(again) << (again ? "" : again.error().text());
-    return again ? std::move(*again) : Presentation{};
-}
+using deck::reload;
 
 std::vector<std::string> titles(const Presentation& p) {
     std::vector<std::string> out;
