@@ -7,6 +7,7 @@
 
 #include "core/document/io.hpp"
 #include "core/presentation/presentation.hpp"
+#include "core/presentation/runs.hpp"
 
 namespace cli {
 namespace {
@@ -22,6 +23,24 @@ pres::edit::Geometry geometry_of(std::string_view name) {
     if (name == "ellipse") return pres::edit::Geometry::Ellipse;
     if (name == "arrow") return pres::edit::Geometry::Arrow;
     return pres::edit::Geometry::Other;
+}
+
+// {"shape": N} or {"table": T, "row": R, "column": C}.
+pres::edit::TextTarget target_of(const nlohmann::json& line) {
+    const auto& target = line.at("target");
+    if (target.contains("shape")) return {pres::edit::TextTarget::Shape{index_of(target, "shape")}};
+    return {pres::edit::TextTarget::Cell{index_of(target, "table"), index_of(target, "row"), index_of(target, "column")}};
+}
+
+Result<pres::runs::TextFormat> format_of(const nlohmann::json& line) {
+    pres::runs::TextFormat format;
+    if (line.contains("bold")) format.bold = line["bold"].get<bool>();
+    if (line.contains("size")) format.size = line["size"].get<float>();
+    if (line.contains("color")) {
+        format.color = pres::color::Color::parse_hex(line["color"].get<std::string>());
+        if (!format.color) return core::fail(core::CoreError::convert("edit script: a colour is six hex digits"));
+    }
+    return format;
 }
 
 Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
@@ -59,6 +78,15 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
         return {};
     }
     if (op == "delete-item") return p.delete_item(index_of(line, "slide"), index_of(line, "item"));
+    if (op == "set-text") return p.set_text(index_of(line, "slide"), target_of(line), line.at("text").get<std::string>());
+    if (op == "append-text")
+        return p.append_text(index_of(line, "slide"), target_of(line), line.at("text").get<std::string>());
+    if (op == "format-text") {
+        std::optional<std::pair<std::size_t, std::size_t>> range;
+        if (line.contains("range")) range = {line["range"].at(0).get<std::size_t>(), line["range"].at(1).get<std::size_t>()};
+        return p.format_text(index_of(line, "slide"), target_of(line), range, TRY(format_of(line)));
+    }
+    if (op == "set-notes") return p.set_notes(index_of(line, "slide"), line.at("text").get<std::string>());
     return core::fail(core::CoreError::convert(fmt::format("edit script: unknown edit \"{}\"", op)));
 }
 
