@@ -1,6 +1,7 @@
 #include "core/runtime/runtime.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace core::runtime {
 namespace {
@@ -24,8 +25,19 @@ Runtime::~Runtime() {
 }
 
 Runtime& Runtime::shared() {
-    static Runtime runtime;
-    return runtime;
+    // Never destroyed: a detached job may still be waiting on it, or running
+    // blocking work, when the process ends. Exit stops it without waiting.
+    static Runtime* runtime = [] {
+        auto* made = new Runtime;
+        std::atexit([] { runtime->stop_without_waiting(); });
+        return made;
+    }();
+    return *runtime;
+}
+
+void Runtime::stop_without_waiting() {
+    m_io.stop();
+    m_blocking.stop();
 }
 
 } // namespace core::runtime

@@ -33,7 +33,8 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // Process-wide runtime, started on first use, stopped at exit.
+    // Process-wide runtime, started on first use; at exit its threads stop
+    // taking work, but nothing waits for work still running.
     static Runtime& shared();
 
     asio::io_context& io() { return m_io; }
@@ -51,6 +52,8 @@ public:
     T block_on(Task<T> task);
 
 private:
+    void stop_without_waiting();
+
     asio::io_context m_io;
     asio::thread_pool m_blocking;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_guard;
