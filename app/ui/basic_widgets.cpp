@@ -130,9 +130,9 @@ void heading(Ui& ui, std::string_view id, std::string_view icon, std::string_vie
     ImGui::SameLine();
     ImGui::BeginGroup();
     styled_label(ui, base + ".title", title, ui::Family::Strong, ui::text_size::heading, packed(v.strong_text));
+    // A long subtitle wraps in the room beside the glyph.
     if (!subtitle.empty())
-        styled_label(ui, base + ".subtitle", subtitle, ui::Family::Proportional, ui::text_size::body,
-                     packed(v.weak_text));
+        ui::text_block(ui, base + ".subtitle", subtitle, {.colour = packed(v.weak_text)});
     ImGui::EndGroup();
     ImGui::EndGroup();
     ImGui::Dummy(ImVec2(0, ui.px(12)));

@@ -157,7 +157,7 @@ void progress_labeled(ui::Ui& ui, std::string_view id, const i18n::I18n& i18n, c
 void inline_status(ui::Ui& ui, std::string_view id, ViewContext& context, const JobState& job) {
     std::string base(id);
     if (job.finished) {
-        if (job.error) coloured_label(ui, base + ".error", context.error_text(*job.error), error_colour);
+        if (job.error) ui::text_block(ui, base + ".error", context.error_text(*job.error), {.colour = error_colour});
         return;
     }
     spinner_row(ui, base + ".text", context.i18n().t("job.loading"), packed(ui.visuals().weak_text));
