@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <imgui.h>
 
 #include "app/platform/texture.hpp"
+#include "app/testing/gallery.hpp"
 #include "app/ui/colour.hpp"
 #include "app/ui/layout.hpp"
 #include "app/ui/widgets.hpp"
@@ -151,6 +153,11 @@ std::span<const float> specimen_sizes() { return sizes; }
 std::unique_ptr<platform::WindowHooks> make_scene(std::string_view name) {
     if (name == "specimen") return std::make_unique<Specimen>();
     if (name == "input") return std::make_unique<Input>();
+    if (name == "gallery") {
+        const char* locale = std::getenv("RAVILO_TEST_LOCALE");
+        const char* dark = std::getenv("RAVILO_TEST_DARK");
+        return make_gallery(locale ? locale : "uz", dark && std::string_view(dark) == "1");
+    }
     return nullptr;
 }
 

@@ -1,7 +1,8 @@
 // Scenes for the screenshot tests, shown by the program only when the
 // test-only variable RAVILO_TEST_SCENE names one: "specimen" (the interface
-// fonts at three sizes) and "input" (a button, a close counter and a
-// repaint from another thread).
+// fonts at three sizes), "input" (a button, a close counter and a
+// repaint from another thread) and "gallery" (the shared widgets in the
+// language of RAVILO_TEST_LOCALE, dark when RAVILO_TEST_DARK is 1).
 #pragma once
 
 #include <memory>

@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "app/jobs/job_runner.hpp"
+#include "app/testing/fed_job.hpp"
 #include "app/testing/scene_context.hpp"
 #include "app/ui/job_view.hpp"
 #include "app/ui/layout.hpp"
@@ -24,22 +25,6 @@ using Paths = std::vector<std::filesystem::path>;
 using namespace std::chrono_literals;
 
 constexpr ImU32 red = IM_COL32(220, 38, 38, 255);
-
-// A handle fed by the test through the other end of its channel.
-template <typename T>
-struct FedJob {
-    std::optional<jobs::ChannelSender<jobs::JobEvent<T>>> sender;
-    jobs::JobHandle<T> handle;
-
-    static FedJob make() {
-        auto [s, r] = jobs::make_channel<jobs::JobEvent<T>>();
-        return FedJob{std::move(s), jobs::JobHandle<T>(std::move(r), core::CancelToken())};
-    }
-    void report(std::uint64_t done, std::uint64_t total) {
-        (void)sender->send({core::Progress{"", done, total, core::ProgressKind::Step}});
-    }
-    void finish(jobs::Outcome<T> outcome) { (void)sender->send({typename jobs::JobEvent<T>::Done{std::move(outcome)}}); }
-};
 
 struct Fixture {
     explicit Fixture(std::string_view locale) : context(locale, harness.platform(), harness.clock()) {}
@@ -99,7 +84,7 @@ TEST(JobView, ProgressTexts) {
 
 TEST(JobView, ThreeOfEightFillsThreeEighthsAndCancelDisablesItself) {
     Fixture f("uz");
-    auto job = FedJob<std::string>::make();
+    auto job = testing::FedJob<std::string>::make();
     job.report(1, 8);
     job.report(3, 8);
     std::optional<std::string_view> label;
@@ -132,7 +117,7 @@ TEST(JobView, ThreeOfEightFillsThreeEighthsAndCancelDisablesItself) {
     f.harness.frame(f.scene);
     EXPECT_EQ(f.find("job.text").label, "Sahifalar tanilmoqda");
 
-    auto next = FedJob<std::string>::make();
+    auto next = testing::FedJob<std::string>::make();
     f.page([&](ui::Ui& ui) {
         next.handle.poll();
         progress(ui, "job", f.context.i18n(), next.handle);
@@ -185,7 +170,7 @@ TEST(JobView, ACancelledJobThreadEndsInTheCardAsCancelled) {
 
 TEST(JobView, OutputsPanelListsTheFilesAndOpensThem) {
     Fixture f("en");
-    auto job = FedJob<Paths>::make();
+    auto job = testing::FedJob<Paths>::make();
     job.finish(Paths{"/tmp/out/report.docx", "/tmp/out/report.pdf"});
     OutputsAction last = OutputsAction::None;
     f.page([&](ui::Ui& ui) {
@@ -214,7 +199,7 @@ TEST(JobView, OutputsPanelListsTheFilesAndOpensThem) {
 
 TEST(JobView, OutputsPanelOfAFailedOrEmptyJob) {
     Fixture f("en");
-    auto offline = FedJob<Paths>::make();
+    auto offline = testing::FedJob<Paths>::make();
     offline.finish(std::unexpected(JobError(JobError::Offline{"connection refused"})));
     OutputsAction last = OutputsAction::None;
     f.page([&](ui::Ui& ui) {
@@ -229,14 +214,14 @@ TEST(JobView, OutputsPanelOfAFailedOrEmptyJob) {
     EXPECT_EQ(last, OutputsAction::Retry);
 
     // A job thread gone without its final event.
-    auto vanished = FedJob<Paths>::make();
+    auto vanished = testing::FedJob<Paths>::make();
     vanished.sender.reset();
     f.page([&](ui::Ui& ui) { outputs_panel(ui, "out", f.context, vanished.handle); });
     EXPECT_EQ(f.find("out.error").label, "\uE4E2  " + std::string(f.context.texts.t("job.unavailable")));
     EXPECT_TRUE(f.absent("out.retry.note"));
     EXPECT_FALSE(f.absent("out.retry"));
 
-    auto empty = FedJob<Paths>::make();
+    auto empty = testing::FedJob<Paths>::make();
     empty.finish(Paths{});
     f.page([&](ui::Ui& ui) { outputs_panel(ui, "out", f.context, empty.handle); });
     EXPECT_FALSE(f.absent("out.title"));
@@ -252,7 +237,7 @@ TEST(JobView, OutputsPanelOfAFailedOrEmptyJob) {
 
 TEST(JobView, InlineStatusAndRetryRow) {
     Fixture f("en");
-    auto job = FedJob<int>::make();
+    auto job = testing::FedJob<int>::make();
     bool retried = false;
     std::optional<JobError> error;
     f.page([&](ui::Ui& ui) {
@@ -266,7 +251,7 @@ TEST(JobView, InlineStatusAndRetryRow) {
     f.harness.frame(f.scene);
     EXPECT_TRUE(f.absent("status"));
 
-    auto failed = FedJob<int>::make();
+    auto failed = testing::FedJob<int>::make();
     failed.finish(std::unexpected(JobError(JobError::DiskFull{})));
     f.page([&](ui::Ui& ui) {
         failed.handle.poll();

@@ -203,8 +203,26 @@ def check_swatches(display, app, shot, state):
         check(near(got, want), "%s drew %s, expected %s" % (ident, got, want))
 
 
+def switch_to_dark(display, shot, probes_file):
+    """The theme toggle turns the page dark, as the screen grab shows."""
+    window = wait_until(lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(),
+                        10, "a window of class ravilo-desktop")[0]
+    r = probe(read_probes(probes_file), "start.theme")["rect"]
+    check(display.run(["xdotool", "mousemove", "--window", window, str(int((r[0] + r[2]) / 2)),
+                       str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
+    wait_until(lambda: probe(read_probes(probes_file), "start.theme")["label"] == "\ue472", 10,
+               "the toggle to show the light-mode glyph")
+    time.sleep(0.5)
+    grab = shot.replace(".png", "-dark.png")
+    check(display.run(["import", "-window", "root", grab]).returncode == 0, "import failed")
+    got = pixel(grab, 10, 400)
+    check(near(got, (18, 20, 25)), "the page is %s after the toggle, expected the dark panel fill" % (got,))
+    print("screenshot:", grab)
+
+
 def close_and_keep_memory(home):
     def after(display, app, shot, state):
+        switch_to_dark(display, shot, os.path.join(os.path.dirname(shot), "start-page-probes.json"))
         close_window(display)
         code = app.process.wait(10)
         check(code == 0, "exit status %d after a close" % code)
@@ -266,6 +284,46 @@ def input_case(program, outdir):
         display.close()
 
 
+GALLERY_PROGRESS = {"uz": "8 dan 3 (37%)", "kaa": "3 / 8 (37%)", "ru": "3 из 8 (37%)", "en": "3 of 8 (37%)"}
+
+
+def gallery_case(program, outdir):
+    """The shared widgets in each interface language, light and dark."""
+    display = Display(window_manager=False)
+    try:
+        for locale in ("uz", "kaa", "ru", "en"):
+            for theme in ("light", "dark"):
+                name = "gallery-%s-%s" % (locale, theme)
+                shot = os.path.join(outdir, name + ".png")
+                probes_file = os.path.join(outdir, name + "-probes.json")
+                for f in (shot, probes_file):
+                    if os.path.exists(f):
+                        os.remove(f)
+                # Frame 3: the atlas has every glyph the first frames asked for.
+                app = Program(display, program, {
+                    "RAVILO_TEST_SCENE": "gallery", "RAVILO_TEST_LOCALE": locale,
+                    "RAVILO_TEST_DARK": "1" if theme == "dark" else "0",
+                    "RAVILO_TEST_SCREENSHOT": "3:" + shot, "RAVILO_TEST_PROBES": probes_file})
+                try:
+                    wait_until(lambda: os.path.exists(shot) and os.path.getsize(shot) > 0, 20, "the screenshot")
+                    time.sleep(0.2)
+                    state = read_probes(probes_file)
+                    check(state is not None, "no probes")
+                    got = probe(state, "steps.text")["label"]
+                    check(got == GALLERY_PROGRESS[locale], "%s: progress reads %r" % (name, got))
+                    for ident in ("toast.2", "written.file.1.reveal", "failed.retry", "tabs.2", "usage"):
+                        probe(state, ident)
+                    page = probe(state, "basic")["rect"]
+                    background = pixel(shot, int(page[0]) + 4, int(page[3]) - 4)
+                    want = (18, 20, 25) if theme == "dark" else (245, 246, 248)
+                    check(near(background, want), "%s: page background %s, expected %s" % (name, background, want))
+                finally:
+                    app.stop()
+                print("screenshot:", shot)
+    finally:
+        display.close()
+
+
 def main():
     case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(outdir, exist_ok=True)
@@ -282,6 +340,8 @@ def main():
                             window_manager=True, after=close_and_keep_memory(home))
     elif case == "input":
         input_case(program, outdir)
+    elif case == "gallery":
+        gallery_case(program, outdir)
     else:
         raise Failure("unknown case " + case)
 
