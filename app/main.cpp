@@ -19,8 +19,11 @@
 
 #include "app/platform/glfw_window.hpp"
 #include "app/testing/scenes.hpp"
+#include "app/i18n/i18n.hpp"
+#include "app/ui/basic_widgets.hpp"
 #include "app/ui/brand.hpp"
 #include "app/ui/layout.hpp"
+#include "app/ui/theme.hpp"
 #include "app/ui/widgets.hpp"
 #include "core/paths/app_paths.hpp"
 #include "core/platform/platform.hpp"
@@ -32,9 +35,15 @@ using namespace app;
 class StartPage final : public platform::WindowHooks {
 public:
     void frame(ui::Ui& ui) override {
+        // As the frame loop will: the theme follows the dark-mode flag.
+        if (m_applied != m_dark) {
+            theme::apply(ui, m_dark);
+            m_applied = m_dark;
+        }
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         ImRect area(viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y));
-        ui::begin_panel(ui, "start", area, {IM_COL32(245, 246, 248, 255), 0, 0, 48});
+        const auto& v = ui.visuals();
+        ui::begin_panel(ui, "start", area, {widgets::packed(v.panel_fill), 0, 0, 48});
         ImGui::PushFont(ui.font(ui::Family::Strong, ui::text_size::heading));
         ui::label(ui, "start.title", "Ravilo Rovidiz");
         ImGui::PopFont();
@@ -43,9 +52,20 @@ public:
                        "The desktop screens are still being built. Until they arrive, every tool of the "
                        "program runs through ravilo-cli; \"ravilo-cli help\" lists its commands.",
                        {.width = ui.px(560)});
+        // The rail's theme toggle, until the rail exists.
+        ImGui::SetCursorScreenPos(ImVec2(area.Max.x - ui.px(48 + 34), area.Min.y + ui.px(48)));
+        bool dark = ui.visuals().dark;
+        if (widgets::tool_button(ui, "start.theme", dark ? "\uE472" : "\uE330",
+                                 m_texts.t(dark ? "app.light_mode" : "app.dark_mode"), false))
+            m_dark = !m_dark;
         ui::end_panel();
     }
     bool close_requested() override { return true; }
+
+private:
+    i18n::I18n m_texts{"en"}; // the page's own texts are English
+    bool m_dark = false;
+    std::optional<bool> m_applied;
 };
 
 struct Screenshot {
