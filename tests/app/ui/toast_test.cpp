@@ -9,6 +9,7 @@
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/theme.hpp"
 #include "app/ui/toast.hpp"
+#include "app/ui/widgets.hpp"
 #include "tests/app/support/ui_harness.hpp"
 
 namespace app::widgets::toast {
@@ -71,6 +72,24 @@ TEST(Toasts, StackOldestOnTopAtTheBottomRightAndCloseOne) {
     harness.frame(scene);
     EXPECT_EQ(harness.probes().find("toast.1.text")->label, "third");
     EXPECT_EQ(harness.probes().find("toast.2"), nullptr);
+}
+
+TEST(Toasts, StayAboveADialogAndClickable) {
+    testing::UiHarness harness;
+    Toasts toasts(harness.clock());
+    int dialog_closes = 0;
+    auto scene = [&](ui::Ui& ui) {
+        ui.modals().begin(ui, "dialog", 400);
+        ui::label(ui, "dialog.text", "Quit without saving?");
+        if (ui.modals().end(ui)) ++dialog_closes;
+        toasts.show(ui);
+    };
+    toasts.push(ToastKind::Error, "Could not save");
+    harness.settle(scene);
+    harness.frame(scene);
+    harness.click("toast.0.close", scene);
+    EXPECT_TRUE(toasts.list().empty());
+    EXPECT_EQ(dialog_closes, 0); // the click did not reach the backdrop
 }
 
 TEST(Toasts, LongTextWrapsInsideACardAtMost420PointsWide) {
