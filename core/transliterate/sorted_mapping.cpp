@@ -104,17 +104,6 @@ const SortedMapping::Edge* SortedMapping::longest_key(const unsigned char* in, s
     return match;
 }
 
-bool SortedMapping::finds_key(std::string_view text) const {
-    if (m_edges.empty())
-        return false;
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t end = 0;
-    for (std::size_t pos = skip_plain(in, 0, text.size()); pos < text.size(); pos = skip_plain(in, pos + 1, text.size()))
-        if (longest_key(in, pos, text.size(), end))
-            return true;
-    return false;
-}
-
 std::string SortedMapping::apply(std::string_view text) const {
     if (m_edges.empty())
         return std::string(text);

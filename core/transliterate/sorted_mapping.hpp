@@ -24,8 +24,6 @@ public:
     static Result<SortedMapping> from_json(std::string_view json);
 
     std::string apply(std::string_view text) const;
-    // Whether any key occurs in the text, that is whether apply could change it.
-    bool finds_key(std::string_view text) const;
 
     // In mapping order.
     const std::vector<Pair>& pairs() const { return m_pairs; }

@@ -1,5 +1,6 @@
 #include "core/transliterate/transliterate.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -29,6 +30,38 @@ constexpr ScriptVariant variant_list[] = {
     {"mn_cyrillic", "Mo‘g‘ul", "Kirill"},
 };
 
+// Typographic apostrophes reach the tables as the ASCII one.
+constexpr std::string_view look_alikes[] = {"`", "\u2018", "\u2019", "\u201B", "\u02BB", "\u02BC"};
+
+// The key with each of its apostrophes written in every way.
+void spell_out(std::string_view key, std::string prefix, const std::string& replacement,
+               std::vector<SortedMapping::Pair>& out) {
+    const std::size_t at = key.find('\'');
+    if (at == std::string_view::npos) {
+        out.emplace_back(prefix.append(key), replacement);
+        return;
+    }
+    prefix.append(key.substr(0, at));
+    spell_out(key.substr(at + 1), prefix + '\'', replacement, out);
+    for (const std::string_view alike : look_alikes)
+        spell_out(key.substr(at + 1), prefix + std::string(alike), replacement, out);
+}
+
+SortedMapping fold_apostrophes(const SortedMapping& table) {
+    std::vector<SortedMapping::Pair> pairs;
+    for (const auto& [key, replacement] : table.pairs()) {
+        // Once the apostrophes are folded no text holds a look-alike, so such a key never matched.
+        const bool unreachable = std::ranges::any_of(
+            look_alikes, [&](std::string_view alike) { return key.find(alike) != std::string::npos; });
+        if (!unreachable)
+            spell_out(key, {}, replacement, pairs);
+    }
+    // After the table's own keys, so that a table's row for the apostrophe wins.
+    for (const std::string_view alike : look_alikes)
+        pairs.emplace_back(alike, "'");
+    return SortedMapping::from_pairs(std::move(pairs));
+}
+
 [[noreturn]] void invalid_embedded_table() {
     std::fputs("embedded translit table is valid\n", stderr);
     std::abort();
@@ -40,12 +73,12 @@ Tables build_tables() {
         auto mapping = SortedMapping::from_json(table.json());
         if (!mapping)
             invalid_embedded_table();
+        built.folded.insert_or_assign(Step{table.from, table.to}, fold_apostrophes(*mapping));
         built.by_pair.insert_or_assign(Step{table.from, table.to}, std::move(*mapping));
     }
-    // Typographic apostrophes reach the tables as the ASCII one.
     std::vector<SortedMapping::Pair> apostrophes;
-    for (const char* look_alike : {"`", "\u2018", "\u2019", "\u201B", "\u02BB", "\u02BC"})
-        apostrophes.emplace_back(look_alike, "'");
+    for (const std::string_view alike : look_alikes)
+        apostrophes.emplace_back(alike, "'");
     built.apostrophes = SortedMapping::from_pairs(std::move(apostrophes));
     return built;
 }
@@ -86,19 +119,10 @@ std::optional<std::string> transliterate(std::string_view text, std::string_view
     if (!route)
         return std::nullopt;
     const Tables& all = tables();
-    // Most texts hold no typographic apostrophe: then the first table reads
-    // the input itself rather than a copy of it.
-    std::string normalized;
-    std::string_view source = text;
-    if (all.apostrophes.finds_key(text)) {
-        normalized = all.apostrophes.apply(text);
-        source = normalized;
-    }
-    std::string converted;
-    for (const auto& [step_from, step_to] : *route) {
-        converted = all.find(step_from, step_to)->apply(source);
-        source = converted;
-    }
+    // The first table folds the apostrophes in the same pass.
+    std::string converted = all.folded.find(route->front())->second.apply(text);
+    for (std::size_t step = 1; step < route->size(); ++step)
+        converted = all.find((*route)[step].first, (*route)[step].second)->apply(converted);
     if (is_uzbek_latin(to))
         converted = raise_group_capitals(std::move(converted));
     return converted;

@@ -41,6 +41,9 @@ struct StepLess {
 struct Tables {
     SortedMapping apostrophes;
     std::map<Step, SortedMapping, StepLess> by_pair;
+    // Each table with `apostrophes` folded in: one pass over the text gives
+    // what the table gives after the apostrophes pass.
+    std::map<Step, SortedMapping, StepLess> folded;
 
     const SortedMapping* find(std::string_view from, std::string_view to) const;
 };

@@ -1,5 +1,6 @@
 #include "core/transliterate/transliterate.hpp"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,45 @@ TEST(Transliterate, TablesHoldTheListedPairCounts) {
     };
     for (const auto& [step, count] : counts)
         EXPECT_EQ(tables().find(step.first, step.second)->pairs().size(), count) << step.first;
+}
+
+// Texts of whole and cut keys, stray apostrophes and plain letters, each
+// apostrophe written in one of its typographic forms.
+std::string apostrophe_text(const SortedMapping& table, std::mt19937& random) {
+    static constexpr std::string_view spellings[] = {"'", "`", "\u2018", "\u2019", "\u201B", "\u02BB", "\u02BC"};
+    static constexpr std::string_view extras[] = {" ", "x", "\u2014", "\xE2\x80", "\xCA"};
+    const auto& pairs = table.pairs();
+    std::string text;
+    for (int piece = 0; piece < 300; ++piece) {
+        std::string part;
+        switch (random() % 4) {
+        case 0:
+            part = spellings[random() % std::size(spellings)];
+            break;
+        case 1:
+            part = extras[random() % std::size(extras)];
+            break;
+        default:
+            part = pairs[random() % pairs.size()].first;
+            if (random() % 3 == 0 && part.size() > 1)
+                part.resize(1 + random() % (part.size() - 1));
+        }
+        for (const char c : part)
+            text += c == '\'' ? std::string(spellings[random() % std::size(spellings)]) : std::string(1, c);
+    }
+    return text;
+}
+
+TEST(Transliterate, FoldedTablesGiveTheApostrophesPassThenTheTable) {
+    std::mt19937 random(20261227);
+    ASSERT_EQ(tables().folded.size(), tables().by_pair.size());
+    for (const auto& [step, table] : tables().by_pair) {
+        const SortedMapping& folded = tables().folded.at(step);
+        for (int round = 0; round < 20; ++round) {
+            const auto text = apostrophe_text(table, random);
+            ASSERT_EQ(folded.apply(text), table.apply(tables().apostrophes.apply(text))) << step.first << ": " << text;
+        }
+    }
 }
 
 } // namespace
