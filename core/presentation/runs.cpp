@@ -175,22 +175,29 @@ void split_at(xml::Element& paragraph, std::size_t offset) {
     }
 }
 
+// One pass that folds each child into the last one kept, which is the walk
+// that stays at its index after a merge, without the quadratic erasing.
 void merge_runs(xml::Element& paragraph) {
-    auto& children = paragraph.children;
-    for (std::size_t a = 1; a < children.size();) {
-        if (!mergeable(children[a - 1], children[a])) {
-            ++a;
+    std::vector<xml::Node> kept;
+    kept.reserve(paragraph.children.size());
+    for (xml::Node& node : paragraph.children) {
+        if (kept.empty() || !mergeable(kept.back(), node)) {
+            kept.push_back(std::move(node));
             continue;
         }
-        xml::Element current = std::move(*children[a].element());
-        children.erase(children.begin() + static_cast<std::ptrdiff_t>(a));
-        xml::Element& previous = *children[a - 1].element();
-        std::string joined = piece_text(previous) + piece_text(current);
-        if (xml::Element* t = previous.child("t"))
-            set_text(*t, std::move(joined));
-        else
-            previous.push(xml::Element(qualified(prefix_of(current.name), "t")).with_text(joined));
+        xml::Element& previous = *kept.back().element();
+        const xml::Element& current = *node.element();
+        xml::Element* t = previous.child("t");
+        if (t == nullptr) {
+            previous.push(xml::Element(qualified(prefix_of(current.name), "t")).with_text(piece_text(current)));
+        } else if (t->children.size() == 1 && t->children.front().text() != nullptr) {
+            // Already a single text node: grow it in place.
+            if (const xml::Element* from = current.child("t")) from->append_text(t->children.front().text()->value);
+        } else {
+            set_text(*t, piece_text(previous) + piece_text(current));
+        }
     }
+    paragraph.children = std::move(kept);
 }
 
 void apply_format(xml::Element& properties, const TextFormat& format) {
@@ -275,8 +282,18 @@ void write_paragraph(xml::Element& paragraph, std::string_view text) {
     std::size_t at = 0;
     if (!doomed.empty()) {
         at = doomed.front();
-        for (auto index = doomed.rbegin(); index != doomed.rend(); ++index)
-            paragraph.children.erase(paragraph.children.begin() + static_cast<std::ptrdiff_t>(*index));
+        std::size_t next = 0;
+        std::size_t write = 0;
+        for (std::size_t read = 0; read < paragraph.children.size(); ++read) {
+            if (next < doomed.size() && doomed[next] == read) {
+                ++next;
+                continue;
+            }
+            if (write != read) paragraph.children[write] = std::move(paragraph.children[read]);
+            ++write;
+        }
+        paragraph.children.erase(paragraph.children.begin() + static_cast<std::ptrdiff_t>(write),
+                                 paragraph.children.end());
     } else if (auto next = std::ranges::find_if(list, [&](const Piece& p) { return p.start >= i; });
                next != list.end()) {
         at = next->index;

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"RunAttributes", p(run("a") + "<a:r x=\"1\"><a:t>b</a:t></a:r>"), merge(),
                 p(run("a") + "<a:r x=\"1\"><a:t>b</a:t></a:r>")},
         RunCase{"NotAcrossBreak", p(run("a") + "<a:br/>" + run("b")), merge(), p(run("a") + "<a:br/>" + run("b"))},
+        RunCase{"ManyIntoOne", p(run("a") + run("b") + run("c") + "<a:br/>" + run("d") + run("e")), merge(),
+                p(run("abc") + "<a:br/>" + run("de"))},
+        RunCase{"SplitTextBecomesOneNode", p("<a:r><a:t>a<!--x-->b</a:t></a:r>" + run("c")), merge(), p(run("abc"))},
         RunCase{"MissingTextElement", p("<a:r/><a:r><a:t>b</a:t></a:r>"), merge(), p("<a:r><a:t>b</a:t></a:r>")}),
     [](const auto& info) { return std::string(info.param.name); });
 
