@@ -69,6 +69,12 @@ TEST_F(PptxEditCli, ReportsTheLineOfAFailedEdit) {
         {"{\"op\":\"teleport\"}\n", "line 1: error: conversion error: edit script: unknown edit \"teleport\""},
         {"not json\n", "line 1: error: conversion error: edit script:"},
         {"{\"op\":\"delete-slide\",\"slide\":\"x\"}\n", "line 1: error: conversion error: edit script:"},
+        {"{\"op\":\"insert-image\",\"slide\":0,\"file\":\"" RAVILO_SOURCE_DIR "/tests/cli/pptx/deck.fodp\"}\n",
+         "line 1: error: conversion error: presentation: only PNG and JPEG images can be inserted"},
+        {"{\"op\":\"format-text\",\"slide\":0,\"target\":{\"shape\":0},\"color\":\"red\"}\n",
+         "line 1: error: conversion error: edit script: a colour is six hex digits"},
+        {"{\"op\":\"set-text\",\"slide\":0,\"target\":{\"table\":0,\"row\":0,\"column\":0},\"text\":\"x\"}\n",
+         "line 1: error: conversion error: presentation: no text target Cell { table: 0, row: 0, column: 0 } on slide 0"},
     };
     for (const auto& c : cases) {
         const auto run = edit("a.pptx", "b.pptx", c.script);

@@ -220,3 +220,35 @@ TEST(ImageHeader, TellsFormatsApart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeleteItem, PrunesAChartAndItsRelationshipsAtSave) {
+    deck::Deck d;
+    d.add_slide(1,
+                "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Chart\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"10\" cy=\"10\"/></p:xfrm><a:graphic>"
+                "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                "xmlns:c=\"urn:c\" r:id=\"rId2\"/></a:graphicData></a:graphic></p:graphicFrame>",
+                deck::rel("rId2", "chart", "../charts/chart1.xml"));
+    d.parts["ppt/charts/chart1.xml"] = "<c:chartSpace xmlns:c=\"urn:c\"/>";
+    d.parts["ppt/charts/_rels/chart1.xml.rels"] = deck::rels(deck::rel("rId1", "package", "../embeddings/data.bin"));
+    d.parts["ppt/embeddings/data.bin"] = "data";
+    d.overrides += "<Override PartName=\"/ppt/charts/chart1.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.drawingml.chart+xml\"/><Override "
+                   "PartName=\"/ppt/charts/_rels/chart1.xml.rels\" ContentType=\"application/"
+                   "vnd.openxmlformats-package.relationships+xml\"/><Override PartName=\"/ppt/embeddings/data.bin\" "
+                   "ContentType=\"application/octet-stream\"/>";
+    auto p = Presentation::from_bytes(d.zip()).value();
+    ASSERT_TRUE(p.issues.empty()) << *p.issues.begin();
+    ASSERT_TRUE(p.delete_item(0, 0));
+    EXPECT_FALSE(p.slides[0].relationships.target("rId2"));
+    const Presentation again = deck::reload(p);
+    EXPECT_TRUE(again.views[0].items.empty());
+    for (const char* part : {"ppt/charts/chart1.xml", "ppt/charts/_rels/chart1.xml.rels", "ppt/embeddings/data.bin"}) {
+        EXPECT_FALSE(again.package.contains(part)) << part;
+        EXPECT_FALSE(again.content_types.override_type(part)) << part;
+    }
+}
+
+} // namespace

@@ -184,3 +184,27 @@ TEST(FormatText, FormatsARangeOrTheWholeBody) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EnsureTextBody, AddsAnEmptyBodyBeforeTheExtensionList) {
+    const struct {
+        const char* shape;
+        const char* body;
+    } cases[] = {
+        {"<p:sp xmlns:p=\"p\" xmlns:x=\"x\"><p:nvSpPr><p:cNvSpPr><x:spLocks noGrp=\"1\"/></p:cNvSpPr></p:nvSpPr>"
+         "<p:spPr/><p:extLst/></p:sp>",
+         "<p:txBody><x:bodyPr/><x:lstStyle/><x:p/></p:txBody>"},
+        {"<sp><nvSpPr/><spPr/></sp>", "<txBody><a:bodyPr/><a:lstStyle/><a:p/></txBody>"},
+    };
+    for (const auto& c : cases) {
+        auto shape = xml::parse(c.shape).value();
+        const xml::Element& body = presentation::ensure_text_body(shape);
+        EXPECT_EQ(body.to_xml(), c.body);
+        const auto& last = *shape.children.back().element();
+        EXPECT_EQ(last.is("extLst") ? shape.children[shape.children.size() - 2].element() : &last, &body);
+        EXPECT_EQ(&presentation::ensure_text_body(shape), &body) << "an existing body is kept";
+    }
+}
+
+} // namespace
