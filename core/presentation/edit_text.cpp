@@ -160,7 +160,11 @@ Result<xml::Element*> Presentation::text_body_mut(std::size_t slide, const edit:
         element = step < element->children.size() ? element->children[step].element() : nullptr;
         if (element == nullptr) return fail(error("shape moved"));
     }
-    if (shape) return &ensure_text_body(*element);
+    if (shape) {
+        // A new body may fall back to the prefix "a": make sure the slide binds it.
+        if (element->child("txBody") == nullptr && element->find("spLocks") == nullptr) prefixes(slides, slide);
+        return &ensure_text_body(*element);
+    }
     xml::Element* tbl = table::table_of_mut(*element);
     if (tbl == nullptr) return fail(error("table moved"));
     xml::Element* tc = table::cell_mut(*tbl, cell->row, cell->column);

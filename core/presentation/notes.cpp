@@ -47,8 +47,14 @@ Result<void> Presentation::set_notes(std::size_t slide, std::string_view text) {
         entry.notes = Notes{std::move(part), std::move(notes_root), std::move(notes_rels), true};
     }
     Notes& notes = *entry.notes;
+    xml::Element* shape = first_body_placeholder(*shape_tree(notes.root));
+    if (shape == nullptr || shape->child("txBody") == nullptr) {
+        // The template's shapes and a new text body are named "p:" and "a:".
+        xml::ensure_namespace(notes.root, "p", "http://schemas.openxmlformats.org/presentationml/2006/main");
+        xml::ensure_namespace(notes.root, "a", "http://schemas.openxmlformats.org/drawingml/2006/main");
+    }
     xml::Element& tree = *shape_tree(notes.root);
-    xml::Element* shape = first_body_placeholder(tree);
+    shape = first_body_placeholder(tree);
     if (shape == nullptr) {
         // Only a notes slide with no body placeholder at all gets the
         // template's; one whose placeholder lacks a text body gets a body.

@@ -208,3 +208,30 @@ TEST(EnsureTextBody, AddsAnEmptyBodyBeforeTheExtensionList) {
 }
 
 } // namespace
+
+namespace {
+
+// Slides and notes that bind no "a" prefix: new bodies must not use an
+// unbound one.
+TEST(SetText, BindsThePrefixANewBodyUses) {
+    deck::Deck d;
+    d.add_slide(1, "");
+    d.add_slide(2, "", deck::rel("rId2", "notesSlide", "../notesSlides/notesSlide1.xml"));
+    d.parts["ppt/slides/slide1.xml"] = "<sld xmlns=\"" + deck::ns_p + "\"><cSld><spTree><sp><nvSpPr><cNvPr id=\"2\" "
+                                       "name=\"T\"/><cNvSpPr/><nvPr/></nvSpPr><spPr/></sp></spTree></cSld></sld>";
+    d.parts["ppt/notesSlides/notesSlide1.xml"] =
+        "<notes xmlns=\"" + deck::ns_p + "\"><cSld><spTree><sp><nvSpPr><cNvPr id=\"2\" name=\"N\"/><cNvSpPr/><nvPr>"
+        "<ph type=\"body\" idx=\"1\"/></nvPr></nvSpPr><spPr/></sp></spTree></cSld></notes>";
+    d.overrides += "<Override PartName=\"/ppt/notesSlides/notesSlide1.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.presentationml.notesSlide+xml\"/>";
+    Presentation p = Presentation::from_bytes(d.zip()).value();
+    ASSERT_TRUE(p.set_text(0, shape0, "typed"));
+    ASSERT_TRUE(p.set_notes(1, "noted"));
+    EXPECT_EQ(p.slides[0].root.qattr("xmlns:a"), deck::ns_a);
+    EXPECT_EQ(p.slides[1].notes->root.qattr("xmlns:a"), deck::ns_a);
+    const Presentation again = deck::reload(p);
+    EXPECT_EQ(again.views[0].shapes[0].text(), "typed");
+    EXPECT_EQ(again.views[1].notes, "noted");
+}
+
+} // namespace
