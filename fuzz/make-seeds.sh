@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes the fuzz seeds into OUT/<target>/: office files made here from the
 # sources in fuzz/corpus/ by the tools the tests use (LibreOffice, pandoc,
-# python3-docx's template), the XML parts inside them, small texts for the
-# text formats and a language file cut from Debian's English OCR data.
+# python3-docx's template, openpyxl), the XML parts inside them, small texts
+# for the text formats and a language file cut from Debian's English OCR data.
 # fuzz_seeds adds the seeds the program itself writes. Nothing binary comes
 # from elsewhere.
 set -euo pipefail
@@ -18,6 +18,9 @@ cd "$work"
 soffice="soffice -env:UserInstallation=file://$work/profile --headless --norestore"
 pandoc report.md -o pandoc.docx
 pandoc report.md -o pandoc.odt
+pandoc report.md -o pandoc.pptx
+# Debian's python3 carries openpyxl; another python3 may come first on PATH.
+/usr/bin/python3 book.py openpyxl.xlsx
 cp /usr/lib/python3/dist-packages/docx/templates/default.docx python-docx.docx
 $soffice --convert-to 'docx:MS Word 2007 XML' doc.html review.fodt >/dev/null 2>&1
 $soffice --convert-to odt report.fodt >/dev/null 2>&1
@@ -42,15 +45,15 @@ seed docx "${docx[@]}"
 seed html doc.html pandoc.html review.html
 seed markdown report.md pandoc-gfm.md
 seed docx_pdf "${docx[@]}"
-seed package "${docx[@]}" pandoc.odt report.odt deck.pptx deck.odp book.xlsx book.ods
-seed xlsx book.xlsx
-seed pptx deck.pptx
+seed package "${docx[@]}" pandoc.odt report.odt deck.pptx pandoc.pptx deck.odp book.xlsx openpyxl.xlsx book.ods
+seed xlsx book.xlsx openpyxl.xlsx
+seed pptx deck.pptx pandoc.pptx
 mkdir -p "$out/pptx_image"
 unzip -qq -j -o deck.pptx 'ppt/media/*' -d "$out/pptx_image"
 
 # Every XML part of those packages, one seed each.
 mkdir -p parts "$out/xml"
-for f in "${docx[@]}" pandoc.odt report.odt deck.pptx deck.odp book.xlsx book.ods; do
+for f in "${docx[@]}" pandoc.odt report.odt deck.pptx pandoc.pptx deck.odp book.xlsx openpyxl.xlsx book.ods; do
     rm -rf parts/*
     unzip -qq -o "$f" -d parts
     find parts -type f \( -name '*.xml' -o -name '*.rels' \) -size -64k | while read -r part; do
@@ -109,7 +112,7 @@ iconv -f UTF-8 -t UTF-16 "$out/csv/semicolons" >"$out/csv/utf16"
 printf '1\t2,5\t12.5%%\n"x\ny"\tTRUE\t=a1*2\r\n' >"$out/csv/clipboard"
 # The styles and theme parts of the workbooks, for the styles model.
 mkdir -p "$out/styles"
-for f in book.xlsx; do
+for f in book.xlsx openpyxl.xlsx; do
     rm -rf parts/* && unzip -qq -o "$f" -d parts
     find parts -name 'styles.xml' -o -name 'theme*.xml' | while read -r part; do cp "$part" "$out/styles/${f/./-}-$(basename "$part")"; done
 done
@@ -118,8 +121,8 @@ mkdir -p tessdata && (cd tessdata && combine_tessdata -u /usr/share/tesseract-oc
     && rm -f eng.lstm-word-dawg && combine_tessdata eng. >/dev/null 2>&1)
 cp tessdata/eng.traineddata "$out/traineddata/"
 seed translate_docx "${docx[@]}"
-seed translate_pptx deck.pptx
-seed translate_xlsx book.xlsx
+seed translate_pptx deck.pptx pandoc.pptx
+seed translate_xlsx book.xlsx openpyxl.xlsx
 seed translate_odt pandoc.odt report.odt deck.odp book.ods
 seed odt pandoc.odt report.odt report.fodt review.fodt
 seed pdf doc.pdf deck.pdf book.pdf
