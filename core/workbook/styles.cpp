@@ -355,7 +355,6 @@ Result<std::string> Styles::to_bytes() const {
         if (added.empty())
             continue;
         const std::size_t total = c.items.size() + added_count;
-        const std::string end_tag = fmt::format("</{}{}>", prefix, name);
         if (c.start_tag) {
             const std::string_view tag =
                 std::string_view(source).substr(c.start_tag->start, c.start_tag->end - c.start_tag->start);
@@ -364,6 +363,8 @@ Result<std::string> Styles::to_bytes() const {
                 edits.emplace_back("count", std::to_string(total));
             std::string rebuilt = TRY(patch::rebuild_tag(tag, edits, patch::TagForm::Open));
             if (c.self_closing) {
+                // The collection's own name closes it: its prefix may not be the root's.
+                const std::string end_tag = fmt::format("</{}>", scan::tag_qname(tag));
                 replacements.push_back({c.start_tag->start, c.start_tag->end, rebuilt + added + end_tag});
             } else {
                 replacements.push_back({c.start_tag->start, c.start_tag->end, std::move(rebuilt)});
@@ -379,7 +380,7 @@ Result<std::string> Styles::to_bytes() const {
                 break;
             }
         insertions.emplace_back(offset, order,
-                                fmt::format("<{}{} count=\"{}\">{}{}", prefix, name, total, added, end_tag));
+                                fmt::format("<{0}{1} count=\"{2}\">{3}</{0}{1}>", prefix, name, total, added));
     }
     std::ranges::sort(insertions);
     if (empty_root_start && !insertions.empty()) {
