@@ -48,8 +48,11 @@ seed docx_pdf "${docx[@]}"
 seed package "${docx[@]}" pandoc.odt report.odt deck.pptx pandoc.pptx deck.odp book.xlsx openpyxl.xlsx book.ods
 seed xlsx book.xlsx openpyxl.xlsx
 seed pptx deck.pptx pandoc.pptx
+# Pictures for the picture header reader: the first page of a PDF made here,
+# as PNG and as JPEG (the deck holds no picture).
 mkdir -p "$out/pptx_image"
-unzip -qq -j -o deck.pptx 'ppt/media/*' -d "$out/pptx_image"
+pdftoppm -r 10 -f 1 -l 1 -png doc.pdf "$out/pptx_image/page"
+pdftoppm -r 10 -f 1 -l 1 -jpeg doc.pdf "$out/pptx_image/page"
 
 # Every XML part of those packages, one seed each.
 mkdir -p parts "$out/xml"
@@ -135,3 +138,4 @@ seed docx_pdf "$tests"/docx/fuzz-inputs/*.docx "$tests"/pdf_export/fuzz-inputs/*
 seed translate_odt "$tests"/doc_translate/fuzz-inputs/*.odt
 seed search "$tests"/document/fuzz-inputs/search-*
 seed odt "$tests"/doc_translate/fuzz-inputs/*.odt
+seed styles "$tests"/workbook/fuzz-inputs/styles-*
