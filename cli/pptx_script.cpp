@@ -1,6 +1,7 @@
 #include "cli/pptx_script.hpp"
 
 #include <fstream>
+#include <limits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,22 @@ namespace {
 namespace pres = core::document::presentation;
 using core::Result;
 
-std::size_t index_of(const nlohmann::json& line, const char* key) { return line.at(key).get<std::size_t>(); }
+// Only whole numbers in range: a cast from a fraction or an outsized value
+// would be undefined.
+std::size_t index_value(const nlohmann::json& value, std::string_view what) {
+    if (!value.is_number_unsigned()) throw nlohmann::json::type_error::create(302, fmt::format("{} is not an index", what), &value);
+    return value.get<std::size_t>();
+}
+
+std::size_t index_of(const nlohmann::json& line, const char* key) { return index_value(line.at(key), key); }
+
+std::int64_t length_of(const nlohmann::json& frame, const char* key) {
+    const auto& value = frame.at(key);
+    if (!value.is_number_integer() ||
+        (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()))
+        throw nlohmann::json::type_error::create(302, fmt::format("{} is not a length in EMU", key), &value);
+    return value.get<std::int64_t>();
+}
 
 pres::edit::Geometry geometry_of(std::string_view name) {
     if (name == "rectangle") return pres::edit::Geometry::Rectangle;
@@ -35,7 +51,13 @@ pres::edit::TextTarget target_of(const nlohmann::json& line) {
 Result<pres::runs::TextFormat> format_of(const nlohmann::json& line) {
     pres::runs::TextFormat format;
     if (line.contains("bold")) format.bold = line["bold"].get<bool>();
-    if (line.contains("size")) format.size = line["size"].get<float>();
+    if (line.contains("size")) {
+        const auto& size = line["size"];
+        // DrawingML sizes run from 1 to 4000 points.
+        if (!size.is_number() || !(size.get<double>() >= 1.0 && size.get<double>() <= 4000.0))
+            return core::fail(core::CoreError::convert("edit script: a size is 1 to 4000 points"));
+        format.size = static_cast<float>(size.get<double>());
+    }
     if (line.contains("color")) {
         format.color = pres::color::Color::parse_hex(line["color"].get<std::string>());
         if (!format.color) return core::fail(core::CoreError::convert("edit script: a colour is six hex digits"));
@@ -59,8 +81,7 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
     }
     if (op == "set-frame") {
         const auto& f = line.at("frame");
-        const pres::Frame frame{f.at("x").get<std::int64_t>(), f.at("y").get<std::int64_t>(),
-                                f.at("cx").get<std::int64_t>(), f.at("cy").get<std::int64_t>()};
+        const pres::Frame frame{length_of(f, "x"), length_of(f, "y"), length_of(f, "cx"), length_of(f, "cy")};
         return p.set_frame(index_of(line, "slide"), index_of(line, "item"), frame);
     }
     if (op == "insert-shape") {
@@ -83,7 +104,7 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
         return p.append_text(index_of(line, "slide"), target_of(line), line.at("text").get<std::string>());
     if (op == "format-text") {
         std::optional<std::pair<std::size_t, std::size_t>> range;
-        if (line.contains("range")) range = {line["range"].at(0).get<std::size_t>(), line["range"].at(1).get<std::size_t>()};
+        if (line.contains("range")) range = {index_value(line["range"].at(0), "range"), index_value(line["range"].at(1), "range")};
         return p.format_text(index_of(line, "slide"), target_of(line), range, TRY(format_of(line)));
     }
     if (op == "set-notes") return p.set_notes(index_of(line, "slide"), line.at("text").get<std::string>());

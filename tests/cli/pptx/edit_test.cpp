@@ -73,6 +73,12 @@ TEST_F(PptxEditCli, ReportsTheLineOfAFailedEdit) {
          "line 1: error: conversion error: presentation: only PNG and JPEG images can be inserted"},
         {"{\"op\":\"format-text\",\"slide\":0,\"target\":{\"shape\":0},\"color\":\"red\"}\n",
          "line 1: error: conversion error: edit script: a colour is six hex digits"},
+        {"{\"op\":\"format-text\",\"slide\":0,\"target\":{\"shape\":0},\"size\":1e300}\n",
+         "line 1: error: conversion error: edit script: a size is 1 to 4000 points"},
+        {"{\"op\":\"set-frame\",\"slide\":0,\"item\":0,\"frame\":{\"x\":1e300,\"y\":0,\"cx\":1,\"cy\":1}}\n",
+         "line 1: error: conversion error: edit script: [json.exception.type_error.302] x is not a length in EMU"},
+        {"{\"op\":\"delete-slide\",\"slide\":-1}\n",
+         "line 1: error: conversion error: edit script: [json.exception.type_error.302] slide is not an index"},
         {"{\"op\":\"set-text\",\"slide\":0,\"target\":{\"table\":0,\"row\":0,\"column\":0},\"text\":\"x\"}\n",
          "line 1: error: conversion error: presentation: no text target Cell { table: 0, row: 0, column: 0 } on slide 0"},
     };
