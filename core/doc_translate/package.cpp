@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/doc_translate/xml.hpp"
 #include "core/package/part_names.hpp"
+#include "core/package/relationships.hpp"
 #include "core/package/zip_writer.hpp"
 
 namespace core::doc_translate::package {
@@ -43,20 +43,13 @@ Result<std::optional<std::string>> Package::read(std::string_view name) const {
 bool Package::contains(std::string_view name) const { return m_archive->find(name).has_value(); }
 
 Result<std::vector<Relationship>> Package::relationships(std::string_view part) const {
-    using xml::Ns;
     const auto bytes = TRY(read(opc::relationships_path(part)));
     if (!bytes)
         return std::vector<Relationship>{};
-    const auto rows = TRY(xml::attribute_rows(*bytes, {Ns::PackageRelationships, "Relationship"},
-                                              {{Ns::None, "Id"}, {Ns::None, "Type"}, {Ns::None, "Target"},
-                                               {Ns::None, "TargetMode"}}));
+    const auto parsed = TRY(opc::Relationships::parse(part, *bytes));
     std::vector<Relationship> relationships;
-    for (const auto& row : rows) {
-        if (!row[0] || !row[1] || !row[2] || row[3] == "External")
-            continue;
-        relationships.push_back({*row[0], std::string(opc::kind_of(*row[1])),
-                                 opc::resolve_target(opc::directory(part), *row[2])});
-    }
+    for (auto& target : parsed.internal_targets())
+        relationships.push_back({std::move(target.id), std::string(opc::kind_of(target.type)), std::move(target.part)});
     return relationships;
 }
 

@@ -31,7 +31,11 @@ Result<Relationships> Relationships::load(const package::Package& package, std::
     auto bytes = TRY(package.read(relationships_path(source)));
     if (!bytes)
         return Relationships(source, new_root(), false);
-    return Relationships(source, TRY(xml::parse(*bytes)), false);
+    return parse(source, *bytes);
+}
+
+Result<Relationships> Relationships::parse(std::string_view source, std::string_view bytes) {
+    return Relationships(source, TRY(xml::parse(bytes)), false);
 }
 
 Relationships Relationships::empty(std::string_view source) { return Relationships(source, new_root(), true); }

@@ -36,6 +36,8 @@ public:
     // Relationships of `source` ("" for the package root). A missing part gives
     // an empty set that is not written unless something is added.
     static Result<Relationships> load(const package::Package& package, std::string_view source);
+    // Relationships of `source` read from the bytes of its relationships part.
+    static Result<Relationships> parse(std::string_view source, std::string_view bytes);
     // A new empty set that is written even if nothing is added.
     static Relationships empty(std::string_view source);
 
