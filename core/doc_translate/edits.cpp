@@ -1,35 +1,15 @@
 #include "core/doc_translate/markup.hpp"
 
-#include <algorithm>
-
+#include "core/package/xml.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::doc_translate::markup {
 namespace {
 
-// XML 1.0 §2.2: Char.
-bool is_xml_char(char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 std::string escape_character_data(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const char32_t c = text::utf8::next(text, pos);
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == text::utf8::replacement && pos - start == 1)
-            text::utf8::append(out, text::utf8::replacement);
-        else if (is_xml_char(c))
-            out.append(text.substr(start, pos - start));
-    }
+    core::document::xml::escape_into(text, core::document::xml::EscapeMode::CharacterData, out);
     return out;
 }
 
@@ -66,22 +46,6 @@ std::vector<Edit> span_edits(std::string_view xml, const Span& span, std::string
         edits.insert(edits.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
     }
     return edits;
-}
-
-std::string splice(std::string_view xml, std::vector<Edit> edits) {
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.start < b.start; });
-    std::string out;
-    out.reserve(xml.size());
-    std::size_t cursor = 0;
-    for (const auto& edit : edits) {
-        if (edit.start < cursor)
-            continue;
-        out.append(xml.substr(cursor, edit.start - cursor));
-        out += edit.replacement;
-        cursor = edit.end;
-    }
-    out.append(xml.substr(cursor));
-    return out;
 }
 
 } // namespace core::doc_translate::markup

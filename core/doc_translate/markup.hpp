@@ -9,11 +9,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/doc_translate/location.hpp"
 #include "core/doc_translate/tags.hpp"
+#include "core/text/splice.hpp"
 
 namespace core::doc_translate::markup {
 
@@ -60,12 +62,7 @@ struct Role {
     friend bool operator==(const Role&, const Role&) = default;
 };
 
-struct Edit {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    std::string replacement;
-    friend bool operator==(const Edit&, const Edit&) = default;
-};
+using Edit = core::text::ByteEdit;
 
 struct Restored {
     std::vector<Edit> edits;
@@ -107,7 +104,9 @@ private:
 std::vector<Edit> span_edits(std::string_view xml, const Span& span, std::string_view text, bool preserve_space);
 // Escapes `text` for character data, dropping characters XML 1.0 forbids.
 std::vector<Edit> piece_edits(std::string_view xml, const Piece& piece, std::string_view text, bool preserve_space);
-// Applies edits in start order; an edit overlapping an earlier one is skipped.
-std::string splice(std::string_view xml, std::vector<Edit> edits);
+// Edits with equal starts apply in the order given.
+inline std::string splice(std::string_view xml, std::vector<Edit> edits) {
+    return core::text::splice(xml, std::move(edits), core::text::EqualStarts::AsGiven);
+}
 
 } // namespace core::doc_translate::markup

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,10 +35,12 @@ std::string serialize(const Element& root);
 // were left out.
 std::size_t serialize_into(const Element& root, std::string& out);
 
-enum class EscapeMode : bool { Text, Attribute };
+// CharacterData is for text spliced into a part as written, where only
+// markup characters may change.
+enum class EscapeMode : std::uint8_t { Text, Attribute, CharacterData };
 
-// Appends `text` escaped for the mode: & < > and CR always; " TAB LF in
-// attributes. Characters XML 1.0 does not allow (C0 controls other than TAB,
+// Appends `text` escaped for the mode: & < > always; CR but in CharacterData;
+// " TAB LF in attributes. Characters XML 1.0 does not allow (C0 controls other than TAB,
 // LF, CR; U+FFFE, U+FFFF) are dropped and invalid UTF-8 becomes U+FFFD, so the
 // output always parses. Returns how many characters were dropped or replaced.
 std::size_t escape_into(std::string_view text, EscapeMode mode, std::string& out);

@@ -16,9 +16,12 @@ std::string_view ascii_escape(char c, EscapeMode mode) {
     case '&': return "&amp;";
     case '<': return "&lt;";
     case '>': return "&gt;";
-    case '\r': return "&#13;";
     default: break;
     }
+    if (mode == EscapeMode::CharacterData)
+        return {};
+    if (c == '\r')
+        return "&#13;";
     if (mode == EscapeMode::Attribute) {
         switch (c) {
         case '"': return "&quot;";

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text/splice.hpp"
 #include "core/text/utf8.hpp"
 #include "core/xlsx/attributes.hpp"
 
@@ -117,21 +118,11 @@ Result<std::string> rebuild_tag(std::string_view tag, const AttributeEdits& edit
 }
 
 std::string splice(std::string_view part, std::vector<Replacement> replacements) {
-    std::stable_sort(replacements.begin(), replacements.end(), [](const Replacement& a, const Replacement& b) {
-        return a.start != b.start ? a.start < b.start : a.end < b.end;
-    });
-    std::string out;
-    out.reserve(part.size());
-    std::size_t position = 0;
-    for (const Replacement& r : replacements) {
-        if (r.start < position || r.end > part.size() || r.start > r.end)
-            continue;
-        out.append(part.substr(position, r.start - position));
-        out += r.text;
-        position = r.end;
-    }
-    out.append(part.substr(position));
-    return out;
+    std::vector<core::text::ByteEdit> edits;
+    edits.reserve(replacements.size());
+    for (auto& r : replacements)
+        edits.push_back({r.start, r.end, std::move(r.text)});
+    return core::text::splice(part, std::move(edits), core::text::EqualStarts::ShorterFirst);
 }
 
 } // namespace core::workbook::patch

@@ -1,5 +1,6 @@
 #include "core/xlsx/xlsx.hpp"
 
+#include "core/package/xml.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::workbook::xmltext {
@@ -56,16 +57,7 @@ bool is_forbidden(char32_t c) {
 }
 
 void escape_markup(std::string_view text, std::string& out) {
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
+    core::document::xml::escape_into(text, core::document::xml::EscapeMode::CharacterData, out);
 }
 
 } // namespace

@@ -116,11 +116,13 @@ TEST(Xml, SerializeWritesTheFixedDeclarationAndNoBom) {
 }
 
 TEST(Xml, EscapesPerMode) {
-    std::string text, attribute;
+    std::string text, attribute, character_data;
     escape_into("a&<>\"'\t\n\r", EscapeMode::Text, text);
     escape_into("a&<>\"'\t\n\r", EscapeMode::Attribute, attribute);
+    EXPECT_EQ(escape_into("a&<>\"'\t\n\r\x1B\xEF\xBF\xBF\xC3", EscapeMode::CharacterData, character_data), 3u);
     EXPECT_EQ(text, "a&amp;&lt;&gt;\"'\t\n&#13;");
     EXPECT_EQ(attribute, "a&amp;&lt;&gt;&quot;'&#9;&#10;&#13;");
+    EXPECT_EQ(character_data, "a&amp;&lt;&gt;\"'\t\n\r\xEF\xBF\xBD");
 }
 
 TEST(Xml, ForbiddenCharactersAreLeftOutAndCountedSoOutputReparses) {
