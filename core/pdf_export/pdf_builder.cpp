@@ -19,6 +19,8 @@
 #include <qpdf/QPDFWriter.hh>
 #include <zlib.h>
 
+#include "core/text/utf16.hpp"
+
 namespace core::pdf_export {
 namespace {
 
@@ -263,24 +265,11 @@ std::string postscript_name(hb_face_t* face, std::string_view fallback) {
 int read_i16(const char* p) { return static_cast<std::int16_t>((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1])); }
 
 std::string to_utf16be_hex(std::string_view utf8) {
+    static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char c = utf8[i];
-        std::uint32_t cp = 0xFFFD;
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (i + len <= utf8.size()) {
-            cp = len == 1 ? c : c & (0x7F >> len);
-            for (std::size_t k = 1; k < len; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += fmt::format("{:04X}{:04X}", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF));
-        } else {
-            out += fmt::format("{:04X}", cp);
-        }
-    }
+    for (char16_t unit : text::utf16::from_utf8(utf8))
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += digits[(unit >> shift) & 0xF];
     return out;
 }
 
