@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
-#include <zip.h>
 
+#include "core/package/zip_writer.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::convert {
@@ -67,32 +68,23 @@ void append_paragraph(std::string& xml, std::string_view line) {
     xml += "</w:r></w:p>";
 }
 
-struct ZipDiscard {
-    void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
-};
-
-Result<void> add_entry(zip_t* archive, const char* name, std::string_view data, const std::filesystem::path& path) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    if (!source || zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0) {
-        if (source)
-            zip_source_free(source);
-        return fail(CoreError::convert(fmt::format("cannot write {}: {}", path.string(), zip_strerror(archive))));
-    }
-    return {};
-}
-
 Result<void> write_docx(std::span<const std::string> pages, const std::filesystem::path& part) {
-    int error = 0;
-    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    namespace zip = document::package;
+    const auto document = docx_document_xml(pages);
+    zip::ZipWriter writer;
+    for (const auto& [name, bytes] : {std::pair<std::string_view, std::string_view>{"[Content_Types].xml", content_types},
+                                      {"_rels/.rels", package_relationships},
+                                      {"word/document.xml", document}}) {
+        if (auto added = writer.add({.name = name, .bytes = bytes}); !added)
+            return fail(CoreError::convert(fmt::format("cannot write {}: {}", part.string(), zip::zip_reason(added.error()))));
+    }
+    auto archive = std::move(writer).finish();
     if (!archive)
+        return fail(CoreError::convert(fmt::format("cannot write {}: {}", part.string(), zip::zip_reason(archive.error()))));
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(part.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(archive->data(), 1, archive->size(), file.get()) != archive->size() ||
+        std::fclose(file.release()) != 0)
         return fail(CoreError::io_errno(part));
-    auto document = docx_document_xml(pages);
-    TRY(add_entry(archive.get(), "[Content_Types].xml", content_types, part));
-    TRY(add_entry(archive.get(), "_rels/.rels", package_relationships, part));
-    TRY(add_entry(archive.get(), "word/document.xml", document, part));
-    if (zip_close(archive.get()) != 0)
-        return fail(CoreError::convert(fmt::format("cannot write {}: {}", part.string(), zip_strerror(archive.get()))));
-    archive.release();
     return {};
 }
 
