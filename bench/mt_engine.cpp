@@ -2,12 +2,13 @@
 // (512 wide, 6 + 6 layers, 16k vocabulary, F16 weights): greedy and beam
 // search, one and several CPU threads. Reports target tokens per second.
 //
-// The Bound rows come first: ggml's own matrix multiply on the same CPU
-// backend, timed for every weight product one greedy batch needs (the encoder
-// over the padded batch, then one decoder step per output position for the
-// 8 rows). Their tokens/s is the most the engine could reach if attention,
-// norms and everything around the products cost nothing; the Greedy rows
-// report their share of it for the same thread count as "of_bound".
+// The Bound rows: ggml's own matrix multiply on a CPU backend like the
+// engine's, timed for every weight product one greedy batch needs (the
+// encoder over the padded batch, then one decoder step per output position
+// for the 8 rows). Their tokens/s is the most the engine could reach if
+// attention, norms and everything around the products cost nothing. The
+// Greedy rows report their share of it for the same thread count as
+// "of_bound", timing a bound batch after each of their own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -75,28 +75,19 @@ const Bench& bench() {
     return instance;
 }
 
-mt_model* load(benchmark::State& state) {
+mt_model* load(int threads) {
     mt_log_set(nullptr, nullptr);
     const std::string path = bench().model.core_path.string();
     const char* paths[] = {path.c_str()};
     mt_load_params load;
     mt_load_default_params(&load);
     load.backend = 1;
-    load.n_threads = static_cast<int32_t>(state.range(0));
-    mt_model* model = mt_load(paths, 1, &load);
-    if (!model)
-        state.SkipWithError(mt_last_error());
-    return model;
+    load.n_threads = threads;
+    return mt_load(paths, 1, &load);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Bound tokens/s per thread count, filled by the Bound rows.
-std::map<std::int64_t, double>& bounds() {
-    static std::map<std::int64_t, double> measured;
-    return measured;
 }
 
 struct ContextFree {
@@ -145,64 +136,86 @@ private:
     ggml_backend_buffer_t m_buffer = nullptr;
 };
 
+// Every weight product of one greedy batch, on its own CPU backend with the
+// engine's thread count.
+class Roofline {
+public:
+    explicit Roofline(int threads) {
+        std::size_t longest = 0;
+        std::int64_t vocabulary = 0;
+        if (mt_model* model = load(threads)) {
+            for (const char* text : texts) {
+                std::uint64_t count = 0;
+                mt_tokenize(model, text, "uz", nullptr, 0, &count);
+                longest = std::max<std::size_t>(longest, count);
+            }
+            vocabulary = static_cast<std::int64_t>(mt_vocab_size(model));
+            mt_free(model);
+        }
+        m_backend = ggml_backend_cpu_init();
+        ggml_threadpool_params pool_params = ggml_threadpool_params_default(threads);
+        m_pool = ggml_threadpool_new(&pool_params);
+        ggml_backend_cpu_set_n_threads(m_backend, threads);
+        ggml_backend_cpu_set_threadpool(m_backend, m_pool);
+
+        std::vector<std::array<std::int64_t, 2>> encoder;
+        for (int l = 0; l < layers; ++l)
+            encoder.insert(encoder.end(), {{d_model, d_model}, {d_model, d_model}, {d_model, d_model},
+                                           {d_model, d_model}, {d_model, ffn}, {ffn, d_model}});
+        for (int l = 0; l < 2 * layers; ++l) // the cross-attention keys and values
+            encoder.push_back({d_model, d_model});
+        std::vector<std::array<std::int64_t, 2>> step;
+        for (int l = 0; l < layers; ++l)
+            step.insert(step.end(), {{d_model, d_model}, {d_model, d_model}, {d_model, d_model}, {d_model, d_model},
+                                     {d_model, d_model}, {d_model, d_model}, {d_model, ffn}, {ffn, d_model}});
+        std::vector<std::array<std::int64_t, 2>> scored = step;
+        scored.push_back({d_model, vocabulary});
+        m_encode = std::make_unique<Products>(m_backend, static_cast<std::int64_t>(longest) * sentences, encoder);
+        m_forced = std::make_unique<Products>(m_backend, sentences, step);
+        m_decode = std::make_unique<Products>(m_backend, sentences, scored);
+    }
+    ~Roofline() {
+        m_encode.reset();
+        m_forced.reset();
+        m_decode.reset();
+        ggml_backend_free(m_backend);
+        ggml_threadpool_free(m_pool);
+    }
+
+    // Seconds for one batch: the encoder, the step of the forced language
+    // token (no scores), then the scored steps.
+    double batch() const {
+        const auto start = std::chrono::steady_clock::now();
+        ggml_backend_graph_compute(m_backend, m_encode->graph());
+        ggml_backend_graph_compute(m_backend, m_forced->graph());
+        for (int i = 1; i < limit; ++i)
+            ggml_backend_graph_compute(m_backend, m_decode->graph());
+        return seconds_since(start);
+    }
+
+private:
+    ggml_backend_t m_backend = nullptr;
+    ggml_threadpool* m_pool = nullptr;
+    std::unique_ptr<Products> m_encode, m_forced, m_decode;
+};
+
 void BM_Bound(benchmark::State& state) {
-    mt_model* model = load(state);
-    if (!model)
-        return;
-    std::size_t longest = 0;
-    for (const char* text : texts) {
-        std::uint64_t count = 0;
-        mt_tokenize(model, text, "uz", nullptr, 0, &count);
-        longest = std::max<std::size_t>(longest, count);
-    }
-    const auto vocabulary = static_cast<std::int64_t>(mt_vocab_size(model));
-    mt_free(model);
-
-    const int threads = static_cast<int>(state.range(0));
-    ggml_backend_t backend = ggml_backend_cpu_init();
-    ggml_threadpool_params pool_params = ggml_threadpool_params_default(threads);
-    ggml_threadpool* pool = ggml_threadpool_new(&pool_params);
-    ggml_backend_cpu_set_n_threads(backend, threads);
-    ggml_backend_cpu_set_threadpool(backend, pool);
-
-    std::vector<std::array<std::int64_t, 2>> encoder;
-    for (int l = 0; l < layers; ++l)
-        encoder.insert(encoder.end(), {{d_model, d_model}, {d_model, d_model}, {d_model, d_model}, {d_model, d_model},
-                                       {d_model, ffn}, {ffn, d_model}});
-    for (int l = 0; l < 2 * layers; ++l) // the cross-attention keys and values
-        encoder.push_back({d_model, d_model});
-    std::vector<std::array<std::int64_t, 2>> step;
-    for (int l = 0; l < layers; ++l)
-        step.insert(step.end(), {{d_model, d_model}, {d_model, d_model}, {d_model, d_model}, {d_model, d_model},
-                                 {d_model, d_model}, {d_model, d_model}, {d_model, ffn}, {ffn, d_model}});
-    std::vector<std::array<std::int64_t, 2>> scored = step;
-    scored.push_back({d_model, vocabulary});
-    const Products encode(backend, static_cast<std::int64_t>(longest) * sentences, encoder);
-    const Products forced(backend, sentences, step);
-    const Products decode(backend, sentences, scored);
-
-    // The first step feeds the forced language token and needs no scores.
-    const auto run = [&](const Products& products, int times) {
-        for (int i = 0; i < times; ++i)
-            ggml_backend_graph_compute(backend, products.graph());
-    };
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        run(encode, 1);
-        run(forced, 1);
-        run(decode, limit - 1);
-    }
-    const double tokens = static_cast<double>(state.iterations()) * sentences * limit;
-    bounds()[state.range(0)] = tokens / seconds_since(start);
-    state.counters["tokens/s"] = benchmark::Counter(tokens, benchmark::Counter::kIsRate);
-    ggml_backend_free(backend);
-    ggml_threadpool_free(pool);
+    const Roofline roofline(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        roofline.batch();
+    state.counters["tokens/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * sentences * limit, benchmark::Counter::kIsRate);
 }
 
+// Greedy rows time a bound batch after each translation, outside their own
+// time, so that a change in the machine's load moves both alike.
 void translate(benchmark::State& state, int beam) {
-    mt_model* model = load(state);
-    if (!model)
+    mt_model* model = load(static_cast<int>(state.range(0)));
+    if (!model) {
+        state.SkipWithError(mt_last_error());
         return;
+    }
+    std::unique_ptr<Roofline> roofline = beam == 1 ? std::make_unique<Roofline>(static_cast<int>(state.range(0))) : nullptr;
     mt_translate_params params;
     mt_translate_default_params(&params);
     params.beam_size = beam;
@@ -211,20 +224,29 @@ void translate(benchmark::State& state, int beam) {
     params.max_len = limit;
     params.batch = sentences;
     std::uint64_t tokens = 0;
-    const auto start = std::chrono::steady_clock::now();
+    double engine_seconds = 0;
+    double bound_seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         mt_translations out{};
         if (mt_translate(model, texts.data(), sentences, "uz", "kaa", &params, &out) != MT_OK) {
             state.SkipWithError(mt_last_error());
             break;
         }
+        engine_seconds += seconds_since(start);
         tokens += out.target_tokens;
         mt_translations_free(&out);
+        if (roofline) {
+            state.PauseTiming();
+            bound_seconds += roofline->batch();
+            state.ResumeTiming();
+        }
     }
-    const double seconds = seconds_since(start);
     state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
-    if (const auto bound = bounds().find(state.range(0)); bound != bounds().end() && seconds > 0)
-        state.counters["of_bound"] = static_cast<double>(tokens) / seconds / bound->second;
+    if (roofline && engine_seconds > 0) {
+        const double bound_tokens = static_cast<double>(state.iterations()) * sentences * limit;
+        state.counters["of_bound"] = (static_cast<double>(tokens) / engine_seconds) / (bound_tokens / bound_seconds);
+    }
     mt_free(model);
 }
 
