@@ -46,6 +46,7 @@ std::string number_text(NumberStyle style, std::uint64_t n) {
     case NumberStyle::UpperLetter: return upper(letters(n));
     case NumberStyle::LowerRoman: return roman(n);
     case NumberStyle::UpperRoman: return upper(roman(n));
+    case NumberStyle::None: return {};
     }
     return std::to_string(n);
 }
@@ -96,7 +97,8 @@ float baseline_shift(const ParagraphFormat& format, const RunStyle& style) {
 }
 
 float left_indent(const ParagraphFormat& format) {
-    float list = format.list ? (static_cast<float>(format.list->level) + 1.0f) * 18.0f : 0.0f;
+    bool hanging = format.list && format.list->number_style != NumberStyle::None;
+    float list = hanging ? (static_cast<float>(format.list->level) + 1.0f) * 18.0f : 0.0f;
     float quote = format.role.is(Role::Kind::Quote) ? 24.0f : 0.0f;
     return list + format.indent_left + quote;
 }
@@ -109,6 +111,17 @@ std::string list_marker(ListKind kind, std::uint8_t level, std::optional<std::ui
 }
 
 std::string list_marker(const ListItem& item, std::optional<std::uint64_t> number) {
+    if (item.number_style == NumberStyle::None) {
+        std::string out;
+        const std::string label = item.label.value_or("");
+        for (std::size_t at = 0; at < label.size(); ++at) {
+            if (label[at] == '%' && at + 1 < label.size() && label[at + 1] >= '1' && label[at + 1] <= '9')
+                ++at;
+            else
+                out += label[at];
+        }
+        return out;
+    }
     if (item.kind != ListKind::Numbered || !number || (!item.number_style && !item.label))
         return list_marker(item.kind, item.level, number);
     std::string shown = number_text(item.number_style.value_or(level_style(item.level)), *number);

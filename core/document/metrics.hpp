@@ -18,9 +18,9 @@ float run_size(const ParagraphFormat& format, const RunStyle& style);
 float glyph_size(const ParagraphFormat& format, const RunStyle& style);
 // Measured downwards: positive lowers the glyphs (subscript), negative raises them.
 float baseline_shift(const ParagraphFormat& format, const RunStyle& style);
-// List indent (18 per level from 1), indent_left, and 24 for a quote.
+// List indent (18 per level from 1, for a hanging marker), indent_left, and 24 for a quote.
 float left_indent(const ParagraphFormat& format);
-// 4 as "4", "d", "D", "iv" or "IV".
+// 4 as "4", "d", "D", "iv" or "IV"; nothing for None.
 std::string number_text(NumberStyle style, std::uint64_t n);
 // "1.", "ab.", "iv." by level modulo 3 for numbered items with a number, else a bullet.
 std::string list_marker(ListKind kind, std::uint8_t level, std::optional<std::uint64_t> number);

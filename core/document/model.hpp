@@ -122,8 +122,10 @@ struct Run {
 
 enum class ListKind : std::uint8_t { Bullet, Numbered };
 
-// How a numbered item writes its number.
-enum class NumberStyle : std::uint8_t { Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman };
+// How a numbered item writes its number. None shows no number and no bullet:
+// the marker is the label's own text, placeholders left out (a heading
+// outline that numbers nothing).
+enum class NumberStyle : std::uint8_t { Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman, None };
 
 // A numbered item shows one more than the item before it at its level, unless
 // `start` names its number: a list that begins at another number, or a count

@@ -168,7 +168,8 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
     if (effective_id) {
         if (auto kind = m_parts.numbering.kind(*effective_id, effective_level)) {
             format.list = ListItem{*kind, effective_level};
-            if (auto shape = m_parts.numbering.shape(*effective_id, effective_level); shape && *kind == ListKind::Numbered) {
+            auto shape = m_parts.numbering.shape(*effective_id, effective_level);
+            if (shape && (*kind == ListKind::Numbered || shape->style == NumberStyle::None)) {
                 format.list->number_style = shape->style;
                 format.list->label = shape->label;
             }

@@ -103,6 +103,7 @@ std::optional<LevelShape> level_shape(const xml::Element& lvl) {
                 : val == "upperLetter" ? NumberStyle::UpperLetter
                 : val == "lowerRoman"  ? NumberStyle::LowerRoman
                 : val == "upperRoman"  ? NumberStyle::UpperRoman
+                : val == "none"        ? NumberStyle::None
                                        : NumberStyle::Decimal;
     shape.label = std::string(text->attr("val").value_or(""));
     return shape;

@@ -228,8 +228,14 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
 
     doc::RunStyle first_style = paragraph.runs.empty() ? doc::RunStyle{} : paragraph.runs.front().style;
     first_style.vertical = doc::baseline;
-    if (format.list)
+    // A marker without a number (an outline level's literal text) runs into
+    // the text instead of hanging before it.
+    if (format.list && format.list->number_style == doc::NumberStyle::None) {
+        if (auto shown = doc::list_marker(*format.list, number); !shown.empty())
+            laid.items.insert(laid.items.begin(), text_item(std::move(shown), first_style));
+    } else if (format.list) {
         laid.marker = text_item(doc::list_marker(*format.list, number), first_style);
+    }
     auto base = face(role_family, role_bold, role_italic);
     float base_size = size_of(first_style);
     float scale = base_size / static_cast<float>(base->units_per_em());

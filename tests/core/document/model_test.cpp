@@ -168,6 +168,26 @@ TEST(Metrics, ListMarkersFollowTheSourcesStyle) {
     EXPECT_EQ(list_marker(bullet, 3), "\u25E6");
 }
 
+// An outline level that numbers nothing shows its literal text, whatever
+// the kind it was read as, and takes no list indent.
+TEST(Metrics, UnnumberedLevelsShowOnlyTheirText) {
+    const StyledMarkerCase cases[] = {
+        {0, NumberStyle::None, "%1", 3, ""},         {1, NumberStyle::None, "Part %2", 3, "Part "},
+        {2, NumberStyle::None, "%1.%2.%3", 1, ".."}, {0, NumberStyle::None, std::nullopt, 1, ""},
+    };
+    for (auto kind : {ListKind::Bullet, ListKind::Numbered}) {
+        for (const auto& c : cases) {
+            ListItem item{.kind = kind, .level = c.level, .number_style = c.style, .label = c.label};
+            EXPECT_EQ(list_marker(item, c.number), c.marker) << c.marker;
+            EXPECT_EQ(list_marker(item, std::nullopt), c.marker) << c.marker;
+        }
+    }
+    ParagraphFormat heading;
+    heading.list = ListItem{.kind = ListKind::Bullet, .level = 1, .number_style = NumberStyle::None, .label = "%2"};
+    heading.indent_left = 10;
+    EXPECT_EQ(left_indent(heading), 10);
+}
+
 TEST(Metrics, StyleSizeStandsUnderTheRunsOwn) {
     ParagraphFormat heading;
     heading.role = Role::heading(1);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "office_fixture.hpp"
 #include "tests/support/cli.hpp"
@@ -72,6 +74,51 @@ TEST_F(DocxPdfCorpus, ExportedWordsMatchLibreOfficesText) {
         std::ranges::sort(wanted);
         EXPECT_EQ(rest, wanted) << pdf_text;
     }
+}
+
+// LibreOffice numbers heading styles with an outline whose levels show no
+// number: level 1 nothing, level 2 the literal "Part ". The export shows the
+// headings as LibreOffice does, and a save keeps them on that outline.
+TEST_F(DocxPdfCorpus, OutlineLevelsWithoutNumbersShowOnlyTheirText) {
+    constexpr std::string_view outline = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:styles><text:outline-style style:name="Outline">
+<text:outline-level-style text:level="1" style:num-format=""/>
+<text:outline-level-style text:level="2" style:num-prefix="Part " style:num-format=""/>
+</text:outline-style></office:styles>
+<office:body><office:text>
+<text:h text:outline-level="1">Chapter heading</text:h><text:p>Body text.</text:p>
+<text:h text:outline-level="2">Section heading</text:h><text:p>More text.</text:p>
+</office:text></office:body></office:document>
+)";
+    std::ofstream(m_dir / "outline.fodt") << outline;
+    auto docx = m_dir / "outline.docx";
+    ASSERT_EQ(shell(fmt::format("{} --convert-to 'docx:MS Word 2007 XML' --outdir '{}' '{}' >/dev/null 2>&1", soffice(),
+                                m_dir.string(), (m_dir / "outline.fodt").string())),
+              0);
+    auto copy = saved_unchanged(slurp(docx), "outline");
+    EXPECT_EQ(entry(copy, "word/document.xml").find("w:numId w:val=\"0\""), std::string::npos);
+
+    auto pdf = m_dir / "outline.pdf";
+    auto exported = test_support::run_cli(fmt::format("doc pdf '{}' '{}'", docx.string(), pdf.string()));
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    auto lines = [&](const std::filesystem::path& file) {
+        std::string text;
+        EXPECT_EQ(shell(fmt::format("pdftotext -layout '{}' -", file.string()), &text), 0);
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find_first_not_of(" \f") != std::string::npos)
+                out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> expected = {"Chapter heading", "Body text.", "Part Section heading", "More text."};
+    EXPECT_EQ(lines(pdf), expected);
+    ASSERT_EQ(shell(fmt::format("{} --convert-to pdf --outdir '{}/lo' '{}' >/dev/null 2>&1", soffice(), m_dir.string(),
+                                docx.string())),
+              0);
+    EXPECT_EQ(lines(m_dir / "lo/outline.pdf"), expected);
 }
 
 } // namespace
