@@ -80,6 +80,8 @@ float role_size(Role role) {
 float run_size(const ParagraphFormat& format, const RunStyle& style) {
     if (style.size)
         return *style.size;
+    if (style.look.size)
+        return *style.look.size;
     return format.look.size ? *format.look.size : role_size(format.role);
 }
 

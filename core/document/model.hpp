@@ -75,6 +75,22 @@ inline constexpr std::uint8_t baseline = 0;
 inline constexpr std::uint8_t superscript = 1;
 inline constexpr std::uint8_t subscript = 2;
 
+// What a run's character style (along its based-on chain) and the source
+// formatting the model does not hold (theme font references, a toggle set
+// off) give beneath the run's own style. Readers fill it; renderers apply it
+// between the run's style and the paragraph's look; writers of the source
+// format keep the markup itself and ignore it.
+struct RunLook {
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<float> size;  // points
+    std::optional<Rgb> color;
+    std::optional<Symbol> font;            // Latin text
+    std::optional<Symbol> east_asia_font;  // Chinese, Japanese, Korean
+    std::optional<Symbol> complex_font;    // Arabic, Hebrew and other complex scripts
+    friend bool operator==(const RunLook&, const RunLook&) = default;
+};
+
 struct RunStyle {
     bool bold = false;
     bool italic = false;
@@ -86,6 +102,7 @@ struct RunStyle {
     std::optional<Rgb> highlight;
     std::uint8_t vertical = baseline;
     std::optional<Symbol> link;
+    RunLook look;
     friend bool operator==(const RunStyle&, const RunStyle&) = default;
 };
 

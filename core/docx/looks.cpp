@@ -434,6 +434,21 @@ StyleLook Looks::paragraph(const std::optional<std::string>& style_id, const Sty
     return look;
 }
 
+RunLook Looks::run(const xml::Element& leftover) const {
+    StyleLook look;
+    if (const auto* style = leftover.child("rStyle")) {
+        if (auto id = style->attr("val")) {
+            for (const auto* link : chain("character", *id)) {
+                if (const auto* rpr = link->child("rPr"))
+                    apply_run_properties(*rpr, m_theme, look);
+            }
+        }
+    }
+    apply_run_properties(leftover, m_theme, look);
+    return RunLook{.bold = look.bold, .italic = look.italic, .size = look.size, .color = look.color, .font = look.font,
+                   .east_asia_font = look.east_asia_font, .complex_font = look.complex_font};
+}
+
 TableLooks Looks::table(const xml::Element& tbl, std::size_t rows, std::size_t columns) const {
     TableLooks out;
     out.m_theme = &m_theme;

@@ -84,6 +84,9 @@ public:
     // none is named or it is unknown), over `under` (a table's text look).
     StyleLook paragraph(const std::optional<std::string>& style_id, const StyleLook* under = nullptr) const;
     TableLooks table(const xml::Element& tbl, std::size_t rows, std::size_t columns) const;
+    // A run's look: its character style's chain (w:rStyle), then what the run's
+    // properties still hold once the model has taken its own formatting.
+    RunLook run(const xml::Element& leftover) const;
     const std::vector<FontEntry>& fonts() const { return m_fonts; }
 
 private:

@@ -72,7 +72,7 @@ public:
     void settle_markers(std::vector<Block>& blocks, std::vector<xml::Element>& markers, bool reset_lists);
 
     // Reads the modelled run properties and removes them from `properties`.
-    static RunStyle run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link);
+    RunStyle run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link) const;
     Result<void> run(const xml::Element& run, const Scope& scope, std::vector<Piece>& pieces);
     Result<void> inline_content(const xml::Element& element, const Scope& scope, std::vector<Piece>& pieces,
                                 PendingMarkers& markers);

@@ -77,7 +77,7 @@ std::optional<Revision> Reader::revision_of(const std::vector<xml::Element>& cha
     return std::nullopt;
 }
 
-RunStyle Reader::run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link) {
+RunStyle Reader::run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link) const {
     RunStyle style;
     style.link = link;
     if (!properties)
@@ -127,6 +127,8 @@ RunStyle Reader::run_style(std::optional<xml::Element>& properties, const std::o
     });
     if (style.font)
         claim_fonts(p);
+    if (m_looks && !p.children.empty())
+        style.look = m_looks->run(p);
     return style;
 }
 

@@ -142,7 +142,7 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
         if (named)
             script_families.push_back(*named->name());
     auto size_of = [&](const doc::RunStyle& style) {
-        if (in_note && !style.size && !format.look.size)
+        if (in_note && !style.size && !style.look.size && !format.look.size)
             return style.vertical == doc::baseline ? note_size : note_size * 0.65f;
         return doc::glyph_size(format, style);
     };
@@ -150,12 +150,16 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
     laid.items.reserve(paragraph.runs.size() * 2 + 2);
     auto text_item = [&](std::string text, const doc::RunStyle& style) {
         std::optional<std::string> family = role_family;
-        if (style.font)
-            family = *style.font->name();
+        if (const auto& named = style.font ? style.font : style.look.font)
+            family = *named->name();
         Item item;
         item.text = std::move(text);
-        bool bold = style.bold || role_bold, italic = style.italic || role_italic;
+        bool bold = style.bold || style.look.bold.value_or(role_bold);
+        bool italic = style.italic || style.look.italic.value_or(role_italic);
         item.face = face(family, bold, italic);
+        for (const auto& named : {style.look.east_asia_font, style.look.complex_font})
+            if (named)
+                item.script_faces.push_back(face(*named->name(), bold, italic));
         for (const auto& script_family : script_families)
             item.script_faces.push_back(face(script_family, bold, italic));
         item.slant = item.face->face().synthetic_italic;
@@ -163,7 +167,8 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
         // A DOCX kerns only what its styles ask for; other sources are kerned.
         item.kerning = look.kerning ? *look.kerning > 0 && item.size >= *look.kerning
                                     : m_document.origin != doc::DocFormat::Docx;
-        item.color = style.color ? rgb(*style.color) : look.color ? rgb(*look.color) : black;
+        auto color = style.color ? style.color : style.look.color ? style.look.color : look.color;
+        item.color = color ? rgb(*color) : black;
         item.underline = style.underline;
         item.strike = style.strike;
         if (style.highlight)

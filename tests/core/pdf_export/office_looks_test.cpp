@@ -1,0 +1,110 @@
+// A DOCX written by python-docx, drawn by us and by LibreOffice: runs that
+// take their look from a character style (and the style it is based on), from
+// a theme font reference, or that set off what their style turns on show in
+// the same faces at the same sizes.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "core/docx/docx.hpp"
+#include "core/pdf_export/pdf_export.hpp"
+#include "core/platform/temp_dir.hpp"
+#include "tests/support/office_convert.hpp"
+#include "tests/support/shell.hpp"
+
+namespace core::pdf_export {
+namespace {
+
+constexpr std::string_view make_docx = R"PY(import sys
+from docx import Document
+from docx.enum.style import WD_STYLE_TYPE
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
+from docx.shared import Pt, RGBColor
+doc = Document()
+loud = doc.styles.add_style("Loud", WD_STYLE_TYPE.CHARACTER)
+loud.font.bold = True
+code = doc.styles.add_style("Code Char", WD_STYLE_TYPE.CHARACTER)
+code.base_style = loud
+code.font.name = "Courier New"
+code.font.size = Pt(16)
+code.font.color.rgb = RGBColor(0xC0, 0x00, 0x00)
+p = doc.add_paragraph("Plain words then ")
+p.add_run("styled", style="Code Char")
+p.add_run(" and ")
+themed = p.add_run("themed")
+fonts = OxmlElement("w:rFonts")
+for attr in ("w:asciiTheme", "w:hAnsiTheme"):
+    fonts.set(qn(attr), "majorHAnsi")
+themed._r.get_or_add_rPr().append(fonts)
+p.add_run(" and ")
+off = p.add_run("unbold", style="Loud")
+off.bold = False
+doc.save(sys.argv[1])
+)PY";
+
+std::set<std::string> font_names(const std::filesystem::path& pdf) {
+    std::istringstream listing(test_support::shell(fmt::format("pdffonts '{}'", pdf.string())));
+    std::set<std::string> out;
+    std::string line;
+    for (int skip = 0; skip < 2 && std::getline(listing, line); ++skip) {
+    }
+    while (std::getline(listing, line)) {
+        auto name = line.substr(0, line.find(' '));
+        out.insert(name.substr(name.find('+') + 1));
+    }
+    return out;
+}
+
+// The width of each word's box: the face and the size tell. (Box heights are
+// each producer's own choice of metrics.)
+std::map<std::string, float> word_widths(const std::filesystem::path& pdf) {
+    std::string boxes = test_support::shell(fmt::format("pdftotext -bbox '{}' -", pdf.string()));
+    std::regex word(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    std::map<std::string, float> out;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        out[(*it)[3]] = std::stof((*it)[2]) - std::stof((*it)[1]);
+    return out;
+}
+
+TEST(PdfExportOfficeLooks, CharacterStylesAndThemeFontsDrawAsLibreOfficeDrawsThem) {
+    const auto& catalog = fonts::FontCatalog::shared();
+    for (const char* face : {"Carlito", "Caladea", "Liberation Mono"}) {
+        if (catalog.face(face, false, false).family != face)
+            GTEST_SKIP() << face << " is not installed";
+    }
+    auto dir = *platform::TempDir::create("pdf-export-looks-");
+    auto script = dir.path() / "make.py";
+    auto docx = dir.path() / "looks.docx";
+    std::ofstream(script) << make_docx;
+    ASSERT_TRUE(test_support::succeeds(fmt::format("/usr/bin/python3 '{}' '{}'", script.string(), docx.string())));
+    auto reference = test_support::soffice_convert(dir.path(), docx, "pdf", ".pdf", dir.path() / "lo");
+    ASSERT_TRUE(reference);
+
+    std::ifstream in(docx, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto document = document::docx::read(std::as_bytes(std::span(bytes)));
+    ASSERT_TRUE(document) << document.error().text();
+    auto ours = dir.path() / "ours.pdf";
+    ASSERT_TRUE(export_document(*document, catalog, ours));
+
+    // The body's Cambria, the style's bold Courier New, the theme's Calibri.
+    EXPECT_EQ(font_names(ours), font_names(*reference));
+    auto expected = word_widths(*reference);
+    auto drawn = word_widths(ours);
+    for (const char* word : {"styled", "themed", "unbold", "Plain"}) {
+        ASSERT_TRUE(drawn.contains(word)) << word;
+        EXPECT_NEAR(drawn[word], expected[word], 0.5) << word;
+    }
+    EXPECT_NE(test_support::shell(fmt::format("qpdf --qdf --object-streams=disable '{}' -", ours.string())).find("0.753 0 0 rg"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace core::pdf_export
