@@ -197,6 +197,9 @@ struct StyleLook {
     // Absent: on. Keeps a paragraph's first two and last two lines on one page.
     std::optional<bool> widow_control;
     std::optional<bool> keep_with_next;  // on the page of the next paragraph's first lines
+    // No space before or after where the neighbour has the same style.
+    std::optional<bool> contextual_spacing;
+    std::optional<Symbol> style;  // the paragraph style's id, none for the default style; for contextual spacing
     friend bool operator==(const StyleLook&, const StyleLook&) = default;
 };
 

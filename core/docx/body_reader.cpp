@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/docx/looks.hpp"
 #include "core/docx/markup.hpp"
 #include "core/package/native_helpers.hpp"
 #include "core/package/xml.hpp"
@@ -152,8 +153,10 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
     if (auto id = first_val(leftover, "pStyle"))
         style_id = std::string(*id);
     format.role = read_role(leftover, m_parts.styles, style_id);
-    if (m_looks)
+    if (m_looks) {
         format.look = m_looks->paragraph(style_id, m_cell_text);
+        apply_paragraph_flow(leftover, format.look);
+    }
 
     std::optional<std::string_view> own_id;
     std::optional<std::uint8_t> own_level;

@@ -155,11 +155,17 @@ void apply_run_properties(const xml::Element& rpr, const ThemeFonts& theme, Styl
     }
 }
 
-void apply_paragraph_properties(const xml::Element& ppr, StyleLook& look) {
+void apply_paragraph_flow(const xml::Element& ppr, StyleLook& look) {
     if (const auto* widows = ppr.child("widowControl"))
         look.widow_control = is_on(*widows);
     if (const auto* keep = ppr.child("keepNext"))
         look.keep_with_next = is_on(*keep);
+    if (const auto* contextual = ppr.child("contextualSpacing"))
+        look.contextual_spacing = is_on(*contextual);
+}
+
+void apply_paragraph_properties(const xml::Element& ppr, StyleLook& look) {
+    apply_paragraph_flow(ppr, look);
     const auto* spacing = ppr.child("spacing");
     if (!spacing)
         return;
@@ -186,6 +192,7 @@ void overlay(const StyleLook& over, StyleLook& look) {
     take(over.kerning, look.kerning);
     take(over.widow_control, look.widow_control);
     take(over.keep_with_next, look.keep_with_next);
+    take(over.contextual_spacing, look.contextual_spacing);
 }
 
 std::optional<BorderLine> border_line(const xml::Element& border) {
@@ -425,12 +432,15 @@ StyleLook Looks::paragraph(const std::optional<std::string>& style_id, const Sty
     StyleLook look = m_defaults;
     if (under)
         overlay(*under, look);
-    for (const auto* style : chain("paragraph", style_id ? std::optional<std::string_view>(*style_id) : std::nullopt)) {
+    auto styles = chain("paragraph", style_id ? std::optional<std::string_view>(*style_id) : std::nullopt);
+    for (const auto* style : styles) {
         if (const auto* ppr = style->child("pPr"))
             apply_paragraph_properties(*ppr, look);
         if (const auto* rpr = style->child("rPr"))
             apply_run_properties(*rpr, m_theme, look);
     }
+    if (!styles.empty() && !is_on_default(*styles.back()))
+        look.style = Symbol(styles.back()->attr("styleId").value_or(""));
     return look;
 }
 

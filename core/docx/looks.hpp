@@ -30,6 +30,9 @@ struct ThemeFonts {
 // Overlays the properties a w:rPr or w:pPr sets on `look`.
 void apply_run_properties(const xml::Element& rpr, const ThemeFonts& theme, StyleLook& look);
 void apply_paragraph_properties(const xml::Element& ppr, StyleLook& look);
+// Only how the paragraph flows over pages and beside its neighbours: keeping
+// with the next, widow control, contextual spacing.
+void apply_paragraph_flow(const xml::Element& ppr, StyleLook& look);
 void overlay(const StyleLook& over, StyleLook& look);
 
 // A border element (w:top, w:insideH, …): none for "none", "nil" or no val.

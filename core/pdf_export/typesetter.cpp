@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -379,6 +380,7 @@ void Typesetter::new_page() {
     draw_bands();
     m_y = m_top;
     m_space_after = 0;
+    m_previous_paragraph = false;
 }
 
 void Typesetter::draw_bands() {
@@ -434,6 +436,15 @@ void Typesetter::finish_page() {
 void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note) {
     // Lines are made and drawn one at a time: a long paragraph never holds all its lines.
     LaidParagraph laid = prepare(paragraph, m_width, number, in_note);
+    const doc::StyleLook& look = paragraph.format.look;
+    if (m_previous_paragraph && look.style == m_previous_style) {
+        if (m_previous_contextual) {
+            m_y -= m_space_after;
+            m_space_after = 0;
+        }
+        if (look.contextual_spacing.value_or(false))
+            laid.space_before = 0;
+    }
     // Space before is dropped at the top of a page, but not at the start of the
     // document. Between paragraphs the larger of the two spacings holds, as
     // LibreOffice lays word-processing documents out.
@@ -491,6 +502,9 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
     }
     m_y += laid.space_after;
     m_space_after = laid.space_after;
+    m_previous_paragraph = true;
+    m_previous_style = look.style;
+    m_previous_contextual = look.contextual_spacing.value_or(false);
 }
 
 namespace {
@@ -676,6 +690,7 @@ void Typesetter::place_table(const doc::Table& table) {
     }
     m_y += m_table.gap_after;
     m_space_after = 0;
+    m_previous_paragraph = false;
 }
 
 Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
@@ -686,7 +701,7 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
         TRY(cancel.check());
         if (const auto* paragraph = std::get_if<doc::Paragraph>(&block)) {
             if (paragraph->format.look.keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())
-                keep_with_next(*paragraph, m_document.blocks[b + 1]);
+                keep_with_next(b);
             place_paragraph(*paragraph, counter.next(paragraph->format.list));
         } else if (const auto* table = std::get_if<doc::Table>(&block)) {
             place_table(*table);
@@ -702,6 +717,7 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
             m_y += 12;
             m_page_has_body = true;
             m_space_after = 0;
+    m_previous_paragraph = false;
         } else if (const auto* native = std::get_if<doc::Native>(&block)) {
             place_paragraph(doc::Paragraph::plain(native->text), std::nullopt);
         }
@@ -711,11 +727,27 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
     return m_page;
 }
 
-// A paragraph kept with the next starts a page when it and the next block's
-// first lines (two of a paragraph, a table's first row) would not fit below.
-void Typesetter::keep_with_next(const doc::Paragraph& paragraph, const doc::Block& next) {
+// A paragraph kept with the next starts a page when it, the paragraphs kept
+// with it in a chain, and the first lines of the block after them (two of a
+// paragraph, a table's first row) would not fit below. A chain taller than a
+// page keeps only this paragraph with the next block.
+void Typesetter::keep_with_next(std::size_t block) {
     if (!m_page_has_body)
         return;
+    float page = m_bottom - m_top;
+    float needed = kept_height(block, std::numeric_limits<std::size_t>::max());
+    if (needed > page)
+        needed = kept_height(block, 1);
+    if (m_y + needed > m_bottom - m_notes_height && needed <= page) {
+        finish_page();
+        new_page();
+    }
+}
+
+// The height from `block` through up to `members` paragraphs kept with their
+// next to the first lines of the block after them; past a page's height the
+// sum is not taken further.
+float Typesetter::kept_height(std::size_t block, std::size_t members) {
     auto lines_height = [](const LaidParagraph& laid, std::size_t count) {
         LineFiller filler(laid.items, laid.first_width, laid.width);
         float height = 0;
@@ -725,18 +757,28 @@ void Typesetter::keep_with_next(const doc::Paragraph& paragraph, const doc::Bloc
         return height;
     };
     constexpr std::size_t most = 8; // a longer paragraph is not moved whole
-    LaidParagraph kept = prepare(paragraph, m_width, std::nullopt);
-    float needed = std::max(0.0f, kept.space_before - m_space_after) + lines_height(kept, most) + kept.space_after;
-    if (const auto* following = std::get_if<doc::Paragraph>(&next)) {
-        LaidParagraph laid = prepare(*following, m_width, std::nullopt);
-        needed += std::max(0.0f, laid.space_before - kept.space_after) + lines_height(laid, 2);
-    } else if (const auto* table = std::get_if<doc::Table>(&next); table && !table->rows.empty()) {
-        needed += lay_out_row(table->rows.front(), table->column_widths(m_width)).height;
+    float page = m_bottom - m_top;
+    float needed = 0;
+    float space_after = m_space_after;
+    std::size_t b = block;
+    for (std::size_t kept = 0; b < m_document.blocks.size() && needed <= page; ++b) {
+        const auto* paragraph = std::get_if<doc::Paragraph>(&m_document.blocks[b]);
+        if (!paragraph)
+            break;
+        bool keeps = kept < members && paragraph->format.look.keep_with_next.value_or(false);
+        LaidParagraph laid = prepare(*paragraph, m_width, std::nullopt);
+        needed += std::max(0.0f, laid.space_before - space_after) + lines_height(laid, keeps ? most : 2);
+        if (!keeps)
+            return needed;
+        needed += laid.space_after;
+        space_after = laid.space_after;
+        ++kept;
     }
-    if (m_y + needed > m_bottom - m_notes_height && needed <= m_bottom - m_top) {
-        finish_page();
-        new_page();
+    if (b < m_document.blocks.size() && needed <= page) {
+        if (const auto* table = std::get_if<doc::Table>(&m_document.blocks[b]); table && !table->rows.empty())
+            needed += lay_out_row(table->rows.front(), table->column_widths(m_width)).height;
     }
+    return needed;
 }
 
 // Endnotes follow the body below a short rule, each led by its mark, set as footnotes are.
@@ -751,6 +793,7 @@ void Typesetter::place_endnotes() {
     m_y += 12;
     m_page_has_body = true;
     m_space_after = 0;
+    m_previous_paragraph = false;
     for (const auto& endnote : m_document.endnotes) {
         std::vector<doc::Paragraph> paragraphs = endnote.paragraphs;
         if (paragraphs.empty())

@@ -56,7 +56,8 @@ private:
     void draw_bands();
     void place_paragraph(const document::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note = false);
     void place_endnotes();
-    void keep_with_next(const document::Paragraph& paragraph, const document::Block& next);
+    void keep_with_next(std::size_t block);
+    float kept_height(std::size_t block, std::size_t members);
     struct LineSlot {
         std::size_t paragraph, line;
         float before, height; // height includes the paragraph's spacing around the line
@@ -96,6 +97,11 @@ private:
     bool m_page_has_body = false;
     bool m_started = false; // whether a body paragraph has been placed
     float m_space_after = 0; // below the block just placed, where the next one's space before may stand
+    // Whether the block just placed is a paragraph; then its style (none: the default) and whether it drops
+    // its space after beside a paragraph of that style.
+    bool m_previous_paragraph = false;
+    std::optional<document::Symbol> m_previous_style;
+    bool m_previous_contextual = false;
     struct TableMetrics {
         float pad_x = 4, pad_y = 4; // between a cell's edges and its text
         float min_row = 14;

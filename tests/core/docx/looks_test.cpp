@@ -116,6 +116,34 @@ TEST(DocxLooks, PaginationControlsComeFromTheStyleChain) {
     EXPECT_EQ(head.keep_with_next, true);
 }
 
+// Set on the paragraph itself, each stands over its style's; the style's id
+// comes along for contextual spacing, none for the default style.
+TEST(DocxLooks, PaginationControlsAndContextualSpacingSetOnTheParagraphStandOverTheStyles) {
+    constexpr std::string_view kept = R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+                                      R"(<w:style w:type="paragraph" w:styleId="Item"><w:name w:val="Item"/><w:pPr><w:keepNext/><w:contextualSpacing/></w:pPr></w:style>)";
+    Fixture fixture{R"(<w:p><w:pPr><w:keepNext/><w:widowControl w:val="0"/><w:contextualSpacing/></w:pPr><w:r><w:t>own</w:t></w:r></w:p>)"
+                    R"(<w:p><w:pPr><w:pStyle w:val="Item"/><w:keepNext w:val="0"/><w:contextualSpacing w:val="false"/></w:pPr><w:r><w:t>item</w:t></w:r></w:p>)"
+                    R"(<w:p><w:pPr><w:pStyle w:val="Item"/></w:pPr><w:r><w:t>styled</w:t></w:r></w:p>)",
+                    {{"rId1", "styles", "styles.xml"}},
+                    {{"word/styles.xml", word_part("styles", kept)}}};
+    auto document = read_fixture(fixture);
+    ASSERT_EQ(document.blocks.size(), 3u);
+    const auto& own = paragraph_of(document.blocks[0]).format.look;
+    EXPECT_EQ(own.keep_with_next, true);
+    EXPECT_EQ(own.widow_control, false);
+    EXPECT_EQ(own.contextual_spacing, true);
+    EXPECT_FALSE(own.style) << "the default style";
+    const auto& item = paragraph_of(document.blocks[1]).format.look;
+    EXPECT_EQ(item.keep_with_next, false);
+    EXPECT_EQ(item.contextual_spacing, false);
+    EXPECT_EQ(item.style, Symbol("Item"));
+    const auto& styled = paragraph_of(document.blocks[2]).format.look;
+    EXPECT_EQ(styled.keep_with_next, true);
+    EXPECT_EQ(styled.contextual_spacing, true);
+    // The markup stays for writing.
+    EXPECT_NE(paragraph_of(document.blocks[0]).native->xml.find("keepNext"), std::string::npos);
+}
+
 TEST(DocxLooks, TableCellsResolveStyleBordersShadingAndText) {
     std::string row = R"(<w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr>)";
     std::string own = R"(<w:tr><w:tc><w:tcPr><w:tcBorders><w:left w:val="double" w:sz="8" w:color="00FF00"/></w:tcBorders><w:shd w:val="clear" w:fill="auto"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr>)";

@@ -297,5 +297,44 @@ TEST(PdfExportPagination, AHeadingKeptWithTheNextMovesToItsPage) {
     EXPECT_NE(page_text(loose, 1).find("Heading"), std::string::npos);
 }
 
+// Two headings kept with their next and the body after them: when the body's
+// first lines do not fit, both headings go to its page, not only the second.
+TEST(PdfExportPagination, AChainOfKeptParagraphsMovesWhole) {
+    auto document = filled(44, doc::Paragraph::plain("Chapter"), doc::Paragraph::plain("Section"));
+    for (std::size_t b : {44u, 45u})
+        std::get<doc::Paragraph>(document.blocks[b]).format.look.keep_with_next = true;
+    doc::Paragraph body = doc::Paragraph::plain("body one\nbody two");
+    body.format.space_before = 0;
+    body.format.space_after = 0;
+    document.blocks.push_back(body);
+    Exported out(document);
+    EXPECT_EQ(page_text(out, 2).substr(0, 15), "Chapter\nSection");
+
+}
+
+// Paragraphs of one style that ask for contextual spacing drop their space
+// before and after beside each other, keeping it beside another style.
+TEST(PdfExportPagination, ContextualSpacingDropsSpaceBetweenParagraphsOfOneStyle) {
+    auto item = [](std::string_view text, std::string_view style, bool contextual) {
+        doc::Paragraph p = doc::Paragraph::plain(text);
+        p.format.space_before = 10;
+        p.format.space_after = 20;
+        if (!style.empty())
+            p.format.look.style = doc::Symbol(style);
+        p.format.look.contextual_spacing = contextual;
+        return p;
+    };
+    Exported out(doc::Document::from_paragraphs({item("first", "List", true), item("second", "List", true),
+                                                 item("third", "List", false), item("fourth", "List", true),
+                                                 item("fifth", "Body", true), item("sixth", "", true),
+                                                 item("seventh", "", true)}));
+    float line = 11 * (1069.0f + 293.0f) / 1000;
+    EXPECT_NEAR(out.top_of("second") - out.top_of("first"), line, 0.2);
+    EXPECT_NEAR(out.top_of("third") - out.top_of("second"), line + 10, 0.2) << "the third keeps its space before";
+    EXPECT_NEAR(out.top_of("fourth") - out.top_of("third"), line + 20, 0.2) << "the third keeps its space after";
+    EXPECT_NEAR(out.top_of("fifth") - out.top_of("fourth"), line + 20, 0.2) << "another style";
+    EXPECT_NEAR(out.top_of("seventh") - out.top_of("sixth"), line, 0.2) << "the default style";
+}
+
 } // namespace
 } // namespace core::pdf_export
