@@ -73,9 +73,9 @@ private:
         const auto& t = m_context->texts;
         widgets::heading(ui, "heading", "\uE2C2", t.t("home.welcome"), t.t("home.subtitle"));
         widgets::tab_bar(ui, "tabs",
-                         {{"\uE0A0", std::string(t.t("nav.viewer"))},
-                          {"\uE4A2", std::string(t.t("nav.ocr"))},
-                          {"\uE20C", std::string(t.t("nav.convert"))}},
+                         {{"\uE0E6", std::string(t.t("nav.viewer"))},
+                          {"\uEBB6", std::string(t.t("nav.ocr"))},
+                          {"\uE0A0", std::string(t.t("nav.convert"))}},
                          1);
         widgets::section_title(ui, "section", t.t("home.quick_actions"));
         widgets::icon_button(ui, "icon_button", "\uE256", t.t("job.show_in_folder"));
