@@ -112,6 +112,12 @@ void progress_bar(ui::Ui& ui, std::string_view id, float fraction) {
     ui.probes().record({name + ".fill", ui::Role::Panel, {}, {min.x, min.y, filled.x, max.y}});
 }
 
+// Exactly `points` from the item above to the next one, in place of the
+// toolkit's own item spacing.
+void space(ui::Ui& ui, float points) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + ui.px(points));
+}
+
 bool cancel_pending(const JobState& job) { return job.token.is_cancelled() && !job.finished; }
 
 } // namespace
@@ -148,7 +154,7 @@ void progress_labeled(ui::Ui& ui, std::string_view id, const i18n::I18n& i18n, c
     spinner_row(ui, base + ".text", pending ? i18n.t("job.cancelling") : std::string_view(text),
                 ImGui::GetColorU32(ImGuiCol_Text));
     progress_bar(ui, base + ".bar", fraction);
-    ImGui::Dummy(ImVec2(0, ui.px(12)));
+    space(ui, 12);
     if (ui::button(ui, base + ".cancel", glyph_text("\uE4F6", i18n.t("job.cancel")),
                    pending ? ui::Enabled::No : ui::Enabled::Yes))
         job.token.cancel();
@@ -167,7 +173,7 @@ bool retry_button(ui::Ui& ui, std::string_view id, ViewContext& context, const j
     if (error.is<jobs::JobError::Cancelled>()) return false;
     const auto& i18n = context.i18n();
     std::string base(id);
-    ImGui::Dummy(ImVec2(0, ui.px(6)));
+    space(ui, 6);
     std::string caption = glyph_text("\uE036", i18n.t("common.retry"));
     CentredRow row(ImGui::GetFrameHeight());
     row.next(ui::button_size(ui, caption));
@@ -230,7 +236,7 @@ OutputsAction outputs_panel(ui::Ui& ui, std::string_view id, ViewContext& contex
         if (strong) ImGui::PushFont(strong);
         coloured_label(ui, base + ".title", title, success_colour);
         if (strong) ImGui::PopFont();
-        ImGui::Dummy(ImVec2(0, ui.px(12)));
+        space(ui, 12);
         const auto& files = **result;
         for (std::size_t i = 0; i < files.size(); ++i)
             finished(ui, fmt::format("{}.file.{}", base, i), context, files[i]);
@@ -242,7 +248,7 @@ OutputsAction outputs_panel(ui::Ui& ui, std::string_view id, ViewContext& contex
     }
     ui::end_card(ui);
     if (handle.finished()) {
-        ImGui::Dummy(ImVec2(0, ui.px(12)));
+        space(ui, 12);
         if (primary_button(ui, base + ".start_over", i18n.t("wizard.start_over"))) action = OutputsAction::StartOver;
     }
     return action;

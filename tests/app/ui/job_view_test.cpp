@@ -95,7 +95,7 @@ TEST(JobView, ThreeOfEightFillsThreeEighthsAndCancelDisablesItself) {
     EXPECT_EQ(f.find("job.text").label, "8 dan 3 (37%)");
     EXPECT_FLOAT_EQ(f.find("job.bar.fill").rect.width() / f.find("job.bar").rect.width(), 0.375f);
     EXPECT_FLOAT_EQ(f.find("job.bar").rect.height(), 10);
-    EXPECT_GE(f.find("job.cancel").rect.y0, f.find("job.bar").rect.y1 + 12);
+    EXPECT_FLOAT_EQ(f.find("job.cancel").rect.y0, f.find("job.bar").rect.y1 + 12);
     EXPECT_EQ(f.find("job.cancel").label, "\uE4F6  Bekor qilish");
     EXPECT_TRUE(f.find("job.cancel").enabled);
 
@@ -164,7 +164,7 @@ TEST(JobView, ACancelledJobThreadEndsInTheCardAsCancelled) {
     EXPECT_EQ(f.find("out.error").label, "\uE4E2  " + std::string(f.context.texts.t("job.cancelled")));
     EXPECT_TRUE(testing::drawn_in(f.harness.draw_data(), f.find("out.error").rect, red));
     EXPECT_TRUE(f.absent("out.retry"));
-    EXPECT_GE(f.find("out.start_over").rect.y0, f.find("out").rect.y1 + 12);
+    EXPECT_FLOAT_EQ(f.find("out.start_over").rect.y0, f.find("out").rect.y1 + 12);
     EXPECT_EQ(action, OutputsAction::None);
 }
 
@@ -186,7 +186,7 @@ TEST(JobView, OutputsPanelListsTheFilesAndOpensThem) {
     EXPECT_EQ(reveal.label, "\uE256  Show in folder");
     EXPECT_FLOAT_EQ(reveal.rect.x1, card.rect.x1 - 18);
     EXPECT_LT(open.rect.x1, reveal.rect.x0);
-    EXPECT_GE(f.find("out.file.0.name").rect.y0, f.find("out.title").rect.y1 + 12);
+    EXPECT_FLOAT_EQ(f.find("out.file.0.icon").rect.y0 - f.find("out.title").rect.y1, 12 + (ImGui::GetFrameHeight() - f.find("out.file.0.icon").rect.height()) / 2);
 
     f.harness.click("out.file.0.open", f.scene);
     f.harness.click("out.file.1.reveal", f.scene);
@@ -208,6 +208,7 @@ TEST(JobView, OutputsPanelOfAFailedOrEmptyJob) {
     });
     EXPECT_EQ(f.find("out.error").label, "\uE4E2  " + std::string(f.context.texts.t("job.offline")));
     EXPECT_EQ(f.find("out.retry").label, "\uE036  Try again");
+    EXPECT_FLOAT_EQ(f.find("out.retry").rect.y0, f.find("out.error").rect.y1 + 6);
     EXPECT_EQ(f.find("out.retry.note").label, "Needs an internet connection");
     EXPECT_GT(f.find("out.retry.note").rect.x0, f.find("out.retry").rect.x1);
     f.harness.click("out.retry", f.scene);
