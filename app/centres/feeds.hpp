@@ -1,0 +1,172 @@
+// The service's feeds as the context and the shell use them: notifications,
+// release and model update checks, and the queue of recognition-model downloads.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/centres/kit.hpp"
+#include "app/jobs/job_error.hpp"
+#include "app/jobs/job_runner.hpp"
+#include "core/config/account_settings.hpp"
+#include "core/config/feed_settings.hpp"
+#include "core/error/core_error.hpp"
+#include "core/tessdata/catalog.hpp"
+#include "core/tessdata/model_manager.hpp"
+
+namespace core::notifications {
+
+struct RovidizNotification {
+    std::string id;
+    std::string title;
+    std::string body;
+    std::string url;
+    std::string level;
+    std::string created_at;
+    std::string expires_at;
+
+    // The level is "critical" in any ASCII letter case.
+    bool critical() const;
+};
+
+// Kept in the UI state under "notifications".
+struct NotificationLedger {
+    std::int64_t last_seen = 0; // the newest notification already taken in
+    std::int64_t last_read = 0; // the newest notification read
+};
+
+} // namespace core::notifications
+
+namespace app::notifications {
+
+// What a fetch carries.
+struct FetchRequest {
+    std::string device_id;
+    std::string version;
+    std::string os;
+    std::string locale;
+    std::optional<std::string> token;
+};
+
+class NotificationCenter {
+public:
+    // Starts fetching what is newer than the newest known notification.
+    void fetch(const jobs::JobRunner& runner, const core::config::AccountSettings& account,
+               const core::config::NotificationSettings& settings, FetchRequest request);
+    // Merges fetched notifications into the list and the record; the ones not
+    // seen before. Critical ones also join the queue of critical notices.
+    std::vector<core::notifications::RovidizNotification> poll(core::notifications::NotificationLedger& record);
+
+    std::vector<core::notifications::RovidizNotification> list; // newest first
+    bool open = false;                                         // the notifications window
+    std::vector<core::notifications::RovidizNotification> critical; // in arrival order
+};
+
+} // namespace app::notifications
+
+namespace core::updates {
+
+struct ProgramOffer {
+    std::string version;
+    std::optional<std::uint64_t> size; // bytes
+    std::string url;
+};
+
+struct UpdateReport {
+    std::optional<ProgramOffer> program;
+    std::vector<tessdata::UpdateCheck> models;
+};
+
+// "updates.toml": when the last check ran and which offers the user dismissed.
+struct UpdateLedger {
+    std::optional<std::int64_t> last_check; // Unix seconds
+    std::optional<std::string> dismissed_app;
+    std::vector<std::string> dismissed_models; // update keys
+
+    // The default ledger when the file is missing or unreadable.
+    static UpdateLedger load(const std::filesystem::path& file);
+};
+
+} // namespace core::updates
+
+namespace app::updates {
+
+struct UpdateEvent {
+    struct UpdateFound {};
+    struct UpToDate {};
+    struct Unreachable {};
+    struct CheckFailed {
+        jobs::JobError error;
+    };
+    std::variant<UpdateFound, UpToDate, Unreachable, CheckFailed> value;
+};
+
+// The release on offer.
+struct OfferedRelease {
+    std::string url;
+    std::string min_supported_version;
+};
+
+class UpdateCenter {
+public:
+    explicit UpdateCenter(core::updates::UpdateLedger ledger) : ledger(std::move(ledger)) {}
+
+    // Nothing while a check runs; otherwise records `now` as the last check
+    // and starts checking the release manifest and the models.
+    void start_check(const kit::Kit& kit, const jobs::JobRunner& runner, bool explicit_check, std::int64_t now);
+    // The finished check; one started without `explicit_check` yields only UpdateFound.
+    std::optional<UpdateEvent> poll();
+    // Forgets the offered update of that model.
+    void mark_current(std::string_view update_key);
+    bool checking() const { return m_checking; }
+
+    core::updates::UpdateLedger ledger;
+    std::optional<std::int64_t> last_check;
+    std::optional<core::updates::UpdateReport> report; // taken out by the updates dialog
+    std::optional<OfferedRelease> offered;
+
+private:
+    bool m_checking = false;
+    bool m_explicit = false;
+};
+
+} // namespace app::updates
+
+namespace app::downloads {
+
+// One recognition-model download.
+struct ModelRequest {
+    std::string code;
+    std::string name; // for display
+    std::string variant;
+    std::string url;
+    bool update = false; // replaces an installed model
+
+    static ModelRequest create(const core::tessdata::CatalogEntry& entry, std::string_view variant, bool update);
+    std::string key() const;
+};
+
+struct Finished {
+    ModelRequest request;
+    std::optional<jobs::JobError> error; // none: installed
+};
+
+class ModelDownloads {
+public:
+    // Queues the request unless one with its update key is queued or running.
+    void request(ModelRequest request);
+    // Starts queued downloads while fewer than 3 run.
+    void pump(const kit::Kit& kit, const jobs::JobRunner& runner);
+    std::vector<Finished> poll();
+    bool is_pending(std::string_view update_key) const;
+
+private:
+    std::vector<ModelRequest> m_queued;
+};
+
+} // namespace app::downloads

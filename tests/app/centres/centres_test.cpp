@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "app/centres/ads.hpp"
+#include "app/centres/ai.hpp"
+#include "app/centres/crash.hpp"
+#include "app/centres/feeds.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+TEST(Crash, BootstrapMarksTheSessionAndLogsItsStart) {
+    test_support::TempDir dir;
+    core::paths::AppPaths paths;
+    paths.data = dir / "data";
+    paths.config = dir / "config";
+    paths.cache = dir / "cache";
+    app::crash::Bootstrap started = app::crash::bootstrap(paths, core::config::Settings::defaults());
+    EXPECT_TRUE(std::filesystem::exists(paths.session_lock()));
+    const std::string log = test_support::read_file(paths.app_log());
+    EXPECT_NE(log.find(std::string(" INFO session started v") + RAVILO_VERSION + "\n"), std::string::npos) << log;
+    started.marker.end();
+    EXPECT_FALSE(std::filesystem::exists(paths.session_lock()));
+    started.marker.end(); // already gone: ignored
+}
+
+TEST(Ai, ProviderKinds) {
+    using core::ai::ProviderKind;
+    for (const auto& [text, kind] : std::vector<std::pair<std::string_view, ProviderKind>>{
+             {"anthropic", ProviderKind::Anthropic},
+             {"openai_compatible", ProviderKind::OpenAiCompatible},
+             {"local", ProviderKind::Local}}) {
+        ASSERT_EQ(core::ai::parse_provider_kind(text), kind);
+        EXPECT_EQ(core::ai::secret_name(kind), text);
+    }
+    for (const std::string_view text : {"Anthropic", " local", "", "openai"}) {
+        const core::Result<ProviderKind> parsed = core::ai::parse_provider_kind(text);
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_EQ(parsed.error().kind(), core::ErrorKind::Config);
+        EXPECT_EQ(*parsed.error().as_text(), "unknown ai provider: " + std::string(text));
+    }
+}
+
+TEST(Ads, HiddenKeysAreTrimmedLowerCasedAndListedOnce) {
+    core::orsival::HiddenAds hidden;
+    EXPECT_TRUE(hidden.hide("  ABCDEF0123456789\n"));
+    EXPECT_FALSE(hidden.hide("abcdef0123456789"));
+    EXPECT_FALSE(hidden.hide("abcdef012345678"));
+    EXPECT_FALSE(hidden.hide("abcdef01234567890"));
+    EXPECT_EQ(hidden.keys, std::vector<std::string>{"abcdef0123456789"});
+}
+
+TEST(Ads, MarkShownCountsPerDay) {
+    app::ads::AdLedger ledger;
+    ledger.since_last = 7;
+    const std::int64_t noon = 20000 * 86400 + 43200;
+    ledger.mark_shown(noon);
+    ledger.mark_shown(noon + 3600);
+    EXPECT_EQ(ledger.day, 20000);
+    EXPECT_EQ(ledger.shown_today, 2u);
+    EXPECT_EQ(ledger.since_last, 0u);
+    EXPECT_EQ(ledger.last_shown, noon + 3600);
+    ledger.mark_shown(noon + 86400);
+    EXPECT_EQ(ledger.day, 20001);
+    EXPECT_EQ(ledger.shown_today, 1u);
+    ledger.shown_today = UINT32_MAX;
+    ledger.mark_shown(noon + 86400);
+    EXPECT_EQ(ledger.shown_today, UINT32_MAX);
+}
+
+TEST(Feeds, CriticalLevelInAnyCase) {
+    for (const auto& [level, critical] : std::vector<std::pair<std::string, bool>>{
+             {"critical", true}, {"CRITICAL", true}, {"Critical", true}, {"critical ", false}, {"warning", false}}) {
+        core::notifications::RovidizNotification notification;
+        notification.level = level;
+        EXPECT_EQ(notification.critical(), critical) << level;
+    }
+}
+
+TEST(Feeds, ADownloadIsQueuedOncePerUpdateKey) {
+    const core::tessdata::CatalogEntry uzbek{"uzb", "Uzbek", "Latin", {{"fast", "https://e/fast"}, {"best", "https://e/best"}}};
+    app::downloads::ModelDownloads downloads;
+    const app::downloads::ModelRequest fast = app::downloads::ModelRequest::create(uzbek, "fast", false);
+    EXPECT_EQ(fast.url, "https://e/fast");
+    // The key the model checks use, so that an offered update finds its download.
+    EXPECT_EQ(fast.key(), core::tessdata::UpdateCheck({"uzb", "fast"}).key());
+    downloads.request(fast);
+    downloads.request(fast);
+    downloads.request(app::downloads::ModelRequest::create(uzbek, "best", true));
+    EXPECT_TRUE(downloads.is_pending(fast.key()));
+    EXPECT_TRUE(downloads.is_pending(core::tessdata::UpdateCheck({"uzb", "best"}).key()));
+    EXPECT_FALSE(downloads.is_pending(core::tessdata::UpdateCheck({"eng", "fast"}).key()));
+}
+
+} // namespace
