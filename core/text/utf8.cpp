@@ -98,8 +98,12 @@ char32_t next(std::string_view text, std::size_t& pos) {
 
 std::size_t length(std::string_view text) {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++count)
-        next(text, pos);
+    for (std::size_t pos = 0; pos < text.size(); ++count) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80)
+            ++pos;
+        else
+            next(text, pos);
+    }
     return count;
 }
 
@@ -188,11 +192,18 @@ std::string_view trim_white_space(std::string_view text) {
             break;
         begin = after;
     }
-    // The end of the last character that is not white space.
-    std::size_t end = begin;
-    for (std::size_t pos = begin; pos < text.size();) {
-        if (!is_white_space(next(text, pos)))
-            end = pos;
+    // From the back, so a long text costs only its trailing space. Every byte
+    // that is no continuation byte starts a character when read forwards; a
+    // malformed last character is U+FFFD there, which is no white space.
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && end - start < 4 && is_continuation(text[start]))
+            --start;
+        char32_t scalar = 0;
+        if (sequence(text.substr(start, end - start), scalar) != end - start || !is_white_space(scalar))
+            break;
+        end = start;
     }
     return text.substr(begin, end - begin);
 }

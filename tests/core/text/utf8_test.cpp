@@ -107,6 +107,12 @@ TEST(Utf8, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(trim_white_space("\xE3\x80\x80 a b\xC2\xA0\n"), "a b");
     EXPECT_EQ(trim_white_space(" \t "), "");
     EXPECT_EQ(trim_white_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a"); // zero width space is no White_Space
+    // A malformed end is no white space, whatever the bytes before it decode to.
+    EXPECT_EQ(trim_white_space("a\xE3\x80"), "a\xE3\x80");
+    EXPECT_EQ(trim_white_space("a\xC2\xA0\x80"), "a\xC2\xA0\x80");
+    EXPECT_EQ(trim_white_space("a\xE3\x80\x80\x80 "), "a\xE3\x80\x80\x80");
+    EXPECT_EQ(trim_white_space("\x80 \xE3\x80\x80"), "\x80");
+    EXPECT_EQ(trim_white_space("a\xFF\xE2\x80\xA8"), "a\xFF");
 }
 
 } // namespace
