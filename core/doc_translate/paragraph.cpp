@@ -16,6 +16,12 @@ namespace {
 // back only what masking made.
 std::string choose_mask(std::string_view text) {
     constexpr char32_t first = 0xE000, last = 0xF8FF;
+    // Their encodings all lead with EE or EF; most texts hold neither byte.
+    if (text.find_first_of("\xEE\xEF") == std::string_view::npos) {
+        std::string mask;
+        text::utf8::append(mask, first);
+        return mask;
+    }
     std::vector<bool> used(last - first + 1);
     for (std::size_t pos = 0; pos < text.size();)
         if (const auto c = text::utf8::next(text, pos); c >= first && c <= last)
