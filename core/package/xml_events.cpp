@@ -170,6 +170,9 @@ struct Reader {
     struct Open {
         std::string_view uri; // resolved at the start tag, in force until its end
         bool empty = false;   // written <a/>
+        // The end tag repeats the start tag's name, so its split is kept.
+        std::size_t length = 0;
+        std::size_t local = 0; // where the local name starts, past the colon
     };
     std::vector<Open> open;
     std::vector<WrittenAttribute> written;
@@ -218,7 +221,8 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     if (namespaces)
         reader.scopes.open(atts);
     event.name = namespaces ? reader.scopes.element(name) : split(name);
-    reader.open.push_back({event.name.uri, empty});
+    reader.open.push_back({event.name.uri, empty, event.name.qualified.size(),
+                           static_cast<std::size_t>(event.name.local.data() - event.name.qualified.data())});
 
     const auto specified = static_cast<std::size_t>(XML_GetSpecifiedAttributeCount(reader.parser));
     reader.attributes.clear();
@@ -249,8 +253,9 @@ void on_end(void* data, const XML_Char* name) {
         Event event;
         event.kind = Event::Kind::End;
         event.range = reader.here();
-        event.name = split(name);
-        event.name.uri = open.uri;
+        const std::string_view qualified(name, open.length);
+        event.name = {qualified, qualified.substr(0, open.local == 0 ? 0 : open.local - 1), qualified.substr(open.local),
+                      open.uri};
         reader.emit(event);
     }
     if (reader.options.namespaces)
