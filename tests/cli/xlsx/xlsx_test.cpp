@@ -15,6 +15,7 @@
 #include "tests/support/cli.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -73,8 +74,7 @@ protected:
     }
 
     int soffice(const std::string& arguments) {
-        return test_support::run_in(m_dir.path(), "soffice -env:UserInstallation=file://" + (m_dir / "profile").string() +
-                                                      " --headless " + arguments + " >/dev/null 2>&1");
+        return test_support::run_in(m_dir.path(), test_support::soffice(m_dir.path()) + " " + arguments + " >/dev/null 2>&1");
     }
 
     std::string cli(const std::string& arguments) {

@@ -4,6 +4,7 @@
 
 #include "books.hpp"
 #include "core/workbook/csv.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -82,9 +83,8 @@ TEST(WorkbookFile, SavedEditsReadBackInOpenpyxlAndCalc) {
 
     const auto csv_dir = dir / "csv";
     std::filesystem::create_directory(csv_dir);
-    test_support::shell("cd '" + csv_dir.string() + "' && soffice -env:UserInstallation=file://" + (dir / "profile").string() +
-                        " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' '" +
-                        path.string() + "'");
+    ASSERT_TRUE(test_support::soffice_convert(dir.path(), path, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                                              "csv", csv_dir));
     EXPECT_EQ(read_bytes(csv_dir / "book.csv"), "1.00,6\n01.01.1900,\n3,\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include "books.hpp"
 #include "core/workbook/csv.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -71,8 +72,8 @@ TEST(NumberFormatsAgainstCalc, DisplayTextsMatchCalcsCsv) {
     }
     const auto path = dir / "formats.xlsx";
     test_support::shell("/usr/bin/python3 '" + script.string() + "' '" + path.string() + "'");
-    test_support::shell("cd '" + dir.path().string() + "' && soffice -env:UserInstallation=file://" +
-                        (dir / "profile").string() + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' formats.xlsx");
+    ASSERT_TRUE(test_support::soffice_convert(dir.path(), path, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                                              "csv"));
     std::ifstream in(dir / "formats.csv", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     const auto rows = csv::parse(text);

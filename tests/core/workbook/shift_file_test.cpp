@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "books.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -77,8 +78,9 @@ TEST(ShiftFile, InsertedRowMovesFormulasMergesAndHeights) {
     EXPECT_EQ(python(reader, path), "A4:B4 30.0 30 =SUM(A1:A5) =Data!A4*2 =data!A1\n");
 
     // Calc reads the moved values and recomputes the rewritten formulas alike.
-    test_support::shell("cd '" + dir.path().string() + "' && soffice -env:UserInstallation=file://" +
-                        (dir / "profile").string() + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' book.xlsx");
+    // Every sheet goes to a file of its own, book-<sheet>.csv.
+    test_support::shell("cd '" + dir.path().string() + "' && " + test_support::soffice(dir.path()) +
+                        " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' book.xlsx");
     std::ifstream data(dir / "book-Data.csv", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(data), {}), "10,,100\n,,\n20,,\n30,,\n40,,\n");
     std::ifstream other(dir / "book-Other.csv", std::ios::binary);

@@ -10,6 +10,7 @@
 #include "tests/core/xlsx/book_fixture.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -86,8 +87,7 @@ protected:
     }
 
     std::string calc_csv(const std::string& name, const std::string& sheet) {
-        EXPECT_EQ(test_support::run_in(m_dir.path(), "soffice -env:UserInstallation=file://" + (m_dir / "profile").string() +
-                                                         " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
+        EXPECT_EQ(test_support::run_in(m_dir.path(), test_support::soffice(m_dir.path()) + " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                                                          "--outdir csv " + name + " >/dev/null 2>&1"),
                   0);
         std::string stem = name.substr(0, name.size() - 5);
