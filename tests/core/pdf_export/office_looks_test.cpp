@@ -1,7 +1,8 @@
-// A DOCX written by python-docx, drawn by us and by LibreOffice: runs that
+// DOCX files written by python-docx, drawn by us and by LibreOffice: runs that
 // take their look from a character style (and the style it is based on), from
 // a theme font reference, or that set off what their style turns on show in
-// the same faces at the same sizes.
+// the same faces at the same sizes; list paragraphs whose style asks for
+// contextual spacing stand as close together.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -49,6 +50,16 @@ off.bold = False
 doc.save(sys.argv[1])
 )PY";
 
+constexpr std::string_view make_list = R"PY(import sys
+from docx import Document
+doc = Document()
+doc.add_paragraph("Intro paragraph text.")
+for name in ("Alpha", "Beta", "Gamma"):
+    doc.add_paragraph(name + " item", style="List Bullet")
+doc.add_paragraph("Closing paragraph text.")
+doc.save(sys.argv[1])
+)PY";
+
 std::set<std::string> font_names(const std::filesystem::path& pdf) {
     std::istringstream listing(test_support::shell(fmt::format("pdffonts '{}'", pdf.string())));
     std::set<std::string> out;
@@ -73,30 +84,50 @@ std::map<std::string, float> word_widths(const std::filesystem::path& pdf) {
     return out;
 }
 
-TEST(PdfExportOfficeLooks, CharacterStylesAndThemeFontsDrawAsLibreOfficeDrawsThem) {
-    const auto& catalog = fonts::FontCatalog::shared();
-    for (const char* face : {"Carlito", "Caladea", "Liberation Mono"}) {
-        if (catalog.face(face, false, false).family != face)
-            GTEST_SKIP() << face << " is not installed";
-    }
-    auto dir = *platform::TempDir::create("pdf-export-looks-");
-    auto script = dir.path() / "make.py";
-    auto docx = dir.path() / "looks.docx";
-    std::ofstream(script) << make_docx;
-    ASSERT_TRUE(test_support::succeeds(fmt::format("/usr/bin/python3 '{}' '{}'", script.string(), docx.string())));
-    auto reference = test_support::soffice_convert(dir.path(), docx, "pdf", ".pdf", dir.path() / "lo");
-    ASSERT_TRUE(reference);
+// The top edge of each word's box, by word.
+std::map<std::string, float> word_tops(const std::filesystem::path& pdf) {
+    std::string boxes = test_support::shell(fmt::format("pdftotext -bbox '{}' -", pdf.string()));
+    std::regex word(R"re(yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+    std::map<std::string, float> out;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        out.emplace((*it)[2], std::stof((*it)[1]));
+    return out;
+}
 
-    std::ifstream in(docx, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto document = document::docx::read(std::as_bytes(std::span(bytes)));
-    ASSERT_TRUE(document) << document.error().text();
-    auto ours = dir.path() / "ours.pdf";
-    ASSERT_TRUE(export_document(*document, catalog, ours));
+class PdfExportOfficeLooks : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* face : {"Carlito", "Caladea", "Liberation Mono"}) {
+            if (catalog().face(face, false, false).family != face)
+                GTEST_SKIP() << face << " is not installed";
+        }
+    }
+    static const fonts::FontCatalog& catalog() { return fonts::FontCatalog::shared(); }
+    // The file the script writes, as LibreOffice and as we export it: (theirs, ours).
+    std::pair<std::filesystem::path, std::filesystem::path> both(std::string_view script_text) {
+        auto script = m_dir.path() / "make.py";
+        auto docx = m_dir.path() / "made.docx";
+        std::ofstream(script) << script_text;
+        EXPECT_TRUE(test_support::succeeds(fmt::format("/usr/bin/python3 '{}' '{}'", script.string(), docx.string())));
+        auto reference = test_support::soffice_convert(m_dir.path(), docx, "pdf", ".pdf", m_dir.path() / "lo");
+        EXPECT_TRUE(reference);
+        std::ifstream in(docx, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto document = document::docx::read(std::as_bytes(std::span(bytes)));
+        EXPECT_TRUE(document) << document.error().text();
+        auto ours = m_dir.path() / "ours.pdf";
+        EXPECT_TRUE(document && export_document(*document, catalog(), ours));
+        return {reference.value_or(std::filesystem::path()), ours};
+    }
+    platform::TempDir m_dir = *platform::TempDir::create("pdf-export-looks-");
+};
+
+TEST_F(PdfExportOfficeLooks, CharacterStylesAndThemeFontsDrawAsLibreOfficeDrawsThem) {
+    auto [reference, ours] = both(make_docx);
 
     // The body's Cambria, the style's bold Courier New, the theme's Calibri.
-    EXPECT_EQ(font_names(ours), font_names(*reference));
-    auto expected = word_widths(*reference);
+    EXPECT_EQ(font_names(ours), font_names(reference));
+    auto expected = word_widths(reference);
     auto drawn = word_widths(ours);
     for (const char* word : {"styled", "themed", "unbold", "Plain"}) {
         ASSERT_TRUE(drawn.contains(word)) << word;
@@ -104,6 +135,19 @@ TEST(PdfExportOfficeLooks, CharacterStylesAndThemeFontsDrawAsLibreOfficeDrawsThe
     }
     EXPECT_NE(test_support::shell(fmt::format("qpdf --qdf --object-streams=disable '{}' -", ours.string())).find("0.753 0 0 rg"),
               std::string::npos);
+}
+
+// "List Bullet" asks for contextual spacing: no space between its items, the
+// intro's and the items' spacing around the list.
+TEST_F(PdfExportOfficeLooks, ListItemsWithContextualSpacingStandAsCloseAsInLibreOffice) {
+    auto [reference, ours] = both(make_list);
+    auto expected = word_tops(reference);
+    auto drawn = word_tops(ours);
+    const char* words[] = {"Intro", "Alpha", "Beta", "Gamma", "Closing"};
+    for (std::size_t i = 1; i < std::size(words); ++i) {
+        ASSERT_TRUE(drawn.contains(words[i]) && drawn.contains(words[i - 1])) << words[i];
+        EXPECT_NEAR(drawn[words[i]] - drawn[words[i - 1]], expected[words[i]] - expected[words[i - 1]], 0.5) << words[i];
+    }
 }
 
 } // namespace
