@@ -1,6 +1,6 @@
 // A stand-in for the application context in test scenes and the gallery:
-// interface texts, the user's text of a job failure, opening files through
-// the platform, and toasts. The real context replaces it once it exists.
+// interface texts, the context's own text of a job failure, opening files
+// through the platform, and toasts. The real context replaces it once it exists.
 #pragma once
 
 #include <filesystem>
