@@ -29,6 +29,21 @@ struct HiddenAds {
 
 } // namespace core::orsival
 
+namespace app::widgets::ad_attribution {
+
+struct AdMenuAction {
+    struct OpenLink {
+        std::string url;
+    };
+    struct Hide {};
+    struct Report {
+        std::string reason;
+    };
+    std::variant<OpenLink, Hide, Report> value;
+};
+
+} // namespace app::widgets::ad_attribution
+
 namespace app::ads {
 
 // The open interstitial ad.

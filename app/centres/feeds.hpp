@@ -34,6 +34,9 @@ struct RovidizNotification {
     bool critical() const;
 };
 
+// The link when it is an http or https URL with a host.
+std::optional<std::string> safe_url(std::string_view link);
+
 // Kept in the UI state under "notifications".
 struct NotificationLedger {
     std::int64_t last_seen = 0; // the newest notification already taken in
@@ -90,9 +93,20 @@ struct UpdateLedger {
 
     // The default ledger when the file is missing or unreadable.
     static UpdateLedger load(const std::filesystem::path& file);
+    // Remembers the report's program version and model update keys as dismissed.
+    void dismiss(const UpdateReport& report);
 };
 
 } // namespace core::updates
+
+namespace core::release {
+
+// Of the release manifest, the shell reads only this.
+struct ReleaseManifest {
+    std::optional<std::string> min_supported_version;
+};
+
+} // namespace core::release
 
 namespace app::updates {
 

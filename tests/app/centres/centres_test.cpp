@@ -77,6 +77,31 @@ TEST(Feeds, CriticalLevelInAnyCase) {
     }
 }
 
+TEST(Feeds, SafeUrlsAreHttpWithAHost) {
+    for (const auto& [link, safe] : std::vector<std::pair<std::string, bool>>{
+             {"https://example.org/news", true},
+             {"HTTP://Example.org", true},
+             {"javascript:alert(1)", false},
+             {"file:///etc/passwd", false},
+             {"https://", false},
+             {"", false},
+             {"notes", false}}) {
+        EXPECT_EQ(core::notifications::safe_url(link), safe ? std::optional<std::string>(link) : std::nullopt)
+            << link;
+    }
+}
+
+TEST(Feeds, DismissRemembersTheOffersOnce) {
+    core::updates::UpdateReport report;
+    report.program = core::updates::ProgramOffer{"0.3.0", 1000, "https://e/setup.exe"};
+    report.models = {core::tessdata::UpdateCheck({"uzb", "fast"}), core::tessdata::UpdateCheck({"rus", "best"})};
+    core::updates::UpdateLedger ledger;
+    ledger.dismiss(report);
+    ledger.dismiss(report);
+    EXPECT_EQ(ledger.dismissed_app, "0.3.0");
+    EXPECT_EQ(ledger.dismissed_models, (std::vector<std::string>{report.models[0].key(), report.models[1].key()}));
+}
+
 TEST(Feeds, ADownloadIsQueuedOncePerUpdateKey) {
     const core::tessdata::CatalogEntry uzbek{"uzb", "Uzbek", "Latin", {{"fast", "https://e/fast"}, {"best", "https://e/best"}}};
     app::downloads::ModelDownloads downloads;
