@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -304,9 +305,14 @@ Result<void> Presentation::load_slides() {
         auto rel = r_id(child);
         if (id && rel) listed.emplace_back(*id, *rel);
     }
+    // Edits, notes and saving go by part, so two entries on one part could
+    // never be saved; and each repeat would parse the part again, which lets
+    // a tiny file list one slide until memory runs out.
+    std::set<std::string> seen;
     for (auto& [id, rel] : listed) {
         auto part = relationships.target(rel);
         if (!part) return fail(error(fmt::format("slide relationship {} has no target", rel)));
+        if (!seen.insert(*part).second) return fail(error(fmt::format("slide part {} is listed twice", *part)));
         auto slide_root = TRY(read_xml(package, *part));
         if (!slide_root) return fail(error(fmt::format("missing slide part {}", *part)));
         auto slide_rels = TRY(opc::Relationships::load(package, *part));

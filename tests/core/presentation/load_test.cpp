@@ -126,6 +126,12 @@ TEST(PresentationLoad, SkippedAndFailingEntries) {
              d.parts.erase("ppt/slides/slide1.xml");
          },
          "presentation: missing slide part ppt/slides/slide1.xml"},
+        {"one slide listed twice",
+         [](deck::Deck& d) {
+             d.add_slide(1, "");
+             d.slide_list = "<p:sldId id=\"256\" r:id=\"rId11\"/><p:sldId id=\"257\" r:id=\"rId11\"/>";
+         },
+         "presentation: slide part ppt/slides/slide1.xml is listed twice"},
         {"no main part", [](deck::Deck& d) { d.parts["_rels/.rels"] = deck::rels(""); }, "presentation: missing main part"},
         {"broken slide", [](deck::Deck& d) { d.add_slide(1, "<p:sp>"); }, "malformed"},
     };
