@@ -95,10 +95,11 @@ void measure(Box& box, const Item& item) {
     box.glyphs = item.face->shape(box.text, item.size, item.level % 2 == 1, item.kerning);
     for (const auto& g : box.glyphs)
         box.width += g.advance;
-    float scale = item.size / static_cast<float>(item.face->units_per_em());
+    const ShapingFace& heights = item.metrics_face ? *item.metrics_face : *item.face;
+    float scale = item.size / static_cast<float>(heights.units_per_em());
     // The gap goes above the text, as the ascent of a line.
-    box.ascent = std::max(0.0f, (item.face->ascender() + item.face->line_gap()) * scale - item.shift);
-    box.descent = std::max(0.0f, -item.face->descender() * scale + item.shift);
+    box.ascent = std::max(0.0f, (heights.ascender() + heights.line_gap()) * scale - item.shift);
+    box.descent = std::max(0.0f, -heights.descender() * scale + item.shift);
 }
 
 // Splits "word   " into the word and its trailing white space.

@@ -22,6 +22,9 @@ struct Item {
     std::string text;                          // empty for a picture
     std::shared_ptr<const ShapingFace> face;   // text only
     std::vector<std::shared_ptr<const ShapingFace>> script_faces; // the style's faces for other scripts
+    // Set where a face the style did not name draws missing glyphs: the line
+    // keeps the heights of the style's face, as office suites set it.
+    std::shared_ptr<const ShapingFace> metrics_face;
     float size = 11;
     Rgb color;
     bool underline = false, strike = false, slant = false;

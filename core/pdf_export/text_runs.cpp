@@ -163,6 +163,9 @@ std::vector<Item> FaceFallback::split(std::vector<Item> items) {
                 Item piece = item;
                 piece.text = text.substr(run_start, end - run_start);
                 piece.face = current;
+                bool named = current == item.face || std::ranges::find(item.script_faces, current) != item.script_faces.end();
+                if (!named)
+                    piece.metrics_face = item.metrics_face ? item.metrics_face : item.face;
                 out.push_back(std::move(piece));
             }
             run_start = end;

@@ -2,7 +2,8 @@
 // take their look from a character style (and the style it is based on), from
 // a theme font reference, or that set off what their style turns on show in
 // the same faces at the same sizes; list paragraphs whose style asks for
-// contextual spacing stand as close together.
+// contextual spacing stand as close together; lines whose letters the body's
+// face lacks keep that face's line height.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -57,6 +58,16 @@ doc.add_paragraph("Intro paragraph text.")
 for name in ("Alpha", "Beta", "Gamma"):
     doc.add_paragraph(name + " item", style="List Bullet")
 doc.add_paragraph("Closing paragraph text.")
+doc.save(sys.argv[1])
+)PY";
+
+// Cambria's stand-in has no Cyrillic: another face draws those words.
+constexpr std::string_view make_fallback = R"PY(import sys
+from docx import Document
+doc = Document()
+for n in range(4):
+    doc.add_paragraph(f"Line{n} \u041e\u0442\u0447\u0451\u0442 \u0433\u043e\u0434\u0430 the report of the year, "
+                      "\u043e\u0442\u0447\u0451\u0442 \u0437\u0430 \u0433\u043e\u0434 " * 4)
 doc.save(sys.argv[1])
 )PY";
 
@@ -147,6 +158,17 @@ TEST_F(PdfExportOfficeLooks, ListItemsWithContextualSpacingStandAsCloseAsInLibre
     for (std::size_t i = 1; i < std::size(words); ++i) {
         ASSERT_TRUE(drawn.contains(words[i]) && drawn.contains(words[i - 1])) << words[i];
         EXPECT_NEAR(drawn[words[i]] - drawn[words[i - 1]], expected[words[i]] - expected[words[i - 1]], 0.5) << words[i];
+    }
+}
+
+// A face the document never named lends its glyphs, not its ascent and descent.
+TEST_F(PdfExportOfficeLooks, LinesDrawnPartlyByAFallbackFaceAreAsTallAsInLibreOffice) {
+    auto [reference, ours] = both(make_fallback);
+    auto expected = word_tops(reference);
+    auto drawn = word_tops(ours);
+    for (const char* word : {"Line1", "Line2", "Line3"}) {
+        ASSERT_TRUE(drawn.contains(word) && drawn.contains("Line0") && expected.contains(word)) << word;
+        EXPECT_NEAR(drawn[word] - drawn["Line0"], expected[word] - expected["Line0"], 1.0) << word;
     }
 }
 
