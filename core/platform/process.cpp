@@ -38,6 +38,8 @@ struct Pipe {
     }
 };
 
+} // namespace
+
 ExitStatus decode(int status) {
     if (WIFEXITED(status))
         return {WEXITSTATUS(status), 0};
@@ -45,8 +47,6 @@ ExitStatus decode(int status) {
         return {-1, WTERMSIG(status)};
     return {};
 }
-
-} // namespace
 
 Result<ChildProcess> ChildProcess::spawn(const ProcessSpec& spec) {
     FileActions actions;
@@ -112,6 +112,11 @@ ChildProcess::~ChildProcess() {
     for (int fd : m_fds)
         if (fd >= 0)
             ::close(fd);
+}
+
+pid_t ChildProcess::release() && {
+    m_reaped = true;
+    return m_pid;
 }
 
 void ChildProcess::kill_group() {

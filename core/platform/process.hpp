@@ -33,6 +33,9 @@ struct ExitStatus {
     bool success() const { return code == 0; }
 };
 
+// A status as waitpid reports it.
+ExitStatus decode(int status);
+
 struct Finished {
     ExitStatus status;
     std::string out; // captured stdout (Output::Capture only)
@@ -62,6 +65,9 @@ public:
     Result<Finished> wait(const CancelToken& cancel, const WaitLimits& limits, const CoreError& on_timeout);
 
     pid_t pid() const { return m_pid; }
+    // Gives the child up: it is neither killed nor reaped here any more, and
+    // the caller must reap the returned pid.
+    pid_t release() &&;
 
 private:
     ChildProcess(std::string program, pid_t pid, int out_fd, int err_fd)

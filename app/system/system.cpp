@@ -1,0 +1,94 @@
+#include "app/system/system.hpp"
+
+#include "app/system/desktop_error.hpp"
+#include "app/system/launch.hpp"
+#include "core/http/url.hpp"
+#include "core/pdf/pdfium_library.hpp"
+
+namespace app::system {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesktopCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "desktop"; }
+    std::string message(int code) const override {
+        switch (static_cast<DesktopError>(code)) {
+        case DesktopError::EmptyPath: return "cannot make an empty path absolute";
+        case DesktopError::NotWebAddress: return "only absolute http and https addresses with a host are opened";
+        }
+        return "desktop error";
+    }
+};
+
+} // namespace
+
+std::error_code make_error_code(DesktopError error) {
+    static const DesktopCategory category;
+    return {static_cast<int>(error), category};
+}
+
+core::Result<fs::path> absolute_path(const fs::path& path) {
+    if (path.empty())
+        return core::fail(core::CoreError::io(path, DesktopError::EmptyPath));
+    std::error_code ec;
+    auto absolute = fs::absolute(path, ec);
+    if (ec)
+        return core::fail(core::CoreError::io(path, ec));
+    return absolute;
+}
+
+std::optional<std::string> web_address(std::string_view url) {
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F)
+            return std::nullopt;
+    // The URL parser forgives "https:///x" as host "x"; a host must follow "//" here.
+    auto authority = url.find("://");
+    if (authority == std::string_view::npos || url.size() <= authority + 3 || url[authority + 3] == '/')
+        return std::nullopt;
+    auto origin = core::http::detail::origin_of(url);
+    if (!origin || origin->host.empty())
+        return std::nullopt;
+    return std::string(url);
+}
+
+core::Result<void> open(const fs::path& path) {
+    auto absolute = TRY(absolute_path(path));
+    return detail::open_with_system(absolute.string());
+}
+
+core::Result<void> open_url(std::string_view url) {
+    auto address = web_address(url);
+    if (!address)
+        return core::fail(core::CoreError::io(fs::path(std::string(url)), DesktopError::NotWebAddress));
+    return detail::open_with_system(*address);
+}
+
+core::Result<void> reveal(const fs::path& file) { return detail::show_in_folder(TRY(absolute_path(file))); }
+
+std::optional<std::string> language_of(std::string_view locale) {
+    auto language = locale.substr(0, locale.find_first_of("-_.@"));
+    if (language.empty())
+        return std::nullopt;
+    std::string out;
+    for (char c : language)
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
+
+std::optional<std::string> os_language() {
+    auto name = detail::locale_name();
+    return name ? language_of(*name) : std::nullopt;
+}
+
+void notify(std::string_view app_name, std::string_view summary, std::string_view body) {
+    detail::show_notification(app_name, summary, body);
+}
+
+bool pdfium_installed(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(folder / core::pdf::pdfium_library_name(), ec);
+}
+
+} // namespace app::system
