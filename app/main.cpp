@@ -18,6 +18,7 @@
 #include <imgui.h>
 
 #include "app/platform/glfw_window.hpp"
+#include "app/system/zenity_dialogs.hpp"
 #include "app/testing/scenes.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/ui/basic_widgets.hpp"
@@ -143,8 +144,8 @@ int main() {
         if (auto paths = core::paths::AppPaths::discover(); paths && core::platform::create_private_dirs(paths->config))
             options.ini_file = paths->config / "imgui.ini";
     }
-    platform::NoFileDialogs dialogs;
-    platform::NoOpener opener;
+    system::ZenityDialogs dialogs;
+    system::SystemOpener opener;
     auto window = platform::GlfwWindow::open(options, dialogs, opener);
     if (!window) {
         const std::string* detail = window.error().as_text(); // without the error kind's prefix

@@ -13,6 +13,7 @@
 
 #include "app/platform/texture.hpp"
 #include "app/testing/gallery.hpp"
+#include "app/testing/kit_gallery.hpp"
 #include "app/ui/colour.hpp"
 #include "app/ui/layout.hpp"
 #include "app/ui/widgets.hpp"
@@ -157,6 +158,10 @@ std::unique_ptr<platform::WindowHooks> make_scene(std::string_view name) {
         const char* locale = std::getenv("RAVILO_TEST_LOCALE");
         const char* dark = std::getenv("RAVILO_TEST_DARK");
         return make_gallery(locale ? locale : "uz", dark && std::string_view(dark) == "1");
+    }
+    if (name == "kit") {
+        const char* locale = std::getenv("RAVILO_TEST_LOCALE");
+        return make_kit_gallery(locale ? locale : "uz");
     }
     return nullptr;
 }

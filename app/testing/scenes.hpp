@@ -1,8 +1,9 @@
 // Scenes for the screenshot tests, shown by the program only when the
 // test-only variable RAVILO_TEST_SCENE names one: "specimen" (the interface
 // fonts at three sizes), "input" (a button, a close counter and a
-// repaint from another thread) and "gallery" (the shared widgets in the
-// language of RAVILO_TEST_LOCALE, dark when RAVILO_TEST_DARK is 1).
+// repaint from another thread), "gallery" (the shared widgets in the
+// language of RAVILO_TEST_LOCALE, dark when RAVILO_TEST_DARK is 1) and "kit"
+// (the widget kit's forms, cards, tiles and file picker in that language).
 #pragma once
 
 #include <memory>
