@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/files/files.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/draw.hpp"
 #include "app/ui/layout.hpp"
@@ -23,19 +24,6 @@ constexpr float bar_min_width = 96; // points
 constexpr float spinner_radius = 8; // points
 
 std::string glyph_text(std::string_view glyph, std::string_view text) { return fmt::format("{}  {}", glyph, text); }
-
-// Bytes below 1024, else KB, MB or GB with one decimal.
-std::string human_size(const i18n::I18n& i18n, std::uint64_t bytes) {
-    if (bytes < 1024) return fmt::format("{} {}", bytes, i18n.t("units.bytes"));
-    constexpr std::string_view units[] = {"units.kb", "units.mb", "units.gb"};
-    double value = static_cast<double>(bytes) / 1024;
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    return fmt::format("{:.1f} {}", value, i18n.t(units[unit]));
-}
 
 ui::ProbeRect last_item() {
     ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
@@ -135,7 +123,7 @@ std::string progress_label(const i18n::I18n& i18n, std::uint64_t done, std::uint
 std::string progress_text(const i18n::I18n& i18n, const core::Progress& progress) {
     if (progress.kind == core::ProgressKind::Step) return progress_label(i18n, progress.done, progress.total);
     std::string text = i18n.tf("job.downloading_model", {{"name", progress.label}});
-    if (progress.total != 0) text += fmt::format(" ({})", human_size(i18n, progress.total));
+    if (progress.total != 0) text += fmt::format(" ({})", files::human_size(i18n, progress.total));
     return text;
 }
 
@@ -191,7 +179,7 @@ bool retry_button(ui::Ui& ui, std::string_view id, ViewContext& context, const j
 void finished(ui::Ui& ui, std::string_view id, ViewContext& context, const std::filesystem::path& path) {
     const auto& i18n = context.i18n();
     std::string base(id);
-    std::string name = path.filename().empty() ? path.string() : path.filename().string();
+    std::string name = files::file_name(path);
     std::string open = glyph_text("\uE5DE", i18n.t("job.open_file"));
     std::string reveal = glyph_text("\uE256", i18n.t("job.show_in_folder"));
     ui.fonts().add_text(name);
