@@ -17,10 +17,11 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/i18n/i18n.hpp"
 #include "app/platform/glfw_window.hpp"
+#include "app/state/ui_state.hpp"
 #include "app/system/zenity_dialogs.hpp"
 #include "app/testing/scenes.hpp"
-#include "app/i18n/i18n.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/brand.hpp"
 #include "app/ui/layout.hpp"
@@ -35,11 +36,16 @@ using namespace app;
 
 class StartPage final : public platform::WindowHooks {
 public:
+    // The dark-mode flag lives in the UI state file of `state_dir`, when there is one.
+    explicit StartPage(std::optional<std::filesystem::path> state_dir) : m_state_dir(std::move(state_dir)) {
+        if (m_state_dir) m_state = ui_state::UiState::load(*m_state_dir);
+    }
+
     void frame(ui::Ui& ui) override {
         // As the frame loop will: the theme follows the dark-mode flag.
-        if (m_applied != m_dark) {
-            theme::apply(ui, m_dark);
-            m_applied = m_dark;
+        if (m_applied != m_state.dark_mode) {
+            theme::apply(ui, m_state.dark_mode);
+            m_applied = m_state.dark_mode;
         }
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         ImRect area(viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y));
@@ -58,14 +64,23 @@ public:
         bool dark = ui.visuals().dark;
         if (widgets::tool_button(ui, "start.theme", dark ? "\uE472" : "\uE330",
                                  m_texts.t(dark ? "app.light_mode" : "app.dark_mode"), false))
-            m_dark = !m_dark;
+            toggle_theme();
         ui::end_panel();
     }
     bool close_requested() override { return true; }
 
 private:
+    // The next frame applies it, as the rail's toggle does.
+    void toggle_theme() {
+        m_state.dark_mode = !m_state.dark_mode;
+        if (!m_state_dir) return;
+        if (auto saved = m_state.save(*m_state_dir); !saved)
+            fmt::print(stderr, "ravilo-desktop: {}\n", saved.error().text());
+    }
+
     i18n::I18n m_texts{"en"}; // the page's own texts are English
-    bool m_dark = false;
+    std::optional<std::filesystem::path> m_state_dir;
+    ui_state::UiState m_state;
     std::optional<bool> m_applied;
 };
 
@@ -133,16 +148,18 @@ int main() {
             fmt::print(stderr, "ravilo-desktop: no test scene \"{}\"\n", scene_name);
             return 2;
         }
-    } else {
-        page = std::make_unique<StartPage>();
     }
 
     platform::WindowOptions options;
     options.title = "Ravilo Rovidiz";
     options.icon = brand::app_icon();
     if (!scene_name) {
-        if (auto paths = core::paths::AppPaths::discover(); paths && core::platform::create_private_dirs(paths->config))
+        std::optional<std::filesystem::path> config;
+        if (auto paths = core::paths::AppPaths::discover(); paths && core::platform::create_private_dirs(paths->config)) {
             options.ini_file = paths->config / "imgui.ini";
+            config = paths->config;
+        }
+        page = std::make_unique<StartPage>(std::move(config));
     }
     system::ZenityDialogs dialogs;
     system::SystemOpener opener;

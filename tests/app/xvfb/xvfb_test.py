@@ -229,7 +229,15 @@ def close_and_keep_memory(home):
         found = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(home, "config")) for f in files
                  if f == "imgui.ini"]
         check(found, "the toolkit's memory was not kept in the configuration folder")
+        state = os.path.join(os.path.dirname(found[0]), "ui_state.toml")
+        with open(state, encoding="utf-8") as f:
+            check("dark_mode = true" in f.read(), "the dark mode was not kept in " + state)
     return after
+
+
+def opens_dark(display, app, shot, state):
+    got = pixel(shot, 10, 400)
+    check(near(got, (18, 20, 25)), "the page starts as %s, expected the dark panel fill kept from the last run" % (got,))
 
 
 def input_case(program, outdir):
@@ -334,10 +342,11 @@ def main():
     elif case == "start_page":
         # The README's run command: no scene; the toolkit's memory goes to the config folder.
         with tempfile.TemporaryDirectory() as home:
-            screenshot_case(program, outdir, None, "start-page",
-                            {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
-                             "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")},
+            env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+                   "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")}
+            screenshot_case(program, outdir, None, "start-page", env,
                             window_manager=True, after=close_and_keep_memory(home))
+            screenshot_case(program, outdir, None, "start-page-again", env, after=opens_dark)
     elif case == "input":
         input_case(program, outdir)
     elif case == "gallery":
