@@ -105,18 +105,6 @@ std::uint32_t saturating_add(std::uint32_t count, std::uint32_t by) {
                                                                   : count + by;
 }
 
-void UsageCounters::acknowledge(const UsageCounters& confirmed) {
-    auto minus = [](std::uint32_t& count, std::uint32_t by) { count = count > by ? count - by : 0; };
-    minus(online_translations, confirmed.online_translations);
-    minus(offline_translations, confirmed.offline_translations);
-    minus(documents, confirmed.documents);
-    minus(transliterations, confirmed.transliterations);
-    minus(conversions, confirmed.conversions);
-    minus(sessions, confirmed.sessions);
-    minus(active_minutes, confirmed.active_minutes);
-    minus(automation_suspected, confirmed.automation_suspected);
-}
-
 bool UiState::operator==(const UiState& other) const {
     return dark_mode == other.dark_mode && onboarded == other.onboarded && recent == other.recent &&
            ads == other.ads && notifications == other.notifications && panel_collapsed == other.panel_collapsed &&

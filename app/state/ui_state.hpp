@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
+#include "core/usage/usage_counters.hpp"
 
 namespace app::ui_state {
 
@@ -34,20 +35,8 @@ struct NotificationLedger {
     bool operator==(const NotificationLedger&) const = default;
 };
 
-// Counts not yet confirmed by the service, sent under these names in camelCase.
-struct UsageCounters {
-    std::uint32_t online_translations = 0;
-    std::uint32_t offline_translations = 0;
-    std::uint32_t documents = 0;
-    std::uint32_t transliterations = 0;
-    std::uint32_t conversions = 0;
-    std::uint32_t sessions = 0;
-    std::uint32_t active_minutes = 0;
-    std::uint32_t automation_suspected = 0;
-    bool operator==(const UsageCounters&) const = default;
-    // Subtracts what the service confirmed, stopping at 0.
-    void acknowledge(const UsageCounters& confirmed);
-};
+// Counts not yet confirmed by the service.
+using UsageCounters = core::usage::UsageCounters;
 
 inline constexpr std::size_t max_recent = 12;
 
