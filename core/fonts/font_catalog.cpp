@@ -204,7 +204,7 @@ Generic guess_generic(std::string_view family_name) {
     if (contains_any(name, {"mono", "courier", "consol", "code", "menlo", "typewriter", "fixed"}))
         return Generic::Mono;
     if (name.find("sans") == std::string::npos &&
-        contains_any(name, {"serif", "times", "georgia", "cambria", "garamond", "book", "roman", "minion", "palatino",
+        contains_any(name, {"serif", "times", "georgia", "cambria", "caladea", "garamond", "book", "roman", "minion", "palatino",
                             "baskerville", "didot", "bodoni", "century", "charter", "constantia"}))
         return Generic::Serif;
     return Generic::Sans;

@@ -161,9 +161,12 @@ TEST_F(PdfExportOfficeLooks, ListItemsWithContextualSpacingStandAsCloseAsInLibre
     }
 }
 
-// A face the document never named lends its glyphs, not its ascent and descent.
+// A face the document never named lends its glyphs, not its ascent and descent;
+// it is of the body's kind.
 TEST_F(PdfExportOfficeLooks, LinesDrawnPartlyByAFallbackFaceAreAsTallAsInLibreOffice) {
     auto [reference, ours] = both(make_fallback);
+    // A serif body borrows from a serif face, so the lines break where LibreOffice breaks them.
+    EXPECT_EQ(font_names(ours), font_names(reference));
     auto expected = word_tops(reference);
     auto drawn = word_tops(ours);
     for (const char* word : {"Line1", "Line2", "Line3"}) {
