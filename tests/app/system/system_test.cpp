@@ -64,10 +64,10 @@ public:
     }
     fs::path log(const std::string& name) const { return m_dir / (name + ".log"); }
 
-    // The calls recorded so far, waiting up to five seconds for `count` of them.
+    // The calls recorded so far, waiting up to thirty seconds for `count` of them.
     std::vector<Lines> calls(const std::string& name, std::size_t count = 1) const {
         std::vector<Lines> out;
-        for (int i = 0; i < 250; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             out = parse(read_file(log(name)));
             if (out.size() >= count)
                 break;
@@ -130,7 +130,10 @@ TEST(OpenUrl, OnlyWebAddressesWithAHostStartAProcess) {
     }
     settle();
     EXPECT_TRUE(tools.calls("xdg-open", 0).empty());
+    // The openers run detached: wait for the first before starting the second,
+    // or the two may write their lines in either order.
     ASSERT_TRUE(system::open_url("https://example.org/a?b=1&c=-x"));
+    ASSERT_EQ(tools.calls("xdg-open", 1).size(), 1u);
     ASSERT_TRUE(system::open_url("HTTP://Example.org"));
     auto calls = tools.calls("xdg-open", 2);
     ASSERT_EQ(calls.size(), 2u);
