@@ -113,6 +113,11 @@ printf 'Nomi;Soni\n"Жами; hammasi";"1 250"\n"a ""b"" c";=SUM(B1:B2)\n' >"$ou
 iconv -f UTF-8 -t WINDOWS-1251 "$out/csv/semicolons" >"$out/csv/cp1251"
 iconv -f UTF-8 -t UTF-16 "$out/csv/semicolons" >"$out/csv/utf16"
 printf '1\t2,5\t12.5%%\n"x\ny"\tTRUE\t=a1*2\r\n' >"$out/csv/clipboard"
+# The interface state file: a few keys of each kind, and one that fails.
+mkdir -p "$out/ui_state"
+printf 'dark_mode = true\nonboarded = true\npanel_collapsed = false\n[usage]\nsessions = 12\nconversions = 3\n' >"$out/ui_state/keys"
+printf 'recent = ["/home/aziza/Hujjatlar/Yillik hisobot 2026.docx", "/media/usb/Журнал.pdf"]\nrecent_languages = ["uz", "ru"]\n' >"$out/ui_state/lists"
+printf 'dark_mode = "yes"\n[usage]\nsessions = -1\n' >"$out/ui_state/wrong-types"
 # The styles and theme parts of the workbooks, for the styles model.
 mkdir -p "$out/styles"
 for f in book.xlsx openpyxl.xlsx; do
