@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/offline_models/gap_text.hpp"
+#include "app/offline_models/labels.hpp"
 #include "core/translate/language_catalog.hpp"
 
 namespace app::context {
