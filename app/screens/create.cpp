@@ -1,0 +1,30 @@
+#include "app/screens/screen.hpp"
+
+#include "app/screens/standin.hpp"
+
+namespace app::screens {
+
+// One line per route: a screen's own issue replaces its stand-in here.
+std::unique_ptr<Screen> create(route::Route route) {
+    using route::Route;
+    switch (route.value()) {
+    case Route::Home: return std::make_unique<StandInScreen>(route);
+    case Route::Viewer: return std::make_unique<StandInScreen>(route);
+    case Route::Editor: return std::make_unique<StandInScreen>(route);
+    case Route::Ocr: return std::make_unique<StandInScreen>(route);
+    case Route::Convert: return std::make_unique<StandInScreen>(route);
+    case Route::Tools: return std::make_unique<StandInScreen>(route);
+    case Route::TextTranslate: return std::make_unique<StandInScreen>(route);
+    case Route::Transliterate: return std::make_unique<StandInScreen>(route);
+    case Route::Papers: return std::make_unique<StandInScreen>(route);
+    case Route::Ai: return std::make_unique<StandInScreen>(route);
+    case Route::Ask: return std::make_unique<StandInScreen>(route);
+    case Route::Models: return std::make_unique<StandInScreen>(route);
+    case Route::Languages: return std::make_unique<StandInScreen>(route);
+    case Route::Settings: return std::make_unique<StandInScreen>(route);
+    case Route::Profile: return std::make_unique<StandInScreen>(route);
+    }
+    return std::make_unique<StandInScreen>(route);
+}
+
+} // namespace app::screens

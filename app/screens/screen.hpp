@@ -1,0 +1,44 @@
+// The contract between the shell and its screens. The frame loop keeps one
+// screen per route, made by `create` the first time the route is shown or
+// handed a navigation, and drives it through these four operations only.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/route/route.hpp"
+
+namespace app::ui {
+class Ui;
+}
+
+namespace app::context {
+class AppCtx;
+struct Intent;
+} // namespace app::context
+
+namespace app::screens {
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+
+    // Draws the screen into the central panel for this frame.
+    virtual void show(ui::Ui& ui, context::AppCtx& ctx) = 0;
+    // Files dropped on the screen or carried by a navigation; dropped by default.
+    virtual void open_files(std::vector<std::filesystem::path> paths, context::AppCtx& ctx) {
+        (void)paths;
+        (void)ctx;
+    }
+    // Called before open_files when a navigation carries both; each screen
+    // reacts only to its own variant.
+    virtual void apply_intent(const context::Intent& intent) { (void)intent; }
+    // Asked by the quit guard.
+    virtual bool has_unsaved_changes() const { return false; }
+};
+
+// The route's screen in its initial state. Never fails.
+std::unique_ptr<Screen> create(route::Route route);
+
+} // namespace app::screens
