@@ -1,5 +1,5 @@
-// The service kit that jobs are started with; it lands with the application
-// context, so the centres only name it here.
+// The service kit that jobs are started with (app/kit/kit.hpp). The kit
+// builds on the centres, so they only name it here.
 #pragma once
 
 namespace app::kit {

@@ -1,16 +1,28 @@
 // The fair-use guard of offline translation: a wrapper engine that refuses
 // requests past the characters-per-minute or per-day limit. Characters are
 // counted per chunk as they are translated, so chunks that reach the offline
-// engine through the hybrid engine's fallback count as well.
+// engine through the hybrid engine's fallback count as well. While automation
+// is suspected both limits are divided by the rules' divisor.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "core/translate/translation_engine.hpp"
 
 namespace core::offline {
+
+// What a guard needs besides the shared state, fixed when it is built.
+struct FairRules {
+    std::uint64_t per_minute = 0;
+    std::uint64_t per_day = 0;
+    std::uint64_t automation_divisor = 1; // 0 counts as 1
+    std::uint64_t chunk_chars = 0;        // the largest chunk a client sends; 0: no bound
+    friend bool operator==(const FairRules&, const FairRules&) = default;
+};
 
 // Copies share one count; the clock is a parameter so tests can move it.
 class FairUseLimiter {
@@ -19,11 +31,14 @@ public:
     FairUseLimiter(std::uint64_t per_minute, std::uint64_t per_day);
 
     // Refuses when `chars` more would pass a limit; counts nothing.
-    Result<void> check(std::uint64_t chars, Clock::time_point now) const;
+    Result<void> check(std::uint64_t chars, Clock::time_point now) const { return check(chars, chars, now); }
+    // The minute and the day tested with their own counts.
+    Result<void> check(std::uint64_t minute_chars, std::uint64_t day_chars, Clock::time_point now) const;
     // check(), then counts the characters.
     Result<void> take(std::uint64_t chars, Clock::time_point now) const;
 
 private:
+    friend class FairUse;
     struct Window {
         Clock::time_point start{};
         std::uint64_t used = 0;
@@ -31,18 +46,46 @@ private:
     struct State {
         std::mutex lock;
         Window minute, day;
+        std::atomic<bool> automation{false};
+        std::atomic<std::uint32_t> suspected{0}; // charges made while automation was suspected
     };
-    Result<void> check_locked(State& state, std::uint64_t chars, Clock::time_point now) const;
+    FairUseLimiter(std::shared_ptr<State> state, std::uint64_t per_minute, std::uint64_t per_day, std::uint64_t divisor)
+        : m_state(std::move(state)), m_per_minute(per_minute), m_per_day(per_day), m_divisor(divisor == 0 ? 1 : divisor) {}
+    Result<void> check_locked(State& state, std::uint64_t minute_chars, std::uint64_t day_chars, bool strict,
+                              Clock::time_point now) const;
 
     std::shared_ptr<State> m_state;
     std::uint64_t m_per_minute;
     std::uint64_t m_per_day;
+    std::uint64_t m_divisor = 1;
+};
+
+// The one fair-use state of the process: the windows, the automation flag and
+// the count of charges made under suspicion. Copies share all three.
+class FairUse {
+public:
+    FairUse() : m_state(std::make_shared<FairUseLimiter::State>()) {}
+
+    void set_automation(bool suspected) const { m_state->automation.store(suspected); }
+    bool automation() const { return m_state->automation.load(); }
+    // The charges made under suspicion since the last call.
+    std::uint32_t take_suspected() const { return m_state->suspected.exchange(0); }
+
+    FairUseLimiter limiter(const FairRules& rules) const {
+        return FairUseLimiter(m_state, rules.per_minute, rules.per_day, rules.automation_divisor);
+    }
+    // `inner` behind the limits of `rules` over this shared state.
+    translate::SharedEngine guard(translate::SharedEngine inner, const FairRules& rules) const;
+
+private:
+    std::shared_ptr<FairUseLimiter::State> m_state;
 };
 
 class FairUseEngine final : public translate::TranslationEngine {
 public:
-    FairUseEngine(translate::SharedEngine inner, FairUseLimiter limiter)
-        : m_inner(std::move(inner)), m_limiter(std::move(limiter)) {}
+    // `chunk_chars` bounds what one request must fit in the current minute.
+    FairUseEngine(translate::SharedEngine inner, FairUseLimiter limiter, std::uint64_t chunk_chars = 0)
+        : m_inner(std::move(inner)), m_limiter(std::move(limiter)), m_chunk_chars(chunk_chars) {}
 
     Result<std::vector<translate::Language>> languages() const override { return m_inner->languages(); }
     Result<void> admit(std::uint64_t chars, std::string_view from, std::string_view to) const override;
@@ -52,6 +95,7 @@ public:
 private:
     translate::SharedEngine m_inner;
     FairUseLimiter m_limiter;
+    std::uint64_t m_chunk_chars;
 };
 
 } // namespace core::offline
