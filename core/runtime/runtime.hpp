@@ -2,6 +2,7 @@
 // and a separate pool for blocking work. Coroutines are asio::awaitable.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <future>
 #include <memory>
@@ -15,7 +16,6 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
-#include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "core/error/core_error.hpp"
@@ -39,7 +39,7 @@ public:
 
     asio::io_context& io() { return m_io; }
     asio::io_context::executor_type executor() { return m_io.get_executor(); }
-    asio::thread_pool& blocking_pool() { return m_blocking; }
+    asio::io_context& blocking_pool() { return m_blocking; }
 
     // Runs `work` on the blocking pool; the awaiting coroutine resumes on its own executor.
     // When `work` returns a Result, an exception it throws becomes
@@ -52,11 +52,16 @@ public:
     T block_on(Task<T> task);
 
 private:
+    using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+
     void stop_without_waiting();
+    void run(asio::io_context& context);
 
     asio::io_context m_io;
-    asio::thread_pool m_blocking;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_guard;
+    asio::io_context m_blocking;
+    std::optional<Guard> m_io_guard;
+    std::optional<Guard> m_blocking_guard;
+    std::atomic<bool> m_exiting{false};
     std::vector<std::thread> m_threads;
 };
 
