@@ -68,6 +68,7 @@ class OfflineLanguages {
 public:
     explicit OfflineLanguages(const std::vector<std::string>& codes);
     bool covers(std::string_view code) const;
+    bool empty() const { return m_codes.empty(); }
     bool covers_pair(std::string_view source, std::string_view target) const { return covers(source) && covers(target); }
 
 private:
