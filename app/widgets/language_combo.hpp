@@ -105,6 +105,8 @@ public:
     const std::vector<Language>* ready(ui::Ui& ui, ListHost& host);
 
     const std::vector<Language>& loaded() const { return m_loaded; }
+    // As the last `ready` left them.
+    const std::vector<Language>& shown() const { return m_shown; }
     bool loading() const { return m_job.has_value() && !m_job->finished(); }
 
 private:

@@ -5,18 +5,16 @@
 #include "app/testing/fed_job.hpp"
 #include "app/ui/layout.hpp"
 #include "tests/app/support/ui_harness.hpp"
+#include "tests/app/translate/fake_views.hpp"
 
 namespace app::widgets::language_combo {
 namespace {
 
 using testing::FedJob;
 using testing::UiHarness;
+using testing::english;
+using testing::FakeViews;
 using Languages = std::vector<Language>;
-
-const i18n::I18n& english() {
-    static const i18n::I18n en("en");
-    return en;
-}
 
 const Languages catalog = {{"eng_Latn", "English"}, {"rus_Cyrl", "Russian"}, {"uzn_Latn", "Uzbek"},
                            {"kaa", "Karakalpak"},   {"deu_Latn", "German"},  {"fra_Latn", "French"},
@@ -109,14 +107,6 @@ TEST(PendingAction, LaterActionWinsAndIsTakenOnce) {
     EXPECT_EQ(take_combo_action(harness.ui()), ComboAction(Download{"ru"}));
     EXPECT_EQ(take_combo_action(harness.ui()), std::nullopt);
 }
-
-class FakeViews final : public job_view::ViewContext {
-public:
-    const i18n::I18n& i18n() const override { return english(); }
-    std::string error_text(const jobs::JobError& error) const override { return "failed: " + error.debug(); }
-    void open_path(const std::filesystem::path&) override {}
-    void reveal_path(const std::filesystem::path&) override {}
-};
 
 class FakeHost final : public ListHost {
 public:

@@ -1,0 +1,235 @@
+// The language bar above the panes of the text translation screen, and the
+// history button with its popup in the output bar.
+#include "app/screens/translate/text_translate_screen.hpp"
+
+#include <cmath>
+
+#include <imgui.h>
+
+#include "app/ui/basic_widgets.hpp"
+#include "app/ui/widgets.hpp"
+#include "app/widgets/region.hpp"
+#include "core/text/utf8.hpp"
+#include "core/transliterate/transliterate.hpp"
+
+namespace app::screens::translate {
+namespace {
+
+namespace utf8 = core::text::utf8;
+using core::translate::Language;
+using core::translate::Script;
+using core::translate::ScriptLanguage;
+using widgets::glyph;
+using widgets::language_combo::OfflineMarks;
+
+std::string name_of(const std::vector<Language>& names, std::string_view code) {
+    for (const auto& language : names)
+        if (language.code == code)
+            return language.name;
+    return std::string(code);
+}
+
+std::vector<Language> variant_list() {
+    std::vector<Language> out;
+    for (const auto& variant : core::transliterate::variants())
+        out.push_back(Language{std::string(variant.code),
+                               std::string(variant.language) + " \u2014 " + std::string(variant.script)});
+    return out;
+}
+
+// Draws `content` centred on the width it took last frame.
+template <typename Content>
+void centered_bar(ui::Ui& ui, Content content) {
+    const ImGuiID id = ImGui::GetID("centered-bar-width");
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const float remembered = storage->GetFloat(id, 0.0f);
+    const float available = ImGui::GetContentRegionAvail().x;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float offset = std::round(std::max((available - remembered) * 0.5f, 0.0f) * 32) / 32;
+    const float height = std::max(ui.px(44), ImGui::GetFrameHeight());
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + offset, origin.y + (height - ImGui::GetFrameHeight()) / 2));
+    ImGui::BeginGroup();
+    content();
+    ImGui::EndGroup();
+    const float drawn = ImGui::GetItemRectSize().x;
+    if (std::fabs(drawn - remembered) > 0.5f) {
+        storage->SetFloat(id, drawn);
+        ui.platform().request_repaint();
+    }
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(available, height));
+}
+
+} // namespace
+
+std::string script_name(const i18n::I18n& i18n, Script script) {
+    return std::string(i18n.t(script == Script::Latin ? "script.latin" : "script.cyrillic"));
+}
+
+std::string direction_title(const i18n::I18n& i18n, const std::vector<Language>& names,
+                            const history::Direction& direction) {
+    const std::string arrow = " " + glyph(0xE06C) + " ";
+    if (const auto* translate = std::get_if<history::TranslateDirection>(&direction)) {
+        const std::string source = translate->source == "auto" ? std::string(i18n.t("text_translate.auto"))
+                                                               : name_of(names, translate->source);
+        return source + arrow + name_of(names, translate->target);
+    }
+    const auto& transliteration = std::get<core::translate::Transliteration>(direction);
+    const std::string language(
+        i18n.t(transliteration.language == ScriptLanguage::Uzbek ? "script.language_uz" : "script.language_kaa"));
+    return language + ": " + script_name(i18n, transliteration.from) + arrow +
+           script_name(i18n, core::translate::other_script(transliteration.from));
+}
+
+std::string preview(std::string_view text) {
+    constexpr std::size_t limit = 80;
+    std::string joined;
+    std::size_t pos = 0;
+    bool gap = false;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const char32_t c = utf8::next(text, pos);
+        if (utf8::is_white_space(c)) {
+            gap = !joined.empty();
+            continue;
+        }
+        if (gap)
+            joined += ' ';
+        gap = false;
+        joined.append(text.substr(start, pos - start));
+    }
+    if (utf8::length(joined) <= limit)
+        return joined;
+    return joined.substr(0, utf8::advance(joined, 0, limit)) + "\u2026";
+}
+
+void TextTranslateScreen::language_bar(ui::Ui& ui, TextHost& host, Instant now) {
+    const auto before = std::pair(m_source, m_target);
+    if (m_transliterate) {
+        if (m_source.empty() || m_source == "auto")
+            m_source = "uz_latin";
+        if (m_target.empty() || m_target == "auto")
+            m_target = "uz_cyrillic";
+        centered_bar(ui, [&] { variant_bar(ui, host); });
+    } else {
+        const auto* languages = m_languages.ready(ui, host);
+        if (!languages)
+            return;
+        if (m_target.empty())
+            m_target = host.default_target();
+        const auto sources = widgets::language_combo::source_options(*languages, host.i18n().t("text_translate.auto"));
+        centered_bar(ui, [&] { translate_bar(ui, host, sources, *languages); });
+    }
+    if (before != std::pair(m_source, m_target))
+        invalidate(now);
+}
+
+void TextTranslateScreen::translate_bar(ui::Ui& ui, TextHost& host, const std::vector<Language>& sources,
+                                        const std::vector<Language>& targets) {
+    const OfflineMarks marks = host.offline_marks();
+    widgets::language_combo::language_combo(ui, host.i18n(),
+                                            {"text-translate-source", sources, marks, m_source, m_source_query});
+    ImGui::SameLine();
+    swap_button(ui, host, swap_languages(m_source, m_target, host.default_source()));
+    ImGui::SameLine();
+    widgets::language_combo::language_combo(ui, host.i18n(),
+                                            {"text-translate-target", targets, marks, m_target, m_target_query});
+}
+
+void TextTranslateScreen::variant_bar(ui::Ui& ui, TextHost& host) {
+    static const std::vector<Language> variants = variant_list();
+    OfflineMarks none;
+    none.online = false;
+    widgets::language_combo::language_combo(ui, host.i18n(), {"translit-source", variants, none, m_source, m_source_query});
+    ImGui::SameLine();
+    swap_button(ui, host, {m_target, m_source});
+    ImGui::SameLine();
+    widgets::language_combo::language_combo(ui, host.i18n(), {"translit-target", variants, none, m_target, m_target_query});
+}
+
+void TextTranslateScreen::swap_button(ui::Ui& ui, TextHost& host, std::pair<std::string, std::string> swapped) {
+    if (!widgets::tool_button(ui, "text-translate.swap", glyph(0xE0A0), host.i18n().t("translate.swap"), false))
+        return;
+    m_source = std::move(swapped.first);
+    m_target = std::move(swapped.second);
+    if (!m_output.empty()) {
+        m_input = std::exchange(m_output, {});
+        m_document.reset();
+    }
+}
+
+void TextTranslateScreen::history_button(ui::Ui& ui, TextHost& host, bool narrow) {
+    const auto& i18n = host.i18n();
+    const std::string icon = glyph(0xE1A0);
+    const bool clicked = narrow ? widgets::tool_button(ui, "text-translate.history", icon,
+                                                       i18n.t("text_translate.history"), false)
+                                : ui::button(ui, "text-translate.history",
+                                             icon + "  " + std::string(i18n.t("text_translate.history")));
+    if (clicked)
+        ImGui::OpenPopup("history-popup");
+    const auto entries = loaded_history(host).entries();
+    const auto names = m_languages.shown();
+    bool clear = false;
+    std::optional<std::size_t> chosen;
+    ImGui::SetNextWindowSize(ImVec2(ui.px(440), 0));
+    if (ImGui::BeginPopup("history-popup")) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::PushFont(widgets::font_at(ui, ui::Family::Strong, 15));
+        ui::label(ui, "text-translate.history.title", i18n.t("text_translate.history"));
+        ImGui::PopFont();
+        if (!entries.empty()) {
+            const std::string clear_text(i18n.t("text_translate.history_clear"));
+            ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - ImGui::CalcTextSize(clear_text.c_str()).x -
+                            ImGui::GetStyle().FramePadding.x * 2);
+            clear = ImGui::SmallButton(clear_text.c_str());
+            ui.probes().record(ui::Probe{"text-translate.history.clear", ui::Role::Button, clear_text,
+                                         widgets::item_rect()});
+        }
+        if (entries.empty()) {
+            widgets::hint(ui, "text-translate.history.empty", i18n.t("text_translate.history_empty"));
+        } else {
+            ImGui::BeginChild("entries", ImVec2(0, std::min(ui.px(380), entries.size() * ui.px(52))));
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const std::string label = direction_title(i18n, names, entries[i].direction) + "\n" +
+                                          preview(entries[i].input);
+                ImGui::PushID(static_cast<int>(i));
+                if (ui::button(ui, "text-translate.history." + std::to_string(i), label))
+                    chosen = i;
+                ImGui::PopID();
+            }
+            ImGui::EndChild();
+        }
+        if (chosen)
+            ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    if (clear) {
+        auto& history = loaded_history(host);
+        history.clear();
+        if (auto saved = history.save(host.data_dir()); !saved)
+            host.fail(system_text(saved.error()));
+    }
+    if (chosen && *chosen < entries.size())
+        restore(entries[*chosen]);
+}
+
+void TextTranslateScreen::restore(const history::HistoryEntry& entry) {
+    if (const auto* translate = std::get_if<history::TranslateDirection>(&entry.direction)) {
+        m_transliterate = false;
+        m_source = translate->source;
+        m_target = translate->target;
+    } else {
+        m_transliterate = true;
+    }
+    if (m_request) {
+        m_request->job.cancel();
+        m_request.reset();
+    }
+    m_document.reset();
+    m_last_input = entry.input;
+    m_input = entry.input;
+    m_output = entry.output;
+    m_error.reset();
+}
+
+} // namespace app::screens::translate
