@@ -1,0 +1,204 @@
+// The shell's own dialogs driven through ImGui's input path.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "app/dialogs/quit_guard.hpp"
+#include "app/dialogs/service_dialogs.hpp"
+#include "app/dialogs/tool_missing.hpp"
+#include "app/ui/layout.hpp"
+#include "app/ui/widgets.hpp"
+#include "tests/app/support/ui_harness.hpp"
+
+namespace app::dialogs {
+namespace {
+
+using ui::Key;
+using ui::Mods;
+
+void screen(ui::Ui& ui, const std::function<void()>& content) {
+    ImRect area(ImVec2(0, 0), ImGui::GetIO().DisplaySize);
+    ui::begin_panel(ui, "screen", area, {IM_COL32(255, 255, 255, 255), 0, 0, 16});
+    content();
+    ui::end_panel();
+}
+
+class QuitGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene = [this](ui::Ui& ui) {
+            screen(ui, [] {});
+            const QuitChoice choice = guard.show(ui, i18n);
+            if (choice != QuitChoice::None)
+                last = choice;
+            if (choice == QuitChoice::Quit)
+                guard.confirm(ui);
+        };
+        harness.settle(scene);
+    }
+    // Brings the dialog up as a refused close does, and lets it become the topmost.
+    void refuse_close() {
+        EXPECT_FALSE(guard.allow_close(true));
+        harness.frame(scene);
+        harness.frame(scene);
+        ASSERT_NE(harness.probes().find("quit_guard.cancel"), nullptr);
+    }
+
+    testing::UiHarness harness;
+    i18n::I18n i18n{"en"};
+    QuitGuard guard;
+    QuitChoice last = QuitChoice::None;
+    testing::UiHarness::Scene scene;
+};
+
+TEST_F(QuitGuardTest, NothingUnsavedClosesAtOnce) {
+    EXPECT_TRUE(guard.allow_close(false));
+    EXPECT_FALSE(guard.open());
+}
+
+TEST_F(QuitGuardTest, CancelEscapeAndBackdropKeepTheWindowAndAskAgainNextTime) {
+    const std::vector<std::function<void()>> ways = {
+        [&] { harness.click("quit_guard.cancel", scene); },
+        [&] { harness.key(Key::Escape, Mods::None, scene); },
+        [&] { harness.click_at(ImVec2(5, 5), scene); },
+    };
+    for (std::size_t n = 0; n < ways.size(); ++n) {
+        last = QuitChoice::None;
+        refuse_close();
+        ways[n]();
+        EXPECT_EQ(last, QuitChoice::Stay) << n;
+        EXPECT_FALSE(guard.open()) << n;
+        EXPECT_EQ(harness.platform().close_requests, 0) << n;
+    }
+    EXPECT_FALSE(guard.allow_close(true)) << "a later close is held back again";
+}
+
+TEST_F(QuitGuardTest, QuitClosesTheWindowAndIsFinal) {
+    refuse_close();
+    harness.click("quit_guard.quit", scene);
+    EXPECT_EQ(last, QuitChoice::Quit);
+    EXPECT_EQ(harness.platform().close_requests, 1);
+    EXPECT_TRUE(guard.confirmed());
+    EXPECT_TRUE(guard.allow_close(true));
+}
+
+TEST(ServiceDialogs, EscapeReachesOnlyTheTopmostAndTheWelcomeIgnoresIt) {
+    testing::UiHarness harness;
+    i18n::I18n i18n{"en"};
+    bool fair_open = true, welcome_open = true;
+    int fair_closes = 0;
+    QuitGuard guard;
+    auto scene = [&](ui::Ui& ui) {
+        screen(ui, [] {});
+        if (welcome_open)
+            (void)welcome_dialog(ui, i18n);
+        if (fair_open && fair_dialog(ui, i18n, core::FairLimit::Day).close) {
+            fair_open = false;
+            ++fair_closes;
+        }
+        (void)guard.show(ui, i18n);
+    };
+    harness.settle(scene);
+    EXPECT_FALSE(guard.allow_close(true));
+    harness.frame(scene);
+    harness.frame(scene);
+    harness.key(Key::Escape, Mods::None, scene);
+    EXPECT_FALSE(guard.open());
+    EXPECT_TRUE(fair_open) << "the fair-use dialog lies under the guard";
+    harness.frame(scene);
+    harness.key(Key::Escape, Mods::None, scene);
+    EXPECT_EQ(fair_closes, 1);
+    harness.frame(scene);
+    harness.key(Key::Escape, Mods::None, scene);
+    harness.frame(scene);
+    EXPECT_NE(harness.probes().find("welcome.start"), nullptr) << "Escape never closes the welcome";
+    const ui::Probe* body = harness.probes().find("fair.body");
+    EXPECT_EQ(body, nullptr);
+}
+
+TEST(ServiceDialogs, WelcomeNamesEachLanguageInItselfAndChoosesADestination) {
+    testing::UiHarness harness;
+    i18n::I18n i18n{"uz"};
+    WelcomeChoice choice;
+    auto scene = [&](ui::Ui& ui) {
+        screen(ui, [] {});
+        choice = welcome_dialog(ui, i18n);
+        if (choice.locale)
+            i18n.locale = *choice.locale;
+    };
+    harness.settle(scene);
+    harness.frame(scene);
+    const ui::Probe* russian = harness.probes().find("welcome.locale.ru");
+    ASSERT_NE(russian, nullptr);
+    EXPECT_EQ(russian->label, "Русский");
+    harness.click("welcome.locale.ru", scene);
+    EXPECT_EQ(i18n.locale, i18n::Locale::Ru);
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("welcome.title")->label, i18n.catalog(i18n::Locale::Ru).at("welcome.title"));
+    harness.click("welcome.ocr_languages", scene);
+    ASSERT_TRUE(choice.route);
+    EXPECT_EQ(*choice.route, route::Route::Models);
+    harness.click("welcome.start", scene);
+    ASSERT_TRUE(choice.route);
+    EXPECT_EQ(*choice.route, route::Route::Home);
+}
+
+TEST(ServiceDialogs, ToolDialogKeysFollowTheTool) {
+    EXPECT_EQ(tool_key(context::ToolDialog::LibreOffice, "title"), "tool.libreoffice_title");
+    EXPECT_EQ(tool_key(context::ToolDialog::DjVuLibre, "download"), "tool.djvulibre_download");
+    EXPECT_EQ(tool_from_name("DjVuLibre"), context::ToolDialog::DjVuLibre);
+    EXPECT_EQ(tool_from_name("LibreOffice"), context::ToolDialog::LibreOffice);
+    EXPECT_FALSE(tool_from_name("djvulibre"));
+    EXPECT_FALSE(tool_from_name("LibreOffice "));
+}
+
+TEST(ServiceDialogs, CriticalNoticeOffersOnlyWebLinks) {
+    testing::UiHarness harness;
+    i18n::I18n i18n{"en"};
+    core::notifications::RovidizNotification notice{.title = "Service notice", .body = "Body", .level = "critical"};
+    NoticeChoice choice;
+    auto scene = [&](ui::Ui& ui) {
+        screen(ui, [] {});
+        choice = critical_dialog(ui, i18n, notice);
+    };
+    for (const auto& [url, offered] : std::vector<std::pair<std::string, bool>>{
+             {"https://example.org/notice", true}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false}}) {
+        notice.url = url;
+        harness.settle(scene);
+        harness.frame(scene);
+        EXPECT_EQ(harness.probes().find("critical.open") != nullptr, offered) << url;
+        if (offered) {
+            harness.click("critical.open", scene);
+            EXPECT_EQ(choice.link, std::optional<std::string>(url));
+        }
+    }
+    harness.key(Key::Escape, Mods::None, scene);
+    EXPECT_FALSE(choice.dismiss) << "Escape is ignored";
+    harness.click("critical.close", scene);
+    EXPECT_TRUE(choice.dismiss);
+}
+
+TEST(ToolMissing, CopyPutsTheExactInstallCommandOnTheClipboard) {
+    testing::UiHarness harness;
+    i18n::I18n i18n{"en"};
+    ToolMissingChoice choice;
+    context::ToolDialog tool = context::ToolDialog::DjVuLibre;
+    auto scene = [&](ui::Ui& ui) { screen(ui, [&] { choice = tool_missing(ui, i18n, tool, "/tmp/scan.djvu"); }); };
+    harness.settle(scene);
+    EXPECT_EQ(harness.probes().find("tool_missing.file")->label, "scan.djvu");
+    harness.click("tool_missing.copy", scene);
+    EXPECT_EQ(harness.platform().clipboard_text, "sudo apt install djvulibre-bin");
+    harness.click("tool_missing.check_again", scene);
+    EXPECT_TRUE(choice.check_again);
+    harness.click("tool_missing.download", scene);
+    EXPECT_TRUE(choice.download);
+
+    tool = context::ToolDialog::LibreOffice;
+    harness.settle(scene);
+    EXPECT_EQ(harness.probes().find("tool_missing.copy"), nullptr) << "LibreOffice has no command to copy";
+    EXPECT_EQ(harness.probes().find("tool_missing.title")->label, "This format needs LibreOffice");
+}
+
+} // namespace
+} // namespace app::dialogs
