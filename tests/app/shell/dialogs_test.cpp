@@ -7,6 +7,7 @@
 #include "app/dialogs/quit_guard.hpp"
 #include "app/dialogs/service_dialogs.hpp"
 #include "app/dialogs/tool_missing.hpp"
+#include "app/dialogs/updates.hpp"
 #include "app/ui/layout.hpp"
 #include "app/ui/widgets.hpp"
 #include "tests/app/support/ui_harness.hpp"
@@ -198,6 +199,44 @@ TEST(ToolMissing, CopyPutsTheExactInstallCommandOnTheClipboard) {
     harness.settle(scene);
     EXPECT_EQ(harness.probes().find("tool_missing.copy"), nullptr) << "LibreOffice has no command to copy";
     EXPECT_EQ(harness.probes().find("tool_missing.title")->label, "This format needs LibreOffice");
+}
+
+TEST(UpdateDialog, ShowsWhatTheReportOffersAndEscapeMeansLater) {
+    testing::UiHarness harness;
+    i18n::I18n i18n{"en"};
+    core::updates::UpdateReport report;
+    report.program = core::updates::ProgramOffer{"0.3.0", 12 * 1024 * 1024, "https://example.org/get"};
+    UpdateChoice choice;
+    auto scene = [&](ui::Ui& ui) {
+        screen(ui, [] {});
+        const UpdateChoice drawn = update_dialog(ui, i18n, report);
+        if (drawn.kind != UpdateChoice::Kind::None)
+            choice = drawn;
+    };
+    harness.settle(scene);
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("updates.update_all"), nullptr) << "no models, no update-all";
+    EXPECT_EQ(harness.probes().find("updates.app")->label, "Ravilo Rovidiz 0.3.0 is available");
+    harness.click("updates.download", scene);
+    EXPECT_EQ(choice.kind, UpdateChoice::Kind::OpenLink);
+    EXPECT_EQ(choice.url, "https://example.org/get");
+    harness.key(Key::Escape, Mods::None, scene);
+    EXPECT_EQ(choice.kind, UpdateChoice::Kind::Later);
+
+    report.program.reset();
+    core::tessdata::UpdateCheck known{.code = "uzb", .variant = "best", .name = "Uzbek", .local_size = 2048};
+    known.remote.size = 4096;
+    core::tessdata::UpdateCheck unknown{.code = "rus", .variant = "best", .name = "Russian", .local_size = 1024};
+    report.models = {known, unknown};
+    harness.settle(scene);
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("updates.app"), nullptr) << "no program card without an offer";
+    EXPECT_EQ(harness.probes().find("updates.model.0.sizes")->label, "2.0 KB \u2192 4.0 KB");
+    EXPECT_EQ(harness.probes().find("updates.model.1.sizes")->label, "1.0 KB");
+    harness.click("updates.update_all", scene);
+    EXPECT_EQ(choice.kind, UpdateChoice::Kind::UpdateModels);
+    harness.click("updates.dismiss", scene);
+    EXPECT_EQ(choice.kind, UpdateChoice::Kind::Dismiss);
 }
 
 } // namespace
