@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/centres/kit.hpp"
+#include "app/downloads/model_downloads.hpp"
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "core/config/account_settings.hpp"
@@ -150,37 +151,3 @@ private:
 };
 
 } // namespace app::updates
-
-namespace app::downloads {
-
-// One recognition-model download.
-struct ModelRequest {
-    std::string code;
-    std::string name; // for display
-    std::string variant;
-    std::string url;
-    bool update = false; // replaces an installed model
-
-    static ModelRequest create(const core::tessdata::CatalogEntry& entry, std::string_view variant, bool update);
-    std::string key() const;
-};
-
-struct Finished {
-    ModelRequest request;
-    std::optional<jobs::JobError> error; // none: installed
-};
-
-class ModelDownloads {
-public:
-    // Queues the request unless one with its update key is queued or running.
-    void request(ModelRequest request);
-    // Starts queued downloads while fewer than 3 run.
-    void pump(const kit::Kit& kit, const jobs::JobRunner& runner);
-    std::vector<Finished> poll();
-    bool is_pending(std::string_view update_key) const;
-
-private:
-    std::vector<ModelRequest> m_queued;
-};
-
-} // namespace app::downloads

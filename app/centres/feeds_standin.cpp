@@ -1,5 +1,5 @@
-// Until the feeds are built: nothing is fetched, checked or downloaded; a
-// model request stays queued, and the update ledger is the default one.
+// Until the feeds are built: nothing is fetched or checked, and the update
+// ledger is the default one.
 #include "app/centres/feeds.hpp"
 
 #include <algorithm>
@@ -55,30 +55,3 @@ std::optional<UpdateEvent> UpdateCenter::poll() { return std::nullopt; }
 void UpdateCenter::mark_current(std::string_view) {}
 
 } // namespace app::updates
-
-namespace app::downloads {
-
-ModelRequest ModelRequest::create(const core::tessdata::CatalogEntry& entry, std::string_view variant, bool update) {
-    ModelRequest request{entry.code, entry.name, std::string(variant), {}, update};
-    for (const core::tessdata::VariantUrl& url : entry.urls)
-        if (url.variant == variant)
-            request.url = url.url;
-    return request;
-}
-
-std::string ModelRequest::key() const { return core::downloads::update_key(code, variant); }
-
-void ModelDownloads::request(ModelRequest request) {
-    if (!is_pending(request.key()))
-        m_queued.push_back(std::move(request));
-}
-
-void ModelDownloads::pump(const kit::Kit&, const jobs::JobRunner&) {}
-
-std::vector<Finished> ModelDownloads::poll() { return {}; }
-
-bool ModelDownloads::is_pending(std::string_view update_key) const {
-    return std::ranges::any_of(m_queued, [&](const ModelRequest& r) { return r.key() == update_key; });
-}
-
-} // namespace app::downloads

@@ -1,6 +1,7 @@
 // A cpp-httplib server on 127.0.0.1 and a free port, for the length of a test.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -44,5 +45,17 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_released{false};
 };
+
+// Announces the whole body, sends its first `cut` bytes, then drops the connection.
+inline void send_cut(httplib::Response& response, std::string body, std::size_t cut) {
+    const std::size_t size = body.size();
+    response.set_content_provider(size, "application/octet-stream",
+                                  [body = std::move(body), cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset >= cut)
+                                          return false;
+                                      sink.write(body.data() + offset, std::min<std::size_t>(cut - offset, 16384));
+                                      return true;
+                                  });
+}
 
 } // namespace test_support

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/temp_dir.hpp"
-#include <httplib.h>
+#include "tests/core/http/loopback_server.hpp"
 
 namespace core::offline {
 namespace {
@@ -85,14 +85,8 @@ public:
                 body[body.size() / 2] ^= 1;
             if (cut_at > 0) {
                 // Sends the first part, then drops the connection.
-                std::size_t cut = static_cast<std::size_t>(body.size() * cut_at);
-                res.set_content_provider(body.size(), "application/octet-stream",
-                                         [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                             if (offset >= cut)
-                                                 return false;
-                                             sink.write(body.data() + offset, std::min<std::size_t>(cut - offset, 16384));
-                                             return true;
-                                         });
+                const auto cut = static_cast<std::size_t>(body.size() * cut_at);
+                test_support::send_cut(res, std::move(body), cut);
                 return;
             }
             res.set_content(body, "application/octet-stream"); // answers Range with 206
