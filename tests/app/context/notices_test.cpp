@@ -32,8 +32,8 @@ TEST(ErrorText, EveryKindHasItsText) {
         {JobError::Failed{"bad page"}, "Something went wrong: bad page"},
         {JobError::Unavailable{"panicked at index"}, "The task stopped unexpectedly. Try again."},
         {JobError::Rejected{"Quota used up"}, "Quota used up"},
-        {JobError::Model{ModelGap{ModelGap::Core{}}}, "The offline model is not installed"},
-        {JobError::Model{ModelGap{ModelGap::Language{"ru"}}},
+        {JobError::Model{ModelGap{ModelGap::Core{}}}, "The offline translation model is not installed yet."},
+        {JobError::Model{ModelGap{ModelGap::Language{"rus_Cyrl"}}},
          "The Russian language pack is not installed. Connect to the internet to download it."},
         {JobError::Model{ModelGap{ModelGap::Unavailable{"core.bin", 503}}},
          "The model file is not available on the server (error 503). Try again later."},
@@ -136,7 +136,7 @@ TEST(Report, OtherToolNamesAndPlainFailuresAreErrorToasts) {
         {JobError::ToolMissing{"libreoffice"}, "This action needs libreoffice."},
         {JobError::Rejected{"Не найдено"}, "Не найдено"},
         {JobError::Offline{"timed out"}, "No internet connection. Check your connection and try again."},
-        {JobError::Model{ModelGap{ModelGap::Language{"eng"}}},
+        {JobError::Model{ModelGap{ModelGap::Language{"eng_Latn"}}},
          "The English language pack is not installed. Connect to the internet to download it."},
     };
     for (const auto& [error, text] : cases) {
@@ -163,7 +163,7 @@ TEST(Report, FirstMissingModelWithAKeyOffersTheModelOnce) {
     scene.model_dialog = false;
     scene.notices(true).report(missing);
     ASSERT_EQ(scene.toasts.list().size(), 1u);
-    EXPECT_EQ(scene.toasts.list()[0].text, "The offline model is not installed");
+    EXPECT_EQ(scene.toasts.list()[0].text, "The offline translation model is not installed yet.");
     EXPECT_FALSE(scene.model_dialog);
     EXPECT_EQ(scene.checks, 1);
     EXPECT_EQ(scene.log_lines(), (std::vector<std::string>{"ERROR job failed: model", "ERROR job failed: model"}));
