@@ -21,13 +21,6 @@ namespace {
 
 constexpr ImU32 error_red = IM_COL32(0xDC, 0x26, 0x26, 255);
 
-std::string lower(std::string_view text) {
-    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    std::string out;
-    unicode.toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
-
 std::string lower_base(std::string_view code) { return core::text::ascii_lower(core::translate::base_language(code)); }
 
 struct PendingSlots {
@@ -111,6 +104,13 @@ std::vector<Language> model_only(const std::vector<Language>& languages, const c
     std::vector<Language> out;
     std::copy_if(languages.begin(), languages.end(), std::back_inserter(out),
                  [&](const Language& l) { return set.covers(l.code); });
+    return out;
+}
+
+std::string lower(std::string_view text) {
+    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    std::string out;
+    unicode.toLower(icu::Locale::getRoot()).toUTF8String(out);
     return out;
 }
 

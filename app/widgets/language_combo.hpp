@@ -62,6 +62,8 @@ std::vector<Language> source_options(const std::vector<Language>& languages, std
 bool sanitize(std::string& selected, const std::vector<Language>& languages);
 std::string display_name(const std::vector<Language>& languages, std::string_view code);
 std::vector<Language> model_only(const std::vector<Language>& languages, const core::hybrid::OfflineLanguages& set);
+// Full Unicode lower case.
+std::string lower(std::string_view text);
 // Trimmed, fully lower-cased search text, matched against the lower-cased
 // name, then the code.
 bool matches(const Language& language, std::string_view search);
