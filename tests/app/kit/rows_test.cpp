@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/language_rows/language_rows.hpp"
+#include "app/screens/languages/language_rows.hpp"
 #include "app/model_state/model_state.hpp"
 
 namespace app {
@@ -60,33 +60,34 @@ TEST(LanguageRows, TheActiveJobsRowShowsItsProgressAndLeavesTheInstalledTotal) {
     entries[2].installed = true; // ru
     entries[3].installed = true; // uz
     struct Case {
-        std::optional<ActivePack> active;
+        std::optional<Download> download;
         RowState ru;
+        std::optional<float> fraction;
         std::uint64_t installed;
     };
     for (const auto& c : {
-             Case{std::nullopt, Installed{}, 700},
-             Case{ActivePack{"ru", Preparing{}}, Preparing{}, 400},
-             Case{ActivePack{"ru", Downloading{0.25f}}, Downloading{0.25f}, 400},
-             Case{ActivePack{"RU", Preparing{}}, Installed{}, 700}, // codes compare exactly
+             Case{std::nullopt, RowState::Installed, std::nullopt, 700},
+             Case{Download{"ru", std::nullopt}, RowState::Installing, std::nullopt, 400}, // preparing
+             Case{Download{"ru", 0.25f}, RowState::Installing, 0.25f, 400},
+             Case{Download{"RU", std::nullopt}, RowState::Installed, std::nullopt, 700}, // codes compare exactly
          }) {
-        RowRules rules{{}, c.active};
+        RowRules rules{{}, c.download};
         auto list = rows(entries, rules);
         auto ru = std::ranges::find(list, std::string("ru"), &LanguageRow::code);
         ASSERT_NE(ru, list.end());
         EXPECT_EQ(ru->state, c.ru);
+        EXPECT_EQ(ru->fraction, c.fraction);
         EXPECT_EQ(ru->size, 300u);
         EXPECT_EQ(installed_size(list), c.installed);
     }
-    EXPECT_EQ(RowRules{}.row(entries[0]), (LanguageRow{"en", "English", Available{}, 100}));
+    EXPECT_EQ(RowRules{}.row(entries[0]), (LanguageRow{"en", "English", 100, RowState::Available, std::nullopt}));
 }
 
 TEST(LanguageRows, SearchTrimsAndIgnoresCase) {
-    std::vector<LanguageRow> list{{"ru", "Russian", Available{}, 0},
-                                  {"kaa", "Karakalpak", Available{}, 0},
-                                  {"es", "Spanish (Peru)", Available{}, 0},
-                                  {"x_ru", "Other", Available{}, 0},
-                                  {"de", "German", Available{}, 0}};
+    std::vector<LanguageRow> list;
+    for (auto [code, label] : {std::pair{"ru", "Russian"}, {"kaa", "Karakalpak"}, {"es", "Spanish (Peru)"},
+                               {"x_ru", "Other"}, {"de", "German"}})
+        list.push_back({code, label});
     struct Case {
         const char* text;
         std::vector<std::string> expected;
