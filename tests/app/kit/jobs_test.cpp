@@ -8,6 +8,7 @@
 
 #include "app/kit/kit.hpp"
 #include "core/ocr/ocr_engine.hpp"
+#include "core/pdf/pdfium_library.hpp"
 #include "tests/core/http/loopback_server.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -76,11 +77,13 @@ struct JobKit {
     TessdataServer server;
     Kit kit;
 
-    JobKit() {
+    explicit JobKit(bool bundled = true) {
         // The test build's PDFium, as the program's resources would carry it.
         const fs::path pdfium = fs::path(RAVILO_PDFIUM_LIBRARY).parent_path();
         kit.paths = core::paths::AppPaths::rooted(dir / "data", dir / "config", dir / "cache")
                         .with_resources(pdfium.parent_path());
+        if (!bundled)
+            kit.paths = kit.paths.with_resources(dir / "resources");
         kit.settings = core::config::Settings::defaults();
         kit.settings.models.sources = {{"best", "best", server.url("/best/{code}.traineddata")}};
         fs::create_directories(dir / "in");
@@ -168,6 +171,25 @@ TEST(KitJobs, ConvertsADocxThroughLibreOfficeAndExtractsThePdfText) {
     EXPECT_FALSE(fs::is_empty(*images));
 }
 
+// In a process of its own, since the binding lasts for the life of a process.
+TEST(KitPdf, AFailedBindingIsTriedAgainAndTheFirstBindingStays) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            JobKit job(false);
+            if (core::pdf::pdfium_bound() || job.kit.pdfium_dir() || job.kit.pdf())
+                std::exit(1); // bound without a library in either folder
+            const fs::path library(RAVILO_PDFIUM_LIBRARY);
+            fs::create_directories(job.kit.paths.pdfium());
+            fs::copy_file(library, job.kit.paths.pdfium() / library.filename());
+            if (job.kit.pdfium_dir() != job.kit.paths.pdfium() || !job.kit.pdf())
+                std::exit(2); // the download was not taken up
+            JobKit other(false); // its folders hold no library
+            std::exit(other.kit.pdf() && core::pdf::pdfium_bound() ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(KitJobs, PlainTextIsReadWithoutTheCacheFolder) {
     JobKit job;
     const fs::path notes = job.dir / "in" / "notes.TXT";
@@ -184,6 +206,22 @@ TEST(KitJobs, PlainTextIsReadWithoutTheCacheFolder) {
     EXPECT_EQ(refused.error().kind(), core::ErrorKind::Io);
     EXPECT_EQ(refused.error().as_io()->path, latin1);
     EXPECT_EQ(read_text(job.dir / "in" / "none.txt").error().kind(), core::ErrorKind::Io);
+}
+
+TEST(KitJobs, HostileFilesFailAndLeaveNothingBehind) {
+    JobKit job;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const auto& c : {Case{"cut.pdf", "%PDF-1.7\n1 0 obj <<"}, Case{"empty.pdf", ""},
+                          Case{"random.pdf", std::string(3000, '\x9c')}, Case{"cut.png", "\x89PNG\r\n\x1a\n"}}) {
+        const fs::path source = job.dir / "in" / c.name;
+        std::ofstream(source, std::ios::binary) << c.bytes;
+        auto text = job.await(job.kit.extract_text(source, OcrChoice{{"eng"}, "best", 300}, core::JobContext::silent()));
+        EXPECT_FALSE(text) << c.name;
+        EXPECT_TRUE(fs::is_empty(job.kit.paths.cache / "extracted")) << c.name;
+    }
 }
 
 TEST(KitJobs, TargetsAndWhatAConversionProduces) {
