@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,8 +44,13 @@ public:
     core::Result<void> sign_out();
     // Makes the next profile sync due at once.
     void clear_last_sync() { m_last_sync.reset(); }
+    // Takes the session of an in-app sign-in, dropping the previous one.
+    void set_session(core::account::Session session) { m_session = std::move(session); }
 
     const std::optional<core::account::Session>& session() const { return m_session; }
+
+    // Stand-in only: the events the next polls yield, oldest first; tests fill it.
+    std::deque<AccountEvent> scripted;
 
 private:
     std::optional<core::account::Session> m_session;
@@ -74,6 +80,8 @@ public:
     std::optional<jobs::JobHandle<core::account::Session>> attempt;
     LoginMode mode = LoginMode::Password;
     std::optional<std::string> message;
+    // Stand-in only: the session the next poll yields; tests fill it.
+    std::optional<core::account::Session> scripted;
 };
 
 } // namespace app::login

@@ -3,12 +3,18 @@
 
 #include "app/centres/standin.hpp"
 
+#include <utility>
+
 namespace app::account {
 
 void AccountCenter::load(const jobs::JobRunner&, core::secrets::SharedStore) {}
 
 std::optional<AccountEvent> AccountCenter::poll(const jobs::JobRunner&, const core::config::AccountSettings&) {
-    return std::nullopt;
+    if (scripted.empty())
+        return std::nullopt;
+    AccountEvent event = std::move(scripted.front());
+    scripted.pop_front();
+    return event;
 }
 
 core::Result<std::string> AccountCenter::sign_in(const jobs::JobRunner&, const core::config::AccountSettings&,
@@ -47,6 +53,11 @@ void LoginDialog::switch_mode(LoginMode next) { mode = next; }
 
 void LoginDialog::resend() {}
 
-std::optional<core::account::Session> LoginDialog::poll() { return std::nullopt; }
+std::optional<core::account::Session> LoginDialog::poll() {
+    std::optional<core::account::Session> session = std::exchange(scripted, std::nullopt);
+    if (session)
+        open = false;
+    return session;
+}
 
 } // namespace app::login

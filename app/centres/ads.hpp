@@ -11,6 +11,7 @@
 
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_runner.hpp"
+#include "app/state/ui_state.hpp"
 #include "core/config/account_settings.hpp"
 #include "core/config/ad_settings.hpp"
 
@@ -58,17 +59,7 @@ struct AdRules {
 };
 
 // Kept in the UI state under "ads".
-struct AdLedger {
-    std::uint32_t install_translations = 0; // since installation, saturating
-    std::uint32_t since_last = 0;           // since the last interstitial, saturating
-    std::int64_t last_shown = 0;            // Unix seconds of the last interstitial
-    std::int64_t day = 0;                   // Unix day number
-    std::uint32_t shown_today = 0;
-    std::vector<std::string> hidden;
-
-    // An interstitial was shown at `seconds`.
-    void mark_shown(std::int64_t seconds);
-};
+using AdLedger = ui_state::AdLedger;
 
 // A running document translation holds a share; busy while more than one share exists.
 class DocumentJobs {
@@ -103,6 +94,12 @@ public:
     std::optional<std::string> hide(bool interstitial);
 
     std::optional<InterstitialView> interstitial;
+    // Stand-in only: the report results the next take yields, and the ad that
+    // hide takes; tests fill them.
+    std::vector<ReportResult> scripted;
+    std::optional<std::string> scripted_ad;
+    // Shares held by running document translations; no interstitial opens while any runs.
+    DocumentJobs documents;
 };
 
 } // namespace app::ads

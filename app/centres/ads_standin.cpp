@@ -2,6 +2,7 @@
 #include "app/centres/ads.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
@@ -22,22 +23,9 @@ bool HiddenAds::hide(std::string_view key) {
 
 namespace app::ads {
 
-void AdLedger::mark_shown(std::int64_t seconds) {
-    const std::int64_t today = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    if (day == today) {
-        if (shown_today < UINT32_MAX)
-            ++shown_today;
-    } else {
-        day = today;
-        shown_today = 1;
-    }
-    since_last = 0;
-    last_shown = seconds;
-}
-
 void AdCenter::close_interstitial() { interstitial.reset(); }
 
-std::vector<ReportResult> AdCenter::take_reports() { return {}; }
+std::vector<ReportResult> AdCenter::take_reports() { return std::exchange(scripted, {}); }
 
 void AdCenter::poll(const jobs::JobRunner&, const core::config::AccountSettings&, const core::config::AdSettings&, bool,
                     bool, AdLedger&) {}
@@ -49,6 +37,10 @@ void AdCenter::report(const jobs::JobRunner&, const core::config::AccountSetting
 void AdCenter::open_interstitial(const jobs::JobRunner&, const core::config::AccountSettings&,
                                  const core::config::AdSettings&, std::uint32_t, const std::vector<std::string>&) {}
 
-std::optional<std::string> AdCenter::hide(bool) { return std::nullopt; }
+std::optional<std::string> AdCenter::hide(bool interstitial_ad) {
+    if (interstitial_ad && !interstitial)
+        return std::nullopt;
+    return std::exchange(scripted_ad, std::nullopt);
+}
 
 } // namespace app::ads

@@ -2,6 +2,7 @@
 // release and model update checks, and the queue of recognition-model downloads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "app/downloads/model_downloads.hpp"
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_runner.hpp"
+#include "app/state/ui_state.hpp"
 #include "core/config/account_settings.hpp"
 #include "core/config/feed_settings.hpp"
 #include "core/error/core_error.hpp"
@@ -39,10 +41,7 @@ struct RovidizNotification {
 std::optional<std::string> safe_url(std::string_view link);
 
 // Kept in the UI state under "notifications".
-struct NotificationLedger {
-    std::int64_t last_seen = 0; // the newest notification already taken in
-    std::int64_t last_read = 0; // the newest notification read
-};
+using NotificationLedger = app::ui_state::NotificationLedger;
 
 } // namespace core::notifications
 
@@ -69,6 +68,14 @@ public:
     std::vector<core::notifications::RovidizNotification> list; // newest first
     bool open = false;                                         // the notifications window
     std::vector<core::notifications::RovidizNotification> critical; // in arrival order
+    std::optional<std::chrono::steady_clock::time_point> next_fetch;
+    bool fetching() const { return m_fetching; }
+
+    // Stand-in only: the notifications the next poll yields as new; tests fill it.
+    std::vector<core::notifications::RovidizNotification> scripted;
+
+private:
+    bool m_fetching = false;
 };
 
 } // namespace app::notifications
@@ -94,6 +101,8 @@ struct UpdateLedger {
 
     // The default ledger when the file is missing or unreadable.
     static UpdateLedger load(const std::filesystem::path& file);
+    // Replaces the file whole.
+    Result<void> save(const std::filesystem::path& file) const;
     // Remembers the report's program version and model update keys as dismissed.
     void dismiss(const UpdateReport& report);
 };
@@ -144,6 +153,8 @@ public:
     std::optional<std::int64_t> last_check;
     std::optional<core::updates::UpdateReport> report; // taken out by the updates dialog
     std::optional<OfferedRelease> offered;
+    // Stand-in only: the event the next poll yields; tests fill it.
+    std::optional<UpdateEvent> scripted;
 
 private:
     bool m_checking = false;

@@ -1,9 +1,14 @@
-// Until the feeds are built: nothing is fetched or checked, and the update
-// ledger is the default one.
+// Until the feeds are built: nothing is fetched or checked. The update ledger
+// is read and written for real.
 #include "app/centres/feeds.hpp"
 
 #include <algorithm>
+#include <utility>
 
+#include <toml++/toml.h>
+
+#include "core/config/settings_file.hpp"
+#include "core/config/toml_writer.hpp"
 #include "core/downloads/model_files.hpp"
 #include "core/http/url.hpp"
 #include "core/text/ascii.hpp"
@@ -24,17 +29,54 @@ std::optional<std::string> safe_url(std::string_view link) {
 namespace app::notifications {
 
 void NotificationCenter::fetch(const jobs::JobRunner&, const core::config::AccountSettings&,
-                               const core::config::NotificationSettings&, FetchRequest) {}
+                               const core::config::NotificationSettings& settings, FetchRequest) {
+    next_fetch = std::chrono::steady_clock::now() + std::chrono::seconds(settings.poll_secs);
+}
 
 std::vector<core::notifications::RovidizNotification> NotificationCenter::poll(core::notifications::NotificationLedger&) {
-    return {};
+    std::vector<core::notifications::RovidizNotification> fresh = std::exchange(scripted, {});
+    list.insert(list.begin(), fresh.rbegin(), fresh.rend());
+    for (const auto& notification : fresh)
+        if (notification.critical())
+            critical.push_back(notification);
+    return fresh;
 }
 
 } // namespace app::notifications
 
 namespace core::updates {
 
-UpdateLedger UpdateLedger::load(const std::filesystem::path&) { return {}; }
+UpdateLedger UpdateLedger::load(const std::filesystem::path& file) {
+    UpdateLedger ledger;
+    toml::table table;
+    try {
+        table = toml::parse_file(file.string());
+    } catch (const std::exception&) {
+        return ledger;
+    }
+    if (auto last = table["last_check"].value_exact<std::int64_t>())
+        ledger.last_check = *last;
+    if (auto app = table["dismissed_app"].value_exact<std::string>())
+        ledger.dismissed_app = std::move(*app);
+    if (const toml::array* models = table["dismissed_models"].as_array())
+        for (const toml::node& model : *models)
+            if (auto key = model.value_exact<std::string>())
+                ledger.dismissed_models.push_back(std::move(*key));
+    return ledger;
+}
+
+Result<void> UpdateLedger::save(const std::filesystem::path& file) const {
+    std::string text;
+    if (last_check)
+        text += "last_check = " + config::toml_integer(*last_check) + "\n";
+    if (dismissed_app)
+        text += "dismissed_app = " + config::toml_string(*dismissed_app) + "\n";
+    std::vector<std::string> keys;
+    for (const std::string& key : dismissed_models)
+        keys.push_back(config::toml_string(key));
+    text += "dismissed_models = " + config::toml_array(keys) + "\n";
+    return config::replace_file(file, text);
+}
 
 void UpdateLedger::dismiss(const UpdateReport& report) {
     if (report.program)
@@ -48,9 +90,22 @@ void UpdateLedger::dismiss(const UpdateReport& report) {
 
 namespace app::updates {
 
-void UpdateCenter::start_check(const kit::Kit&, const jobs::JobRunner&, bool, std::int64_t) {}
+// Records the check as started, so a second one waits for scripted results.
+void UpdateCenter::start_check(const kit::Kit&, const jobs::JobRunner&, bool explicit_check, std::int64_t now) {
+    if (m_checking)
+        return;
+    ledger.last_check = now;
+    last_check = now;
+    m_checking = true;
+    m_explicit = explicit_check;
+}
 
-std::optional<UpdateEvent> UpdateCenter::poll() { return std::nullopt; }
+std::optional<UpdateEvent> UpdateCenter::poll() {
+    if (!scripted)
+        return std::nullopt;
+    m_checking = false;
+    return std::exchange(scripted, std::nullopt);
+}
 
 void UpdateCenter::mark_current(std::string_view) {}
 

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -44,6 +46,15 @@ public:
     SpellCenter(const kit::Kit& kit, const jobs::JobRunner& runner);
     // What the dictionary jobs did since the last call.
     std::vector<SpellEvent> poll();
+
+    // The centre's own choice of language and switch, and whether it changed
+    // since the context last copied it into the settings.
+    std::optional<std::string> language;
+    bool enabled = false;
+    bool settings_changed = false;
+
+    // Stand-in only: the events the next poll yields; tests fill it.
+    std::vector<SpellEvent> scripted;
 };
 
 } // namespace app::spelling

@@ -1,6 +1,8 @@
 // Until spell checking is built: no dictionary job ever runs.
 #include "app/centres/spelling.hpp"
 
+#include <utility>
+
 namespace app::spelling {
 
 DictionaryStore DictionaryStore::for_app(const core::paths::AppPaths& paths) {
@@ -16,6 +18,6 @@ DictionaryStore DictionaryStore::with_downloads(core::downloads::DownloadRegistr
 
 SpellCenter::SpellCenter(const kit::Kit&, const jobs::JobRunner&) {}
 
-std::vector<SpellEvent> SpellCenter::poll() { return {}; }
+std::vector<SpellEvent> SpellCenter::poll() { return std::exchange(scripted, {}); }
 
 } // namespace app::spelling

@@ -83,6 +83,8 @@ public:
     // Downloads ended since start, whatever their outcome.
     std::uint64_t finished() const { return m_finished; }
     std::size_t active_count() const { return m_active.size(); }
+    // A queued request could start now.
+    bool ready_to_start() const { return !m_queue.empty() && m_active.size() < max_active; }
 
 private:
     struct Batch {

@@ -110,6 +110,12 @@ public:
     std::optional<core::offline::RemoteManifest> remote;
     std::optional<jobs::JobError> check_error;
     RecheckClock clock;
+    // The offline-model dialog is open; a missing-model failure already made
+    // its one offer this run; switch offline translation on once the core
+    // model is installed.
+    bool model_dialog = false;
+    bool auto_check_used = false;
+    bool enable_on_install = false;
 
 private:
     std::string m_app_version;

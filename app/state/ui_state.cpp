@@ -222,4 +222,16 @@ void UiState::forget(const fs::path& path) {
     std::erase_if(recent, [&](const fs::path& listed) { return same_path(listed, path); });
 }
 
+void AdLedger::mark_shown(std::int64_t seconds) {
+    const std::int64_t today = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    if (day == today) {
+        shown_today = saturating_add(shown_today);
+    } else {
+        day = today;
+        shown_today = 1;
+    }
+    since_last = 0;
+    last_shown = seconds;
+}
+
 } // namespace app::ui_state

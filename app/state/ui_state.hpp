@@ -26,6 +26,9 @@ struct AdLedger {
     std::int64_t day = 0;        // Unix seconds / 86400, rounded down
     std::uint32_t shown_today = 0;
     std::vector<std::string> hidden;
+
+    // An interstitial was shown at `seconds`.
+    void mark_shown(std::int64_t seconds);
     bool operator==(const AdLedger&) const = default;
 };
 

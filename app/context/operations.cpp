@@ -1,0 +1,336 @@
+// What screens, dialogs and the frame loop ask of the context: navigation,
+// saving, sign-in, ad pacing and update checks. Each finishes within the
+// frame; slow work goes to a centre's job.
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "app/context/app_ctx.hpp"
+#include "app/recommend/recommend.hpp"
+#include "app/system/system.hpp"
+#include "core/account/account_client.hpp"
+#include "core/config/settings_file.hpp"
+#include "core/release/required_update.hpp"
+#include "core/text/utf8.hpp"
+
+namespace app::context {
+
+namespace {
+
+constexpr std::size_t max_recent_languages = 10;
+
+std::uint32_t& counter(core::usage::UsageCounters& usage, UsageKind kind) {
+    switch (kind) {
+    case UsageKind::OnlineTranslation:
+        return usage.online_translations;
+    case UsageKind::OfflineTranslation:
+        return usage.offline_translations;
+    case UsageKind::Document:
+        return usage.documents;
+    case UsageKind::Transliteration:
+        return usage.transliterations;
+    case UsageKind::Conversion:
+        return usage.conversions;
+    case UsageKind::Session:
+        return usage.sessions;
+    case UsageKind::AutomationSuspected:
+        break;
+    }
+    return usage.automation_suspected;
+}
+
+} // namespace
+
+// Navigation and opening things.
+
+void AppCtx::navigate(route::Route to, std::vector<std::filesystem::path> files) {
+    pending_nav = NavRequest{to, std::move(files), std::nullopt};
+}
+
+void AppCtx::navigate_with(route::Route to, std::vector<std::filesystem::path> files, Intent intent) {
+    pending_nav = NavRequest{to, std::move(files), std::move(intent)};
+}
+
+void AppCtx::open_document(const std::filesystem::path& path) {
+    if (std::optional<route::Route> to = route::Route::opening(path))
+        navigate(*to, {path});
+    else
+        notify(ToastKind::Info, "drop.unsupported");
+}
+
+void AppCtx::open_url(std::string_view url) {
+    if (core::Result<void> opened = system::open_url(url); !opened)
+        fail(opened.error().text());
+}
+
+void AppCtx::open_path(const std::filesystem::path& path) {
+    if (core::Result<void> opened = system::open(path); !opened)
+        fail(opened.error().text());
+}
+
+void AppCtx::reveal_path(const std::filesystem::path& path) {
+    if (core::Result<void> shown = system::reveal(path); !shown)
+        fail(shown.error().text());
+}
+
+void AppCtx::open_api_page() { open_url(core::account::locale_url(settings.account.api_page, locale_code())); }
+
+void AppCtx::open_deletion_page() {
+    open_url(core::account::locale_url(settings.account.deletion_page, locale_code()));
+}
+
+void AppCtx::password_help() {
+    open_url(core::account::locale_url(settings.account.password_help_page, locale_code()));
+}
+
+void AppCtx::open_notification_link(std::string_view url) {
+    if (std::optional<std::string> safe = core::notifications::safe_url(url))
+        open_url(*safe);
+}
+
+void AppCtx::open_ad(std::string_view url) {
+    if (!url.empty())
+        open_url(url);
+}
+
+void AppCtx::download_update() {
+    open_url(updates.offered ? updates.offered->url : settings.updates.download_page);
+}
+
+// Saving state and text.
+
+void AppCtx::persist_ui() {
+    if (core::Result<void> saved = ui.save(paths.config); !saved)
+        fail(saved.error().text());
+}
+
+bool AppCtx::persist_settings() {
+    if (m_settings_broken) {
+        core::Result<std::filesystem::path> kept =
+            core::config::set_aside(paths.settings_file(), std::chrono::system_clock::now());
+        if (!kept && std::filesystem::exists(paths.settings_file())) {
+            fail(kept.error().text());
+            return false;
+        }
+        m_settings_broken = false;
+        if (kept)
+            // Like the core's messages, this text has no catalog entry.
+            toasts.push(ToastKind::Info, fmt::format("The settings file that could not be read was kept as {}.",
+                                                     kept->string()));
+    }
+    if (core::Result<void> saved = settings.save(paths); !saved) {
+        fail(saved.error().text());
+        return false;
+    }
+    return true;
+}
+
+void AppCtx::save_settings() {
+    if (persist_settings())
+        notify(ToastKind::Success, "settings.saved");
+}
+
+void AppCtx::persist_updates() {
+    if (core::Result<void> saved = updates.ledger.save(paths.update_ledger()); !saved)
+        fail(saved.error().text());
+}
+
+void AppCtx::remember(const std::filesystem::path& path) {
+    ui.remember(path);
+    persist_ui();
+}
+
+void AppCtx::forget(const std::filesystem::path& path) {
+    ui.forget(path);
+    persist_ui();
+}
+
+void AppCtx::record_usage(UsageKind kind) {
+    std::uint32_t& count = counter(ui.usage, kind);
+    count = ui_state::saturating_add(count);
+    persist_ui();
+}
+
+void AppCtx::tick_activity(bool focused_now, bool input) {
+    const auto now = clock().now();
+    if (focused_now && input)
+        last_input = now;
+    fair_use.set_automation(
+        automation_suspected(last_input, now, std::chrono::seconds(settings.offline.automation_idle_secs)));
+    if (const std::uint32_t suspected = fair_use.take_suspected(); suspected != 0)
+        ui.usage.automation_suspected = ui_state::saturating_add(ui.usage.automation_suspected, suspected);
+    if (const std::uint32_t minutes = activity.tick(now, focused_now, input); minutes != 0) {
+        ui.usage.active_minutes = ui_state::saturating_add(ui.usage.active_minutes, minutes);
+        persist_ui();
+    }
+}
+
+void AppCtx::apply_combo(const ComboAction& action) {
+    using widgets::language_combo::ComboAction;
+    if (const auto* choose = std::get_if<ComboAction::Choose>(&action.value)) {
+        std::vector<std::string>& recent = ui.recent_languages;
+        std::erase(recent, choose->code);
+        recent.insert(recent.begin(), choose->code);
+        if (recent.size() > max_recent_languages)
+            recent.resize(max_recent_languages);
+        persist_ui();
+    } else if (const auto* download = std::get_if<ComboAction::Download>(&action.value)) {
+        apply_model_action(offline_models::ModelAction{offline_models::ModelAction::AddLanguage{download->code}});
+    } else {
+        navigate(route::Route::Languages, {});
+    }
+}
+
+kit::OcrChoice AppCtx::ocr_choice() const {
+    if (confirmed_ocr)
+        return *confirmed_ocr;
+    return kit::OcrChoice::from_settings(settings);
+}
+
+bool AppCtx::confirm_ocr(kit::OcrChoice choice) {
+    settings.ocr.languages = choice.languages;
+    settings.ocr.variant = choice.variant;
+    settings.ocr.dpi = choice.dpi;
+    confirmed_ocr = std::move(choice);
+    return persist_settings();
+}
+
+// Sign-in and account.
+
+void AppCtx::sign_in() { login.show(); }
+
+void AppCtx::sign_in_browser() {
+    login.close();
+    if (core::Result<std::string> address = account.sign_in(jobs, settings.account, i18n))
+        open_url(*address);
+    else
+        fail(address.error().text());
+}
+
+void AppCtx::submit_login() { login.submit(jobs, settings.account, store); }
+
+void AppCtx::resend_login_code() { login.resend(); }
+
+void AppCtx::close_login() { login.close(); }
+
+void AppCtx::signed_in() { notify(ToastKind::Success, "account.signed_in"); }
+
+void AppCtx::sign_out() {
+    if (core::Result<void> done = account.sign_out())
+        notify(ToastKind::Info, "account.signed_out");
+    else
+        fail(done.error().text());
+}
+
+// Ads.
+
+ads::AdRules AppCtx::ad_rules() const {
+    const core::config::AdSettings& ads_settings = settings.ads;
+    return ads::AdRules{ads_settings.interstitial_seconds, std::max<std::uint32_t>(ads_settings.interstitial_every, 1),
+                        ads_settings.interstitial_min_interval_secs, ads_settings.interstitial_daily_cap,
+                        ads_settings.interstitial_free_translations};
+}
+
+void AppCtx::ad_menu(bool interstitial, const widgets::ad_attribution::AdMenuAction& action) {
+    using widgets::ad_attribution::AdMenuAction;
+    if (const auto* link = std::get_if<AdMenuAction::OpenLink>(&action.value)) {
+        open_url(link->url);
+    } else if (const auto* reported = std::get_if<AdMenuAction::Report>(&action.value)) {
+        ads.report(jobs, settings.account, interstitial, reported->reason);
+    } else if (std::optional<std::string> key = ads.hide(interstitial)) {
+        core::orsival::HiddenAds hidden{std::move(ui.ads.hidden)};
+        const bool added = hidden.hide(*key);
+        ui.ads.hidden = std::move(hidden.keys);
+        if (added)
+            persist_ui();
+    }
+}
+
+void AppCtx::pace_interstitial() {
+    if (ad_mode() != AdMode::Interstitial)
+        return;
+    const ads::AdRules rules = ad_rules();
+    ui_state::AdLedger& ledger = ui.ads;
+    ledger.install_translations = ui_state::saturating_add(ledger.install_translations);
+    ledger.since_last = ui_state::saturating_add(ledger.since_last);
+    const std::int64_t now = clock().unix_seconds();
+    const std::int64_t today = now >= 0 ? now / 86400 : (now - 86399) / 86400;
+    if (today != ledger.day) {
+        ledger.day = today;
+        ledger.shown_today = 0;
+    }
+    std::int64_t elapsed = 0;
+    if (__builtin_sub_overflow(now, ledger.last_shown, &elapsed))
+        elapsed = now >= ledger.last_shown ? std::numeric_limits<std::int64_t>::max()
+                                           : std::numeric_limits<std::int64_t>::min();
+    const bool opens = ledger.install_translations > rules.free_translations && ledger.since_last >= rules.every &&
+                       elapsed >= 0 && static_cast<std::uint64_t>(elapsed) >= rules.min_interval_secs &&
+                       ledger.shown_today < rules.daily_cap && !ads.documents.busy() && !ads.interstitial;
+    if (opens) {
+        ledger.shown_today = ui_state::saturating_add(ledger.shown_today);
+        ledger.since_last = 0;
+        ledger.last_shown = now;
+        ads.open_interstitial(jobs, settings.account, settings.ads, rules.interstitial_seconds, ledger.hidden);
+    }
+    persist_ui();
+}
+
+void AppCtx::begin_translation() {
+    record_usage(settings.offline.enabled ? UsageKind::OfflineTranslation : UsageKind::OnlineTranslation);
+    pace_interstitial();
+}
+
+std::shared_ptr<const int> AppCtx::begin_document_translation() {
+    std::shared_ptr<const int> share = ads.documents.share();
+    record_usage(UsageKind::Document);
+    pace_interstitial();
+    return share;
+}
+
+// Update checks.
+
+void AppCtx::check_updates(bool explicit_check) {
+    updates.start_check(kit(), jobs, explicit_check, clock().unix_seconds());
+    persist_updates();
+}
+
+void AppCtx::check_updates_if_due() {
+    const std::int64_t now = clock().unix_seconds();
+    if (const std::optional<std::int64_t>& last = updates.ledger.last_check; last && *last <= now) {
+        std::uint64_t interval = 0;
+        if (__builtin_mul_overflow(settings.updates.check_interval_hours, std::uint64_t{3600}, &interval))
+            interval = std::numeric_limits<std::uint64_t>::max();
+        if (static_cast<std::uint64_t>(now - *last) < interval)
+            return;
+    }
+    check_updates(false);
+}
+
+void AppCtx::dismiss_updates() {
+    if (std::optional<core::updates::UpdateReport> taken = std::exchange(updates.report, std::nullopt))
+        updates.ledger.dismiss(*taken);
+    persist_updates();
+}
+
+std::optional<std::string> AppCtx::update_message() const {
+    const std::optional<core::account::HeartbeatReply>& reply = heartbeat.reply();
+    if (!reply)
+        return std::nullopt;
+    const std::string_view text = core::text::utf8::trim_white_space(reply->update_message);
+    if (text.empty())
+        return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<std::string> AppCtx::required_update() const {
+    std::optional<std::string_view> from_heartbeat;
+    if (const std::optional<core::account::HeartbeatReply>& reply = heartbeat.reply())
+        from_heartbeat = reply->min_supported_version;
+    std::optional<std::string_view> from_release;
+    if (updates.offered)
+        from_release = updates.offered->min_supported_version;
+    return core::release::required_update(RAVILO_VERSION, from_heartbeat, from_release);
+}
+
+} // namespace app::context

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/context/app_ctx.hpp"
+#include "tests/app/support/test_ctx.hpp"
+#include "tests/support/files.hpp"
+
+namespace {
+
+using app::context::ToastKind;
+using app::testing::TestCtx;
+using app::testing::test_settings;
+namespace fs = std::filesystem;
+
+bool ui_file_written(const app::context::AppCtx& ctx) {
+    return fs::exists(app::ui_state::UiState::file(ctx.paths.config));
+}
+
+// One translation after another, `gap` seconds apart; which of them opened an interstitial (1-based).
+std::vector<int> shown_at(TestCtx& t, int translations, std::chrono::seconds gap) {
+    std::vector<int> shown;
+    for (int n = 1; n <= translations; ++n) {
+        const std::uint32_t before = t.ctx.ui.ads.shown_today;
+        const std::int64_t day = t.ctx.ui.ads.day;
+        t.ctx.begin_translation();
+        if (t.ctx.ui.ads.shown_today > before || (t.ctx.ui.ads.day != day && t.ctx.ui.ads.shown_today == 1))
+            shown.push_back(n);
+        t.clock.advance(gap);
+    }
+    return shown;
+}
+
+TEST(AdPacing, TheDefaultsShowTheFourthThenEveryThirdAtLeastTenMinutesApart) {
+    TestCtx t;
+    t.clock.set_unix(20000 * 86400); // midnight, so a whole day lies ahead
+    EXPECT_EQ(shown_at(t, 10, std::chrono::seconds(700)), (std::vector<int>{4, 7, 10}));
+    EXPECT_EQ(t.ctx.ui.ads.install_translations, 10u);
+    EXPECT_EQ(t.ctx.ui.ads.since_last, 0u);
+    EXPECT_EQ(t.ctx.ui.usage.online_translations, 10u);
+    EXPECT_EQ(app::ui_state::UiState::load(t.ctx.paths.config).ads, t.ctx.ui.ads);
+}
+
+TEST(AdPacing, TheMinimumIntervalHoldsBackACountedTurn) {
+    TestCtx t;
+    t.clock.set_unix(20000 * 86400);
+    // 200 s apart: the fourth opens, the seventh is only 600 s later (allowed), the tenth too.
+    EXPECT_EQ(shown_at(t, 10, std::chrono::seconds(200)), (std::vector<int>{4, 7, 10}));
+    TestCtx slow;
+    slow.clock.set_unix(20000 * 86400);
+    // 100 s apart: three translations make 300 s, so the turn waits until 600 s have passed.
+    EXPECT_EQ(shown_at(slow, 16, std::chrono::seconds(100)), (std::vector<int>{4, 10, 16}));
+}
+
+TEST(AdPacing, TheDailyCapResetsWithTheDay) {
+    TestCtx t;
+    t.clock.set_unix(20000 * 86400);
+    t.ctx.settings.ads.interstitial_every = 0; // counts as 1
+    t.ctx.settings.ads.interstitial_free_translations = 0;
+    t.ctx.settings.ads.interstitial_min_interval_secs = 0;
+    t.ctx.settings.ads.interstitial_daily_cap = 2;
+    EXPECT_EQ(shown_at(t, 4, std::chrono::seconds(1)), (std::vector<int>{1, 2}));
+    t.clock.set_unix(20001 * 86400 + 5);
+    EXPECT_EQ(shown_at(t, 3, std::chrono::seconds(1)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(t.ctx.ui.ads.day, 20001);
+}
+
+TEST(AdPacing, NoInterstitialWhileADocumentTranslatesOrOneIsOpen) {
+    TestCtx t;
+    t.ctx.settings.ads.interstitial_free_translations = 0;
+    t.ctx.settings.ads.interstitial_every = 1;
+    {
+        std::shared_ptr<const int> share = t.ctx.begin_document_translation();
+        EXPECT_EQ(t.ctx.ui.usage.documents, 1u);
+        EXPECT_EQ(t.ctx.ui.ads.shown_today, 0u) << "a document translation never opens one itself";
+        t.ctx.begin_translation();
+        EXPECT_EQ(t.ctx.ui.ads.shown_today, 0u);
+    }
+    t.ctx.ads.interstitial = app::ads::InterstitialView{};
+    t.ctx.begin_translation();
+    EXPECT_EQ(t.ctx.ui.ads.shown_today, 0u);
+    t.ctx.ads.interstitial.reset();
+    t.ctx.begin_translation();
+    EXPECT_EQ(t.ctx.ui.ads.shown_today, 1u);
+    EXPECT_EQ(t.ctx.ui.ads.install_translations, 4u);
+}
+
+TEST(AdPacing, OnlyTheInterstitialModePaces) {
+    struct Case {
+        std::string mode;
+        bool paces;
+    };
+    for (const Case& c : std::vector<Case>{{"INTERSTITIAL ", true}, {"sidebar", false}, {"banner", false}}) {
+        TestCtx t;
+        t.ctx.settings.ads.free_mode = c.mode;
+        t.ctx.settings.offline.enabled = true;
+        t.ctx.begin_translation();
+        EXPECT_EQ(t.ctx.ui.usage.offline_translations, 1u);
+        EXPECT_EQ(t.ctx.ui.ads.install_translations, c.paces ? 1u : 0u) << c.mode;
+    }
+}
+
+TEST(Operations, OpeningAFileNavigatesOrSaysItIsUnsupported) {
+    TestCtx t;
+    const fs::path pdf = t.dir / "scan.pdf";
+    test_support::write_file(pdf, "%PDF-1.4\n%%EOF\n");
+    t.ctx.open_document(pdf);
+    ASSERT_TRUE(t.ctx.pending_nav);
+    EXPECT_EQ(t.ctx.pending_nav->route, app::route::Route::Viewer);
+    EXPECT_EQ(t.ctx.pending_nav->files, std::vector<fs::path>{pdf});
+    t.ctx.navigate_with(app::route::Route::TextTranslate, {}, app::context::Intent{app::context::Intent::Text{"salom"}});
+    ASSERT_TRUE(t.ctx.pending_nav->intent);
+    EXPECT_EQ(std::get<app::context::Intent::Text>(t.ctx.pending_nav->intent->value).text, "salom");
+    t.ctx.open_document(t.dir / "archive.xyz");
+    EXPECT_EQ(t.ctx.pending_nav->route, app::route::Route::TextTranslate) << "an unsupported file queues nothing";
+    ASSERT_EQ(t.ctx.toasts.list().size(), 1u);
+    EXPECT_EQ(t.ctx.toasts.list()[0].text, t.ctx.i18n.t("drop.unsupported"));
+    EXPECT_EQ(t.ctx.toasts.list()[0].kind, ToastKind::Info);
+}
+
+TEST(Operations, ChosenLanguagesMoveToTheFrontAndTheListKeepsTen) {
+    TestCtx t;
+    using app::widgets::language_combo::ComboAction;
+    for (const std::string code : {"a", "b", "c"})
+        t.ctx.apply_combo({ComboAction::Choose{code}});
+    EXPECT_EQ(t.ctx.ui.recent_languages, (std::vector<std::string>{"c", "b", "a"}));
+    t.ctx.apply_combo({ComboAction::Choose{"a"}});
+    EXPECT_EQ(t.ctx.ui.recent_languages, (std::vector<std::string>{"a", "c", "b"}));
+    for (const std::string code : {"d", "e", "f", "g", "h", "i", "j", "k"})
+        t.ctx.apply_combo({ComboAction::Choose{code}});
+    EXPECT_EQ(t.ctx.ui.recent_languages.size(), 10u);
+    EXPECT_EQ(t.ctx.ui.recent_languages.front(), "k");
+    EXPECT_EQ(t.ctx.ui.recent_languages.back(), "c") << "the oldest, b, was dropped";
+    EXPECT_EQ(app::ui_state::UiState::load(t.ctx.paths.config).recent_languages, t.ctx.ui.recent_languages);
+    t.ctx.apply_combo({ComboAction::Manage{}});
+    ASSERT_TRUE(t.ctx.pending_nav);
+    EXPECT_EQ(t.ctx.pending_nav->route, app::route::Route::Languages);
+}
+
+TEST(Operations, ForgettingAPathThatIsNotListedStillSaves) {
+    TestCtx t;
+    t.ctx.forget("/nowhere.pdf");
+    EXPECT_TRUE(ui_file_written(t.ctx));
+}
+
+TEST(Operations, ConfirmedRecognitionOptionsWinAndAreSaved) {
+    TestCtx t;
+    app::kit::OcrChoice choice{{"uzb", "rus"}, "fast", 400};
+    EXPECT_TRUE(t.ctx.confirm_ocr(choice));
+    EXPECT_EQ(t.ctx.ocr_choice(), choice);
+    const core::config::Settings saved = *core::config::Settings::load(t.ctx.paths);
+    EXPECT_EQ(saved.ocr.languages, choice.languages);
+    EXPECT_EQ(saved.ocr.variant, "fast");
+    EXPECT_EQ(saved.ocr.dpi, 400u);
+    t.ctx.settings.ocr.variant = "best";
+    EXPECT_EQ(t.ctx.ocr_choice().variant, "fast") << "the confirmed choice lives for the run";
+}
+
+TEST(Operations, WithoutLanguagesTheInterfaceLanguagesAreRecommended) {
+    core::config::Settings settings = test_settings();
+    settings.ui_language = "kaa";
+    settings.ocr.languages.clear();
+    TestCtx t(settings);
+    EXPECT_EQ(t.ctx.ocr_choice().languages, (std::vector<std::string>{"kaa_Latn", "kaa_cyrl", "eng"}));
+}
+
+TEST(Operations, UpdateChecksWhenDueAndTheLedgerFile) {
+    TestCtx t;
+    t.ctx.check_updates_if_due();
+    EXPECT_TRUE(t.ctx.updates.checking());
+    EXPECT_EQ(t.ctx.updates.ledger.last_check, t.clock.unix_seconds());
+    EXPECT_EQ(core::updates::UpdateLedger::load(t.ctx.paths.update_ledger()).last_check, t.clock.unix_seconds());
+    const std::int64_t first = t.clock.unix_seconds();
+
+    // Still running: an explicit check starts nothing new but writes the ledger.
+    fs::remove(t.ctx.paths.update_ledger());
+    t.clock.advance(std::chrono::seconds(5));
+    t.ctx.check_updates(true);
+    EXPECT_EQ(t.ctx.updates.ledger.last_check, first);
+    EXPECT_TRUE(fs::exists(t.ctx.paths.update_ledger()));
+
+    // Finished; within the interval nothing is due, after it a check starts.
+    t.ctx.updates.scripted = app::updates::UpdateEvent{app::updates::UpdateEvent::UpdateFound{}};
+    t.ctx.poll_background();
+    EXPECT_FALSE(t.ctx.updates.checking());
+    t.clock.advance(std::chrono::hours(23));
+    t.ctx.check_updates_if_due();
+    EXPECT_FALSE(t.ctx.updates.checking());
+    t.clock.advance(std::chrono::hours(1));
+    t.ctx.check_updates_if_due();
+    EXPECT_TRUE(t.ctx.updates.checking());
+
+    // A last check in the future (the clock moved back) counts as due.
+    TestCtx back;
+    back.ctx.updates.ledger.last_check = back.clock.unix_seconds() + 3600;
+    back.ctx.check_updates_if_due();
+    EXPECT_TRUE(back.ctx.updates.checking());
+}
+
+TEST(Operations, DismissingRemembersTheOffer) {
+    TestCtx t;
+    core::updates::UpdateReport report;
+    report.program = core::updates::ProgramOffer{"9.0.0", std::nullopt, "https://example.invalid/get"};
+    t.ctx.updates.report = report;
+    t.ctx.dismiss_updates();
+    EXPECT_FALSE(t.ctx.updates.report);
+    EXPECT_EQ(core::updates::UpdateLedger::load(t.ctx.paths.update_ledger()).dismissed_app, "9.0.0");
+}
+
+TEST(Operations, TheUpdateMessageAndTheRequiredVersion) {
+    TestCtx t;
+    EXPECT_FALSE(t.ctx.update_message());
+    EXPECT_FALSE(t.ctx.required_update());
+    t.ctx.updates.offered = app::updates::OfferedRelease{"https://example.invalid", " 99.0.0 "};
+    EXPECT_EQ(t.ctx.required_update(), "99.0.0");
+    t.ctx.updates.offered.reset();
+    t.ctx.updates.offered = app::updates::OfferedRelease{"https://example.invalid", "0.0.1"};
+    EXPECT_FALSE(t.ctx.required_update());
+}
+
+TEST(Operations, SavingTheUiStateIntoAFolderThatIsAFileFailsWithAToast) {
+    TestCtx t;
+    fs::remove_all(t.ctx.paths.config);
+    test_support::TempDir other;
+    t.ctx.paths.config = other / "not-a-folder";
+    std::ofstream(t.ctx.paths.config) << "x";
+    t.ctx.remember("/docs/a.pdf");
+    EXPECT_EQ(t.ctx.ui.recent.front(), fs::path("/docs/a.pdf")) << "the change stays in memory";
+    ASSERT_EQ(t.ctx.toasts.list().size(), 1u);
+    EXPECT_EQ(t.ctx.toasts.list()[0].kind, ToastKind::Error);
+    EXPECT_TRUE(t.ctx.toasts.list()[0].text.starts_with(std::string(t.ctx.i18n.t("common.error")) + ": "));
+    EXPECT_FALSE(t.ctx.persist_settings());
+}
+
+TEST(Operations, ActivityCountsMinutesAndAutomation) {
+    core::config::Settings settings = test_settings();
+    settings.analytics.idle_secs = 120;
+    settings.offline.automation_idle_secs = 300;
+    TestCtx t(settings);
+    for (int second = 0; second <= 61; ++second) {
+        t.ctx.tick_activity(true, true);
+        t.clock.advance(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(t.ctx.ui.usage.active_minutes, 1u);
+    EXPECT_TRUE(ui_file_written(t.ctx));
+    EXPECT_FALSE(t.ctx.fair_use.automation());
+    t.clock.advance(std::chrono::seconds(301));
+    t.ctx.tick_activity(true, false);
+    EXPECT_TRUE(t.ctx.fair_use.automation());
+    t.ctx.tick_activity(true, true);
+    EXPECT_FALSE(t.ctx.fair_use.automation());
+}
+
+} // namespace
