@@ -75,7 +75,7 @@ OfflineMarks AppCtx::offline_marks() const {
         marks.offline = core::hybrid::OfflineLanguages(pack_codes(*status));
     if (status && !offline_models.installing())
         for (const core::offline::Pack& pack : status->missing)
-            marks.downloadable.emplace_back(pack.code, pack.size);
+            marks.downloads.emplace_back(pack.code, pack.size);
     marks.recent = ui.recent_languages;
     marks.online = !connectivity.is_offline();
     return marks;

@@ -1,5 +1,5 @@
-// What a language picker needs to know of the offline model, and what it asks
-// the context to do.
+// What the context answers about the offline model: the running pack
+// download and the core model's state.
 #pragma once
 
 #include <cstdint>
@@ -9,29 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/offline/hybrid_engine.hpp"
-
-namespace app::widgets::language_combo {
-
-struct ComboAction {
-    struct Choose {
-        std::string code;
-    };
-    struct Download {
-        std::string code;
-    };
-    struct Manage {};
-    std::variant<Choose, Download, Manage> value;
-};
-
-struct OfflineMarks {
-    core::hybrid::OfflineLanguages offline{std::vector<std::string>{}};
-    std::vector<std::string> recent; // most recent first
-    std::vector<std::pair<std::string, std::uint64_t>> downloadable; // code, bytes
-    bool online = true;
-};
-
-} // namespace app::widgets::language_combo
+#include "app/widgets/language_combo.hpp"
 
 namespace app::context {
 

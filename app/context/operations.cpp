@@ -167,15 +167,15 @@ void AppCtx::tick_activity(bool focused_now, bool input) {
 }
 
 void AppCtx::apply_combo(const ComboAction& action) {
-    using widgets::language_combo::ComboAction;
-    if (const auto* choose = std::get_if<ComboAction::Choose>(&action.value)) {
+    namespace combo = widgets::language_combo;
+    if (const auto* chosen = std::get_if<combo::Chosen>(&action)) {
         std::vector<std::string>& recent = ui.recent_languages;
-        std::erase(recent, choose->code);
-        recent.insert(recent.begin(), choose->code);
+        std::erase(recent, chosen->code);
+        recent.insert(recent.begin(), chosen->code);
         if (recent.size() > max_recent_languages)
             recent.resize(max_recent_languages);
         persist_ui();
-    } else if (const auto* download = std::get_if<ComboAction::Download>(&action.value)) {
+    } else if (const auto* download = std::get_if<combo::Download>(&action)) {
         apply_model_action(offline_models::ModelAction{offline_models::ModelAction::AddLanguage{download->code}});
     } else {
         navigate(route::Route::Languages, {});

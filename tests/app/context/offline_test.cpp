@@ -104,7 +104,7 @@ TEST(OfflineLanguages, MarksOfAPicker) {
     ctx.settings.offline.enabled = false;
     app::context::OfflineMarks marks = ctx.offline_marks();
     EXPECT_FALSE(marks.offline.covers("uz")) << "disabled: nothing translates offline";
-    EXPECT_EQ(marks.downloadable,
+    EXPECT_EQ(marks.downloads,
               (std::vector<std::pair<std::string, std::uint64_t>>{{"kaa_Latn", 30}, {"rus_Cyrl", 40}}));
     EXPECT_EQ(marks.recent, ctx.ui.recent_languages);
     EXPECT_TRUE(marks.online);
@@ -118,7 +118,7 @@ TEST(OfflineLanguages, MarksOfAPicker) {
 
     std::promise<void> go;
     ctx.offline_models.install_job = install_of(ctx.jobs, "kaa_Latn", 0, 0, go.get_future().share());
-    EXPECT_TRUE(ctx.offline_marks().downloadable.empty()) << "nothing more while a pack installs";
+    EXPECT_TRUE(ctx.offline_marks().downloads.empty()) << "nothing more while a pack installs";
     EXPECT_EQ(ctx.downloading_language(), (PackDownload{"kaa_Latn", std::nullopt})) << "a total of 0 has no fraction";
     go.set_value();
 }

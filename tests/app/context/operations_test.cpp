@@ -120,19 +120,19 @@ TEST(Operations, OpeningAFileNavigatesOrSaysItIsUnsupported) {
 
 TEST(Operations, ChosenLanguagesMoveToTheFrontAndTheListKeepsTen) {
     TestCtx t;
-    using app::widgets::language_combo::ComboAction;
+    namespace combo = app::widgets::language_combo;
     for (const std::string code : {"a", "b", "c"})
-        t.ctx.apply_combo({ComboAction::Choose{code}});
+        t.ctx.apply_combo(combo::Chosen{code});
     EXPECT_EQ(t.ctx.ui.recent_languages, (std::vector<std::string>{"c", "b", "a"}));
-    t.ctx.apply_combo({ComboAction::Choose{"a"}});
+    t.ctx.apply_combo(combo::Chosen{"a"});
     EXPECT_EQ(t.ctx.ui.recent_languages, (std::vector<std::string>{"a", "c", "b"}));
     for (const std::string code : {"d", "e", "f", "g", "h", "i", "j", "k"})
-        t.ctx.apply_combo({ComboAction::Choose{code}});
+        t.ctx.apply_combo(combo::Chosen{code});
     EXPECT_EQ(t.ctx.ui.recent_languages.size(), 10u);
     EXPECT_EQ(t.ctx.ui.recent_languages.front(), "k");
     EXPECT_EQ(t.ctx.ui.recent_languages.back(), "c") << "the oldest, b, was dropped";
     EXPECT_EQ(app::ui_state::UiState::load(t.ctx.paths.config).recent_languages, t.ctx.ui.recent_languages);
-    t.ctx.apply_combo({ComboAction::Manage{}});
+    t.ctx.apply_combo(combo::Manage{});
     ASSERT_TRUE(t.ctx.pending_nav);
     EXPECT_EQ(t.ctx.pending_nav->route, app::route::Route::Languages);
 }
