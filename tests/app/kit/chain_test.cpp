@@ -105,6 +105,22 @@ TEST(TranslatorChain, ConcurrentJobsLoadTheModelOnceAndANewBeamLoadsItAgain) {
     EXPECT_NE(second, nullptr);
 }
 
+TEST(TranslatorChain, OfflineTranslationsAreHeldToTheSharedFairUseLimits) {
+    OfflineKit fixture;
+    fixture.kit.settings.offline.fair_chars_per_minute = 20;
+    auto& rt = core::runtime::Runtime::shared();
+    auto first = fixture.kit.translator(core::JobContext::silent());
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_TRUE(rt.block_on(first->translate("Salom dunyo.", "uzn_Latn", "kaa"))); // 12 characters
+
+    // Another job's chain counts against the same minute.
+    auto second = fixture.kit.translator(core::JobContext::silent());
+    ASSERT_TRUE(second) << second.error().text();
+    auto refused = rt.block_on(second->translate("Kitob stol ustida.", "uzn_Latn", "kaa"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), core::CoreError::fair_use(core::FairLimit::Minute));
+}
+
 TEST(TranslatorChain, RemovingALanguageDropsTheCachedEngineOnlyWhenItWorked) {
     OfflineKit fixture;
     ASSERT_TRUE(fixture.kit.translator(core::JobContext::silent()));
