@@ -118,6 +118,10 @@ mkdir -p "$out/ui_state"
 printf 'dark_mode = true\nonboarded = true\npanel_collapsed = false\n[usage]\nsessions = 12\nconversions = 3\n' >"$out/ui_state/keys"
 printf 'recent = ["/home/aziza/Hujjatlar/Yillik hisobot 2026.docx", "/media/usb/Журнал.pdf"]\nrecent_languages = ["uz", "ru"]\n' >"$out/ui_state/lists"
 printf 'dark_mode = "yes"\n[usage]\nsessions = -1\n' >"$out/ui_state/wrong-types"
+# The update ledger: every key, and keys of the wrong types.
+mkdir -p "$out/update_ledger"
+printf 'last_check = 1800000000\ndismissed_app = "0.3.0"\ndismissed_models = [\n    "best:uzb",\n    "fast:rus",\n]\n' >"$out/update_ledger/full"
+printf 'last_check = "yesterday"\ndismissed_models = ["best:uzb", 7]\n' >"$out/update_ledger/wrong-types"
 # The styles and theme parts of the workbooks, for the styles model.
 mkdir -p "$out/styles"
 for f in book.xlsx openpyxl.xlsx; do

@@ -103,6 +103,11 @@ struct UpdateLedger {
     static UpdateLedger load(const std::filesystem::path& file);
     // Replaces the file whole.
     Result<void> save(const std::filesystem::path& file) const;
+    // The file's text; a key of the wrong type is left out, a text that is
+    // no TOML document fails.
+    static Result<UpdateLedger> parse(std::string_view text);
+    std::string to_text() const;
+    friend bool operator==(const UpdateLedger&, const UpdateLedger&) = default;
     // Remembers the report's program version and model update keys as dismissed.
     void dismiss(const UpdateReport& report);
 };

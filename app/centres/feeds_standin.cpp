@@ -46,14 +46,14 @@ std::vector<core::notifications::RovidizNotification> NotificationCenter::poll(c
 
 namespace core::updates {
 
-UpdateLedger UpdateLedger::load(const std::filesystem::path& file) {
-    UpdateLedger ledger;
+Result<UpdateLedger> UpdateLedger::parse(std::string_view text) {
     toml::table table;
     try {
-        table = toml::parse_file(file.string());
-    } catch (const std::exception&) {
-        return ledger;
+        table = toml::parse(text);
+    } catch (const toml::parse_error& error) {
+        return fail(CoreError::config(std::string(error.description())));
     }
+    UpdateLedger ledger;
     if (auto last = table["last_check"].value_exact<std::int64_t>())
         ledger.last_check = *last;
     if (auto app = table["dismissed_app"].value_exact<std::string>())
@@ -65,7 +65,14 @@ UpdateLedger UpdateLedger::load(const std::filesystem::path& file) {
     return ledger;
 }
 
-Result<void> UpdateLedger::save(const std::filesystem::path& file) const {
+UpdateLedger UpdateLedger::load(const std::filesystem::path& file) {
+    Result<std::optional<std::string>> text = config::read_settings_file(file);
+    if (!text || !*text)
+        return {};
+    return parse(**text).value_or(UpdateLedger{});
+}
+
+std::string UpdateLedger::to_text() const {
     std::string text;
     if (last_check)
         text += "last_check = " + config::toml_integer(*last_check) + "\n";
@@ -74,9 +81,10 @@ Result<void> UpdateLedger::save(const std::filesystem::path& file) const {
     std::vector<std::string> keys;
     for (const std::string& key : dismissed_models)
         keys.push_back(config::toml_string(key));
-    text += "dismissed_models = " + config::toml_array(keys) + "\n";
-    return config::replace_file(file, text);
+    return text + "dismissed_models = " + config::toml_array(keys) + "\n";
 }
+
+Result<void> UpdateLedger::save(const std::filesystem::path& file) const { return config::replace_file(file, to_text()); }
 
 void UpdateLedger::dismiss(const UpdateReport& report) {
     if (report.program)

@@ -118,3 +118,25 @@ TEST(Feeds, ADownloadIsQueuedOncePerUpdateKey) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Feeds, TheUpdateLedgerKeepsWhatReadsAndDropsWrongTypes) {
+    const auto wrong = core::updates::UpdateLedger::parse("last_check = \"yesterday\"\ndismissed_models = [\"best:uzb\", 7]\n");
+    ASSERT_TRUE(wrong);
+    EXPECT_FALSE(wrong->last_check);
+    EXPECT_EQ(wrong->dismissed_models, std::vector<std::string>{"best:uzb"});
+    EXPECT_FALSE(core::updates::UpdateLedger::parse("last_check = ["));
+
+    core::updates::UpdateLedger ledger{-5, "0.3.0 \"beta\"", {"best:uzb", "fast:rus"}};
+    EXPECT_EQ(core::updates::UpdateLedger::parse(ledger.to_text()), ledger);
+
+    test_support::TempDir dir;
+    test_support::write_file(dir / "updates.toml", "not = [toml");
+    EXPECT_EQ(core::updates::UpdateLedger::load(dir / "updates.toml"), core::updates::UpdateLedger{});
+    EXPECT_EQ(core::updates::UpdateLedger::load(dir / "missing.toml"), core::updates::UpdateLedger{});
+    ASSERT_TRUE(ledger.save(dir / "updates.toml"));
+    EXPECT_EQ(core::updates::UpdateLedger::load(dir / "updates.toml"), ledger);
+}
+
+} // namespace

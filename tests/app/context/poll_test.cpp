@@ -4,6 +4,7 @@
 
 #include "app/context/app_ctx.hpp"
 #include "tests/app/support/test_ctx.hpp"
+#include "tests/core/account/fake_service.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -278,6 +279,33 @@ TEST(PollBackground, AFailedUpdateDownloadIsReported) {
             EXPECT_TRUE(t.ctx.toasts.list().empty());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The heartbeat as the frame runs it: the reply's counts are saved, and a
+// newer release starts one silent update check whose ledger is written.
+TEST(PollBackground, AHeartbeatReplyIsKeptAndANewerReleaseIsChecked) {
+    test_support::FakeService service;
+    service.reply(std::string(app::context::heartbeat_path), 200,
+                  R"({"ok":true,"minSupportedVersion":"99.0.0","latestVersion":"99.1.0","updateMessage":"  Please update  "})");
+    core::config::Settings settings = test_settings();
+    settings.account.api_base_url = service.base_url();
+    TestCtx t(settings);
+    for (int frame = 0; frame < 2000 && !t.ctx.heartbeat.reply(); ++frame) {
+        t.ctx.poll_background();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(t.ctx.heartbeat.reply());
+    EXPECT_EQ(t.ctx.ui.usage.sessions, 0u) << "the session count was confirmed";
+    EXPECT_EQ(app::ui_state::UiState::load(t.ctx.paths.config).usage.sessions, 0u);
+    EXPECT_EQ(t.ctx.required_update(), "99.0.0");
+    EXPECT_EQ(t.ctx.update_message(), "Please update");
+    EXPECT_TRUE(t.ctx.updates.checking());
+    EXPECT_EQ(core::updates::UpdateLedger::load(t.ctx.paths.update_ledger()).last_check, t.clock.unix_seconds());
+    EXPECT_TRUE(t.ctx.toasts.list().empty()) << "all of it silent";
 }
 
 } // namespace
