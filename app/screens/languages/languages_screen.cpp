@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "app/files/files.hpp"
+#include "app/screens/languages/tinted.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/theme.hpp"
 #include "app/ui/widgets.hpp"
@@ -24,16 +25,6 @@ using language_rows::LanguageRow;
 using language_rows::RowState;
 
 constexpr ImU32 success_green = IM_COL32(22, 163, 74, 255);
-
-void coloured_label(ui::Ui& ui, std::string_view id, std::string_view text, ImU32 colour) {
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ui::label(ui, id, text);
-    ImGui::PopStyleColor();
-}
-
-void weak_label(ui::Ui& ui, std::string_view id, std::string_view text) {
-    coloured_label(ui, id, text, ImGui::GetColorU32(ImGuiCol_TextDisabled));
-}
 
 ui::Enabled enabled_if(bool yes) { return yes ? ui::Enabled::Yes : ui::Enabled::No; }
 
