@@ -204,7 +204,8 @@ std::span<const MenuItem> edit_menu_items() {
 }
 
 std::optional<Pick> action_bar(ui::Ui& ui, const i18n::I18n& i18n, bool side_by_side,
-                               std::span<const Action> labeled, bool word_job_running) {
+                               std::span<const Action> labeled, bool word_job_running,
+                               SideBySideOffer side_by_side_offer) {
     std::optional<Pick> pick;
     auto is_labeled = [&](Action action) { return std::find(labeled.begin(), labeled.end(), action) != labeled.end(); };
     if (word_job_running) {
@@ -215,6 +216,8 @@ std::optional<Pick> action_bar(ui::Ui& ui, const i18n::I18n& i18n, bool side_by_
     }
     // Left to right as they read; Translate ends the row.
     for (Action action : all_actions) {
+        if (action == Action::SideBySide && side_by_side_offer == SideBySideOffer::No)
+            continue;
         if (auto chosen = action_button(ui, i18n, action, is_labeled(action),
                                         action == Action::SideBySide && side_by_side, word_job_running))
             pick = chosen;

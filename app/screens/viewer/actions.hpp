@@ -74,8 +74,11 @@ std::span<const MenuItem> export_menu_items();
 // The page tools; "Edit in Word" follows them after a separator.
 std::span<const MenuItem> edit_menu_items();
 
-// Draws the bar ending at the current cursor's right edge; the pick of this frame.
+enum class SideBySideOffer : std::uint8_t { No, Yes };
+
+// Draws the bar from the cursor rightwards; the pick of this frame.
 std::optional<Pick> action_bar(ui::Ui& ui, const i18n::I18n& i18n, bool side_by_side,
-                               std::span<const Action> labeled, bool word_job_running);
+                               std::span<const Action> labeled, bool word_job_running,
+                               SideBySideOffer side_by_side_offer = SideBySideOffer::Yes);
 
 } // namespace app::viewer

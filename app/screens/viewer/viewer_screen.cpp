@@ -1,0 +1,353 @@
+#include "app/screens/viewer/viewer_screen.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <imgui.h>
+
+#include "app/files/files.hpp"
+#include "app/screens/viewer/chrome.hpp"
+#include "app/screens/viewer/empty_card.hpp"
+#include "app/ui/basic_widgets.hpp"
+#include "app/ui/job_view.hpp"
+#include "app/ui/ui.hpp"
+#include "app/widgets/file_picker.hpp"
+#include "core/text/utf8.hpp"
+
+namespace app::viewer {
+namespace {
+
+using Kind = core::document::DocumentKind::Kind;
+
+bool viewer_kind(core::document::DocumentKind kind) {
+    switch (kind.kind()) {
+    case Kind::Pdf:
+    case Kind::Djvu:
+    case Kind::Image:
+    case Kind::Workbook:
+    case Kind::Presentation:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The job views read the application's texts through this.
+class CardContext final : public widgets::job_view::ViewContext {
+public:
+    explicit CardContext(ViewerHost& host) : m_host(host) {}
+    const i18n::I18n& i18n() const override { return m_host.i18n(); }
+    std::string error_text(const jobs::JobError& error) const override { return m_host.error_text(error); }
+    void open_path(const std::filesystem::path& path) override { m_host.open_path(path); }
+    void reveal_path(const std::filesystem::path& path) override { m_host.open_path(path.parent_path()); }
+
+private:
+    ViewerHost& m_host;
+};
+
+bool all_white_space(std::string_view text) {
+    return core::text::utf8::trim_white_space(text).empty();
+}
+
+} // namespace
+
+void DocumentActions::poll(ViewerHost& host) {
+    if (!word_job)
+        return;
+    word_job->poll();
+    auto result = word_job->take_result();
+    if (!result)
+        return;
+    word_job.reset();
+    if (result->has_value()) {
+        host.notify(widgets::toast::ToastKind::Success, "viewer.word_ready");
+        host.open_path(**result);
+    } else {
+        host.report(result->error());
+    }
+}
+
+std::size_t ViewerScreen::page_count() const {
+    return document ? document->source.page_count() : 0;
+}
+
+void ViewerScreen::go_to(std::size_t target) {
+    std::size_t count = page_count();
+    if (count == 0)
+        return;
+    page = std::min(target, count - 1);
+    scroll_to = page;
+}
+
+void ViewerScreen::open_files(std::vector<std::filesystem::path> paths, ViewerHost& host) {
+    if (paths.empty())
+        return;
+    auto kind = core::document::DocumentKind::detect(paths.front());
+    if (viewer_kind(kind))
+        open(paths.front(), host);
+    else
+        host.open_document(paths.front());
+}
+
+void ViewerScreen::reset_for(const std::filesystem::path& file) {
+    // Released in this order; the jobs run on and their results go nowhere.
+    path.reset();
+    action_path.reset();
+    companion_job.reset();
+    open_job.reset();
+    document.reset();
+    textures.reset();
+    search = Search{};
+    copy_job.reset();
+    page_input.clear();
+    scroll_to.reset();
+    page = 0;
+    zoom = 1.0f;
+    view_only = false;
+    fit_width = true;
+    missing_tool.reset();
+    rotation = Rotation::Deg0;
+    path = file;
+}
+
+void ViewerScreen::open(const std::filesystem::path& file, ViewerHost& host) {
+    host.remember(file);
+    OpenServices services = host.services();
+    reset_for(file);
+    auto kind = core::document::DocumentKind::detect(file);
+    missing_tool = viewer::missing_tool(kind, services.tools);
+    if (missing_tool)
+        return;
+    if (kind.kind() == Kind::Djvu) {
+        companion_job = host.jobs().spawn([services, file](core::JobContext& job) {
+            return companion_pdf(services, file, job.cancel);
+        });
+    }
+    open_job = host.jobs().spawn([services, file, kind](core::JobContext& job) {
+        return prepare(services, file, kind, job.cancel);
+    });
+}
+
+void ViewerScreen::take_opened(ViewerHost& host) {
+    open_job->poll();
+    const auto& result = open_job->result();
+    if (!result || !result->has_value())
+        return;
+    Prepared prepared = std::move(*open_job->take_result()).value();
+    OpenServices services = host.services();
+    textures.reset();
+    textures.emplace(PageTextures::with_source(
+        RenderContext{prepared.source, services.pdf, prepared.page_sizes, {}}, host.repaint()));
+    if (prepared.action_path)
+        action_path = std::move(prepared.action_path);
+    view_only = prepared.view_only;
+    document = OpenedDocument{std::move(prepared.source), std::move(prepared.page_sizes)};
+    open_job.reset();
+}
+
+void ViewerScreen::poll_jobs(ui::Ui& ui, ViewerHost& host) {
+    if (open_job)
+        take_opened(host);
+    if (companion_job) {
+        companion_job->poll();
+        if (auto result = companion_job->take_result()) {
+            if (result->has_value())
+                action_path = std::move(**result);
+            companion_job.reset();
+        }
+    }
+    actions.poll(host);
+    if (!document)
+        return;
+    textures->receive();
+    if (search.job) {
+        search.job->poll();
+        if (auto result = search.job->take_result()) {
+            if (result->has_value()) {
+                if (auto first = search.install(std::move(**result)))
+                    go_to(*first);
+            } else {
+                search.job.reset();
+                host.report(result->error());
+            }
+        }
+    }
+    if (copy_job) {
+        copy_job->poll();
+        if (auto result = copy_job->take_result()) {
+            copy_job.reset();
+            if (!result->has_value()) {
+                host.report(result->error());
+            } else if (all_white_space(**result)) {
+                host.notify(widgets::toast::ToastKind::Info, "viewer.no_text");
+            } else {
+                ui.platform().set_clipboard(**result);
+                host.notify(widgets::toast::ToastKind::Success, "viewer.text_copied");
+            }
+        }
+    }
+}
+
+void ViewerScreen::copy_page_text(ViewerHost& host) {
+    if (!document)
+        return;
+    OpenServices services = host.services();
+    copy_job = host.jobs().spawn([source = document->source, pdf = services.pdf, index = page](core::JobContext&) {
+        return source.page_text(pdf, index);
+    });
+}
+
+void ViewerScreen::start_search(ViewerHost& host) {
+    const core::pdf::PdfDocument* pdf_document = document ? document->source.pdf() : nullptr;
+    if (!pdf_document)
+        return;
+    OpenServices services = host.services();
+    search.hits.clear();
+    search.job = host.jobs().spawn([pdf = services.pdf, described = *pdf_document,
+                                    query = search.query](core::JobContext&) -> core::Result<SearchResult> {
+        if (core::text::utf8::trim_white_space(query).empty())
+            return SearchResult{query, {}};
+        auto* engine = TRY(pdf());
+        auto hits = TRY(engine->search(described, query));
+        return SearchResult{query, std::move(hits)};
+    });
+}
+
+void ViewerScreen::zoom_by(float factor) {
+    fit_width = false;
+    zoom = clamp_zoom(zoom * factor);
+    scroll_to = page;
+}
+
+void ViewerScreen::rotate() {
+    rotation = next(rotation);
+    if (textures)
+        textures->clear();
+    scroll_to = page;
+}
+
+KeyFlags ViewerScreen::handle_keys(bool text_focused) const {
+    const ImGuiIO& io = ImGui::GetIO();
+    // GLFW key codes: = 61, - 45, keypad + 334 and - 333, F 70, arrows 262 and 263, Escape 256.
+    KeyFlags keys;
+    keys.next_page = !text_focused && ImGui::IsKeyPressed(262, true);
+    keys.previous_page = !text_focused && ImGui::IsKeyPressed(263, true);
+    keys.zoom_in = io.KeyCtrl && (ImGui::IsKeyPressed(61, true) || ImGui::IsKeyPressed(334, true));
+    keys.zoom_out = io.KeyCtrl && (ImGui::IsKeyPressed(45, true) || ImGui::IsKeyPressed(333, true));
+    keys.open_search = io.KeyCtrl && ImGui::IsKeyPressed(70, false);
+    keys.close_search = ImGui::IsKeyPressed(256, false);
+    return keys;
+}
+
+void ViewerScreen::apply_keys(const KeyFlags& keys) {
+    if (keys.next_page)
+        go_to(page + 1);
+    if (keys.previous_page)
+        go_to(page > 0 ? page - 1 : 0);
+    if (keys.zoom_in)
+        zoom_by(zoom_step);
+    if (keys.zoom_out)
+        zoom_by(1.0f / zoom_step);
+    if (keys.open_search)
+        search.open_bar();
+    if (keys.close_search && !keys.open_search && search.open)
+        search.close();
+}
+
+void ViewerScreen::empty_state(ui::Ui& ui, ViewerHost& host) {
+    if (missing_tool) {
+        if (host.tool_missing(ui, *missing_tool, path.value_or(std::filesystem::path())))
+            open(path.value_or(std::filesystem::path()), host);
+        return;
+    }
+    const auto& i18n = host.i18n();
+    chrome::CardTexts texts{"\uE702", i18n.t("viewer.empty_title"), i18n.t("viewer.empty_hint"), i18n.t("viewer.open"),
+                            i18n.t("viewer.recent")};
+    auto all_recent = host.recent_files();
+    const files::FileKind kinds[] = {files::FileKind::Pdf, files::FileKind::Office, files::FileKind::Text,
+                                     files::FileKind::Image};
+    auto recent = files::recent_of(all_recent, kinds, 6);
+    std::optional<chrome::CardStatus> status;
+    CardContext context(host);
+    if (open_job) {
+        status = chrome::CardStatus{path ? files::file_name(*path) : std::string(), [&](ui::Ui& ui) {
+                                        if (open_job->finished())
+                                            widgets::job_view::inline_status(ui, "viewer-open-status", context,
+                                                                             *open_job);
+                                        else
+                                            widgets::job_view::progress_labeled(ui, "viewer-open-progress", i18n,
+                                                                                *open_job, std::nullopt);
+                                    }};
+    }
+    ImGui::BeginChild("viewer-empty", ImVec2(0, 0), false);
+    auto pick = chrome::empty_card(ui, i18n, texts, recent, status);
+    ImGui::EndChild();
+    if (!pick)
+        return;
+    if (auto* recent_pick = std::get_if<chrome::PickRecent>(&*pick)) {
+        host.open_document(recent_pick->path);
+    } else if (auto chosen = widgets::file_picker::pick_document(ui.platform().dialogs(), i18n)) {
+        host.open_document(*chosen);
+    }
+}
+
+void ViewerScreen::show(ui::Ui& ui, ViewerHost& host) {
+    poll_jobs(ui, host);
+    if (!document) {
+        empty_state(ui, host);
+        return;
+    }
+    apply_keys(handle_keys(ImGui::GetIO().WantTextInput));
+
+    ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImVec2 available = ImGui::GetContentRegionAvail();
+    float toolbar_height = ui.px(34 + 12);
+    float status_height = ImGui::GetFrameHeight() + ui.px(12);
+    float middle_height = std::max(1.0f, available.y - toolbar_height - status_height);
+    ImU32 panel_fill = widgets::packed(ui.visuals().panel_fill);
+    ImU32 separator = widgets::packed(ui.visuals().noninteractive.border.colour);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(ui.px(8), ui.px(6)));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, panel_fill);
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::BeginChild("viewer-toolbar", ImVec2(available.x, toolbar_height), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
+    toolbar(ui, host);
+    ImGui::EndChild();
+    list->AddLine(ImVec2(origin.x, origin.y + toolbar_height), ImVec2(origin.x + available.x, origin.y + toolbar_height),
+                  separator);
+
+    float status_top = origin.y + toolbar_height + middle_height;
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, status_top));
+    ImGui::BeginChild("viewer-status", ImVec2(available.x, status_height), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
+    chrome::status_bar(ui, host.i18n(), {path, page, page_count(), zoom, view_only});
+    ImGui::EndChild();
+    list->AddLine(ImVec2(origin.x, status_top), ImVec2(origin.x + available.x, status_top), separator);
+
+    float left = origin.x;
+    if (thumbnails) {
+        float strip = ui.px(168);
+        ImGui::SetCursorScreenPos(ImVec2(left, origin.y + toolbar_height));
+        ImGui::BeginChild("viewer-thumbnails", ImVec2(strip, middle_height), false,
+                          ImGuiWindowFlags_AlwaysUseWindowPadding);
+        thumbnail_strip(ui);
+        ImGui::EndChild();
+        left += strip;
+        list->AddLine(ImVec2(left, origin.y + toolbar_height), ImVec2(left, status_top), separator);
+    }
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+
+    ImGui::SetCursorScreenPos(ImVec2(left, origin.y + toolbar_height));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::BeginChild("viewer-pages", ImVec2(origin.x + available.x - left, middle_height), false,
+                      ImGuiWindowFlags_HorizontalScrollbar);
+    pages_area(ui);
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + available.y));
+}
+
+} // namespace app::viewer

@@ -1,0 +1,210 @@
+#include "app/screens/viewer/viewer_screen.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/pdf/image_file.hpp"
+#include "tests/app/support/ui_harness.hpp"
+#include "tests/core/pdf/pdf_fixtures.hpp"
+
+namespace app::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Navigation {
+    ActionRoute route;
+    fs::path file;
+    ActionIntent intent;
+};
+
+// The application around the screen, recording what the screen asked of it.
+class RecordingHost final : public ViewerHost {
+public:
+    explicit RecordingHost(fs::path cache) : m_cache(std::move(cache)) {}
+
+    const i18n::I18n& i18n() const override { return m_i18n; }
+    const jobs::JobRunner& jobs() const override { return m_jobs; }
+    OpenServices services() const override {
+        return {m_cache, {}, [] { return core::Result<core::pdf::PdfEngine*>(&core::pdf::PdfEngine::shared()); }};
+    }
+    jobs::Repaint repaint() const override { return std::make_shared<const std::function<void()>>([] {}); }
+    void remember(const fs::path& path) override { recent.insert(recent.begin(), path); }
+    std::vector<fs::path> recent_files() const override { return recent; }
+    void open_document(const fs::path& path) override { routed.push_back(path); }
+    void navigate(ActionRoute route, const fs::path& file, const ActionIntent& intent) override {
+        navigations.push_back({route, file, intent});
+    }
+    void open_path(const fs::path& path) override { opened.push_back(path); }
+    void notify(widgets::toast::ToastKind, std::string_view key) override { notices.emplace_back(key); }
+    void report(const jobs::JobError& error) override { reports.push_back(error_text(error)); }
+    std::string error_text(const jobs::JobError& error) const override { return error.debug(); }
+    jobs::JobHandle<fs::path> convert_to_docx(const fs::path& file, const fs::path& folder) override {
+        return m_jobs.spawn([file, folder](core::JobContext&) -> core::Result<fs::path> {
+            return folder / (file.stem().string() + ".docx");
+        });
+    }
+    bool tool_missing(ui::Ui&, MissingTool tool, const fs::path&) override {
+        missing.push_back(tool);
+        return false;
+    }
+
+    std::vector<fs::path> recent, routed, opened;
+    std::vector<Navigation> navigations;
+    std::vector<std::string> notices, reports;
+    std::vector<MissingTool> missing;
+
+private:
+    fs::path m_cache;
+    i18n::I18n m_i18n{"en"};
+    jobs::JobRunner m_jobs{[] {}};
+};
+
+class ViewerFrames : public ::testing::Test {
+protected:
+    void SetUp() override { fixtures::bind(); }
+
+    app::testing::UiHarness::Scene scene = [this](ui::Ui& ui) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1240, 820));
+        ImGui::Begin("viewer", nullptr, ImGuiWindowFlags_NoDecoration);
+        screen.show(ui, host);
+        ImGui::End();
+    };
+
+    template <typename Done>
+    void frames_until(Done done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            harness.frame(scene);
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_TRUE(done());
+    }
+    void open(const fs::path& file) {
+        screen.open_files({file}, host);
+        frames_until([&] { return screen.document.has_value(); });
+        harness.settle(scene);
+    }
+    std::string label(std::string_view id) {
+        const auto* probe = harness.probes().find(id);
+        return probe ? probe->label : std::string("<none>");
+    }
+
+    core::platform::TempDir folder = fixtures::temp();
+    RecordingHost host{folder.path() / "cache"};
+    ViewerScreen screen;
+    app::testing::UiHarness harness;
+};
+
+TEST_F(ViewerFrames, KeysTurnPagesZoomAndRotate) {
+    auto path = folder.path() / "twelve.pdf";
+    fixtures::make_pdf(path, std::vector<std::string>(12, "Sahifa"));
+    open(path);
+    EXPECT_EQ(host.recent, (std::vector<fs::path>{path}));
+    EXPECT_EQ(screen.page_count(), 12u);
+    EXPECT_TRUE(screen.fit_width);
+    EXPECT_NE(label("viewer-status-page").find("Page 1 of 12"), std::string::npos) << label("viewer-status-page");
+    harness.key(ui::Key::Right, ui::Mods::None, scene);
+    EXPECT_EQ(screen.page, 1u);
+    harness.key(ui::Key::Left, ui::Mods::None, scene);
+    harness.key(ui::Key::Left, ui::Mods::None, scene);
+    EXPECT_EQ(screen.page, 0u);
+    screen.zoom = 1.0f;
+    screen.fit_width = false;
+    harness.key(static_cast<ui::Key>(61), ui::Mods::Ctrl, scene);
+    EXPECT_FALSE(screen.fit_width);
+    EXPECT_FLOAT_EQ(screen.zoom, 1.2f);
+    harness.frame(scene);
+    EXPECT_EQ(label("viewer-zoom-reset"), "120%");
+    harness.click("viewer-zoom-reset", scene);
+    EXPECT_EQ(screen.zoom, 1.0f);
+    for (int turn = 0; turn < 4; ++turn) {
+        harness.click("viewer-rotate", scene);
+        EXPECT_EQ(screen.rotation == Rotation::Deg0, turn == 3);
+    }
+}
+
+TEST_F(ViewerFrames, OtherKindsGoToTheRouter) {
+    auto notes = folder.path() / "notes.txt";
+    std::ofstream(notes) << "plain text";
+    screen.open_files({notes, folder.path() / "second.pdf"}, host);
+    EXPECT_EQ(host.routed, (std::vector<fs::path>{notes}));
+    EXPECT_FALSE(screen.path);
+    screen.open_files({}, host);
+    EXPECT_EQ(host.routed.size(), 1u);
+}
+
+TEST_F(ViewerFrames, SearchCountsPagesAndStepsWithEnter) {
+    std::vector<std::string> pages(10, "Boshqa matn");
+    pages[2] = "Bu so\u02BBz va yana so\u02BBz";
+    pages[7] = "Oxirgi so\u02BBz";
+    auto path = folder.path() / "search.pdf";
+    fixtures::make_pdf(path, pages);
+    open(path);
+    harness.key(ui::Key::F, ui::Mods::Ctrl, scene);
+    harness.frame(scene);
+    harness.type("so\u02BBz", scene);
+    harness.key(ui::Key::Enter, ui::Mods::None, scene);
+    frames_until([&] { return !screen.search.job && !screen.search.hits.empty(); });
+    harness.frame(scene);
+    ASSERT_EQ(screen.search.hits.size(), 2u);
+    EXPECT_EQ(screen.search.hits[0].rects.size(), 2u);
+    EXPECT_EQ(screen.page, 2u);
+    // The field takes the focus back a frame after each Enter.
+    harness.frame(scene);
+    harness.key(ui::Key::Enter, ui::Mods::None, scene);
+    EXPECT_EQ(screen.page, 7u);
+    harness.frame(scene);
+    harness.key(ui::Key::Enter, ui::Mods::None, scene);
+    EXPECT_EQ(screen.page, 2u);
+    harness.frame(scene);
+    EXPECT_EQ(label("viewer-search-status"), "<none>") << "no counter while the field has the focus";
+    harness.key(ui::Key::Escape, ui::Mods::None, scene);
+    EXPECT_FALSE(screen.search.open);
+    EXPECT_EQ(screen.search.query, "so\u02BBz");
+}
+
+TEST_F(ViewerFrames, CopyTextGivesThePageTextOrTheNoTextNotice) {
+    auto path = folder.path() / "text.pdf";
+    fixtures::make_pdf(path, {"Salom dunyo"});
+    open(path);
+    harness.click("viewer-copy-text", scene);
+    frames_until([&] { return !screen.copy_job; });
+    EXPECT_NE(harness.platform().clipboard_text.find("Salom dunyo"), std::string::npos);
+    EXPECT_EQ(host.notices.back(), "viewer.text_copied");
+
+    auto image = folder.path() / "scan.png";
+    ASSERT_TRUE(core::pdf::write_image({4, 4, std::vector<std::uint8_t>(64, 255)}, core::pdf::ImageFormat::Png, image));
+    open(image);
+    EXPECT_EQ(screen.page_count(), 1u);
+    EXPECT_EQ(screen.action_path, image);
+    harness.click("viewer-copy-text", scene);
+    frames_until([&] { return !screen.copy_job; });
+    EXPECT_EQ(host.notices.back(), "viewer.no_text");
+}
+
+TEST_F(ViewerFrames, ActionsSendTheActionFileOnAndAFailedOpenShowsItsError) {
+    auto path = folder.path() / "one.pdf";
+    fixtures::make_pdf(path, {"Bir"});
+    open(path);
+    harness.click("viewer-action-4", scene);
+    ASSERT_EQ(host.navigations.size(), 1u);
+    EXPECT_EQ(host.navigations[0].route, ActionRoute::Ask);
+    EXPECT_EQ(host.navigations[0].file, path);
+    EXPECT_EQ(harness.probes().find("viewer-action-0"), nullptr) << "side by side stays hidden";
+
+    auto broken = folder.path() / "broken.pdf";
+    std::ofstream(broken) << "%PDF-1.4 not really";
+    screen.open_files({broken}, host);
+    frames_until([&] { return screen.open_job && screen.open_job->finished(); });
+    harness.settle(scene);
+    EXPECT_FALSE(screen.document);
+    EXPECT_EQ(label("viewer-empty-name"), "broken.pdf");
+}
+
+} // namespace
+} // namespace app::viewer
