@@ -117,6 +117,7 @@ public:
             if (auto written = window.write_png(m_shot->file); !written)
                 fmt::print(stderr, "ravilo-desktop: {}\n", written.error().text());
         }
+        m_inner.rendered(window);
         if (m_probes && m_ui) write_probes(m_ui->probes().to_json());
     }
 

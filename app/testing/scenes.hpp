@@ -2,8 +2,9 @@
 // test-only variable RAVILO_TEST_SCENE names one: "specimen" (the interface
 // fonts at three sizes), "input" (a button, a close counter and a
 // repaint from another thread), "gallery" (the shared widgets in the
-// language of RAVILO_TEST_LOCALE, dark when RAVILO_TEST_DARK is 1) and "kit"
-// (the widget kit's forms, cards, tiles and file picker in that language).
+// language of RAVILO_TEST_LOCALE, dark when RAVILO_TEST_DARK is 1), "kit"
+// (the widget kit's forms, cards, tiles and file picker in that language)
+// and "viewer" (the viewer screen over one file, viewer_scene.hpp).
 #pragma once
 
 #include <memory>

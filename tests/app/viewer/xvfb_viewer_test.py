@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The viewer scene of ravilo-desktop in a private Xvfb: xvfb_viewer_test.py CASE PROGRAM PDFIUM OUTDIR."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb"))
+from xvfb_test import (Display, Failure, Program, check, near, pixel, png_size, probe, read_probes,  # noqa: E402
+                       wait_until)
+
+ACCENT = (37, 99, 235)
+
+PAGES_HTML = """<html><head><meta charset="utf-8"><style>
+body { font-family: 'DejaVu Sans'; font-size: 18pt; }
+</style></head><body>
+<p>Oʻzbekiston Respublikasi poytaxti Toshkent shahri.</p>
+<p style="page-break-before: always">Ўзбекистон Республикаси пойтахти Тошкент шаҳри.</p>
+<p style="page-break-before: always">Столица Республики Узбекистан — город Ташкент.</p>
+</body></html>
+"""
+
+
+def soffice_pdf(folder, source):
+    profile = "file://" + os.path.join(folder, "profile")
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
+                    "--outdir", folder, source], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True, timeout=180)
+    pdf = os.path.splitext(source)[0] + ".pdf"
+    check(os.path.exists(pdf), "LibreOffice made no PDF of " + source)
+    return pdf
+
+
+class Viewer:
+    """The scene over one file, with its probes and on-demand screenshots."""
+
+    def __init__(self, program, pdfium, outdir, name, document):
+        self.display = Display(window_manager=True)
+        self.shot = os.path.join(outdir, name + ".png")
+        self.probes_file = os.path.join(outdir, name + "-probes.json")
+        for f in (self.shot, self.probes_file, self.shot + ".request"):
+            if os.path.exists(f):
+                os.remove(f)
+        env = {"RAVILO_TEST_SCENE": "viewer", "RAVILO_TEST_FILE": document, "RAVILO_TEST_PDFIUM": pdfium,
+               "RAVILO_TEST_LOCALE": "uz", "RAVILO_TEST_ACTUAL_SIZE": "1", "RAVILO_TEST_VIEWER_SHOT": self.shot,
+               "RAVILO_TEST_PROBES": self.probes_file}
+        self.app = Program(self.display, program, env)
+
+    def state(self):
+        return wait_until(lambda: read_probes(self.probes_file), 20, "the probes")
+
+    def find(self, ident):
+        state = self.state()
+        for p in state["probes"]:
+            if p["id"] == ident:
+                return p
+        return None
+
+    def label(self, ident):
+        p = self.find(ident)
+        return p["label"] if p else None
+
+    def wait_label(self, ident, predicate, what):
+        return wait_until(lambda: predicate(self.label(ident) or ""), 20, what)
+
+    def screenshot(self):
+        if os.path.exists(self.shot):
+            os.remove(self.shot)
+        open(self.shot + ".request", "w").close()
+        wait_until(lambda: not os.path.exists(self.shot + ".request") and os.path.exists(self.shot), 60,
+                   "the screenshot")
+        time.sleep(0.2)
+        print("screenshot:", self.shot)
+        return self.shot
+
+    def window(self):
+        return wait_until(lambda: self.display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(),
+                          10, "the window")[0]
+
+    def key(self, *keys):
+        window = self.window()
+        self.display.run(["xdotool", "windowactivate", "--sync", window])
+        # The window takes its focus a moment after the window manager gives it.
+        time.sleep(0.5)
+        # Held for a few frames: a press and release read in one frame would be missed.
+        for key in keys:
+            self.display.run(["xdotool", "keydown", key])
+            time.sleep(0.12)
+            self.display.run(["xdotool", "keyup", key])
+            time.sleep(0.12)
+
+    def click(self, ident):
+        r = probe(self.state(), ident)["rect"]
+        x, y = int((r[0] + r[2]) / 2), int((r[1] + r[3]) / 2)
+        self.display.run(["xdotool", "mousemove", "--window", self.window(), str(x), str(y), "click", "1"])
+
+    def close(self):
+        self.app.stop()
+        self.display.close()
+
+
+def pages_case(program, pdfium, outdir):
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "uch-sahifa.html")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(PAGES_HTML)
+        document = soffice_pdf(folder, source)
+        viewer = Viewer(program, pdfium, outdir, "viewer-pages", document)
+        try:
+            viewer.wait_label("viewer-status-page", lambda text: "100%" in text, "the status bar at 100 %")
+            shot = viewer.screenshot()
+            state = viewer.state()
+            first = probe(state, "viewer-page-0")["rect"]
+            # The pages area runs from the 168-point strip to the vertical scroll bar.
+            left, right = 8 + 168, png_size(shot)[0] - 14
+            check(abs((first[0] + first[2]) / 2 - (left + right) / 2) <= 8, "page 1 is not centred: %s" % first)
+            thumb = probe(state, "viewer-thumbnail-0")
+            check(thumb["selected"], "the first thumbnail is not the current one")
+            status = probe(state, "viewer-status-page")["label"]
+            check("1 / 3" in status and "100%" in status, "status bar reads " + status)
+            corner = pixel(shot, int(first[0]) + 4, int(first[1]) + 4)
+            check(near(corner, (255, 255, 255)), "page 1's paper is %s" % (corner,))
+            r = thumb["rect"]
+            outline = [pixel(shot, int(r[0]) - dx, int((r[1] + r[3]) / 2)) for dx in (2, 3, 4)]
+            check(any(near(p, ACCENT, 40) for p in outline), "no accent outline around thumbnail 1: %s" % outline)
+            # Zoomed out far enough for the whole column.
+            viewer.key("ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus")
+            viewer.wait_label("viewer-zoom-reset", lambda text: text == "40%", "40% after five steps out")
+            wait_until(lambda: viewer.find("viewer-page-2"), 10, "all three pages in view")
+            viewer.screenshot()
+            state = viewer.state()
+            pages = [probe(state, "viewer-page-%d" % i)["rect"] for i in range(3)]
+            centres = [(r[0] + r[2]) / 2 for r in pages]
+            check(max(centres) - min(centres) <= 1, "pages are not centred alike: %s" % centres)
+            for upper, lower in zip(pages, pages[1:]):
+                check(abs(lower[1] - upper[3] - 16) <= 1, "pages are not 16 points apart: %s" % pages)
+        finally:
+            viewer.close()
+
+
+def keys_case(program, pdfium, outdir):
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "uch-sahifa.html")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(PAGES_HTML)
+        document = soffice_pdf(folder, source)
+        viewer = Viewer(program, pdfium, outdir, "viewer-keys", document)
+        try:
+            viewer.wait_label("viewer-status-page", lambda text: "1 / 3" in text, "the document")
+            viewer.key("Right")
+            viewer.wait_label("viewer-status-page", lambda text: "2 / 3" in text, "page 2 after Right")
+            viewer.key("Left")
+            viewer.wait_label("viewer-status-page", lambda text: "1 / 3" in text, "page 1 after Left")
+            viewer.key("ctrl+equal")
+            viewer.wait_label("viewer-zoom-reset", lambda text: text == "120%", "120% after Ctrl+=")
+            viewer.key("ctrl+minus")
+            viewer.wait_label("viewer-zoom-reset", lambda text: text == "100%", "100% after Ctrl+-")
+            start = probe(viewer.state(), "viewer-page-0")["rect"]
+            for turn in range(4):
+                viewer.click("viewer-rotate")
+                time.sleep(0.3)
+            wait_until(lambda: probe(viewer.state(), "viewer-page-0")["rect"] == start, 10,
+                       "the first rotation again after four turns")
+        finally:
+            viewer.close()
+
+
+def main():
+    case, program, pdfium, outdir = sys.argv[1:5]
+    os.makedirs(outdir, exist_ok=True)
+    if case == "pages":
+        pages_case(program, pdfium, outdir)
+    elif case == "keys":
+        keys_case(program, pdfium, outdir)
+    else:
+        raise Failure("unknown case " + case)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (Failure, OSError, subprocess.SubprocessError) as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        sys.exit(1)
