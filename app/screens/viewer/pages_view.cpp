@@ -39,10 +39,12 @@ void ViewerScreen::paint_highlights(ui::Ui& ui, std::size_t page_index, float mi
         if (search.hits[k].page != page_index)
             continue;
         auto colour = highlight_colour(k == search.current, ui.visuals().dark);
-        for (const auto& rect : search.hits[k].rects) {
-            Box box = highlight_box(rect, size, zoom * scale, rotation, min_x, min_y);
-            ui::fill_premultiplied(list, ImVec2(box.min_x, box.min_y), ImVec2(box.max_x, box.max_y), colour,
-                                   ui.px(2));
+        for (std::size_t r = 0; r < search.hits[k].rects.size(); ++r) {
+            Box box = highlight_box(search.hits[k].rects[r], size, zoom * scale, rotation, min_x, min_y);
+            ImVec2 min(box.min_x, box.min_y), max(box.max_x, box.max_y);
+            ui::fill_premultiplied(list, min, max, colour, ui.px(2));
+            ui.probes().record({fmt::format("viewer-hit-{}-{}", page_index, r), ui::Role::Panel, {},
+                                widgets::rect_of(min, max), true, false, false, k == search.current});
         }
     }
 }

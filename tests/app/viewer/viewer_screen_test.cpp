@@ -27,10 +27,12 @@ class RecordingHost final : public ViewerHost {
 public:
     explicit RecordingHost(fs::path cache) : m_cache(std::move(cache)) {}
 
+    core::config::ToolSettings tools;
+
     const i18n::I18n& i18n() const override { return m_i18n; }
     const jobs::JobRunner& jobs() const override { return m_jobs; }
     OpenServices services() const override {
-        return {m_cache, {}, [] { return core::Result<core::pdf::PdfEngine*>(&core::pdf::PdfEngine::shared()); }};
+        return {m_cache, tools, [] { return core::Result<core::pdf::PdfEngine*>(&core::pdf::PdfEngine::shared()); }};
     }
     jobs::Repaint repaint() const override { return std::make_shared<const std::function<void()>>([] {}); }
     void remember(const fs::path& path) override { recent.insert(recent.begin(), path); }
@@ -204,6 +206,35 @@ TEST_F(ViewerFrames, ActionsSendTheActionFileOnAndAFailedOpenShowsItsError) {
     harness.settle(scene);
     EXPECT_FALSE(screen.document);
     EXPECT_EQ(label("viewer-empty-name"), "broken.pdf");
+}
+
+TEST_F(ViewerFrames, CancellingASlowConversionStopsItAndLeavesNoCacheFile) {
+    auto workbook = folder.path() / "sheet.xlsx";
+    {
+        std::ofstream out(workbook, std::ios::binary);
+        out << "PK\x03\x04 not really a workbook";
+    }
+    ASSERT_EQ(core::document::DocumentKind::detect(workbook).kind(), core::document::DocumentKind::Kind::Workbook);
+    // A stand-in for LibreOffice that never finishes on its own.
+    auto slow = folder.path() / "soffice";
+    auto started = folder.path() / "started";
+    std::ofstream(slow) << "#!/bin/sh\ntouch '" << started.string() << "'\nexec sleep 120\n";
+    fs::permissions(slow, fs::perms::owner_all);
+    host.tools.soffice_path = slow.string();
+    screen.open_files({workbook}, host);
+    frames_until([&] { return fs::exists(started); });
+    harness.settle(scene);
+    EXPECT_EQ(label("viewer-empty-name"), "sheet.xlsx");
+    harness.click("viewer-open-progress.cancel", scene);
+    frames_until([&] { return screen.open_job && screen.open_job->finished(); });
+    harness.settle(scene);
+    EXPECT_NE(label("viewer-open-status.error").find("Cancelled"), std::string::npos)
+        << label("viewer-open-status.error");
+    EXPECT_FALSE(screen.document);
+    std::size_t cached = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path() / "cache" / "preview"))
+        cached += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(cached, 0u);
 }
 
 } // namespace

@@ -22,6 +22,50 @@ body { font-family: 'DejaVu Sans'; font-size: 18pt; }
 """
 
 
+WORD = "so\u02bbz"
+CURRENT_OVER_WHITE = (157, 185, 246)  # (17, 45, 106, 115) premultiplied, over white
+OTHER_OVER_WHITE = (255, 255, 159)  # (180, 140, 0, 96) premultiplied, over white
+
+
+def search_fodt():
+    """Ten small pages; the word twice on page 3 and once on page 8."""
+    texts = ["Boshqa matn %d" % (i + 1) for i in range(10)]
+    texts[2] = "Bu %s va yana %s" % (WORD, WORD)
+    texts[7] = "Oxirgi %s" % WORD
+    body = "".join('<text:p text:style-name="%s">%s</text:p>' % ("Break" if i else "Standard", t)
+                   for i, t in enumerate(texts))
+    return """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="DejaVu Sans" svg:font-family="'DejaVu Sans'"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"/></office:font-face-decls>
+<office:styles><style:style style:name="Standard" style:family="paragraph">
+<style:text-properties style:font-name="DejaVu Sans" fo:font-size="20pt"/></style:style></office:styles>
+<office:automatic-styles>
+<style:page-layout style:name="Small"><style:page-layout-properties fo:page-width="12cm" fo:page-height="3cm"
+ fo:margin-top="0.5cm" fo:margin-bottom="0.5cm" fo:margin-left="1cm" fo:margin-right="1cm"/></style:page-layout>
+<style:style style:name="Break" style:family="paragraph" style:parent-style-name="Standard">
+<style:paragraph-properties fo:break-before="page"/></style:style>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="Small"/></office:master-styles>
+<office:body><office:text>""" + body + """</office:text></office:body></office:document>
+"""
+
+
+def mode_colour(png, rect):
+    """The most frequent RGB inside a rectangle of the screenshot."""
+    x0, y0, x1, y1 = (int(round(v)) for v in rect)
+    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (max(1, x1 - x0), max(1, y1 - y0), x0, y0),
+                          "-depth", "8", "-format", "%c", "histogram:info:-"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    best = max((line for line in out.splitlines() if ":" in line), key=lambda line: int(line.split(":")[0]))
+    values = best.split("(", 1)[1].split(")", 1)[0].split(",")
+    return tuple(int(float(v)) for v in values[:3])
+
+
 def soffice_pdf(folder, source):
     profile = "file://" + os.path.join(folder, "profile")
     subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
@@ -166,6 +210,52 @@ def keys_case(program, pdfium, outdir):
             viewer.close()
 
 
+def search_case(program, pdfium, outdir):
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "qidiruv.fodt")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(search_fodt())
+        document = soffice_pdf(folder, source)
+        viewer = Viewer(program, pdfium, outdir, "viewer-search", document)
+        try:
+            viewer.wait_label("viewer-status-page", lambda text: "1 / 10" in text, "the document")
+            viewer.key("ctrl+f")
+            wait_until(lambda: viewer.find("viewer-search-field"), 10, "the search field")
+            # The modifier letter turned comma goes by its keysym: xdotool's type drops it.
+            for key in ("s", "o", "U02BB", "z"):
+                viewer.key(key)
+            viewer.wait_label("viewer-search-field", lambda text: text == WORD, "the query in the field")
+            top = probe(viewer.state(), "viewer-page-0")["rect"][1]
+            viewer.key("Return")
+            wait_until(lambda: viewer.find("viewer-hit-2-0"), 20, "the highlights on page 3")
+            wait_until(lambda: abs(probe(viewer.state(), "viewer-page-2")["rect"][1] - top) <= 2, 10,
+                       "page 3 scrolled to the top")
+            # Out of the field, the counter shows.
+            page = probe(viewer.state(), "viewer-page-5")["rect"]
+            viewer.display.run(["xdotool", "mousemove", "--window", viewer.window(), str(int(page[0] + 5)),
+                                str(int(page[1] + 5)), "click", "1"])
+            viewer.wait_label("viewer-search-status", lambda text: text == "1 / 2", "the counter at 1 of 2")
+            shot = viewer.screenshot()
+            state = viewer.state()
+            for ident in ("viewer-hit-2-0", "viewer-hit-2-1"):
+                got = mode_colour(shot, probe(state, ident)["rect"])
+                check(near(got, CURRENT_OVER_WHITE), "%s is %s, not %s" % (ident, got, CURRENT_OVER_WHITE))
+            got = mode_colour(shot, probe(state, "viewer-hit-7-0")["rect"])
+            check(near(got, OTHER_OVER_WHITE), "the match on page 8 is %s, not %s" % (got, OTHER_OVER_WHITE))
+            field = probe(state, "viewer-search-field")["rect"]
+            viewer.display.run(["xdotool", "mousemove", "--window", viewer.window(), str(int(field[0] + 10)),
+                                str(int((field[1] + field[3]) / 2)), "click", "1"])
+            time.sleep(0.3)
+            viewer.key("Return")
+            wait_until(lambda: (viewer.find("viewer-hit-7-0") or {}).get("selected"), 10, "the match on page 8 current")
+            time.sleep(0.3)
+            viewer.key("Return")
+            wait_until(lambda: (viewer.find("viewer-hit-2-0") or {}).get("selected"), 10,
+                       "the first match current again")
+        finally:
+            viewer.close()
+
+
 def main():
     case, program, pdfium, outdir = sys.argv[1:5]
     os.makedirs(outdir, exist_ok=True)
@@ -173,6 +263,8 @@ def main():
         pages_case(program, pdfium, outdir)
     elif case == "keys":
         keys_case(program, pdfium, outdir)
+    elif case == "search":
+        search_case(program, pdfium, outdir)
     else:
         raise Failure("unknown case " + case)
 
