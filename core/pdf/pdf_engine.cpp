@@ -29,10 +29,12 @@ struct CachedDocument {
     LoadedDocument loaded;
 };
 
-// Guarded by the PDFium lock; the front is the most recently used.
+// Guarded by the PDFium lock; the front is the most recently used. Never
+// destroyed: detached render and job threads may still be inside PDFium
+// with one of these documents while the process exits.
 std::list<CachedDocument>& cache() {
-    static std::list<CachedDocument> documents;
-    return documents;
+    static auto* documents = new std::list<CachedDocument>;
+    return *documents;
 }
 
 // The cached document for a path and password, loading it (and evicting the
