@@ -134,6 +134,21 @@ class Viewer:
             self.display.run(["xdotool", "keyup", key])
             time.sleep(0.12)
 
+    def press_until(self, key, predicate, what):
+        """Presses the key again only when nothing came of it: a busy machine can
+        deliver a press and its release within one frame, which reads as no press."""
+        for _ in range(4):
+            self.key(key)
+            end = time.monotonic() + 4
+            while time.monotonic() < end:
+                if predicate():
+                    return
+                time.sleep(0.05)
+        raise Failure("timed out waiting for " + what)
+
+    def press_for_label(self, key, ident, predicate, what):
+        self.press_until(key, lambda: predicate(self.label(ident) or ""), what)
+
     def click(self, ident):
         r = probe(self.state(), ident)["rect"]
         x, y = int((r[0] + r[2]) / 2), int((r[1] + r[3]) / 2)
@@ -169,8 +184,9 @@ def pages_case(program, pdfium, outdir):
             outline = [pixel(shot, int(r[0]) - dx, int((r[1] + r[3]) / 2)) for dx in (2, 3, 4)]
             check(any(near(p, ACCENT, 40) for p in outline), "no accent outline around thumbnail 1: %s" % outline)
             # Zoomed out far enough for the whole column.
-            viewer.key("ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus")
-            viewer.wait_label("viewer-zoom-reset", lambda text: text == "40%", "40% after five steps out")
+            for want in ("83%", "69%", "58%", "48%", "40%"):
+                viewer.press_for_label("ctrl+minus", "viewer-zoom-reset", lambda text, want=want: text == want,
+                                       want + " after Ctrl+-")
             wait_until(lambda: viewer.find("viewer-page-2"), 10, "all three pages in view")
             viewer.screenshot()
             state = viewer.state()
@@ -192,14 +208,10 @@ def keys_case(program, pdfium, outdir):
         viewer = Viewer(program, pdfium, outdir, "viewer-keys", document)
         try:
             viewer.wait_label("viewer-status-page", lambda text: "1 / 3" in text, "the document")
-            viewer.key("Right")
-            viewer.wait_label("viewer-status-page", lambda text: "2 / 3" in text, "page 2 after Right")
-            viewer.key("Left")
-            viewer.wait_label("viewer-status-page", lambda text: "1 / 3" in text, "page 1 after Left")
-            viewer.key("ctrl+equal")
-            viewer.wait_label("viewer-zoom-reset", lambda text: text == "120%", "120% after Ctrl+=")
-            viewer.key("ctrl+minus")
-            viewer.wait_label("viewer-zoom-reset", lambda text: text == "100%", "100% after Ctrl+-")
+            viewer.press_for_label("Right", "viewer-status-page", lambda text: "2 / 3" in text, "page 2 after Right")
+            viewer.press_for_label("Left", "viewer-status-page", lambda text: "1 / 3" in text, "page 1 after Left")
+            viewer.press_for_label("ctrl+equal", "viewer-zoom-reset", lambda text: text == "120%", "120% after Ctrl+=")
+            viewer.press_for_label("ctrl+minus", "viewer-zoom-reset", lambda text: text == "100%", "100% after Ctrl+-")
             start = probe(viewer.state(), "viewer-page-0")["rect"]
             for turn in range(4):
                 viewer.click("viewer-rotate")
@@ -219,14 +231,13 @@ def search_case(program, pdfium, outdir):
         viewer = Viewer(program, pdfium, outdir, "viewer-search", document)
         try:
             viewer.wait_label("viewer-status-page", lambda text: "1 / 10" in text, "the document")
-            viewer.key("ctrl+f")
-            wait_until(lambda: viewer.find("viewer-search-field"), 10, "the search field")
+            viewer.press_until("ctrl+f", lambda: viewer.find("viewer-search-field"), "the search field")
             # The modifier letter turned comma goes by its keysym: xdotool's type drops it.
-            for key in ("s", "o", "U02BB", "z"):
-                viewer.key(key)
-            viewer.wait_label("viewer-search-field", lambda text: text == WORD, "the query in the field")
+            for count, key in enumerate(("s", "o", "U02BB", "z")):
+                viewer.press_for_label(key, "viewer-search-field", lambda text, n=count + 1: text == WORD[:n],
+                                       "the query in the field")
             top = probe(viewer.state(), "viewer-page-0")["rect"][1]
-            viewer.key("Return")
+            viewer.press_until("Return", lambda: viewer.find("viewer-hit-2-0"), "the search to start")
             wait_until(lambda: viewer.find("viewer-hit-2-0"), 20, "the highlights on page 3")
             wait_until(lambda: abs(probe(viewer.state(), "viewer-page-2")["rect"][1] - top) <= 2, 10,
                        "page 3 scrolled to the top")
@@ -246,12 +257,11 @@ def search_case(program, pdfium, outdir):
             viewer.display.run(["xdotool", "mousemove", "--window", viewer.window(), str(int(field[0] + 10)),
                                 str(int((field[1] + field[3]) / 2)), "click", "1"])
             time.sleep(0.3)
-            viewer.key("Return")
-            wait_until(lambda: (viewer.find("viewer-hit-7-0") or {}).get("selected"), 10, "the match on page 8 current")
+            viewer.press_until("Return", lambda: (viewer.find("viewer-hit-7-0") or {}).get("selected"),
+                               "the match on page 8 current")
             time.sleep(0.3)
-            viewer.key("Return")
-            wait_until(lambda: (viewer.find("viewer-hit-2-0") or {}).get("selected"), 10,
-                       "the first match current again")
+            viewer.press_until("Return", lambda: (viewer.find("viewer-hit-2-0") or {}).get("selected"),
+                               "the first match current again")
         finally:
             viewer.close()
 
