@@ -28,13 +28,6 @@ OcrChoice OcrChoice::from_settings(const core::config::Settings& settings) {
     return choice;
 }
 
-std::optional<core::model_crypto::ModelKey> installation_model_key() {
-    auto key = core::model_crypto::embedded_key();
-    if (!key)
-        return std::nullopt;
-    return *key;
-}
-
 FairRules Kit::fair_rules() const {
     return FairRules{
         .per_minute = settings.offline.fair_chars_per_minute,

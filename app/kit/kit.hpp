@@ -62,9 +62,6 @@ struct AiProvider {
     std::optional<std::string> api_key; // remote kinds only
 };
 
-// The installation's key for enciphered model packs (RAVILO_MODEL_KEY); none
-// when it is not configured, since the program carries no key of its own.
-std::optional<core::model_crypto::ModelKey> installation_model_key();
 
 class Kit {
 public:
