@@ -1,5 +1,7 @@
 #include "app/screens/screen.hpp"
 
+#include "app/screens/languages/languages_route.hpp"
+#include "app/screens/models/models_route.hpp"
 #include "app/screens/standin.hpp"
 
 namespace app::screens {
@@ -19,8 +21,8 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::Papers: return std::make_unique<StandInScreen>(route);
     case Route::Ai: return std::make_unique<StandInScreen>(route);
     case Route::Ask: return std::make_unique<StandInScreen>(route);
-    case Route::Models: return std::make_unique<StandInScreen>(route);
-    case Route::Languages: return std::make_unique<StandInScreen>(route);
+    case Route::Models: return models::route_screen();
+    case Route::Languages: return languages::route_screen();
     case Route::Settings: return std::make_unique<StandInScreen>(route);
     case Route::Profile: return std::make_unique<StandInScreen>(route);
     }

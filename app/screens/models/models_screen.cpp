@@ -158,7 +158,7 @@ void ModelsScreen::show(ui::Ui& ui, ModelsHost& host) {
         std::vector<const CatalogEntry*> recommended;
         for (const std::string& code : host.recommended_ocr()) {
             const auto entry = std::ranges::find(m_snapshot.catalog, code, &CatalogEntry::code);
-            if (entry != m_snapshot.catalog.end() && !model_state::model_status(m_snapshot.installed, code, variant))
+            if (entry != m_snapshot.catalog.end() && !app::model_state::model_status(m_snapshot.installed, code, variant))
                 recommended.push_back(&*entry);
         }
         if (!recommended.empty()) {
@@ -206,7 +206,7 @@ void ModelsScreen::show(ui::Ui& ui, ModelsHost& host) {
                 ImGui::Separator();
             }
             for (const CatalogEntry& entry : m_snapshot.catalog)
-                if (model_state::catalog_matches(entry, search))
+                if (app::model_state::catalog_matches(entry, search))
                     row(ui, host, entry, "models.row.", action);
         } else {
             widgets::job_view::inline_status(ui, "models.loading", host, *m_loading);
@@ -243,7 +243,7 @@ void ModelsScreen::row(ui::Ui& ui, ModelsHost& host, const CatalogEntry& entry, 
                        std::optional<RowAction>& action) {
     const i18n::I18n& i18n = host.i18n();
     const std::string id = std::string(id_prefix) + entry.code;
-    const auto installed = model_state::model_status(m_snapshot.installed, entry.code, variant);
+    const auto installed = app::model_state::model_status(m_snapshot.installed, entry.code, variant);
     const std::string key_variant = installed ? installed->variant : variant;
     auto& queue = host.downloads();
 
@@ -318,7 +318,7 @@ void ModelsScreen::apply(ModelsHost& host, const RowAction& action) {
         queue.request(downloads::ModelRequest::create(action.entry, variant, false));
         break;
     case RowAction::Kind::Update: {
-        const auto installed = model_state::model_status(m_snapshot.installed, action.entry.code, variant);
+        const auto installed = app::model_state::model_status(m_snapshot.installed, action.entry.code, variant);
         if (!installed)
             return;
         queue.request(downloads::ModelRequest::create(action.entry, installed->variant, true));
@@ -350,7 +350,7 @@ void ModelsScreen::update_bar(ui::Ui& ui, ModelsHost& host) {
         if (icon_button(ui, "models.update-all", 0xE036, text))
             host.update_models(updates);
     }
-    auto requests = model_state::plan_batch(m_snapshot.catalog, m_snapshot.installed, search, variant, host.downloads());
+    auto requests = app::model_state::plan_batch(m_snapshot.catalog, m_snapshot.installed, search, variant, host.downloads());
     const bool filtered = !core::text::utf8::trim_white_space(search).empty();
     const std::string text = i18n.tf(filtered ? "models.download_all_shown" : "models.download_all",
                                      {{"count", fmt::to_string(requests.size())}});

@@ -16,7 +16,8 @@
 #include "app/downloads/model_downloads.hpp"
 #include "app/jobs/job_handle.hpp"
 #include "app/jobs/job_runner.hpp"
-#include "app/screens/models/model_state.hpp"
+#include "app/model_state/model_state.hpp"
+#include "app/screens/models/snapshot.hpp"
 #include "app/ui/job_view.hpp"
 #include "app/ui/ui.hpp"
 

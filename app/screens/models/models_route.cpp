@@ -1,0 +1,39 @@
+#include "app/screens/models/models_route.hpp"
+
+#include "app/context/app_ctx.hpp"
+#include "app/screens/languages/hosted.hpp"
+#include "app/screens/models/models_screen.hpp"
+
+namespace app::screens::models {
+
+namespace {
+
+class ContextHost final : public ModelsHost {
+public:
+    explicit ContextHost(context::AppCtx& ctx) : m_ctx(ctx) {}
+    const i18n::I18n& i18n() const override { return m_ctx.i18n; }
+    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
+    void open_path(const std::filesystem::path& path) override { m_ctx.open_path(path); }
+    void reveal_path(const std::filesystem::path& path) override { m_ctx.reveal_path(path); }
+    const jobs::JobRunner& runner() const override { return m_ctx.jobs; }
+    core::tessdata::ModelManager model_manager() const override { return m_ctx.kit().models(); }
+    downloads::ModelDownloads& downloads() override { return m_ctx.downloads; }
+    std::vector<std::string> recommended_ocr() const override { return m_ctx.recommended_ocr; }
+    bool update_check_running() const override { return m_ctx.updates.checking(); }
+    std::vector<core::tessdata::UpdateCheck> update_checks() const override {
+        return m_ctx.updates.report ? m_ctx.updates.report->models : std::vector<core::tessdata::UpdateCheck>{};
+    }
+    void check_updates(bool user_asked) override { m_ctx.check_updates(user_asked); }
+    void update_models(std::vector<core::tessdata::UpdateCheck> checks) override { m_ctx.update_models(checks); }
+    void notify_success(std::string_view key) override { m_ctx.notify(context::ToastKind::Success, key); }
+    void report(const jobs::JobError& error) override { m_ctx.report(error); }
+
+private:
+    context::AppCtx& m_ctx;
+};
+
+} // namespace
+
+std::unique_ptr<Screen> route_screen() { return std::make_unique<HostedScreen<ModelsScreen, ContextHost>>(); }
+
+} // namespace app::screens::models
