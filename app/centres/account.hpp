@@ -63,6 +63,19 @@ namespace app::login {
 
 enum class LoginMode : std::uint8_t { Password, EmailCode, SignUp };
 
+// What the drawn sign-in dialog reports for one frame.
+struct LoginAction {
+    struct Mode {
+        LoginMode mode;
+    };
+    struct Submit {};
+    struct Resend {};
+    struct PasswordHelp {};
+    struct Browser {};
+    struct Close {};
+    std::variant<Mode, Submit, Resend, PasswordHelp, Browser, Close> value;
+};
+
 // The in-app sign-in dialog.
 class LoginDialog {
 public:

@@ -25,7 +25,7 @@
 namespace core::notifications {
 
 struct RovidizNotification {
-    std::string id;
+    std::int64_t id = 0; // a larger id is a newer notification
     std::string title;
     std::string body;
     std::string url;
@@ -42,6 +42,13 @@ std::optional<std::string> safe_url(std::string_view link);
 
 // Kept in the UI state under "notifications".
 using NotificationLedger = app::ui_state::NotificationLedger;
+
+// The largest id of the list; 0 for none.
+std::int64_t newest(const std::vector<RovidizNotification>& list);
+// Notifications of the list above the read mark.
+std::size_t unread(const NotificationLedger& ledger, const std::vector<RovidizNotification>& list);
+// Raises the read mark to the newest of the list; never lowers it.
+void mark_read(NotificationLedger& ledger, const std::vector<RovidizNotification>& list);
 
 } // namespace core::notifications
 

@@ -24,6 +24,21 @@ std::optional<std::string> safe_url(std::string_view link) {
     return std::string(link);
 }
 
+std::int64_t newest(const std::vector<RovidizNotification>& list) {
+    if (list.empty())
+        return 0;
+    return std::ranges::max(list, {}, &RovidizNotification::id).id;
+}
+
+std::size_t unread(const NotificationLedger& ledger, const std::vector<RovidizNotification>& list) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(list, [&](const RovidizNotification& n) { return n.id > ledger.last_read; }));
+}
+
+void mark_read(NotificationLedger& ledger, const std::vector<RovidizNotification>& list) {
+    ledger.last_read = std::max(ledger.last_read, newest(list));
+}
+
 } // namespace core::notifications
 
 namespace app::notifications {

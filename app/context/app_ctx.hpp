@@ -148,6 +148,7 @@ public:
     bool confirm_ocr(kit::OcrChoice choice);
 
     // Sign-in and account.
+    void apply_login(const login::LoginAction& action);
     void sign_in();
     void sign_in_browser();
     void submit_login();
@@ -155,6 +156,11 @@ public:
     void close_login();
     void signed_in();
     void sign_out();
+
+    // Notifications.
+    std::size_t unread_notifications() const;
+    // Saves only when something was unread.
+    void mark_notifications_read();
 
     // Ads.
     AdMode ad_mode() const { return ad_mode_of(settings.ads.free_mode); }

@@ -198,6 +198,22 @@ bool AppCtx::confirm_ocr(kit::OcrChoice choice) {
 
 // Sign-in and account.
 
+void AppCtx::apply_login(const login::LoginAction& action) {
+    using login::LoginAction;
+    if (const auto* mode = std::get_if<LoginAction::Mode>(&action.value))
+        login.switch_mode(mode->mode);
+    else if (std::holds_alternative<LoginAction::Submit>(action.value))
+        submit_login();
+    else if (std::holds_alternative<LoginAction::Resend>(action.value))
+        resend_login_code();
+    else if (std::holds_alternative<LoginAction::PasswordHelp>(action.value))
+        password_help();
+    else if (std::holds_alternative<LoginAction::Browser>(action.value))
+        sign_in_browser();
+    else
+        close_login();
+}
+
 void AppCtx::sign_in() { login.show(); }
 
 void AppCtx::sign_in_browser() {
@@ -221,6 +237,19 @@ void AppCtx::sign_out() {
         notify(ToastKind::Info, "account.signed_out");
     else
         fail(done.error().text());
+}
+
+// Notifications.
+
+std::size_t AppCtx::unread_notifications() const {
+    return core::notifications::unread(ui.notifications, notifications.list);
+}
+
+void AppCtx::mark_notifications_read() {
+    if (unread_notifications() == 0)
+        return;
+    core::notifications::mark_read(ui.notifications, notifications.list);
+    persist_ui();
 }
 
 // Ads.

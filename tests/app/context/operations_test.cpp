@@ -252,3 +252,54 @@ TEST(Operations, ActivityCountsMinutesAndAutomation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Operations, ReadMarksOfNotifications) {
+    TestCtx t;
+    EXPECT_EQ(t.ctx.unread_notifications(), 0u);
+    t.ctx.mark_notifications_read();
+    EXPECT_FALSE(ui_file_written(t.ctx)) << "nothing unread: no write";
+
+    t.ctx.ui.notifications.last_read = 5;
+    t.ctx.notifications.list = {{.id = 9}, {.id = 7}, {.id = 5}, {.id = -2}};
+    EXPECT_EQ(t.ctx.unread_notifications(), 2u);
+    t.ctx.mark_notifications_read();
+    EXPECT_EQ(t.ctx.ui.notifications.last_read, 9);
+    EXPECT_EQ(t.ctx.unread_notifications(), 0u);
+    EXPECT_EQ(app::ui_state::UiState::load(t.ctx.paths.config).notifications.last_read, 9);
+
+    // The mark is only ever raised.
+    app::ui_state::NotificationLedger ledger{.last_seen = 0, .last_read = 20};
+    core::notifications::mark_read(ledger, t.ctx.notifications.list);
+    EXPECT_EQ(ledger.last_read, 20);
+    ledger.last_read = -4;
+    core::notifications::mark_read(ledger, {});
+    EXPECT_EQ(ledger.last_read, 0) << "an empty list's newest is 0";
+    EXPECT_EQ(core::notifications::newest({{.id = -3}, {.id = -8}}), -3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Operations, SignInDialogActions) {
+    using app::login::LoginAction;
+    TestCtx t;
+    t.ctx.sign_in();
+    EXPECT_TRUE(t.ctx.login.open);
+    t.ctx.apply_login({LoginAction::Mode{app::login::LoginMode::SignUp}});
+    EXPECT_EQ(t.ctx.login.mode, app::login::LoginMode::SignUp);
+    t.ctx.apply_login({LoginAction::Close{}});
+    EXPECT_FALSE(t.ctx.login.open);
+    // Browser sign-in closes the dialog first; until sign-in is built it fails with a toast.
+    t.ctx.sign_in();
+    t.ctx.apply_login({LoginAction::Browser{}});
+    EXPECT_FALSE(t.ctx.login.open);
+    ASSERT_EQ(t.ctx.toasts.list().size(), 1u);
+    EXPECT_EQ(t.ctx.toasts.list()[0].kind, ToastKind::Error);
+    t.ctx.sign_out();
+    EXPECT_EQ(t.ctx.toasts.list().back().text, t.ctx.i18n.t("account.signed_out"));
+}
+
+} // namespace
