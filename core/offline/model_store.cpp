@@ -52,7 +52,7 @@ Result<std::vector<fs::path>> entries(const fs::path& folder) {
 Result<std::vector<std::string>> file_names(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& path : TRY(entries(folder)))
-        if (is_regular(path))
+        if (is_regular(path) && path.filename() != staging_marker)
             names.push_back(path.filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -68,7 +68,7 @@ std::vector<std::string> manifest_last(std::vector<std::string> names) {
 
 bool is_staging(const fs::path& path) {
     std::string name = path.filename().string();
-    return name.size() >= 7 && name.starts_with("update-") && is_folder(path);
+    return name.size() >= 7 && name.starts_with("update-") && is_folder(path) && is_regular(path / staging_marker);
 }
 
 Result<std::string> read_all(const fs::path& path) {
@@ -244,6 +244,20 @@ Result<std::uint64_t> ModelStore::remove_language(std::string_view model_code) c
     if (ec)
         return fail(CoreError::io(found.path, ec));
     return freed;
+}
+
+Result<void> mark_staging(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return fail(CoreError::io(folder, ec));
+    const fs::path marker = folder / staging_marker;
+    if (is_regular(marker))
+        return {};
+    std::ofstream out(marker, std::ios::binary);
+    if (!out.good() || !out.flush())
+        return fail(CoreError::io_errno(marker));
+    return {};
 }
 
 Result<void> ModelStore::clear_staging(const std::optional<fs::path>& keep) const {

@@ -56,6 +56,12 @@ Located locate(const std::filesystem::path& folder, const ModelFile& file);
 // failure is the file's checksum error.
 Result<std::vector<std::byte>> decrypt_verified(const model_crypto::ModelKey& key, const std::filesystem::path& path,
                                                 const ModelFile& file);
+// The file that makes an "update-…" folder one of the store's own staging
+// folders: only marked ones are ever removed, so a folder of the user's in a
+// chosen model folder is left alone.
+inline constexpr std::string_view staging_marker = ".ravilo-staging";
+// Creates the folder with its marker.
+Result<void> mark_staging(const std::filesystem::path& folder);
 // Replaces <folder>/manifest.json through manifest.json.part unless it already holds `text`.
 Result<void> write_manifest(const std::filesystem::path& folder, std::string_view text);
 

@@ -223,6 +223,7 @@ runtime::Task<Result<void>> update(const ModelStore& store, const RemoteManifest
     if (store.outdated_by(remote.manifest)) {
         fs::path staging = store.folder() / ("update-" + remote.manifest.core_id);
         CO_TRY(store.clear_staging(staging));
+        CO_TRY(mark_staging(staging));
         auto installed = co_await install(store, staging, remote, std::move(codes), ctx);
         CO_TRY(std::move(installed));
         co_return store.promote(staging);

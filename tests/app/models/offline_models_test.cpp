@@ -143,7 +143,7 @@ TEST_F(PackManager, AppRequiredWhenTheReleaseNeedsANewerVersion) {
     EXPECT_EQ(kinds(check()), std::vector<std::string>{"app"});
     EXPECT_FALSE(models.update_available());
     // Installing it is refused before anything is downloaded or cleared.
-    fs::create_directories(store() / "update-tiny-2");
+    ASSERT_TRUE(core::offline::mark_staging(store() / "update-tiny-2"));
     const auto events = install({ModelTask::Sync{}});
     ASSERT_TRUE(failure(events));
     EXPECT_EQ(*failure(events), jobs::JobError::from(core::CoreError::model({ModelGap::AppOutdated{"0.3.0"}})));

@@ -32,6 +32,9 @@ std::span<const std::byte> bytes_of(std::string_view text) { return std::as_byte
 // Writes an enciphered release into `folder` and returns its manifest text.
 std::string write_release(const fs::path& folder, std::string_view core_id, std::vector<std::pair<std::string, std::string>> packs) {
     fs::create_directories(folder);
+    if (folder.filename().string().starts_with("update-")) {
+        EXPECT_TRUE(mark_staging(folder));
+    }
     std::string files;
     auto add = [&](const std::string& path, const std::string& kind, const std::string& lang, const std::string& content) {
         write(folder / (path + ".enc"), *key.encrypt(bytes_of(content)));
@@ -139,12 +142,17 @@ TEST(ModelStore, PromoteSwitchesToTheStagedRelease) {
     TempDir dir;
     write_release(dir.path, "old", {{"uzn_Latn", "old uz"}});
     write_release(dir.path / "update-new", "new", {{"ru", "new ru"}, {"uzn_Latn", "new uz"}});
-    fs::create_directories(dir.path / "update-stale");
+    ASSERT_TRUE(mark_staging(dir.path / "update-stale"));
+    // A folder of the user's that only looks like a staging folder.
+    fs::create_directories(dir.path / "update-notes");
+    write(dir.path / "update-notes" / "plan.txt", bytes_of("mine"));
     ModelStore store(dir.path, "https://x/", key);
     ASSERT_TRUE(store.promote(dir.path / "update-new"));
     EXPECT_EQ(installed_release(store), "new");
     EXPECT_FALSE(fs::exists(dir.path / "update-new"));
     EXPECT_FALSE(fs::exists(dir.path / "update-stale"));
+    EXPECT_FALSE(fs::exists(dir.path / staging_marker)); // never moved in with the release
+    EXPECT_TRUE(fs::exists(dir.path / "update-notes" / "plan.txt"));
     EXPECT_FALSE(fs::exists(dir.path / "old-core.bin.enc"));
 }
 
