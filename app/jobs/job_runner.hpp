@@ -128,6 +128,8 @@ public:
     }
 
     core::runtime::Runtime& runtime() const { return *m_runtime; }
+    // The hook every job calls; long-lived workers of a screen share it.
+    const Repaint& repaint() const { return m_repaint; }
 
 private:
     Repaint m_repaint;

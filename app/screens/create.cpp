@@ -3,6 +3,7 @@
 #include "app/screens/languages/languages_route.hpp"
 #include "app/screens/models/models_route.hpp"
 #include "app/screens/standin.hpp"
+#include "app/screens/viewer/viewer_route.hpp"
 
 namespace app::screens {
 
@@ -11,7 +12,7 @@ std::unique_ptr<Screen> create(route::Route route) {
     using route::Route;
     switch (route.value()) {
     case Route::Home: return std::make_unique<StandInScreen>(route);
-    case Route::Viewer: return std::make_unique<StandInScreen>(route);
+    case Route::Viewer: return std::make_unique<viewer::ViewerRoute>();
     case Route::Editor: return std::make_unique<StandInScreen>(route);
     case Route::Ocr: return std::make_unique<StandInScreen>(route);
     case Route::Convert: return std::make_unique<StandInScreen>(route);

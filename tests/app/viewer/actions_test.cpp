@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/viewer/full_window.hpp"
+
 #include "tests/app/support/ui_harness.hpp"
 
 namespace app::viewer {
@@ -65,12 +67,10 @@ protected:
     bool word_job = false;
     app::testing::UiHarness harness;
     app::testing::UiHarness::Scene scene = [this](ui::Ui& ui) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1240, 820));
-        ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration);
-        if (auto chosen = action_bar(ui, i18n, false, all_actions, word_job))
-            pick = chosen;
-        ImGui::End();
+        viewer::testing::in_full_window("bar", [&] {
+            if (auto chosen = action_bar(ui, i18n, false, all_actions, word_job))
+                pick = chosen;
+        });
     };
 };
 

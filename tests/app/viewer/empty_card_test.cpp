@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/viewer/full_window.hpp"
+
 #include "tests/app/support/ui_harness.hpp"
 
 namespace app::viewer::chrome {
@@ -39,12 +41,10 @@ protected:
     app::testing::UiHarness harness;
 
     void scene(ui::Ui& ui) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1240, 820));
-        ImGui::Begin("card", nullptr, ImGuiWindowFlags_NoDecoration);
-        if (auto picked = empty_card(ui, i18n, texts, recent, status))
-            pick = picked;
-        ImGui::End();
+        viewer::testing::in_full_window("card", [&] {
+            if (auto picked = empty_card(ui, i18n, texts, recent, status))
+                pick = picked;
+        });
     }
     app::testing::UiHarness::Scene bound() {
         return [this](ui::Ui& ui) { scene(ui); };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/viewer/full_window.hpp"
+
 #include "core/pdf/image_file.hpp"
 #include "tests/app/support/ui_harness.hpp"
 #include "tests/core/pdf/pdf_fixtures.hpp"
@@ -71,11 +73,9 @@ protected:
     void SetUp() override { fixtures::bind(); }
 
     app::testing::UiHarness::Scene scene = [this](ui::Ui& ui) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1240, 820));
-        ImGui::Begin("viewer", nullptr, ImGuiWindowFlags_NoDecoration);
-        screen.show(ui, host);
-        ImGui::End();
+        viewer::testing::in_full_window("viewer", [&] {
+            screen.show(ui, host);
+        });
     };
 
     template <typename Done>
