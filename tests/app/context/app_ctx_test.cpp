@@ -114,6 +114,8 @@ TEST(AppCtxKit, AJobKeepsTheSettingsOfItsKitAndSharesTheHandles) {
     EXPECT_EQ(later.settings.ui_language, "en");
     EXPECT_TRUE(t.ctx.connectivity.is_offline()) << "the job's connectivity is the context's";
     EXPECT_EQ(later.paths, t.ctx.paths);
+    t.ctx.fair_use.set_automation(true);
+    EXPECT_TRUE(later.fair_use.automation()) << "and so is its fair-use state";
 }
 
 TEST(AppCtxBuilders, WithInboxAndWithCrashReplaceTheirFields) {
