@@ -14,6 +14,7 @@
 #include "app/platform/texture.hpp"
 #include "app/testing/gallery.hpp"
 #include "app/testing/kit_gallery.hpp"
+#include "app/testing/packs_scene.hpp"
 #include "app/testing/viewer_scene.hpp"
 #include "app/ui/colour.hpp"
 #include "app/ui/layout.hpp"
@@ -161,6 +162,10 @@ std::unique_ptr<platform::WindowHooks> make_scene(std::string_view name) {
         return make_gallery(locale ? locale : "uz", dark && std::string_view(dark) == "1");
     }
     if (name == "viewer") return make_viewer_scene();
+    if (name == "packs") {
+        const char* locale = std::getenv("RAVILO_TEST_LOCALE");
+        return make_packs_scene(locale ? locale : "uz");
+    }
     if (name == "kit") {
         const char* locale = std::getenv("RAVILO_TEST_LOCALE");
         return make_kit_gallery(locale ? locale : "uz");
