@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "app/screens/viewer/image_page.hpp"
 #include "core/pdf/image_file.hpp"
@@ -17,6 +18,7 @@
 namespace app::viewer {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 jobs::Repaint no_repaint() {
@@ -240,6 +242,37 @@ TEST_F(SourceRendering, ImagesResampleToThreeQuartersOfAPointPerPixel) {
     ASSERT_TRUE(doubled);
     EXPECT_EQ(doubled->width, 1500u);
     EXPECT_EQ(doubled->height, 750u);
+}
+
+// A PNG whose header claims 30000 x 30000 pixels, with no picture data after it.
+void write_huge_png_header(const fs::path& path) {
+    auto be32 = [](std::string& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<char>((v >> shift) & 0xff));
+    };
+    std::string chunk = "IHDR";
+    be32(chunk, 30000);
+    be32(chunk, 30000);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    std::string bytes = "\x89PNG\r\n\x1a\n";
+    be32(bytes, 13);
+    bytes += chunk;
+    be32(bytes, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()),
+                                                 static_cast<uInt>(chunk.size()))));
+    // The header reader wants more than the header itself.
+    bytes += std::string(32, '\0');
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(SourceRendering, AnOversizedImageIsRefusedBeforeItsPixelsAreDecoded) {
+    auto huge = folder.path() / "huge.png";
+    write_huge_png_header(huge);
+    auto size = read_image_size(huge);
+    ASSERT_TRUE(size) << size.error().text();
+    EXPECT_EQ(size->width, 30000u);
+    auto rendered = render_image(huge, 1.0f, {});
+    ASSERT_FALSE(rendered);
+    EXPECT_NE(rendered.error().text().find("too large"), std::string::npos) << rendered.error().text();
 }
 
 TEST_F(SourceRendering, AnImageFormatComesFromItsExtension) {
