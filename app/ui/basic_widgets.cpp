@@ -35,7 +35,8 @@ void styled_label(Ui& ui, std::string_view id, std::string_view text, ui::Family
     ui.probes().record({std::string(id), ui::Role::Text, std::string(text), item_rect()});
 }
 
-bool region_disabled() { return (ImGui::GetItemFlags() & ImGuiItemFlags_Disabled) != 0; }
+// The flags the next item gets (GetItemFlags gives the last item's).
+bool region_disabled() { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0; }
 
 } // namespace
 
