@@ -30,6 +30,10 @@ void ModalStack::end_frame() {
 
 void ModalStack::begin(Ui& ui, std::string_view id, float width) {
     m_open_id = id;
+    // A window that sizes itself is hidden in its first frame: draw another
+    // one, as a dialog opened by something other than input gets no more.
+    if (std::find(m_previous.begin(), m_previous.end(), m_open_id) == m_previous.end())
+        ui.platform().request_repaint();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
 
     ImGui::SetNextWindowPos(viewport->Pos);
