@@ -1,14 +1,15 @@
-// The desktop program's entry: opens the window and runs its loop. Until the
-// shell and its screens exist, the window shows a start page.
+// The desktop program's entry: the shell's run, or a test scene.
 //
 // Test-only variables: RAVILO_TEST_SCENE picks a test scene instead,
 // RAVILO_TEST_SCREENSHOT="N:FILE.png" writes frame N as a PNG, and
-// RAVILO_TEST_PROBES=FILE.json rewrites the probe registry after each frame.
+// RAVILO_TEST_PROBES=FILE.json rewrites the probe registry after each frame;
+// RAVILO_TEST_UNSAVED=ROUTE gives that route's stand-in screen unsaved changes.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,72 +18,15 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/i18n/i18n.hpp"
 #include "app/platform/glfw_window.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/shell/startup.hpp"
 #include "app/system/zenity_dialogs.hpp"
 #include "app/testing/scenes.hpp"
-#include "app/ui/basic_widgets.hpp"
 #include "app/ui/brand.hpp"
-#include "app/ui/layout.hpp"
-#include "app/ui/theme.hpp"
-#include "app/ui/widgets.hpp"
-#include "core/paths/app_paths.hpp"
-#include "core/platform/platform.hpp"
 
 namespace {
 
 using namespace app;
-
-class StartPage final : public platform::WindowHooks {
-public:
-    // The dark-mode flag lives in the UI state file of `state_dir`, when there is one.
-    explicit StartPage(std::optional<std::filesystem::path> state_dir) : m_state_dir(std::move(state_dir)) {
-        if (m_state_dir) m_state = ui_state::UiState::load(*m_state_dir);
-    }
-
-    void frame(ui::Ui& ui) override {
-        // As the frame loop will: the theme follows the dark-mode flag.
-        if (m_applied != m_state.dark_mode) {
-            theme::apply(ui, m_state.dark_mode);
-            m_applied = m_state.dark_mode;
-        }
-        const ImGuiViewport* viewport = ImGui::GetMainViewport();
-        ImRect area(viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y));
-        const auto& v = ui.visuals();
-        ui::begin_panel(ui, "start", area, {widgets::packed(v.panel_fill), 0, 0, 48});
-        ImGui::PushFont(ui.font(ui::Family::Strong, ui::text_size::heading));
-        ui::label(ui, "start.title", "Ravilo Rovidiz");
-        ImGui::PopFont();
-        ImGui::Spacing();
-        ui::text_block(ui, "start.body",
-                       "The desktop screens are still being built. Until they arrive, every tool of the "
-                       "program runs through ravilo-cli; \"ravilo-cli help\" lists its commands.",
-                       {.width = ui.px(560)});
-        // The rail's theme toggle, until the rail exists.
-        ImGui::SetCursorScreenPos(ImVec2(area.Max.x - ui.px(48 + 34), area.Min.y + ui.px(48)));
-        bool dark = ui.visuals().dark;
-        if (widgets::tool_button(ui, "start.theme", dark ? "\uE472" : "\uE330",
-                                 m_texts.t(dark ? "app.light_mode" : "app.dark_mode"), false))
-            toggle_theme();
-        ui::end_panel();
-    }
-    bool close_requested() override { return true; }
-
-private:
-    // The next frame applies it, as the rail's toggle does.
-    void toggle_theme() {
-        m_state.dark_mode = !m_state.dark_mode;
-        if (!m_state_dir) return;
-        if (auto saved = m_state.save(*m_state_dir); !saved)
-            fmt::print(stderr, "ravilo-desktop: {}\n", saved.error().text());
-    }
-
-    i18n::I18n m_texts{"en"}; // the page's own texts are English
-    std::optional<std::filesystem::path> m_state_dir;
-    ui_state::UiState m_state;
-    std::optional<bool> m_applied;
-};
 
 struct Screenshot {
     std::uint64_t frame = 0;
@@ -140,41 +84,38 @@ private:
 
 } // namespace
 
-int main() {
-    const char* scene_name = std::getenv("RAVILO_TEST_SCENE");
-    std::unique_ptr<platform::WindowHooks> page;
-    if (scene_name) {
-        page = testing::make_scene(scene_name);
-        if (!page) {
-            fmt::print(stderr, "ravilo-desktop: no test scene \"{}\"\n", scene_name);
-            return 2;
-        }
-    }
+int main(int argc, char** argv) {
+    std::optional<std::filesystem::path> probes;
+    if (const char* value = std::getenv("RAVILO_TEST_PROBES")) probes = value;
+    const std::optional<Screenshot> shot = parse_screenshot(std::getenv("RAVILO_TEST_SCREENSHOT"));
+    system::ZenityDialogs dialogs;
+    system::SystemOpener opener;
 
+    const char* scene_name = std::getenv("RAVILO_TEST_SCENE");
+    if (!scene_name) {
+        const auto loop = [&](platform::GlfwWindow& window, platform::WindowHooks& hooks) {
+            TestOutputs outputs(hooks, shot, probes);
+            window.run(outputs);
+        };
+        return shell::run(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0), dialogs, opener, loop);
+    }
+    std::unique_ptr<platform::WindowHooks> page = testing::make_scene(scene_name);
+    if (!page) {
+        fmt::print(stderr, "ravilo-desktop: no test scene \"{}\"\n", scene_name);
+        return 2;
+    }
     platform::WindowOptions options;
     options.title = "Ravilo Rovidiz";
     options.icon = brand::app_icon();
-    if (!scene_name) {
-        std::optional<std::filesystem::path> config;
-        if (auto paths = core::paths::AppPaths::discover(); paths && core::platform::create_private_dirs(paths->config)) {
-            options.ini_file = paths->config / "imgui.ini";
-            config = paths->config;
-        }
-        page = std::make_unique<StartPage>(std::move(config));
-    }
-    system::ZenityDialogs dialogs;
-    system::SystemOpener opener;
     auto window = platform::GlfwWindow::open(options, dialogs, opener);
     if (!window) {
         const std::string* detail = window.error().as_text(); // without the error kind's prefix
         fmt::print(stderr, "ravilo-desktop: {}\n", detail ? *detail : window.error().text());
         return 1;
     }
-    std::optional<std::filesystem::path> probes;
-    if (const char* value = std::getenv("RAVILO_TEST_PROBES")) probes = value;
-    TestOutputs hooks(*page, parse_screenshot(std::getenv("RAVILO_TEST_SCREENSHOT")), std::move(probes));
+    TestOutputs hooks(*page, shot, std::move(probes));
     (*window)->run(hooks);
-    // The page's threads may still ask the window for repaints: end them first.
+    // The scene's threads may still ask the window for repaints: end them first.
     page.reset();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/screens/screen.hpp"
 
+#include "app/screens/home/home_screen.hpp"
 #include "app/screens/languages/languages_route.hpp"
 #include "app/screens/models/models_route.hpp"
 #include "app/screens/standin.hpp"
@@ -11,7 +12,7 @@ namespace app::screens {
 std::unique_ptr<Screen> create(route::Route route) {
     using route::Route;
     switch (route.value()) {
-    case Route::Home: return std::make_unique<StandInScreen>(route);
+    case Route::Home: return std::make_unique<home::HomeScreen>();
     case Route::Viewer: return std::make_unique<viewer::ViewerRoute>();
     case Route::Editor: return std::make_unique<StandInScreen>(route);
     case Route::Ocr: return std::make_unique<StandInScreen>(route);

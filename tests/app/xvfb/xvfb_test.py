@@ -203,19 +203,36 @@ def check_swatches(display, app, shot, state):
         check(near(got, want), "%s drew %s, expected %s" % (ident, got, want))
 
 
-def switch_to_dark(display, shot, probes_file):
-    """The theme toggle turns the page dark, as the screen grab shows."""
+# A point of the central panel that no screen content covers: its fill shows.
+PANEL_POINT = (99, 140)
+
+
+def find_probe(state, ident):
+    for p in (state or {}).get("probes", []):
+        if p["id"] == ident:
+            return p
+    return None
+
+
+def click_probe(display, probes_file, ident):
     window = wait_until(lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(),
                         10, "a window of class ravilo-desktop")[0]
-    r = probe(read_probes(probes_file), "start.theme")["rect"]
+    r = wait_until(lambda: find_probe(read_probes(probes_file), ident), 10, "the probe " + ident)["rect"]
     check(display.run(["xdotool", "mousemove", "--window", window, str(int((r[0] + r[2]) / 2)),
                        str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
-    wait_until(lambda: probe(read_probes(probes_file), "start.theme")["label"] == "\ue472", 10,
+
+
+def switch_to_dark(display, shot, probes_file):
+    """Past the first-run welcome, the rail's theme toggle turns the window dark, as the screen grab shows."""
+    click_probe(display, probes_file, "welcome.start")
+    wait_until(lambda: find_probe(read_probes(probes_file), "welcome.start") is None, 10, "the welcome to close")
+    click_probe(display, probes_file, "rail.theme")
+    wait_until(lambda: probe(read_probes(probes_file), "rail.theme")["label"] == "\ue472", 10,
                "the toggle to show the light-mode glyph")
     time.sleep(0.5)
     grab = shot.replace(".png", "-dark.png")
     check(display.run(["import", "-window", "root", grab]).returncode == 0, "import failed")
-    got = pixel(grab, 10, 400)
+    got = pixel(grab, *PANEL_POINT)
     check(near(got, (18, 20, 25)), "the page is %s after the toggle, expected the dark panel fill" % (got,))
     print("screenshot:", grab)
 
@@ -231,12 +248,15 @@ def close_and_keep_memory(home):
         check(found, "the toolkit's memory was not kept in the configuration folder")
         state = os.path.join(os.path.dirname(found[0]), "ui_state.toml")
         with open(state, encoding="utf-8") as f:
-            check("dark_mode = true" in f.read(), "the dark mode was not kept in " + state)
+            text = f.read()
+            check("dark_mode = true" in text, "the dark mode was not kept in " + state)
+            check("onboarded = true" in text, "the welcome's end was not kept in " + state)
     return after
 
 
 def opens_dark(display, app, shot, state):
-    got = pixel(shot, 10, 400)
+    check(find_probe(state, "welcome.start") is None, "the welcome came back after it was closed")
+    got = pixel(shot, *PANEL_POINT)
     check(near(got, (18, 20, 25)), "the page starts as %s, expected the dark panel fill kept from the last run" % (got,))
 
 
@@ -340,7 +360,7 @@ def main():
     if case == "specimen":
         screenshot_case(program, outdir, "specimen", "specimen", after=check_swatches)
     elif case == "start_page":
-        # The README's run command: no scene; the toolkit's memory goes to the config folder.
+        # The README's run command: no scene, the shell; the toolkit's memory goes to the config folder.
         with tempfile.TemporaryDirectory() as home:
             env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
                    "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")}

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""The shell in a private Xvfb: shell_test.py CASE PROGRAM OUTDIR.
+
+first_start: the welcome and the home screen in Uzbek, Russian and Karakalpak,
+light and dark; "Русский" in the welcome switches at once.
+handover: a second launch with a PDF hands it to the running window and exits.
+quit_guard: a window-manager close while a screen holds unsaved changes.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_test import (Display, Failure, Program, check, click_probe, close_window, find_probe, near, pixel,  # noqa: E402
+                       read_probes, wait_until, PANEL_POINT)
+
+LOCALES = {"uz": "uz_UZ.UTF-8", "ru": "ru_RU.UTF-8", "kaa": "kaa_UZ.UTF-8"}
+# The home screen's title in each language, and the welcome's in Russian.
+HOME_TITLE = {"uz": "Bosh sahifa", "ru": "Главная", "kaa": "Bas bet"}
+
+
+def layout(home):
+    return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")}
+
+
+def data_dir(home):
+    return os.path.join(home, "data", "ravilo-rovidiz")
+
+
+def onboarded(home):
+    """A layout whose first-run welcome is done."""
+    os.makedirs(os.path.join(home, "config", "ravilo-rovidiz"))
+    with open(os.path.join(home, "config", "ravilo-rovidiz", "ui_state.toml"), "w") as f:
+        f.write("onboarded = true\n")
+
+
+def fresh(path):
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
+def label(probes_file, ident):
+    p = find_probe(read_probes(probes_file), ident)
+    return p["label"] if p else None
+
+
+def grab(display, path):
+    check(display.run(["import", "-window", "root", path]).returncode == 0, "import failed")
+    print("screenshot:", path)
+    return path
+
+
+def first_start_case(program, outdir):
+    display = Display(window_manager=True)
+    try:
+        for code, lang in LOCALES.items():
+            with tempfile.TemporaryDirectory() as home:
+                probes_file = fresh(os.path.join(outdir, "shell-%s-probes.json" % code))
+                env = dict(layout(home), LANG=lang, LC_ALL=lang, RAVILO_TEST_PROBES=probes_file)
+                app = Program(display, program, env)
+                try:
+                    wait_until(lambda: label(probes_file, "welcome.title"), 20, "the welcome dialog")
+                    titles = display.run(["wmctrl", "-l"]).stdout
+                    check("Ravilo Rovidiz" in titles, "window title: " + titles)
+                    time.sleep(0.5)
+                    grab(display, os.path.join(outdir, "shell-%s-welcome.png" % code))
+                    if code == "uz":
+                        before = label(probes_file, "welcome.title")
+                        click_probe(display, probes_file, "welcome.locale.ru")
+                        wait_until(lambda: label(probes_file, "welcome.title") != before, 10,
+                                   "the welcome to turn Russian")
+                        check(label(probes_file, "welcome.title") == "Добро пожаловать в Ravilo Rovidiz",
+                              "welcome in Russian reads %r" % label(probes_file, "welcome.title"))
+                        click_probe(display, probes_file, "welcome.locale.uz")
+                        wait_until(lambda: label(probes_file, "welcome.title") == before, 10,
+                                   "the welcome to turn Uzbek again")
+                    click_probe(display, probes_file, "welcome.start")
+                    wait_until(lambda: label(probes_file, "welcome.title") is None, 10, "the welcome to close")
+                    got = label(probes_file, "header.title")
+                    check(got == HOME_TITLE[code], "%s: header reads %r" % (code, got))
+                    for ident in ("rail.home", "home.drop", "home.quick_actions", "home.recent", "side_panel"):
+                        check(find_probe(read_probes(probes_file), ident), "%s: no %s" % (code, ident))
+                    time.sleep(0.5)
+                    light = grab(display, os.path.join(outdir, "shell-%s-light.png" % code))
+                    check(near(pixel(light, *PANEL_POINT), (245, 246, 248)), "light panel fill")
+                    click_probe(display, probes_file, "rail.theme")
+                    wait_until(lambda: label(probes_file, "rail.theme") == "\ue472", 10, "the dark theme")
+                    time.sleep(0.5)
+                    dark = grab(display, os.path.join(outdir, "shell-%s-dark.png" % code))
+                    check(near(pixel(dark, *PANEL_POINT), (18, 20, 25)), "dark panel fill")
+                    close_window(display)
+                    check(app.process.wait(10) == 0, "exit status after a close")
+                finally:
+                    app.stop()
+    finally:
+        display.close()
+
+
+def handover_case(program, outdir):
+    display = Display(window_manager=True)
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        pdf = os.path.join(home, "paper.pdf")
+        with open(pdf, "wb") as f:
+            f.write(b"%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n")
+        probes_file = fresh(os.path.join(outdir, "shell-handover-probes.json"))
+        env = dict(layout(home), LANG="en_US.UTF-8", RAVILO_TEST_PROBES=probes_file)
+        app = Program(display, program, env)
+        try:
+            wait_until(lambda: label(probes_file, "header.title"), 20, "the first frame")
+            started = time.monotonic()
+            second = subprocess.run([program, pdf], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, text=True, timeout=20)
+            check(second.returncode == 0, "the second launch ended with %d: %s" % (second.returncode, second.stderr))
+            check(time.monotonic() - started < 10, "the hand-over took too long")
+            wait_until(lambda: label(probes_file, "standin.viewer.received") == os.path.realpath(pdf) + "\n", 10,
+                       "the viewer to receive the file")
+            check(app.process.poll() is None, "the running window ended")
+            close_window(display)
+            check(app.process.wait(10) == 0, "exit status after a close")
+            with open(os.path.join(data_dir(home), "logs", "app.log"), encoding="utf-8") as f:
+                log = f.read()
+            check("INFO session started v0.2.14" in log, "app.log: " + log)
+            check("INFO session ended" in log, "app.log: " + log)
+            check(not os.path.exists(os.path.join(data_dir(home), "session.lock")), "session.lock is left")
+        finally:
+            app.stop()
+            display.close()
+
+
+def quit_guard_case(program, outdir):
+    display = Display(window_manager=True)
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        probes_file = fresh(os.path.join(outdir, "shell-guard-probes.json"))
+        env = dict(layout(home), LANG="en_US.UTF-8", RAVILO_TEST_PROBES=probes_file, RAVILO_TEST_UNSAVED="editor")
+        app = Program(display, program, env)
+        try:
+            wait_until(lambda: label(probes_file, "header.title"), 20, "the first frame")
+            # The window manager maps and sizes the window after its first frames.
+            wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the window to be managed")
+            time.sleep(1)
+            click_probe(display, probes_file, "rail.word")
+            wait_until(lambda: find_probe(read_probes(probes_file), "standin.editor.received"), 10, "the editor route")
+            close_window(display)
+            wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.cancel"), 10, "the quit guard")
+            time.sleep(0.5)
+            grab(display, os.path.join(outdir, "shell-quit-guard.png"))
+            click_probe(display, probes_file, "quit_guard.cancel")
+            wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.cancel") is None, 10,
+                       "the guard to close")
+            time.sleep(0.5)
+            check(app.process.poll() is None, "Cancel closed the window")
+            close_window(display)
+            wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.quit"), 10, "the guard again")
+            click_probe(display, probes_file, "quit_guard.quit")
+            check(app.process.wait(10) == 0, "exit status after Quit")
+        finally:
+            app.stop()
+            display.close()
+
+
+def main():
+    case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
+    os.makedirs(outdir, exist_ok=True)
+    {"first_start": first_start_case, "handover": handover_case, "quit_guard": quit_guard_case}[case](program, outdir)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (Failure, OSError, subprocess.SubprocessError) as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        sys.exit(1)
