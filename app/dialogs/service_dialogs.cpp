@@ -4,6 +4,8 @@
 
 #include "app/dialogs/dialog.hpp"
 #include "app/ui/basic_widgets.hpp"
+#include "app/ui/job_view.hpp"
+#include "app/widgets/form.hpp"
 #include "app/ui/widgets.hpp"
 
 namespace app::dialogs {
@@ -84,6 +86,38 @@ ButtonOrClose tool_dialog(ui::Ui& ui, const i18n::I18n& i18n, context::ToolDialo
     choice.action = widgets::primary_button(ui, "tool.download", download);
     ImGui::SameLine();
     choice.close = ui::button(ui, "tool.close", i18n.t("common.close"));
+    choice.close = ui.modals().end(ui) || choice.close;
+    return choice;
+}
+
+ModelChoice model_dialog(ui::Ui& ui, const i18n::I18n& i18n, const offline_models::OfflineModels& models) {
+    ModelChoice choice;
+    const bool app_required = models.app_required().has_value();
+    const std::string_view stem = app_required                ? "offline_model.app_required"
+                                  : models.update_available() ? "offline_model.update"
+                                                              : "offline_model.prompt";
+    ui.modals().begin(ui, "model", 460);
+    title(ui, "model.title", i18n.t(std::string(stem) + "_title"));
+    weak_text(ui, "model.body", i18n.t(std::string(stem) + "_body"));
+    space(ui, 12);
+    if (models.installing()) {
+        widgets::job_view::progress(ui, "model.progress", i18n, models.install_job->handle);
+        if (widgets::form::small_link(ui, "model.background", i18n.t("offline_model.background")))
+            choice.close = true;
+    } else {
+        const std::string download = std::string(download_glyph) + "  " +
+                                     std::string(i18n.t(app_required ? "offline_model.update_app"
+                                                        : models.update_available() ? "offline_model.update"
+                                                                                    : "offline_model.download"));
+        if (widgets::primary_button(ui, "model.download", download)) {
+            if (app_required)
+                choice.action = offline_models::ModelAction{offline_models::ModelAction::UpdateApp{}};
+            else
+                choice.action = offline_models::ModelAction{offline_models::ModelAction::Download{}};
+        }
+        ImGui::SameLine();
+        choice.close = ui::button(ui, "model.later", i18n.t("common.later"));
+    }
     choice.close = ui.modals().end(ui) || choice.close;
     return choice;
 }

@@ -11,6 +11,7 @@
 #include "app/centres/feeds.hpp"
 #include "app/context/notices.hpp"
 #include "app/i18n/i18n.hpp"
+#include "app/offline_models/offline_models.hpp"
 #include "app/route/route.hpp"
 #include "app/ui/ui.hpp"
 #include "core/error/core_error.hpp"
@@ -34,6 +35,14 @@ ButtonOrClose fair_dialog(ui::Ui& ui, const i18n::I18n& i18n, core::FairLimit li
 std::string_view tool_word(context::ToolDialog tool);
 std::string tool_key(context::ToolDialog tool, std::string_view part);
 ButtonOrClose tool_dialog(ui::Ui& ui, const i18n::I18n& i18n, context::ToolDialog tool);
+
+struct ModelChoice {
+    std::optional<offline_models::ModelAction> action;
+    bool close = false; // "common.later", "offline_model.background", Escape or a backdrop click
+};
+// The offline model's prompt: download, update, or the app update it needs;
+// while the install runs, its progress.
+ModelChoice model_dialog(ui::Ui& ui, const i18n::I18n& i18n, const offline_models::OfflineModels& models);
 
 struct NoticeChoice {
     bool dismiss = false;

@@ -1,9 +1,12 @@
 #include "app/shell/ravilo_app.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "app/centres/crash.hpp"
 #include "app/dialogs/dialog.hpp"
@@ -305,7 +308,40 @@ void RaviloApp::header(ui::Ui& ui, ImRect area) {
     if (widgets::tool_button(ui, "header.bell", "\uE0CE", m_ctx.i18n.t("notifications.title"),
                              m_ctx.notifications.open))
         m_ctx.notifications.open = !m_ctx.notifications.open;
+    const bool downloads = download_indicator(ui, area.Max.x - pad - button - ui.px(8), (area.Min.y + area.Max.y) / 2);
     ui::end_panel();
+    if (downloads)
+        go(Route::Languages);
+}
+
+bool RaviloApp::download_indicator(ui::Ui& ui, float right, float centre_y) {
+    const auto& models = m_ctx.offline_models;
+    if (!models.installing())
+        return false;
+    std::string text = "\uE20C  ";
+    if (const auto& progress = models.install_job->handle.progress(); progress && progress->total != 0)
+        text += fmt::format("{:.0f}%", static_cast<float>(progress->done) * 100.0f / static_cast<float>(progress->total));
+    ui.fonts().add_text(text);
+    ImFont* font = ui.font(ui::Family::Proportional, 12);
+    const ImVec2 size = widgets::text_size(font, text);
+    const float spinner = ui.px(12);
+    const ImVec2 min(right - size.x - spinner - ui.px(6), centre_y - std::max(size.y, spinner) / 2);
+    const ImVec2 max(right, centre_y + std::max(size.y, spinner) / 2);
+    ImGui::SetCursorScreenPos(min);
+    const bool clicked = ImGui::InvisibleButton("header.downloads", ImVec2(max.x - min.x, max.y - min.y));
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("%s", std::string(m_ctx.i18n.t("languages.manage")).c_str());
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+    const float start = static_cast<float>(ui.seconds()) * 6.0f;
+    draw->PathArcTo(ImVec2(min.x + spinner / 2, centre_y), spinner / 2 - 1, start, start + 4.5f, 16);
+    draw->PathStroke(colour, 0, ui.px(2));
+    widgets::draw_text(font, ImVec2(min.x + spinner + ui.px(6), centre_y - size.y / 2), colour, text);
+    ui.probes().record({"header.downloads", ui::Role::Button, text, widgets::rect_of(min, max)});
+    ui.platform().request_repaint_after(std::chrono::milliseconds(500));
+    return clicked;
 }
 
 void RaviloApp::side_panel(ui::Ui& ui, ui::PanelCarver& carver, float window_width) {
@@ -391,6 +427,17 @@ void RaviloApp::service_dialogs(ui::Ui& ui) {
             break;
         case dialogs::UpdateChoice::Kind::Later: m_ctx.updates.report.reset(); break;
         case dialogs::UpdateChoice::Kind::Dismiss: m_ctx.dismiss_updates(); break;
+        }
+    }
+    if (m_ctx.offline_models.model_dialog) {
+        const auto choice = dialogs::model_dialog(ui, m_ctx.i18n, m_ctx.offline_models);
+        if (choice.action)
+            m_ctx.apply_model_action(*choice.action);
+        if (choice.close) {
+            m_ctx.offline_models.model_dialog = false;
+            // Sent to the background, a running install still switches offline translation on.
+            if (!m_ctx.offline_models.installing())
+                m_ctx.offline_models.enable_on_install = false;
         }
     }
     if (m_ctx.fair_use_dialog) {

@@ -71,6 +71,7 @@ private:
     bool rail_item(ui::Ui& ui, route::Section section, float height);
     float rail_height(ui::Ui& ui);
     void header(ui::Ui& ui, ImRect area);
+    bool download_indicator(ui::Ui& ui, float right, float centre_y);
     void side_panel(ui::Ui& ui, ui::PanelCarver& carver, float window_width);
     void central(ui::Ui& ui, ImRect area);
     void service_dialogs(ui::Ui& ui);

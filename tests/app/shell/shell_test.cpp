@@ -213,6 +213,41 @@ TEST_F(Shell, TheWelcomeSwitchesTheLanguageAtOnceAndOpensTheChosenRoute) {
     EXPECT_FALSE(has("welcome.start"));
 }
 
+TEST_F(Shell, ServiceDialogsOpenFromTheContextsStateAndCloseByClearingIt) {
+    RaviloApp& shell = app();
+    shell.ctx().i18n.locale = i18n::Locale::En;
+    shell.ctx().tool_dialog = context::ToolDialog::DjVuLibre;
+    shell.ctx().fair_use_dialog = core::FairLimit::Minute;
+    harness.frame(scene);
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("tool.title")->label, "DjVu files need DjVuLibre");
+    EXPECT_TRUE(has("fair.api"));
+    harness.key(ui::Key::Escape, ui::Mods::None, scene);
+    EXPECT_FALSE(shell.ctx().tool_dialog) << "the topmost closes";
+    EXPECT_TRUE(shell.ctx().fair_use_dialog) << "the one under it stays";
+    harness.frame(scene);
+    harness.click("fair.close", scene);
+    EXPECT_FALSE(shell.ctx().fair_use_dialog);
+
+    shell.ctx().offline_models.model_dialog = true;
+    shell.ctx().offline_models.enable_on_install = true;
+    harness.frame(scene);
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("model.title")->label, "Download the offline model?");
+    harness.click("model.later", scene);
+    EXPECT_FALSE(shell.ctx().offline_models.model_dialog);
+    EXPECT_FALSE(shell.ctx().offline_models.enable_on_install) << "no install runs: offline stays off";
+
+    shell.ctx().notifications.critical = {{.id = "1", .title = "First", .level = "critical"},
+                                          {.id = "2", .title = "Second", .level = "critical"}};
+    harness.frame(scene);
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("critical.title")->label, "First");
+    harness.click("critical.close", scene);
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("critical.title")->label, "Second");
+}
+
 class NarrowShell : public Shell {
 protected:
     NarrowShell() : Shell(ImVec2(1099, 800)) {}
