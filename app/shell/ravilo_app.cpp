@@ -109,6 +109,7 @@ void RaviloApp::frame(ui::Ui& ui) {
             ui.platform().request_close();
         guard_quit(ui, false);
         m_ctx.toasts.show(ui);
+        settle(ui);
         return;
     }
 
@@ -131,6 +132,17 @@ void RaviloApp::frame(ui::Ui& ui) {
     navigation();
     drop_overlay(ui);
     m_ctx.toasts.show(ui);
+    settle(ui);
+}
+
+void RaviloApp::settle(ui::Ui& ui) {
+    // Text that needs glyphs the atlas lacks, or panels sized from the frame
+    // before, look right only in the next frame: draw it without waiting for input.
+    const bool resized = m_banner_height != m_drawn_banner_height || m_required_height != m_drawn_required_height;
+    m_drawn_banner_height = m_banner_height;
+    m_drawn_required_height = m_required_height;
+    if (resized || ui.fonts().dirty())
+        ui.platform().request_repaint();
 }
 
 void RaviloApp::theme_and_input(ui::Ui& ui) {

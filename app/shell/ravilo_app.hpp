@@ -79,6 +79,7 @@ private:
     void guard_quit(ui::Ui& ui, bool keep_recovery);
     void navigation();
     void drop_overlay(ui::Ui& ui);
+    void settle(ui::Ui& ui);
 
     context::AppCtx m_ctx;
     ShellOptions m_options;
@@ -90,6 +91,7 @@ private:
     route::Route m_route = route::Route::Home;
     float m_banner_height = 0; // pixels, measured last frame
     float m_required_height = 0;
+    float m_drawn_banner_height = 0, m_drawn_required_height = 0;
     bool m_blocked = false;
 };
 
