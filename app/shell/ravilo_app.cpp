@@ -299,6 +299,7 @@ void RaviloApp::sidebar(ui::Ui& ui, ImRect area) {
 void RaviloApp::header(ui::Ui& ui, ImRect area) {
     const auto& v = ui.visuals();
     ui::begin_panel(ui, "header", area, {packed(v.panel_fill), 0, 0, 0});
+    m_header_bottom = area.Max.y;
     const float pad = ui.px(16);
     ImFont* font = ui.font(ui::Family::Strong, 16);
     const std::string title(m_ctx.i18n.t(m_route.title_key()));
@@ -310,16 +311,25 @@ void RaviloApp::header(ui::Ui& ui, ImRect area) {
                         widgets::rect_of(ImVec2(area.Min.x + pad, area.Min.y), ImVec2(area.Min.x + pad + size.x, area.Max.y))});
 
     // From the right edge: the notification bell with its unread count.
-    std::size_t unread = 0;
-    for (const auto& notice : m_ctx.notifications.list)
-        if (!notice.id.empty())
-            ++unread;
-    (void)unread;
+    const std::size_t unread = m_ctx.unread_notifications();
     const float button = ui.px(34);
-    ImGui::SetCursorScreenPos(ImVec2(area.Max.x - pad - button, (area.Min.y + area.Max.y - button) / 2));
+    const ImVec2 bell(area.Max.x - pad - button, (area.Min.y + area.Max.y - button) / 2);
+    ImGui::SetCursorScreenPos(bell);
     if (widgets::tool_button(ui, "header.bell", "\uE0CE", m_ctx.i18n.t("notifications.title"),
-                             m_ctx.notifications.open))
+                             m_ctx.notifications.open)) {
         m_ctx.notifications.open = !m_ctx.notifications.open;
+        m_ctx.mark_notifications_read();
+    }
+    if (unread > 0) {
+        const std::string count = unread > 99 ? "99+" : std::to_string(unread);
+        ImFont* small = ui.font(ui::Family::Strong, 10);
+        const ImVec2 text = widgets::text_size(small, count);
+        const float radius = std::max(ui.px(8), text.x / 2 + ui.px(4));
+        const ImVec2 centre(bell.x + button - radius / 2, bell.y + radius / 2 + ui.px(2));
+        ImGui::GetWindowDrawList()->AddCircleFilled(centre, radius, IM_COL32(0xDC, 0x26, 0x26, 0xFF));
+        widgets::draw_text(small, ImVec2(centre.x - text.x / 2, centre.y - text.y / 2), IM_COL32_WHITE, count);
+        ui.probes().record({"header.unread", ui::Role::Text, count, widgets::rect_of(centre, centre)});
+    }
     const bool downloads = download_indicator(ui, area.Max.x - pad - button - ui.px(8), (area.Min.y + area.Max.y) / 2);
     ui::end_panel();
     if (downloads)
@@ -483,7 +493,9 @@ void RaviloApp::notifications_window(ui::Ui& ui) {
     if (!m_ctx.notifications.open)
         return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x - ui.px(16), viewport->Pos.y + ui.px(48)),
+    // Just below the header, which banners above it may push down.
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x - ui.px(16),
+                                   std::max(viewport->Pos.y + ui.px(48), m_header_bottom)),
                             ImGuiCond_Always, ImVec2(1, 0));
     ImGui::SetNextWindowSize(ImVec2(ui.px(360), 0));
     bool open = true;

@@ -92,6 +92,7 @@ private:
     float m_banner_height = 0; // pixels, measured last frame
     float m_required_height = 0;
     float m_drawn_banner_height = 0, m_drawn_required_height = 0;
+    float m_header_bottom = 0; // pixels, this frame's
     bool m_blocked = false;
 };
 
