@@ -64,9 +64,10 @@ def first_start_case(program, outdir):
                 app = Program(display, program, env)
                 try:
                     wait_until(lambda: label(probes_file, "welcome.title"), 20, "the welcome dialog")
-                    titles = display.run(["wmctrl", "-l"]).stdout
-                    check("Ravilo Rovidiz" in titles, "window title: " + titles)
-                    time.sleep(0.5)
+                    # The window manager maps and sizes the window after its first frames.
+                    wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10,
+                               "the window titled from app.title")
+                    time.sleep(1)
                     grab(display, os.path.join(outdir, "shell-%s-welcome.png" % code))
                     if code == "uz":
                         before = label(probes_file, "welcome.title")
