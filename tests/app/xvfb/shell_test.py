@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The shell in a private Xvfb: shell_test.py CASE PROGRAM OUTDIR.
+"""The shell in a private Xvfb: shell_test.py CASE PROGRAM OUTDIR PDFIUM.
 
 first_start: the welcome and the home screen in Uzbek, Russian and Karakalpak,
 light and dark; "Русский" in the welcome switches at once.
@@ -7,6 +7,7 @@ handover: a second launch with a PDF hands it to the running window and exits.
 quit_guard: a window-manager close while a screen holds unsaved changes.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -101,13 +102,32 @@ def first_start_case(program, outdir):
         display.close()
 
 
-def handover_case(program, outdir):
+def one_page_pdf(path):
+    """A valid one-page PDF, its cross-reference table counted here."""
+    objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+               b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]>>"]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def handover_case(program, outdir, pdfium):
     display = Display(window_manager=True)
     with tempfile.TemporaryDirectory() as home:
         onboarded(home)
+        # The PDF library where the program keeps the one it downloads.
+        os.makedirs(os.path.join(data_dir(home), "pdfium"))
+        shutil.copy(pdfium, os.path.join(data_dir(home), "pdfium"))
         pdf = os.path.join(home, "paper.pdf")
-        with open(pdf, "wb") as f:
-            f.write(b"%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n")
+        one_page_pdf(pdf)
         probes_file = fresh(os.path.join(outdir, "shell-handover-probes.json"))
         env = dict(layout(home), LANG="en_US.UTF-8", RAVILO_TEST_PROBES=probes_file)
         app = Program(display, program, env)
@@ -118,8 +138,8 @@ def handover_case(program, outdir):
                                     stderr=subprocess.PIPE, text=True, timeout=20)
             check(second.returncode == 0, "the second launch ended with %d: %s" % (second.returncode, second.stderr))
             check(time.monotonic() - started < 10, "the hand-over took too long")
-            wait_until(lambda: label(probes_file, "standin.viewer.received") == os.path.realpath(pdf) + "\n", 10,
-                       "the viewer to receive the file")
+            wait_until(lambda: "paper.pdf" in (label(probes_file, "viewer-status-file") or ""), 10,
+                       "the viewer to show the file")
             check(app.process.poll() is None, "the running window ended")
             close_window(display)
             check(app.process.wait(10) == 0, "exit status after a close")
@@ -166,9 +186,12 @@ def quit_guard_case(program, outdir):
 
 
 def main():
-    case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
+    case, program, outdir, pdfium = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     os.makedirs(outdir, exist_ok=True)
-    {"first_start": first_start_case, "handover": handover_case, "quit_guard": quit_guard_case}[case](program, outdir)
+    if case == "handover":
+        handover_case(program, outdir, pdfium)
+    else:
+        {"first_start": first_start_case, "quit_guard": quit_guard_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
