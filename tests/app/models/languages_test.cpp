@@ -1,4 +1,5 @@
 #include "app/screens/languages/languages_screen.hpp"
+#include "app/screens/languages/pack_panel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -223,3 +224,29 @@ TEST_F(Screen, TheSearchFiltersTheRows) {
 
 } // namespace
 } // namespace app::screens::languages
+
+namespace app::widgets::pack_panel {
+namespace {
+
+TEST(PackPanel, ImportButtonsHandBackTheChoiceOrNothing) {
+    testing::UiHarness harness;
+    std::optional<std::filesystem::path> chosen;
+    const auto scene = [&](ui::Ui& ui) {
+        if (auto path = import_buttons(ui, screens::languages::english()))
+            chosen = std::move(path);
+    };
+    harness.settle(scene);
+    auto& dialogs = harness.platform().file_dialogs;
+    harness.click("packs.import-zip", scene); // cancelled
+    EXPECT_FALSE(chosen);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    ASSERT_EQ(dialogs.shown[0].filters.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].filters[0].extensions, std::vector<std::string>{"zip"});
+    EXPECT_EQ(dialogs.shown[0].filters[0].name, "Pack archive (.zip)");
+    dialogs.answers.push_back({"/media/usb/packs"});
+    harness.click("packs.import-folder", scene);
+    EXPECT_EQ(chosen, std::filesystem::path("/media/usb/packs"));
+}
+
+} // namespace
+} // namespace app::widgets::pack_panel
