@@ -9,19 +9,11 @@
 #include "core/release/required_update.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
+#include "core/variant/overloaded.hpp"
 
 namespace app::context {
 
 using jobs::JobError;
-
-namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-} // namespace
 
 AdMode ad_mode_of(std::string_view text) {
     const std::string mode = core::text::ascii_lower(core::text::utf8::trim_white_space(text));
@@ -47,7 +39,7 @@ void AppCtx::poll_background() {
 
     // 2. Account results.
     if (std::optional<account::AccountEvent> event = account.poll(jobs, settings.account)) {
-        std::visit(Overloaded{
+        std::visit(core::Overloaded{
                        [&](const account::AccountEvent::SignedIn&) { signed_in(); },
                        [&](const account::AccountEvent::BrowserSignInCancelled&) {
                            notify(ToastKind::Info, "account.denied");
@@ -130,7 +122,7 @@ void AppCtx::poll_background() {
 
     // 10. Spelling.
     for (spelling::SpellEvent& event : spell.poll()) {
-        std::visit(Overloaded{
+        std::visit(core::Overloaded{
                        [&](const spelling::SpellEvent::Installed&) { notify(ToastKind::Success, "spell.installed"); },
                        [&](const spelling::SpellEvent::Imported&) { notify(ToastKind::Success, "spell.imported"); },
                        [&](const spelling::SpellEvent::Removed&) { notify(ToastKind::Success, "spell.removed"); },
@@ -147,7 +139,7 @@ void AppCtx::poll_background() {
     // 11. Offline model events.
     for (offline_models::ModelEvent& event : offline_models.poll()) {
         using offline_models::ModelEvent;
-        std::visit(Overloaded{
+        std::visit(core::Overloaded{
                        [&](const ModelEvent::Installed& installed) {
                            offline_models.refresh(kit());
                            offline_models.model_dialog = false;
@@ -181,7 +173,7 @@ void AppCtx::poll_background() {
 
     // 13. Update checks.
     if (std::optional<updates::UpdateEvent> event = updates.poll()) {
-        std::visit(Overloaded{
+        std::visit(core::Overloaded{
                        [](const updates::UpdateEvent::UpdateFound&) {},
                        [&](const updates::UpdateEvent::UpToDate&) { notify(ToastKind::Success, "updates.up_to_date"); },
                        [&](const updates::UpdateEvent::Unreachable&) { notify(ToastKind::Info, "updates.unreachable"); },

@@ -1,6 +1,7 @@
 #include "core/applog/app_log.hpp"
 
 #include "core/text/utf8.hpp"
+#include "core/variant/overloaded.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -15,13 +16,6 @@
 
 namespace core::applog {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::optional<std::string> read_all(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -56,7 +50,7 @@ std::uint64_t unix_seconds() {
 } // namespace
 
 std::string event_text(const LogEvent& event) {
-    return std::visit(Overloaded{
+    return std::visit(core::Overloaded{
                           [](const SessionStarted& e) { return fmt::format("INFO session started v{}", e.version); },
                           [](const SessionEnded&) { return std::string("INFO session ended"); },
                           [](const Screen& e) { return fmt::format("INFO screen {}", e.name); },

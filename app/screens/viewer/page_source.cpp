@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/variant/overloaded.hpp"
+
 namespace app::viewer {
 
-namespace {
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-} // namespace
-
 std::size_t PageSource::page_count() const {
-    return std::visit(Overloaded{
+    return std::visit(core::Overloaded{
                           [](const PdfSource& pdf) -> std::size_t { return pdf.document.page_count; },
                           [](const DjvuSource& djvu) -> std::size_t { return djvu.document.pages.size(); },
                           [](const ImageSource&) -> std::size_t { return 1; },
@@ -28,7 +23,7 @@ const core::pdf::PdfDocument* PageSource::pdf() const {
 
 core::Result<std::string> PageSource::page_text(const PdfAccess& pdf, std::size_t page) const {
     auto index = static_cast<std::uint32_t>(std::min<std::size_t>(page, UINT32_MAX));
-    return std::visit(Overloaded{
+    return std::visit(core::Overloaded{
                           [&](const PdfSource& source) -> core::Result<std::string> {
                               auto engine = TRY(pdf());
                               return engine->page_text(source.document, index);
