@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "core/package/zip_format.hpp"
@@ -134,6 +135,14 @@ std::expected<std::string, ZipReadError> inflate_entry(std::string_view stored, 
 
 } // namespace
 
+struct ZipArchive::ReadTotals {
+    std::atomic<std::uint64_t> size{0};
+    std::atomic<std::uint64_t> stored{0};
+};
+
+ZipArchive::ZipArchive(std::string_view bytes, ZipLimits limits)
+    : m_bytes(bytes), m_limits(limits), m_totals(std::make_shared<ReadTotals>()) {}
+
 Result<ZipArchive> ZipArchive::open(std::string_view bytes, ZipLimits limits) {
     ZipArchive archive(bytes, limits);
     TRY(archive.read_directory());
@@ -224,6 +233,12 @@ std::expected<void, ZipReadError> ZipArchive::check_size(const ZipEntry& entry) 
     if (entry.size > m_limits.ratio_threshold &&
         entry.size / std::max<std::uint64_t>(entry.compressed_size, 1) > m_limits.max_ratio)
         return limit(fmt::format("entry {} expands more than {} times", entry.name, m_limits.max_ratio));
+    // Counted before inflating; a re-read counts again, which leaves the ratio as it was.
+    const auto size = m_totals->size.fetch_add(entry.size, std::memory_order_relaxed) + entry.size;
+    const auto stored = m_totals->stored.fetch_add(entry.compressed_size, std::memory_order_relaxed) +
+                        entry.compressed_size;
+    if (size > m_limits.total_ratio_threshold && size / std::max<std::uint64_t>(stored, 1) > m_limits.max_ratio)
+        return limit(fmt::format("entries read expand more than {} times together", m_limits.max_ratio));
     return {};
 }
 

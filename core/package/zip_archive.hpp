@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +19,20 @@
 
 namespace core::document::package {
 
+// Office files compress 3 to 30 times, spreadsheets up to about 100; deflate
+// reaches 1,000 only on runs of the same bytes, which is how a small file is
+// made to unpack into a document that takes minutes to lay out or translate.
 struct ZipLimits {
     // Largest decompressed size of one entry.
     std::uint64_t max_entry_size = std::uint64_t{1} << 30;
     // Above this size an entry must not claim to expand more than max_ratio
-    // times its stored size (a zip bomb does, real documents do not).
-    std::uint64_t ratio_threshold = std::uint64_t{64} << 20;
+    // times its stored size.
+    std::uint64_t ratio_threshold = std::uint64_t{1} << 20;
     std::uint64_t max_ratio = 400;
+    // Once the entries read from one archive reach this size together, they
+    // must not expand more than max_ratio times together either, so a bomb
+    // split into many parts below ratio_threshold is refused too.
+    std::uint64_t total_ratio_threshold = std::uint64_t{64} << 20;
 };
 
 // One entry as its central-directory record describes it.
@@ -53,6 +61,7 @@ struct ZipReadError {
     enum class Kind : std::uint8_t { Limit, Data };
     Kind kind = Kind::Data;
     std::string text; // "Invalid checksum", "entry a.xml expands more than 400 times", …
+    // "entries read expand more than 400 times together" for a split bomb
 };
 
 // The reason a failure of this layer gives, without the error kind's words,
@@ -80,7 +89,10 @@ public:
     std::string_view central_record(std::size_t index) const;
 
 private:
-    ZipArchive(std::string_view bytes, ZipLimits limits) : m_bytes(bytes), m_limits(limits) {}
+    // Claimed sizes of the entries read so far, shared by copies of the archive.
+    struct ReadTotals;
+
+    ZipArchive(std::string_view bytes, ZipLimits limits);
     Result<void> read_directory();
     void locate_data(ZipEntry& entry) const;
     std::expected<void, ZipReadError> check_size(const ZipEntry& entry) const;
@@ -90,6 +102,7 @@ private:
     std::string_view m_comment;
     std::vector<ZipEntry> m_entries;
     std::map<std::string, std::size_t, std::less<>> m_index;
+    std::shared_ptr<ReadTotals> m_totals;
 };
 
 } // namespace core::document::package

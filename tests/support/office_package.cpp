@@ -220,4 +220,13 @@ std::string word_part(const std::string& root, const std::string& body) {
 
 std::string word_paragraph(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
 
+std::string packed_paragraphs(std::size_t bytes) {
+    const auto paragraph = word_paragraph(std::string(4000, 'a'));
+    std::string body;
+    body.reserve(bytes + paragraph.size());
+    while (body.size() < bytes)
+        body += paragraph;
+    return body;
+}
+
 } // namespace test_support

@@ -60,5 +60,8 @@ std::string word_document(const std::string& body);
 // A part of that vocabulary whose root is `root` (w:hdr, w:ftr, w:footnotes, …).
 std::string word_part(const std::string& root, const std::string& body);
 std::string word_paragraph(const std::string& text);
+// Paragraphs of one repeated letter, at least `bytes` of markup together:
+// deflate packs them about a thousand times, as a compression bomb does.
+std::string packed_paragraphs(std::size_t bytes);
 
 } // namespace test_support

@@ -112,6 +112,31 @@ TEST(Extract, StopsAtThePackageCapsBeforeInflating) {
               "conversion error: document package: entry word/document.xml expands more than 400 times");
 }
 
+// Text packed about a thousand times, as a damaged 69 KB file once held 70 MB
+// of it and took seven seconds and a gigabyte to translate: in one part below
+// the whole-part cap, and spread over headers each below the per-part size.
+TEST(Extract, RefusesTextPackedPastTheRatioCap) {
+    const auto one_part = word_package({}, test_support::packed_paragraphs(std::size_t{60} << 20), relationships(""));
+    ASSERT_LT(one_part.size(), std::size_t{120} << 10);
+    const auto single = extract(one_part, format::DocFormat::Word);
+    ASSERT_FALSE(single);
+    EXPECT_EQ(single.error().text(),
+              "conversion error: document package: entry word/document.xml expands more than 400 times");
+
+    fixture::Entries headers;
+    std::string rels;
+    const auto header = fixture::word_part("w:hdr", test_support::packed_paragraphs((std::size_t{1} << 20) - 8000));
+    for (int i = 0; i < 80; ++i) {
+        rels += relationship(fmt::format("rIdH{}", i), "header", fmt::format("header{}.xml", i));
+        headers.emplace_back(fmt::format("word/header{}.xml", i), header);
+    }
+    const auto split = extract(word_package(headers, fixture::word_paragraph("Salom"), relationships(rels)),
+                               format::DocFormat::Word);
+    ASSERT_FALSE(split);
+    EXPECT_EQ(split.error().text(),
+              "conversion error: document package: entries read expand more than 400 times together");
+}
+
 TEST(Extract, ReadsPackagesWithBytesBetweenEntries) {
     const auto padded = fixture::zip_with_gap({{"_rels/.rels", fixture::package_rels},
                                                {"word/document.xml", fixture::word_document(fixture::word_paragraph("Salom"))}},

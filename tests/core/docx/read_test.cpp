@@ -4,6 +4,7 @@
 
 #include "core/document/edit.hpp"
 #include "docx_fixture.hpp"
+#include "tests/support/office_package.hpp"
 
 namespace core::document::docx {
 namespace {
@@ -384,6 +385,40 @@ TEST(Reader, SettleMarkersAfterTablesAndParagraphs) {
     markers.push_back(xml::Element("w:permEnd"));
     reader.settle_markers(blocks, markers, false);
     EXPECT_EQ(std::get<Paragraph>(blocks.back()).native->xml, "<w:p><w:r/><w:bookmarkEnd/><w:permEnd/></w:p>");
+}
+
+} // namespace
+} // namespace core::document::docx
+
+namespace core::document::docx {
+namespace {
+
+using namespace testing_fixture;
+
+// Text packed about a thousand times, as a damaged file once held 12 MB of it
+// in 13 KB and took ten seconds to export: refused before inflating, in one
+// part or spread over parts each too small for the per-part rule.
+TEST(DocxRead, CompressionBombsFailAtTheRatioCap) {
+    const Fixture one_part{test_support::packed_paragraphs(std::size_t{12} << 20), {}, {}};
+    const auto packed = one_part.bytes();
+    ASSERT_LT(packed.size(), std::size_t{40} << 10);
+    EXPECT_EQ(error_of(packed), "broken package: entry word/document.xml expands more than 400 times");
+
+    Fixture many_parts{"", {}, {}};
+    std::string references;
+    const auto header = word_part("hdr", test_support::packed_paragraphs((std::size_t{1} << 20) - 8000));
+    for (int i = 0; i < 80; ++i) {
+        const auto id = fmt::format("rIdH{}", i);
+        many_parts.rels.push_back({id, "header", fmt::format("header{}.xml", i)});
+        many_parts.parts.emplace_back(fmt::format("word/header{}.xml", i), header);
+        references += fmt::format(R"(<w:headerReference w:type="default" r:id="{}"/>)", id);
+    }
+    many_parts.body = "<w:sectPr>" + references + "</w:sectPr>";
+    EXPECT_EQ(error_of(many_parts.bytes()), "broken package: entries read expand more than 400 times together");
+
+    // Below the per-part size any ratio is fine.
+    const Fixture small{test_support::packed_paragraphs(std::size_t{1} << 19), {}, {}};
+    EXPECT_EQ(error_of(small.bytes()), "ok");
 }
 
 } // namespace

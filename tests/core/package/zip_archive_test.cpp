@@ -114,6 +114,44 @@ TEST(ZipArchive, ReadFailuresNameTheirCause) {
     EXPECT_TRUE(archive.read(1)) << "a failed read leaves the archive usable";
 }
 
+// Small limits show the two ratio rules: each entry above its size alone, and
+// the entries read together once they pass theirs.
+TEST(ZipArchive, RatioRulesCountEachEntryAndTheEntriesRead) {
+    const ZipLimits limits{.ratio_threshold = 100'000, .max_ratio = 400, .total_ratio_threshold = 300'000};
+    const auto packed = std::string(90'000, 'z');
+    std::string noise(200'000, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    const auto bytes = test_support::zip_of({{"big.xml", std::string(200'000, 'z')},
+                                             {"a.xml", packed},
+                                             {"b.xml", packed},
+                                             {"c.xml", packed},
+                                             {"d.xml", packed},
+                                             {"noise.bin", noise}});
+    auto archive = ZipArchive::open(bytes, limits).value();
+    auto big = archive.read(0);
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error().kind, ZipReadError::Kind::Limit);
+    EXPECT_EQ(big.error().text, "entry big.xml expands more than 400 times");
+
+    for (std::size_t i = 1; i <= 3; ++i)
+        EXPECT_TRUE(archive.read(i)) << i;
+    auto fourth = archive.read(4);
+    ASSERT_FALSE(fourth);
+    EXPECT_EQ(fourth.error().kind, ZipReadError::Kind::Limit);
+    EXPECT_EQ(fourth.error().text, "entries read expand more than 400 times together");
+
+    // A fresh view counts from nothing: an entry that barely compresses keeps
+    // the packed ones below the rule together.
+    auto fresh = ZipArchive::open(bytes, limits).value();
+    EXPECT_TRUE(fresh.read(5));
+    for (std::size_t i = 1; i <= 4; ++i)
+        EXPECT_TRUE(fresh.read(i)) << i;
+}
+
 TEST(ZipArchive, RefusesWhatHasNoReadableDirectory) {
     auto bytes = test_support::zip_of({{"a.xml", "x"}});
     for (std::string_view broken : {std::string_view("not a zip"), std::string_view(bytes).substr(0, bytes.size() - 1)}) {
