@@ -93,18 +93,20 @@ std::string new_paragraph_name(const xml::Element& body) {
 bool set_body_text(xml::Element& body, std::string_view text) {
     const std::vector<std::string> lines = split_lines(text);
     if (runs::paragraph_texts(body) == lines) return false;
+    // One pass: erasing paragraphs one by one moved the rest each time.
     std::optional<std::size_t> first;
     std::vector<xml::Element> old;
-    for (std::size_t i = 0; i < body.children.size();) {
-        xml::Element* child = body.children[i].element();
+    std::vector<xml::Node> kept;
+    for (xml::Node& node : body.children) {
+        xml::Element* child = node.element();
         if (child == nullptr || !child->is("p")) {
-            ++i;
+            kept.push_back(std::move(node));
             continue;
         }
-        if (!first) first = i;
+        if (!first) first = kept.size();
         old.push_back(std::move(*child));
-        body.children.erase(body.children.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    body.children = std::move(kept);
     std::vector<std::string> texts;
     for (const xml::Element& p : old) texts.push_back(runs::paragraph_text(p));
     const xml::Element bare(new_paragraph_name(body));

@@ -338,6 +338,8 @@ public:
     Result<void> save(const std::filesystem::path& path);
 
 private:
+    // The verified bytes and the presentation they read back as.
+    Result<std::pair<std::string, Presentation>> written() const;
     static Result<Presentation> load_package(package::Package package);
     Result<void> load_slides();
     const LayoutEntry* layout_of(const SlideEntry& entry) const;

@@ -81,17 +81,21 @@ std::string Presentation::ensure_r_prefix() {
     return "r";
 }
 
-Result<std::string> Presentation::to_bytes() const {
-    Presentation copy(*this);
-    const std::string p(prefix_of(copy.root.name));
-    const std::string r = copy.ensure_r_prefix();
+// The slides are only read here: copying the whole presentation would hold
+// every slide tree twice while the written package is read back.
+Result<std::pair<std::string, Presentation>> Presentation::written() const {
+    xml::Element main = root;
+    const std::string p(prefix_of(main.name));
+    const auto bound = r_prefix(main.attrs);
+    if (!bound) xml::ensure_namespace(main, "r", transitional_r);
+    const std::string r = bound.value_or(std::string("r"));
 
     std::map<std::uint32_t, xml::Element> old;
-    if (const xml::Element* list = copy.root.child("sldIdLst"))
+    if (const xml::Element* list = main.child("sldIdLst"))
         for (const xml::Element& child : list->elements())
             if (auto id = plain_id(child)) old.insert_or_assign(*id, child);
     std::vector<xml::Element> listed;
-    for (const SlideEntry& entry : copy.slides) {
+    for (const SlideEntry& entry : slides) {
         auto found = old.find(entry.id);
         if (found != old.end() && r_id(found->second) == entry.relationship_id) {
             listed.push_back(found->second);
@@ -101,23 +105,24 @@ Result<std::string> Presentation::to_bytes() const {
                              .with_attr("id", std::to_string(entry.id))
                              .with_attr(qualified(r, "id"), entry.relationship_id));
     }
-    if (!copy.slides.empty()) {
-        xml::Element& list = ensure_ordered_child(copy.root, p, "sldIdLst");
+    if (!slides.empty()) {
+        xml::Element& list = ensure_ordered_child(main, p, "sldIdLst");
         list.children.clear();
         for (auto& element : listed) list.push(std::move(element));
     } else {
-        std::erase_if(copy.root.children, [](const xml::Node& node) {
+        std::erase_if(main.children, [](const xml::Node& node) {
             return node.element() != nullptr && node.element()->is("sldIdLst");
         });
     }
-    bool part_changed = copy.changed;
+    bool part_changed = changed;
     std::vector<std::pair<std::uint32_t, bool>> order;
-    for (const SlideEntry& entry : copy.slides) order.emplace_back(entry.id, entry.added);
-    if (update_sections(copy.root, order)) part_changed = true;
+    for (const SlideEntry& entry : slides) order.emplace_back(entry.id, entry.added);
+    if (update_sections(main, order)) part_changed = true;
 
-    package::Package& pkg = copy.package;
-    if (part_changed) pkg.put(copy.main_part, xml::serialize(copy.root));
-    for (const SlideEntry& entry : copy.slides) {
+    package::Package pkg = TRY(package.copy());
+    opc::ContentTypes types = content_types;
+    if (part_changed) pkg.put(main_part, xml::serialize(main));
+    for (const SlideEntry& entry : slides) {
         if (entry.changed) pkg.put(entry.part, xml::serialize(entry.root));
         if (entry.relationships.dirty()) entry.relationships.save(pkg);
         if (entry.notes) {
@@ -125,17 +130,17 @@ Result<std::string> Presentation::to_bytes() const {
             if (entry.notes->relationships.dirty()) entry.notes->relationships.save(pkg);
         }
     }
-    if (copy.relationships.dirty()) copy.relationships.save(pkg);
+    if (relationships.dirty()) relationships.save(pkg);
 
     const auto now = TRY(presentation::reachable(pkg));
-    for (const std::string& name : copy.reachable) {
+    for (const std::string& name : reachable) {
         if (now.contains(name)) continue;
         pkg.remove(name);
         pkg.remove(opc::relationships_path(name));
-        copy.content_types.remove_override(name);
-        copy.content_types.remove_override(opc::relationships_path(name));
+        types.remove_override(name);
+        types.remove_override(opc::relationships_path(name));
     }
-    if (copy.content_types.dirty()) copy.content_types.save(pkg);
+    if (types.dirty()) types.save(pkg);
 
     auto bytes = TRY(std::move(pkg).finish());
     if (bytes.size() < 2 || !bytes.starts_with("PK")) return fail(error("not a zip package"));
@@ -152,13 +157,17 @@ Result<std::string> Presentation::to_bytes() const {
                           return slide_signature(a) == slide_signature(b);
                       });
     if (!same) return fail(error("saved slides do not match the edited slides"));
-    return bytes;
+    return std::pair{std::move(bytes), std::move(reloaded)};
 }
 
+Result<std::string> Presentation::to_bytes() const { return TRY(written()).first; }
+
+// The presentation read back from the written bytes is what opening the saved
+// file gives, so it takes this one's place without a second read.
 Result<void> Presentation::save(const std::filesystem::path& path) {
-    auto bytes = TRY(to_bytes());
+    auto [bytes, reloaded] = TRY(written());
     TRY(disk::replace_file(path, std::as_bytes(std::span(bytes.data(), bytes.size()))));
-    *this = TRY(from_bytes(bytes));
+    *this = std::move(reloaded);
     return {};
 }
 
