@@ -10,6 +10,10 @@ namespace {
 
 CoreError malformed(std::string_view detail) { return CoreError::convert(fmt::format("malformed xml: {}", detail)); }
 
+// Children wait on one shared list until their parent's end tag, which then
+// takes them in a vector of exactly their number: growing each parent's own
+// vector one child at a time left up to half of every vector unused and
+// moved the children at each growth.
 class TreeBuilder final : public EventSink {
 public:
     Result<void> on_event(const Event& event) override {
@@ -19,32 +23,46 @@ public:
             Element element(std::string(event.name.qualified));
             // Attributes defaulted by a DTD follow the written ones; the tree
             // keeps only what the markup says.
+            std::size_t written = 0;
+            for (const auto& attribute : event.attributes)
+                written += attribute.defaulted ? 0 : 1;
+            element.attrs.reserve(written);
             for (const auto& attribute : event.attributes)
                 if (!attribute.defaulted)
                     element.attrs.push_back({std::string(attribute.name.qualified), std::string(attribute.value)});
-            if (event.kind == Event::Kind::Empty)
-                attach(m_stack, m_root, std::move(element));
-            else
-                m_stack.push_back(std::move(element));
+            if (event.kind == Event::Kind::Empty) {
+                attach(std::move(element));
+            } else {
+                m_open.push_back({std::move(element), m_pending.size()});
+            }
             return {};
         }
         case Event::Kind::End: {
-            if (m_stack.empty())
+            if (m_open.empty())
                 return fail(malformed("unbalanced end tag"));
-            Element element = std::move(m_stack.back());
-            m_stack.pop_back();
-            attach(m_stack, m_root, std::move(element));
+            auto [element, first] = std::move(m_open.back());
+            m_open.pop_back();
+            const auto from = m_pending.begin() + static_cast<std::ptrdiff_t>(first);
+            element.children.assign(std::make_move_iterator(from), std::make_move_iterator(m_pending.end()));
+            m_pending.erase(from, m_pending.end());
+            attach(std::move(element));
             return {};
         }
         case Event::Kind::Text:
-            push_text(m_stack, event.text);
+            if (m_open.empty())
+                return {};
+            if (m_pending.size() > m_open.back().first)
+                if (auto* last = m_pending.back().text()) {
+                    last->value += event.text;
+                    return {};
+                }
+            m_pending.emplace_back(Text{std::string(event.text)});
             return {};
         case Event::Kind::Other:
             if (event.markup == Event::Markup::Comment)
-                attach(m_stack, m_root, Raw{fmt::format("<!--{}-->", event.text)});
+                attach(Raw{fmt::format("<!--{}-->", event.text)});
             else
-                attach(m_stack, m_root,
-                       Raw{event.text.empty() ? fmt::format("<?{}?>", event.target)
+                attach(Raw{event.text.empty() ? fmt::format("<?{}?>", event.target)
                                               : fmt::format("<?{} {}?>", event.target, event.text)});
             return {};
         }
@@ -52,7 +70,7 @@ public:
     }
 
     Result<Element> finish() && {
-        if (!m_stack.empty())
+        if (!m_open.empty())
             return fail(malformed("unclosed element"));
         if (!m_root)
             return fail(malformed("no root element"));
@@ -60,7 +78,23 @@ public:
     }
 
 private:
-    Stack m_stack;
+    struct Open {
+        Element element;
+        std::size_t first; // where its children start in m_pending
+    };
+
+    // Outside the root only an element counts, and it becomes the root.
+    void attach(Node node) {
+        if (!m_open.empty()) {
+            m_pending.push_back(std::move(node));
+            return;
+        }
+        if (auto* element = node.element())
+            m_root = std::move(*element);
+    }
+
+    std::vector<Open> m_open;
+    std::vector<Node> m_pending;
     std::optional<Element> m_root;
 };
 
