@@ -14,6 +14,7 @@
 #include "tests/support/cli.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -47,8 +48,7 @@ protected:
     test_support::TempDir dir;
 
     int soffice(const std::string& arguments) {
-        return test_support::run_in(dir.path(), "soffice -env:UserInstallation=file://" + (dir / "profile").string() +
-                                                    " --headless " + arguments + " >/dev/null 2>&1");
+        return test_support::run_in(dir.path(), test_support::soffice(dir.path()) + " " + arguments + " >/dev/null 2>&1");
     }
 
     nlohmann::json dump(const std::string& file) {

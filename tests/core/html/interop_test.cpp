@@ -14,6 +14,7 @@
 #include "core/plain_text/plain_text.hpp"
 #include "core/text/utf8.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/words.hpp"
@@ -123,13 +124,7 @@ protected:
     }
     fs::path soffice(const fs::path& input, const std::string& filter, const std::string& extension,
                      const std::string& out = "out") {
-        std::string command = "soffice -env:UserInstallation=file://" + (m_dir / "profile").string() +
-                              " --headless --convert-to '" + filter + "' --outdir '" + (m_dir / out).string() + "' '" +
-                              input.string() + "'";
-        test_support::shell(command);
-        fs::path made = m_dir / out / input.stem();
-        made += "." + extension;
-        return fs::exists(made) ? made : fs::path();
+        return test_support::soffice_convert(m_dir.path(), input, filter, extension, m_dir / out).value_or(fs::path());
     }
     std::string pandoc(const std::string& args, const fs::path& input) {
         return test_support::shell("cd '" + m_dir.path().string() + "' && pandoc " + args + " '" + input.string() + "'");

@@ -10,6 +10,7 @@
 #include "core/package/zip_package.hpp"
 #include "tests/core/odt/odt_fixture.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -117,9 +118,7 @@ protected:
         delete s_dir;
         s_dir = nullptr;
     }
-    static std::string soffice() {
-        return "soffice -env:UserInstallation=file://" + s_dir->path().string() + "/profile --headless --norestore";
-    }
+    static std::string soffice() { return test_support::soffice(s_dir->path()); }
     static int run(const std::string& command, std::string* output = nullptr) {
         return test_support::run_in(s_dir->path(), command + " 2>/dev/null", output);
     }

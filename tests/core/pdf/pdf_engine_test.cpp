@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "pdf_fixtures.hpp"
+#include "tests/support/office_convert.hpp"
 
 using namespace core;
 using namespace core::pdf;
@@ -184,9 +185,8 @@ TEST(PdfEngine, ReadsAPdfMadeByLibreOffice) {
     auto html = folder.path() / "page.html";
     std::ofstream(html) << "<html><head><meta charset=\"utf-8\"></head><body>"
                            "<p>Latin line here</p><p>Кириллица строка</p><p>O‘zbek tili g‘oyasi</p></body></html>";
-    auto command = "soffice -env:UserInstallation=file://" + (folder.path() / "profile").string() +
-                   " --headless --infilter='HTML (StarWriter)' --convert-to pdf --outdir '" + folder.path().string() +
-                   "' '" + html.string() + "'";
+    auto command = test_support::soffice(folder.path()) + " --infilter='HTML (StarWriter)' --convert-to pdf --outdir '" +
+                   folder.path().string() + "' '" + html.string() + "'";
     ASSERT_EQ(fixtures::shell(command).status, 0);
     auto& engine = PdfEngine::shared();
     auto document = engine.open(folder.path() / "page.pdf");

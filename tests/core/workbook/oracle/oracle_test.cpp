@@ -13,6 +13,7 @@
 #include "core/workbook/eval/eval.hpp"
 #include "tests/core/workbook/oracle/cases.hpp"
 #include "tests/core/workbook/sheets_builder.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 
 namespace core::workbook {
@@ -151,10 +152,7 @@ TEST(CalcOracle, RecalculatedValuesMatchBarTheListedDifferences) {
                             quoted(dir / "cases.xlsx"),
                         &status);
     ASSERT_EQ(status, 0);
-    test_support::shell("soffice -env:UserInstallation=file://" + (dir / "profile").string() +
-                        " --headless --convert-to xlsx --outdir " + quoted(dir / "out") + " " + quoted(dir / "cases.xlsx"));
-    // The converter says 0 even when it wrote nothing.
-    ASSERT_TRUE(fs::exists(dir / "out" / "cases.xlsx"));
+    ASSERT_TRUE(test_support::soffice_convert(dir, dir / "cases.xlsx", "xlsx", "xlsx", dir / "out"));
     test_support::shell(python + " " + quoted(dir / "read.py") + " " + quoted(dir / "out" / "cases.xlsx") + " " +
                             quoted(dir / "values.json"),
                         &status);
