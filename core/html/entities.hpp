@@ -7,18 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/ascii.hpp"
+
 namespace core::document::html {
 
-// 0 to 15 for a hexadecimal digit of either case, else -1.
-constexpr int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using text::hex_digit;
 
 struct DecodedReference {
     std::string text;        // UTF-8: one character, two for a few named references

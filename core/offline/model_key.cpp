@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include "core/platform/platform.hpp"
+#include "core/text/ascii.hpp"
 
 namespace core::model_crypto {
 namespace {
@@ -19,13 +20,6 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CallFree<EVP_CIPHER_CTX_fr
 
 constexpr std::size_t nonce_size = 12;
 constexpr std::size_t tag_size = 16;
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 auto u8(const std::byte* p) { return reinterpret_cast<const unsigned char*>(p); }
 auto u8(std::byte* p) { return reinterpret_cast<unsigned char*>(p); }
@@ -41,7 +35,7 @@ Result<ModelKey> ModelKey::from_hex(std::string_view text) {
         return refuse();
     std::array<std::byte, 32> bytes{};
     for (std::size_t i = 0; i < 32; ++i) {
-        int high = hex_value(trimmed[2 * i]), low = hex_value(trimmed[2 * i + 1]);
+        int high = core::text::hex_digit(trimmed[2 * i]), low = core::text::hex_digit(trimmed[2 * i + 1]);
         if (high < 0 || low < 0)
             return refuse();
         bytes[i] = static_cast<std::byte>(high << 4 | low);

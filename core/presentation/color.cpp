@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/text/ascii.hpp"
+
 namespace core::document::presentation::color {
 
 namespace {
@@ -21,13 +23,6 @@ constexpr std::array<std::string_view, 6> fill_names = {"noFill",   "solidFill",
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string_view trim(std::string_view text) {
     // Unicode white space beyond ASCII: NBSP and the U+2000 block are rare in
     // hex input; ASCII covers what the editor's field produces.
@@ -42,8 +37,8 @@ std::optional<Rgb> parse_triple(std::string_view text) {
     if (text.size() != 6) return std::nullopt;
     std::array<std::uint8_t, 3> channels{};
     for (std::size_t i = 0; i < 3; ++i) {
-        const int high = hex_digit(text[2 * i]);
-        const int low = hex_digit(text[2 * i + 1]);
+        const int high = core::text::hex_digit(text[2 * i]);
+        const int low = core::text::hex_digit(text[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         channels[i] = static_cast<std::uint8_t>(high * 16 + low);
     }

@@ -1,6 +1,6 @@
 // ASCII-only case handling for the names formats compare without regard to
-// case (labels, keywords, file extensions); other bytes pass unchanged, so
-// UTF-8 text stays intact.
+// case (labels, keywords, file extensions), and hexadecimal digits; other
+// bytes pass unchanged, so UTF-8 text stays intact.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +16,17 @@ inline std::string ascii_lower(std::string_view text) {
     for (char& c : out)
         c = ascii_lower(c);
     return out;
+}
+
+// 0 to 15 for a hexadecimal digit of either case, else -1.
+constexpr int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
