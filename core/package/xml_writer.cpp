@@ -37,35 +37,46 @@ bool forbidden_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '
 
 } // namespace
 
+// Bytes that need nothing are copied a run at a time; most text is such runs.
 std::size_t escape_into(std::string_view text, EscapeMode mode, std::string& out) {
     std::size_t lost = 0;
+    std::size_t run = 0;
     std::size_t i = 0;
+    const auto flush = [&] { out.append(text.substr(run, i - run)); };
     while (i < text.size()) {
         auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
-            if (forbidden_control(byte))
+            const bool forbidden = forbidden_control(byte);
+            const auto escape = forbidden ? std::string_view() : ascii_escape(text[i], mode);
+            if (!forbidden && escape.empty()) {
+                ++i;
+                continue;
+            }
+            flush();
+            if (forbidden)
                 ++lost;
-            else if (auto escape = ascii_escape(text[i], mode); !escape.empty())
-                out += escape;
             else
-                out += text[i];
-            ++i;
+                out += escape;
+            run = ++i;
             continue;
         }
         char32_t scalar = 0;
         auto length = text::utf8::sequence(text.substr(i), scalar);
+        if (length != 0 && scalar != 0xFFFE && scalar != 0xFFFF) {
+            i += length;
+            continue;
+        }
+        flush();
+        ++lost;
         if (length == 0) {
             out += replacement_character;
-            ++lost;
             ++i;
         } else {
-            if (scalar == 0xFFFE || scalar == 0xFFFF)
-                ++lost;
-            else
-                out.append(text.substr(i, length));
             i += length;
         }
+        run = i;
     }
+    flush();
     return lost;
 }
 
