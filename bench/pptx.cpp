@@ -163,6 +163,32 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A 200,000-line paste into a new slide, saved, then pasted over with its
+// first and last lines changed and saved again; first, so that the peak is
+// the paste's alone.
+void paste_and_save(benchmark::State& state) {
+    std::string lines;
+    for (int i = 0; i < 200'000; ++i) lines += "line number " + std::to_string(i) + " of the paste\n";
+    const std::string changed = "changed first\n" + lines + "last";
+    const auto folder = fs::temp_directory_path() / ("ravilo-bench-paste-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const presentation::edit::TextTarget body{presentation::edit::TextTarget::Shape{1}};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto deck = presentation::Presentation::blank();
+        if (!deck || !deck->add_slide(std::nullopt, 1) || !deck->set_text(0, body, lines) ||
+            !deck->save(folder / "paste.pptx") || !deck->set_text(0, body, changed) || !deck->save(folder / "paste.pptx")) {
+            state.SkipWithError("the paste did not save");
+            break;
+        }
+        state.SetIterationTime(seconds_since(start));
+    }
+    state.counters["paste_MiB"] = double(changed.size()) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peak_mib();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 void open_deck(benchmark::State& state) {
     const auto& f = files();
     for (auto _ : state) {
@@ -236,6 +262,7 @@ void ratios(benchmark::State& state) {
     fs::remove_all(f.folder, ignored);
 }
 
+BENCHMARK(paste_and_save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(open_deck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(open_edit_save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ravilo_cli_resave)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
