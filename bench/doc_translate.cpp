@@ -99,8 +99,7 @@ void extract_and_write_back(benchmark::State& state) {
     const auto translations = script_translations(extraction, everything(extraction));
     for (auto _ : state) {
         auto extracted = doc::extract(bytes, doc::format::DocFormat::Word);
-        benchmark::DoNotOptimize(extracted);
-        benchmark::DoNotOptimize(doc::apply(bytes, doc::format::DocFormat::Word, translations));
+        benchmark::DoNotOptimize(doc::apply(bytes, *extracted, translations));
     }
     set_counters(state, extraction);
 }
@@ -119,10 +118,21 @@ void write_back_only(benchmark::State& state) {
     const auto extraction = *doc::extract(bytes, doc::format::DocFormat::Word);
     const auto translations = script_translations(extraction, everything(extraction));
     for (auto _ : state)
-        benchmark::DoNotOptimize(doc::apply(bytes, doc::format::DocFormat::Word, translations));
+        benchmark::DoNotOptimize(doc::apply(bytes, extraction, translations));
     set_counters(state, extraction);
 }
 BENCHMARK(write_back_only)->Unit(benchmark::kMillisecond);
+
+// A write-back that reads and scans the parts again, as one without its extraction does.
+void write_back_reading_again(benchmark::State& state) {
+    const auto& bytes = docx();
+    const auto extraction = *doc::extract(bytes, doc::format::DocFormat::Word);
+    const auto translations = script_translations(extraction, everything(extraction));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc::apply(bytes, doc::format::DocFormat::Word, translations));
+    set_counters(state, extraction);
+}
+BENCHMARK(write_back_reading_again)->Unit(benchmark::kMillisecond);
 
 // The engine's share: translate_selected over the same units, script tables only.
 void script_engine(benchmark::State& state) {

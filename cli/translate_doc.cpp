@@ -108,7 +108,7 @@ core::Result<Translated> translate_file(const Request& request, const core::tran
     const auto ctx = core::JobContext::silent();
     const auto translations = TRY(core::runtime::Runtime::shared().block_on(
         doc::translate_selected(extraction, selection, translator, ctx)));
-    auto applied = TRY(doc::apply(bytes, format, translations));
+    auto applied = TRY(doc::apply(bytes, extraction, translations));
     applied.report.skipped += selection.size() - translations.size();
     return Translated{std::move(applied.bytes), applied.report};
 }

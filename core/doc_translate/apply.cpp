@@ -92,11 +92,7 @@ Result<void> rewrite_references(const package::Package& package, const Renames& 
     return {};
 }
 
-} // namespace
-
-Result<Applied> apply(std::string_view bytes, format::DocFormat format, const Translations& translations) {
-    const auto package = TRY(package::Package::open(bytes));
-    const auto analysis = TRY(analyze(package, format));
+Result<Applied> apply_with(const package::Package& package, const Analysis& analysis, const Translations& translations) {
     Replacements replaced;
     const auto paragraphs = restore_paragraphs(analysis, translations, replaced);
     const auto renamed = rename_sheets(analysis, translations);
@@ -110,6 +106,21 @@ Result<Applied> apply(std::string_view bytes, format::DocFormat format, const Tr
     report.skipped = translations.size() - report.translated;
     report.signature_invalidated = package.signed_package() && !replaced.empty();
     return applied;
+}
+
+} // namespace
+
+Result<Applied> apply(std::string_view bytes, format::DocFormat format, const Translations& translations) {
+    const auto package = TRY(package::Package::open(bytes));
+    const auto analysis = TRY(analyze(package, format));
+    return apply_with(package, analysis, translations);
+}
+
+Result<Applied> apply(std::string_view bytes, const Extraction& extraction, const Translations& translations) {
+    if (!extraction.analysis)
+        return apply(bytes, extraction.format, translations);
+    const auto package = TRY(package::Package::open(bytes));
+    return apply_with(package, *extraction.analysis, translations);
 }
 
 } // namespace core::doc_translate

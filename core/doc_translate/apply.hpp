@@ -28,5 +28,8 @@ struct Applied {
 // `bytes` must be the bytes the translations' ids were extracted from.
 // Nothing is written to disk.
 Result<Applied> apply(std::string_view bytes, format::DocFormat format, const Translations& translations);
+// The same with the parts `extraction` read from `bytes`, which must be the
+// bytes it was made from; it reads and scans them only when it kept none.
+Result<Applied> apply(std::string_view bytes, const Extraction& extraction, const Translations& translations);
 
 } // namespace core::doc_translate

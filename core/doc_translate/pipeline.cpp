@@ -118,7 +118,8 @@ Result<Extraction> extract(std::string_view bytes, format::DocFormat format,
     if (expected_digest && *expected_digest != extraction.digest)
         return fail(CoreError::convert("the document changed since it was opened for translation; open it again"));
     const auto package = TRY(package::Package::open(bytes));
-    const auto analysis = TRY(analyze(package, format));
+    auto kept = std::make_shared<const Analysis>(TRY(analyze(package, format)));
+    const Analysis& analysis = *kept;
     Grouper groups(extraction.groups);
     for (const auto& part : analysis.parts) {
         for (const auto& [id, unit] : part.units) {
@@ -136,6 +137,7 @@ Result<Extraction> extract(std::string_view bytes, format::DocFormat format,
     extraction.part_count = analysis.part_count;
     extraction.signed_package = package.signed_package();
     extraction.format = format;
+    extraction.analysis = std::move(kept);
     return extraction;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ struct SegmentGroup {
     std::vector<SegmentId> ids; // document order; a sheet's name leads its group
 };
 
+struct Analysis;
+
 struct Extraction {
     std::vector<DocSegment> segments; // ascending ids 0..n-1
     std::vector<SegmentGroup> groups; // in order of each section's first unit
@@ -59,6 +62,9 @@ struct Extraction {
     bool signed_package = false;
     format::DocFormat format = format::DocFormat::Word;
     std::string digest; // SHA-256 of the bytes, to notice a file changed since
+    // The parts as read, so that writing back into the same bytes need not
+    // read and scan them again; shared by copies.
+    std::shared_ptr<const Analysis> analysis;
 };
 
 struct AnalyzedPart {

@@ -53,6 +53,38 @@ TEST(Apply, PutsTranslationsBackAndCountsThem) {
     EXPECT_EQ(entry(applied->bytes, "word/media/image1.png"), entry(bytes, "word/media/image1.png"));
 }
 
+// Writing back with the parts the extraction kept gives the same bytes and
+// report as reading them again, for a workbook's renamed sheets too.
+TEST(Apply, WithTheExtractionsPartsGivesWhatAFreshReadGives) {
+    const auto word = two_paragraphs();
+    const auto sheets = fixture::zip_of(
+        {{"_rels/.rels", fixture::relationships(fixture::relationship("rId1", "officeDocument", "xl/workbook.xml"))},
+         {"xl/workbook.xml", R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                             R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                             R"(<sheets><sheet name="Hisob" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+         {"xl/_rels/workbook.xml.rels", fixture::relationships(fixture::relationship("rId1", "worksheet", "worksheets/sheet1.xml"))},
+         {"xl/worksheets/sheet1.xml", R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                                      R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Jami</t></is></c></row></sheetData></worksheet>)"}});
+    for (const auto& [bytes, format] : {std::pair{word, format::DocFormat::Word}, std::pair{sheets, format::DocFormat::Spreadsheet}}) {
+        auto extracted = extract(bytes, format);
+        ASSERT_TRUE(extracted) << extracted.error().text();
+        auto extraction = std::move(*extracted);
+        ASSERT_TRUE(extraction.analysis);
+        ASSERT_FALSE(extraction.segments.empty());
+        Translations translations;
+        for (const auto& segment : extraction.segments)
+            translations.emplace(segment.id, segment.plain + " (t)");
+        const auto fresh = apply(bytes, format, translations);
+        const auto kept = apply(bytes, extraction, translations);
+        ASSERT_TRUE(fresh) << fresh.error().text();
+        ASSERT_TRUE(kept) << kept.error().text();
+        EXPECT_EQ(kept->bytes, fresh->bytes);
+        EXPECT_EQ(kept->report, fresh->report);
+        extraction.analysis.reset();
+        EXPECT_EQ(apply(bytes, extraction, translations).value().bytes, fresh->bytes);
+    }
+}
+
 TEST(Apply, CountsParagraphsWhoseTagsDidNotFitAsSimplified) {
     const auto bytes = two_paragraphs();
     const auto applied = apply(bytes, format::DocFormat::Word, {{{0}, "</1>Hello world<1>"}});
