@@ -11,9 +11,9 @@ namespace {
 CoreError malformed(std::string_view detail) { return CoreError::convert(fmt::format("malformed xml: {}", detail)); }
 
 // Children wait on one shared list until their parent's end tag, which then
-// takes them in a vector of exactly their number: growing each parent's own
-// vector one child at a time left up to half of every vector unused and
-// moved the children at each growth.
+// takes them in a vector of their number: growing each parent's own vector
+// one child at a time left up to half of every vector unused and moved the
+// children at each growth.
 class TreeBuilder final : public EventSink {
 public:
     Result<void> on_event(const Event& event) override {
@@ -42,9 +42,16 @@ public:
                 return fail(malformed("unbalanced end tag"));
             auto [element, first] = std::move(m_open.back());
             m_open.pop_back();
-            const auto from = m_pending.begin() + static_cast<std::ptrdiff_t>(first);
-            element.children.assign(std::make_move_iterator(from), std::make_move_iterator(m_pending.end()));
-            m_pending.erase(from, m_pending.end());
+            if (first == 0 && m_pending.size() * 2 >= m_pending.capacity()) {
+                // Taking the whole list, at most half unused, keeps a wide
+                // element (a body of many paragraphs) from being held twice.
+                element.children = std::move(m_pending);
+                m_pending.clear();
+            } else {
+                const auto from = m_pending.begin() + static_cast<std::ptrdiff_t>(first);
+                element.children.assign(std::make_move_iterator(from), std::make_move_iterator(m_pending.end()));
+                m_pending.erase(from, m_pending.end());
+            }
             attach(std::move(element));
             return {};
         }
