@@ -6,12 +6,11 @@
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "app/files/files.hpp"
 #include "app/ui/widgets.hpp"
 #include "app/widgets/region.hpp"
+#include "app/widgets/text_preview.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 #include "core/translate/language_catalog.hpp"
@@ -115,11 +114,11 @@ std::string lower(std::string_view text) {
 }
 
 bool matches(const Language& language, std::string_view search) {
-    const std::string wanted = lower(core::text::utf8::trim_white_space(search));
+    const std::string wanted = lower_text(core::text::utf8::trim_white_space(search));
     if (wanted.empty())
         return true;
-    return lower(language.name).find(wanted) != std::string::npos ||
-           lower(language.code).find(wanted) != std::string::npos;
+    return lower_text(language.name).find(wanted) != std::string::npos ||
+           lower_text(language.code).find(wanted) != std::string::npos;
 }
 
 std::vector<const Language*> ordered(const std::vector<Language>& languages, const std::vector<std::string>& recent,

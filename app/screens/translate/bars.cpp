@@ -9,6 +9,7 @@
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/widgets.hpp"
 #include "app/widgets/region.hpp"
+#include "app/widgets/text_preview.hpp"
 #include "core/text/utf8.hpp"
 #include "core/transliterate/transliterate.hpp"
 
@@ -81,27 +82,7 @@ std::string direction_title(const i18n::I18n& i18n, const std::vector<Language>&
            script_name(i18n, core::translate::other_script(transliteration.from));
 }
 
-std::string preview(std::string_view text) {
-    constexpr std::size_t limit = 80;
-    std::string joined;
-    std::size_t pos = 0;
-    bool gap = false;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        const char32_t c = utf8::next(text, pos);
-        if (utf8::is_white_space(c)) {
-            gap = !joined.empty();
-            continue;
-        }
-        if (gap)
-            joined += ' ';
-        gap = false;
-        joined.append(text.substr(start, pos - start));
-    }
-    if (utf8::length(joined) <= limit)
-        return joined;
-    return joined.substr(0, utf8::advance(joined, 0, limit)) + "\u2026";
-}
+std::string preview(std::string_view text) { return widgets::one_line(text, 80); }
 
 void TextTranslateScreen::language_bar(ui::Ui& ui, TextHost& host, Instant now) {
     const auto before = std::pair(m_source, m_target);

@@ -1,0 +1,265 @@
+#include "app/doc_translate/doc_translate_panel.hpp"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/app/translate/fake_views.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_package.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace app::doc_translate {
+namespace {
+
+namespace fs = std::filesystem;
+using Section = doc::locate::Section;
+using doc::format::DocFormat;
+using testing::english;
+
+// A loopback translation service that writes every text in capitals.
+class CapitalsServer {
+public:
+    CapitalsServer() {
+        m_server.Post("/api/v1/translate", [this](const httplib::Request& request, httplib::Response& response) {
+            auto text = nlohmann::json::parse(request.body)["body"]["text"].get<std::string>();
+            for (auto& c : text)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            ++requests;
+            response.set_content(nlohmann::json{{"result", text}}.dump(), "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CapitalsServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::atomic<int> requests = 0;
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+class FakeHost final : public PanelHost {
+public:
+    FakeHost(const test_support::TempDir& dir, std::string url) {
+        m_kit.paths = core::paths::AppPaths::rooted(dir / "data", dir / "config", dir / "cache");
+        m_kit.settings = core::config::Settings::defaults();
+        m_kit.settings.translate.base_url = std::move(url);
+        m_kit.settings.tools.soffice_path = "/nonexistent/soffice";
+    }
+    std::optional<std::string> engine_key() const override { return std::nullopt; }
+    jobs::JobHandle<std::vector<core::translate::Language>> start_load() override { std::abort(); }
+    std::vector<std::string> model_languages() const override { return {}; }
+    std::string label(std::string_view code) const override { return std::string(code); }
+    widgets::job_view::ViewContext& view_context() override { return m_views; }
+    const i18n::I18n& i18n() const override { return english(); }
+    const jobs::JobRunner& runner() const override { return m_runner; }
+    kit::Kit kit() const override { return m_kit; }
+    TranslatorBuilder translator() const override {
+        return [settings = m_kit.settings.translate](const core::JobContext&)
+                   -> core::Result<std::pair<core::translate::TranslateClient, core::hybrid::SourceProbe>> {
+            auto client = core::translate::TranslateClient::online(settings);
+            if (!client)
+                return core::fail(client.error());
+            core::hybrid::SourceProbe probe;
+            probe.record(core::hybrid::Online{});
+            return std::pair(std::move(*client), probe);
+        };
+    }
+    void report(const jobs::JobError& error) override { reports.push_back(error.debug()); }
+    std::shared_ptr<const void> begin_document_translation() override {
+        ++documents;
+        return std::make_shared<int>(0);
+    }
+    void count_transliteration() override { ++transliterations; }
+
+    std::vector<std::string> reports;
+    int documents = 0, transliterations = 0;
+    kit::Kit m_kit;
+
+private:
+    testing::FakeViews m_views;
+    jobs::JobRunner m_runner{[] {}};
+};
+
+// Polls until neither job runs (the jobs are real; only waiting is bounded).
+void settle(DocTranslatePanel& panel, PanelHost& host) {
+    for (int i = 0; i < 3000 && (panel.preparing() || panel.job()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        panel.poll(host);
+    }
+}
+
+std::string document_xml(const fs::path& docx) {
+    const auto bytes = test_support::read_file(docx);
+    return test_support::entry_data(bytes, "word/document.xml") + test_support::entry_data(bytes, "word/header1.xml") +
+           test_support::entry_data(bytes, "word/footnotes.xml");
+}
+
+// A report with a header and a footnote, made from its parts.
+fs::path write_report(const fs::path& path) {
+    using namespace test_support;
+    const auto rels = relationships(relationship("rId1", "header", "header1.xml") +
+                                    relationship("rId2", "footnotes", "footnotes.xml"));
+    test_support::write_file(
+        path, zip_of({{"_rels/.rels", package_rels},
+                      {"word/document.xml",
+                       word_document(word_paragraph("salom dunyo") + "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>qalin</w:t>"
+                                                                      "</w:r></w:p>")},
+                      {"word/_rels/document.xml.rels", rels},
+                      {"word/header1.xml", word_part("w:hdr", word_paragraph("sarlavha"))},
+                      {"word/footnotes.xml",
+                       word_part("w:footnotes", "<w:footnote w:id=\"1\">" + word_paragraph("izoh") + "</w:footnote>")}}));
+    return path;
+}
+
+TEST(DocTranslateLabels, SectionsUnitsProgressAndPreviews) {
+    EXPECT_EQ(section_label(english(), Section{Section::Header{2}}), "Header 2");
+    EXPECT_EQ(section_label(english(), Section{Section::Notes{3}}), "Notes 3");
+    EXPECT_EQ(section_label(english(), Section{Section::Sheet{"Hisob"}}), "Sheet «Hisob»");
+    EXPECT_EQ(section_label(english(), Section{Section::Body{}}), "Main text");
+    EXPECT_EQ(unit_count(english(), DocFormat::Presentation, 1), "1 slide");
+    EXPECT_EQ(unit_count(english(), DocFormat::Presentation, 0), "0 slides");
+    EXPECT_EQ(unit_count(english(), DocFormat::Spreadsheet, 4), "4 sheets");
+    struct Case {
+        std::uint64_t done, total;
+        core::ProgressKind kind;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, 0, core::ProgressKind::Step, std::nullopt},
+        {0, 999, core::ProgressKind::Step, std::nullopt},
+        {0, 3000, core::ProgressKind::Download, std::nullopt},
+        {0, 3000, core::ProgressKind::Step, "Translating part 1 of 3"},
+        {2999, 3000, core::ProgressKind::Step, "Translating part 3 of 3"},
+        {2000, 2000, core::ProgressKind::Step, "Translating part 2 of 2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unit_progress(english(), DocFormat::Word, core::Progress{"", c.done, c.total, c.kind}), c.expected)
+            << c.done << "/" << c.total;
+    EXPECT_EQ(segment_preview(std::string(90, 'x')), std::string(90, 'x'));
+    EXPECT_EQ(segment_preview(" " + std::string(91, 'x')), std::string(90, 'x') + "\u2026");
+    EXPECT_EQ(segment_preview(" a \t\n b "), "a b");
+    EXPECT_EQ(format_of("/d/REPORT.DOCX"), DocFormat::Word);
+    EXPECT_EQ(format_of("/d/old.pps"), DocFormat::Presentation);
+    EXPECT_EQ(suffix_code(core::translate::Transliteration{core::translate::ScriptLanguage::Karakalpak,
+                                                           core::translate::Script::Cyrillic},
+                          "ru"),
+              "kaa_latin");
+}
+
+TEST(DocTranslatePanelTest, TranslatesADocxWithHeaderAndFootnotesIntoNumberedCopies) {
+    test_support::TempDir dir;
+    CapitalsServer server;
+    FakeHost host(dir, server.url());
+    const auto report = write_report(dir / "report.docx");
+    DocTranslatePanel panel(report, host);
+    EXPECT_EQ(panel.target, "kaa");
+    settle(panel, host);
+    ASSERT_TRUE(panel.extraction()) << ::testing::PrintToString(host.reports);
+    EXPECT_EQ(panel.selected().size(), panel.extraction()->segments.size());
+    EXPECT_EQ(panel.extraction()->segments.size(), 4u);
+
+    panel.start(host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.result()) << ::testing::PrintToString(host.reports);
+    EXPECT_EQ(panel.result()->output, dir / "report.kaa.docx");
+    EXPECT_EQ(panel.result()->report.translated, 4u);
+    EXPECT_EQ(panel.result()->source, std::optional<core::hybrid::Source>(core::hybrid::Online{}));
+    const auto xml = document_xml(panel.result()->output);
+    for (const char* text : {"SALOM DUNYO", "QALIN", "SARLAVHA", "IZOH", "<w:b/>"})
+        EXPECT_NE(xml.find(text), std::string::npos) << text;
+    EXPECT_EQ(document_xml(report).find("SALOM"), std::string::npos);
+    EXPECT_EQ(host.documents, 1);
+
+    panel.start(host);
+    EXPECT_FALSE(panel.result());
+    settle(panel, host);
+    ASSERT_TRUE(panel.result());
+    EXPECT_EQ(panel.result()->output, dir / "report.kaa (2).docx");
+    EXPECT_FALSE(fs::exists(dir / "report.kaa (2).docx.part"));
+}
+
+TEST(DocTranslatePanelTest, OnlyTheSelectedSectionIsSentAndAChangedFileIsRefused) {
+    test_support::TempDir dir;
+    CapitalsServer server;
+    FakeHost host(dir, server.url());
+    const auto report = write_report(dir / "report.docx");
+    DocTranslatePanel panel(report, host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.extraction());
+    panel.selected().clear();
+    for (const auto& group : panel.extraction()->groups)
+        if (std::holds_alternative<Section::Header>(group.section.value))
+            panel.selected().insert(group.ids.begin(), group.ids.end());
+    panel.start(host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.result());
+    EXPECT_EQ(server.requests, 1);
+    const auto xml = document_xml(panel.result()->output);
+    EXPECT_NE(xml.find("SARLAVHA"), std::string::npos);
+    EXPECT_NE(xml.find("salom dunyo"), std::string::npos);
+
+    // Edited on disk after preparing: the old selection no longer names its segments.
+    test_support::write_file(report, test_support::read_file(report) + " ");
+    panel.start(host);
+    settle(panel, host);
+    EXPECT_FALSE(panel.result());
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_NE(host.reports[0].find("open it again"), std::string::npos) << host.reports[0];
+}
+
+TEST(DocTranslatePanelTest, CancelledOrFailedRunsWriteNothing) {
+    test_support::TempDir dir;
+    FakeHost host(dir, "http://127.0.0.1:9"); // nothing listens there
+    const auto report = write_report(dir / "report.docx");
+    DocTranslatePanel panel(report, host);
+    settle(panel, host);
+    panel.start(host);
+    settle(panel, host);
+    EXPECT_FALSE(panel.result());
+    EXPECT_EQ(host.reports.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "report.kaa.docx"));
+
+    panel.transliteration = core::translate::Transliteration{core::translate::ScriptLanguage::Uzbek,
+                                                             core::translate::Script::Latin};
+    panel.start(host);
+    panel.job()->cancel();
+    settle(panel, host);
+    EXPECT_FALSE(panel.result());
+    EXPECT_FALSE(fs::exists(dir / "report.uz_cyrillic.docx"));
+    EXPECT_EQ(host.transliterations, 1);
+
+    panel.start(host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.result());
+    EXPECT_EQ(panel.result()->output, dir / "report.uz_cyrillic.docx");
+    EXPECT_EQ(panel.result()->source, std::nullopt);
+    EXPECT_NE(document_xml(panel.result()->output).find("салом дунё"), std::string::npos);
+}
+
+TEST(DocTranslatePrepare, LegacyFileWithoutLibreOfficeIsAMissingToolAndOtherFilesAreRefused) {
+    test_support::TempDir dir;
+    test_support::write_file(dir / "old.doc", "legacy bytes");
+    const auto missing = prepare(dir / "old.doc", std::nullopt, dir / "imported", core::JobContext::silent());
+    ASSERT_FALSE(missing);
+    ASSERT_NE(missing.error().as_tool_missing(), nullptr);
+    EXPECT_EQ(missing.error().as_tool_missing()->tool, "LibreOffice");
+    test_support::write_file(dir / "notes.txt", "text");
+    const auto text = prepare(dir / "notes.txt", std::nullopt, dir / "imported", core::JobContext::silent());
+    ASSERT_FALSE(text);
+    EXPECT_NE(text.error().text().find("unsupported document format"), std::string::npos) << text.error().text();
+}
+
+} // namespace
+} // namespace app::doc_translate
