@@ -102,11 +102,9 @@ void DocTranslatePanel::poll(PanelHost& host) {
             if (!*outcome) {
                 host.report(outcome->error());
             } else {
-                m_selected.clear();
-                for (const auto& segment : (*outcome)->extraction.segments)
-                    m_selected.insert(segment.id);
                 m_prepared = std::move((*outcome)->path);
                 m_extraction = std::move((*outcome)->extraction);
+                select_all();
             }
         }
     }
@@ -120,6 +118,13 @@ void DocTranslatePanel::poll(PanelHost& host) {
                 host.report(outcome->error());
         }
     }
+}
+
+void DocTranslatePanel::select_all() {
+    m_selected.clear();
+    if (m_extraction)
+        for (const auto& segment : m_extraction->segments)
+            m_selected.insert(segment.id);
 }
 
 void DocTranslatePanel::start(PanelHost& host) {

@@ -16,6 +16,7 @@
 #include "app/jobs/job_handle.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/kit/kit.hpp"
+#include "app/ui/ui.hpp"
 #include "app/widgets/language_combo.hpp"
 #include "core/job/job_context.hpp"
 
@@ -34,6 +35,7 @@ public:
     // going on while it lives.
     virtual std::shared_ptr<const void> begin_document_translation() = 0;
     virtual void count_transliteration() = 0;
+    virtual widgets::language_combo::OfflineMarks offline_marks() const = 0;
 };
 
 std::string section_label(const i18n::I18n& i18n, const doc::locate::Section& section);
@@ -52,6 +54,10 @@ public:
     DocTranslatePanel(std::filesystem::path path, PanelHost& host);
 
     void poll(PanelHost& host);
+    // The side-panel form: title with a close button, the hint, the body.
+    // False in the frame the close button is pressed.
+    bool ui(ui::Ui& ui, PanelHost& host, bool unsaved);
+    void body(ui::Ui& ui, PanelHost& host);
     // Translates the selected segments into a copy; nothing before preparation ends.
     void start(PanelHost& host);
 
@@ -71,6 +77,13 @@ public:
     widgets::language_combo::LanguageList languages;
 
 private:
+    void mode_row(ui::Ui& ui, PanelHost& host);
+    void selection_row(ui::Ui& ui, PanelHost& host);
+    void footer(ui::Ui& ui, PanelHost& host);
+    void result_card(ui::Ui& ui, PanelHost& host, const Finished& result);
+    void tree(ui::Ui& ui, PanelHost& host);
+    void select_all();
+
     std::filesystem::path m_path;
     std::optional<jobs::JobHandle<Prepared>> m_prepare_job;
     std::optional<std::filesystem::path> m_prepared;

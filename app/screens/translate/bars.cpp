@@ -9,6 +9,7 @@
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/widgets.hpp"
 #include "app/widgets/region.hpp"
+#include "app/widgets/script.hpp"
 #include "app/widgets/text_preview.hpp"
 #include "core/text/utf8.hpp"
 #include "core/transliterate/transliterate.hpp"
@@ -63,10 +64,6 @@ void centered_bar(ui::Ui& ui, Content content) {
 
 } // namespace
 
-std::string script_name(const i18n::I18n& i18n, Script script) {
-    return std::string(i18n.t(script == Script::Latin ? "script.latin" : "script.cyrillic"));
-}
-
 std::string direction_title(const i18n::I18n& i18n, const std::vector<Language>& names,
                             const history::Direction& direction) {
     const std::string arrow = " " + glyph(0xE06C) + " ";
@@ -76,10 +73,7 @@ std::string direction_title(const i18n::I18n& i18n, const std::vector<Language>&
         return source + arrow + name_of(names, translate->target);
     }
     const auto& transliteration = std::get<core::translate::Transliteration>(direction);
-    const std::string language(
-        i18n.t(transliteration.language == ScriptLanguage::Uzbek ? "script.language_uz" : "script.language_kaa"));
-    return language + ": " + script_name(i18n, transliteration.from) + arrow +
-           script_name(i18n, core::translate::other_script(transliteration.from));
+    return widgets::script::direction_label(i18n, transliteration.language, transliteration.from);
 }
 
 std::string preview(std::string_view text) { return widgets::one_line(text, 80); }

@@ -43,7 +43,6 @@ std::string system_text(const core::CoreError& error);
 // name (an office one included) is given ".txt", since plain text is written.
 std::filesystem::path save_path(std::filesystem::path chosen);
 
-std::string script_name(const i18n::I18n& i18n, core::translate::Script script);
 std::string direction_title(const i18n::I18n& i18n, const std::vector<core::translate::Language>& names,
                             const history::Direction& direction);
 // White space runs as one blank, cut after 80 characters with "…".

@@ -6,6 +6,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/testing/fed_job.hpp"
+#include "app/ui/layout.hpp"
+#include "tests/app/support/ui_harness.hpp"
 #include "tests/app/translate/fake_views.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
@@ -58,8 +61,13 @@ public:
         m_kit.settings.tools.soffice_path = "/nonexistent/soffice";
     }
     std::optional<std::string> engine_key() const override { return std::nullopt; }
-    jobs::JobHandle<std::vector<core::translate::Language>> start_load() override { std::abort(); }
-    std::vector<std::string> model_languages() const override { return {}; }
+    jobs::JobHandle<std::vector<core::translate::Language>> start_load() override {
+        auto job = testing::FedJob<std::vector<core::translate::Language>>::make();
+        job.finish(std::vector<core::translate::Language>{{"uzn_Latn", "Uzbek"}, {"kaa", "Karakalpak"}});
+        return std::move(job.handle);
+    }
+    std::vector<std::string> model_languages() const override { return {"uz", "kaa"}; }
+    widgets::language_combo::OfflineMarks offline_marks() const override { return {}; }
     std::string label(std::string_view code) const override { return std::string(code); }
     widgets::job_view::ViewContext& view_context() override { return m_views; }
     const i18n::I18n& i18n() const override { return english(); }
@@ -246,6 +254,51 @@ TEST(DocTranslatePanelTest, CancelledOrFailedRunsWriteNothing) {
     EXPECT_EQ(panel.result()->output, dir / "report.uz_cyrillic.docx");
     EXPECT_EQ(panel.result()->source, std::nullopt);
     EXPECT_NE(document_xml(panel.result()->output).find("салом дунё"), std::string::npos);
+}
+
+TEST(DocTranslatePanelUi, FilterAndSectionBoxSelectOnlyTheShownSegmentsThenTheRunWritesTheCopy) {
+    test_support::TempDir dir;
+    CapitalsServer server;
+    FakeHost host(dir, server.url());
+    DocTranslatePanel panel(write_report(dir / "report.docx"), host);
+    testing::UiHarness harness;
+    bool open = true;
+    auto scene = [&](ui::Ui& ui) {
+        ui::begin_panel(ui, "side", ImRect(ImVec2(0, 0), ImVec2(420, 820)), {IM_COL32(255, 255, 255, 255), 0, 0, 12});
+        open = panel.ui(ui, host, false);
+        ui::end_panel();
+    };
+    harness.settle(scene);
+    settle(panel, host);
+    harness.settle(scene);
+    EXPECT_EQ(harness.probes().find("doc-translate.count")->label, "4 of 4 selected");
+    ASSERT_NE(harness.probes().find("doc-translate.group.0"), nullptr);
+    EXPECT_EQ(harness.probes().find("doc-translate.group.0")->label, "Main text  (2)");
+    EXPECT_TRUE(harness.probes().find("doc-translate.group.0")->selected);
+
+    harness.click("doc-translate.none", scene);
+    EXPECT_EQ(harness.probes().find("doc-translate.count")->label, "0 of 4 selected");
+    EXPECT_FALSE(harness.probes().find("doc-translate.run")->enabled);
+    harness.click("doc-translate.filter", scene);
+    harness.type("SALOM", scene);
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("doc-translate.group.0")->label, "Main text  (1)");
+    EXPECT_EQ(harness.probes().find("doc-translate.group.1"), nullptr);
+    harness.click("doc-translate.group.0", scene);
+    EXPECT_EQ(panel.selected(), (doc::Selection{doc::SegmentId{0}}));
+
+    harness.click("doc-translate.run", scene);
+    ASSERT_TRUE(panel.job());
+    settle(panel, host);
+    harness.frame(scene);
+    ASSERT_NE(harness.probes().find("doc-translate.result"), nullptr);
+    EXPECT_NE(harness.probes().find("doc-translate.result")->label.find("report.kaa.docx"), std::string::npos);
+    EXPECT_EQ(harness.probes().find("doc-translate.report")->label, "Translated 1 \u00B7 simplified 0 \u00B7 skipped 0");
+    const auto xml = document_xml(dir / "report.kaa.docx");
+    EXPECT_NE(xml.find("SALOM DUNYO"), std::string::npos);
+    EXPECT_NE(xml.find("qalin"), std::string::npos);
+    harness.click("doc-translate.close", scene);
+    EXPECT_FALSE(open);
 }
 
 TEST(DocTranslatePrepare, LegacyFileWithoutLibreOfficeIsAMissingToolAndOtherFilesAreRefused) {
