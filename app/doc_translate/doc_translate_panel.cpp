@@ -104,6 +104,9 @@ void DocTranslatePanel::poll(PanelHost& host) {
             } else {
                 m_prepared = std::move((*outcome)->path);
                 m_extraction = std::move((*outcome)->extraction);
+                m_lowered.clear();
+                for (const auto& segment : m_extraction->segments)
+                    m_lowered.push_back(widgets::lower_text(segment.plain));
                 select_all();
             }
         }

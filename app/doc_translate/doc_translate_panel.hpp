@@ -88,6 +88,7 @@ private:
     std::optional<jobs::JobHandle<Prepared>> m_prepare_job;
     std::optional<std::filesystem::path> m_prepared;
     std::optional<doc::Extraction> m_extraction;
+    std::vector<std::string> m_lowered; // each segment's shown text, lower-cased once, by id
     doc::Selection m_selected;
     std::optional<jobs::JobHandle<Finished>> m_job;
     std::optional<Finished> m_result;

@@ -209,13 +209,14 @@ void DocTranslatePanel::result_card(ui::Ui& ui, PanelHost& host, const Finished&
 
 void DocTranslatePanel::tree(ui::Ui& ui, PanelHost& host) {
     ImGui::BeginChild("doc-tree", ImVec2(0, std::max(ui.px(64), ImGui::GetContentRegionAvail().y)));
+    const std::string wanted = widgets::lower_text(core::text::utf8::trim_white_space(filter));
     std::vector<const doc::DocSegment*> shown;
     for (std::size_t i = 0; i < m_extraction->groups.size(); ++i) {
         const auto& group = m_extraction->groups[i];
         shown.clear();
         for (const auto id : group.ids)
             if (id.value < m_extraction->segments.size() && m_extraction->segments[id.value].id == id &&
-                passes_filter(m_extraction->segments[id.value], filter))
+                (wanted.empty() || m_lowered[id.value].find(wanted) != std::string::npos))
                 shown.push_back(&m_extraction->segments[id.value]);
         if (shown.empty())
             continue;
