@@ -106,12 +106,7 @@ std::vector<Language> model_only(const std::vector<Language>& languages, const c
     return out;
 }
 
-std::string lower(std::string_view text) {
-    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    std::string out;
-    unicode.toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
+std::string lower(std::string_view text) { return lower_text(text); }
 
 bool matches(const Language& language, std::string_view search) {
     const std::string wanted = lower_text(core::text::utf8::trim_white_space(search));
