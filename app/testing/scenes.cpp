@@ -15,6 +15,7 @@
 #include "app/testing/gallery.hpp"
 #include "app/testing/kit_gallery.hpp"
 #include "app/testing/packs_scene.hpp"
+#include "app/testing/translate_scene.hpp"
 #include "app/testing/viewer_scene.hpp"
 #include "app/ui/colour.hpp"
 #include "app/ui/layout.hpp"
@@ -169,6 +170,10 @@ std::unique_ptr<platform::WindowHooks> make_scene(std::string_view name) {
     if (name == "kit") {
         const char* locale = std::getenv("RAVILO_TEST_LOCALE");
         return make_kit_gallery(locale ? locale : "uz");
+    }
+    if (name == "text_translate" || name == "transliterate") {
+        const char* locale = std::getenv("RAVILO_TEST_LOCALE");
+        return make_translate_scene(locale ? locale : "uz", name == "transliterate");
     }
     return nullptr;
 }

@@ -127,33 +127,24 @@ void source_chip(ui::Ui& ui, const i18n::I18n& i18n, const core::hybrid::Source&
 
 void TextTranslateScreen::panes(ui::Ui& ui, TextHost& host) {
     const ImVec2 available = ImGui::GetContentRegionAvail();
+    // The page's own margins: 24 points right, 8 below.
     const float w = available.x - ui.px(24), h = available.y - ui.px(8);
     const float gap = ui.px(12);
     if (w < ui.px(760)) {
         const float height = std::max((h - gap) / 2, ui.px(220));
-        input_pane(ui, host, height);
+        input_pane(ui, host, w, height);
         ImGui::Dummy(ImVec2(0, gap));
-        output_pane(ui, host, height);
+        output_pane(ui, host, w, height);
         return;
     }
     const float width = (w - gap) / 2, height = std::max(h, ui.px(220));
-    ImGui::BeginGroup();
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(gap, ImGui::GetStyle().ItemSpacing.y));
-    ImGui::SetNextItemWidth(width);
-    const float x = ImGui::GetCursorPosX();
-    input_pane(ui, host, height);
-    ImGui::SameLine(x + width + gap);
-    output_pane(ui, host, height);
-    ImGui::PopStyleVar();
-    ImGui::EndGroup();
-    (void)width;
+    input_pane(ui, host, width, height);
+    ImGui::SameLine(0, gap);
+    output_pane(ui, host, width, height);
 }
 
-void TextTranslateScreen::input_pane(ui::Ui& ui, TextHost& host, float height) {
+void TextTranslateScreen::input_pane(ui::Ui& ui, TextHost& host, float width, float height) {
     const auto& i18n = host.i18n();
-    const float width = ImGui::CalcItemWidth() > 0 && ImGui::GetContentRegionAvail().x > ImGui::CalcItemWidth()
-                            ? ImGui::CalcItemWidth()
-                            : ImGui::GetContentRegionAvail().x;
     pane(ui, "text-translate.input-pane", width, height, packed(ui.visuals().window_fill), [&] {
         float text_height = height - ui.px(bar_height + 2 * pane_margin_y);
         if (m_document) {
@@ -215,9 +206,9 @@ void TextTranslateScreen::input_pane(ui::Ui& ui, TextHost& host, float height) {
     });
 }
 
-void TextTranslateScreen::output_pane(ui::Ui& ui, TextHost& host, float height) {
+void TextTranslateScreen::output_pane(ui::Ui& ui, TextHost& host, float width, float height) {
     const auto& i18n = host.i18n();
-    pane(ui, "text-translate.output-pane", ImGui::GetContentRegionAvail().x, height,
+    pane(ui, "text-translate.output-pane", width, height,
          packed(ui.visuals().faint_background), [&] {
              const float text_height = std::max(height - ui.px(bar_height + 2 * pane_margin_y), ui.px(40));
              const bool drop_zone =
@@ -345,9 +336,11 @@ void TextTranslateScreen::bar_actions(ui::Ui& ui, TextHost& host, bool narrow) {
             const std::string label = script_label(i18n, latin, narrow);
             const float label_width = script_label_width(ui, i18n, latin, narrow);
             ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+            ImGui::PushStyleColor(ImGuiCol_Header, packed(widgets::accent_at(ui, 16)));
             if (ImGui::Selectable((label + (latin ? "##latin" : "##cyrillic")).c_str(), selected, 0,
                                   ImVec2(label_width, ui.px(34))))
                 picked = latin ? Script::Latin : Script::Cyrillic;
+            ImGui::PopStyleColor();
             ImGui::PopStyleVar();
             if (ImGui::IsItemHovered())
                 ImGui::SetTooltip("%s", std::string(i18n.t(latin ? "script.latin" : "script.cyrillic")).c_str());

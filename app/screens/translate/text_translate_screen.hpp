@@ -92,8 +92,8 @@ private:
     void variant_bar(ui::Ui& ui, TextHost& host);
     void swap_button(ui::Ui& ui, TextHost& host, std::pair<std::string, std::string> swapped);
     void panes(ui::Ui& ui, TextHost& host);
-    void input_pane(ui::Ui& ui, TextHost& host, float height);
-    void output_pane(ui::Ui& ui, TextHost& host, float height);
+    void input_pane(ui::Ui& ui, TextHost& host, float width, float height);
+    void output_pane(ui::Ui& ui, TextHost& host, float width, float height);
     void output_bar(ui::Ui& ui, TextHost& host);
     void bar_actions(ui::Ui& ui, TextHost& host, bool narrow);
     float right_group_width(ui::Ui& ui, TextHost& host, bool narrow) const;
