@@ -122,6 +122,11 @@ printf 'dark_mode = "yes"\n[usage]\nsessions = -1\n' >"$out/ui_state/wrong-types
 mkdir -p "$out/update_ledger"
 printf 'last_check = 1800000000\ndismissed_app = "0.3.0"\ndismissed_models = [\n    "best:uzb",\n    "fast:rus",\n]\n' >"$out/update_ledger/full"
 printf 'last_check = "yesterday"\ndismissed_models = ["best:uzb", 7]\n' >"$out/update_ledger/wrong-types"
+# The translation history: both directions, and the written empty form.
+mkdir -p "$out/translate_history"
+printf '[[entries]]\ninput = "Salom dunyo"\noutput = "Hello world"\nat = 1700000000\n\n[entries.direction.Translate]\nsource = "auto"\ntarget = "eng_Latn"\n' >"$out/translate_history/translate"
+printf '[[entries]]\ninput = "qalay"\noutput = "қалай"\nat = 0\n\n[entries.direction.Transliterate]\nlanguage = "Karakalpak"\nfrom = "Latin"\n' >"$out/translate_history/transliterate"
+printf 'entries = []\n' >"$out/translate_history/empty"
 # The styles and theme parts of the workbooks, for the styles model.
 mkdir -p "$out/styles"
 for f in book.xlsx openpyxl.xlsx; do
