@@ -11,6 +11,7 @@
 #include "tests/app/support/ui_harness.hpp"
 #include "tests/app/translate/fake_views.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/office_package.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -299,6 +300,77 @@ TEST(DocTranslatePanelUi, FilterAndSectionBoxSelectOnlyTheShownSegmentsThenTheRu
     EXPECT_NE(xml.find("qalin"), std::string::npos);
     harness.click("doc-translate.close", scene);
     EXPECT_FALSE(open);
+}
+
+// A two-slide deck with speaker notes on its first slide, made by the program's own editor.
+fs::path write_deck(const test_support::TempDir& dir) {
+    test_support::write_file(
+        dir / "edits.jsonl",
+        "{\"op\":\"add-slide\",\"layout\":1}\n{\"op\":\"insert-text-box\",\"slide\":0}\n"
+        "{\"op\":\"set-text\",\"slide\":0,\"target\":{\"shape\":0},\"text\":\"salom dunyo\"}\n"
+        "{\"op\":\"format-text\",\"slide\":0,\"target\":{\"shape\":0},\"bold\":true}\n"
+        "{\"op\":\"set-notes\",\"slide\":0,\"text\":\"eslatma matni\"}\n"
+        "{\"op\":\"add-slide\",\"after\":0,\"layout\":1}\n{\"op\":\"insert-text-box\",\"slide\":1}\n"
+        "{\"op\":\"set-text\",\"slide\":1,\"target\":{\"shape\":0},\"text\":\"ikkinchi slayd\"}\n");
+    const std::string cli = RAVILO_CLI_PATH;
+    const auto run = [](const std::string& command) { return std::system(command.c_str()); };
+    EXPECT_EQ(run(cli + " pptx new '" + (dir / "blank.pptx").string() + "' >/dev/null"), 0);
+    EXPECT_EQ(run(cli + " pptx edit '" + (dir / "blank.pptx").string() + "' '" + (dir / "deck.pptx").string() +
+                  "' --script '" + (dir / "edits.jsonl").string() + "' >/dev/null"),
+              0);
+    return dir / "deck.pptx";
+}
+
+std::string deck_xml(const fs::path& pptx) {
+    std::string xml;
+    for (auto& entry : test_support::stored_entries(test_support::read_file(pptx)))
+        if (entry.name.starts_with("ppt/slides/slide") || entry.name.starts_with("ppt/notesSlides/notesSlide"))
+            xml += entry.data;
+    return xml;
+}
+
+TEST(DocTranslatePanelTest, TranslatesADeckWithNotesKeepingItsFormatting) {
+    test_support::TempDir dir;
+    CapitalsServer server;
+    FakeHost host(dir, server.url());
+    DocTranslatePanel panel(write_deck(dir), host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.extraction()) << ::testing::PrintToString(host.reports);
+    std::vector<std::string> sections;
+    for (const auto& group : panel.extraction()->groups)
+        sections.push_back(section_label(english(), group.section));
+    EXPECT_EQ(sections, (std::vector<std::string>{"Slide 1", "Notes 1", "Slide 2"}));
+    panel.start(host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.result()) << ::testing::PrintToString(host.reports);
+    EXPECT_EQ(panel.result()->output, dir / "deck.kaa.pptx");
+    const auto xml = deck_xml(dir / "deck.kaa.pptx");
+    for (const char* text : {"SALOM DUNYO", "ESLATMA MATNI", "IKKINCHI SLAYD", "b=\"1\""})
+        EXPECT_NE(xml.find(text), std::string::npos) << text;
+    panel.start(host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.result());
+    EXPECT_EQ(panel.result()->output, dir / "deck.kaa (2).pptx");
+}
+
+TEST(DocTranslatePanelTest, ALegacyDeckGoesThroughLibreOfficeFirst) {
+    test_support::TempDir dir;
+    CapitalsServer server;
+    FakeHost host(dir, server.url());
+    host.m_kit.settings.tools.soffice_path.reset();
+    const auto ppt = test_support::soffice_convert(dir.path(), write_deck(dir), "ppt:MS PowerPoint 97", "ppt",
+                                                   dir / "legacy");
+    ASSERT_TRUE(ppt);
+    DocTranslatePanel panel(*ppt, host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.prepared()) << ::testing::PrintToString(host.reports);
+    EXPECT_EQ(panel.prepared()->extension(), ".pptx");
+    EXPECT_TRUE(panel.prepared()->string().starts_with((dir / "data" / "imported").string()));
+    panel.start(host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.result()) << ::testing::PrintToString(host.reports);
+    EXPECT_EQ(panel.result()->output, dir / "legacy" / "deck.kaa.pptx");
+    EXPECT_NE(deck_xml(panel.result()->output).find("SALOM DUNYO"), std::string::npos);
 }
 
 TEST(DocTranslatePrepare, LegacyFileWithoutLibreOfficeIsAMissingToolAndOtherFilesAreRefused) {
