@@ -22,6 +22,7 @@
 #include "app/context/heartbeat.hpp"
 #include "app/context/notices.hpp"
 #include "app/context/offline_marks.hpp"
+#include "app/history/history.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/kit/kit.hpp"
@@ -230,6 +231,8 @@ public:
     core::downloads::DownloadRegistry download_locks;
     core::engine_cache::EngineCache engine_cache;
     std::optional<NavRequest> pending_nav;
+    // Read on first use; both text translation routes record into it.
+    std::optional<history::History> translate_history;
     open_inbox::OpenInbox inbox;
 
     // Plain values.

@@ -4,6 +4,7 @@
 #include "app/screens/languages/languages_route.hpp"
 #include "app/screens/models/models_route.hpp"
 #include "app/screens/standin.hpp"
+#include "app/screens/translate/text_translate_route.hpp"
 #include "app/screens/viewer/viewer_route.hpp"
 
 namespace app::screens {
@@ -18,8 +19,8 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::Ocr: return std::make_unique<StandInScreen>(route);
     case Route::Convert: return std::make_unique<StandInScreen>(route);
     case Route::Tools: return std::make_unique<StandInScreen>(route);
-    case Route::TextTranslate: return std::make_unique<StandInScreen>(route);
-    case Route::Transliterate: return std::make_unique<StandInScreen>(route);
+    case Route::TextTranslate: return std::make_unique<translate::TextTranslateRoute>(false);
+    case Route::Transliterate: return std::make_unique<translate::TextTranslateRoute>(true);
     case Route::Papers: return std::make_unique<StandInScreen>(route);
     case Route::Ai: return std::make_unique<StandInScreen>(route);
     case Route::Ask: return std::make_unique<StandInScreen>(route);

@@ -63,6 +63,7 @@ public:
     }
     void count_run(bool) override {}
     std::filesystem::path data_dir() const override { return m_data; }
+    std::optional<history::History>& history() override { return m_history; }
     std::uint64_t unix_now() const override { return 0; }
     void report(const jobs::JobError&) override {}
     void offer_model(const core::ModelGap&) override {}
@@ -72,6 +73,7 @@ public:
 private:
     SceneContext m_context;
     std::filesystem::path m_data;
+    std::optional<history::History> m_history;
     std::string m_result_case = "latin";
 };
 

@@ -47,6 +47,8 @@ public:
     virtual void count_run(bool transliteration) = 0;
 
     virtual std::filesystem::path data_dir() const = 0;
+    // One list for every text screen, kept by the context; none until first loaded.
+    virtual std::optional<history::History>& history() = 0;
     virtual std::uint64_t unix_now() const = 0;
     virtual void report(const jobs::JobError& error) = 0;
     virtual void offer_model(const core::ModelGap& gap) = 0;

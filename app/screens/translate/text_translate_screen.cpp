@@ -158,9 +158,10 @@ void TextTranslateScreen::poll_request(TextHost& host) {
 }
 
 history::History& TextTranslateScreen::loaded_history(TextHost& host) {
-    if (!m_history)
-        m_history = history::History::load(host.data_dir());
-    return *m_history;
+    auto& history = host.history();
+    if (!history)
+        history = history::History::load(host.data_dir());
+    return *history;
 }
 
 void TextTranslateScreen::record(TextHost& host, history::HistoryEntry entry) {

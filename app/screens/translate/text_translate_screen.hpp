@@ -70,7 +70,6 @@ public:
     bool transliterating() const { return m_transliterate; }
     bool translating() const { return m_request.has_value() && !m_request->job.finished(); }
     const std::optional<std::string>& error() const { return m_error; }
-    const std::optional<history::History>& history() const { return m_history; }
 
 private:
     struct Request {
@@ -122,7 +121,6 @@ private:
     std::optional<std::filesystem::path> m_document;
     std::optional<std::string> m_last_input;
     std::optional<std::string> m_error;
-    std::optional<history::History> m_history;
     std::optional<core::hybrid::Source> m_served_by;
     std::optional<Instant> m_edited;
     bool m_transliterate = false;

@@ -77,6 +77,7 @@ public:
     }
     void count_run(bool transliteration) override { ++(transliteration ? transliterations : translations); }
     std::filesystem::path data_dir() const override { return m_data; }
+    std::optional<history::History>& history() override { return stored_history; }
     std::uint64_t unix_now() const override { return 1700000000; }
     void report(const jobs::JobError& error) override { reports.push_back(error.debug()); }
     void offer_model(const core::ModelGap&) override { ++offers; }
@@ -94,6 +95,7 @@ public:
     std::vector<std::string> reports, failures, notices;
     int translations = 0, transliterations = 0, offers = 0;
     bool real_scripts = false;
+    std::optional<history::History> stored_history;
 
 private:
     jobs::JobHandle<Translated> run_script_job(const std::string& input, const history::Direction& direction) {
@@ -221,9 +223,9 @@ TEST(TextTranslateScreenTest, ResultForAnOldInputIsDroppedAndTheNewOneTranslated
     f.host.answer(1, "fresh");
     f.wait(milliseconds(16));
     EXPECT_EQ(f.screen.output(), "fresh");
-    ASSERT_TRUE(f.screen.history());
-    ASSERT_EQ(f.screen.history()->entries().size(), 1u);
-    EXPECT_EQ(f.screen.history()->entries()[0].input, "Hello world");
+    ASSERT_TRUE(f.host.stored_history);
+    ASSERT_EQ(f.host.stored_history->entries().size(), 1u);
+    EXPECT_EQ(f.host.stored_history->entries()[0].input, "Hello world");
     EXPECT_NE(f.harness.probes().find("text-translate.source-chip"), nullptr);
 }
 
@@ -304,6 +306,23 @@ TEST(TextTranslateScreenTest, HistoryIsListedAfterARestartAndRestoresItsEntry) {
     EXPECT_TRUE(host.started.empty());
 }
 
+TEST(TextTranslateScreenTest, BothRoutesShareOneHistory) {
+    Fixture f;
+    f.translated("Salom", "Salem");
+    TextTranslateScreen other(true);
+    auto scene = [&](ui::Ui& ui) {
+        ui::begin_panel(ui, "central", ImRect(ImVec2(0, 0), ImVec2(1240, 820)), {IM_COL32(255, 255, 255, 255), 0, 0, 0});
+        other.show(ui, f.host);
+        ui::end_panel();
+    };
+    UiHarness harness;
+    harness.settle(scene);
+    harness.click("text-translate.history", scene);
+    harness.frame(scene);
+    ASSERT_NE(harness.probes().find("text-translate.history.0"), nullptr);
+    EXPECT_NE(harness.probes().find("text-translate.history.0")->label.find("Salom"), std::string::npos);
+}
+
 TEST(TextTranslateScreenTest, TransliterateModeWritesUzbekLatinInCyrillic) {
     Fixture f(true);
     f.host.real_scripts = true;
@@ -319,8 +338,8 @@ TEST(TextTranslateScreenTest, TransliterateModeWritesUzbekLatinInCyrillic) {
     }
     EXPECT_EQ(f.screen.output(), "салом дунё");
     EXPECT_EQ(f.harness.probes().find("text-translate.latin"), nullptr);
-    ASSERT_TRUE(f.screen.history());
-    EXPECT_EQ(f.screen.history()->entries().at(0).direction,
+    ASSERT_TRUE(f.host.stored_history);
+    EXPECT_EQ(f.host.stored_history->entries().at(0).direction,
               history::Direction(history::TranslateDirection{"uz_latin", "uz_cyrillic"}));
 }
 
