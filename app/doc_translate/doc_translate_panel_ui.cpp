@@ -128,7 +128,7 @@ void DocTranslatePanel::mode_row(ui::Ui& ui, PanelHost& host) {
         ImGui::PopFont();
         return;
     }
-    languages.load(host);
+    languages.load(host, ui.now());
     const auto* shown = languages.ready(ui, host);
     if (!shown)
         return;

@@ -132,7 +132,7 @@ bool TranslatePanel::ui(ui::Ui& ui, PanelHost& host, const core::pdf::PdfDocumen
                         const std::filesystem::path& file) {
     if (target.empty())
         target = host.default_target();
-    m_languages.load(host);
+    m_languages.load(host, ui.now());
     poll(host);
     if (!m_texts.contains(page) && !m_reading && (!m_read_error || m_read_error->first != page)) {
         m_reading.emplace(page, host.start_page_text(document, page));

@@ -37,8 +37,6 @@ const Language* find(const std::vector<Language>& languages, std::string_view co
     return it == languages.end() ? nullptr : &*it;
 }
 
-bool is_model_gap(const jobs::JobError& error) { return error.is<jobs::JobError::Model>(); }
-
 } // namespace
 
 Availability OfflineMarks::availability(std::string_view code) const {
@@ -147,7 +145,7 @@ std::string marked_name(const i18n::I18n& i18n, const OfflineMarks& marks, const
     return language.name;
 }
 
-void LanguageList::load(ListHost& host) {
+void LanguageList::load(ListHost& host, Instant now) {
     auto key = host.engine_key();
     if (key == m_engine_key && !m_loaded.empty())
         return;
@@ -157,35 +155,64 @@ void LanguageList::load(ListHost& host) {
         m_shown.clear();
         m_engine_key = std::move(key);
         m_error.reset();
+        m_retry_at.reset();
+        m_failures = 0;
     }
-    if (!m_error && (!m_job || m_job->finished()))
+    if (m_error) {
+        if (!m_retry_at || now < *m_retry_at)
+            return;
+        m_error.reset();
+    }
+    if (!m_job || m_job->finished())
         m_job.emplace(host.start_load());
 }
 
-void LanguageList::follow_engine(ListHost& host) {
+void LanguageList::follow_engine(ListHost& host, Instant now) {
     if (host.engine_key() != m_engine_key)
-        load(host);
+        load(host, now);
+}
+
+void LanguageList::failed(jobs::JobError error, Instant now) {
+    constexpr std::chrono::seconds first{2}, longest{60};
+    ++m_failures;
+    m_retry_at.reset();
+    // A missing model does not come back by waiting; a new engine or a click does.
+    if (!error.is<jobs::JobError::Model>()) {
+        auto wait = first * (1u << std::min(m_failures - 1, 5u));
+        m_retry_at = now + std::min<std::chrono::seconds>(wait, longest);
+    }
+    m_error = std::move(error);
 }
 
 const std::vector<Language>* LanguageList::ready(ui::Ui& ui, ListHost& host) {
     if (m_job) {
         m_job->poll();
-        job_view::inline_status(ui, "language-list", host.view_context(), *m_job);
-        if (m_job->finished()) {
-            if (auto outcome = m_job->take_result()) {
-                if (*outcome)
-                    m_loaded = std::move(**outcome);
-                else if (is_model_gap(outcome->error()))
-                    m_error = outcome->error();
+        if (!m_job->finished())
+            job_view::inline_status(ui, "language-list", host.view_context(), *m_job);
+        if (auto outcome = m_job->take_result()) {
+            if (*outcome) {
+                m_loaded = std::move(**outcome);
+                m_failures = 0;
+            } else {
+                failed(outcome->error(), ui.now());
             }
-            m_job.reset();
         }
-    } else if (m_error) {
+        if (m_job->finished())
+            m_job.reset();
+    }
+    if (m_error) {
         ui::text_block(ui, "language-list.error", host.view_context().error_text(*m_error), {.colour = error_red});
+        if (job_view::retry_button(ui, "language-list.retry", host.view_context(), *m_error)) {
+            m_error.reset();
+            m_retry_at.reset();
+        }
     }
     m_shown = model_only(m_loaded, core::hybrid::OfflineLanguages(host.model_languages()));
     for (auto& language : m_shown)
         language.name = host.label(language.code);
+    if (m_error && m_retry_at)
+        ui.platform().request_repaint_after(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::max(*m_retry_at - ui.now(), std::chrono::steady_clock::duration::zero())));
     return m_shown.empty() ? nullptr : &m_shown;
 }
 

@@ -4,6 +4,7 @@
 // ComboAction pending, which the shell takes once a frame.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -96,12 +97,16 @@ public:
 };
 
 // The languages of the engine the settings select, kept to the model's
-// languages and relabelled. A missing-model failure is kept until the engine
-// changes; any other failure is shown once and loaded again.
+// languages and relabelled. A failed load is kept and shown with a retry
+// button; it is loaded again on that click, when the engine changes, or
+// (unless the model is missing) after a back-off that doubles from 2 s to a
+// minute, never once a frame.
 class LanguageList {
 public:
-    void load(ListHost& host);
-    void follow_engine(ListHost& host);
+    using Instant = std::chrono::steady_clock::time_point;
+
+    void load(ListHost& host, Instant now);
+    void follow_engine(ListHost& host, Instant now);
     // Polls and draws the loading or failure line; the shown languages, or
     // none while there are none.
     const std::vector<Language>* ready(ui::Ui& ui, ListHost& host);
@@ -110,13 +115,18 @@ public:
     // As the last `ready` left them.
     const std::vector<Language>& shown() const { return m_shown; }
     bool loading() const { return m_job.has_value() && !m_job->finished(); }
+    const std::optional<jobs::JobError>& error() const { return m_error; }
 
 private:
+    void failed(jobs::JobError error, Instant now);
+
     std::optional<jobs::JobHandle<std::vector<Language>>> m_job;
     std::vector<Language> m_loaded;
     std::vector<Language> m_shown;
     std::optional<std::string> m_engine_key;
     std::optional<jobs::JobError> m_error;
+    std::optional<Instant> m_retry_at; // none: only a click or a new engine
+    unsigned m_failures = 0;
 };
 
 } // namespace app::widgets::language_combo

@@ -174,7 +174,7 @@ void TextTranslateScreen::record(TextHost& host, history::HistoryEntry entry) {
 
 void TextTranslateScreen::show(ui::Ui& ui, TextHost& host) {
     if (!m_transliterate)
-        m_languages.load(host);
+        m_languages.load(host, ui.now());
     poll_document(host, ui.now());
     poll_request(host);
     const Instant now = ui.now();

@@ -136,7 +136,7 @@ TEST(LanguageListTest, LoadsOnceAndKeepsToTheModelLanguages) {
     LanguageList list;
     const Languages* shown = nullptr;
     auto frame = [&](ui::Ui& ui) {
-        list.load(host);
+        list.load(host, ui.now());
         shown = list.ready(ui, host);
     };
     harness.frame(frame);
@@ -154,35 +154,51 @@ TEST(LanguageListTest, LoadsOnceAndKeepsToTheModelLanguages) {
     EXPECT_EQ(host.jobs.size(), 1u);
     // A new engine resets and loads again; follow_engine alone notices it.
     host.key = "release-2";
-    list.follow_engine(host);
+    list.follow_engine(host, harness.clock().now());
     EXPECT_EQ(host.jobs.size(), 2u);
-    list.follow_engine(host);
+    list.follow_engine(host, harness.clock().now());
     EXPECT_EQ(host.jobs.size(), 2u);
 }
 
-TEST(LanguageListTest, ModelGapIsKeptWhileOtherFailuresAreRetried) {
+TEST(LanguageListTest, AFailureIsKeptAndLoadedAgainOnlyAfterABackOffAClickOrANewEngine) {
     UiHarness harness;
     FakeHost host;
     LanguageList list;
     auto frame = [&](ui::Ui& ui) {
-        list.load(host);
+        list.load(host, ui.now());
         (void)list.ready(ui, host);
+    };
+    auto wait = [&](std::chrono::milliseconds step) {
+        harness.clock().advance(step);
+        harness.frame(frame);
     };
     harness.frame(frame);
     host.finish(std::unexpected(jobs::JobError(jobs::JobError::Offline{"down"})));
+    for (int i = 0; i < 10; ++i)
+        wait(std::chrono::milliseconds(100));
+    EXPECT_EQ(host.jobs.size(), 1u) << "no job a frame";
+    ASSERT_NE(harness.probes().find("language-list.error"), nullptr);
+    wait(std::chrono::milliseconds(1000)); // the failure was seen at 100 ms
+    EXPECT_EQ(host.jobs.size(), 1u);
+    wait(std::chrono::milliseconds(100));
+    EXPECT_EQ(host.jobs.size(), 2u) << "again after 2 s";
+    host.finish(std::unexpected(jobs::JobError(jobs::JobError::Offline{"down"})));
+    wait(std::chrono::milliseconds(3000));
+    EXPECT_EQ(host.jobs.size(), 2u) << "the second wait is 4 s";
+    harness.click("language-list.retry", frame);
     harness.frame(frame);
-    harness.frame(frame);
-    EXPECT_EQ(host.jobs.size(), 2u);
+    EXPECT_EQ(host.jobs.size(), 3u) << "a click tries at once";
+
+    // A missing model is not waited out, only a new engine loads again.
     host.finish(std::unexpected(jobs::JobError(jobs::JobError::Model{core::ModelGap{core::ModelGap::Core{}}})));
-    harness.frame(frame);
-    for (int i = 0; i < 3; ++i) {
-        harness.frame(frame);
-        ASSERT_NE(harness.probes().find("language-list.error"), nullptr);
-    }
-    EXPECT_EQ(host.jobs.size(), 2u);
-    host.key = "";
-    harness.frame(frame);
+    wait(std::chrono::milliseconds(16));
+    wait(std::chrono::minutes(5));
     EXPECT_EQ(host.jobs.size(), 3u);
+    ASSERT_NE(harness.probes().find("language-list.error"), nullptr);
+    host.key = "";
+    wait(std::chrono::milliseconds(16));
+    EXPECT_EQ(host.jobs.size(), 4u);
+    EXPECT_EQ(harness.probes().find("language-list.error"), nullptr);
 }
 
 // A picker in a plain region, opened and shown (a popup shows from its second frame on).
