@@ -7,16 +7,8 @@ namespace app::screens::translate {
 namespace {
 
 using core::runtime::Task;
-using core::translate::Language;
 
 // Job bodies take their inputs by value: the coroutine frame owns them.
-Task<core::Result<std::vector<Language>>> languages_job(kit::Kit kit, core::JobContext ctx) {
-    auto chain = kit.translator_with_source(ctx);
-    if (!chain)
-        co_return core::fail(std::move(chain).error());
-    co_return chain->first.engine->languages();
-}
-
 Task<core::Result<Translated>> translation_job(kit::Kit kit, core::JobContext ctx, std::string input,
                                                history::Direction direction, bool script_only) {
     std::optional<core::translate::TranslateClient> client;
@@ -30,11 +22,12 @@ Task<core::Result<Translated>> translation_job(kit::Kit kit, core::JobContext ct
         client.emplace(std::move(chain->first));
         probe.emplace(std::move(chain->second));
     }
-    auto text = std::holds_alternative<history::TranslateDirection>(direction)
-                    ? co_await client->translate(std::move(input), std::get<history::TranslateDirection>(direction).source,
-                                                 std::get<history::TranslateDirection>(direction).target)
-                    : co_await client->transliterate(std::move(input),
-                                                     std::get<core::translate::Transliteration>(direction));
+    // One co_await per statement: GCC 12 miscompiles co_await inside a conditional expression.
+    core::Result<std::string> text = std::string();
+    if (const auto* pair = std::get_if<history::TranslateDirection>(&direction))
+        text = co_await client->translate(std::move(input), pair->source, pair->target);
+    else
+        text = co_await client->transliterate(std::move(input), std::get<core::translate::Transliteration>(direction));
     if (!text)
         co_return core::fail(std::move(text).error());
     co_return Translated{std::move(*text), probe ? probe->get() : std::nullopt};
@@ -46,18 +39,6 @@ Task<core::Result<std::string>> extraction_job(kit::Kit kit, core::JobContext ct
 }
 
 } // namespace
-
-jobs::JobHandle<std::vector<Language>> start_language_load(context::AppCtx& ctx) {
-    return ctx.jobs.spawn_async(
-        [kit = ctx.kit()](core::JobContext job) { return languages_job(kit, std::move(job)); });
-}
-
-std::optional<std::string> engine_key_of(const context::AppCtx& ctx) {
-    if (!ctx.settings.offline.enabled)
-        return std::nullopt;
-    const auto& status = ctx.offline_models.status;
-    return status ? status->core_id : std::string();
-}
 
 std::string CtxTextHost::label(std::string_view code) const { return offline_models::language_label(m_ctx.i18n, code); }
 

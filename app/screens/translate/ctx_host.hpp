@@ -4,21 +4,17 @@
 
 #include "app/context/app_ctx.hpp"
 #include "app/screens/translate/text_host.hpp"
+#include "app/translate_host/list_jobs.hpp"
 
 namespace app::screens::translate {
-
-// The languages the engine of the kit's settings offers; for the pickers' lists.
-jobs::JobHandle<std::vector<core::translate::Language>> start_language_load(context::AppCtx& ctx);
-// The installed release's core id with offline translation on, else none.
-std::optional<std::string> engine_key_of(const context::AppCtx& ctx);
 
 // Lives for one frame: it borrows the context.
 class CtxTextHost final : public TextHost, public widgets::job_view::ViewContext {
 public:
     explicit CtxTextHost(context::AppCtx& ctx) : m_ctx(ctx) {}
 
-    std::optional<std::string> engine_key() const override { return engine_key_of(m_ctx); }
-    jobs::JobHandle<std::vector<core::translate::Language>> start_load() override { return start_language_load(m_ctx); }
+    std::optional<std::string> engine_key() const override { return translate_host::engine_key_of(m_ctx); }
+    jobs::JobHandle<std::vector<core::translate::Language>> start_load() override { return translate_host::start_language_load(m_ctx); }
     std::vector<std::string> model_languages() const override { return m_ctx.model_languages(); }
     std::string label(std::string_view code) const override;
     widgets::job_view::ViewContext& view_context() override { return *this; }

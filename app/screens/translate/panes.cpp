@@ -170,12 +170,19 @@ void TextTranslateScreen::input_pane(ui::Ui& ui, TextHost& host, float width, fl
             spinner_label(ui, "text-translate.reading", line);
             ImGui::EndChild();
         } else {
+            // A text replaced from outside (history, swap, a document) reaches
+            // an editor being typed in only once it lets go of its own copy.
+            if (m_input != m_editor_text && ImGui::GetActiveID() == ImGui::GetID("##input")) {
+                ImGui::ClearActiveID();
+                m_focus_input = true;
+            }
             if (m_focus_input) {
                 m_focus_input = false;
                 ImGui::SetKeyboardFocusHere();
             }
             if (editor(ui, "##input", m_input, i18n.t("text_translate.input_hint"), text_height, false))
                 m_edited = ui.now();
+            m_editor_text = m_input;
         }
         ImGui::BeginChild("input-bar", ImVec2(0, ui.px(bar_height)));
         if (tool(ui, "text-translate.open", 0xE61E, i18n.t("text_translate.open_file")))

@@ -117,6 +117,7 @@ private:
     std::string m_source_query;
     std::string m_target_query;
     std::string m_input;
+    std::string m_editor_text; // what the input editor showed last frame
     std::string m_output;
     std::optional<std::filesystem::path> m_document;
     std::optional<std::string> m_last_input;

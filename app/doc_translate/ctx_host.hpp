@@ -1,0 +1,39 @@
+// The document translation panel's host over the application context, for
+// the viewer and the editors that show the panel. It borrows the context for
+// one frame.
+#pragma once
+
+#include "app/context/app_ctx.hpp"
+#include "app/doc_translate/doc_translate_panel.hpp"
+
+namespace app::doc_translate {
+
+class CtxPanelHost final : public PanelHost, public widgets::job_view::ViewContext {
+public:
+    explicit CtxPanelHost(context::AppCtx& ctx) : m_ctx(ctx) {}
+
+    std::optional<std::string> engine_key() const override;
+    jobs::JobHandle<std::vector<core::translate::Language>> start_load() override;
+    std::vector<std::string> model_languages() const override { return m_ctx.model_languages(); }
+    std::string label(std::string_view code) const override;
+    widgets::job_view::ViewContext& view_context() override { return *this; }
+
+    const i18n::I18n& i18n() const override { return m_ctx.i18n; }
+    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
+    // A translated copy opens in the screen for its kind.
+    void open_path(const std::filesystem::path& path) override { m_ctx.open_document(path); }
+    void reveal_path(const std::filesystem::path& path) override { m_ctx.reveal_path(path); }
+
+    const jobs::JobRunner& runner() const override { return m_ctx.jobs; }
+    kit::Kit kit() const override { return m_ctx.kit(); }
+    TranslatorBuilder translator() const override;
+    void report(const jobs::JobError& error) override { m_ctx.report(error); }
+    std::shared_ptr<const void> begin_document_translation() override { return m_ctx.begin_document_translation(); }
+    void count_transliteration() override { m_ctx.record_usage(context::UsageKind::Transliteration); }
+    widgets::language_combo::OfflineMarks offline_marks() const override { return m_ctx.offline_marks(); }
+
+private:
+    context::AppCtx& m_ctx;
+};
+
+} // namespace app::doc_translate
