@@ -1,4 +1,5 @@
 #include "app/screens/translate/text_translate_route.hpp"
+#include "app/page_translate/ctx_host.hpp"
 
 #include <thread>
 
@@ -50,3 +51,31 @@ TEST(TextTranslateRouteTest, TransliterateRouteWritesLatinInCyrillicAndKeepsTheH
 
 } // namespace
 } // namespace app::screens::translate
+
+namespace app::page_translate {
+namespace {
+
+// Until the OCR screen's step exists, the page panel's recognition offer
+// confirms the context's choice, after which later pages need no asking.
+TEST(PageTranslateHost, TheRecognitionOfferConfirmsTheContextsChoice) {
+    testing::TestCtx t;
+    t.ctx.settings.ocr.languages = {"uzb", "eng"};
+    CtxPageHost host(t.ctx);
+    EXPECT_FALSE(host.ocr_confirmed());
+    testing::UiHarness harness;
+    bool confirmed = false;
+    auto scene = [&](ui::Ui& ui) {
+        ui::begin_panel(ui, "side", ImRect(ImVec2(0, 0), ImVec2(480, 820)), {IM_COL32(255, 255, 255, 255), 0, 0, 12});
+        confirmed = host.ocr_step(ui, "ocr_start.recognize_page") || confirmed;
+        ui::end_panel();
+    };
+    harness.settle(scene);
+    EXPECT_EQ(harness.probes().find("page-translate.ocr-languages")->label, "uzb + eng");
+    harness.click("page-translate.recognize", scene);
+    EXPECT_TRUE(confirmed);
+    EXPECT_TRUE(host.ocr_confirmed());
+    EXPECT_EQ(t.ctx.settings.ocr.languages, (std::vector<std::string>{"uzb", "eng"}));
+}
+
+} // namespace
+} // namespace app::page_translate
