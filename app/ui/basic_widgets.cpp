@@ -53,6 +53,24 @@ bool icon_button(Ui& ui, std::string_view id, std::string_view icon, std::string
     return ui::button(ui, id, icon_text(icon, text));
 }
 
+namespace {
+// In the current font, which must be the button's.
+ImVec2 primary_size(Ui& ui, std::string_view label) {
+    ImVec2 text_size = ImGui::CalcTextSize(label.data(), label.data() + label.size());
+    ImVec2 padding = ImGui::GetStyle().FramePadding;
+    return {std::max(ui.px(120), text_size.x + 2 * padding.x), std::max(ui.px(36), text_size.y + 2 * padding.y)};
+}
+} // namespace
+
+ImVec2 primary_button_size(Ui& ui, std::string_view text) {
+    ui.fonts().add_text(text);
+    if (ImFont* font = theme::strong_font(ui, 15)) ImGui::PushFont(font);
+    else ImGui::PushFont(ImGui::GetFont());
+    ImVec2 size = primary_size(ui, text);
+    ImGui::PopFont();
+    return size;
+}
+
 bool primary_button(Ui& ui, std::string_view id, std::string_view text, Enabled enabled) {
     ui.fonts().add_text(text);
     std::string name(id), label(text);
@@ -66,10 +84,7 @@ bool primary_button(Ui& ui, std::string_view id, std::string_view text, Enabled 
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, packed(v.accent));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, packed(v.accent));
     if (disabled) ImGui::BeginDisabled();
-    ImVec2 text_size = ImGui::CalcTextSize(label.c_str());
-    ImVec2 padding = ImGui::GetStyle().FramePadding;
-    ImVec2 size(std::max(ui.px(120), text_size.x + 2 * padding.x), std::max(ui.px(36), text_size.y + 2 * padding.y));
-    bool clicked = ImGui::Button(label.c_str(), size);
+    bool clicked = ImGui::Button(label.c_str(), primary_size(ui, label));
     if (disabled) ImGui::EndDisabled();
     ImGui::PopStyleColor(4);
     ImGui::PopFont();

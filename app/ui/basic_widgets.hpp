@@ -27,6 +27,8 @@ ImU32 packed(ui::Premultiplied colour);
 bool icon_button(Ui& ui, std::string_view id, std::string_view icon, std::string_view text);
 // White strong text at 15 pt on the accent, at least 120 × 36 pt.
 bool primary_button(Ui& ui, std::string_view id, std::string_view text, Enabled enabled = Enabled::Yes);
+// The size primary_button takes for this text, in pixels.
+ImVec2 primary_button_size(Ui& ui, std::string_view text);
 
 struct ToolButtonSpec {
     bool selected = false;
