@@ -1,0 +1,156 @@
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/context/app_ctx.hpp"
+#include "app/screens/task/task_screen.hpp"
+#include "app/ui/layout.hpp"
+#include "app/screens/task/tools_flow.hpp"
+#include "tests/app/support/test_ctx.hpp"
+#include "tests/app/support/ui_harness.hpp"
+#include "tests/core/pdf/pdf_fixtures.hpp"
+
+namespace app::screens::task {
+namespace {
+
+namespace fs = std::filesystem;
+using tools::Mode;
+using tools::ToolsFlow;
+
+// A flow whose run waits until the test lets it go.
+class GatedFlow final : public TaskFlow {
+public:
+    route::Route route() const override { return route::Route::Tools; }
+    std::vector<files::FileKind> accepts() const override { return {files::FileKind::Pdf}; }
+    bool multiple() const override { return true; }
+    bool options(ui::Ui&, context::AppCtx&, const Paths&) override { return true; }
+    std::string_view start_label() const override { return "wizard.start"; }
+    OutputsJob start(context::AppCtx& ctx, const Paths& files) override {
+        ++starts;
+        return ctx.jobs.spawn([gate = gate, files](core::JobContext&) -> core::Result<Paths> {
+            while (!gate->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return files;
+        });
+    }
+    void apply_intent(const context::Intent&) override {}
+
+    std::shared_ptr<std::atomic<bool>> gate = std::make_shared<std::atomic<bool>>(false);
+    int starts = 0;
+};
+
+// The screen in a panel over the harness's whole display.
+void whole(ui::Ui& ui, const std::function<void()>& content) {
+    ImVec2 size = ImGui::GetIO().DisplaySize;
+    ui::begin_panel(ui, "central", ImRect(ImVec2(0, 0), size), {IM_COL32(255, 255, 255, 255), 0, 0, 0});
+    content();
+    ui::end_panel();
+}
+
+template <typename Done>
+bool frames_until(testing::UiHarness& harness, const testing::UiHarness::Scene& scene, Done done) {
+    for (int i = 0; i < 3000; ++i) {
+        harness.frame(scene);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class Screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+            pdfs.push_back(t.dir.path() / name);
+    }
+    testing::TestCtx t;
+    Paths pdfs;
+};
+
+TEST_F(Screen, KeepsOnlyWhatTheModeTakes) {
+    auto flow = std::make_unique<ToolsFlow>();
+    ToolsFlow& tools = *flow;
+    TaskScreen screen(std::move(flow));
+    screen.open_files(pdfs, t.ctx);
+    EXPECT_EQ(screen.files(), pdfs); // merge keeps all, in order
+    EXPECT_EQ(t.ctx.ui.recent.front(), pdfs.back());
+
+    tools.settings.mode = Mode::Split;
+    screen.open_files(pdfs, t.ctx);
+    EXPECT_EQ(screen.files(), Paths{pdfs.front()});
+
+    screen.open_files({t.dir.path() / "letter.docx"}, t.ctx);
+    EXPECT_EQ(screen.files(), Paths{pdfs.front()});
+
+    screen.apply_intent({context::Intent::Tools{6}});
+    EXPECT_EQ(tools.settings.mode, Mode::Compress);
+}
+
+TEST_F(Screen, FilesArrivingDuringARunAreRefused) {
+    auto flow = std::make_unique<GatedFlow>();
+    GatedFlow& gated = *flow;
+    TaskScreen screen(std::move(flow));
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { whole(ui, [&] { screen.show(ui, t.ctx); }); };
+    screen.open_files({pdfs[0]}, t.ctx);
+    harness.settle(scene);
+    harness.click("task.start", scene);
+    harness.frame(scene);
+    ASSERT_EQ(gated.starts, 1);
+    ASSERT_TRUE(screen.job());
+    EXPECT_FALSE(harness.probes().find("task.start")->enabled);
+
+    screen.open_files({pdfs[1]}, t.ctx);
+    EXPECT_EQ(screen.files(), Paths{pdfs[0]});
+    ASSERT_FALSE(t.ctx.toasts.list().empty());
+    EXPECT_EQ(t.ctx.toasts.list().back().text, t.ctx.i18n.t("job.busy"));
+
+    gated.gate->store(true);
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return screen.job()->finished(); }));
+    harness.frame(scene);
+    EXPECT_TRUE(harness.probes().find("task.start")->enabled);
+    // An unchanged list keeps the result; Start over clears everything.
+    EXPECT_TRUE(harness.probes().find("task.outputs.start_over"));
+    harness.click("task.outputs.start_over", scene);
+    EXPECT_FALSE(screen.job());
+    EXPECT_TRUE(screen.files().empty());
+    harness.frame(scene);
+    EXPECT_FALSE(harness.probes().find("task.start"));
+}
+
+TEST_F(Screen, MergesThroughTheWizard) {
+    fixtures::bind();
+    fixtures::make_pdf(pdfs[0], {"alpha"});
+    fixtures::make_pdf(pdfs[1], {"bravo", "charlie"});
+    TaskScreen screen(std::make_unique<ToolsFlow>());
+    testing::UiHarness harness(ImVec2(1240, 1600));
+    auto scene = [&](ui::Ui& ui) { whole(ui, [&] { screen.show(ui, t.ctx); }); };
+    screen.open_files({pdfs[0], pdfs[1]}, t.ctx);
+    harness.settle(scene);
+    ASSERT_TRUE(harness.probes().find("task.step.2"));
+    EXPECT_FALSE(harness.probes().find("task.step.3"));
+    ASSERT_TRUE(harness.probes().find("task.start")) << harness.probes().to_json();
+    EXPECT_TRUE(harness.probes().find("task.start")->enabled) << harness.probes().to_json();
+    harness.click("task.start", scene);
+    ASSERT_TRUE(screen.job());
+    bool ended = frames_until(harness, scene, [&] { return screen.job() && screen.job()->finished(); });
+    ASSERT_TRUE(ended) << screen.files().size() << " " << (screen.job() ? "job" : "none") << harness.probes().to_json();
+    harness.frame(scene);
+    const auto& result = screen.job()->result();
+    ASSERT_TRUE(result && result->has_value()) << (result && !result->has_value() ? t.ctx.error_text(result->error()) : "");
+    ASSERT_EQ((*result)->size(), 1u);
+    fs::path merged = (*result)->front();
+    EXPECT_EQ(merged, t.dir.path() / "a-merged.pdf");
+    EXPECT_EQ(*core::pdf::pdf_page_count(merged), 3u);
+    EXPECT_TRUE(fixtures::qpdf_check(merged));
+    EXPECT_TRUE(harness.probes().find("task.step.3"));
+}
+
+} // namespace
+} // namespace app::screens::task
