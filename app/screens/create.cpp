@@ -4,6 +4,7 @@
 #include "app/screens/languages/languages_route.hpp"
 #include "app/screens/models/models_route.hpp"
 #include "app/screens/standin.hpp"
+#include "app/screens/task/convert_flow.hpp"
 #include "app/screens/task/task_screen.hpp"
 #include "app/screens/task/tools_flow.hpp"
 #include "app/screens/translate/text_translate_route.hpp"
@@ -19,7 +20,7 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::Viewer: return std::make_unique<viewer::ViewerRoute>();
     case Route::Editor: return std::make_unique<StandInScreen>(route);
     case Route::Ocr: return std::make_unique<StandInScreen>(route);
-    case Route::Convert: return std::make_unique<StandInScreen>(route);
+    case Route::Convert: return std::make_unique<task::TaskScreen>(std::make_unique<convert::ConvertFlow>());
     case Route::Tools: return std::make_unique<task::TaskScreen>(std::make_unique<tools::ToolsFlow>());
     case Route::TextTranslate: return std::make_unique<translate::TextTranslateRoute>(false);
     case Route::Transliterate: return std::make_unique<translate::TextTranslateRoute>(true);

@@ -46,7 +46,7 @@ public:
     // Draws the options; true when a run may start.
     virtual bool options(ui::Ui& ui, context::AppCtx& ctx, const Paths& files) = 0;
     // The catalog key of the start button.
-    virtual std::string_view start_label() const = 0;
+    virtual std::string_view start_label(const Paths& files) const = 0;
     // A route to go to with the files instead of running.
     virtual std::optional<route::Route> hand_off(const Paths& files) const {
         (void)files;

@@ -113,7 +113,7 @@ void TaskScreen::options_section(ui::Ui& ui, context::AppCtx& ctx) {
     bool ready = m_flow->options(ui, ctx, m_files);
     ImGui::EndDisabled();
     ImGui::Dummy(ImVec2(0, ui.px(12)));
-    if (widgets::primary_button(ui, "task.start", ctx.i18n.t(m_flow->start_label()),
+    if (widgets::primary_button(ui, "task.start", ctx.i18n.t(m_flow->start_label(m_files)),
                                 idle && ready ? ui::Enabled::Yes : ui::Enabled::No))
         run(ctx);
 }

@@ -20,7 +20,7 @@ public:
     // "tools.choose", the modes, and the current mode's hint.
     void choose_mode(ui::Ui& ui, context::AppCtx& ctx) override;
     bool options(ui::Ui& ui, context::AppCtx& ctx, const Paths& files) override;
-    std::string_view start_label() const override { return "wizard.start"; }
+    std::string_view start_label(const Paths&) const override { return "wizard.start"; }
     OutputsJob start(context::AppCtx& ctx, const Paths& files) override;
     // A tools intent with a known mode sets it.
     void apply_intent(const context::Intent& intent) override;

@@ -13,7 +13,7 @@
 #include "app/screens/task/tools_flow.hpp"
 #include "tests/app/support/test_ctx.hpp"
 #include "tests/app/support/ui_harness.hpp"
-#include "tests/core/pdf/pdf_fixtures.hpp"
+#include "tests/app/task/task_fixtures.hpp"
 
 namespace app::screens::task {
 namespace {
@@ -29,7 +29,7 @@ public:
     std::vector<files::FileKind> accepts() const override { return {files::FileKind::Pdf}; }
     bool multiple() const override { return true; }
     bool options(ui::Ui&, context::AppCtx&, const Paths&) override { return true; }
-    std::string_view start_label() const override { return "wizard.start"; }
+    std::string_view start_label(const Paths&) const override { return "wizard.start"; }
     OutputsJob start(context::AppCtx& ctx, const Paths& files) override {
         ++starts;
         return ctx.jobs.spawn([gate = gate, files](core::JobContext&) -> core::Result<Paths> {
@@ -44,24 +44,8 @@ public:
     int starts = 0;
 };
 
-// The screen in a panel over the harness's whole display.
-void whole(ui::Ui& ui, const std::function<void()>& content) {
-    ImVec2 size = ImGui::GetIO().DisplaySize;
-    ui::begin_panel(ui, "central", ImRect(ImVec2(0, 0), size), {IM_COL32(255, 255, 255, 255), 0, 0, 0});
-    content();
-    ui::end_panel();
-}
-
-template <typename Done>
-bool frames_until(testing::UiHarness& harness, const testing::UiHarness::Scene& scene, Done done) {
-    for (int i = 0; i < 3000; ++i) {
-        harness.frame(scene);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+using task_fixtures::frames_until;
+using task_fixtures::whole;
 
 class Screen : public ::testing::Test {
 protected:

@@ -15,7 +15,7 @@
 #include "app/screens/task/tools_flow.hpp"
 #include "tests/app/support/test_ctx.hpp"
 #include "tests/app/support/ui_harness.hpp"
-#include "tests/core/pdf/pdf_fixtures.hpp"
+#include "tests/app/task/task_fixtures.hpp"
 
 namespace app::screens::tools {
 namespace {
@@ -51,15 +51,6 @@ std::vector<std::string> words_of(const fs::path& path) {
         }
     }
     return words;
-}
-
-void make_png(const fs::path& path) {
-    auto status = fixtures::shell("python3 -c \"import zlib,struct\n"
-                                  "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
-                                  "raw=b''.join(b'\\\\x00'+b'\\\\x80\\\\x20\\\\x20'*40 for _ in range(30))\n"
-                                  "open('" + path.string() + "','wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',40,30,8,2,0,0,0))+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\"");
-    ASSERT_EQ(status.status, 0) << status.out;
-    ASSERT_TRUE(fs::exists(path));
 }
 
 class ToolsJob : public ::testing::Test {
@@ -152,8 +143,8 @@ TEST_F(ToolsJob, SplitEachOrByRangesIntoAFreshFolder) {
 
 TEST_F(ToolsJob, ImagesToPdfOnePagePerImage) {
     fs::path one = dir.path() / "one.png", two = dir.path() / "two.png";
-    make_png(one);
-    make_png(two);
+    task_fixtures::make_png(one);
+    task_fixtures::make_png(two);
     ToolsOptions images;
     images.mode = Mode::Images;
     auto written = run(images, {one, two});

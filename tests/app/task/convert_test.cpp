@@ -1,0 +1,133 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/context/app_ctx.hpp"
+#include "app/screens/task/convert_flow.hpp"
+#include "app/screens/task/task_screen.hpp"
+#include "app/ui/layout.hpp"
+#include "core/pdf/pdf_tools.hpp"
+#include "core/runtime/runtime.hpp"
+#include "tests/app/support/test_ctx.hpp"
+#include "tests/app/support/ui_harness.hpp"
+#include "tests/app/task/task_fixtures.hpp"
+
+namespace app::screens::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+using task_fixtures::frames_until;
+using task_fixtures::whole;
+
+// One page with no text layer: a picture only, as a scanner makes.
+void make_scan(const fs::path& pdf, const fs::path& folder) {
+    auto png = folder / "scan.png";
+    task_fixtures::make_png(png);
+    ASSERT_TRUE(core::pdf::images_to_pdf(std::vector<fs::path>{png}, pdf, core::JobContext::silent()));
+    fs::remove(png);
+}
+
+class Convert : public ::testing::Test {
+protected:
+    void SetUp() override { fixtures::bind(); }
+    testing::TestCtx t;
+    testing::UiHarness harness{ImVec2(1240, 1600)};
+};
+
+TEST_F(Convert, OneScanToTextOpensTheOcrScreenInstead) {
+    fs::path scan = t.dir.path() / "scan.pdf";
+    make_scan(scan, t.dir.path());
+    auto flow = std::make_unique<ConvertFlow>();
+    ConvertFlow& convert = *flow;
+    task::TaskScreen screen(std::move(flow));
+    auto scene = [&](ui::Ui& ui) { whole(ui, [&] { screen.show(ui, t.ctx); }); };
+    screen.apply_intent({context::Intent::Convert{1}});
+    screen.open_files({scan}, t.ctx);
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return convert.chosen.has_value(); }));
+    harness.settle(scene);
+    EXPECT_EQ(*convert.chosen, Format::Txt);
+    const auto* start = harness.probes().find("task.start");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->label, t.ctx.i18n.t("convert.open_editor"));
+    EXPECT_TRUE(harness.probes().find("convert.opens_editor"));
+    harness.click("task.start", scene);
+    EXPECT_FALSE(screen.job());
+    ASSERT_TRUE(t.ctx.pending_nav);
+    EXPECT_EQ(t.ctx.pending_nav->route, route::Route::Ocr);
+    EXPECT_EQ(t.ctx.pending_nav->files, std::vector<fs::path>{scan});
+
+    // The requested target stays while offered; PDF to PNG is a plain run.
+    screen.apply_intent({context::Intent::Convert{6}});
+    harness.frame(scene);
+    EXPECT_EQ(*convert.chosen, Format::Png);
+    EXPECT_EQ(harness.probes().find("task.start")->label, t.ctx.i18n.t("convert.start"));
+}
+
+TEST_F(Convert, PdfToPngWritesAFolderOfPages) {
+    fs::path pdf = t.dir.path() / "three.pdf";
+    fixtures::make_pdf(pdf, {"alpha", "bravo", "charlie"});
+    auto written = core::runtime::Runtime::shared().block_on(
+        convert_all(t.ctx.kit(), {pdf}, Format::Png, {}, t.ctx.ocr_choice(), core::JobContext::silent()));
+    ASSERT_TRUE(written) << written.error().text();
+    ASSERT_EQ(written->size(), 1u);
+    ASSERT_TRUE(fs::is_directory(written->front()));
+    std::size_t pages = 0;
+    for (const auto& entry : fs::directory_iterator(written->front()))
+        pages += entry.path().extension() == ".png";
+    EXPECT_EQ(pages, 3u);
+
+    // A second run claims another folder instead of writing into the first.
+    auto again = core::runtime::Runtime::shared().block_on(
+        convert_all(t.ctx.kit(), {pdf}, Format::Png, {}, t.ctx.ocr_choice(), core::JobContext::silent()));
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->front(), written->front());
+
+    auto cancelled = core::JobContext::silent();
+    cancelled.cancel.cancel();
+    auto before = std::distance(fs::directory_iterator(t.dir.path()), fs::directory_iterator());
+    auto stopped = core::runtime::Runtime::shared().block_on(
+        convert_all(t.ctx.kit(), {pdf, pdf}, Format::Txt, {}, t.ctx.ocr_choice(), cancelled));
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().kind(), core::ErrorKind::Cancelled);
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.dir.path()), fs::directory_iterator()), before);
+}
+
+TEST_F(Convert, ThreeDocxToPdfThroughTheWizard) {
+    if (!t.ctx.kit().soffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    std::vector<fs::path> docs;
+    for (const char* name : {"bir", "ikki", "uch"}) {
+        auto md = t.dir.path() / (std::string(name) + ".md");
+        std::ofstream(md) << "# " << name << "\n\nMatn " << name << ".\n";
+        docs.push_back(t.dir.path() / (std::string(name) + ".docx"));
+        ASSERT_EQ(fixtures::shell("pandoc -o '" + docs.back().string() + "' '" + md.string() + "'").status, 0);
+    }
+    auto flow = std::make_unique<ConvertFlow>();
+    ConvertFlow& convert = *flow;
+    task::TaskScreen screen(std::move(flow));
+    auto scene = [&](ui::Ui& ui) { whole(ui, [&] { screen.show(ui, t.ctx); }); };
+    screen.apply_intent({context::Intent::Convert{0}});
+    screen.open_files(docs, t.ctx);
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return convert.chosen.has_value(); }));
+    harness.settle(scene);
+    EXPECT_EQ(*convert.chosen, Format::Pdf);
+    EXPECT_TRUE(harness.probes().find("convert.office_hint"));
+    harness.click("task.start", scene);
+    ASSERT_TRUE(screen.job());
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return screen.job()->finished(); }));
+    const auto& result = screen.job()->result();
+    ASSERT_TRUE(result->has_value()) << t.ctx.error_text(result->error());
+    ASSERT_EQ((*result)->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ((**result)[i], fs::path(docs[i]).replace_extension(".pdf"));
+        EXPECT_EQ(fixtures::shell("pdfinfo '" + (**result)[i].string() + "'").status, 0);
+    }
+}
+
+} // namespace
+} // namespace app::screens::convert
