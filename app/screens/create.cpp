@@ -3,6 +3,7 @@
 #include "app/screens/home/home_screen.hpp"
 #include "app/screens/languages/languages_route.hpp"
 #include "app/screens/models/models_route.hpp"
+#include "app/screens/ocr/ocr_screen.hpp"
 #include "app/screens/standin.hpp"
 #include "app/screens/task/convert_flow.hpp"
 #include "app/screens/task/task_screen.hpp"
@@ -19,7 +20,7 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::Home: return std::make_unique<home::HomeScreen>();
     case Route::Viewer: return std::make_unique<viewer::ViewerRoute>();
     case Route::Editor: return std::make_unique<StandInScreen>(route);
-    case Route::Ocr: return std::make_unique<StandInScreen>(route);
+    case Route::Ocr: return std::make_unique<ocr::OcrScreen>();
     case Route::Convert: return std::make_unique<task::TaskScreen>(std::make_unique<convert::ConvertFlow>());
     case Route::Tools: return std::make_unique<task::TaskScreen>(std::make_unique<tools::ToolsFlow>());
     case Route::TextTranslate: return std::make_unique<translate::TextTranslateRoute>(false);

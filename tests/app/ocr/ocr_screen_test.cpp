@@ -1,0 +1,353 @@
+#include "app/screens/ocr/ocr_screen.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/pdf/pdf_tools.hpp"
+#include "tests/app/ocr/ocr_settings.hpp"
+#include "tests/app/support/test_ctx.hpp"
+#include "tests/core/ocr/ocr_support.hpp"
+#include "tests/core/http/loopback_server.hpp"
+#include "tests/support/office_convert.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/words.hpp"
+
+namespace app::screens::ocr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using core::ocr::PageStatus;
+using test_support::shell;
+
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> words_of(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// A grey 300 dpi page with one line per entry, drawn by ImageMagick in DejaVu Sans.
+using support::make_page;
+
+const std::vector<std::vector<std::string>> scan_lines{
+    {"Oʻzbekiston gʻalaba qoʻshiq", "Bugun havo juda yaxshi"},
+    {"Ўзбекистон ғалаба қўшиқ", "Бугун ҳаво жуда яхши"},
+    {"Kitob oʻqish foydali", "Maktab bogʻi katta"},
+};
+
+// Debian's language data installed as the program would keep it.
+void install_models(const core::paths::AppPaths& paths, std::initializer_list<std::string_view> codes) {
+    fs::create_directories(paths.tessdata() / "best");
+    for (auto code : codes) {
+        auto name = std::string(code) + ".traineddata";
+        fs::copy_file(support::tessdata / name, paths.tessdata() / "best" / name, fs::copy_options::overwrite_existing);
+    }
+}
+
+class OcrScreenTest : public ::testing::Test {
+protected:
+    OcrScreenTest()
+        : m_app(testing::ocr_settings({"uzb", "uzb_cyrl"}),
+                [](const core::paths::AppPaths& paths) { install_models(paths, {"uzb", "uzb_cyrl", "eng"}); }) {
+        support::bind();
+    }
+
+    context::AppCtx& ctx() { return m_app.ctx; }
+    fs::path folder() { return m_app.dir.path(); }
+
+    // The 3-page scan and its page images.
+    fs::path make_scan() {
+        std::vector<fs::path> images;
+        for (std::size_t i = 0; i < scan_lines.size(); ++i) {
+            images.push_back(folder() / ("page" + std::to_string(i + 1) + ".png"));
+            make_page(images.back(), scan_lines[i]);
+        }
+        auto scan = folder() / "scan.pdf";
+        auto made = core::pdf::images_to_pdf(images, scan, core::JobContext::silent());
+        EXPECT_TRUE(made) << made.error().text();
+        EXPECT_TRUE(fs::exists(scan));
+        return scan;
+    }
+
+    // Frames of the screen's polling until `done` holds; fails after 60 s.
+    template <typename Done>
+    void until(Done done) {
+        auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the screen's jobs did not finish";
+            std::this_thread::sleep_for(10ms);
+            screen.poll(ctx());
+        }
+    }
+    void open(const fs::path& path) {
+        screen.open_files({path}, ctx());
+        until([&] { return !screen.busy(); });
+        ASSERT_TRUE(screen.document().has_value());
+    }
+    void choose(std::vector<std::string> languages) {
+        screen.step().selection = kit::OcrChoice{std::move(languages), "best", 300};
+    }
+    void recognize_all() {
+        screen.start(ctx());
+        until([&] { return !screen.busy(); });
+    }
+
+    testing::TestCtx m_app;
+    OcrScreen screen;
+};
+
+TEST_F(OcrScreenTest, PagesArriveOneByOneWithTheWordsOfTheTesseractProgram) {
+    auto scan = make_scan();
+    open(scan);
+    ASSERT_EQ(screen.document()->pages().size(), 3u);
+    EXPECT_EQ(screen.text_layer_pages(), 0u);
+    choose({"uzb", "uzb_cyrl"});
+    screen.start(ctx());
+    EXPECT_TRUE(screen.recognizing());
+    // Each page is shown as soon as it is done, in order, before the run ends.
+    std::vector<std::size_t> done_counts;
+    until([&] {
+        auto done = screen.document()->done_count();
+        if (done_counts.empty() || done_counts.back() != done)
+            done_counts.push_back(done);
+        return !screen.busy();
+    });
+    EXPECT_EQ(done_counts.front(), 0u);
+    EXPECT_EQ(done_counts.back(), 3u);
+    EXPECT_GE(done_counts.size(), 3u) << "pages should come one at a time";
+    EXPECT_EQ(ctx().confirmed_ocr, (kit::OcrChoice{{"uzb", "uzb_cyrl"}, "best", 300}));
+    EXPECT_EQ(ctx().settings.ocr.languages, (std::vector<std::string>{"uzb", "uzb_cyrl"}));
+
+    for (std::size_t page = 0; page < 3; ++page) {
+        // The program reads the page as the screen does: rendered at 300 dpi.
+        auto prefix = folder() / ("rendered" + std::to_string(page));
+        ASSERT_TRUE(test_support::succeeds(fmt::format("pdftoppm -r 300 -gray -f {0} -l {0} -singlefile '{1}' '{2}'",
+                                                       page + 1, scan.string(), prefix.string())));
+        auto expected = shell(fmt::format("tesseract '{}.pgm' - -l uzb+uzb_cyrl --psm 3 --dpi 300", prefix.string()));
+        const auto& got = screen.document()->pages()[page];
+        EXPECT_EQ(got.status, PageStatus::Done);
+        EXPECT_EQ(words_of(got.text), words_of(expected)) << "page " << page + 1;
+        EXPECT_FALSE(got.text.empty());
+    }
+    EXPECT_FALSE(screen.has_unsaved_changes());
+}
+
+TEST_F(OcrScreenTest, ACancelKeepsThePagesDoneAndTheNextRunFinishesTheRest) {
+    open(make_scan());
+    choose({"uzb", "uzb_cyrl"});
+    screen.start(ctx());
+    until([&] { return screen.document()->done_count() >= 1 || !screen.busy(); });
+    ASSERT_TRUE(screen.recognizing()) << "the run ended before page 2";
+    EXPECT_EQ(screen.running_page(), 1u);
+    screen.cancel();
+    until([&] { return !screen.busy(); });
+    const auto& pages = screen.document()->pages();
+    auto first = pages[0].text;
+    EXPECT_EQ(pages[0].status, PageStatus::Done);
+    EXPECT_FALSE(first.empty());
+    // Page 2 may have finished while the cancel waited for the next check; page 3 never runs.
+    EXPECT_EQ(pages[2].status, PageStatus::Pending);
+    EXPECT_LT(screen.document()->done_count(), 3u);
+    EXPECT_FALSE(screen.has_unsaved_changes());
+
+    recognize_all();
+    EXPECT_TRUE(screen.document()->is_complete());
+    EXPECT_EQ(screen.document()->pages()[0].text, first);
+}
+
+TEST_F(OcrScreenTest, AnEditIsUnsavedAndAnotherFileWaitsForTheUsersWord) {
+    auto scan = make_scan();
+    open(scan);
+    choose({"uzb", "uzb_cyrl"});
+    recognize_all();
+    auto& page = screen.document()->pages()[1];
+    page.text += "\nqoʻshimcha";
+    EXPECT_TRUE(screen.has_unsaved_changes());
+
+    auto other = folder() / "page1.png";
+    screen.open_files({folder() / "notes.docx", other}, ctx());
+    EXPECT_EQ(screen.pending_open(), other);
+    EXPECT_EQ(screen.document()->pages().size(), 3u) << "nothing is opened before the user agrees";
+    EXPECT_TRUE(screen.has_unsaved_changes());
+
+    // Nothing but PDFs and images is taken.
+    OcrScreen fresh;
+    fresh.open_files({folder() / "notes.docx"}, ctx());
+    EXPECT_FALSE(fresh.busy());
+}
+
+TEST_F(OcrScreenTest, SavesAreNewFilesBesideTheInputThatReadBack) {
+    auto scan = make_scan();
+    open(scan);
+    choose({"uzb", "uzb_cyrl"});
+    recognize_all();
+    auto input_digest = slurp(scan);
+    auto save = [&](SaveFormat format) {
+        screen.save(ctx(), format);
+        until([&] { return !screen.busy(); });
+        return screen.saved().empty() ? fs::path() : screen.saved().back();
+    };
+    screen.document()->pages()[0].text += "\ntahrir";
+    auto txt = save(SaveFormat::Txt);
+    EXPECT_EQ(txt, folder() / "scan.txt");
+    EXPECT_EQ(slurp(txt), screen.document()->full_text());
+    EXPECT_FALSE(screen.has_unsaved_changes());
+    EXPECT_EQ(save(SaveFormat::Txt), folder() / "scan (2).txt") << "an existing file is never replaced";
+    EXPECT_EQ(slurp(folder() / "scan.txt"), screen.document()->full_text());
+
+    auto docx = save(SaveFormat::Docx);
+    EXPECT_EQ(docx, folder() / "scan.docx");
+    auto converted = test_support::soffice_convert(folder() / "soffice", docx, "txt:Text", "txt", folder() / "converted");
+    ASSERT_TRUE(converted) << "LibreOffice could not read the DOCX";
+    auto converted_text = slurp(*converted);
+    // LibreOffice starts its text with a byte order mark.
+    if (converted_text.starts_with("\xEF\xBB\xBF"))
+        converted_text.erase(0, 3);
+    auto docx_words = words_of(converted_text);
+    std::vector<std::string> page_words;
+    for (const auto& text : screen.document()->texts())
+        for (auto& word : words_of(text))
+            page_words.push_back(word);
+    EXPECT_EQ(docx_words, page_words);
+
+    auto pdf = save(SaveFormat::Pdf);
+    EXPECT_EQ(pdf, folder() / "scan (2).pdf");
+    EXPECT_TRUE(test_support::succeeds("qpdf --check '" + pdf.string() + "'"));
+    auto layer = shell("pdftotext '" + pdf.string() + "' -");
+    for (const auto& word : words_of(screen.document()->pages()[2].received))
+        EXPECT_NE(layer.find(word), std::string::npos) << word;
+    EXPECT_EQ(slurp(scan), input_digest) << "the input is never touched";
+    // The searchable PDF's own text suits the languages: it is shown as is.
+    OcrScreen again;
+    again.step().selection = kit::OcrChoice{{"uzb", "uzb_cyrl"}, "best", 300};
+    again.open_files({pdf}, ctx());
+    until([&] { again.poll(ctx()); return !again.busy(); });
+    ASSERT_TRUE(again.document());
+    EXPECT_EQ(again.text_layer_pages(), 3u);
+    EXPECT_TRUE(again.document()->is_complete());
+}
+
+TEST_F(OcrScreenTest, AFailedSaveLeavesNoFileBehind) {
+    auto scan = make_scan();
+    open(scan);
+    choose({"uzb", "uzb_cyrl"});
+    recognize_all();
+    // Text that is not UTF-8 cannot go into a DOCX part.
+    screen.document()->pages()[0].text = "\xff\xfe broken";
+    screen.save(ctx(), SaveFormat::Docx);
+    until([&] { return !screen.busy(); });
+    EXPECT_TRUE(screen.saved().empty());
+    EXPECT_FALSE(fs::exists(folder() / "scan.docx"));
+    EXPECT_FALSE(fs::exists(folder() / "scan.docx.part"));
+    EXPECT_TRUE(screen.has_unsaved_changes());
+}
+
+TEST_F(OcrScreenTest, ChangingTheScriptCanBeUndoneAndTranslateCarriesTheText) {
+    auto image = folder() / "page1.png";
+    make_page(image, scan_lines[0]);
+    open(image);
+    screen.document()->receive_text_layer(0, "Bugun havo juda yaxshi");
+    screen.transliterate(ctx());
+    until([&] { return !screen.busy(); });
+    EXPECT_EQ(screen.document()->pages()[0].text, "Бугун ҳаво жуда яхши");
+    EXPECT_TRUE(screen.has_unsaved_changes());
+    EXPECT_TRUE(screen.undo());
+    EXPECT_EQ(screen.document()->pages()[0].text, "Bugun havo juda yaxshi");
+    EXPECT_FALSE(screen.has_unsaved_changes());
+
+    screen.translate(ctx());
+    ASSERT_TRUE(ctx().pending_nav.has_value());
+    EXPECT_EQ(ctx().pending_nav->route, route::Route::TextTranslate);
+    ASSERT_TRUE(ctx().pending_nav->intent.has_value());
+    auto* text = std::get_if<context::Intent::Text>(&ctx().pending_nav->intent->value);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "Bugun havo juda yaxshi");
+}
+
+TEST(OcrLayers, OwnTextCountsOnlyWhereItSuitsTheLanguages) {
+    // Short texts always pass; these are over the 200 letters where the telling letters count.
+    std::string uzbek, english;
+    for (int i = 0; i < 4; ++i) {
+        uzbek += "Oʻzbekiston Respublikasining poytaxti Toshkent shahri boʻlib, u mamlakatning eng katta shahri. ";
+        english += "The quick brown fox jumps over the lazy dog while the farmer watches from the field. ";
+    }
+    std::string garbage = "Ã¤Ã¶Ã¼Â©Â®Ã¤Ã¶Ã¼Â©Â®Ã¤Ã¶Ã¼Â©Â®Ã¤Ã¶Ã¼Â©Â®";
+    std::vector<std::string> texts{uzbek, "", english, garbage, "  \n"};
+    std::vector<std::string> uzb{"uzb"};
+    auto judged = judge_layers(texts, uzb);
+    EXPECT_EQ(judged.fitting, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(judged.mismatched, 2u);
+    std::vector<std::string> eng{"eng"};
+    judged = judge_layers(texts, eng);
+    EXPECT_EQ(judged.fitting, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(judged.mismatched, 1u);
+}
+
+TEST(OcrScript, DirectionFollowsTheTextAndTheChosenModels) {
+    using core::translate::Script;
+    using core::translate::ScriptLanguage;
+    EXPECT_EQ(dominant_script(std::vector<std::string>{"Бугун havo"}), Script::Cyrillic);
+    EXPECT_EQ(dominant_script(std::vector<std::string>{"Bugun ҳаво juda"}), Script::Latin);
+    EXPECT_EQ(dominant_script(std::vector<std::string>{"", "123"}), Script::Latin);
+    EXPECT_EQ(script_language(std::vector<std::string>{"eng", "kaa_Latn"}), ScriptLanguage::Karakalpak);
+    EXPECT_EQ(script_language(std::vector<std::string>{"uzb_cyrl", "rus"}), ScriptLanguage::Uzbek);
+}
+
+// A language whose data is missing is fetched from the configured source
+// first, with download progress, before its pages are recognised.
+TEST(OcrDownload, MissingDataIsFetchedFirst) {
+    test_support::LoopbackServer server([](httplib::Server& http, const test_support::LoopbackServer&) {
+        http.Get(R"(/best/(\w+)\.traineddata)", [](const httplib::Request& request, httplib::Response& response) {
+            auto file = support::tessdata / (request.matches[1].str() + ".traineddata");
+            if (!fs::exists(file)) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(slurp(file), "application/octet-stream");
+        });
+    });
+    auto settings = testing::ocr_settings({"rus"});
+    settings.models.sources = {{"loopback", "best", server.url("/best/{code}.traineddata")}};
+    testing::TestCtx app(settings, [](const core::paths::AppPaths&) {});
+    support::bind();
+    auto image = app.dir.path() / "page.png";
+    make_page(image, {"Привет мир"});
+    OcrScreen screen;
+    screen.open_files({image}, app.ctx);
+    auto wait = [&](auto done) {
+        auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (!done() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(5ms);
+            screen.poll(app.ctx);
+        }
+    };
+    wait([&] { return !screen.busy(); });
+    ASSERT_TRUE(screen.document());
+    screen.step().selection = kit::OcrChoice{{"rus"}, "best", 300};
+    screen.start(app.ctx);
+    bool downloading = false;
+    wait([&] {
+        auto progress = screen.run_progress();
+        downloading = downloading || (progress && progress->kind == core::ProgressKind::Download);
+        return !screen.busy();
+    });
+    EXPECT_TRUE(downloading) << "the download reports its progress";
+    EXPECT_TRUE(fs::exists(app.ctx.paths.tessdata() / "best" / "rus.traineddata"));
+    ASSERT_TRUE(screen.document()->is_complete());
+    EXPECT_EQ(words_of(screen.document()->pages()[0].text), (std::vector<std::string>{"Привет", "мир"}));
+}
+
+} // namespace
+} // namespace app::screens::ocr
