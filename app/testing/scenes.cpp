@@ -14,6 +14,7 @@
 #include "app/platform/texture.hpp"
 #include "app/testing/gallery.hpp"
 #include "app/testing/kit_gallery.hpp"
+#include "app/testing/ocr_scene.hpp"
 #include "app/testing/packs_scene.hpp"
 #include "app/testing/translate_scene.hpp"
 #include "app/testing/viewer_scene.hpp"
@@ -167,6 +168,7 @@ std::unique_ptr<platform::WindowHooks> make_scene(std::string_view name) {
         const char* locale = std::getenv("RAVILO_TEST_LOCALE");
         return make_packs_scene(locale ? locale : "uz");
     }
+    if (name == "ocr") return make_ocr_scene();
     if (name == "kit") {
         const char* locale = std::getenv("RAVILO_TEST_LOCALE");
         return make_kit_gallery(locale ? locale : "uz");

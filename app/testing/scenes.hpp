@@ -3,8 +3,9 @@
 // fonts at three sizes), "input" (a button, a close counter and a
 // repaint from another thread), "gallery" (the shared widgets in the
 // language of RAVILO_TEST_LOCALE, dark when RAVILO_TEST_DARK is 1), "kit"
-// (the widget kit's forms, cards, tiles and file picker in that language)
-// and "viewer" (the viewer screen over one file, viewer_scene.hpp).
+// (the widget kit's forms, cards, tiles and file picker in that language),
+// "viewer" (the viewer screen over one file, viewer_scene.hpp) and "ocr"
+// (the OCR screen, ocr_scene.hpp).
 #pragma once
 
 #include <memory>
