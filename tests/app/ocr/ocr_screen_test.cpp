@@ -276,6 +276,48 @@ TEST_F(OcrScreenTest, ChangingTheScriptCanBeUndoneAndTranslateCarriesTheText) {
     EXPECT_EQ(text->text, "Bugun havo juda yaxshi");
 }
 
+// A one-page PDF whose only content is `text` in Helvetica, its bytes taken as WinAnsi.
+void write_text_pdf(const fs::path& path, std::string_view text) {
+    std::string content = fmt::format("BT /F1 18 Tf 40 700 Td ({}) Tj ET", text);
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+    }
+    auto xref = pdf.size();
+    pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+    for (auto offset : offsets)
+        pdf += fmt::format("{:010} 00000 n \n", offset);
+    pdf += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+    std::ofstream(path, std::ios::binary) << pdf;
+}
+
+TEST_F(OcrScreenTest, AGarbageTextLayerIsRecognisedAgain) {
+    // Mojibake of a broken font encoding: Latin-1 symbols where letters should be.
+    std::string garbage;
+    for (int i = 0; i < 8; ++i)
+        garbage += "\xC3\xA4\xC2\xA9\xC3\xB6\xC2\xAE\xC3\xBC\xC2\xB1 ";
+    auto pdf = folder() / "garbage.pdf";
+    write_text_pdf(pdf, garbage);
+    open(pdf);
+    EXPECT_EQ(screen.text_layer_pages(), 0u);
+    EXPECT_EQ(screen.mismatched_pages(), 1u);
+    EXPECT_EQ(screen.document()->done_count(), 0u);
+    choose({"uzb", "uzb_cyrl"});
+    recognize_all();
+    const auto& page = screen.document()->pages()[0];
+    ASSERT_TRUE(page.source.has_value());
+    EXPECT_TRUE(std::holds_alternative<core::ocr::Recognized>(*page.source));
+}
+
 TEST(OcrLayers, OwnTextCountsOnlyWhereItSuitsTheLanguages) {
     // Short texts always pass; these are over the 200 letters where the telling letters count.
     std::string uzbek, english;
