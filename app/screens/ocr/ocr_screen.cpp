@@ -125,7 +125,9 @@ void OcrScreen::start(context::AppCtx& ctx) {
     for (std::size_t page = 0; page < all.size(); ++page) {
         bool from_layer = all[page].source && std::holds_alternative<core::ocr::TextLayer>(*all[page].source);
         bool fits = std::ranges::find(judgement.fitting, page) != judgement.fitting.end();
-        if (!all[page].source || (from_layer && !fits))
+        if (!all[page].source && fits)
+            m_document->receive_text_layer(page, m_layer_texts[page]);
+        else if (!all[page].source || (from_layer && !fits))
             pages.push_back(static_cast<std::uint32_t>(page));
     }
     m_text_layer_pages = judgement.fitting.size();

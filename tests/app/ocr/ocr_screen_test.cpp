@@ -318,6 +318,27 @@ TEST_F(OcrScreenTest, AGarbageTextLayerIsRecognisedAgain) {
     EXPECT_TRUE(std::holds_alternative<core::ocr::Recognized>(*page.source));
 }
 
+TEST_F(OcrScreenTest, TheLanguagesChosenAtTheStartDecideWhetherOwnTextServes) {
+    std::string english;
+    for (int i = 0; i < 4; ++i)
+        english += "The quick brown fox jumps over the lazy dog while the farmer watches. ";
+    auto pdf = folder() / "english.pdf";
+    write_text_pdf(pdf, english);
+    choose({"uzb"});
+    open(pdf);
+    // Long text without one letter only Uzbek data would give does not pass for Uzbek.
+    EXPECT_EQ(screen.text_layer_pages(), 0u);
+    EXPECT_EQ(screen.mismatched_pages(), 1u);
+    choose({"eng"});
+    screen.start(ctx());
+    EXPECT_FALSE(screen.recognizing()) << "nothing is left to recognise";
+    const auto& page = screen.document()->pages()[0];
+    ASSERT_TRUE(page.source.has_value());
+    EXPECT_TRUE(std::holds_alternative<core::ocr::TextLayer>(*page.source));
+    EXPECT_EQ(words_of(page.text), words_of(english));
+    EXPECT_EQ(screen.text_layer_pages(), 1u);
+}
+
 TEST(OcrLayers, OwnTextCountsOnlyWhereItSuitsTheLanguages) {
     // Short texts always pass; these are over the 200 letters where the telling letters count.
     std::string uzbek, english;
