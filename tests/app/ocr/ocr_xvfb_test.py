@@ -142,6 +142,13 @@ def main(program, cli, pdfium, outdir):
             want = cli_words(scan, page + 1, work)
             xt.check(got == want, "page %d: %s, the tesseract program read %s" % (page + 1, got, want))
 
+        # The page beside its text.
+        screen.click("ocr.page.0.preview")
+        screen.wait("ocr.preview")
+        screen.shot("ocr-preview-uz.png")
+        screen.click("ocr.page.0.preview")
+        xt.wait_until(lambda: not screen.find("ocr.preview"), 10, "the preview to close")
+
         # An edit is unsaved: the close is refused.
         screen.click("ocr.page.1.text")
         display.run(["xdotool", "key", "--window", screen.window, "ctrl+End"])
