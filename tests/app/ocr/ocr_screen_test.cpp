@@ -162,6 +162,15 @@ TEST_F(OcrScreenTest, ACancelKeepsThePagesDoneAndTheNextRunFinishesTheRest) {
     EXPECT_LT(screen.document()->done_count(), 3u);
     EXPECT_FALSE(screen.has_unsaved_changes());
 
+    // A run that fails (here: a language no source has) loses nothing either.
+    auto done = screen.document()->done_count();
+    choose({"uzb", "nosuch"});
+    recognize_all();
+    EXPECT_EQ(screen.document()->done_count(), done);
+    EXPECT_EQ(pages[0].text, first);
+    EXPECT_EQ(pages[2].status, PageStatus::Pending);
+
+    choose({"uzb", "uzb_cyrl"});
     recognize_all();
     EXPECT_TRUE(screen.document()->is_complete());
     EXPECT_EQ(screen.document()->pages()[0].text, first);
