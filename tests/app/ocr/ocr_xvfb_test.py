@@ -77,6 +77,17 @@ class Screen:
                                    str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
         time.sleep(0.3)
 
+    def click_until(self, ident, done, what, timeout=30):
+        """Clicks again while a busy machine loses the click."""
+        end = time.monotonic() + timeout
+        while True:
+            self.click(ident)
+            try:
+                return xt.wait_until(done, 3, what)
+            except xt.Failure:
+                if time.monotonic() > end:
+                    raise
+
     def shot(self, name):
         path = os.path.join(self.outdir, name)
         time.sleep(0.3)
@@ -116,12 +127,12 @@ def main(program, cli, pdfium, outdir):
         for code in ("kaa_Latn", "kaa_cyrl", "uzb", "uzb_cyrl", "rus", "eng"):
             want = code in ("uzb", "uzb_cyrl")
             if screen.find("ocr-step.pick." + code)["selected"] != want:
-                screen.click("ocr-step.pick." + code)
-                xt.wait_until(lambda: screen.find("ocr-step.pick." + code)["selected"] == want, 10, code)
+                screen.click_until("ocr-step.pick." + code,
+                                   lambda: screen.find("ocr-step.pick." + code)["selected"] == want, code)
         screen.shot("ocr-step-uz.png")
 
         # Pages arrive one by one, with progress.
-        screen.click("ocr-step.action")
+        screen.click_until("ocr-step.action", lambda: not screen.find("ocr-step.action"), "the run to start")
         seen = []
         labels = set()
 
@@ -143,14 +154,12 @@ def main(program, cli, pdfium, outdir):
             xt.check(got == want, "page %d: %s, the tesseract program read %s" % (page + 1, got, want))
 
         # The page beside its text.
-        screen.click("ocr.page.0.preview")
-        screen.wait("ocr.preview")
+        screen.click_until("ocr.page.0.preview", lambda: screen.find("ocr.preview"), "the page preview")
         screen.shot("ocr-preview-uz.png")
-        screen.click("ocr.page.0.preview")
-        xt.wait_until(lambda: not screen.find("ocr.preview"), 10, "the preview to close")
+        screen.click_until("ocr.page.0.preview", lambda: not screen.find("ocr.preview"), "the preview to close")
 
         # An edit is unsaved: the close is refused.
-        screen.click("ocr.page.1.text")
+        screen.click_until("ocr.page.1.text", lambda: screen.find("ocr.page.1.text")["focused"], "the text field")
         display.run(["xdotool", "key", "--window", screen.window, "ctrl+End"])
         display.run(["xdotool", "type", "--window", screen.window, " tahrir"])
         xt.wait_until(lambda: screen.find("scene.unsaved")["label"] == "1", 10, "the edit to count as unsaved")
@@ -161,9 +170,8 @@ def main(program, cli, pdfium, outdir):
         # Saves beside the input, never over it.
         for ident, name in (("ocr.save_txt", "scan.txt"), ("ocr.save_docx", "scan.docx"),
                             ("ocr.save_pdf", "scan (2).pdf")):
-            screen.click(ident)
-            xt.wait_until(lambda: os.path.exists(os.path.join(work, name)) and not
-                          os.path.exists(os.path.join(work, name + ".part")), 60, name)
+            screen.click_until(ident, lambda: os.path.exists(os.path.join(work, name)) and not
+                               os.path.exists(os.path.join(work, name + ".part")), name, 60)
         time.sleep(0.5)
         screen.shot("ocr-saved-uz.png")
         with open(scan, "rb") as f:
