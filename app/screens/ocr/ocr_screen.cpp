@@ -11,6 +11,7 @@
 
 #include "app/context/app_ctx.hpp"
 #include "app/files/files.hpp"
+#include "app/screens/viewer/empty_card.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/job_view.hpp"
 #include "app/ui/modal.hpp"
@@ -189,11 +190,14 @@ void OcrScreen::drain_pages() {
 }
 
 void OcrScreen::poll(context::AppCtx& ctx) {
-    if (auto outcome = finished(m_open_job)) {
-        if (*outcome)
-            take_opened(ctx, std::move(**outcome));
-        else
-            ctx.report(outcome->error());
+    if (m_open_job) {
+        m_open_job->poll();
+        // A failed open stays, so that the card shows its error under the file name.
+        if (m_open_job->finished() && m_open_job->result() && m_open_job->result()->has_value()) {
+            auto opened = std::move(**m_open_job->take_result());
+            m_open_job.reset();
+            take_opened(ctx, std::move(opened));
+        }
     }
     drain_pages();
     if (m_run) {
@@ -294,24 +298,24 @@ void OcrScreen::show(ui::Ui& ui, context::AppCtx& ctx) {
 
 void OcrScreen::show_empty(ui::Ui& ui, context::AppCtx& ctx) {
     const auto& i18n = ctx.i18n;
-    widgets::heading(ui, "ocr.heading", widgets::glyph(0xEBB6), i18n.t("ocr.empty_title"), i18n.t("ocr.empty_hint"));
-    if (m_open_job) {
-        ui::label(ui, "ocr.opening", files::file_name(m_opening));
-        CtxView view(ctx);
-        widgets::job_view::inline_status(ui, "ocr.open_status", view, *m_open_job);
-    }
-    if (widgets::primary_button(ui, "ocr.open", fmt::format("{}  {}", widgets::glyph(0xE256), i18n.t("ocr.open"))))
-        browse(ui, ctx);
-    widgets::hint(ui, "ocr.or_drop", i18n.t("files.or_drop"));
+    auto icon = widgets::glyph(0xEBB6);
+    viewer::chrome::CardTexts texts{icon, i18n.t("ocr.empty_title"), i18n.t("ocr.empty_hint"), i18n.t("ocr.open"),
+                                    i18n.t("ocr.recent")};
     auto recent = files::recent_of(ctx.ui.recent, accepted_kinds, 6);
-    if (!recent.empty()) {
-        widgets::section_title(ui, "ocr.recent", i18n.t("ocr.recent"));
-        for (std::size_t i = 0; i < recent.size(); ++i)
-            if (ui::button(ui, fmt::format("ocr.recent.{}", i), files::file_name(recent[i]))) {
-                open_files({recent[i]}, ctx);
-                break;
-            }
-    }
+    std::optional<viewer::chrome::CardStatus> status;
+    if (m_open_job)
+        status = viewer::chrome::CardStatus{files::file_name(m_opening), [this, &ctx](ui::Ui& ui) {
+                                                CtxView view(ctx);
+                                                widgets::job_view::inline_status(ui, "ocr.open_status", view,
+                                                                                 *m_open_job);
+                                            }};
+    auto pick = viewer::chrome::empty_card(ui, i18n, texts, recent, status);
+    if (!pick)
+        return;
+    if (auto* chosen = std::get_if<viewer::chrome::PickRecent>(&*pick))
+        open_files({chosen->path}, ctx);
+    else
+        browse(ui, ctx);
 }
 
 void OcrScreen::show_document(ui::Ui& ui, context::AppCtx& ctx) {

@@ -50,7 +50,13 @@ public:
     std::optional<core::ocr::OcrDocument>& document() { return m_document; }
     const std::optional<std::filesystem::path>& pending_open() const { return m_pending_open; }
     const std::vector<std::filesystem::path>& saved() const { return m_saved; }
-    bool busy() const { return m_open_job || m_run || m_save_job || m_script_job; }
+    bool busy() const { return (m_open_job && !m_open_job->finished()) || m_run || m_save_job || m_script_job; }
+    // The open's failure, shown on the card until another file is opened.
+    const jobs::JobError* open_error() const {
+        if (!m_open_job || !m_open_job->result() || m_open_job->result()->has_value())
+            return nullptr;
+        return &m_open_job->result()->error();
+    }
     bool recognizing() const { return m_run.has_value(); }
     // The page being recognised, while a run goes on.
     std::optional<std::uint32_t> running_page() const;

@@ -197,6 +197,37 @@ TEST_F(OcrScreenTest, AnEditIsUnsavedAndAnotherFileWaitsForTheUsersWord) {
     EXPECT_FALSE(fresh.busy());
 }
 
+TEST_F(OcrScreenTest, AFileThatDoesNotOpenShowsItsErrorUntilTheNext) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.pdf", ""},
+        {"truncated.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R"},
+        {"noise.png", std::string(4096, '\x5a')},
+        {"fake.jpg", "\xFF\xD8\xFF\xE0 not really a picture"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder() / c.name, std::ios::binary) << c.bytes;
+        OcrScreen fresh;
+        fresh.open_files({folder() / c.name}, ctx());
+        until([&] {
+            fresh.poll(ctx());
+            return !fresh.busy();
+        });
+        EXPECT_NE(fresh.open_error(), nullptr) << c.name;
+        EXPECT_FALSE(fresh.document().has_value()) << c.name;
+    }
+    std::ofstream(folder() / "broken.pdf", std::ios::binary) << "%PDF-1.4 nothing else";
+    screen.open_files({folder() / "broken.pdf"}, ctx());
+    until([&] { return !screen.busy(); });
+    ASSERT_NE(screen.open_error(), nullptr);
+    auto image = folder() / "page.png";
+    make_page(image, {"Bugun havo juda yaxshi"});
+    open(image);
+    EXPECT_EQ(screen.open_error(), nullptr);
+}
+
 TEST_F(OcrScreenTest, SavesAreNewFilesBesideTheInputThatReadBack) {
     auto scan = make_scan();
     open(scan);
