@@ -145,7 +145,8 @@ def main(program, cli, pdfium, outdir):
                 labels.add(progress["label"])
             return done == 3 and not screen.find("ocr.progress.text")
         xt.wait_until(all_done, 120, "three recognised pages")
-        xt.check(len(seen) >= 3, "pages did not come one by one: %s" % seen)
+        # The probes are sampled, so a fast run may skip states; a partial one must show.
+        xt.check(any(0 < done < 3 for done in seen), "pages did not come one by one: %s" % seen)
         xt.check(any(label.startswith("Sahifa") for label in labels), "no progress was shown: %s" % labels)
         screen.shot("ocr-recognised-uz.png")
         for page in range(3):
