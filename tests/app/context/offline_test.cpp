@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "app/context/app_ctx.hpp"
 #include "tests/app/support/test_ctx.hpp"
@@ -219,6 +221,13 @@ TEST(OfflineModels, UpdatesOfRecognitionModelsAreQueuedAsUpdates) {
     check.name = "Uzbek";
     t.ctx.update_models({check});
     EXPECT_TRUE(t.ctx.downloads.is_pending(check.key()));
+    // The download really starts; the test waits for it to end (this machine
+    // has no network), so that it is not still running when the process exits.
+    for (int i = 0; i < 1500 && t.ctx.downloads.finished() == 0; ++i) {
+        t.ctx.downloads.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(t.ctx.downloads.finished(), 1u);
 }
 
 } // namespace
