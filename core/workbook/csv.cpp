@@ -107,7 +107,8 @@ std::vector<Record> parse(std::string_view text) {
 std::vector<Record> parse_tsv(std::string_view text) { return split(without_mark(text), '\t'); }
 
 std::string field(std::string_view text, char delimiter) {
-    if (text.find_first_of(std::string{delimiter, '\n', '\r', '"'}) == std::string_view::npos)
+    if (text.find_first_of(std::string{delimiter, '\n', '\r', '"'}) == std::string_view::npos &&
+        !text.starts_with(byte_order_mark))
         return std::string(text);
     std::string out = "\"";
     for (char c : text) {

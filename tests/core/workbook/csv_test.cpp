@@ -55,6 +55,12 @@ TEST(Csv, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(csv::field("x\ry", ','), "\"x\ry\"");
     EXPECT_EQ(csv::line({"1", "a,b", ""}), "1,\"a,b\",\n");
     EXPECT_EQ(csv::to_tsv({}), "");
+    // A first cell that itself starts with a byte order mark is quoted, or
+    // reading the text back would take the mark for the file's own.
+    const std::vector<csv::Record> marked{{"\xEF\xBB\xBF" "a", "b"}};
+    EXPECT_EQ(csv::to_tsv(marked), "\"\xEF\xBB\xBF" "a\"\tb\n");
+    EXPECT_EQ(csv::parse_tsv(csv::to_tsv(marked)), marked);
+    EXPECT_EQ(csv::parse(csv::line(marked[0])), marked);
 }
 
 TEST(Csv, DecodesLegacyAndUtf16Files) {
