@@ -125,7 +125,7 @@ Result<OcrPage> run_recognition(TessBaseAPI* api, const PagePixels& page, std::u
     for (const auto* checked : {&tsv_text, &page_text})
         if (auto error = utf8_error(*checked))
             return fail(ocr_error(*error));
-    OcrPage result{std::move(page_text), parse_tsv(tsv_text), confidence};
+    OcrPage result{std::move(page_text), parse_tsv(tsv_text), confidence, dpi, page.width, page.height};
     return result;
 }
 
@@ -225,8 +225,13 @@ Result<void> OcrEngine::start_locked() const {
 }
 
 Result<pdf::RgbaImage> OcrEngine::page_image(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page) const {
+    return page_image(engine, input, page, m_options.dpi);
+}
+
+Result<pdf::RgbaImage> OcrEngine::page_image(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page,
+                                             std::uint32_t dpi) const {
     if (const auto* pdf = std::get_if<OcrInput::Pdf>(&input.value()))
-        return engine.render(pdf->document, page, static_cast<float>(m_options.dpi) / 72.0f);
+        return engine.render(pdf->document, page, static_cast<float>(dpi) / 72.0f);
     const auto& path = std::get<OcrInput::Image>(input.value()).path;
     auto decoded = pdf::read_image(path);
     if (!decoded) {

@@ -70,6 +70,9 @@ public:
     Result<OcrPage> recognize(const pdf::RgbaImage& image) const;
     Result<OcrPage> recognize(const PagePixels& page) const;
     Result<pdf::RgbaImage> page_image(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page) const;
+    // A PDF page drawn at `dpi` rather than the engine's; an image file as it is.
+    Result<pdf::RgbaImage> page_image(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page,
+                                      std::uint32_t dpi) const;
     Result<OcrPage> recognize_page(pdf::PdfEngine& engine, const OcrInput& input, std::uint32_t page) const;
     Result<std::vector<OcrPage>> recognize_pdf(pdf::PdfEngine& engine, const std::filesystem::path& path,
                                                const JobContext& context) const;
@@ -77,7 +80,8 @@ public:
     Result<void> recognize_pages(pdf::PdfEngine& engine, const OcrInput& input, std::span<const std::uint32_t> pages,
                                  const JobContext& context, const PageCallback& on_page) const;
 
-    // A searchable PDF from pages already recognised; written through "<output>.part".
+    // A searchable PDF from pages already recognised, each page drawn at the
+    // resolution it was recognised at; written through "<output>.part".
     Result<void> searchable_pdf_from(pdf::PdfEngine& engine, const OcrInput& input, std::span<const OcrPage> pages,
                                      const std::filesystem::path& output, const JobContext& context) const;
     // Recognises every page of the input and writes the searchable PDF.

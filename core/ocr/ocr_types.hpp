@@ -26,6 +26,10 @@ struct OcrPage {
     std::string text;
     std::vector<OcrWord> words; // in TSV order
     float mean_confidence = 0;
+    // The image the boxes are measured on: drawn at `dpi`, this many pixels; 0 when unknown.
+    std::uint32_t dpi = 0;
+    std::uint32_t image_width = 0;
+    std::uint32_t image_height = 0;
 };
 
 // The word rows (level 5) of a TSV text; malformed rows are dropped silently.

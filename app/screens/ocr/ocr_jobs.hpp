@@ -66,7 +66,8 @@ std::filesystem::path claim_output(const std::filesystem::path& input, SaveForma
 // TXT holds the whole text; DOCX one paragraph per line, a page break between pages.
 core::Result<std::filesystem::path> save_text(std::vector<std::string> texts, SaveFormat format,
                                               std::filesystem::path input);
-// The input's pages as images under the recognised words, rendered at `dpi` as recognised.
+// The input's pages as images under the recognised words, each page drawn at
+// the resolution it was recognised at.
 core::runtime::Task<core::Result<std::filesystem::path>> save_pdf(kit::Kit kit, kit::OcrChoice choice,
                                                                   std::filesystem::path input,
                                                                   std::vector<core::ocr::OcrPage> layers,

@@ -115,8 +115,12 @@ void OcrScreen::take_opened(context::AppCtx& ctx, Opened opened) {
     m_mismatched = judgement.mismatched;
 }
 
+bool OcrScreen::can_run() const {
+    return m_document && !m_run && m_step.selection && !m_step.selection->languages.empty();
+}
+
 void OcrScreen::start(context::AppCtx& ctx) {
-    if (!m_document || m_run || !m_step.selection || m_step.selection->languages.empty())
+    if (!can_run())
         return;
     ctx.confirm_ocr(*m_step.selection);
     // The PDF's own text counts only where it suits the languages chosen now.
@@ -137,7 +141,7 @@ void OcrScreen::start(context::AppCtx& ctx) {
 }
 
 void OcrScreen::redo_text_layer(context::AppCtx& ctx) {
-    if (!m_document || m_run || !m_step.selection || m_step.selection->languages.empty())
+    if (!can_run())
         return;
     ctx.confirm_ocr(*m_step.selection);
     std::vector<std::uint32_t> pages(m_document->pages().size());
@@ -145,6 +149,13 @@ void OcrScreen::redo_text_layer(context::AppCtx& ctx) {
         pages[page] = static_cast<std::uint32_t>(page);
     m_text_layer_pages = 0;
     recognize(ctx, std::move(pages));
+}
+
+void OcrScreen::rerun(context::AppCtx& ctx, std::size_t page) {
+    if (!can_run())
+        return;
+    ctx.confirm_ocr(*m_step.selection);
+    recognize(ctx, {static_cast<std::uint32_t>(page)});
 }
 
 void OcrScreen::recognize(context::AppCtx& ctx, std::vector<std::uint32_t> pages) {
@@ -425,11 +436,9 @@ void OcrScreen::show_pages(ui::Ui& ui, context::AppCtx& ctx) {
                                      i18n.t("ocr.toggle_preview"), shown))
                 toggle_preview(ui, ctx, index);
             ImGui::SameLine();
-            if (!m_run && m_step.selection && !m_step.selection->languages.empty()) {
-                if (ui::button(ui, fmt::format("ocr.page.{}.rerun", index), i18n.t("ocr.rerun_page"))) {
-                    ctx.confirm_ocr(*m_step.selection);
-                    recognize(ctx, {static_cast<std::uint32_t>(index)});
-                }
+            if (can_run()) {
+                if (ui::button(ui, fmt::format("ocr.page.{}.rerun", index), i18n.t("ocr.rerun_page")))
+                    rerun(ctx, index);
             }
             if (m_preview && m_preview->page == index)
                 show_preview(ui, ctx);

@@ -37,6 +37,8 @@ public:
     void start(context::AppCtx& ctx);
     // Recognises every page, the PDF's own text included.
     void redo_text_layer(context::AppCtx& ctx);
+    // Recognises one page again with the step's choice.
+    void rerun(context::AppCtx& ctx, std::size_t page);
     void cancel();
     void save(context::AppCtx& ctx, SaveFormat format);
     void transliterate(context::AppCtx& ctx);
@@ -69,6 +71,8 @@ public:
     widgets::ocr_options::LanguageStep& step() { return m_step; }
 
 private:
+    // A document is open, no run goes on and the step has a language.
+    bool can_run() const;
     void recognize(context::AppCtx& ctx, std::vector<std::uint32_t> pages);
     void close_document();
     void take_opened(context::AppCtx& ctx, Opened opened);
@@ -97,7 +101,8 @@ private:
         std::size_t received = 0;
     };
     std::optional<Run> m_run;
-    // The choice the recognised word layers were made with; the PDF save renders at its dpi.
+    // The last run's choice: its languages load the engine of the PDF save and
+    // tell the script apart; each page keeps the resolution it was recognised at.
     std::optional<kit::OcrChoice> m_recognized_with;
 
     std::optional<jobs::JobHandle<std::filesystem::path>> m_save_job;

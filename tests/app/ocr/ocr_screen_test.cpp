@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -96,8 +97,8 @@ protected:
         until([&] { return !screen.busy(); });
         ASSERT_TRUE(screen.document().has_value());
     }
-    void choose(std::vector<std::string> languages) {
-        screen.step().selection = kit::OcrChoice{std::move(languages), "best", 300};
+    void choose(std::vector<std::string> languages, std::uint32_t dpi = 300) {
+        screen.step().selection = kit::OcrChoice{std::move(languages), "best", dpi};
     }
     void recognize_all() {
         screen.start(ctx());
@@ -277,6 +278,80 @@ TEST_F(OcrScreenTest, SavesAreNewFilesBesideTheInputThatReadBack) {
     ASSERT_TRUE(again.document());
     EXPECT_EQ(again.text_layer_pages(), 3u);
     EXPECT_TRUE(again.document()->is_complete());
+}
+
+// Each word of a PDF as pdftotext places it: per page, its text and the
+// centre of its box in points.
+struct Placed {
+    std::string text;
+    double x = 0;
+    double y = 0;
+};
+std::vector<std::vector<Placed>> placed_words(const fs::path& pdf) {
+    auto html = shell("pdftotext -bbox '" + pdf.string() + "' -");
+    static const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<std::vector<Placed>> pages;
+    for (std::size_t at = html.find("<page "); at != std::string::npos; at = html.find("<page ", at + 1)) {
+        auto end = html.find("</page>", at);
+        pages.emplace_back();
+        auto body = html.substr(at, end - at);
+        for (std::sregex_iterator it(body.begin(), body.end(), word), stop; it != stop; ++it) {
+            const auto& m = *it;
+            pages.back().push_back({m[5].str(), (std::stod(m[1].str()) + std::stod(m[3].str())) / 2,
+                                    (std::stod(m[2].str()) + std::stod(m[4].str())) / 2});
+        }
+    }
+    return pages;
+}
+
+TEST_F(OcrScreenTest, APdfSaveDrawsEachPageAtTheResolutionItWasRecognisedAt) {
+    auto scan = make_scan();
+    open(scan);
+    choose({"uzb", "uzb_cyrl"});
+    recognize_all();
+    auto save_pdf = [&] {
+        screen.save(ctx(), SaveFormat::Pdf);
+        until([&] { return !screen.busy(); });
+        return screen.saved().empty() ? fs::path() : screen.saved().back();
+    };
+    auto one_run = placed_words(save_pdf());
+
+    // Page 1 again at 200 dpi, then page 2 at 300 in a run of its own.
+    choose({"uzb", "uzb_cyrl"}, 200);
+    screen.rerun(ctx(), 0);
+    until([&] { return !screen.busy(); });
+    choose({"uzb", "uzb_cyrl"}, 300);
+    screen.rerun(ctx(), 1);
+    until([&] { return !screen.busy(); });
+    ASSERT_TRUE(screen.document()->is_complete());
+    auto mixed_pdf = save_pdf();
+    ASSERT_EQ(mixed_pdf, folder() / "scan (3).pdf");
+    EXPECT_TRUE(test_support::succeeds("qpdf --check '" + mixed_pdf.string() + "'"));
+    // A page drawn at 200 dpi keeps its size, give or take a pixel's rounding.
+    auto page_size = shell("pdfinfo -f 1 -l 1 '" + mixed_pdf.string() + "' | sed -n 's/^Page *1 size: *//p'");
+    double width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(page_size.c_str(), "%lf x %lf", &width, &height), 2) << page_size;
+    EXPECT_NEAR(width, 297.6, 0.5);
+    EXPECT_NEAR(height, 144, 0.5);
+
+    // A word stands where the one-run save has it, within a few points
+    // (recognition at another resolution draws slightly other boxes).
+    auto mixed = placed_words(mixed_pdf);
+    ASSERT_EQ(mixed.size(), 3u);
+    ASSERT_EQ(one_run.size(), 3u);
+    for (std::size_t page = 0; page < 3; ++page) {
+        std::size_t compared = 0;
+        for (const auto& word : mixed[page]) {
+            auto same = [&](const Placed& other) { return other.text == word.text; };
+            if (std::ranges::count_if(one_run[page], same) != 1 || std::ranges::count_if(mixed[page], same) != 1)
+                continue;
+            const auto& reference = *std::ranges::find_if(one_run[page], same);
+            EXPECT_NEAR(word.x, reference.x, 3.0) << "page " << page + 1 << ": " << word.text;
+            EXPECT_NEAR(word.y, reference.y, 3.0) << "page " << page + 1 << ": " << word.text;
+            ++compared;
+        }
+        EXPECT_GE(compared, 4u) << "page " << page + 1;
+    }
 }
 
 TEST_F(OcrScreenTest, AFailedSaveLeavesNoFileBehind) {

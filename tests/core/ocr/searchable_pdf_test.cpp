@@ -1,6 +1,9 @@
 #include "core/ocr/searchable_pdf.hpp"
 
+#include <cstdio>
 #include <fstream>
+
+#include <fmt/format.h>
 
 #include "core/ocr/ocr_engine.hpp"
 #include "core/ocr/parallel_recognition.hpp"
@@ -97,6 +100,50 @@ TEST_F(SearchableRun, KeepsPagesThatWereNotRecognised) {
     auto output = folder.path() / "partial.pdf";
     ASSERT_TRUE(engine.searchable_pdf_from(pdf::PdfEngine::shared(), *input, pages, output, JobContext::silent()));
     EXPECT_EQ(support::shell("pdfinfo '" + output.string() + "' | sed -n 's/^Pages: *//p'"), "3\n");
+}
+
+TEST_F(SearchableRun, EachPageIsDrawnAsItWasRecognised) {
+    // The scan's pages are 297.6 x 144 points. A word's box is in pixels of the
+    // image it was recognised on; the save draws the page at that resolution and
+    // moves the box onto an image that came out another size.
+    struct Case {
+        std::uint32_t dpi, image_width, image_height;
+        OcrWord word;
+        // In points: the page's width, the word's centre across and its box from top to bottom.
+        double width, x, top, bottom;
+    } cases[] = {
+        {150, 0, 0, {"first", 300, 150, 100, 40, 90, 1, 1, 1}, 297.6, 168, 72, 91.2},
+        {300, 2480, 1200, {"second", 1200, 600, 400, 160, 90, 1, 1, 1}, 297.6, 168, 72, 91.2},
+        {0, 0, 0, {"third", 700, 350, 100, 40, 90, 1, 1, 1}, 297.6, 180, 84, 93.6},
+    };
+    std::vector<OcrPage> pages;
+    for (const auto& c : cases)
+        pages.push_back({c.word.text, {c.word}, 90, c.dpi, c.image_width, c.image_height});
+    auto engine = support::engine({"eng"});
+    auto input = OcrInput::open(pdf::PdfEngine::shared(), scan);
+    ASSERT_TRUE(input);
+    auto output = folder.path() / "placed.pdf";
+    ASSERT_TRUE(engine.searchable_pdf_from(pdf::PdfEngine::shared(), *input, pages, output, JobContext::silent()));
+    auto html = support::shell("pdftotext -bbox '" + output.string() + "' -");
+    for (std::size_t page = 0; page < std::size(cases); ++page) {
+        const auto& c = cases[page];
+        auto info = support::shell(fmt::format("pdfinfo -f {0} -l {0} '{1}' | sed -n 's/^Page *{0} size: *//p'",
+                                               page + 1, output.string()));
+        double width = 0;
+        ASSERT_EQ(std::sscanf(info.c_str(), "%lf x", &width), 1) << info;
+        EXPECT_NEAR(width, c.width, 0.5) << c.word.text;
+        auto at = html.find(">" + c.word.text + "</word>");
+        ASSERT_NE(at, std::string::npos) << html;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        auto start = html.rfind("<word ", at);
+        ASSERT_EQ(std::sscanf(html.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0,
+                              &y0, &x1, &y1),
+                  4);
+        EXPECT_NEAR((x0 + x1) / 2, c.x, 1.0) << c.word.text;
+        // Readers draw the box from the font's own height: its middle falls within the word's.
+        EXPECT_GT((y0 + y1) / 2, c.top) << c.word.text;
+        EXPECT_LT((y0 + y1) / 2, c.bottom) << c.word.text;
+    }
 }
 
 TEST_F(SearchableRun, CancelLeavesNoFile) {
