@@ -4,25 +4,22 @@
 #pragma once
 
 #include "app/context/app_ctx.hpp"
+#include "app/context/view_over_ctx.hpp"
 #include "app/doc_translate/doc_translate_panel.hpp"
 
 namespace app::doc_translate {
 
-class CtxPanelHost final : public PanelHost, public widgets::job_view::ViewContext {
+class CtxPanelHost final : public PanelHost {
 public:
-    explicit CtxPanelHost(context::AppCtx& ctx) : m_ctx(ctx) {}
+    explicit CtxPanelHost(context::AppCtx& ctx) : m_ctx(ctx), m_view(ctx, context::OpenAction::Document) {}
 
     std::optional<std::string> engine_key() const override;
     jobs::JobHandle<std::vector<core::translate::Language>> start_load() override;
     std::vector<std::string> model_languages() const override { return m_ctx.model_languages(); }
     std::string label(std::string_view code) const override;
-    widgets::job_view::ViewContext& view_context() override { return *this; }
+    widgets::job_view::ViewContext& view_context() override { return m_view; }
 
     const i18n::I18n& i18n() const override { return m_ctx.i18n; }
-    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
-    // A translated copy opens in the screen for its kind.
-    void open_path(const std::filesystem::path& path) override { m_ctx.open_document(path); }
-    void reveal_path(const std::filesystem::path& path) override { m_ctx.reveal_path(path); }
 
     const jobs::JobRunner& runner() const override { return m_ctx.jobs; }
     kit::Kit kit() const override { return m_ctx.kit(); }
@@ -34,6 +31,7 @@ public:
 
 private:
     context::AppCtx& m_ctx;
+    context::CtxViewContext m_view;
 };
 
 } // namespace app::doc_translate

@@ -5,24 +5,22 @@
 #pragma once
 
 #include "app/context/app_ctx.hpp"
+#include "app/context/view_over_ctx.hpp"
 #include "app/page_translate/translate_panel.hpp"
 
 namespace app::page_translate {
 
-class CtxPageHost final : public PanelHost, public widgets::job_view::ViewContext {
+class CtxPageHost final : public PanelHost {
 public:
-    explicit CtxPageHost(context::AppCtx& ctx) : m_ctx(ctx) {}
+    explicit CtxPageHost(context::AppCtx& ctx) : m_ctx(ctx), m_view(ctx) {}
 
     std::optional<std::string> engine_key() const override;
     jobs::JobHandle<std::vector<core::translate::Language>> start_load() override;
     std::vector<std::string> model_languages() const override { return m_ctx.model_languages(); }
     std::string label(std::string_view code) const override;
-    widgets::job_view::ViewContext& view_context() override { return *this; }
+    widgets::job_view::ViewContext& view_context() override { return m_view; }
 
     const i18n::I18n& i18n() const override { return m_ctx.i18n; }
-    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
-    void open_path(const std::filesystem::path& path) override { m_ctx.open_path(path); }
-    void reveal_path(const std::filesystem::path& path) override { m_ctx.reveal_path(path); }
 
     std::string default_target() const override { return m_ctx.settings.translate.default_target; }
     widgets::language_combo::OfflineMarks offline_marks() const override { return m_ctx.offline_marks(); }
@@ -37,6 +35,7 @@ public:
 
 private:
     context::AppCtx& m_ctx;
+    context::CtxViewContext m_view;
 };
 
 } // namespace app::page_translate

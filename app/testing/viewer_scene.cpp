@@ -43,6 +43,7 @@ public:
     void open_document(const fs::path&) override {}
     void navigate(viewer::ActionRoute, const fs::path&, const viewer::ActionIntent&) override {}
     void open_path(const fs::path& path) override { m_context.open_path(path); }
+    void reveal_path(const fs::path& path) override { m_context.reveal_path(path); }
     void notify(widgets::toast::ToastKind kind, std::string_view key) override {
         m_context.toasts.push(kind, std::string(m_context.texts.t(key)));
     }

@@ -1,6 +1,6 @@
 #include "app/screens/models/models_route.hpp"
 
-#include "app/context/app_ctx.hpp"
+#include "app/context/view_over_ctx.hpp"
 #include "app/screens/languages/hosted.hpp"
 #include "app/screens/models/models_screen.hpp"
 
@@ -8,13 +8,9 @@ namespace app::screens::models {
 
 namespace {
 
-class ContextHost final : public ModelsHost {
+class ContextHost final : public context::ViewOverCtx<ModelsHost> {
 public:
-    explicit ContextHost(context::AppCtx& ctx) : m_ctx(ctx) {}
-    const i18n::I18n& i18n() const override { return m_ctx.i18n; }
-    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
-    void open_path(const std::filesystem::path& path) override { m_ctx.open_path(path); }
-    void reveal_path(const std::filesystem::path& path) override { m_ctx.reveal_path(path); }
+    using ViewOverCtx::ViewOverCtx;
     const jobs::JobRunner& runner() const override { return m_ctx.jobs; }
     core::tessdata::ModelManager model_manager() const override { return m_ctx.kit().models(); }
     downloads::ModelDownloads& downloads() override { return m_ctx.downloads; }
@@ -27,9 +23,6 @@ public:
     void update_models(std::vector<core::tessdata::UpdateCheck> checks) override { m_ctx.update_models(checks); }
     void notify_success(std::string_view key) override { m_ctx.notify(context::ToastKind::Success, key); }
     void report(const jobs::JobError& error) override { m_ctx.report(error); }
-
-private:
-    context::AppCtx& m_ctx;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/context/app_ctx.hpp"
+#include "app/context/view_over_ctx.hpp"
 #include "app/files/files.hpp"
 #include "app/screens/viewer/empty_card.hpp"
 #include "app/ui/basic_widgets.hpp"
@@ -42,19 +43,6 @@ std::optional<jobs::Outcome<T>> finished(std::optional<jobs::JobHandle<T>>& job)
     job.reset();
     return outcome;
 }
-
-// What the job views need of the context.
-class CtxView final : public widgets::job_view::ViewContext {
-public:
-    explicit CtxView(context::AppCtx& ctx) : m_ctx(ctx) {}
-    const i18n::I18n& i18n() const override { return m_ctx.i18n; }
-    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
-    void open_path(const std::filesystem::path& path) override { m_ctx.open_path(path); }
-    void reveal_path(const std::filesystem::path& path) override { m_ctx.reveal_path(path); }
-
-private:
-    context::AppCtx& m_ctx;
-};
 
 // A cancel is the user's own doing: it needs no message.
 void report_unless_cancelled(context::AppCtx& ctx, const jobs::JobError& error) {
@@ -316,7 +304,7 @@ void OcrScreen::show_empty(ui::Ui& ui, context::AppCtx& ctx) {
     std::optional<viewer::chrome::CardStatus> status;
     if (m_open_job)
         status = viewer::chrome::CardStatus{files::file_name(m_opening), [this, &ctx](ui::Ui& ui) {
-                                                CtxView view(ctx);
+                                                context::CtxViewContext view(ctx);
                                                 widgets::job_view::inline_status(ui, "ocr.open_status", view,
                                                                                  *m_open_job);
                                             }};
@@ -404,7 +392,7 @@ void OcrScreen::show_actions(ui::Ui& ui, context::AppCtx& ctx) {
         save(ctx, SaveFormat::Pdf);
     if (m_save_job)
         widgets::job_view::progress(ui, "ocr.save_progress", i18n, *m_save_job);
-    CtxView view(ctx);
+    context::CtxViewContext view(ctx);
     for (std::size_t i = 0; i < m_saved.size(); ++i)
         widgets::job_view::finished(ui, fmt::format("ocr.saved.{}", i), view, m_saved[i]);
 }

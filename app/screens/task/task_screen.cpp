@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "app/context/app_ctx.hpp"
+#include "app/context/view_over_ctx.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/job_view.hpp"
 #include "app/ui/theme.hpp"
@@ -15,18 +16,6 @@
 namespace app::screens::task {
 
 namespace {
-
-class ViewOverCtx final : public widgets::job_view::ViewContext {
-public:
-    explicit ViewOverCtx(context::AppCtx& ctx) : m_ctx(ctx) {}
-    const i18n::I18n& i18n() const override { return m_ctx.i18n; }
-    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
-    void open_path(const std::filesystem::path& path) override { m_ctx.open_path(path); }
-    void reveal_path(const std::filesystem::path& path) override { m_ctx.reveal_path(path); }
-
-private:
-    context::AppCtx& m_ctx;
-};
 
 Paths of_kinds(Paths paths, const std::vector<files::FileKind>& kinds) {
     return widgets::file_picker::accepted(std::move(paths), kinds);
@@ -133,7 +122,7 @@ void TaskScreen::result_section(ui::Ui& ui, context::AppCtx& ctx) {
     ImGui::Dummy(ImVec2(0, ui.px(24)));
     step_title(ui, 3, ctx.i18n.t("wizard.step_run"));
     bool was_finished = m_job->finished();
-    ViewOverCtx view(ctx);
+    context::CtxViewContext view(ctx);
     auto action = widgets::job_view::outputs_panel(ui, "task.outputs", view, *m_job);
     if (action == widgets::job_view::OutputsAction::StartOver) {
         m_job.reset();

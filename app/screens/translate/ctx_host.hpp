@@ -3,26 +3,24 @@
 #pragma once
 
 #include "app/context/app_ctx.hpp"
+#include "app/context/view_over_ctx.hpp"
 #include "app/screens/translate/text_host.hpp"
 #include "app/translate_host/list_jobs.hpp"
 
 namespace app::screens::translate {
 
 // Lives for one frame: it borrows the context.
-class CtxTextHost final : public TextHost, public widgets::job_view::ViewContext {
+class CtxTextHost final : public TextHost {
 public:
-    explicit CtxTextHost(context::AppCtx& ctx) : m_ctx(ctx) {}
+    explicit CtxTextHost(context::AppCtx& ctx) : m_ctx(ctx), m_view(ctx) {}
 
     std::optional<std::string> engine_key() const override { return translate_host::engine_key_of(m_ctx); }
     jobs::JobHandle<std::vector<core::translate::Language>> start_load() override { return translate_host::start_language_load(m_ctx); }
     std::vector<std::string> model_languages() const override { return m_ctx.model_languages(); }
     std::string label(std::string_view code) const override;
-    widgets::job_view::ViewContext& view_context() override { return *this; }
+    widgets::job_view::ViewContext& view_context() override { return m_view; }
 
     const i18n::I18n& i18n() const override { return m_ctx.i18n; }
-    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
-    void open_path(const std::filesystem::path& path) override { m_ctx.open_path(path); }
-    void reveal_path(const std::filesystem::path& path) override { m_ctx.reveal_path(path); }
 
     std::string default_source() const override { return m_ctx.settings.translate.default_source; }
     std::string default_target() const override { return m_ctx.settings.translate.default_target; }
@@ -47,6 +45,7 @@ public:
 
 private:
     context::AppCtx& m_ctx;
+    context::CtxViewContext m_view;
 };
 
 } // namespace app::screens::translate

@@ -1,7 +1,7 @@
-// What the viewer screen asks of the application around it: texts, the job
-// runner, a fresh snapshot of the services for a job, the recent files,
-// routing and notices. The application context implements it; tests give a
-// small host of their own.
+// What the viewer screen asks of the application around it: what the job
+// views need (texts, failures, opening files), the job runner, a fresh
+// snapshot of the services for a job, the recent files, routing and notices.
+// The application context implements it; tests give a small host of their own.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "app/jobs/job_runner.hpp"
 #include "app/screens/viewer/actions.hpp"
 #include "app/screens/viewer/open.hpp"
+#include "app/ui/job_view.hpp"
 #include "app/ui/toast.hpp"
 
 namespace app::ui {
@@ -24,11 +25,8 @@ class Ui;
 
 namespace app::viewer {
 
-class ViewerHost {
+class ViewerHost : public widgets::job_view::ViewContext {
 public:
-    virtual ~ViewerHost() = default;
-
-    virtual const i18n::I18n& i18n() const = 0;
     virtual const jobs::JobRunner& jobs() const = 0;
     // Taken when a job starts; the job keeps it for its whole run.
     virtual OpenServices services() const = 0;
@@ -42,10 +40,8 @@ public:
     virtual void open_document(const std::filesystem::path& path) = 0;
     // Queues a navigation with the file and the preselection, replacing any pending one.
     virtual void navigate(ActionRoute route, const std::filesystem::path& file, const ActionIntent& intent) = 0;
-    virtual void open_path(const std::filesystem::path& path) = 0;
     virtual void notify(widgets::toast::ToastKind kind, std::string_view key) = 0;
     virtual void report(const jobs::JobError& error) = 0;
-    virtual std::string error_text(const jobs::JobError& error) const = 0;
     // The DOCX made of `file` in `folder`, converted with the current OCR choice.
     virtual jobs::JobHandle<std::filesystem::path> convert_to_docx(const std::filesystem::path& file,
                                                                    const std::filesystem::path& folder) = 0;

@@ -1,6 +1,6 @@
 #include "app/screens/viewer/viewer_route.hpp"
 
-#include "app/context/app_ctx.hpp"
+#include "app/context/view_over_ctx.hpp"
 #include "app/dialogs/tool_missing.hpp"
 
 namespace app::viewer {
@@ -27,11 +27,10 @@ context::ToolDialog dialog_of(MissingTool tool) {
 }
 
 // The application context as the viewer's host, for one frame or one call.
-class ContextHost final : public ViewerHost {
+class ContextHost final : public context::ViewOverCtx<ViewerHost> {
 public:
-    explicit ContextHost(context::AppCtx& ctx) : m_ctx(ctx) {}
+    using ViewOverCtx::ViewOverCtx;
 
-    const i18n::I18n& i18n() const override { return m_ctx.i18n; }
     const jobs::JobRunner& jobs() const override { return m_ctx.jobs; }
     OpenServices services() const override {
         auto kit = std::make_shared<const kit::Kit>(m_ctx.kit());
@@ -50,10 +49,8 @@ public:
         else
             m_ctx.navigate(route_of(route), {file});
     }
-    void open_path(const std::filesystem::path& path) override { m_ctx.open_path(path); }
     void notify(widgets::toast::ToastKind kind, std::string_view key) override { m_ctx.notify(kind, key); }
     void report(const jobs::JobError& error) override { m_ctx.report(error); }
-    std::string error_text(const jobs::JobError& error) const override { return m_ctx.error_text(error); }
     jobs::JobHandle<std::filesystem::path> convert_to_docx(const std::filesystem::path& file,
                                                            const std::filesystem::path& folder) override {
         return m_ctx.jobs.spawn_async([kit = m_ctx.kit(), file, folder,
@@ -68,9 +65,6 @@ public:
                                                             : m_ctx.settings.tools.djvulibre_download);
         return choice.check_again;
     }
-
-private:
-    context::AppCtx& m_ctx;
 };
 
 } // namespace

@@ -32,19 +32,6 @@ bool viewer_kind(core::document::DocumentKind kind) {
     }
 }
 
-// The job views read the application's texts through this.
-class CardContext final : public widgets::job_view::ViewContext {
-public:
-    explicit CardContext(ViewerHost& host) : m_host(host) {}
-    const i18n::I18n& i18n() const override { return m_host.i18n(); }
-    std::string error_text(const jobs::JobError& error) const override { return m_host.error_text(error); }
-    void open_path(const std::filesystem::path& path) override { m_host.open_path(path); }
-    void reveal_path(const std::filesystem::path& path) override { m_host.open_path(path.parent_path()); }
-
-private:
-    ViewerHost& m_host;
-};
-
 bool all_white_space(std::string_view text) {
     return core::text::utf8::trim_white_space(text).empty();
 }
@@ -268,11 +255,10 @@ void ViewerScreen::empty_state(ui::Ui& ui, ViewerHost& host) {
                                      files::FileKind::Image};
     auto recent = files::recent_of(all_recent, kinds, 6);
     std::optional<chrome::CardStatus> status;
-    CardContext context(host);
     if (open_job) {
         status = chrome::CardStatus{path ? files::file_name(*path) : std::string(), [&](ui::Ui& ui) {
                                         if (open_job->finished())
-                                            widgets::job_view::inline_status(ui, "viewer-open-status", context,
+                                            widgets::job_view::inline_status(ui, "viewer-open-status", host,
                                                                              *open_job);
                                         else
                                             widgets::job_view::progress_labeled(ui, "viewer-open-progress", i18n,

@@ -44,6 +44,7 @@ public:
         navigations.push_back({route, file, intent});
     }
     void open_path(const fs::path& path) override { opened.push_back(path); }
+    void reveal_path(const fs::path& path) override { revealed.push_back(path); }
     void notify(widgets::toast::ToastKind, std::string_view key) override { notices.emplace_back(key); }
     void report(const jobs::JobError& error) override { reports.push_back(error_text(error)); }
     std::string error_text(const jobs::JobError& error) const override { return error.debug(); }
@@ -57,7 +58,7 @@ public:
         return false;
     }
 
-    std::vector<fs::path> recent, routed, opened;
+    std::vector<fs::path> recent, routed, opened, revealed;
     std::vector<Navigation> navigations;
     std::vector<std::string> notices, reports;
     std::vector<MissingTool> missing;
