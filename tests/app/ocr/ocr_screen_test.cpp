@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/i18n.hpp"
 #include "core/pdf/pdf_tools.hpp"
 #include "tests/app/ocr/ocr_settings.hpp"
 #include "tests/app/support/test_ctx.hpp"
@@ -471,6 +472,14 @@ TEST(OcrLayers, OwnTextCountsOnlyWhereItSuitsTheLanguages) {
     judged = judge_layers(texts, eng);
     EXPECT_EQ(judged.fitting, (std::vector<std::size_t>{0, 2}));
     EXPECT_EQ(judged.mismatched, 1u);
+}
+
+// The question before another file opens: its two answers must not read alike.
+TEST(OcrTexts, TheUnsavedQuestionsAnswersDiffer) {
+    for (auto code : {"uz", "kaa", "ru", "en"}) {
+        i18n::I18n i18n(code);
+        EXPECT_NE(i18n.t("ocr.discard"), i18n.t("common.cancel")) << code;
+    }
 }
 
 TEST(OcrScript, DirectionFollowsTheTextAndTheChosenModels) {

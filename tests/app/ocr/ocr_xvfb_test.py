@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""The OCR screen in a private Xvfb: ocr_xvfb_test.py PROGRAM CLI PDFIUM OUTDIR.
+"""The OCR screen in a private Xvfb: ocr_xvfb_test.py CASE PROGRAM CLI PDFIUM OUTDIR.
 
-A 3-page scan of Uzbek Latin and Cyrillic text (ImageMagick, DejaVu Sans) is
-opened in Uzbek, recognised with uzb and uzb_cyrl, compared with the
+scene: a 3-page scan of Uzbek Latin and Cyrillic text (ImageMagick, DejaVu
+Sans) is opened in Uzbek, recognised with uzb and uzb_cyrl, compared with the
 tesseract program's words, edited, refused a close while unsaved, and saved
-as text, DOCX and searchable PDF beside the unchanged input."""
+as text, DOCX and searchable PDF beside the unchanged input.
+shell: the whole program, the scan given on its command line: the viewer's
+OCR action leads to the screen; after an edit to page 2 a close shows the
+shell's quit guard, and a second file handed over from another launch waits
+for the screen's question, which keeps the edit or drops it."""
 import os
 import shutil
 import subprocess
@@ -95,6 +99,124 @@ class Screen:
         print("screenshot:", path)
 
 
+def install_data(data, pdfium):
+    """Debian's uzb and uzb_cyrl data, and the build's PDFium where the program keeps the one it downloads."""
+    os.makedirs(os.path.join(data, "tessdata", "best"))
+    for code in ("uzb", "uzb_cyrl"):
+        shutil.copy(os.path.join(DEBIAN, code + ".traineddata"), os.path.join(data, "tessdata", "best"))
+    os.makedirs(os.path.join(data, "pdfium"))
+    shutil.copy(pdfium, os.path.join(data, "pdfium"))
+
+
+def fresh(path):
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
+def choose_uzbek(screen):
+    """The quick picks uzb and uzb_cyrl, and no other."""
+    screen.wait("ocr-step.action")
+    for code in ("kaa_Latn", "kaa_cyrl", "uzb", "uzb_cyrl", "rus", "eng"):
+        want = code in ("uzb", "uzb_cyrl")
+        if screen.find("ocr-step.pick." + code)["selected"] != want:
+            screen.click_until("ocr-step.pick." + code,
+                               lambda: screen.find("ocr-step.pick." + code)["selected"] == want, code)
+
+
+def edit_page_2(screen, display):
+    screen.click_until("ocr.page.1.text", lambda: screen.find("ocr.page.1.text")["focused"], "the text field")
+    display.run(["xdotool", "key", "--window", screen.window, "ctrl+End"])
+    display.run(["xdotool", "type", "--window", screen.window, " tahrir"])
+
+
+def edited(screen):
+    page = screen.find("ocr.page.1.text")
+    return page is not None and page["label"].endswith(" tahrir")
+
+
+def shell_case(program, cli, pdfium, outdir):
+    os.makedirs(outdir, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="ravilo-ocr-shell-")
+    display = None
+    app = None
+    try:
+        home = os.path.join(work, "home")
+        env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+               "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
+               "LANG": "uz_UZ.UTF-8", "LC_ALL": "uz_UZ.UTF-8"}
+        config = os.path.join(home, "config", "ravilo-rovidiz")
+        os.makedirs(config)
+        with open(os.path.join(config, "ui_state.toml"), "w") as f:
+            f.write("onboarded = true\n")
+        install_data(os.path.join(home, "data", "ravilo-rovidiz"), pdfium)
+        scan = make_scan(work, cli)
+        other = os.path.join(work, "page1.png")
+        probes_file = fresh(os.path.join(outdir, "ocr-shell-probes.json"))
+        env["RAVILO_TEST_PROBES"] = probes_file
+        display = xt.Display(window_manager=True)
+        app = xt.spawn([program, scan], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        screen = Screen(display, probes_file, outdir)
+
+        def showing(name):
+            return name in ((screen.find("viewer-status-file") or {}).get("label") or "")
+
+        def hand_over(path):
+            """A second launch with `path`: the running window takes it into its viewer."""
+            second = subprocess.run([program, path], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, timeout=30)
+            xt.check(second.returncode == 0, "the second launch ended with %d" % second.returncode)
+            xt.wait_until(lambda: showing(os.path.basename(path)), 20, "the viewer to show " + path)
+
+        xt.wait_until(lambda: showing("scan.pdf"), 30, "the viewer to show the scan")
+        xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
+        screen.click_until("viewer-action-1", lambda: screen.find("ocr-step.action"), "the OCR screen")
+        choose_uzbek(screen)
+        screen.click_until("ocr-step.action", lambda: not screen.find("ocr-step.action"), "the run to start")
+        xt.wait_until(lambda: all(screen.find("ocr.page.%d.text" % page) for page in range(3))
+                      and not screen.find("ocr.progress.text"), 120, "three recognised pages")
+        edit_page_2(screen, display)
+        xt.wait_until(lambda: edited(screen), 10, "the edit to show")
+
+        # The window manager's close meets the shell's quit guard; Cancel keeps the window.
+        xt.close_window(display)
+        screen.wait("quit_guard.cancel", 10)
+        xt.check(screen.find("quit_guard.title")["label"] == "Saqlamasdan chiqilsinmi?", "the guard is not in Uzbek")
+        screen.shot("ocr-shell-quit-guard-uz.png")
+        screen.click_until("quit_guard.cancel", lambda: not screen.find("quit_guard.cancel"), "the guard to close")
+        time.sleep(0.5)
+        xt.check(app.poll() is None, "Cancel closed the window")
+
+        # Another file waits for the screen's question; Cancel keeps the edited scan.
+        hand_over(other)
+        screen.click_until("viewer-action-1", lambda: screen.find("ocr.unsaved.discard"), "the unsaved question")
+        xt.check(edited(screen), "the scan was dropped before the question was answered")
+        answers = [screen.find("ocr.unsaved." + answer)["label"] for answer in ("discard", "cancel")]
+        xt.check(answers[0] != answers[1], "both answers read %r" % answers[0])
+        screen.shot("ocr-shell-open-question-uz.png")
+        screen.click_until("ocr.unsaved.cancel", lambda: not screen.find("ocr.unsaved.discard"), "the question to go")
+        xt.check(edited(screen), "Cancel dropped the edited scan")
+        xt.check(screen.find("ocr.page.2.text"), "Cancel dropped the scan's pages")
+
+        # Asked again, Discard opens the other file; with nothing unsaved a close just ends the program.
+        hand_over(other)
+        screen.click_until("viewer-action-1", lambda: screen.find("ocr.unsaved.discard"), "the question again")
+        screen.click_until("ocr.unsaved.discard", lambda: not screen.find("ocr.unsaved.discard"), "the discard")
+        xt.wait_until(lambda: screen.find("ocr-step.action") and not screen.find("ocr.page.1.text"), 20,
+                      "the other file's one page")
+        screen.shot("ocr-shell-discarded-uz.png")
+        xt.close_window(display)
+        xt.check(app.wait(10) == 0, "exit status after a close with nothing unsaved")
+    finally:
+        if app and app.poll() is None:
+            app.kill()
+            app.wait()
+        if display:
+            display.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main(program, cli, pdfium, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-ocr-xvfb-")
@@ -104,16 +226,8 @@ def main(program, cli, pdfium, outdir):
         scan = make_scan(work, cli)
         with open(scan, "rb") as f:
             original = f.read()
-        tessdata = os.path.join(work, "app", "data", "tessdata", "best")
-        os.makedirs(tessdata)
-        for code in ("uzb", "uzb_cyrl"):
-            shutil.copy(os.path.join(DEBIAN, code + ".traineddata"), tessdata)
-        # The build's PDFium where the program keeps the one it downloads.
-        os.makedirs(os.path.join(work, "app", "data", "pdfium"))
-        shutil.copy(pdfium, os.path.join(work, "app", "data", "pdfium"))
-        probes_file = os.path.join(outdir, "ocr-probes.json")
-        if os.path.exists(probes_file):
-            os.remove(probes_file)
+        install_data(os.path.join(work, "app", "data"), pdfium)
+        probes_file = fresh(os.path.join(outdir, "ocr-probes.json"))
         display = xt.Display(window_manager=True)
         app = xt.Program(display, program, {
             "RAVILO_TEST_SCENE": "ocr", "RAVILO_TEST_PROBES": probes_file, "RAVILO_TEST_LOCALE": "uz",
@@ -124,11 +238,7 @@ def main(program, cli, pdfium, outdir):
         screen.wait("ocr-step.action")
         xt.check(screen.find("ocr-step.pick.uzb")["label"] == "O‘zbek (lotin)", "the step is not in Uzbek")
         xt.check(screen.find("ocr-step.action")["label"] == "Tanib olishni boshlash", "the action is not in Uzbek")
-        for code in ("kaa_Latn", "kaa_cyrl", "uzb", "uzb_cyrl", "rus", "eng"):
-            want = code in ("uzb", "uzb_cyrl")
-            if screen.find("ocr-step.pick." + code)["selected"] != want:
-                screen.click_until("ocr-step.pick." + code,
-                                   lambda: screen.find("ocr-step.pick." + code)["selected"] == want, code)
+        choose_uzbek(screen)
         screen.shot("ocr-step-uz.png")
 
         # Pages arrive one by one, with progress.
@@ -160,9 +270,7 @@ def main(program, cli, pdfium, outdir):
         screen.click_until("ocr.page.0.preview", lambda: not screen.find("ocr.preview"), "the preview to close")
 
         # An edit is unsaved: the close is refused.
-        screen.click_until("ocr.page.1.text", lambda: screen.find("ocr.page.1.text")["focused"], "the text field")
-        display.run(["xdotool", "key", "--window", screen.window, "ctrl+End"])
-        display.run(["xdotool", "type", "--window", screen.window, " tahrir"])
+        edit_page_2(screen, display)
         xt.wait_until(lambda: screen.find("scene.unsaved")["label"] == "1", 10, "the edit to count as unsaved")
         xt.close_window(display)
         xt.wait_until(lambda: screen.find("scene.close_refused")["label"] == "1", 10, "the close to be refused")
@@ -201,7 +309,7 @@ def main(program, cli, pdfium, outdir):
 
 if __name__ == "__main__":
     try:
-        main(*sys.argv[1:5])
+        {"scene": main, "shell": shell_case}[sys.argv[1]](*sys.argv[2:6])
     except xt.Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)
