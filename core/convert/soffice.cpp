@@ -1,10 +1,10 @@
 #include "core/convert/soffice.hpp"
 
-#include <cstdlib>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/platform/desktop.hpp"
 #include "core/platform/process.hpp"
 #include "core/platform/temp_dir.hpp"
 
@@ -89,22 +89,9 @@ std::optional<std::filesystem::path> find_soffice(const std::optional<std::strin
         if (!path.empty() && std::filesystem::path(path).is_absolute() && is_file(path))
             return std::filesystem::path(path);
     }
-    if (const char* search = std::getenv("PATH")) {
-        std::string_view rest = search;
-        while (!rest.empty()) {
-            auto colon = rest.find(':');
-            auto folder = rest.substr(0, colon);
-            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-            // Relative entries would make the current folder decide which program runs.
-            if (folder.empty() || folder.front() != '/')
-                continue;
-            for (const char* name : {"soffice", "soffice.exe", "libreoffice"}) {
-                auto candidate = std::filesystem::path(folder) / name;
-                if (is_file(candidate))
-                    return candidate;
-            }
-        }
-    }
+    constexpr std::string_view names[] = {"soffice", "soffice.exe", "libreoffice"};
+    if (auto found = platform::find_on_path(names, platform::PathFile::Regular))
+        return found;
     // The install folders on Windows; the registry's install paths are read there too.
     for (const char* candidate : {"C:\\Program Files\\LibreOffice\\program\\soffice.exe",
                                   "C:\\Program Files (x86)\\LibreOffice\\program\\soffice.exe"})

@@ -3,9 +3,11 @@
 // user's locale as the environment gives it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,15 @@
 
 namespace core::platform {
 
-// The first executable regular file `name` in an absolute folder of PATH;
-// relative entries are skipped so the current folder never decides.
+// What a file found on PATH must be.
+enum class PathFile : std::uint8_t { Executable, Regular };
+
+// The first of `names` in the first absolute folder of PATH holding one of
+// them as a `kind` file; within a folder the names are tried in order.
+// Relative entries are skipped so the current folder never decides.
+std::optional<std::filesystem::path> find_on_path(std::span<const std::string_view> names, PathFile kind);
+
+// find_on_path for the one plain file name `name` as an executable.
 std::optional<std::filesystem::path> find_program(std::string_view name);
 
 // Starts the program and returns at once. The shared runtime reaps the child

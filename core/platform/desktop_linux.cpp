@@ -35,16 +35,20 @@ runtime::Task<void> reap(pid_t pid, std::function<void(ExitStatus)> on_exit) {
     }
 }
 
-bool executable_file(const std::filesystem::path& path) {
+bool regular_file(const std::filesystem::path& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool executable_file(const std::filesystem::path& path) {
+    return regular_file(path) && ::access(path.c_str(), X_OK) == 0;
 }
 
 } // namespace
 
-std::optional<std::filesystem::path> find_program(std::string_view name) {
+std::optional<std::filesystem::path> find_on_path(std::span<const std::string_view> names, PathFile kind) {
     const char* search = std::getenv("PATH");
-    if (!search || name.empty() || name.find('/') != std::string_view::npos)
+    if (!search)
         return std::nullopt;
     std::string_view rest = search;
     while (!rest.empty()) {
@@ -53,11 +57,19 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         if (folder.empty() || folder.front() != '/')
             continue;
-        auto candidate = std::filesystem::path(folder) / name;
-        if (executable_file(candidate))
-            return candidate;
+        for (std::string_view name : names) {
+            auto candidate = std::filesystem::path(folder) / name;
+            if (kind == PathFile::Executable ? executable_file(candidate) : regular_file(candidate))
+                return candidate;
+        }
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> find_program(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    return find_on_path(std::span(&name, 1), PathFile::Executable);
 }
 
 Result<void> spawn_detached(const ProcessSpec& spec, std::function<void(ExitStatus)> on_exit) {

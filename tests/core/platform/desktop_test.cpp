@@ -52,6 +52,20 @@ TEST(FindProgram, OnlyExecutableFilesInAbsoluteFolders) {
     EXPECT_EQ(find_program(""), std::nullopt);
 }
 
+// An earlier folder wins over an earlier name; a plain file counts only when
+// the caller asks for no more than a regular file.
+TEST(FindOnPath, FoldersFirstThenNames) {
+    auto a = TempDir::create("ravilo-find-").value();
+    auto b = TempDir::create("ravilo-find-").value();
+    write_script(a.path() / "second", "", 0644);
+    write_script(b.path() / "first", "", 0755);
+    PathVariable path(fmt::format("relative:{}:{}", a.path().string(), b.path().string()));
+    constexpr std::string_view names[] = {"first", "second"};
+    EXPECT_EQ(find_on_path(names, PathFile::Regular), a.path() / "second");
+    EXPECT_EQ(find_on_path(names, PathFile::Executable), b.path() / "first");
+    EXPECT_EQ(find_on_path({}, PathFile::Regular), std::nullopt);
+}
+
 TEST(SpawnDetached, ReturnsAtOnceAndReapsTheChild) {
     std::atomic<int> code{-100};
     auto started = std::chrono::steady_clock::now();
