@@ -97,6 +97,12 @@ std::string display_name(const std::vector<Language>& languages, std::string_vie
     return language ? language->name : std::string(code);
 }
 
+std::string shown_name(const i18n::I18n& i18n, const std::vector<Language>& languages, std::string_view code) {
+    if (code.empty() || find(languages, code))
+        return display_name(languages, code);
+    return i18n.tf("languages.not_available", {{"name", code}});
+}
+
 std::vector<Language> model_only(const std::vector<Language>& languages, const core::hybrid::OfflineLanguages& set) {
     std::vector<Language> out;
     std::copy_if(languages.begin(), languages.end(), std::back_inserter(out),
@@ -304,8 +310,9 @@ void combo_popup(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec) {
 } // namespace
 
 void language_combo(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec) {
-    sanitize(spec.selected, spec.languages);
-    const std::string shown = display_name(spec.languages, spec.selected);
+    if (spec.unlisted == Unlisted::First)
+        sanitize(spec.selected, spec.languages);
+    const std::string shown = shown_name(i18n, spec.languages, spec.selected);
     ui.fonts().add_text(shown);
     const std::string id(spec.id);
     ImGui::PushID(id.c_str());

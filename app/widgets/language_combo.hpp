@@ -62,6 +62,8 @@ std::vector<Language> source_options(const std::vector<Language>& languages, std
 // Empty stays empty; an unknown code becomes the first language's. True when changed.
 bool sanitize(std::string& selected, const std::vector<Language>& languages);
 std::string display_name(const std::vector<Language>& languages, std::string_view code);
+// display_name, or "languages.not_available" for a code the list lacks.
+std::string shown_name(const i18n::I18n& i18n, const std::vector<Language>& languages, std::string_view code);
 std::vector<Language> model_only(const std::vector<Language>& languages, const core::hybrid::OfflineLanguages& set);
 // Full Unicode lower case.
 std::string lower(std::string_view text);
@@ -73,12 +75,19 @@ std::vector<const Language*> ordered(const std::vector<Language>& languages, con
                                      std::string_view search);
 std::string marked_name(const i18n::I18n& i18n, const OfflineMarks& marks, const Language& language);
 
+// What a selected code that the list lacks becomes before drawing.
+enum class Unlisted : std::uint8_t {
+    First, // the first language's code (sanitize)
+    Keep,  // left alone and shown as not available, until the user picks another
+};
+
 struct ComboSpec {
     std::string_view id;
     const std::vector<Language>& languages;
     const OfflineMarks& marks;
     std::string& selected;
     std::string& search;
+    Unlisted unlisted = Unlisted::First;
 };
 void language_combo(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec);
 

@@ -29,7 +29,7 @@ constexpr Section sections[] = {
     {"doc_translate", 24}, {"office", 28},        {"office_editor", 17}, {"office_templates", 27},
     {"spell", 15},         {"ads", 16},           {"offline_model", 37}, {"notifications", 3},
     {"login", 30},         {"panel", 3},          {"fair", 4},          {"hybrid", 6},
-    {"languages", 13},     {"language_names", 20}, {"about", 4},        {"papers", 59},
+    {"languages", 14},     {"language_names", 20}, {"about", 4},        {"papers", 59},
     {"default_apps", 8},   {"recovery", 9},       {"slides_editor", 44}, {"sheet_editor", 39},
     {"assist", 32},        {"deletion", 24},
 };
