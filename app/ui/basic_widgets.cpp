@@ -138,6 +138,32 @@ void section_title(Ui& ui, std::string_view id, std::string_view text) {
     styled_label(ui, id, text, ui::Family::Strong, 16, packed(ui.visuals().text));
 }
 
+namespace {
+// The label's text with the id after "##", so a relabelled item keeps its ImGui id.
+std::string with_id(std::string_view label, std::string_view id) {
+    std::string text(label);
+    text += "##";
+    text += id;
+    return text;
+}
+} // namespace
+
+bool check_box(Ui& ui, std::string_view id, std::string_view label, bool& value) {
+    ui.fonts().add_text(label);
+    const bool changed = ImGui::Checkbox(with_id(label, id).c_str(), &value);
+    ui.probes().record({std::string(id), ui::Role::Checkbox, std::string(label), item_rect(), !region_disabled(),
+                        ImGui::IsItemHovered(), ImGui::IsItemActive(), value});
+    return changed;
+}
+
+bool radio_button(Ui& ui, std::string_view id, std::string_view label, bool active) {
+    ui.fonts().add_text(label);
+    const bool clicked = ImGui::RadioButton(with_id(label, id).c_str(), active);
+    ui.probes().record({std::string(id), ui::Role::Checkbox, std::string(label), item_rect(), !region_disabled(),
+                        ImGui::IsItemHovered(), ImGui::IsItemActive(), active});
+    return clicked;
+}
+
 void heading(Ui& ui, std::string_view id, std::string_view icon, std::string_view title, std::string_view subtitle) {
     std::string base(id);
     const auto& v = ui.visuals();

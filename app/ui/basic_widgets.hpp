@@ -43,6 +43,11 @@ bool tool_button(Ui& ui, std::string_view id, std::string_view icon, std::string
 void hint(Ui& ui, std::string_view id, std::string_view text);
 // 6 pt of space, then strong text at 16 pt.
 void section_title(Ui& ui, std::string_view id, std::string_view text);
+// A check box that flips `value`; true in the frame it changed. Its probe
+// keeps the id, and its state as selected, whatever the label's language.
+bool check_box(Ui& ui, std::string_view id, std::string_view label, bool& value);
+// A radio button drawn on when `active`; true in the frame of a click.
+bool radio_button(Ui& ui, std::string_view id, std::string_view label, bool active);
 // Accent glyph at 26 pt beside the heading title and an optional weak
 // subtitle; 12 pt of space follow.
 void heading(Ui& ui, std::string_view id, std::string_view icon, std::string_view title, std::string_view subtitle);
