@@ -4,6 +4,7 @@
 #include "app/screens/languages/languages_route.hpp"
 #include "app/screens/models/models_route.hpp"
 #include "app/screens/ocr/ocr_screen.hpp"
+#include "app/screens/settings/settings_screen.hpp"
 #include "app/screens/standin.hpp"
 #include "app/screens/task/convert_flow.hpp"
 #include "app/screens/task/task_screen.hpp"
@@ -30,7 +31,7 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::Ask: return std::make_unique<StandInScreen>(route);
     case Route::Models: return models::route_screen();
     case Route::Languages: return languages::route_screen();
-    case Route::Settings: return std::make_unique<StandInScreen>(route);
+    case Route::Settings: return std::make_unique<settings::SettingsScreen>();
     case Route::Profile: return std::make_unique<StandInScreen>(route);
     }
     return std::make_unique<StandInScreen>(route);

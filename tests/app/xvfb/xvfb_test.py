@@ -222,6 +222,51 @@ def click_probe(display, probes_file, ident):
                        str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
 
 
+class ProbedWindow:
+    """The program's window, driven by xdotool at the rectangles of its probes."""
+
+    def __init__(self, display, probes_file, outdir):
+        self.display = display
+        self.probes_file = probes_file
+        self.outdir = outdir
+        self.window = wait_until(
+            lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 20,
+            "a window of class ravilo-desktop")[0]
+
+    def find(self, ident):
+        return find_probe(read_probes(self.probes_file), ident)
+
+    def label(self, ident):
+        p = self.find(ident)
+        return p["label"] if p else None
+
+    def rect(self, ident):
+        return wait_until(lambda: self.find(ident), 30, ident)["rect"]
+
+    def click(self, ident):
+        r = self.rect(ident)
+        check(self.display.run(["xdotool", "mousemove", "--window", self.window, str(int((r[0] + r[2]) / 2)),
+                                str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
+        time.sleep(0.3)
+
+    def click_until(self, ident, done, what, timeout=30):
+        """Clicks again while a busy machine loses the click."""
+        end = time.monotonic() + timeout
+        while True:
+            self.click(ident)
+            try:
+                return wait_until(done, 3, what)
+            except Failure:
+                if time.monotonic() > end:
+                    raise
+
+    def shot(self, name):
+        path = os.path.join(self.outdir, name)
+        time.sleep(0.3)
+        check(self.display.run(["import", "-window", "root", path]).returncode == 0, "import failed")
+        print("screenshot:", path)
+
+
 def switch_to_dark(display, shot, probes_file):
     """Past the first-run welcome, the rail's theme toggle turns the window dark, as the screen grab shows."""
     click_probe(display, probes_file, "welcome.start")
