@@ -216,6 +216,39 @@ TEST_F(Settings, ADefaultLanguageTheListLacksIsKeptAndShownAsNotAvailable) {
     EXPECT_NE(settings_file().find("default_target = \"zzz\""), std::string::npos);
 }
 
+struct UnlistedCase {
+    const char* label;
+    widgets::language_combo::Unlisted unlisted;
+    const char* selected;
+    const char* kept;  // the code after a frame
+    const char* shown; // the combo's text
+};
+const UnlistedCase unlisted_cases[] = {
+    {"other_screens_take_the_first", widgets::language_combo::Unlisted::First, "zzz", "uzn_Latn", "Uzbek"},
+    {"settings_keep_it", widgets::language_combo::Unlisted::Keep, "zzz", "zzz", "zzz (not available)"},
+    {"a_listed_code_stays", widgets::language_combo::Unlisted::Keep, "rus_Cyrl", "rus_Cyrl", "Russian"},
+    {"empty_stays_empty", widgets::language_combo::Unlisted::Keep, "", "", ""},
+};
+class UnlistedCode : public ::testing::TestWithParam<UnlistedCase> {};
+
+TEST_P(UnlistedCode, IsReplacedOnlyWhereTheCallerAsks) {
+    const std::vector<core::translate::Language> list{{"uzn_Latn", "Uzbek"}, {"rus_Cyrl", "Russian"}};
+    const widgets::language_combo::OfflineMarks marks;
+    const i18n::I18n english("en");
+    std::string selected = GetParam().selected, search;
+    testing::UiHarness harness;
+    harness.settle([&](ui::Ui& ui) {
+        ui::begin_panel(ui, "region", ImRect(ImVec2(0, 0), ImVec2(600, 400)), {IM_COL32(255, 255, 255, 255), 0, 0, 16});
+        widgets::language_combo::language_combo(ui, english, {"combo", list, marks, selected, search, GetParam().unlisted});
+        ui::end_panel();
+    });
+    EXPECT_EQ(selected, GetParam().kept);
+    EXPECT_EQ(harness.probes().find("combo")->label, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, UnlistedCode, ::testing::ValuesIn(unlisted_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(Settings, AnEmptyOcrLanguageListStaysEmptyUntilTheUserChangesIt) {
     ASSERT_TRUE(t.ctx.settings.ocr.languages.empty());
     ASSERT_TRUE(frames_until([&] { return !screen.picker.loading() && !screen.picker.options().empty(); }));
