@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "core/package/zip_format.hpp"
+#include "core/runtime/spread.hpp"
 
 namespace core::document::package {
 namespace {
@@ -14,22 +18,73 @@ using namespace zip_format;
 
 constexpr std::uint64_t narrow_limit = 0xFFFFFFFF;
 
-Result<std::string> deflate_bytes(std::string_view bytes) {
-    if (bytes.size() >= narrow_limit)
-        return fail(CoreError::convert("entry too large for a ZIP without large-file records"));
+constexpr std::size_t piece_size = std::size_t{128} << 10;
+constexpr std::size_t window_size = std::size_t{32} << 10;
+
+struct Deflated {
+    std::string bytes;
+    std::uint32_t crc = 0;
+};
+
+// One piece of a raw deflate stream. It is primed with the 32 KiB before it,
+// so its matches reach back across the cut as one stream's would, and ends on
+// a byte boundary (a sync flush) unless it is the last, which ends the stream.
+// Pieces made so, laid end to end, are one valid stream.
+bool deflate_piece(std::string_view whole, std::size_t begin, std::size_t end, Deflated& piece) noexcept {
+    const bool last = end == whole.size();
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return fail(CoreError::convert("Zlib error: out of memory"));
-    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
+        return false;
+    bool ok = true;
+    try {
+        const auto primed = begin > window_size ? begin - window_size : 0;
+        if (begin > primed)
+            ok = deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(whole.data() + primed),
+                                      static_cast<uInt>(begin - primed)) == Z_OK;
+        const auto input = whole.substr(begin, end - begin);
+        piece.crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(input.data()), input.size()));
+        // Room for the worst case, plus the flush marker of a piece that is not last.
+        piece.bytes.resize(deflateBound(&stream, static_cast<uLong>(input.size())) + 16);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        stream.avail_in = static_cast<uInt>(input.size());
+        stream.next_out = reinterpret_cast<Bytef*>(piece.bytes.data());
+        stream.avail_out = static_cast<uInt>(piece.bytes.size());
+        const int status = ok ? deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+        // A sync flush is complete when it leaves output room unused.
+        ok = last ? status == Z_STREAM_END : status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
+        piece.bytes.resize(stream.total_out);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     deflateEnd(&stream);
-    if (status != Z_STREAM_END)
+    return ok;
+}
+
+// Large entries are compressed a piece at a time on the shared runtime's
+// blocking pool; the cuts depend on the size alone, so the bytes written do
+// not depend on how many threads there are.
+Result<Deflated> deflate_bytes(std::string_view bytes) {
+    if (bytes.size() >= narrow_limit)
+        return fail(CoreError::convert("entry too large for a ZIP without large-file records"));
+    const std::size_t count = std::max<std::size_t>(1, (bytes.size() + piece_size - 1) / piece_size);
+    std::vector<Deflated> pieces(count);
+    std::vector<char> ok(count, 0);
+    runtime::spread(count, [&](std::size_t i) {
+        const auto begin = i * piece_size;
+        ok[i] = deflate_piece(bytes, begin, std::min(bytes.size(), begin + piece_size), pieces[i]) ? 1 : 0;
+    });
+    if (std::ranges::find(ok, 0) != ok.end())
         return fail(CoreError::convert("Zlib error: cannot compress"));
+    Deflated out = std::move(pieces.front());
+    std::size_t total = 0;
+    for (const auto& piece : pieces)
+        total += piece.bytes.size();
+    out.bytes.reserve(total);
+    for (std::size_t i = 1; i < count; ++i) {
+        out.bytes += pieces[i].bytes;
+        const auto length = std::min(bytes.size(), (i + 1) * piece_size) - i * piece_size;
+        out.crc = static_cast<std::uint32_t>(crc32_combine(out.crc, pieces[i].crc, static_cast<z_off_t>(length)));
+    }
     return out;
 }
 
@@ -77,17 +132,20 @@ Result<void> ZipWriter::copy(const ZipArchive& archive, std::size_t index) {
 }
 
 Result<void> ZipWriter::add(const NewEntry& entry) {
-    std::string deflated;
+    Deflated deflated;
     std::string_view stored = entry.bytes;
     if (entry.method == NewEntry::Method::Deflated) {
         deflated = TRY(deflate_bytes(entry.bytes));
-        stored = deflated;
+        stored = deflated.bytes;
+    } else {
+        deflated.crc = static_cast<std::uint32_t>(
+            crc32_z(0, reinterpret_cast<const Bytef*>(entry.bytes.data()), entry.bytes.size()));
     }
     if (entry.bytes.size() >= narrow_limit || stored.size() >= narrow_limit || m_out.size() >= narrow_limit)
         return fail(CoreError::convert(fmt::format("entry {} too large for a ZIP without large-file records", entry.name)));
     if (entry.name.size() > 0xFFFF)
         return fail(CoreError::convert("entry name too long"));
-    const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(entry.bytes.data()), entry.bytes.size());
+    const auto crc = deflated.crc;
     const std::uint16_t needed = entry.method == NewEntry::Method::Deflated ? 20 : 10;
     const std::uint16_t flags = is_ascii(entry.name) ? 0 : flag_utf8;
     const auto offset = m_out.size();
