@@ -14,9 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(again.has_value(), "serialized markup parses");
         fuzz::require(xml::serialize(*again) == written, "serializing is stable");
     }
-    if (auto events = core::doc_translate::xml::read_events(input)) {
-        for (const auto& event : *events)
-            fuzz::require(event.range.start <= event.range.end && event.range.end <= size, "event range inside the part");
-    }
+    (void)core::doc_translate::xml::read_events(input, [&](const core::doc_translate::xml::Event& event) {
+        fuzz::require(event.range.start <= event.range.end && event.range.end <= size, "event range inside the part");
+    });
     return 0;
 }

@@ -11,15 +11,18 @@ namespace {
 
 Ns ns_of_bound(std::string_view uri) { return uri.empty() ? Ns::None : ns_of(uri); }
 
-// Copies the stream into this module's events, classifying namespaces. URIs
-// repeat for every element, so their classes are remembered by the storage
-// the reader keeps them in, which is the same for one declaration's scope.
+// Hands the stream on as this module's events, classifying namespaces. One
+// event is reused, so its attribute list is allocated once. URIs repeat for
+// every element, so their classes are remembered by the storage the reader
+// keeps them in, which is the same for one declaration's scope.
 class Collector final : public document::xml::EventSink {
 public:
     Result<void> on_event(const document::xml::Event& in) override {
         using In = document::xml::Event::Kind;
-        Event out;
+        Event& out = m_event;
         out.range = {in.range.begin, in.range.end};
+        out.element.attributes.clear();
+        out.text = {};
         switch (in.kind) {
         case In::Start:
         case In::Empty:
@@ -29,14 +32,14 @@ public:
             for (const auto& attribute : in.attributes) {
                 if (attribute.name.uri == document::xml::xmlns_uri)
                     continue;
-                Attribute copy{classify(attribute.name.uri), std::string(attribute.name.local),
-                               std::string(attribute.value), std::string(attribute.value), std::nullopt,
-                               attribute.complete};
+                auto& copy = out.element.attributes.emplace_back(Attribute{classify(attribute.name.uri),
+                                                                           attribute.name.local, attribute.value,
+                                                                           attribute.value, std::nullopt,
+                                                                           attribute.complete});
                 if (attribute.raw) {
-                    copy.raw = std::string(m_bytes.substr(attribute.raw->begin, attribute.raw->end - attribute.raw->begin));
+                    copy.raw = m_bytes.substr(attribute.raw->begin, attribute.raw->end - attribute.raw->begin);
                     copy.raw_range = markup::Range{attribute.raw->begin, attribute.raw->end};
                 }
-                out.element.attributes.push_back(std::move(copy));
             }
             break;
         case In::End:
@@ -52,12 +55,12 @@ public:
             out.kind = Event::Kind::Other;
             break;
         }
-        events.push_back(std::move(out));
+        m_handler(out);
         return {};
     }
 
-    explicit Collector(std::string_view bytes) : m_bytes(bytes) {}
-    std::vector<Event> events;
+    Collector(std::string_view bytes, const std::function<void(const Event&)>& handler)
+        : m_bytes(bytes), m_handler(handler) {}
 
 private:
     Ns classify(std::string_view uri) {
@@ -69,6 +72,8 @@ private:
     }
 
     std::string_view m_bytes;
+    const std::function<void(const Event&)>& m_handler;
+    Event m_event;
     std::string_view m_last_uri;
     Ns m_last_ns = Ns::None;
 };
@@ -86,7 +91,7 @@ bool Element::any(const std::vector<Name>& names) const { return std::ranges::fi
 std::optional<std::string> Element::attr(Name wanted) const {
     for (const auto& attribute : attributes)
         if (attribute.resolved && attribute.ns == wanted.first && attribute.local == wanted.second)
-            return attribute.value;
+            return std::string(attribute.value);
     return std::nullopt;
 }
 
@@ -117,14 +122,13 @@ std::string Element::canonical(const VolatileProps& volatile_props) const {
     return out;
 }
 
-Result<std::vector<Event>> read_events(std::string_view bytes) {
+Result<void> read_events(std::string_view bytes, const std::function<void(const Event&)>& handler) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return fail(CoreError::convert("document xml: part too large"));
-    Collector collector(bytes);
+    Collector collector(bytes, handler);
     // Translation keeps an undeclared entity as written rather than failing the part.
-    TRY(document::xml::read_events(
-        bytes, collector, {.entities = document::xml::EntityPolicy::KeepVerbatim, .error_prefix = "document xml: "}));
-    return std::move(collector.events);
+    return document::xml::read_events(
+        bytes, collector, {.entities = document::xml::EntityPolicy::KeepVerbatim, .error_prefix = "document xml: "});
 }
 
 } // namespace core::doc_translate::xml

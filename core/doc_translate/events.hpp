@@ -1,9 +1,12 @@
-// The whole event stream of one XML part, each event with the byte range it
-// came from, so later stages can edit the part by ranges instead of
-// re-serialising it. Start tags keep raw attribute values for formatting keys.
+// The event stream of one XML part, each event with the byte range it came
+// from, so later stages can edit the part by ranges instead of re-serialising
+// it. Start tags keep raw attribute values for formatting keys. Events are
+// handed over one at a time and view the parser's buffers: a handler copies
+// what it keeps.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +20,9 @@ namespace core::doc_translate::xml {
 
 struct Attribute {
     Ns ns = Ns::None;
-    std::string local;
-    std::string value; // normalised
-    std::string raw;   // as written, references unexpanded
+    std::string_view local;
+    std::string_view value; // normalised
+    std::string_view raw;   // as written, references unexpanded; a view into the part
     std::optional<markup::Range> raw_range; // of `raw` in the part; none for a value not written there
     bool resolved = true; // false when `raw` names an undeclared entity: the value is then absent
 };
@@ -34,7 +37,7 @@ struct VolatileProps {
 
 struct Element {
     Ns ns = Ns::None;
-    std::string local;
+    std::string_view local;
     std::vector<Attribute> attributes; // document order, namespace declarations left out
 
     Name name() const { return {ns, local}; }
@@ -50,10 +53,11 @@ struct Event {
     Kind kind = Kind::Other;
     markup::Range range;
     Element element; // Start, Empty; End carries only ns and local
-    std::string text; // Text: decoded character data (one reference or stretch)
+    std::string_view text; // Text: decoded character data (one reference or stretch)
 };
 
-// Malformed markup, mismatched tags or invalid UTF-8 is Convert "document xml: …".
-Result<std::vector<Event>> read_events(std::string_view bytes);
+// In document order; what an event views lives only for the call. Malformed
+// markup, mismatched tags or invalid UTF-8 is Convert "document xml: …".
+Result<void> read_events(std::string_view bytes, const std::function<void(const Event&)>& handler);
 
 } // namespace core::doc_translate::xml

@@ -316,9 +316,8 @@ const Vocabulary& odf_vocabulary() {
 }
 
 Result<std::vector<Scanned>> scan(std::string_view bytes, const Vocabulary& vocabulary, locate::Locator& locator) {
-    const auto events = TRY(xml::read_events(bytes));
     Scanner scanner(vocabulary, locator);
-    for (const auto& event : events) {
+    TRY(xml::read_events(bytes, [&](const xml::Event& event) {
         switch (event.kind) {
         case xml::Event::Kind::Start:
             scanner.start(event.element, event.range);
@@ -336,19 +335,17 @@ Result<std::vector<Scanned>> scan(std::string_view bytes, const Vocabulary& voca
             scanner.close_draft();
             break;
         }
-    }
+    }));
     return scanner.finish();
 }
 
 Result<void> visit(std::string_view bytes, Visitor& visitor) {
-    const auto events = TRY(xml::read_events(bytes));
-    for (const auto& event : events) {
+    return xml::read_events(bytes, [&](const xml::Event& event) {
         if (event.kind == xml::Event::Kind::Start || event.kind == xml::Event::Kind::Empty)
             visitor.element(event.element);
         else if (event.kind == xml::Event::Kind::Text)
             visitor.text(event.text);
-    }
-    return {};
+    });
 }
 
 } // namespace core::doc_translate::scan

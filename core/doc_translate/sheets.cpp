@@ -143,11 +143,10 @@ std::vector<std::string> affected_parts(const std::vector<std::string>& entry_na
 }
 
 Result<std::optional<std::string>> rewrite(std::string_view, std::string_view xml, const Renames& renames) {
-    const auto events = TRY(xml::read_events(xml));
     std::vector<markup::Edit> edits;
     std::optional<Kind> kind;
     std::size_t text_start = 0;
-    for (const auto& event : events) {
+    TRY(xml::read_events(xml, [&](const xml::Event& event) {
         switch (event.kind) {
         case xml::Event::Kind::Start:
             attribute_edits(xml, event, renames, edits);
@@ -169,7 +168,7 @@ Result<std::optional<std::string>> rewrite(std::string_view, std::string_view xm
         case xml::Event::Kind::Other:
             break;
         }
-    }
+    }));
     if (edits.empty())
         return std::optional<std::string>();
     return std::optional<std::string>(markup::splice(xml, std::move(edits)));

@@ -48,17 +48,16 @@ Ns ns_of(std::string_view uri) {
 std::string_view ns_name(Ns ns) { return ns_names[static_cast<std::size_t>(ns)]; }
 
 Result<std::vector<Row>> attribute_rows(std::string_view bytes, Name element, const std::vector<Name>& attributes) {
-    const auto events = TRY(read_events(bytes));
     std::vector<Row> rows;
-    for (const auto& event : events) {
+    TRY(read_events(bytes, [&](const Event& event) {
         if ((event.kind != Event::Kind::Start && event.kind != Event::Kind::Empty) || event.element.name() != element)
-            continue;
+            return;
         Row row;
         row.reserve(attributes.size());
         for (const auto& wanted : attributes)
             row.push_back(event.element.attr(wanted));
         rows.push_back(std::move(row));
-    }
+    }));
     return rows;
 }
 
