@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <latch>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,19 @@ TEST(Spread, RunsEveryIndexOnce) {
         for (std::size_t i = 0; i < count; ++i)
             EXPECT_EQ(runs[i].load(), 1) << count << " " << i;
     }
+}
+
+TEST(Spread, TheFirstExceptionReachesTheCallerAfterEveryIndexRan) {
+    std::vector<std::atomic<int>> runs(40);
+    EXPECT_THROW(spread(runs.size(),
+                        [&](std::size_t i) {
+                            ++runs[i];
+                            if (i % 10 == 3)
+                                throw std::runtime_error("piece failed");
+                        }),
+                 std::runtime_error);
+    for (const auto& ran : runs)
+        EXPECT_EQ(ran.load(), 1);
 }
 
 // Every pool thread busy with a spread of its own: each caller does its work
