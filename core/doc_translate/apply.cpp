@@ -1,11 +1,13 @@
 #include "core/doc_translate/apply.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
 #include "core/doc_translate/markup.hpp"
 #include "core/doc_translate/sheet_names.hpp"
 #include "core/doc_translate/sheets.hpp"
+#include "core/runtime/spread.hpp"
 
 namespace core::doc_translate {
 namespace {
@@ -18,22 +20,46 @@ struct Restoration {
     std::uint64_t simplified = 0;
 };
 
+// Units are restored a block at a time on the blocking pool; their edits are
+// joined in unit order, so the part comes out as one pass would make it.
+constexpr std::size_t units_per_block = 64;
+
 Restoration restore_paragraphs(const Analysis& analysis, const Translations& translations,
                                Replacements& replaced) {
     Restoration counts;
     if (translations.empty())
         return counts;
-    for (const auto& part : analysis.parts) {
+    struct Block {
         std::vector<markup::Edit> edits;
-        for (const auto& [id, unit] : part.units) {
-            const auto found = translations.find(id);
-            if (found == translations.end())
-                continue;
-            auto restored = unit.paragraph.restore(part.xml, found->second, part.preserve_space);
-            edits.insert(edits.end(), std::make_move_iterator(restored.edits.begin()),
-                         std::make_move_iterator(restored.edits.end()));
-            ++counts.restored;
-            counts.simplified += restored.simplified ? 1 : 0;
+        Restoration counts;
+    };
+    for (const auto& part : analysis.parts) {
+        std::vector<Block> blocks((part.units.size() + units_per_block - 1) / units_per_block);
+        runtime::spread(blocks.size(), [&](std::size_t b) {
+            auto& block = blocks[b];
+            const auto end = std::min(part.units.size(), (b + 1) * units_per_block);
+            for (std::size_t u = b * units_per_block; u < end; ++u) {
+                const auto& [id, unit] = part.units[u];
+                const auto found = translations.find(id);
+                if (found == translations.end())
+                    continue;
+                auto restored = unit.paragraph.restore(part.xml, found->second, part.preserve_space);
+                block.edits.insert(block.edits.end(), std::make_move_iterator(restored.edits.begin()),
+                                   std::make_move_iterator(restored.edits.end()));
+                ++block.counts.restored;
+                block.counts.simplified += restored.simplified ? 1 : 0;
+            }
+        });
+        std::size_t total = 0;
+        for (const auto& block : blocks)
+            total += block.edits.size();
+        std::vector<markup::Edit> edits;
+        edits.reserve(total);
+        for (auto& block : blocks) {
+            edits.insert(edits.end(), std::make_move_iterator(block.edits.begin()),
+                         std::make_move_iterator(block.edits.end()));
+            counts.restored += block.counts.restored;
+            counts.simplified += block.counts.simplified;
         }
         if (!edits.empty())
             replaced.insert_or_assign(part.name, markup::splice(part.xml, std::move(edits)));
