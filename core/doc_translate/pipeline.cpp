@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <algorithm>
 #include <set>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "core/doc_translate/import.hpp"
 #include "core/doc_translate/plan.hpp"
 #include "core/downloads/sha256.hpp"
+#include "core/runtime/spread.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::doc_translate {
@@ -99,6 +101,9 @@ Result<Analysis> analyze_parts(const package::Package& package, format::DocForma
     return analysis;
 }
 
+// A segment's texts are made a block of units at a time on the blocking pool.
+constexpr std::size_t segments_per_block = 64;
+
 } // namespace
 
 // Parts are bounded by the package's caps, but their events and pieces can
@@ -114,20 +119,40 @@ Result<Analysis> analyze(const package::Package& package, format::DocFormat form
 Result<Extraction> extract(std::string_view bytes, format::DocFormat format,
                            std::optional<std::string_view> expected_digest) {
     Extraction extraction;
-    extraction.digest = digest_of(bytes);
+    // The digest is taken on the pool while this thread reads the parts; a
+    // changed file still fails before anything read from it is used.
+    std::optional<Result<package::Package>> opened;
+    std::optional<Result<Analysis>> analyzed;
+    runtime::spread(2, [&](std::size_t task) {
+        if (task == 1) {
+            extraction.digest = digest_of(bytes);
+            return;
+        }
+        opened.emplace(package::Package::open(bytes));
+        if (*opened)
+            analyzed.emplace(analyze(**opened, format));
+    });
     if (expected_digest && *expected_digest != extraction.digest)
         return fail(CoreError::convert("the document changed since it was opened for translation; open it again"));
-    const auto package = TRY(package::Package::open(bytes));
-    auto kept = std::make_shared<const Analysis>(TRY(analyze(package, format)));
+    const auto& package = TRY(*opened);
+    auto kept = std::make_shared<const Analysis>(TRY(std::move(*analyzed)));
     const Analysis& analysis = *kept;
-    Grouper groups(extraction.groups);
-    for (const auto& part : analysis.parts) {
-        for (const auto& [id, unit] : part.units) {
+    std::vector<const AnalyzedPart::Unit*> units;
+    for (const auto& part : analysis.parts)
+        for (const auto& unit : part.units)
+            units.push_back(&unit);
+    extraction.segments.resize(units.size());
+    runtime::spread((units.size() + segments_per_block - 1) / segments_per_block, [&](std::size_t block) {
+        const auto end = std::min(units.size(), (block + 1) * segments_per_block);
+        for (std::size_t i = block * segments_per_block; i < end; ++i) {
+            const auto& [id, unit] = *units[i];
             const auto& paragraph = unit.paragraph;
-            extraction.segments.push_back({paragraph.location(), paragraph.plain(), paragraph.tagged(), id});
-            groups.of(paragraph.location().section).ids.push_back(id);
+            extraction.segments[i] = {paragraph.location(), paragraph.plain(), paragraph.tagged(), id};
         }
-    }
+    });
+    Grouper groups(extraction.groups);
+    for (const auto& segment : extraction.segments)
+        groups.of(segment.location.section).ids.push_back(segment.id);
     for (const auto& [id, name] : analysis.sheet_names) {
         const Section section{Section::Sheet{name}};
         extraction.segments.push_back({{{locate::Place::SheetName{}}, section}, name, name, id});

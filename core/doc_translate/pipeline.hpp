@@ -68,9 +68,10 @@ struct Extraction {
 };
 
 struct AnalyzedPart {
+    using Unit = std::pair<SegmentId, scan::Scanned>;
     std::string name;
     std::string xml;
-    std::vector<std::pair<SegmentId, scan::Scanned>> units;
+    std::vector<Unit> units;
     bool preserve_space = false;
 };
 
