@@ -17,7 +17,8 @@ namespace {
 std::string choose_mask(std::string_view text) {
     constexpr char32_t first = 0xE000, last = 0xF8FF;
     // Their encodings all lead with EE or EF; most texts hold neither byte.
-    if (text.find_first_of("\xEE\xEF") == std::string_view::npos) {
+    // (A plain loop: find_first_of searches the set once per character.)
+    if (std::ranges::none_of(text, [](char c) { return (static_cast<unsigned char>(c) & 0xFE) == 0xEE; })) {
         std::string mask;
         text::utf8::append(mask, first);
         return mask;

@@ -151,7 +151,9 @@ public:
 
     std::vector<Scanned> finish() {
         close_draft();
-        std::ranges::stable_sort(m_found, {}, &Scanned::start);
+        // Only a paragraph nested in another comes out of order; most parts have none.
+        if (!std::ranges::is_sorted(m_found, {}, &Scanned::start))
+            std::ranges::stable_sort(m_found, {}, &Scanned::start);
         return std::move(m_found);
     }
 
