@@ -76,6 +76,16 @@ bool has_letter(std::string_view text) {
 
 const Span* as_span(const Item& item) { return std::get_if<Span>(&item); }
 
+// White space alone; each piece holds whole characters, so each can be asked on its own.
+bool blank(const Span& span) {
+    return std::ranges::all_of(span.pieces, [](const Piece& piece) { return text::utf8::trim_white_space(piece.text).empty(); });
+}
+
+void append_text(const Span& span, std::string& out) {
+    for (const auto& piece : span.pieces)
+        out += piece.text;
+}
+
 struct Slot {
     Role::Kind kind = Role::Kind::Plain;
     std::vector<std::size_t> items; // Plain: the plain items between two tags
@@ -100,8 +110,7 @@ std::vector<Slot> make_slots(const std::vector<Role>& roles) {
 
 std::string Span::text() const {
     std::string joined;
-    for (const auto& piece : pieces)
-        joined += piece.text;
+    append_text(*this, joined);
     return joined;
 }
 
@@ -129,7 +138,10 @@ std::optional<Paragraph> Paragraph::build(locate::Location location, std::vector
         const Span* span = as_span(item);
         if (!span)
             continue;
-        const std::size_t chars = text::utf8::length(span->text());
+        // Pieces hold whole characters, so their lengths add up.
+        std::size_t chars = 0;
+        for (const auto& piece : span->pieces)
+            chars += text::utf8::length(piece.text);
         auto found = std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return *t.first == span->key; });
         if (found == totals.end())
             totals.emplace_back(&span->key, chars);
@@ -147,22 +159,31 @@ std::optional<Paragraph> Paragraph::build(locate::Location location, std::vector
         const Span* span = as_span(item);
         if (!span)
             paragraph.m_roles.push_back({Role::Kind::Atom, ++counter});
-        else if (span->key == paragraph.m_base || text::utf8::trim_white_space(span->text()).empty())
+        else if (span->key == paragraph.m_base || blank(*span))
             paragraph.m_roles.push_back({Role::Kind::Plain, 0});
         else
             paragraph.m_roles.push_back({Role::Kind::Tagged, ++counter});
     }
     paragraph.m_items = std::move(items);
     paragraph.m_location = std::move(location);
-    if (!has_letter(paragraph.plain()))
+    // Atoms read as a space, which is no letter.
+    const auto lettered = [](const Item& item) {
+        const Span* span = as_span(item);
+        return span && std::ranges::any_of(span->pieces, [](const Piece& piece) { return has_letter(piece.text); });
+    };
+    if (std::ranges::none_of(paragraph.m_items, lettered))
         return std::nullopt;
     return paragraph;
 }
 
 std::string Paragraph::plain() const {
     std::string text;
-    for (const auto& item : m_items)
-        text += as_span(item) ? as_span(item)->text() : std::string(" ");
+    for (const auto& item : m_items) {
+        if (const Span* span = as_span(item))
+            append_text(*span, text);
+        else
+            text += ' ';
+    }
     return text;
 }
 
