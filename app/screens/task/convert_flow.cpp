@@ -147,17 +147,15 @@ bool ConvertFlow::options(ui::Ui& ui, context::AppCtx& ctx, const Paths& files) 
     if (std::any_of(files.begin(), files.end(),
                     [](const fs::path& f) { return files::kind_of(f) == files::FileKind::Office; }))
         widgets::hint(ui, "convert.office_hint", i18n.t("convert.office_hint"));
+    bool ready = true;
     if (hand_off(files)) {
         widgets::hint(ui, "convert.opens_editor", i18n.t("convert.opens_editor"));
-    } else if (targets.needs_ocr(*chosen)) {
-        // The recognition languages of the settings; the OCR screen's own
-        // language step is where they are changed.
-        auto choice = ctx.ocr_choice();
-        std::string codes;
-        for (const auto& code : choice.languages)
-            codes += (codes.empty() ? "" : ", ") + code;
-        widgets::form::field_label(ui, "convert.ocr_languages", i18n.t("welcome.ocr_languages"));
-        widgets::hint(ui, "convert.ocr_codes", codes);
+    } else if (recognizes(files)) {
+        ImGui::Dummy(ImVec2(0, ui.px(6)));
+        languages.ui(ui, ctx);
+        ready = languages.selection && !languages.selection->languages.empty();
+        if (!ready)
+            widgets::hint(ui, "convert.pick_languages", i18n.t("ocr.pick_languages"));
     }
     ImGui::Dummy(ImVec2(0, ui.px(12)));
     fs::path shown = folder.empty() ? fs::path(std::string(i18n.t("convert.output_folder_hint"))) : folder;
@@ -167,7 +165,14 @@ bool ConvertFlow::options(ui::Ui& ui, context::AppCtx& ctx, const Paths& files) 
             return widgets::file_picker::pick_folder(dialogs, start);
         }))
         folder = *picked;
-    return true;
+    return ready;
+}
+
+bool ConvertFlow::recognizes(const Paths& files) const {
+    if (!chosen || !m_targets || hand_off(files))
+        return false;
+    const auto& result = m_targets->result();
+    return result && result->has_value() && (*result)->needs_ocr(*chosen);
 }
 
 std::string_view ConvertFlow::start_label(const Paths& files) const {
@@ -185,8 +190,13 @@ std::optional<route::Route> ConvertFlow::hand_off(const Paths& files) const {
 
 OutputsJob ConvertFlow::start(context::AppCtx& ctx, const Paths& files) {
     ctx.record_usage(context::UsageKind::Conversion);
+    auto choice = ctx.ocr_choice();
+    if (recognizes(files) && languages.selection) {
+        choice = *languages.selection;
+        (void)ctx.confirm_ocr(choice);
+    }
     return ctx.jobs.spawn_async([kit = ctx.kit(), files, target = chosen.value_or(Format::Pdf), folder = folder,
-                                 choice = ctx.ocr_choice()](core::JobContext job) {
+                                 choice = std::move(choice)](core::JobContext job) {
         return convert_all(kit, files, target, folder, choice, std::move(job));
     });
 }

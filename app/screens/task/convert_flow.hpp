@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/kit/kit.hpp"
+#include "app/ocr_options/ocr_options.hpp"
 #include "app/screens/task/task_flow.hpp"
 
 namespace app::screens::convert {
@@ -45,11 +46,14 @@ public:
     // Polls the prepare job and settles the choice: kept while offered,
     // else the requested target when offered, else the first.
     void settle();
+    // Whether the chosen target runs recognition first, so the language step shows.
+    bool recognizes(const Paths& files) const;
     const std::optional<jobs::JobHandle<Targets>>& targets_job() const { return m_targets; }
 
     std::optional<Format> chosen;
     std::optional<Format> requested;
     std::filesystem::path folder; // empty: beside each file
+    widgets::ocr_options::LanguageStep languages;
 
 private:
     std::optional<jobs::JobHandle<Targets>> m_targets;

@@ -15,6 +15,7 @@
 #include "tests/app/support/test_ctx.hpp"
 #include "tests/app/support/ui_harness.hpp"
 #include "tests/app/task/task_fixtures.hpp"
+#include "tests/core/ocr/ocr_support.hpp"
 
 namespace app::screens::convert {
 namespace {
@@ -66,6 +67,63 @@ TEST_F(Convert, OneScanToTextOpensTheOcrScreenInstead) {
     harness.frame(scene);
     EXPECT_EQ(*convert.chosen, Format::Png);
     EXPECT_EQ(harness.probes().find("task.start")->label, t.ctx.i18n.t("convert.start"));
+}
+
+// Two scans to text run recognition first, with the languages of the OCR
+// screen's language step; the step's choice becomes the confirmed one.
+TEST(ConvertScans, RecogniseWithTheLanguagesOfTheStep) {
+    fixtures::bind();
+    testing::TestCtx t(testing::test_settings(), [](const core::paths::AppPaths& paths) {
+        fs::create_directories(paths.tessdata() / "best");
+        fs::copy_file(support::tessdata / "eng.traineddata", paths.tessdata() / "best" / "eng.traineddata");
+    });
+    t.ctx.settings.ocr.languages = {"uzb"};
+    std::vector<fs::path> scans;
+    for (const char* word : {"Harbor", "Meadow"}) {
+        auto png = t.dir.path() / (std::string(word) + ".png");
+        support::make_page(png, {std::string(word) + " lighthouse keeper"});
+        scans.push_back(t.dir.path() / (std::string(word) + ".pdf"));
+        ASSERT_TRUE(core::pdf::images_to_pdf(std::vector<fs::path>{png}, scans.back(), core::JobContext::silent()));
+    }
+    auto flow = std::make_unique<ConvertFlow>();
+    ConvertFlow& convert = *flow;
+    task::TaskScreen screen(std::move(flow));
+    testing::UiHarness harness{ImVec2(1240, 1600)};
+    auto scene = [&](ui::Ui& ui) { whole(ui, [&] { screen.show(ui, t.ctx); }); };
+    screen.apply_intent({context::Intent::Convert{1}});
+    screen.open_files(scans, t.ctx);
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return convert.chosen.has_value(); }));
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return !convert.languages.options().empty(); }));
+    harness.settle(scene);
+    ASSERT_EQ(*convert.chosen, Format::Txt);
+    EXPECT_TRUE(convert.recognizes(scans));
+    EXPECT_FALSE(harness.probes().find("convert.opens_editor"));
+    EXPECT_EQ(harness.probes().find("task.start")->label, t.ctx.i18n.t("convert.start"));
+    ASSERT_TRUE(harness.probes().find("ocr-step.pick.uzb"));
+    EXPECT_TRUE(harness.probes().find("ocr-step.pick.uzb")->selected);
+
+    // With no language chosen nothing can start.
+    harness.click("ocr-step.pick.uzb", scene);
+    harness.frame(scene);
+    EXPECT_FALSE(harness.probes().find("task.start")->enabled);
+    EXPECT_TRUE(harness.probes().find("convert.pick_languages"));
+    harness.click("ocr-step.pick.eng", scene);
+    harness.frame(scene);
+    ASSERT_TRUE(harness.probes().find("task.start")->enabled);
+    harness.click("task.start", scene);
+    ASSERT_TRUE(screen.job());
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return screen.job()->finished(); }));
+    const auto& result = screen.job()->result();
+    ASSERT_TRUE(result->has_value()) << t.ctx.error_text(result->error());
+    ASSERT_EQ((*result)->size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::ifstream in((**result)[i]);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(i == 0 ? "Harbor" : "Meadow"), std::string::npos) << text;
+        EXPECT_NE(text.find("lighthouse"), std::string::npos) << text;
+    }
+    EXPECT_EQ(t.ctx.ocr_choice().languages, std::vector<std::string>{"eng"});
+    EXPECT_EQ(t.ctx.settings.ocr.languages, std::vector<std::string>{"eng"});
 }
 
 TEST_F(Convert, PdfToPngWritesAFolderOfPages) {
