@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "app/context/app_ctx.hpp"
 #include "app/screens/task/convert_flow.hpp"
 #include "app/screens/task/task_screen.hpp"
+#include "app/ui/job_view.hpp"
 #include "app/ui/layout.hpp"
 #include "core/pdf/pdf_tools.hpp"
 #include "core/runtime/runtime.hpp"
@@ -177,7 +179,18 @@ TEST_F(Convert, ThreeDocxToPdfThroughTheWizard) {
     EXPECT_TRUE(harness.probes().find("convert.office_hint"));
     harness.click("task.start", scene);
     ASSERT_TRUE(screen.job());
-    ASSERT_TRUE(frames_until(harness, scene, [&] { return screen.job()->finished(); }));
+    // The run shows its progress with a Cancel button until it ends.
+    std::vector<std::string> labels;
+    ASSERT_TRUE(frames_until(harness, scene, [&] {
+        if (const auto* text = harness.probes().find("task.outputs.progress.text")) {
+            EXPECT_TRUE(harness.probes().find("task.outputs.progress.cancel"));
+            if (labels.empty() || labels.back() != text->label)
+                labels.push_back(text->label);
+        }
+        return screen.job()->finished();
+    }));
+    EXPECT_NE(std::find(labels.begin(), labels.end(), widgets::job_view::progress_label(t.ctx.i18n, 1, 3)), labels.end())
+        << ::testing::PrintToString(labels);
     const auto& result = screen.job()->result();
     ASSERT_TRUE(result->has_value()) << t.ctx.error_text(result->error());
     ASSERT_EQ((*result)->size(), 3u);
@@ -185,6 +198,28 @@ TEST_F(Convert, ThreeDocxToPdfThroughTheWizard) {
         EXPECT_EQ((**result)[i], fs::path(docs[i]).replace_extension(".pdf"));
         EXPECT_EQ(fixtures::shell("pdfinfo '" + (**result)[i].string() + "'").status, 0);
     }
+
+    // A second run, cancelled while LibreOffice works, leaves nothing of its own.
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(t.dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto before = listing();
+    harness.frame(scene);
+    harness.click("task.start", scene);
+    ASSERT_TRUE(harness.probes().find("task.outputs.progress.cancel"));
+    harness.click("task.outputs.progress.cancel", scene);
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return screen.job()->finished(); }));
+    harness.frame(scene);
+    const auto& stopped = screen.job()->result();
+    ASSERT_FALSE(stopped->has_value());
+    EXPECT_TRUE(stopped->error().is<jobs::JobError::Cancelled>());
+    EXPECT_TRUE(harness.probes().find("task.outputs.error"));
+    EXPECT_FALSE(harness.probes().find("task.outputs.retry"));
+    EXPECT_EQ(listing(), before);
 }
 
 } // namespace

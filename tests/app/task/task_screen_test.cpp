@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -108,24 +109,31 @@ TEST_F(Screen, FilesArrivingDuringARunAreRefused) {
     EXPECT_FALSE(harness.probes().find("task.start"));
 }
 
-TEST_F(Screen, MergesThroughTheWizard) {
+// The files come through the picker; the result step lists what was
+// written, opens it and shows it in its folder, and Start over clears it all.
+TEST_F(Screen, MergesThroughTheWizardAndTakesTheResult) {
     fixtures::bind();
     fixtures::make_pdf(pdfs[0], {"alpha"});
     fixtures::make_pdf(pdfs[1], {"bravo", "charlie"});
+    task_fixtures::RecordedPrograms programs(t.dir.path() / "programs");
     TaskScreen screen(std::make_unique<ToolsFlow>());
     testing::UiHarness harness(ImVec2(1240, 1600));
     auto scene = [&](ui::Ui& ui) { whole(ui, [&] { screen.show(ui, t.ctx); }); };
-    screen.open_files({pdfs[0], pdfs[1]}, t.ctx);
     harness.settle(scene);
+    EXPECT_FALSE(harness.probes().find("task.step.2"));
+    harness.platform().file_dialogs.answers.push_back({pdfs[0], pdfs[1]});
+    harness.click("task.files.choose", scene);
+    EXPECT_EQ(screen.files(), (Paths{pdfs[0], pdfs[1]}));
+    harness.settle(scene);
+    EXPECT_EQ(t.ctx.ui.recent.front(), pdfs[1]);
     ASSERT_TRUE(harness.probes().find("task.step.2"));
     EXPECT_FALSE(harness.probes().find("task.step.3"));
-    ASSERT_TRUE(harness.probes().find("task.start")) << harness.probes().to_json();
-    EXPECT_TRUE(harness.probes().find("task.start")->enabled) << harness.probes().to_json();
+    ASSERT_TRUE(harness.probes().find("task.start"));
+    EXPECT_TRUE(harness.probes().find("task.start")->enabled);
     harness.click("task.start", scene);
     ASSERT_TRUE(screen.job());
-    bool ended = frames_until(harness, scene, [&] { return screen.job() && screen.job()->finished(); });
-    ASSERT_TRUE(ended) << screen.files().size() << " " << (screen.job() ? "job" : "none") << harness.probes().to_json();
-    harness.frame(scene);
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return screen.job() && screen.job()->finished(); }));
+    harness.settle(scene);
     const auto& result = screen.job()->result();
     ASSERT_TRUE(result && result->has_value()) << (result && !result->has_value() ? t.ctx.error_text(result->error()) : "");
     ASSERT_EQ((*result)->size(), 1u);
@@ -134,6 +142,27 @@ TEST_F(Screen, MergesThroughTheWizard) {
     EXPECT_EQ(*core::pdf::pdf_page_count(merged), 3u);
     EXPECT_TRUE(fixtures::qpdf_check(merged));
     EXPECT_TRUE(harness.probes().find("task.step.3"));
+    ASSERT_TRUE(harness.probes().find("task.outputs.file.0.name"));
+    EXPECT_EQ(harness.probes().find("task.outputs.file.0.name")->label, "a-merged.pdf");
+    EXPECT_FALSE(harness.probes().find("task.outputs.file.1.name"));
+
+    harness.click("task.outputs.file.0.open", scene);
+    auto opened = programs.calls("xdg-open");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::vector<std::string>{merged.string()});
+    harness.click("task.outputs.file.0.reveal", scene);
+    auto revealed = programs.calls("gdbus");
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_NE(std::find(revealed[0].begin(), revealed[0].end(), "['file://" + merged.string() + "']"), revealed[0].end());
+
+    harness.click("task.outputs.start_over", scene);
+    harness.frame(scene);
+    EXPECT_FALSE(screen.job());
+    EXPECT_TRUE(screen.files().empty());
+    EXPECT_FALSE(harness.probes().find("task.step.2"));
+    EXPECT_FALSE(harness.probes().find("task.step.3"));
+    EXPECT_TRUE(harness.probes().find("task.files.choose"));
+    EXPECT_TRUE(fs::exists(merged)) << "Start over keeps what was written";
 }
 
 } // namespace
