@@ -130,7 +130,12 @@ bool ToolsFlow::options(ui::Ui& ui, context::AppCtx& ctx, const Paths& files) {
 }
 
 OutputsJob ToolsFlow::start(context::AppCtx& ctx, const Paths& files) {
-    return ctx.jobs.spawn([options = settings, files](core::JobContext& job) { return run_tools(options, files, job); });
+    return ctx.jobs.spawn([kit = ctx.kit(), options = settings, files](core::JobContext& job) -> core::Result<Paths> {
+        // The page tools work through PDFium, bound by the first job that needs it.
+        if (options.mode != Mode::Images)
+            TRY(kit.pdf());
+        return run_tools(options, files, job);
+    });
 }
 
 void ToolsFlow::apply_intent(const context::Intent& intent) {
