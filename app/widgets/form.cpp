@@ -220,7 +220,7 @@ std::optional<std::size_t> segmented(Ui& ui, std::string_view id, const std::vec
     ImGui::Dummy(size);
     ImVec2 after = ImGui::GetCursorScreenPos();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), packed(v.inactive.fill), ui.px(10));
+    list->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), packed(v.inactive.weak_fill), ui.px(10));
     ui.probes().record({name, ui::Role::Panel, {}, rect_of(origin, ImVec2(origin.x + size.x, origin.y + size.y))});
     std::optional<std::size_t> clicked;
     if (labels.empty())

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/basic_widgets.hpp"
 #include "app/ui/layout.hpp"
 #include "app/widgets/region.hpp"
 #include "tests/app/support/ui_harness.hpp"
@@ -114,6 +115,10 @@ TEST(Segmented, SegmentWidthsAndClicks) {
     EXPECT_FLOAT_EQ(b->rect.x0, 103);
     EXPECT_FLOAT_EQ(a->rect.height(), 30);
     EXPECT_TRUE(a->selected);
+    // The track is the inactive background, light enough for the weak labels on it.
+    const auto& v = harness.ui().visuals();
+    EXPECT_TRUE(testing::drawn_in(harness.draw_data(), harness.probes().find("seg")->rect, widgets::packed(v.inactive.weak_fill)));
+    EXPECT_FALSE(testing::drawn_in(harness.draw_data(), harness.probes().find("seg")->rect, widgets::packed(v.inactive.fill)));
     std::vector<std::optional<std::size_t>> results;
     auto recording = [&](Ui& ui) {
         scene(ui);
