@@ -68,7 +68,14 @@ core::runtime::Task<core::Result<Paths>> convert_all(kit::Kit kit, Paths files, 
         }
         job.report(i, files.size(), files::file_name(files[i]));
         auto into = folder.empty() ? files::parent_dir(files[i]) : folder;
-        auto produced = co_await kit.convert(files[i], into, target, choice, job);
+        // The run counts files; a file's own steps would stand in for that
+        // count, so only its model downloads are passed on.
+        core::JobContext one([outer = job.reporter](core::Progress progress) {
+            if (progress.kind == core::ProgressKind::Download)
+                (*outer)(std::move(progress));
+        });
+        one.cancel = job.cancel;
+        auto produced = co_await kit.convert(files[i], into, target, choice, std::move(one));
         if (!produced) {
             undo();
             co_return core::fail(std::move(produced).error());

@@ -189,8 +189,15 @@ TEST_F(Convert, ThreeDocxToPdfThroughTheWizard) {
         }
         return screen.job()->finished();
     }));
+    // It counts files, whatever steps LibreOffice reports within one.
     EXPECT_NE(std::find(labels.begin(), labels.end(), widgets::job_view::progress_label(t.ctx.i18n, 1, 3)), labels.end())
         << ::testing::PrintToString(labels);
+    for (const auto& label : labels) {
+        bool counted = label == t.ctx.i18n.t("job.working");
+        for (int done = 0; done <= 3; ++done)
+            counted = counted || label == widgets::job_view::progress_label(t.ctx.i18n, done, 3);
+        EXPECT_TRUE(counted) << label;
+    }
     const auto& result = screen.job()->result();
     ASSERT_TRUE(result->has_value()) << t.ctx.error_text(result->error());
     ASSERT_EQ((*result)->size(), 3u);
