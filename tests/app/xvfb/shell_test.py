@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_test import (Display, Failure, Program, check, click_probe, close_window, find_probe, near, pixel,  # noqa: E402
-                       read_probes, wait_until, PANEL_POINT)
+                       read_probes, wait_until, write_pdf, PANEL_POINT)
 
 LOCALES = {"uz": "uz_UZ.UTF-8", "ru": "ru_RU.UTF-8", "kaa": "kaa_UZ.UTF-8"}
 # The home screen's title in each language, and the welcome's in Russian.
@@ -106,17 +106,7 @@ def one_page_pdf(path):
     """A valid one-page PDF, its cross-reference table counted here."""
     objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
                b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]>>"]
-    out = b"%PDF-1.4\n"
-    offsets = []
-    for n, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(out)
+    write_pdf(path, objects)
 
 
 def handover_case(program, outdir, pdfium):

@@ -207,6 +207,21 @@ def check_swatches(display, app, shot, state):
 PANEL_POINT = (99, 140)
 
 
+def write_pdf(path, objects):
+    """A PDF of these object bodies, numbered from 1 with the first as the catalog, its cross-reference table counted here."""
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def find_probe(state, ident):
     for p in (state or {}).get("probes", []):
         if p["id"] == ident:
