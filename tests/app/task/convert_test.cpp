@@ -128,6 +128,24 @@ TEST(ConvertScans, RecogniseWithTheLanguagesOfTheStep) {
     EXPECT_EQ(t.ctx.settings.ocr.languages, std::vector<std::string>{"eng"});
 }
 
+// A file that does not read shows why in step 2, and nothing can start.
+TEST_F(Convert, AFileThatDoesNotReadStopsAtItsError) {
+    fs::path broken = t.dir.path() / "broken.pdf";
+    std::ofstream(broken) << "%PDF-1.7\nnot really";
+    auto flow = std::make_unique<ConvertFlow>();
+    ConvertFlow& convert = *flow;
+    task::TaskScreen screen(std::move(flow));
+    auto scene = [&](ui::Ui& ui) { whole(ui, [&] { screen.show(ui, t.ctx); }); };
+    screen.open_files({broken}, t.ctx);
+    ASSERT_TRUE(frames_until(harness, scene, [&] {
+        return convert.targets_job() && convert.targets_job()->finished();
+    }));
+    harness.settle(scene);
+    ASSERT_TRUE(harness.probes().find("convert.error"));
+    EXPECT_FALSE(harness.probes().find("task.start")->enabled);
+    EXPECT_FALSE(convert.chosen);
+}
+
 TEST_F(Convert, PdfToPngWritesAFolderOfPages) {
     fs::path pdf = t.dir.path() / "three.pdf";
     fixtures::make_pdf(pdf, {"alpha", "bravo", "charlie"});
