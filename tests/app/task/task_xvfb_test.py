@@ -120,6 +120,9 @@ class Window(Screen):
     """The OCR test's driver, scrolling the page to what it clicks."""
 
     def __init__(self, display, probes_file, outdir):
+        # A loaded machine takes long to show the first window.
+        xt.wait_until(lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 120,
+                      "a window of class ravilo-desktop")
         super().__init__(display, probes_file, outdir)
         self.width, self.height = 1240, 820
 
@@ -204,7 +207,7 @@ def start(program, pdfium, outdir, work, name):
     try:
         window = Window(display, probes_file, outdir)
         window.resize(1280, 800)
-        window.wait("home.actions.4")
+        window.wait("home.actions.4", 120)
     except BaseException:
         app.stop()
         display.close()
