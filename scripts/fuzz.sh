@@ -3,8 +3,9 @@
 # Builds the target under ASan and UBSan in build-fuzz/ (RAVILO_FUZZ_BUILD
 # moves it), grows build-fuzz/fuzz-corpus/TARGET from the seeds, and keeps
 # each crash, hang or sanitizer report in build-fuzz/fuzz-findings/TARGET/.
-# With JOBS > 1, that many processes fuzz at once. Exits 1 when it found
-# anything. TARGET "list" lists the targets.
+# JOBS processes fuzz at once, sharing the corpus; their logs are in
+# build-fuzz/fuzz-campaign/TARGET/. Exits 1 when it found anything. TARGET
+# "list" lists the targets.
 set -euo pipefail
 . "$(dirname "$0")/fuzz-common.sh"
 
@@ -20,10 +21,35 @@ fuzz_seeds
 mapfile -t options < <(fuzz_options "$target")
 corpus=$(fuzz_corpus "$target")
 findings="$FUZZ_BUILD/fuzz-findings/$target"
+logs="$FUZZ_BUILD/fuzz-campaign/$target"
+mkdir -p "$logs"
 before=$(find "$findings" -type f | wc -l)
-# Fork mode keeps going after a finding, so a long run reports them all.
-"$FUZZ_BUILD/fuzz/fuzz_$target" "${options[@]}" -max_total_time="$seconds" -fork="$jobs" \
-    -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 "$corpus" "$FUZZ_BUILD/fuzz-seeds/$target" || true
+deadline=$((SECONDS + seconds))
+
+# libFuzzer's fork mode restarts its processes every few seconds early on
+# and replays part of the corpus each time, which left ten-minute runs at a
+# tenth of the speed. Each worker is one plain process instead, started
+# again after a finding until the time is up.
+worker() { # number
+    local log="$logs/worker-$1.log" remaining started status
+    : >"$log"
+    while remaining=$((deadline - SECONDS)) && [ "$remaining" -gt 0 ]; do
+        started=$SECONDS
+        status=0
+        "$FUZZ_BUILD/fuzz/fuzz_$target" "${options[@]}" -max_total_time="$remaining" \
+            "$corpus" "$FUZZ_BUILD/fuzz-seeds/$target" >>"$log" 2>&1 || status=$?
+        # 72: interrupted.
+        [ "$status" -eq 72 ] && break
+        if [ "$status" -ne 0 ] && [ $((SECONDS - started)) -lt 10 ]; then
+            echo "fuzz: worker $1 stopped: an input of the corpus itself fails (see $log)" >&2
+            break
+        fi
+    done
+}
+for n in $(seq 1 "$jobs"); do worker "$n" & done
+wait
+
+runs=$(grep -h '^stat::number_of_executed_units' "$logs"/worker-*.log | awk '{n += $2} END {print n + 0}')
 after=$(find "$findings" -type f | wc -l)
-echo "fuzz: $target ran ${seconds}s with $jobs job(s); $((after - before)) new finding(s) in $findings"
+echo "fuzz: $target ran ${seconds}s with $jobs job(s), $runs runs; $((after - before)) new finding(s) in $findings"
 [ "$after" -eq "$before" ]
