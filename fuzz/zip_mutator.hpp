@@ -4,6 +4,7 @@
 // Inputs that are no zip are mutated as raw bytes.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,21 @@ inline bool is_text_part(std::string_view name) {
                                           name.find("notes.xml") != std::string_view::npos));
 }
 
+// The name of the tag that starts at `at`: "w:r" for `<w:r w:rsidR="1">`.
+inline std::string_view tag_name(std::string_view markup, std::size_t at) {
+    const std::size_t end = std::min(markup.find_first_of(" \t\r\n/>", at + 1), markup.size());
+    return markup.substr(at + 1, end - at - 1);
+}
+
+// Whether some fragment starts with an element of this name.
+inline bool fragment_head(std::string_view name) {
+    for (auto fragment : fragments) {
+        if (tag_name(fragment, 0) == name)
+            return true;
+    }
+    return false;
+}
+
 // Puts a fragment, or a copy of an element already there, in front of a
 // random start tag. False when the part has no start tag.
 template <typename Random>
@@ -91,6 +107,18 @@ bool insert_fragment(std::string& content, Random& random) {
     }
     if (starts.empty())
         return false;
+    // Half the time only where an element a fragment starts with stands, so
+    // the fragment lands among siblings (a marker beside a run or a wrapper,
+    // a cell beside a cell) rather than inside run properties.
+    if (random() % 2 == 0) {
+        std::vector<std::size_t> heads;
+        for (auto at : starts) {
+            if (fragment_head(tag_name(content, at)))
+                heads.push_back(at);
+        }
+        if (!heads.empty())
+            starts = std::move(heads);
+    }
     const std::size_t tags = starts.size();
     auto nth_tag = [&starts](std::size_t n) { return starts[n]; };
     const std::size_t at = nth_tag(random() % tags);
