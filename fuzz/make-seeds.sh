@@ -54,6 +54,36 @@ mkdir -p "$out/pptx_image"
 pdftoppm -r 10 -f 1 -l 1 -png doc.pdf "$out/pptx_image/page"
 pdftoppm -r 10 -f 1 -l 1 -jpeg doc.pdf "$out/pptx_image/page"
 
+# Pictures for the viewer's image page, drawn here by ImageMagick, each behind
+# the byte that picks its extension (.png .jpg .tif .bmp .webp .gif) and a
+# scale byte (about 1).
+mkdir -p "$out/viewer_image"
+picture() { # extension-byte name format convert-options...
+    local byte=$1 name=$2 format=$3
+    shift 3
+    convert -size 40x28 gradient:navy-gold -fill white -draw "circle 20,14 28,14" "$@" "$format:picture"
+    { printf "\\x$byte\\x20"; cat picture; } >"$out/viewer_image/$name"
+    rm -f picture
+}
+picture 00 png-rgba png32 -alpha set -channel A -fx i/w +channel
+picture 00 png-palette png8 -colors 16
+picture 00 png-bilevel png -monochrome
+picture 00 png-interlaced png48 -interlace PNG
+picture 01 jpeg-baseline jpg
+picture 01 jpeg-progressive jpg -interlace JPEG
+picture 01 jpeg-grey jpg -colorspace Gray
+picture 01 jpeg-cmyk jpg -colorspace CMYK
+picture 02 tiff-lzw tif -compress LZW
+picture 02 tiff-zip tif -alpha set -compress Zip
+picture 02 tiff-g4 tif -monochrome -compress Group4
+picture 02 tiff-jpeg tif -compress JPEG
+picture 03 bmp-rgb bmp
+picture 03 bmp-palette bmp3 -type Palette
+picture 04 webp-lossy webp -quality 50
+picture 04 webp-lossless webp -define webp:lossless=true
+picture 05 gif-still gif
+picture 05 gif-animated gif \( -clone 0 -negate \) -set delay 10
+
 # Every XML part of those packages, one seed each.
 mkdir -p parts "$out/xml"
 for f in "${docx[@]}" pandoc.odt report.odt deck.pptx pandoc.pptx deck.odp book.xlsx openpyxl.xlsx book.ods; do
