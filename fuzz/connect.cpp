@@ -1,8 +1,10 @@
 // Connect envelopes cut from a body arriving in chunks of the sizes the first
-// byte picks, and the service's JSON records read from each message.
+// byte picks, and the service's JSON records read from each message; the same
+// bytes as the stored account session, which is written and read back alike.
 #include <algorithm>
 
 #include "core/account/replies.hpp"
+#include "core/account/session.hpp"
 #include "core/connect_stream/connect_stream.hpp"
 #include "core/wire/value.hpp"
 #include "fuzz/fuzz_input.hpp"
@@ -12,6 +14,12 @@ namespace {
 void read_records(const core::wire::Value& value) {
     namespace account = core::account;
     (void)account::ErrorBody::from_wire(value);
+    (void)account::Ack::from_wire(value);
+    (void)account::Accepted::from_wire(value);
+    (void)account::Reported::from_wire(value);
+    (void)account::AdAttribution::from_wire(value);
+    if (auto status = account::StatusWire::from_wire(value))
+        (void)account::AssistStatus::from(*status);
     (void)account::AuthData::from_wire(value);
     (void)account::ExchangeResponse::from_wire(value);
     (void)account::RefreshResponse::from_wire(value);
@@ -42,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     (void)reader.finish();
+    if (auto session = core::account::Session::from_json(fuzz::text(data + 1, size - 1))) {
+        auto written = session->to_json();
+        fuzz::require(written.has_value(), "a read session is written:", fuzz::error_text(written));
+        auto again = core::account::Session::from_json(*written);
+        fuzz::require(again.has_value() && *again == *session, "a written session reads back the same");
+    }
     // The same bytes as one JSON document.
     if (auto value = core::wire::parse(fuzz::text(data + 1, size - 1))) {
         read_records(*value);

@@ -100,6 +100,9 @@ mkdir -p "$out/model_manifest" "$out/translit" "$out/search" "$out/traineddata"
 sha=0000000000000000000000000000000000000000000000000000000000000000
 printf '{"name":"Tiny","core_id":"m2024","min_app_version":"0.1.0","files":[{"path":"core.bin","kind":"core","size":10,"sha256":"%s"},{"path":"uz.bin","kind":"lang","lang":"uz","size":5,"sha256":"%s"},{"path":"kaa.bin","kind":"lang","lang":"kaa_Cyrl","size":7,"sha256":"%s"}]}' \
     "$sha" "$sha" "$sha" >"$out/model_manifest/release.json"
+# The stored account session, behind the chunk-size byte of the Connect reader.
+mkdir -p "$out/connect"
+printf '\x07{"token":"a.b.c","refresh_token":"r","user_id":42,"name":"Aziza","surname":"Karimova","email":"a@example.org","role":"user","phone":"+998901234567","expires_at":1800000000}' >"$out/connect/session"
 # Two variant bytes, then the text.
 printf '\x00\x01Salom, dunyo! Shahar CHOʻL yoʻq.' >"$out/translit/uz-latin"
 printf '\x01\x00Салом, дунё! Шаҳар ЧЎЛ йўқ.' >"$out/translit/uz-cyrillic"
