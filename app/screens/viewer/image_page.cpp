@@ -75,6 +75,52 @@ std::uint32_t saturated_side(double value) {
     return static_cast<std::uint32_t>(std::min(std::round(value), 4294967295.0));
 }
 
+// The input pixels [first, first + count) of one axis an output span reads:
+// its own, and a margin wider than the triangle filter reaches.
+struct Span {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+Span input_span(std::uint32_t first, std::uint32_t count, double scale, std::uint32_t size) {
+    double margin = std::ceil(std::max(1.0 / scale, 1.0)) + 2;
+    double from = std::clamp(std::floor(first / scale - margin), 0.0, static_cast<double>(size));
+    double to = std::clamp(std::ceil((first + count) / scale + margin), from, static_cast<double>(size));
+    return {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from)};
+}
+
+// Straight alpha in, straight alpha out, as the texture upload expects. The
+// resampler's weights cost input times output pixels per axis, so one call
+// over a very wide or tall picture takes seconds; each tile of the output is
+// resampled from the input span it reads instead.
+bool resample(const core::pdf::RgbaImage& source, core::pdf::RgbaImage& out) {
+    constexpr std::uint32_t tile = 256;
+    const float x_scale = static_cast<float>(out.width) / static_cast<float>(source.width);
+    const float y_scale = static_cast<float>(out.height) / static_cast<float>(source.height);
+    for (std::uint32_t y = 0; y < out.height; y += tile) {
+        const std::uint32_t rows = std::min(tile, out.height - y);
+        const Span in_rows = input_span(y, rows, y_scale, source.height);
+        for (std::uint32_t x = 0; x < out.width; x += tile) {
+            const std::uint32_t columns = std::min(tile, out.width - x);
+            const Span in_columns = input_span(x, columns, x_scale, source.width);
+            const auto* from = source.pixels.data() + (std::size_t{in_rows.first} * source.width + in_columns.first) * 4;
+            auto* to = out.pixels.data() + (std::size_t{y} * out.width + x) * 4;
+            // Output = input * scale - shift, in the tile's own coordinates.
+            const auto x_shift = static_cast<float>(x - static_cast<double>(in_columns.first) * x_scale);
+            const auto y_shift = static_cast<float>(y - static_cast<double>(in_rows.first) * y_scale);
+            int done = stbir_resize_subpixel(from, static_cast<int>(in_columns.count), static_cast<int>(in_rows.count),
+                                             static_cast<int>(source.width * 4), to, static_cast<int>(columns),
+                                             static_cast<int>(rows), static_cast<int>(out.width * 4), STBIR_TYPE_UINT8,
+                                             4, 3, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+                                             STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr, x_scale, y_scale,
+                                             x_shift, y_shift);
+            if (!done)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 core::Result<PixelSize> read_image_size(const std::filesystem::path& path) {
@@ -108,13 +154,7 @@ core::Result<core::pdf::RgbaImage> render_image(const std::filesystem::path& pat
     std::uint32_t width = saturated_side(static_cast<double>(page.width) * used);
     std::uint32_t height = saturated_side(static_cast<double>(page.height) * used);
     core::pdf::RgbaImage out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
-    // Straight alpha in, straight alpha out, as the texture upload expects.
-    int done = stbir_resize_uint8_generic(source.pixels.data(), static_cast<int>(source.width),
-                                          static_cast<int>(source.height), 0, out.pixels.data(),
-                                          static_cast<int>(width), static_cast<int>(height), 0, 4, 3,
-                                          0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
-                                          STBIR_COLORSPACE_LINEAR, nullptr);
-    if (!done)
+    if (!resample(source, out))
         return core::fail(image_error(path, "the image could not be resampled"));
     return out;
 }
