@@ -186,3 +186,8 @@ seed translate_odt "$tests"/doc_translate/fuzz-inputs/*.odt
 seed search "$tests"/document/fuzz-inputs/search-*
 seed odt "$tests"/doc_translate/fuzz-inputs/*.odt
 seed styles "$tests"/workbook/fuzz-inputs/styles-*
+# The viewer's pictures, behind the bytes of their extension and a scale of about 1.
+for f in "$here"/../tests/app/viewer/fuzz-inputs/*; do
+    case ${f##*.} in png) byte=00 ;; jpg) byte=01 ;; tif) byte=02 ;; bmp) byte=03 ;; webp) byte=04 ;; gif) byte=05 ;; esac
+    { printf "\\x$byte\\x20"; cat "$f"; } >"$out/viewer_image/fuzz-input-$(basename "$f")"
+done
