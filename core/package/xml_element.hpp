@@ -98,9 +98,14 @@ struct Raw {
 struct Node {
     std::variant<Element, Text, Raw> value;
 
-    Node(Element element) : value(std::move(element)) {}
-    Node(Text text) : value(std::move(text)) {}
-    Node(Raw raw) : value(std::move(raw)) {}
+    // By reference, not by value: a node built from a temporary then moves
+    // its element once, not twice.
+    Node(Element&& element) : value(std::move(element)) {}
+    Node(const Element& element) : value(element) {}
+    Node(Text&& text) : value(std::move(text)) {}
+    Node(const Text& text) : value(text) {}
+    Node(Raw&& raw) : value(std::move(raw)) {}
+    Node(const Raw& raw) : value(raw) {}
 
     const Element* element() const { return std::get_if<Element>(&value); }
     Element* element() { return std::get_if<Element>(&value); }

@@ -177,6 +177,11 @@ struct Reader {
     std::vector<Open> open;
     std::vector<WrittenAttribute> written;
     std::vector<EventAttribute> attributes;
+    // One event of each frequent kind, refilled for every call: only the
+    // fields its kind carries change, so the others need no clearing.
+    Event tag;
+    Event end{.kind = Event::Kind::End};
+    Event text{.kind = Event::Kind::Text};
 
     CoreError failure(std::string_view detail) const {
         return CoreError::convert(fmt::format("{}{}", options.error_prefix, detail));
@@ -209,7 +214,7 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     if (++reader.depth > max_depth)
         return reader.stop(reader.failure(fmt::format("elements nested deeper than {} levels", max_depth)));
     reader.seen_root = true;
-    Event event;
+    Event& event = reader.tag;
     event.range = reader.here();
     const auto tag = reader.bytes.substr(event.range.begin, event.range.end - event.range.begin);
     const bool empty = self_closing(tag);
@@ -224,7 +229,7 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     reader.open.push_back({event.name.uri, empty, event.name.qualified.size(),
                            static_cast<std::size_t>(event.name.local.data() - event.name.qualified.data())});
 
-    const auto specified = static_cast<std::size_t>(XML_GetSpecifiedAttributeCount(reader.parser));
+    const auto specified = *atts ? static_cast<std::size_t>(XML_GetSpecifiedAttributeCount(reader.parser)) : 0;
     reader.attributes.clear();
     std::size_t index = 0;
     for (const XML_Char** a = atts; *a; a += 2, index += 2) {
@@ -250,8 +255,7 @@ void on_end(void* data, const XML_Char* name) {
     const auto open = reader.open.back();
     reader.open.pop_back();
     if (!open.empty) {
-        Event event;
-        event.kind = Event::Kind::End;
+        Event& event = reader.end;
         event.range = reader.here();
         const std::string_view qualified(name, open.length);
         event.name = {qualified, qualified.substr(0, open.local == 0 ? 0 : open.local - 1), qualified.substr(open.local),
@@ -265,8 +269,7 @@ void on_end(void* data, const XML_Char* name) {
 
 void on_text(void* data, const XML_Char* text, int length) {
     auto& reader = reader_of(data);
-    Event event;
-    event.kind = Event::Kind::Text;
+    Event& event = reader.text;
     event.range = reader.here();
     event.text = std::string_view(text, static_cast<std::size_t>(length));
     reader.emit(event);
@@ -353,7 +356,7 @@ Result<void> read_events(std::string_view bytes, EventSink& sink, const EventOpt
     ExpatParser parser(XML_ParserCreate(options.declared_encoding ? nullptr : "UTF-8"));
     if (!parser)
         return fail(CoreError::convert(fmt::format("{}out of memory", options.error_prefix)));
-    Reader reader{parser.get(), bytes, sink, options, {}, 0, false, std::nullopt, {}, {}, {}};
+    Reader reader{.parser = parser.get(), .bytes = bytes, .sink = sink, .options = options};
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(parser.get(), on_start, on_end);
     XML_SetCharacterDataHandler(parser.get(), on_text);
