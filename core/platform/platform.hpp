@@ -1,6 +1,6 @@
 // Small layers over the operating system's facilities that the core needs:
 // random bytes, known per-user folders, the executable's path, host and OS
-// names, exclusive file locks, private folders and free space.
+// names, exclusive file locks, private folders, free space and memory hints.
 #pragma once
 
 #include <cstddef>
@@ -47,5 +47,10 @@ Result<void> create_private_dirs(const std::filesystem::path& dir);
 // first such sibling named after it, the user id and a number (the same one
 // on every run). Fails only when none can be had.
 Result<std::filesystem::path> private_folder(const std::filesystem::path& preferred);
+
+// Asks for large pages behind a big buffer not yet written, so that filling
+// it takes a few page faults instead of one per 4 KiB. A hint only: where the
+// system declines, nothing changes.
+void advise_large_pages(void* data, std::size_t size);
 
 } // namespace core::platform

@@ -5,12 +5,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/platform/platform.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::transliterate {
 namespace {
 
 constexpr std::size_t copy_width = 8;
+
+// Output room this large is fresh memory from the kernel on every call (glibc
+// maps each allocation from 32 MiB on), and taking it a small page at a time
+// costs about a fifth of the pass.
+constexpr std::size_t large_output = std::size_t{32} << 20;
 
 } // namespace
 
@@ -109,7 +115,9 @@ std::string SortedMapping::apply(std::string_view text) const {
         return std::string(text);
     std::string out;
     // Written once into room for the worst case, then cut to what was written.
-    out.resize_and_overwrite(text.size() * m_growth + copy_width, [&](char* buffer, std::size_t) {
+    out.resize_and_overwrite(text.size() * m_growth + copy_width, [&](char* buffer, std::size_t room) {
+        if (room >= large_output)
+            platform::advise_large_pages(buffer, room);
         const auto* in = reinterpret_cast<const unsigned char*>(text.data());
         const std::size_t size = text.size();
         char* cursor = buffer;

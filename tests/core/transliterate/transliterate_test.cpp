@@ -135,5 +135,25 @@ TEST(Transliterate, FoldedTablesGiveTheApostrophesPassThenTheTable) {
     }
 }
 
+// An output of 32 MiB or more is written into memory advised for large
+// pages; it must hold the same bytes as small outputs do.
+TEST(Transliterate, AnOutputOnLargePagesHoldsTheSameBytes) {
+    const std::string paragraph = "Shahar aholisi yildan-yilga ko'paymoqda, yangi maktablar qurilmoqda. "
+                                  "SHAHAR, Choʻlpon, Yoshlar, ertaga, o'g'il, sh'eriyat.\n\n";
+    const SortedMapping& table = tables().folded.at({"uz_latin", "uz_cyrillic"});
+    const std::string unit = table.apply(paragraph);
+    // Nothing matches across two paragraphs, so the whole converts as its parts.
+    ASSERT_EQ(table.apply(paragraph + paragraph), unit + unit);
+    const std::size_t copies = (std::size_t{17} << 20) / paragraph.size();
+    std::string text;
+    text.reserve(copies * paragraph.size());
+    for (std::size_t i = 0; i < copies; ++i)
+        text += paragraph;
+    const std::string converted = table.apply(text);
+    ASSERT_EQ(converted.size(), copies * unit.size());
+    for (std::size_t i = 0; i < copies; ++i)
+        ASSERT_EQ(std::string_view(converted).substr(i * unit.size(), unit.size()), unit) << "paragraph " << i;
+}
+
 } // namespace
 } // namespace core::transliterate
