@@ -1,9 +1,5 @@
 #include "core/package/preserved.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <zip.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fmt/format.h>
@@ -33,12 +29,6 @@ constexpr Pattern patterns[] = {
     {"ppt/comments/", Preserved::Comments},
     {"/chartsheets/", Preserved::Charts},
 };
-
-// Only the central directory is read here, straight from the file.
-struct DiscardZip {
-    void operator()(zip_t* zip) const noexcept { zip_discard(zip); }
-};
-using ZipReader = std::unique_ptr<zip_t, DiscardZip>;
 
 CoreError broken(std::string_view detail) { return CoreError::convert(fmt::format("broken package: {}", detail)); }
 
@@ -79,25 +69,16 @@ Result<std::vector<Preserved>> preserved_parts(std::string_view bytes) {
 
 // Reads only the central directory, so a large presentation costs little.
 Result<std::vector<Preserved>> preserved_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(CoreError::io_errno(path));
-    int code = 0;
-    ZipReader zip(zip_fdopen(fd, ZIP_RDONLY, &code));
-    if (!zip) {
-        ::close(fd);
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        auto failure = broken(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return fail(failure);
+    auto entries = package::zip_file_directory(path);
+    if (!entries) {
+        if (entries.error().is(ErrorKind::Io))
+            return fail(std::move(entries).error());
+        return fail(broken(package::zip_reason(entries.error())));
     }
     std::vector<std::string> names;
-    auto count = zip_get_num_entries(zip.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        if (const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
-            names.emplace_back(name);
-    }
+    names.reserve(entries->size());
+    for (auto& entry : *entries)
+        names.push_back(std::move(entry.name));
     return preserved_in(names);
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <limits>
 
 #include "core/package/zip_format.hpp"
@@ -35,26 +36,50 @@ struct Directory {
     std::string_view comment;
 };
 
+// The end of an archive that find_directory looks through: the last bytes,
+// from offset `base` on. An archive in memory is all window; a file on disk
+// shows only its tail, and `fetch` reads what lies before it.
+struct Window {
+    std::string_view bytes;
+    std::uint64_t base = 0;
+    ReadAt fetch;
+};
+
+// Where the end record may start, at most this far from the end.
+constexpr std::size_t end_search = end_record_size + 0xFFFF;
+
 // The ZIP64 end record named by the locator just before the end record at
 // `end` (APPNOTE §4.3.14, §4.3.15); false when there is none.
-bool read_zip64_end(std::string_view bytes, std::size_t end, Directory& directory) {
+bool read_zip64_end(const Window& window, std::size_t end, Directory& directory) {
     if (end < zip64_locator_size)
         return false;
     const std::size_t locator = end - zip64_locator_size;
-    if (read32(bytes, locator) != zip64_locator_signature)
+    if (read32(window.bytes, locator) != zip64_locator_signature)
         return false;
-    const auto record = read64(bytes, locator + 8);
-    if (!fits(bytes, record, zip64_end_size) || read32(bytes, record) != zip64_end_signature)
+    const auto at = read64(window.bytes, locator + 8);
+    std::string fetched;
+    std::string_view record;
+    if (at >= window.base && fits(window.bytes, at - window.base, zip64_end_size)) {
+        record = window.bytes.substr(static_cast<std::size_t>(at - window.base), zip64_end_size);
+    } else if (window.fetch && at < window.base) {
+        auto read = window.fetch(at, zip64_end_size);
+        if (!read)
+            return false;
+        fetched = std::move(*read);
+        record = fetched;
+    }
+    if (record.size() < zip64_end_size || read32(record, 0) != zip64_end_signature)
         return false;
-    directory.entries = read64(bytes, record + 32);
-    directory.size = read64(bytes, record + 40);
-    directory.offset = read64(bytes, record + 48);
+    directory.entries = read64(record, 32);
+    directory.size = read64(record, 40);
+    directory.offset = read64(record, 48);
     return true;
 }
 
 // The last end-of-central-directory record whose directory lies before it
 // (APPNOTE §4.3.16); a comment may follow it, and so may junk.
-std::optional<Directory> find_directory(std::string_view bytes) {
+std::optional<Directory> find_directory(const Window& window) {
+    const auto bytes = window.bytes;
     if (bytes.size() < end_record_size)
         return std::nullopt;
     const std::size_t last = bytes.size() - end_record_size;
@@ -66,9 +91,10 @@ std::optional<Directory> find_directory(std::string_view bytes) {
         const std::size_t comment_size = read16(bytes, at + 20);
         directory.comment = bytes.substr(at + end_record_size, std::min(comment_size, last - at));
         const bool wide = directory.entries == 0xFFFF || directory.size == 0xFFFFFFFF || directory.offset == 0xFFFFFFFF;
-        if (wide && !read_zip64_end(bytes, at, directory))
+        if (wide && !read_zip64_end(window, at, directory))
             continue;
-        if (directory.offset <= at && directory.size <= at - directory.offset)
+        const auto end = window.base + at;
+        if (directory.offset <= end && directory.size <= end - directory.offset)
             return directory;
     }
     return std::nullopt;
@@ -97,6 +123,45 @@ bool apply_zip64(std::string_view extra, ZipEntry& entry) {
         at += 8;
     }
     return true;
+}
+
+// Each central record of the directory, in order, as an entry without its
+// local record located yet.
+template <typename Each>
+Result<void> read_records(std::string_view records, const Directory& directory, Each&& each) {
+    // Each record takes at least its fixed part, which bounds a forged count.
+    if (directory.entries > records.size() / central_header_size)
+        return fail(inconsistent());
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < directory.entries; ++i) {
+        if (!fits(records, at, central_header_size) || read32(records, at) != central_signature)
+            return fail(inconsistent());
+        ZipEntry entry;
+        entry.made_by = read16(records, at + 4);
+        entry.flags = read16(records, at + 8);
+        entry.method = read16(records, at + 10);
+        entry.dos_time = read16(records, at + 12);
+        entry.dos_date = read16(records, at + 14);
+        entry.crc = read32(records, at + 16);
+        entry.compressed_size = read32(records, at + 20);
+        entry.size = read32(records, at + 24);
+        const std::size_t name_size = read16(records, at + 28);
+        const std::size_t extra_size = read16(records, at + 30);
+        const std::size_t comment_size = read16(records, at + 32);
+        entry.external_attributes = read32(records, at + 38);
+        entry.local_offset = read32(records, at + 42);
+        const std::size_t record_size = central_header_size + name_size + extra_size + comment_size;
+        if (!fits(records, at, record_size))
+            return fail(inconsistent());
+        entry.name = records.substr(at + central_header_size, name_size);
+        if (!apply_zip64(records.substr(at + central_header_size + name_size, extra_size), entry))
+            return fail(inconsistent());
+        entry.central_offset = static_cast<std::size_t>(directory.offset) + at;
+        entry.central_size = record_size;
+        each(std::move(entry));
+        at += record_size;
+    }
+    return {};
 }
 
 // Inflates into exactly the recorded size; one byte of room past it shows a
@@ -150,47 +215,63 @@ Result<ZipArchive> ZipArchive::open(std::string_view bytes, ZipLimits limits) {
 }
 
 Result<void> ZipArchive::read_directory() {
-    const auto directory = find_directory(m_bytes);
+    const auto directory = find_directory({m_bytes, 0, {}});
     if (!directory)
         return fail(not_a_zip());
     m_comment = directory->comment;
     const auto records = m_bytes.substr(directory->offset, directory->size);
-    // Each record takes at least its fixed part, which bounds a forged count.
-    if (directory->entries > records.size() / central_header_size)
-        return fail(inconsistent());
-    m_entries.reserve(static_cast<std::size_t>(directory->entries));
-    std::size_t at = 0;
-    for (std::uint64_t i = 0; i < directory->entries; ++i) {
-        if (!fits(records, at, central_header_size) || read32(records, at) != central_signature)
-            return fail(inconsistent());
-        ZipEntry entry;
-        entry.made_by = read16(records, at + 4);
-        entry.flags = read16(records, at + 8);
-        entry.method = read16(records, at + 10);
-        entry.dos_time = read16(records, at + 12);
-        entry.dos_date = read16(records, at + 14);
-        entry.crc = read32(records, at + 16);
-        entry.compressed_size = read32(records, at + 20);
-        entry.size = read32(records, at + 24);
-        const std::size_t name_size = read16(records, at + 28);
-        const std::size_t extra_size = read16(records, at + 30);
-        const std::size_t comment_size = read16(records, at + 32);
-        entry.external_attributes = read32(records, at + 38);
-        entry.local_offset = read32(records, at + 42);
-        const std::size_t record_size = central_header_size + name_size + extra_size + comment_size;
-        if (!fits(records, at, record_size))
-            return fail(inconsistent());
-        entry.name = records.substr(at + central_header_size, name_size);
-        if (!apply_zip64(records.substr(at + central_header_size + name_size, extra_size), entry))
-            return fail(inconsistent());
-        entry.central_offset = static_cast<std::size_t>(directory->offset) + at;
-        entry.central_size = record_size;
+    if (directory->entries <= records.size() / central_header_size)
+        m_entries.reserve(static_cast<std::size_t>(directory->entries));
+    return read_records(records, *directory, [&](ZipEntry entry) {
         locate_data(entry);
         m_index.try_emplace(entry.name, m_entries.size());
         m_entries.push_back(std::move(entry));
-        at += record_size;
-    }
-    return {};
+    });
+}
+
+Result<std::vector<ZipEntry>> read_zip_directory(std::uint64_t size, const ReadAt& read_at) {
+    const auto read_error = [] { return fail(CoreError::convert("Read error")); };
+    const auto tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_search + zip64_locator_size));
+    const auto tail = read_at(size - tail_size, tail_size);
+    if (!tail)
+        return read_error();
+    const auto directory = find_directory({*tail, size - tail_size, read_at});
+    if (!directory)
+        return fail(not_a_zip());
+    if (directory->size > std::numeric_limits<std::size_t>::max() ||
+        directory->entries > directory->size / central_header_size)
+        return fail(inconsistent());
+    const auto records = read_at(directory->offset, static_cast<std::size_t>(directory->size));
+    if (!records)
+        return read_error();
+    std::vector<ZipEntry> entries;
+    entries.reserve(static_cast<std::size_t>(directory->entries));
+    TRY(read_records(*records, *directory, [&](ZipEntry entry) { entries.push_back(std::move(entry)); }));
+    return entries;
+}
+
+Result<std::vector<ZipEntry>> zip_file_directory(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return fail(CoreError::io_errno(path));
+    const auto unreadable = [&] { return fail(CoreError::io(path, std::make_error_code(std::errc::io_error))); };
+    file.seekg(0, std::ios::end);
+    const auto end = file.tellg();
+    if (end < 0)
+        return unreadable();
+    bool failed = false;
+    const auto read_at = [&](std::uint64_t at, std::size_t length) -> std::optional<std::string> {
+        std::string bytes(length, '\0');
+        file.clear();
+        if (file.seekg(static_cast<std::streamoff>(at)) && file.read(bytes.data(), static_cast<std::streamsize>(length)))
+            return bytes;
+        failed = true;
+        return std::nullopt;
+    };
+    auto entries = read_zip_directory(static_cast<std::uint64_t>(end), read_at);
+    if (failed)
+        return unreadable();
+    return entries;
 }
 
 // The local header gives where the data starts; its other fields may disagree

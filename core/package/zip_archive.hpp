@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,5 +106,18 @@ private:
     std::map<std::string, std::size_t, std::less<>> m_index;
     std::shared_ptr<ReadTotals> m_totals;
 };
+
+// `length` bytes from `offset` of an archive not held in memory; none when
+// they cannot be read.
+using ReadAt = std::function<std::optional<std::string>(std::uint64_t offset, std::size_t length)>;
+
+// The entries of an archive of `size` bytes as its central directory lists
+// them, read through `read_at` from the end record and the directory alone, so
+// listing a large file costs little. Local records are not looked at: every
+// data_offset stays empty. Fails as ZipArchive::open does, or with "Read error"
+// when a read fails.
+Result<std::vector<ZipEntry>> read_zip_directory(std::uint64_t size, const ReadAt& read_at);
+// As above over a file on disk; an Io error when it cannot be opened or read.
+Result<std::vector<ZipEntry>> zip_file_directory(const std::filesystem::path& path);
 
 } // namespace core::document::package

@@ -1,5 +1,7 @@
 #include "core/package/zip_archive.hpp"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "core/package/zip_package.hpp"
@@ -44,6 +46,13 @@ const ForeignCase foreign_cases[] = {
             "z.write('src/media/image1.png', 'media/image1.png', zipfile.ZIP_STORED)\n"
             "z.writestr('docProps/app.xml', '<Properties/>')\n"
             "z.close()\""},
+    // Large-file end records, followed by the longest comment there is, so
+    // the large-file record lies before the last 64 KiB of the file.
+    {"zip64_long_comment", "cd src && zip -q -fz ../in.zip word/document.xml media/image1.png docProps/app.xml && "
+                           "cd .. && python3 -c \"import struct\n"
+                           "b = open('in.zip', 'rb').read()\n"
+                           "e = b.rfind(b'PK\\x05\\x06')\n"
+                           "open('in.zip', 'wb').write(b[:e + 20] + struct.pack('<H', 65535) + b'c' * 65535)\""},
 };
 
 class ForeignArchives : public testing::TestWithParam<ForeignCase> {
@@ -91,6 +100,25 @@ TEST_P(ForeignArchives, KeepUntouchedEntriesByteForByteAfterAnEdit) {
         EXPECT_EQ(after[name], before[name]) << name;
     EXPECT_NE(after["docProps/app.xml"], before["docProps/app.xml"]);
     EXPECT_EQ(test_support::entry_data(*finished, "docProps/app.xml"), "<Properties>edited</Properties>");
+}
+
+TEST_P(ForeignArchives, ListTheSameEntriesFromTheFileAlone) {
+    auto archive = ZipArchive::open(bytes);
+    ASSERT_TRUE(archive) << archive.error().text();
+    auto listed = zip_file_directory(dir / "in.zip");
+    ASSERT_TRUE(listed) << listed.error().text();
+    ASSERT_EQ(listed->size(), archive->entries().size());
+    for (std::size_t i = 0; i < listed->size(); ++i) {
+        const auto& from_file = (*listed)[i];
+        const auto& in_memory = archive->entries()[i];
+        EXPECT_EQ(from_file.name, in_memory.name);
+        EXPECT_EQ(from_file.crc, in_memory.crc) << from_file.name;
+        EXPECT_EQ(from_file.size, in_memory.size) << from_file.name;
+        EXPECT_EQ(from_file.compressed_size, in_memory.compressed_size) << from_file.name;
+        EXPECT_EQ(from_file.local_offset, in_memory.local_offset) << from_file.name;
+        EXPECT_EQ(from_file.central_offset, in_memory.central_offset) << from_file.name;
+        EXPECT_FALSE(from_file.data_offset) << from_file.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ZipArchive, ForeignArchives, testing::ValuesIn(foreign_cases),
@@ -164,6 +192,17 @@ TEST(ZipArchive, RefusesWhatHasNoReadableDirectory) {
     forged[forged.size() - 22 + 10] = '\xFF';
     forged[forged.size() - 22 + 8] = '\xFF';
     EXPECT_EQ(zip_reason(ZipArchive::open(forged).error()), "Zip archive inconsistent");
+
+    TempDir dir;
+    for (const auto& [name, content, reason] : {std::tuple{"text.zip", std::string("not a zip"), "Not a zip archive"},
+                                                std::tuple{"empty.zip", std::string(), "Not a zip archive"},
+                                                std::tuple{"forged.zip", forged, "Zip archive inconsistent"}}) {
+        write_file(dir / name, content);
+        auto listed = zip_file_directory(dir / name);
+        ASSERT_FALSE(listed) << name;
+        EXPECT_EQ(zip_reason(listed.error()), reason) << name;
+    }
+    EXPECT_EQ(zip_file_directory(dir / "missing.zip").error().kind(), ErrorKind::Io);
 }
 
 } // namespace
