@@ -1,6 +1,7 @@
 #include "app/ocr_options/ocr_options.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "app/context/app_ctx.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/keys.hpp"
+#include "app/ui/theme.hpp"
 #include "app/widgets/form.hpp"
 #include "app/widgets/region.hpp"
 
@@ -20,22 +22,7 @@ constexpr int list_rows = 8;
 
 // A check box whose label may change with the language; the probe keeps the id.
 bool check(ui::Ui& ui, std::string_view id, std::string_view label, bool checked) {
-    ui.fonts().add_text(label);
-    std::string text = fmt::format("{}##{}", label, id);
-    bool value = checked;
-    bool clicked = ImGui::Checkbox(text.c_str(), &value);
-    ui.probes().record({std::string(id), ui::Role::Checkbox, std::string(label), item_rect(), true,
-                        ImGui::IsItemHovered(), ImGui::IsItemActive(), checked});
-    return clicked;
-}
-
-bool radio(ui::Ui& ui, std::string_view id, std::string_view label, bool active) {
-    ui.fonts().add_text(label);
-    std::string text = fmt::format("{}##{}", label, id);
-    bool clicked = ImGui::RadioButton(text.c_str(), active);
-    ui.probes().record({std::string(id), ui::Role::Checkbox, std::string(label), item_rect(), true,
-                        ImGui::IsItemHovered(), ImGui::IsItemActive(), active});
-    return clicked;
+    return check_box(ui, id, label, checked);
 }
 
 // Keeps items on one line while they fit the available width.
@@ -180,17 +167,20 @@ void LanguagePicker::ui(ui::Ui& ui, context::AppCtx& ctx, std::vector<std::strin
 void quality(ui::Ui& ui, context::AppCtx& ctx, std::string& variant, std::uint32_t& dpi) {
     label(ui, "ocr-variant.label", ctx.i18n.t("ocr.variant"));
     ImGui::SameLine(0, ui.px(12));
-    if (radio(ui, "ocr-variant.best", ctx.i18n.t("ocr.variant_best"), variant == "best"))
+    if (radio_button(ui, "ocr-variant.best", ctx.i18n.t("ocr.variant_best"), variant == "best"))
         variant = "best";
     ImGui::SameLine(0, ui.px(12));
-    if (radio(ui, "ocr-variant.fast", ctx.i18n.t("ocr.variant_fast"), variant == "fast"))
+    if (radio_button(ui, "ocr-variant.fast", ctx.i18n.t("ocr.variant_fast"), variant == "fast"))
         variant = "fast";
 
     label(ui, "ocr-dpi.label", ctx.i18n.t("ocr.dpi"));
     ImGui::SameLine(0, ui.px(12));
     std::string current = std::to_string(dpi);
     ImGui::SetNextItemWidth(ui.px(120));
-    if (ImGui::BeginCombo("##ocr-dpi", current.c_str())) {
+    std::optional<theme::ControlOutline> outline(std::in_place, ui);
+    const bool open = ImGui::BeginCombo("##ocr-dpi", current.c_str());
+    outline.reset();
+    if (open) {
         for (std::uint32_t choice : resolutions) {
             std::string text = std::to_string(choice);
             if (ImGui::Selectable(text.c_str(), choice == dpi))

@@ -150,6 +150,7 @@ std::string with_id(std::string_view label, std::string_view id) {
 
 bool check_box(Ui& ui, std::string_view id, std::string_view label, bool& value) {
     ui.fonts().add_text(label);
+    const theme::ControlOutline outline(ui);
     const bool changed = ImGui::Checkbox(with_id(label, id).c_str(), &value);
     ui.probes().record({std::string(id), ui::Role::Checkbox, std::string(label), item_rect(), !region_disabled(),
                         ImGui::IsItemHovered(), ImGui::IsItemActive(), value});
@@ -158,6 +159,7 @@ bool check_box(Ui& ui, std::string_view id, std::string_view label, bool& value)
 
 bool radio_button(Ui& ui, std::string_view id, std::string_view label, bool active) {
     ui.fonts().add_text(label);
+    const theme::ControlOutline outline(ui);
     const bool clicked = ImGui::RadioButton(with_id(label, id).c_str(), active);
     ui.probes().record({std::string(id), ui::Role::Checkbox, std::string(label), item_rect(), !region_disabled(),
                         ImGui::IsItemHovered(), ImGui::IsItemActive(), active});

@@ -61,6 +61,7 @@ Visuals visuals(bool dark) {
     v.hovered = {hover, hover, {1, scaled(a, 0.6f)}};
     v.active = {from_imgui(base.Colors[ImGuiCol_ButtonActive]), scaled(a, 0.25f),
                 {1, from_imgui(base.Colors[ImGuiCol_Border])}};
+    v.control_border = {1, dark ? opaque(100, 109, 126) : opaque(138, 146, 158)};
     v.text = from_imgui(base.Colors[ImGuiCol_Text]);
     v.weak_text = from_imgui(base.Colors[ImGuiCol_TextDisabled]);
     v.strong_text = v.text;
@@ -115,6 +116,17 @@ void apply(ui::Ui& ui, bool dark) {
     s.ScaleAllSizes(ui.fonts().scale());
     ImGui::GetStyle() = s;
     ui.set_visuals(visuals(dark));
+}
+
+ControlOutline::ControlOutline(const ui::Ui& ui) {
+    const Stroke& border = ui.visuals().control_border;
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, ui.px(border.width));
+    ImGui::PushStyleColor(ImGuiCol_Border, to_imgui(border.colour));
+}
+
+ControlOutline::~ControlOutline() {
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
 }
 
 Frame rail_frame(const ui::Ui& ui) {

@@ -50,6 +50,9 @@ struct Visuals {
     Shadow popup_shadow;
     WidgetLook noninteractive, inactive, hovered, active;
     float widget_rounding = 6;
+    // The outline of check boxes, radio buttons, text fields and combo boxes.
+    // Their fill is the light theme's card white, so without it they vanish.
+    Stroke control_border;
     // Kept from the base style.
     Premultiplied text, weak_text, strong_text;
 };
@@ -69,6 +72,15 @@ ImGuiStyle style(bool dark);
 // Installs style(dark), scaled to the atlas's pixels per point, as the
 // current context's style, and the table as the Ui's visuals. Text sizes are the atlas's text styles (font_atlas.hpp).
 void apply(ui::Ui& ui, bool dark);
+
+// Outlines the frames of the controls drawn while it lives.
+class ControlOutline {
+public:
+    explicit ControlOutline(const ui::Ui& ui);
+    ~ControlOutline();
+    ControlOutline(const ControlOutline&) = delete;
+    ControlOutline& operator=(const ControlOutline&) = delete;
+};
 
 struct Frame {
     Premultiplied fill;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include "app/files/files.hpp"
+#include "app/ui/theme.hpp"
 #include "app/ui/widgets.hpp"
 #include "app/widgets/region.hpp"
 #include "app/widgets/text_preview.hpp"
@@ -318,7 +320,9 @@ void language_combo(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec) {
     ImGui::PushID(id.c_str());
     ImGui::SetNextItemWidth(ui.px(240));
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, ui.px(360)));
+    std::optional<theme::ControlOutline> outline(std::in_place, ui);
     const bool open = ImGui::BeginCombo("##combo", shown.c_str(), ImGuiComboFlags_HeightLargest);
+    outline.reset();
     ui::Probe probe{id, ui::Role::Button, shown, item_rect()};
     probe.pressed = open;
     ui.probes().record(std::move(probe));

@@ -178,6 +178,7 @@ void ModelsScreen::show(ui::Ui& ui, ModelsHost& host) {
         for (const auto& [value, key] : {std::pair{"best", "ocr.variant_best"}, std::pair{"fast", "ocr.variant_fast"}}) {
             ImGui::SameLine();
             const std::string label = fmt::format("{}##models.variant.{}", i18n.t(key), value);
+            const theme::ControlOutline outline(ui);
             if (ImGui::RadioButton(label.c_str(), variant == value))
                 variant = value;
             ui.probes().record({fmt::format("models.variant.{}", value), ui::Role::Checkbox, std::string(i18n.t(key)),

@@ -14,6 +14,7 @@
 #include "app/screens/settings/parts.hpp"
 #include "app/screens/settings/settings_host.hpp"
 #include "app/ui/basic_widgets.hpp"
+#include "app/ui/theme.hpp"
 #include "app/widgets/region.hpp"
 #include "core/convert/soffice.hpp"
 #include "core/text/utf8.hpp"
@@ -45,6 +46,7 @@ bool line_field(ui::Ui& ui, std::string_view id, std::string& text, float points
     if (!masked)
         ui.fonts().add_text(text);
     ImGui::SetNextItemWidth(ui.px(points));
+    const theme::ControlOutline outline(ui);
     const bool changed = ImGui::InputTextWithHint(("##" + name).c_str(), std::string(hint).c_str(), &text,
                                                   masked ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None);
     ui::Probe probe{name, ui::Role::TextField, masked ? std::string() : text, widgets::item_rect()};

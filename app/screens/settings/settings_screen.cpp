@@ -59,7 +59,10 @@ void labeled_text(ui::Ui& ui, std::string_view id, std::string_view label, std::
     ui.fonts().add_text(text);
     const std::string name(id);
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputText(("##" + name).c_str(), &text);
+    {
+        const theme::ControlOutline outline(ui);
+        ImGui::InputText(("##" + name).c_str(), &text);
+    }
     ui.probes().record({name, ui::Role::TextField, text, widgets::item_rect()});
 }
 

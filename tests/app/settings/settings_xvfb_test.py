@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The settings screen of the real program in a private Xvfb: settings_xvfb_test.py PROGRAM OUTDIR.
 
-In Uzbek every card is shown (screenshots); "Русский" saves ui_language = "ru"
+In Uzbek every card is shown (screenshots) and an unchecked box and an empty
+field stand out from the white card; "Русский" saves ui_language = "ru"
 and relabels at once; Detect finds a soffice stand-in put first on PATH; an
 API key typed, saved, found and removed through the memory secret store is
 in neither settings.toml nor app.log."""
@@ -36,6 +37,13 @@ class Screen(xt.ProbedWindow):
                               "400", "click", button])
             time.sleep(0.15)
         raise xt.Failure("could not scroll to " + ident)
+
+    def outlined(self, shot, ident):
+        """Some pixel at the left edge of the control differs from the card's white."""
+        r = self.find(ident)["rect"]
+        y = int((r[1] + r[3]) / 2)
+        path = os.path.join(self.outdir, shot)
+        return any(not xt.near(xt.pixel(path, x, y), (255, 255, 255), 24) for x in range(int(r[0]), int(r[0]) + 4))
 
     def type(self, text):
         self.display.run(["xdotool", "type", "--window", self.window, "--delay", "30", text])
@@ -87,10 +95,17 @@ def main(program, outdir):
         xt.check(screen.label("settings.heading.title") == "Sozlamalar",
                  "the heading reads %r" % screen.label("settings.heading.title"))
         xt.check(screen.label("settings.privacy.title") == "Maxfiylik", "the page is not in Uzbek")
+        # The unchecked box and the empty key field are white on the white card: only their outline shows them.
+        outlined = {"settings.interface": "settings.dark_mode", "settings.ai": "settings.ai.key"}
         for number, card in enumerate(CARDS):
             screen.rect(card + ".title")
             if card in ("settings.interface", "settings.ai", "settings.privacy"):
                 screen.shot("settings-uz-%d.png" % number)
+            if card in outlined:
+                control = outlined[card]
+                screen.rect(control)
+                screen.shot(control + ".png")
+                xt.check(screen.outlined(control + ".png", control), control + " cannot be told from the card around it")
 
         # Detect finds the stand-in first on PATH.
         screen.click_until("settings.soffice.detect", lambda: screen.label("settings.soffice") == fake,
