@@ -54,49 +54,12 @@ def cli_words(scan, page, work):
     return run(["tesseract", prefix + ".pgm", "-", "-l", "uzb+uzb_cyrl", "--psm", "3", "--dpi", "300"]).stdout.split()
 
 
-class Screen:
-    def __init__(self, display, probes_file, outdir):
-        self.display = display
-        self.probes_file = probes_file
-        self.outdir = outdir
-        self.window = xt.wait_until(
-            lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 20,
-            "a window of class ravilo-desktop")[0]
-
+class Screen(xt.ProbedWindow):
     def state(self):
         return xt.read_probes(self.probes_file) or {"probes": []}
 
-    def find(self, ident):
-        for p in self.state()["probes"]:
-            if p["id"] == ident:
-                return p
-        return None
-
     def wait(self, ident, timeout=30):
         return xt.wait_until(lambda: self.find(ident), timeout, ident)
-
-    def click(self, ident):
-        r = self.wait(ident)["rect"]
-        xt.check(self.display.run(["xdotool", "mousemove", "--window", self.window, str(int((r[0] + r[2]) / 2)),
-                                   str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
-        time.sleep(0.3)
-
-    def click_until(self, ident, done, what, timeout=30):
-        """Clicks again while a busy machine loses the click."""
-        end = time.monotonic() + timeout
-        while True:
-            self.click(ident)
-            try:
-                return xt.wait_until(done, 3, what)
-            except xt.Failure:
-                if time.monotonic() > end:
-                    raise
-
-    def shot(self, name):
-        path = os.path.join(self.outdir, name)
-        time.sleep(0.3)
-        xt.check(self.display.run(["import", "-window", "root", path]).returncode == 0, "import failed")
-        print("screenshot:", path)
 
 
 def install_data(data, pdfium):
