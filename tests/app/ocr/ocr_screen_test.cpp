@@ -434,6 +434,22 @@ TEST_F(OcrScreenTest, AGarbageTextLayerIsRecognisedAgain) {
     EXPECT_TRUE(std::holds_alternative<core::ocr::Recognized>(*page.source));
 }
 
+TEST_F(OcrScreenTest, ALibreOfficePdfOfUzbekTextIsShownAsIs) {
+    std::string uzbek;
+    for (int i = 0; i < 3; ++i)
+        uzbek += "Oʻzbekiston Respublikasining poytaxti Toshkent shahri boʻlib, u mamlakatning eng katta shahri. ";
+    auto text = folder() / "letter.txt";
+    std::ofstream(text, std::ios::binary) << uzbek << "\n";
+    auto pdf = test_support::soffice_convert(folder() / "soffice", text, "pdf", "pdf");
+    ASSERT_TRUE(pdf) << "LibreOffice could not write the PDF";
+    choose({"uzb"});
+    open(*pdf);
+    EXPECT_EQ(screen.text_layer_pages(), 1u);
+    EXPECT_EQ(screen.mismatched_pages(), 0u);
+    ASSERT_TRUE(screen.document()->is_complete());
+    EXPECT_EQ(test_support::words(screen.document()->pages()[0].text), test_support::words(uzbek));
+}
+
 TEST_F(OcrScreenTest, TheLanguagesChosenAtTheStartDecideWhetherOwnTextServes) {
     std::string english;
     for (int i = 0; i < 4; ++i)
