@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ocr_scan.hpp"
 #include "bench/timed_run.hpp"
 
 namespace {
@@ -31,52 +32,15 @@ using bench::Usage;
 
 const char* const tessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
-struct Scan {
-    fs::path folder;
-    fs::path pdf;
-    fs::path cli;
-    std::vector<fs::path> pages;
-};
+using bench::Scan;
 
 int page_count() {
     const char* set = std::getenv("RAVILO_BENCH_OCR_PAGES");
     return set ? std::max(1, std::atoi(set)) : 4;
 }
 
-// A4 at 300 dpi, 45 lines of Uzbek Latin a page, grey, in PNG files and one PDF of them.
 const Scan& scan() {
-    static const Scan made = [] {
-        Scan s;
-        s.folder = fs::temp_directory_path() / ("ravilo-bench-ocr-" + std::to_string(::getpid()));
-        fs::create_directories(s.folder);
-        s.cli = fs::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
-        const char* sentences[] = {
-            "O‘zbekiston Respublikasi Markaziy Osiyoning qoq markazida joylashgan davlat.",
-            "Mamlakat poytaxti Toshkent shahri, aholisi yildan-yilga ko‘paymoqda.",
-            "Yangi maktablar, shifoxonalar va kutubxonalar qurilmoqda, yo‘llar ta’mirlanmoqda.",
-            "Yoshlar chet tillarini o‘rganib, ilm-fan va hunarmandchilik bilan shug‘ullanmoqda.",
-            "Samarqand, Buxoro va Xiva qadimiy shaharlari sayyohlarni o‘ziga jalb etadi.",
-        };
-        std::string list;
-        for (int page = 0; page < page_count(); ++page) {
-            auto image = s.folder / ("page" + std::to_string(page) + ".png");
-            std::string command = "convert -size 2480x3508 xc:white -font DejaVu-Sans -pointsize 10 -density 300 "
-                                  "-units PixelsPerInch -fill black";
-            for (int line = 0; line < 45; ++line)
-                command += " -annotate +180+" + std::to_string(220 + line * 70) + " '" +
-                           std::to_string(page * 45 + line + 1) + ". " + sentences[(page + line) % 5] + "'";
-            command += " -colorspace Gray -alpha off -depth 8 " + quoted(image) + " >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0)
-                std::fprintf(stderr, "cannot make %s (is imagemagick installed?)\n", image.c_str());
-            s.pages.push_back(image);
-            list += " " + quoted(image);
-        }
-        s.pdf = s.folder / "scan.pdf";
-        auto pdf = quoted(s.cli) + " pdf images " + quoted(s.pdf) + list + " >/dev/null 2>&1";
-        if (std::system(pdf.c_str()) != 0)
-            std::fprintf(stderr, "cannot make the scan PDF\n");
-        return s;
-    }();
+    static const Scan made = bench::make_scan("ocr", page_count(), page_count());
     return made;
 }
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/ocr/searchable_pdf.hpp"
+#include "core/platform/platform.hpp"
 
 namespace core::ocr {
 namespace {
@@ -94,6 +95,8 @@ void render_pages(const OcrEngine& renderer, pdf::PdfEngine& engine, const OcrIn
     for (std::uint32_t page = 0; page < input.page_count(); ++page) {
         if (!run.wait_for_room(page))
             return;
+        // The page just finished has freed its images on a worker's own heap.
+        core::platform::release_free_memory();
         if (context.cancel.is_cancelled())
             return run.fail_with(CoreError::cancelled());
         auto image = renderer.page_image(engine, input, page);

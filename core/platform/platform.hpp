@@ -1,6 +1,7 @@
 // Small layers over the operating system's facilities that the core needs:
 // random bytes, known per-user folders, the executable's path, host and OS
-// names, exclusive file locks, private folders, free space and memory hints.
+// names, exclusive file locks, private folders, free space, memory hints and
+// free memory.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,10 @@ Result<std::filesystem::path> executable_path();
 std::string host_name();
 // "Linux <release> <version>", or empty when uname fails.
 std::string os_version();
+
+// Hands back to the system the memory the allocator keeps free: threads that
+// free large blocks in turn otherwise leave each its own share of them held.
+void release_free_memory();
 
 // Free bytes available to this user on the volume of an existing path.
 std::optional<std::uint64_t> available_bytes(const std::filesystem::path& existing);

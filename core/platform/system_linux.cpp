@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include <malloc.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -69,5 +70,7 @@ std::optional<std::uint64_t> available_bytes(const std::filesystem::path& existi
     // f_bavail is what an unprivileged user may still use.
     return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
+
+void release_free_memory() { malloc_trim(0); }
 
 } // namespace core::platform
