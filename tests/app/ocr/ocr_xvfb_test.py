@@ -11,6 +11,7 @@ shell's quit guard, and a second file handed over from another launch waits
 for the screen's question, which keeps the edit or drops it."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -60,6 +61,23 @@ class Screen(xt.ProbedWindow):
 
     def wait(self, ident, timeout=30):
         return xt.wait_until(lambda: self.find(ident), timeout, ident)
+
+
+def soffice_to_text(docx, outdir, work):
+    """LibreOffice converts `docx` to text in `outdir`. A first start stuck on a
+    busy machine is ended with all its processes and tried once more."""
+    for attempt in range(2):
+        profile = "-env:UserInstallation=file://" + os.path.join(work, "profile%d" % attempt)
+        office = xt.spawn(["soffice", profile, "--headless", "--norestore", "--convert-to", "txt:Text", "--outdir",
+                           outdir, docx], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          start_new_session=True)
+        try:
+            office.wait(150)
+            return
+        except subprocess.TimeoutExpired:
+            os.killpg(office.pid, signal.SIGKILL)
+            office.wait()
+    raise xt.Failure("LibreOffice did not convert " + docx)
 
 
 def install_data(data, pdfium):
@@ -255,9 +273,7 @@ def main(program, cli, pdfium, outdir):
         layer = run(["pdftotext", pdf, "-"]).stdout.split()
         for word in cli_words(scan, 3, work):
             xt.check(word in layer, "pdftotext lacks %s" % word)
-        profile = "-env:UserInstallation=file://" + os.path.join(work, "profile")
-        run(["soffice", profile, "--headless", "--convert-to", "txt:Text", "--outdir",
-             os.path.join(work, "soffice"), os.path.join(work, "scan.docx")], timeout=180)
+        soffice_to_text(os.path.join(work, "scan.docx"), os.path.join(work, "soffice"), work)
         converted = open(os.path.join(work, "soffice", "scan.txt"), encoding="utf-8-sig").read().split()
         xt.check(converted == text.split(), "the DOCX reads %s, the text file %s" % (converted, text.split()))
         xt.check(screen.find("scene.unsaved")["label"] == "0", "saving left unsaved changes")
