@@ -88,4 +88,14 @@ float texture_scale(float zoom, float pixels_per_point) {
     return std::max(std::ceil(zoom * pixels_per_point * 4.0f) / 4.0f, 0.25f);
 }
 
+WidthRange side_panel_range(float available) {
+    return {side_panel_min, std::max(0.7f * available, side_panel_min)};
+}
+
+float side_panel_width(float remembered, float available) {
+    auto range = side_panel_range(available);
+    float wanted = remembered > 0 ? remembered : 0.4f * available;
+    return std::clamp(wanted, range.min, range.max);
+}
+
 } // namespace app::viewer

@@ -65,4 +65,16 @@ IndexRange keep_window(IndexRange visible, std::size_t margin, std::size_t page_
 // Device pixels per point in quarter steps, at least 0.25.
 float texture_scale(float zoom, float pixels_per_point);
 
+// A translation side panel's width range within `available` points: 300 up to
+// 70 % of the room, never a range whose top is below its bottom, since a
+// second panel may find less than 428 points left.
+inline constexpr float side_panel_min = 300.0f;
+struct WidthRange {
+    float min = 0;
+    float max = 0;
+};
+WidthRange side_panel_range(float available);
+// The remembered width kept in range; a panel without one starts at 40 %.
+float side_panel_width(float remembered, float available);
+
 } // namespace app::viewer

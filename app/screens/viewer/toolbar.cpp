@@ -16,6 +16,7 @@
 #include "app/ui/ui.hpp"
 #include "app/widgets/file_picker.hpp"
 #include "app/widgets/region.hpp"
+#include "core/doc_translate/import.hpp"
 
 namespace app::viewer {
 namespace {
@@ -126,8 +127,31 @@ bool ViewerScreen::navigation(ui::Ui& ui, ViewerHost& host) {
         weak_text(ui, "viewer-view-only", fmt::format("\uE220  {}", i18n.t("viewer.view_only")), ui::text_size::small);
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", std::string(i18n.t("viewer.view_only_hint")).c_str());
+        if (path && core::doc_translate::supports(*path))
+            translate_document_button(ui, host);
     }
     return true;
+}
+
+void ViewerScreen::translate_document_button(ui::Ui& ui, ViewerHost& host) {
+    std::string text = fmt::format("\uE4A2  {}", host.i18n().t("doc_translate.title"));
+    ui.fonts().add_text(text);
+    bool selected = doc_translate.has_value();
+    if (selected)
+        ImGui::PushStyleColor(ImGuiCol_Button, widgets::packed(widgets::accent_at(ui, 16)));
+    bool clicked = ImGui::Button(fmt::format("{}##viewer-translate-document", text).c_str(),
+                                 ImVec2(0, std::max(ui.px(34), ImGui::GetFrameHeight())));
+    if (selected)
+        ImGui::PopStyleColor();
+    ui.probes().record({"viewer-translate-document", ui::Role::Button, text, widgets::item_rect(), true,
+                        ImGui::IsItemHovered(), ImGui::IsItemActive(), selected});
+    ImGui::SameLine();
+    if (!clicked)
+        return;
+    if (doc_translate)
+        doc_translate.reset();
+    else
+        doc_translate.emplace(*path, host.doc_panel());
 }
 
 void ViewerScreen::search_bar(ui::Ui& ui, ViewerHost& host) {
@@ -196,8 +220,6 @@ void ViewerScreen::toolbar(ui::Ui& ui, ViewerHost& host) {
     float row_right = row_left + ImGui::GetContentRegionAvail().x;
     float row_top = ImGui::GetCursorScreenPos().y;
     auto widths = action_widths(i18n);
-    // Side by side toggles the page-translation panel, which comes with the translation screens.
-    std::erase_if(widths, [](const ActionWidth& width) { return width.action == Action::SideBySide; });
     auto labeled = labeled_actions(ImGui::GetContentRegionAvail().x - toolbar_width, widths);
     if (!navigation(ui, host)) {
         ImGui::PopStyleVar(2);
@@ -215,9 +237,15 @@ void ViewerScreen::toolbar(ui::Ui& ui, ViewerHost& host) {
     } else if (action_path) {
         float word = actions.word_job ? ui.px(20) + ImGui::GetStyle().ItemSpacing.x : 0;
         ImGui::SetCursorScreenPos(ImVec2(std::max(row_left, row_right - bar - word), row_top));
-        auto pick = action_bar(ui, i18n, side_by_side, labeled, actions.word_job.has_value(), SideBySideOffer::No);
+        auto pick = action_bar(ui, i18n, side_by_side, labeled, actions.word_job.has_value());
         if (pick) {
-            if (auto* go = std::get_if<Go>(&*pick)) {
+            if (std::holds_alternative<ToggleSideBySide>(*pick)) {
+                // The page panel reads a PDF's text layer; other sources have none to offer.
+                if (document && document->source.pdf()) {
+                    side_by_side = !side_by_side;
+                    scroll_to = page;
+                }
+            } else if (auto* go = std::get_if<Go>(&*pick)) {
                 host.navigate(go->route, *action_path, go->intent);
             } else if (std::holds_alternative<EditInWord>(*pick)) {
                 auto folder = action_path->has_parent_path() ? action_path->parent_path() : std::filesystem::path();

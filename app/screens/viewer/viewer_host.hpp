@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/doc_translate/doc_translate_panel.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_handle.hpp"
 #include "app/jobs/job_runner.hpp"
+#include "app/page_translate/translate_panel.hpp"
 #include "app/screens/viewer/actions.hpp"
 #include "app/screens/viewer/open.hpp"
 #include "app/ui/job_view.hpp"
@@ -47,6 +49,9 @@ public:
                                                                    const std::filesystem::path& folder) = 0;
     // The notice for a missing program; true in the frame its check-again button is pressed.
     virtual bool tool_missing(ui::Ui& ui, MissingTool tool, const std::filesystem::path& path) = 0;
+    // What the two translation side panels ask of the same application.
+    virtual page_translate::PanelHost& page_panel() = 0;
+    virtual doc_translate::PanelHost& doc_panel() = 0;
 };
 
 } // namespace app::viewer

@@ -2,6 +2,8 @@
 
 #include "app/context/view_over_ctx.hpp"
 #include "app/dialogs/tool_missing.hpp"
+#include "app/doc_translate/ctx_host.hpp"
+#include "app/page_translate/ctx_host.hpp"
 
 namespace app::viewer {
 namespace {
@@ -29,7 +31,7 @@ context::ToolDialog dialog_of(MissingTool tool) {
 // The application context as the viewer's host, for one frame or one call.
 class ContextHost final : public context::ViewOverCtx<ViewerHost> {
 public:
-    using ViewOverCtx::ViewOverCtx;
+    explicit ContextHost(context::AppCtx& ctx) : ViewOverCtx(ctx), m_page(ctx), m_doc(ctx) {}
 
     const jobs::JobRunner& jobs() const override { return m_ctx.jobs; }
     OpenServices services() const override {
@@ -65,6 +67,12 @@ public:
                                                             : m_ctx.settings.tools.djvulibre_download);
         return choice.check_again;
     }
+    page_translate::PanelHost& page_panel() override { return m_page; }
+    doc_translate::PanelHost& doc_panel() override { return m_doc; }
+
+private:
+    page_translate::CtxPageHost m_page;
+    doc_translate::CtxPanelHost m_doc;
 };
 
 } // namespace

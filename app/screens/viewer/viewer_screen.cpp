@@ -12,6 +12,7 @@
 #include "app/ui/job_view.hpp"
 #include "app/ui/ui.hpp"
 #include "app/widgets/file_picker.hpp"
+#include "app/widgets/region.hpp"
 #include "core/text/utf8.hpp"
 
 namespace app::viewer {
@@ -34,6 +35,31 @@ bool viewer_kind(core::document::DocumentKind kind) {
 
 bool all_white_space(std::string_view text) {
     return core::text::utf8::trim_white_space(text).empty();
+}
+
+// A panel at the right end of [left, right] of its remembered width, which a
+// drag on its inner edge changes; gives back that edge.
+template <typename Draw>
+float right_panel(ui::Ui& ui, const char* id, float& width, float left, float right, float top, float height,
+                  Draw draw) {
+    float room = std::max(0.0f, right - left) / ui.px(1);
+    width = side_panel_width(width, room);
+    float edge = right - ui.px(width);
+    ImGui::SetCursorScreenPos(ImVec2(edge, top));
+    ImGui::BeginChild(id, ImVec2(ui.px(width), height), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    draw();
+    ImGui::EndChild();
+    ImGui::SetCursorScreenPos(ImVec2(edge - ui.px(3), top));
+    std::string grip = std::string(id) + "-edge";
+    ImGui::InvisibleButton(grip.c_str(), ImVec2(ui.px(6), height));
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive())
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (ImGui::IsItemActive() && ImGui::GetIO().MouseDelta.x != 0)
+        width = side_panel_width(width - ImGui::GetIO().MouseDelta.x / ui.px(1), room);
+    ui.probes().record({grip, ui::Role::Button, {}, widgets::item_rect()});
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(edge, top), ImVec2(edge, top + height),
+                                        widgets::packed(ui.visuals().noninteractive.border.colour));
+    return edge;
 }
 
 } // namespace
@@ -87,6 +113,8 @@ void ViewerScreen::reset_for(const std::filesystem::path& file) {
     search = Search{};
     copy_job.reset();
     page_input.clear();
+    translate.forget_document();
+    doc_translate.reset();
     scroll_to.reset();
     page = 0;
     zoom = 1.0f;
@@ -277,6 +305,32 @@ void ViewerScreen::empty_state(ui::Ui& ui, ViewerHost& host) {
     }
 }
 
+void ViewerScreen::side_panel(ui::Ui& ui, ViewerHost& host) {
+    if (!translate.ui(ui, host.page_panel(), *document->source.pdf(), page, *action_path)) {
+        side_by_side = false;
+        scroll_to = page;
+    }
+}
+
+float ViewerScreen::side_panels(ui::Ui& ui, ViewerHost& host, float left, float right, float top, float height) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(ui.px(14), ui.px(14)));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, widgets::packed(ui.visuals().window_fill));
+    if (side_by_side && document->source.pdf() && action_path)
+        right = right_panel(ui, "viewer-translate-panel", translate_width, left, right, top, height,
+                            [&] { side_panel(ui, host); });
+    if (doc_translate) {
+        bool keep = true;
+        right = right_panel(ui, "viewer-doc-translate-panel", doc_translate_width, left, right, top, height,
+                            [&] { keep = doc_translate->ui(ui, host.doc_panel(), false); });
+        // A panel with a translation under way stays until the run ends.
+        if (!keep && !doc_translate->job())
+            doc_translate.reset();
+    }
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    return right;
+}
+
 void ViewerScreen::show(ui::Ui& ui, ViewerHost& host) {
     poll_jobs(ui, host);
     if (!document) {
@@ -326,9 +380,11 @@ void ViewerScreen::show(ui::Ui& ui, ViewerHost& host) {
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
 
+    float right = side_panels(ui, host, left, origin.x + available.x, origin.y + toolbar_height, middle_height);
+
     ImGui::SetCursorScreenPos(ImVec2(left, origin.y + toolbar_height));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::BeginChild("viewer-pages", ImVec2(origin.x + available.x - left, middle_height), false,
+    ImGui::BeginChild("viewer-pages", ImVec2(std::max(1.0f, right - left), middle_height), false,
                       ImGuiWindowFlags_HorizontalScrollbar);
     pages_area(ui);
     ImGui::EndChild();

@@ -57,9 +57,14 @@ public:
     bool fit_width = true;
     bool thumbnails = true;
     bool side_by_side = false;
+    // The translation panels' widths as the user left them; 0 before the first frame.
+    float translate_width = 0;
+    float doc_translate_width = 0;
     std::optional<MissingTool> missing_tool;
     Rotation rotation = Rotation::Deg0;
 
+    std::optional<doc_translate::DocTranslatePanel> doc_translate;
+    page_translate::TranslatePanel translate;
     DocumentActions actions;
     std::string page_input;
     std::optional<jobs::JobHandle<std::string>> copy_job;
@@ -96,7 +101,12 @@ private:
     bool navigation(ui::Ui& ui, ViewerHost& host);
     void page_controls(ui::Ui& ui, ViewerHost& host);
     void search_bar(ui::Ui& ui, ViewerHost& host);
+    void translate_document_button(ui::Ui& ui, ViewerHost& host);
     void pages_area(ui::Ui& ui);
+    // The translation panels at the right edge of the room between `left`
+    // and `right`; gives back the new right edge.
+    float side_panels(ui::Ui& ui, ViewerHost& host, float left, float right, float top, float height);
+    void side_panel(ui::Ui& ui, ViewerHost& host);
     void thumbnail_strip(ui::Ui& ui);
     void paint_highlights(ui::Ui& ui, std::size_t page_index, float min_x, float min_y);
 };

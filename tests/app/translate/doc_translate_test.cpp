@@ -9,7 +9,7 @@
 #include "app/testing/fed_job.hpp"
 #include "app/ui/layout.hpp"
 #include "tests/app/support/ui_harness.hpp"
-#include "tests/app/translate/fake_views.hpp"
+#include "tests/app/translate/doc_host.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_convert.hpp"
 #include "tests/support/office_package.hpp"
@@ -22,84 +22,10 @@ namespace fs = std::filesystem;
 using Section = doc::locate::Section;
 using doc::format::DocFormat;
 using testing::english;
-
-// A loopback translation service that writes every text in capitals.
-class CapitalsServer {
-public:
-    CapitalsServer() {
-        m_server.Post("/api/v1/translate", [this](const httplib::Request& request, httplib::Response& response) {
-            auto text = nlohmann::json::parse(request.body)["body"]["text"].get<std::string>();
-            for (auto& c : text)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
-            ++requests;
-            response.set_content(nlohmann::json{{"result", text}}.dump(), "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~CapitalsServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    std::atomic<int> requests = 0;
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
-class FakeHost final : public PanelHost {
-public:
-    FakeHost(const test_support::TempDir& dir, std::string url) {
-        m_kit.paths = core::paths::AppPaths::rooted(dir / "data", dir / "config", dir / "cache");
-        m_kit.settings = core::config::Settings::defaults();
-        m_kit.settings.translate.base_url = std::move(url);
-        m_kit.settings.tools.soffice_path = "/nonexistent/soffice";
-    }
-    std::optional<std::string> engine_key() const override { return std::nullopt; }
-    jobs::JobHandle<std::vector<core::translate::Language>> start_load() override {
-        auto job = testing::FedJob<std::vector<core::translate::Language>>::make();
-        job.finish(std::vector<core::translate::Language>{{"uzn_Latn", "Uzbek"}, {"kaa", "Karakalpak"}});
-        return std::move(job.handle);
-    }
-    std::vector<std::string> model_languages() const override { return {"uz", "kaa"}; }
-    widgets::language_combo::OfflineMarks offline_marks() const override { return {}; }
-    std::string label(std::string_view code) const override { return std::string(code); }
-    widgets::job_view::ViewContext& view_context() override { return m_views; }
-    const i18n::I18n& i18n() const override { return english(); }
-    const jobs::JobRunner& runner() const override { return m_runner; }
-    kit::Kit kit() const override { return m_kit; }
-    TranslatorBuilder translator() const override {
-        return [settings = m_kit.settings.translate](const core::JobContext&)
-                   -> core::Result<std::pair<core::translate::TranslateClient, core::hybrid::SourceProbe>> {
-            auto client = core::translate::TranslateClient::online(settings);
-            if (!client)
-                return core::fail(client.error());
-            core::hybrid::SourceProbe probe;
-            probe.record(core::hybrid::Online{});
-            return std::pair(std::move(*client), probe);
-        };
-    }
-    void report(const jobs::JobError& error) override { reports.push_back(error.debug()); }
-    std::shared_ptr<const void> begin_document_translation() override {
-        ++documents;
-        return std::make_shared<int>(0);
-    }
-    void count_transliteration() override { ++transliterations; }
-
-    std::vector<std::string> reports;
-    int documents = 0, transliterations = 0;
-    kit::Kit m_kit;
-
-private:
-    testing::FakeViews m_views;
-    jobs::JobRunner m_runner{[] {}};
-};
+using testing::CapitalsServer;
+using testing::write_deck;
+using testing::deck_xml;
+using FakeHost = testing::FakeDocHost;
 
 // Polls until neither job runs (the jobs are real; only waiting is bounded).
 void settle(DocTranslatePanel& panel, PanelHost& host) {
@@ -302,38 +228,11 @@ TEST(DocTranslatePanelUi, FilterAndSectionBoxSelectOnlyTheShownSegmentsThenTheRu
     EXPECT_FALSE(open);
 }
 
-// A two-slide deck with speaker notes on its first slide, made by the program's own editor.
-fs::path write_deck(const test_support::TempDir& dir) {
-    test_support::write_file(
-        dir / "edits.jsonl",
-        "{\"op\":\"add-slide\",\"layout\":1}\n{\"op\":\"insert-text-box\",\"slide\":0}\n"
-        "{\"op\":\"set-text\",\"slide\":0,\"target\":{\"shape\":0},\"text\":\"salom dunyo\"}\n"
-        "{\"op\":\"format-text\",\"slide\":0,\"target\":{\"shape\":0},\"bold\":true}\n"
-        "{\"op\":\"set-notes\",\"slide\":0,\"text\":\"eslatma matni\"}\n"
-        "{\"op\":\"add-slide\",\"after\":0,\"layout\":1}\n{\"op\":\"insert-text-box\",\"slide\":1}\n"
-        "{\"op\":\"set-text\",\"slide\":1,\"target\":{\"shape\":0},\"text\":\"ikkinchi slayd\"}\n");
-    const std::string cli = RAVILO_CLI_PATH;
-    const auto run = [](const std::string& command) { return std::system(command.c_str()); };
-    EXPECT_EQ(run(cli + " pptx new '" + (dir / "blank.pptx").string() + "' >/dev/null"), 0);
-    EXPECT_EQ(run(cli + " pptx edit '" + (dir / "blank.pptx").string() + "' '" + (dir / "deck.pptx").string() +
-                  "' --script '" + (dir / "edits.jsonl").string() + "' >/dev/null"),
-              0);
-    return dir / "deck.pptx";
-}
-
-std::string deck_xml(const fs::path& pptx) {
-    std::string xml;
-    for (auto& entry : test_support::stored_entries(test_support::read_file(pptx)))
-        if (entry.name.starts_with("ppt/slides/slide") || entry.name.starts_with("ppt/notesSlides/notesSlide"))
-            xml += entry.data;
-    return xml;
-}
-
 TEST(DocTranslatePanelTest, TranslatesADeckWithNotesKeepingItsFormatting) {
     test_support::TempDir dir;
     CapitalsServer server;
     FakeHost host(dir, server.url());
-    DocTranslatePanel panel(write_deck(dir), host);
+    DocTranslatePanel panel(write_deck(dir.path()), host);
     settle(panel, host);
     ASSERT_TRUE(panel.extraction()) << ::testing::PrintToString(host.reports);
     std::vector<std::string> sections;
@@ -358,7 +257,7 @@ TEST(DocTranslatePanelTest, ALegacyDeckGoesThroughLibreOfficeFirst) {
     CapitalsServer server;
     FakeHost host(dir, server.url());
     host.m_kit.settings.tools.soffice_path.reset();
-    const auto ppt = test_support::soffice_convert(dir.path(), write_deck(dir), "ppt:MS PowerPoint 97", "ppt",
+    const auto ppt = test_support::soffice_convert(dir.path(), write_deck(dir.path()), "ppt:MS PowerPoint 97", "ppt",
                                                    dir / "legacy");
     ASSERT_TRUE(ppt);
     DocTranslatePanel panel(*ppt, host);

@@ -146,5 +146,27 @@ TEST(PageField, NothingIsAPageOfAnEmptyDocument) {
     EXPECT_EQ(parse_page("1", 0), std::nullopt);
 }
 
+TEST(SidePanelWidth, StartsAtFortyPercentAndStaysBetween300AndSeventyPercentOfTheRoom) {
+    struct Case {
+        float remembered, room, width;
+    };
+    const Case cases[] = {
+        {0, 1000, 400},  // starts at 40 %
+        {0, 600, 300},   // 240 is below the least width
+        {900, 1000, 700}, // a drag past 70 % stops there
+        {120, 1000, 300},
+        {550, 1000, 550},
+        // Less room than the least width: the range is 300 to 300, never inverted.
+        {0, 400, 300},
+        {800, 232, 300},
+        {0, 0, 300},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(side_panel_width(c.remembered, c.room), c.width) << c.remembered << " in " << c.room;
+        auto range = side_panel_range(c.room);
+        EXPECT_LE(range.min, range.max);
+    }
+}
+
 } // namespace
 } // namespace app::viewer

@@ -10,6 +10,8 @@
 
 #include "core/pdf/image_file.hpp"
 #include "tests/app/support/ui_harness.hpp"
+#include "tests/app/translate/doc_host.hpp"
+#include "tests/app/translate/page_host.hpp"
 #include "tests/core/pdf/pdf_fixtures.hpp"
 
 namespace app::viewer {
@@ -27,7 +29,8 @@ struct Navigation {
 // The application around the screen, recording what the screen asked of it.
 class RecordingHost final : public ViewerHost {
 public:
-    explicit RecordingHost(fs::path cache) : m_cache(std::move(cache)) {}
+    RecordingHost(const fs::path& root, std::string translation_url)
+        : doc(root / "panel", std::move(translation_url)), m_cache(root / "cache") {}
 
     core::config::ToolSettings tools;
 
@@ -57,6 +60,11 @@ public:
         missing.push_back(tool);
         return false;
     }
+    page_translate::PanelHost& page_panel() override { return page; }
+    doc_translate::PanelHost& doc_panel() override { return doc; }
+
+    app::testing::FakePageHost page;
+    app::testing::FakeDocHost doc;
 
     std::vector<fs::path> recent, routed, opened, revealed;
     std::vector<Navigation> navigations;
@@ -98,7 +106,8 @@ protected:
     }
 
     core::platform::TempDir folder = fixtures::temp();
-    RecordingHost host{folder.path() / "cache"};
+    app::testing::CapitalsServer server;
+    RecordingHost host{folder.path(), server.url()};
     ViewerScreen screen;
     app::testing::UiHarness harness;
 };
@@ -198,7 +207,7 @@ TEST_F(ViewerFrames, ActionsSendTheActionFileOnAndAFailedOpenShowsItsError) {
     ASSERT_EQ(host.navigations.size(), 1u);
     EXPECT_EQ(host.navigations[0].route, ActionRoute::Ask);
     EXPECT_EQ(host.navigations[0].file, path);
-    EXPECT_EQ(harness.probes().find("viewer-action-0"), nullptr) << "side by side stays hidden";
+    EXPECT_NE(harness.probes().find("viewer-action-0"), nullptr) << "side by side is offered";
 
     auto broken = folder.path() / "broken.pdf";
     std::ofstream(broken) << "%PDF-1.4 not really";
@@ -236,6 +245,120 @@ TEST_F(ViewerFrames, CancellingASlowConversionStopsItAndLeavesNoCacheFile) {
     for (const auto& entry : fs::directory_iterator(folder.path() / "cache" / "preview"))
         cached += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(cached, 0u);
+}
+
+float left_edge(const app::testing::UiHarness& harness, std::string_view grip) {
+    const auto* probe = harness.probes().find(grip);
+    return probe ? (probe->rect.x0 + probe->rect.x1) / 2 : -1;
+}
+
+TEST_F(ViewerFrames, SideBySideShowsThePagePanelThatTranslatesTheSettledPage) {
+    auto path = folder.path() / "three.pdf";
+    fixtures::make_pdf(path, {"Birinchi sahifa matni", "Ikkinchi sahifa matni", "Uchinchi"});
+    open(path);
+    harness.click("viewer-action-0", scene);
+    EXPECT_TRUE(screen.side_by_side);
+    harness.frame(scene);
+    EXPECT_EQ(label("page-translate.title"), "Page 1 translation");
+    // 40 % of what the thumbnails leave, at the right edge of the 1240-point window.
+    const float room = ImGui::GetStyle().WindowPadding.x;
+    const float right = 1240 - room, left = room + 168;
+    EXPECT_NEAR(left_edge(harness, "viewer-translate-panel-edge"), right - 0.4f * (right - left), 1.0f);
+    EXPECT_TRUE(harness.probes().find("viewer-action-0")->selected);
+
+    host.page.answer("text 0", std::string("Birinchi sahifa matni"));
+    harness.frame(scene);
+    harness.clock().advance(std::chrono::milliseconds(599));
+    harness.frame(scene);
+    EXPECT_EQ(host.page.count("translate"), 0);
+    harness.clock().advance(std::chrono::milliseconds(1));
+    harness.frame(scene);
+    EXPECT_EQ(host.page.count("translate auto>kaa: Birinchi sahifa matni"), 1);
+
+    screen.go_to(2);
+    harness.frame(scene);
+    harness.click("page-translate.close", scene);
+    EXPECT_FALSE(screen.side_by_side);
+    EXPECT_EQ(screen.page, 2u) << "the widened pages view keeps the page";
+    harness.frame(scene);
+    EXPECT_EQ(harness.probes().find("page-translate.title"), nullptr);
+}
+
+TEST_F(ViewerFrames, BothPanelsInANarrowWindowTakeTheirLeastWidth) {
+    auto path = folder.path() / "one.pdf";
+    fixtures::make_pdf(path, {"Bir"});
+    open(path);
+    screen.side_by_side = true;
+    screen.doc_translate.emplace(folder.path() / "missing.docx", host.doc);
+    // 640 points leave 456 beside the thumbnails: the page panel takes 300, and
+    // the 156 after it are below the document panel's least width.
+    const float width = 640;
+    auto narrow = [&](ui::Ui& ui) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(width, 820));
+        ImGui::Begin("narrow", nullptr, ImGuiWindowFlags_NoDecoration);
+        screen.show(ui, host);
+        ImGui::End();
+    };
+    harness.settle(narrow);
+    const float right = width - ImGui::GetStyle().WindowPadding.x;
+    EXPECT_NEAR(left_edge(harness, "viewer-translate-panel-edge"), right - 300, 1.0f);
+    EXPECT_NEAR(left_edge(harness, "viewer-doc-translate-panel-edge"), right - 600, 1.0f);
+    EXPECT_NE(harness.probes().find("page-translate.title"), nullptr);
+    EXPECT_NE(harness.probes().find("doc-translate.close"), nullptr);
+    for (int i = 0; i < 200 && screen.doc_translate->preparing(); ++i) {
+        harness.frame(narrow);
+        std::this_thread::sleep_for(5ms);
+    }
+    harness.click("doc-translate.close", narrow);
+    EXPECT_FALSE(screen.doc_translate);
+}
+
+// Through LibreOffice's preview and the program's own presentation editor.
+TEST_F(ViewerFrames, APresentationShownThroughItsPreviewIsTranslatedByTheDocumentPanel) {
+    const auto deck = app::testing::write_deck(folder.path());
+    open(deck);
+    ASSERT_TRUE(screen.view_only);
+    EXPECT_EQ(label("viewer-translate-document"), "\uE4A2  Translate a document");
+    harness.click("viewer-translate-document", scene);
+    ASSERT_TRUE(screen.doc_translate);
+    harness.frame(scene);
+    EXPECT_TRUE(harness.probes().find("viewer-translate-document")->selected);
+    frames_until([&] { return !screen.doc_translate->preparing(); });
+    harness.frame(scene);
+    ASSERT_TRUE(screen.doc_translate->extraction()) << ::testing::PrintToString(host.doc.reports);
+    EXPECT_EQ(label("doc-translate.count"), "3 of 3 selected");
+
+    auto run = [&] {
+        harness.click("doc-translate.run", scene);
+        frames_until([&] { return !screen.doc_translate->job(); });
+        harness.frame(scene);
+    };
+    run();
+    ASSERT_TRUE(screen.doc_translate->result()) << ::testing::PrintToString(host.doc.reports);
+    EXPECT_EQ(screen.doc_translate->result()->output, folder.path() / "deck.kaa.pptx");
+    const auto xml = app::testing::deck_xml(folder.path() / "deck.kaa.pptx");
+    for (const char* text : {"SALOM DUNYO", "ESLATMA MATNI", "IKKINCHI SLAYD", "b=\"1\""})
+        EXPECT_NE(xml.find(text), std::string::npos) << text;
+    run();
+    EXPECT_EQ(screen.doc_translate->result()->output, folder.path() / "deck.kaa (2).pptx");
+
+    // Held at the service: closing keeps the running panel, cancelling writes nothing.
+    server.hold();
+    harness.click("doc-translate.run", scene);
+    frames_until([&] { return server.waiting > 0; });
+    EXPECT_NE(label("doc-translate.job.text"), "<none>");
+    harness.click("doc-translate.close", scene);
+    ASSERT_TRUE(screen.doc_translate) << "a panel with a run stays";
+    harness.click("doc-translate.job.cancel", scene);
+    server.release();
+    frames_until([&] { return !screen.doc_translate->job(); });
+    EXPECT_FALSE(screen.doc_translate->result());
+    EXPECT_FALSE(fs::exists(folder.path() / "deck.kaa (3).pptx"));
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    harness.click("viewer-translate-document", scene);
+    EXPECT_FALSE(screen.doc_translate);
 }
 
 } // namespace
