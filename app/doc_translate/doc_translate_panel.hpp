@@ -5,6 +5,7 @@
 // draw it; failures go to the host's report.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ std::string segment_preview(std::string_view text);
 bool passes_filter(const doc::DocSegment& segment, std::string_view filter);
 std::optional<doc::format::DocFormat> format_of(const std::filesystem::path& path);
 
+// What the full-page form's card buttons asked for in a frame.
+enum class PageAction : std::uint8_t { None = 0, Another = 1, Close = 2 };
+
 class DocTranslatePanel {
 public:
     DocTranslatePanel(std::filesystem::path path, PanelHost& host);
@@ -57,6 +61,9 @@ public:
     // The side-panel form: title with a close button, the hint, the body.
     // False in the frame the close button is pressed.
     bool ui(ui::Ui& ui, PanelHost& host, bool unsaved);
+    // The full-page form, for an editor that shows the panel as its page: the
+    // document card, whose buttons wait while a run goes on, then the body.
+    PageAction page_ui(ui::Ui& ui, PanelHost& host);
     void body(ui::Ui& ui, PanelHost& host);
     // Translates the selected segments into a copy; nothing before preparation ends.
     void start(PanelHost& host);

@@ -9,11 +9,13 @@
 
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/job_view.hpp"
+#include "app/ui/layout.hpp"
 #include "app/ui/widgets.hpp"
 #include "app/files/files.hpp"
 #include "app/widgets/region.hpp"
 #include "app/widgets/script.hpp"
 #include "app/widgets/text_preview.hpp"
+#include "core/doc_translate/import.hpp"
 #include "core/text/utf8.hpp"
 
 namespace app::doc_translate {
@@ -21,6 +23,7 @@ namespace {
 
 using widgets::glyph;
 using widgets::packed;
+using doc::format::DocFormat;
 
 constexpr ImU32 warning_red = IM_COL32(220, 38, 38, 255);
 constexpr ImU32 success_green = IM_COL32(22, 163, 74, 255);
@@ -29,6 +32,34 @@ std::string icon_text(char32_t icon, std::string_view text) { return glyph(icon)
 
 void small(ui::Ui& ui, std::string_view id, std::string_view text, ImU32 colour) {
     ui::text_block(ui, id, text, {.points = ui::text_size::small, .colour = colour});
+}
+
+// The page card and the result card: the window fill inside the widgets' outline.
+ui::CardStyle card_style(const ui::Ui& ui) {
+    ui::CardStyle style;
+    style.fill = packed(ui.visuals().window_fill);
+    style.stroke = packed(ui.visuals().noninteractive.border.colour);
+    return style;
+}
+
+char32_t format_icon(DocFormat format) {
+    switch (format) {
+    case DocFormat::Word: return 0xEB1E;
+    case DocFormat::Presentation: return 0xEB20;
+    case DocFormat::Spreadsheet: return 0xEB22;
+    case DocFormat::Odf: break;
+    }
+    return 0xE23A;
+}
+
+std::string_view format_key(DocFormat format) {
+    switch (format) {
+    case DocFormat::Word: return "office.word";
+    case DocFormat::Presentation: return "office.powerpoint";
+    case DocFormat::Spreadsheet: return "office.excel";
+    case DocFormat::Odf: break;
+    }
+    return "office.opendocument";
 }
 
 bool checkbox(ui::Ui& ui, std::string_view id, const std::string& label, bool& checked) {
@@ -61,6 +92,66 @@ bool DocTranslatePanel::ui(ui::Ui& ui, PanelHost& host, bool unsaved) {
     ImGui::Dummy(ImVec2(0, ui.px(6)));
     body(ui, host);
     return keep_open;
+}
+
+PageAction DocTranslatePanel::page_ui(ui::Ui& ui, PanelHost& host) {
+    poll(host);
+    const auto& i18n = host.i18n();
+    const auto& visuals = ui.visuals();
+    const auto format = m_extraction ? std::optional<DocFormat>(m_extraction->format) : format_of(m_path);
+    PageAction action = PageAction::None;
+    ui::begin_card(ui, "doc-translate.card", card_style(ui));
+    const float row_top = ImGui::GetCursorPosY();
+    if (format) {
+        ImGui::PushFont(widgets::font_at(ui, ui::Family::Proportional, 34));
+        ImGui::PushStyleColor(ImGuiCol_Text, packed(visuals.accent));
+        ui::label(ui, "doc-translate.format-icon", glyph(format_icon(*format)));
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+        ImGui::SameLine();
+    }
+    const float row_height = ImGui::GetItemRectSize().y;
+    ImGui::BeginGroup();
+    const std::string name = files::file_name(m_path);
+    ui.fonts().add_text(name);
+    ImGui::PushFont(widgets::font_at(ui, ui::Family::Strong, 18));
+    ImGui::PushStyleColor(ImGuiCol_Text, packed(visuals.strong_text));
+    ui::label(ui, "doc-translate.file", name);
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    if (format) {
+        std::string kind(i18n.t(format_key(*format)));
+        if (m_extraction)
+            kind += " \u00B7 " + unit_count(i18n, *format, m_extraction->part_count);
+        ui.fonts().add_text(kind);
+        ImGui::PushStyleColor(ImGuiCol_Text, packed(visuals.weak_text));
+        ui::label(ui, "doc-translate.kind", kind);
+        ImGui::PopStyleColor();
+    }
+    ImGui::EndGroup();
+    // The two buttons at the right end of the row, centred on it.
+    const std::string close = icon_text(0xE4F6, i18n.t("common.close"));
+    const std::string another = icon_text(0xE256, i18n.t("office.another"));
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float buttons = ui::button_size(ui, another).x + spacing + ui::button_size(ui, close).x;
+    const float height = std::max(row_height, ImGui::GetItemRectSize().y);
+    const auto enabled = m_job ? ui::Enabled::No : ui::Enabled::Yes;
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - buttons));
+    ImGui::SetCursorPosY(row_top + std::max(0.0f, (height - ImGui::GetFrameHeight()) / 2));
+    if (ui::button(ui, "doc-translate.another", another, enabled) && !m_job)
+        action = PageAction::Another;
+    ImGui::SameLine();
+    if (ui::button(ui, "doc-translate.card-close", close, enabled) && !m_job)
+        action = PageAction::Close;
+    ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), row_top + height + ImGui::GetStyle().ItemSpacing.y));
+    ImGui::Dummy(ImVec2(0, ui.px(6)));
+    small(ui, "doc-translate.page-hint", i18n.t("office.hint"), packed(visuals.weak_text));
+    if (core::doc_translate::needs_import(m_path))
+        small(ui, "doc-translate.legacy", i18n.t("office.legacy"), packed(visuals.weak_text));
+    ui::end_card(ui);
+    ImGui::Dummy(ImVec2(0, ui.px(12)));
+    body(ui, host);
+    return action;
 }
 
 void DocTranslatePanel::body(ui::Ui& ui, PanelHost& host) {
@@ -182,7 +273,7 @@ void DocTranslatePanel::footer(ui::Ui& ui, PanelHost& host) {
 
 void DocTranslatePanel::result_card(ui::Ui& ui, PanelHost& host, const Finished& result) {
     const auto& i18n = host.i18n();
-    ImGui::BeginGroup();
+    ui::begin_card(ui, "doc-translate.result-card", card_style(ui));
     const std::string name = icon_text(0xE184, files::file_name(result.output));
     ui.fonts().add_text(name);
     ImGui::PushStyleColor(ImGuiCol_Text, success_green);
@@ -204,7 +295,7 @@ void DocTranslatePanel::result_card(ui::Ui& ui, PanelHost& host, const Finished&
     ImGui::SameLine();
     if (ui::button(ui, "doc-translate.reveal", icon_text(0xE24A, i18n.t("doc_translate.reveal"))))
         host.view_context().reveal_path(result.output);
-    ImGui::EndGroup();
+    ui::end_card(ui);
 }
 
 void DocTranslatePanel::tree(ui::Ui& ui, PanelHost& host) {

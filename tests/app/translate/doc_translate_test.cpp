@@ -272,6 +272,71 @@ TEST(DocTranslatePanelTest, ALegacyDeckGoesThroughLibreOfficeFirst) {
     EXPECT_NE(deck_xml(panel.result()->output).find("SALOM DUNYO"), std::string::npos);
 }
 
+TEST(DocTranslatePageUi, TheCardNamesTheFileAndItsFormatAndItsButtonsWaitForARun) {
+    test_support::TempDir dir;
+    CapitalsServer server;
+    FakeHost host(dir, server.url());
+    testing::UiHarness harness;
+    std::optional<DocTranslatePanel> panel;
+    PageAction action = PageAction::None;
+    auto scene = [&](ui::Ui& ui) {
+        ui::begin_panel(ui, "page", ImRect(ImVec2(0, 0), ImVec2(900, 820)), {IM_COL32(255, 255, 255, 255), 0, 0, 24});
+        action = panel->page_ui(ui, host);
+        ui::end_panel();
+    };
+    auto label = [&](std::string_view id) {
+        const auto* probe = harness.probes().find(id);
+        return probe ? probe->label : std::string("<none>");
+    };
+
+    // A legacy workbook: its icon and kind without a part count, and the note on LibreOffice.
+    test_support::write_file(dir / "report.xls", "legacy bytes");
+    panel.emplace(dir / "report.xls", host);
+    harness.settle(scene);
+    EXPECT_EQ(label("doc-translate.format-icon"), "\uEB22");
+    EXPECT_EQ(label("doc-translate.file"), "report.xls");
+    EXPECT_EQ(label("doc-translate.kind"), "Excel workbook");
+    EXPECT_NE(label("doc-translate.legacy"), "<none>");
+    settle(*panel, host);
+
+    // A file of no known format shows its name only.
+    panel.emplace(dir / "notes.txt", host);
+    harness.settle(scene);
+    EXPECT_EQ(label("doc-translate.file"), "notes.txt");
+    EXPECT_EQ(label("doc-translate.format-icon"), "<none>");
+    EXPECT_EQ(label("doc-translate.kind"), "<none>");
+    EXPECT_EQ(label("doc-translate.legacy"), "<none>");
+    settle(*panel, host);
+
+    panel.emplace(write_deck(dir.path()), host);
+    settle(*panel, host);
+    harness.settle(scene);
+    EXPECT_EQ(label("doc-translate.format-icon"), "\uEB20");
+    // Two slides and the notes page of the first are the parts the run goes through.
+    EXPECT_EQ(label("doc-translate.kind"), "PowerPoint presentation \u00B7 3 slides");
+    EXPECT_EQ(label("doc-translate.legacy"), "<none>");
+    EXPECT_EQ(label("doc-translate.count"), "3 of 3 selected") << "the body follows the card";
+    harness.click("doc-translate.another", scene);
+    EXPECT_EQ(action, PageAction::Another);
+    harness.frame(scene);
+    EXPECT_EQ(action, PageAction::None);
+
+    server.hold();
+    harness.click("doc-translate.run", scene);
+    ASSERT_TRUE(panel->job());
+    harness.frame(scene);
+    EXPECT_FALSE(harness.probes().find("doc-translate.card-close")->enabled);
+    EXPECT_FALSE(harness.probes().find("doc-translate.another")->enabled);
+    harness.click("doc-translate.card-close", scene);
+    EXPECT_EQ(action, PageAction::None);
+    server.release();
+    settle(*panel, host);
+    harness.frame(scene);
+    ASSERT_TRUE(panel->result()) << ::testing::PrintToString(host.reports);
+    harness.click("doc-translate.card-close", scene);
+    EXPECT_EQ(action, PageAction::Close);
+}
+
 TEST(DocTranslatePrepare, LegacyFileWithoutLibreOfficeIsAMissingToolAndOtherFilesAreRefused) {
     test_support::TempDir dir;
     test_support::write_file(dir / "old.doc", "legacy bytes");
