@@ -1,7 +1,8 @@
 // The desktop program's entry: the shell's run, or a test scene.
 //
 // Test-only variables: RAVILO_TEST_SCENE picks a test scene instead,
-// RAVILO_TEST_SCREENSHOT="N:FILE.png" writes frame N as a PNG, and
+// RAVILO_TEST_SCREENSHOT="N:FILE.png" writes frame N as a PNG (or the first
+// frame after it whose text had every glyph baked), and
 // RAVILO_TEST_PROBES=FILE.json rewrites the probe registry after each frame;
 // RAVILO_TEST_UNSAVED=ROUTE gives that route's stand-in screen unsaved changes.
 #include <charconv>
@@ -57,9 +58,12 @@ public:
     }
     bool close_requested() override { return m_inner.close_requested(); }
     void rendered(platform::GlfwWindow& window) override {
-        if (m_shot && window.frames() == m_shot->frame) {
+        // A frame that met text the atlas lacked drew placeholders for it; the
+        // next one, drawn at once after the rebuild, is the one to keep.
+        if (m_shot && window.frames() >= m_shot->frame && m_ui && !m_ui->fonts().dirty()) {
             if (auto written = window.write_png(m_shot->file); !written)
                 fmt::print(stderr, "ravilo-desktop: {}\n", written.error().text());
+            m_shot.reset();
         }
         m_inner.rendered(window);
         if (m_probes && m_ui) write_probes(m_ui->probes().to_json());
