@@ -87,9 +87,10 @@ protected:
         });
     };
 
+    // About 5 s by default; LibreOffice on a busy machine gets longer.
     template <typename Done>
-    void frames_until(Done done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
+    void frames_until(Done done, int frames = 1000) {
+        for (int i = 0; i < frames && !done(); ++i) {
             harness.frame(scene);
             std::this_thread::sleep_for(5ms);
         }
@@ -317,7 +318,9 @@ TEST_F(ViewerFrames, BothPanelsInANarrowWindowTakeTheirLeastWidth) {
 // Through LibreOffice's preview and the program's own presentation editor.
 TEST_F(ViewerFrames, APresentationShownThroughItsPreviewIsTranslatedByTheDocumentPanel) {
     const auto deck = app::testing::write_deck(folder.path());
-    open(deck);
+    screen.open_files({deck}, host);
+    frames_until([&] { return screen.document.has_value(); }, 24000);
+    harness.settle(scene);
     ASSERT_TRUE(screen.view_only);
     EXPECT_EQ(label("viewer-translate-document"), "\uE4A2  Translate a document");
     harness.click("viewer-translate-document", scene);
