@@ -32,7 +32,8 @@ public:
         float width = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(std::string(label).c_str()).x;
         if (m_used > 0) {
             float gap = ui.px(12);
-            if (m_used + gap + width <= ImGui::GetContentRegionAvail().x + m_used) {
+            // The cursor stands at the start of the next row, so the room is the whole row.
+            if (m_used + gap + width <= ImGui::GetContentRegionAvail().x) {
                 ImGui::SameLine(0, gap);
                 m_used += gap + width;
                 return;
