@@ -79,18 +79,15 @@ jobs::JobHandle<std::string> CtxPageHost::start_translation(std::string text, st
     });
 }
 
-bool CtxPageHost::ocr_step(ui::Ui& ui, std::string_view action_key) {
-    const auto choice = m_ctx.ocr_choice();
-    std::string languages;
-    for (const auto& code : choice.languages)
-        languages += (languages.empty() ? "" : " + ") + code;
-    widgets::hint(ui, "page-translate.ocr-languages", languages);
-    const bool pressed =
-        widgets::primary_button(ui, "page-translate.recognize", widgets::glyph(0xEBB6) + "  " + m_ctx.t(action_key),
-                                choice.languages.empty() ? ui::Enabled::No : ui::Enabled::Yes);
-    if (!pressed || choice.languages.empty())
+bool CtxPageHost::ocr_step(ui::Ui& ui, widgets::ocr_options::LanguageStep& step, std::string_view action_key) {
+    if (!step.selection) {
+        step.selection = m_ctx.ocr_choice();
+        step.chooser_open = false;
+        step.search.clear();
+    }
+    if (!step.ui(ui, m_ctx, m_ctx.t(action_key)) || !step.selection)
         return false;
-    (void)m_ctx.confirm_ocr(choice);
+    (void)m_ctx.confirm_ocr(*step.selection);
     return true;
 }
 

@@ -1,7 +1,6 @@
 // The page translation panel's host over the application context, for the
-// viewer. It borrows the context for one frame. Until the OCR screen's
-// language step exists, the panel's recognition offer confirms the
-// context's current recognition choice with one button.
+// viewer. It borrows the context for one frame; the panel's recognition offer
+// is the OCR screen's language step.
 #pragma once
 
 #include "app/context/app_ctx.hpp"
@@ -28,7 +27,7 @@ public:
     jobs::JobHandle<std::string> start_recognition(const core::pdf::PdfDocument& document, std::uint64_t page) override;
     jobs::JobHandle<std::string> start_translation(std::string text, std::string source, std::string target) override;
     bool ocr_confirmed() const override { return m_ctx.confirmed_ocr.has_value(); }
-    bool ocr_step(ui::Ui& ui, std::string_view action_key) override;
+    bool ocr_step(ui::Ui& ui, widgets::ocr_options::LanguageStep& step, std::string_view action_key) override;
     void open_ocr_screen(const std::filesystem::path& file) override { m_ctx.navigate(route::Route::Ocr, {file}); }
     void report(const jobs::JobError& error) override { m_ctx.report(error); }
     void notify_success(std::string_view key) override { m_ctx.notify(widgets::toast::ToastKind::Success, key); }

@@ -268,7 +268,7 @@ void TranslatePanel::needs_language(ui::Ui& ui, PanelHost& host, const core::pdf
     }
     widgets::hint(ui, "page-translate.message", i18n.t(message_key));
     ImGui::Dummy(ImVec2(0, ui.px(6)));
-    if (host.ocr_step(ui, "ocr_start.recognize_page"))
+    if (host.ocr_step(ui, m_ocr_step, "ocr_start.recognize_page"))
         recognize_page(host, document, page);
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/i18n/i18n.hpp"
 #include "app/jobs/job_handle.hpp"
+#include "app/ocr_options/ocr_options.hpp"
 #include "app/ui/ui.hpp"
 #include "app/widgets/language_combo.hpp"
 #include "core/pdf/pdf_engine.hpp"
@@ -61,9 +62,9 @@ public:
                                                            std::string target) = 0;
     // Whether the user confirmed recognition languages earlier in this run.
     virtual bool ocr_confirmed() const = 0;
-    // Draws the OCR language step with the action; true once the user
-    // confirmed a choice (the host saves it as the run's choice).
-    virtual bool ocr_step(ui::Ui& ui, std::string_view action_key) = 0;
+    // Draws the panel's OCR language step with the action; true once the
+    // user confirmed a choice (the host saves it as the run's choice).
+    virtual bool ocr_step(ui::Ui& ui, widgets::ocr_options::LanguageStep& step, std::string_view action_key) = 0;
     virtual void open_ocr_screen(const std::filesystem::path& file) = 0;
     virtual void report(const jobs::JobError& error) = 0;
     virtual void notify_success(std::string_view key) = 0;
@@ -96,6 +97,7 @@ private:
     bool page_failed(std::uint64_t page) const;
 
     widgets::language_combo::LanguageList m_languages;
+    widgets::ocr_options::LanguageStep m_ocr_step; // kept across documents, like the languages
     std::optional<std::pair<std::uint64_t, jobs::JobHandle<std::string>>> m_reading;
     bool m_reading_recognition = false;
     std::optional<std::pair<TranslationKey, jobs::JobHandle<std::string>>> m_translating;

@@ -75,7 +75,7 @@ public:
         return std::move(job.handle);
     }
     bool ocr_confirmed() const override { return false; }
-    bool ocr_step(ui::Ui&, std::string_view) override { return false; }
+    bool ocr_step(ui::Ui&, widgets::ocr_options::LanguageStep&, std::string_view) override { return false; }
     void open_ocr_screen(const fs::path&) override {}
     void notify_success(std::string_view key) override {
         m_context.toasts.push(widgets::toast::ToastKind::Success, std::string(m_context.texts.t(key)));

@@ -48,7 +48,7 @@ public:
         return fed("translate " + source + ">" + target + ": " + text);
     }
     bool ocr_confirmed() const override { return confirmed; }
-    bool ocr_step(ui::Ui& ui, std::string_view action_key) override {
+    bool ocr_step(ui::Ui& ui, widgets::ocr_options::LanguageStep&, std::string_view action_key) override {
         ui::label(ui, "ocr-step", action_key);
         if (!confirm_next)
             return false;

@@ -55,26 +55,49 @@ TEST(TextTranslateRouteTest, TransliterateRouteWritesLatinInCyrillicAndKeepsTheH
 namespace app::page_translate {
 namespace {
 
-// Until the OCR screen's step exists, the page panel's recognition offer
-// confirms the context's choice, after which later pages need no asking.
-TEST(PageTranslateHost, TheRecognitionOfferConfirmsTheContextsChoice) {
+// The page panel's recognition offer is the OCR screen's language step,
+// starting from the context's choice; what the user confirms there becomes
+// the run's choice, after which later pages need no asking.
+TEST(PageTranslateHost, TheRecognitionOfferIsTheLanguageStepOverTheContextsChoice) {
     testing::TestCtx t;
     t.ctx.settings.ocr.languages = {"uzb", "eng"};
     CtxPageHost host(t.ctx);
     EXPECT_FALSE(host.ocr_confirmed());
+    widgets::ocr_options::LanguageStep step;
+    step.chooser_open = true;
+    step.search = "left over";
     testing::UiHarness harness;
     bool confirmed = false;
     auto scene = [&](ui::Ui& ui) {
         ui::begin_panel(ui, "side", ImRect(ImVec2(0, 0), ImVec2(480, 820)), {IM_COL32(255, 255, 255, 255), 0, 0, 12});
-        confirmed = host.ocr_step(ui, "ocr_start.recognize_page") || confirmed;
+        confirmed = host.ocr_step(ui, step, "ocr_start.recognize_page") || confirmed;
         ui::end_panel();
     };
     harness.settle(scene);
-    EXPECT_EQ(harness.probes().find("page-translate.ocr-languages")->label, "uzb + eng");
-    harness.click("page-translate.recognize", scene);
+    // The catalog job's options move the picks once they arrive.
+    for (int i = 0; i < 2000 && step.options().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        harness.frame(scene);
+    }
+    harness.settle(scene);
+    EXPECT_FALSE(step.chooser_open);
+    EXPECT_EQ(step.search, "");
+    EXPECT_TRUE(harness.probes().find("ocr-step.pick.uzb")->selected);
+    EXPECT_TRUE(harness.probes().find("ocr-step.pick.eng")->selected);
+    EXPECT_FALSE(harness.probes().find("ocr-step.pick.rus")->selected);
+    EXPECT_EQ(harness.probes().find("ocr-step.action")->label, "Bu sahifani tanib olish");
+    // The picks wrap inside the side panel's width.
+    for (const char* id : {"ocr-step.pick.uzb", "ocr-step.pick.eng", "ocr-step.pick.rus"})
+        EXPECT_LE(harness.probes().find(id)->rect.x1, 480 - 12) << id;
+    harness.click("ocr-step.pick.rus", scene);
+    harness.frame(scene);
+    EXPECT_TRUE(harness.probes().find("ocr-step.pick.rus")->selected);
+    EXPECT_FALSE(confirmed);
+    harness.click("ocr-step.action", scene);
     EXPECT_TRUE(confirmed);
-    EXPECT_TRUE(host.ocr_confirmed());
-    EXPECT_EQ(t.ctx.settings.ocr.languages, (std::vector<std::string>{"uzb", "eng"}));
+    ASSERT_TRUE(host.ocr_confirmed());
+    EXPECT_EQ(t.ctx.confirmed_ocr->languages, (std::vector<std::string>{"uzb", "eng", "rus"}));
+    EXPECT_EQ(t.ctx.settings.ocr.languages, (std::vector<std::string>{"uzb", "eng", "rus"}));
 }
 
 } // namespace

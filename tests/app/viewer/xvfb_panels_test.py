@@ -28,6 +28,18 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import xvfb_test as xt  # noqa: E402
 
 DEBIAN_TESSDATA = "/usr/share/tesseract-ocr/5/tessdata"
+# One A4 page of text.
+TEXT_FODT = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:styles><style:style style:name="Standard" style:family="paragraph">
+<style:text-properties fo:font-size="20pt"/></style:style></office:styles>
+<office:body><office:text><text:p text:style-name="Standard">bugun havo juda yaxshi</text:p></office:text></office:body>
+</office:document>
+"""
 
 
 class CapitalsService:
@@ -230,16 +242,16 @@ def deck_case(program, cli, pdfium, outdir, work, service):
 
 def make_pages(cli, work):
     """Page 1 carries a text layer; page 2 is only an image of text."""
-    html = os.path.join(work, "text.html")
-    with open(html, "w", encoding="utf-8") as f:
-        f.write('<html><head><meta charset="utf-8"><style>body { font-family: "DejaVu Sans"; font-size: 20pt; }'
-                '</style></head><body><p>bugun havo juda yaxshi</p></body></html>')
+    source = os.path.join(work, "text.fodt")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(TEXT_FODT)
     profile = "-env:UserInstallation=file://" + os.path.join(work, "profile")
-    xt.check(run(["soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", work, html],
+    xt.check(run(["soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", work, source],
                  timeout=180).returncode == 0, "soffice failed")
     scan = os.path.join(work, "scan.png")
-    xt.check(run(["convert", "-size", "1240x520", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "16", "-density",
-                  "300", "-units", "PixelsPerInch", "-fill", "black", "-annotate", "+80+160", "kitob oqish foydali",
+    # A4 at 300 dpi, like the text page, so either fills the middle of the view on its own.
+    xt.check(run(["convert", "-size", "2480x3508", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "16", "-density",
+                  "300", "-units", "PixelsPerInch", "-fill", "black", "-annotate", "+240+400", "kitob oqish foydali",
                   "-colorspace", "Gray", "-alpha", "off", "-depth", "8", scan]).returncode == 0, "convert failed")
     image_pdf = os.path.join(work, "scan.pdf")
     xt.check(run([cli, "pdf", "images", image_pdf, scan]).returncode == 0, "ravilo-cli pdf images failed")
@@ -265,6 +277,9 @@ def page_case(program, cli, pdfium, outdir, work, service):
         app = Launched(display, [program, pages], env)
         w = Window(display, probes_file, outdir)
         w.wait("viewer-action-0", 60)
+        # The window manager maps and sizes the window after its first frames.
+        xt.wait_until(lambda: xt.TITLE in display.run(["wmctrl", "-l"]).stdout, 10, "the window to be managed")
+        time.sleep(2)
         w.click_until("viewer-action-0", lambda: w.find("page-translate.title"), "the page panel")
         xt.check(w.label("page-translate.title") == "Page 1 translation", "title %r" % w.label("page-translate.title"))
         xt.wait_until(lambda: "BUGUN HAVO JUDA YAXSHI" in (w.label("page-translate.translation") or ""), 60,
