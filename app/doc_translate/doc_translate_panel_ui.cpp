@@ -226,9 +226,11 @@ void DocTranslatePanel::mode_row(ui::Ui& ui, PanelHost& host) {
     const auto sources = widgets::language_combo::source_options(*shown, i18n.t("text_translate.auto"));
     const auto marks = host.offline_marks();
     widgets::language_combo::language_combo(ui, i18n, {"doc-translate-source", sources, marks, source, source_query});
-    ImGui::SameLine();
-    ui::label(ui, "doc-translate.arrow", glyph(0xE06C));
-    ImGui::SameLine();
+    // One row that wraps when the panel is too narrow for both pickers.
+    const std::string arrow = glyph(0xE06C);
+    widgets::same_line_or_wrap(ImGui::CalcTextSize(arrow.c_str()).x);
+    ui::label(ui, "doc-translate.arrow", arrow);
+    widgets::same_line_or_wrap(widgets::language_combo::combo_width(ui));
     widgets::language_combo::language_combo(ui, i18n, {"doc-translate-target", *shown, marks, target, target_query});
 }
 

@@ -194,9 +194,11 @@ void TranslatePanel::usable_page(ui::Ui& ui, PanelHost& host, std::uint64_t page
         source = "auto";
     const auto marks = host.offline_marks();
     widgets::language_combo::language_combo(ui, i18n, {"viewer-translate-source", sources, marks, source, source_search});
-    ImGui::SameLine();
-    ui::label(ui, "page-translate.arrow", glyph(0xE06C));
-    ImGui::SameLine();
+    // One row that wraps when the panel is too narrow for both pickers.
+    const std::string arrow = glyph(0xE06C);
+    widgets::same_line_or_wrap(ImGui::CalcTextSize(arrow.c_str()).x);
+    ui::label(ui, "page-translate.arrow", arrow);
+    widgets::same_line_or_wrap(widgets::language_combo::combo_width(ui));
     widgets::language_combo::language_combo(ui, i18n,
                                             {"viewer-translate-target", *languages, marks, target, target_search});
     const TranslationKey key{source, target, page};

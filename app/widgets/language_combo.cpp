@@ -311,6 +311,8 @@ void combo_popup(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec) {
 
 } // namespace
 
+float combo_width(const ui::Ui& ui) { return ui.px(240); }
+
 void language_combo(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec) {
     if (spec.unlisted == Unlisted::First)
         sanitize(spec.selected, spec.languages);
@@ -318,7 +320,7 @@ void language_combo(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec) {
     ui.fonts().add_text(shown);
     const std::string id(spec.id);
     ImGui::PushID(id.c_str());
-    ImGui::SetNextItemWidth(ui.px(240));
+    ImGui::SetNextItemWidth(combo_width(ui));
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, ui.px(360)));
     std::optional<theme::ControlOutline> outline(std::in_place, ui);
     const bool open = ImGui::BeginCombo("##combo", shown.c_str(), ImGuiComboFlags_HeightLargest);

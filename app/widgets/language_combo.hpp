@@ -90,6 +90,8 @@ struct ComboSpec {
     Unlisted unlisted = Unlisted::First;
 };
 void language_combo(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec);
+// The width a language combo takes, in pixels.
+float combo_width(const ui::Ui& ui);
 
 // What a language list needs of the application context.
 class ListHost {

@@ -48,4 +48,10 @@ void move_down(float pixels) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + step);
 }
 
+void same_line_or_wrap(float width) {
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < width)
+        ImGui::NewLine();
+}
+
 } // namespace app::widgets

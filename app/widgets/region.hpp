@@ -47,4 +47,8 @@ private:
 // Moves the cursor down by `pixels` (negative allowed), rounded to 1/32.
 void move_down(float pixels);
 
+// Continues the row with an item `width` pixels wide, or starts the next row
+// when what is left of this one is narrower.
+void same_line_or_wrap(float width);
+
 } // namespace app::widgets

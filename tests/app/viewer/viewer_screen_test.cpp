@@ -269,6 +269,11 @@ TEST_F(ViewerFrames, SideBySideShowsThePagePanelThatTranslatesTheSettledPage) {
 
     host.page.answer("text 0", std::string("Birinchi sahifa matni"));
     harness.frame(scene);
+    // The two pickers do not fit side by side in the panel: the target wraps below.
+    ASSERT_NE(harness.probes().find("viewer-translate-target"), nullptr);
+    EXPECT_LE(harness.probes().find("viewer-translate-target")->rect.x1, right);
+    EXPECT_GT(harness.probes().find("viewer-translate-target")->rect.y0,
+              harness.probes().find("viewer-translate-source")->rect.y1);
     harness.clock().advance(std::chrono::milliseconds(599));
     harness.frame(scene);
     EXPECT_EQ(host.page.count("translate"), 0);
