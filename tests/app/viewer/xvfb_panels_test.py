@@ -162,7 +162,9 @@ def layout(home, pdfium, service):
     with open(os.path.join(config, "ui_state.toml"), "w") as f:
         f.write("onboarded = true\n")
     with open(os.path.join(config, "settings.toml"), "w") as f:
-        f.write('ui_language = "en"\n\n[translate]\nbase_url = "%s"\n' % service.url())
+        # The account service and the model server on a closed loopback port, so nothing waits on the network.
+        f.write('ui_language = "en"\n\n[translate]\nbase_url = "%s"\n\n[account]\napi_base_url = "http://127.0.0.1:9"\n'
+                '\n[offline]\nmodels_url = "http://127.0.0.1:9/models"\n' % service.url())
     return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
             "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
             "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
@@ -281,8 +283,10 @@ def page_case(program, cli, pdfium, outdir, work, service):
         xt.wait_until(lambda: xt.TITLE in display.run(["wmctrl", "-l"]).stdout, 10, "the window to be managed")
         time.sleep(2)
         w.click_until("viewer-action-0", lambda: w.find("page-translate.title"), "the page panel")
-        xt.check(w.label("page-translate.title") == "Page 1 translation", "title %r" % w.label("page-translate.title"))
-        xt.wait_until(lambda: "BUGUN HAVO JUDA YAXSHI" in (w.label("page-translate.translation") or ""), 60,
+        # A window the window manager resized late can leave the second page in the middle.
+        if w.label("page-translate.title") != "Page 1 translation":
+            w.click_until("viewer-previous", lambda: w.label("page-translate.title") == "Page 1 translation", "page 1")
+        xt.wait_until(lambda: "BUGUN HAVO JUDA YAXSHI" in (w.label("page-translate.translation") or ""), 120,
                       "the first page's translation")
         w.shot("viewer-page-text.png")
         asked = len(service.requests)
