@@ -92,51 +92,14 @@ class CapitalsService:
         self.server.shutdown()
 
 
-class Window:
-    def __init__(self, display, probes_file, outdir):
-        self.display = display
-        self.probes_file = probes_file
-        self.outdir = outdir
-        self.window = xt.wait_until(
-            lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 20,
-            "a window of class ravilo-desktop")[0]
-
-    def find(self, ident):
-        state = xt.read_probes(self.probes_file) or {"probes": []}
-        for p in state["probes"]:
-            if p["id"] == ident:
-                return p
-        return None
-
-    def label(self, ident):
-        p = self.find(ident)
-        return p["label"] if p else None
+class Window(xt.ProbedWindow):
+    """The shared probed window, waiting longer for a probe: the panels' jobs run on a busy machine."""
 
     def wait(self, ident, timeout=60):
         return xt.wait_until(lambda: self.find(ident), timeout, ident)
 
-    def click(self, ident):
-        r = self.wait(ident)["rect"]
-        xt.check(self.display.run(["xdotool", "mousemove", "--window", self.window, str(int((r[0] + r[2]) / 2)),
-                                   str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
-        time.sleep(0.3)
-
-    def click_until(self, ident, done, what, timeout=30):
-        """Clicks again while a busy machine loses the click."""
-        end = time.monotonic() + timeout
-        while True:
-            self.click(ident)
-            try:
-                return xt.wait_until(done, 3, what)
-            except xt.Failure:
-                if time.monotonic() > end:
-                    raise
-
-    def shot(self, name):
-        path = os.path.join(self.outdir, name)
-        time.sleep(0.5)
-        xt.check(self.display.run(["import", "-window", "root", path]).returncode == 0, "import failed")
-        print("screenshot:", path)
+    def rect(self, ident):
+        return self.wait(ident)["rect"]
 
 
 class Launched(xt.Program):
