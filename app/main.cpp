@@ -86,9 +86,7 @@ private:
     ui::Ui* m_ui = nullptr;
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run_program(int argc, char** argv) {
     std::optional<std::filesystem::path> probes;
     if (const char* value = std::getenv("RAVILO_TEST_PROBES")) probes = value;
     const std::optional<Screenshot> shot = parse_screenshot(std::getenv("RAVILO_TEST_SCREENSHOT"));
@@ -122,4 +120,16 @@ int main(int argc, char** argv) {
     // The scene's threads may still ask the window for repaints: end them first.
     page.reset();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = run_program(argc, argv);
+    // A job thread still running (a download inside OpenSSL) would meet the
+    // libraries' at-exit cleanup freeing state it uses. Everything the
+    // session keeps is written by now, so the process ends without that
+    // cleanup, once what stdio holds is out.
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }
