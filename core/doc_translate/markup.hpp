@@ -31,6 +31,7 @@ struct Piece {
     Range tag;
     std::string text; // decoded
     Range range;      // the raw character data `text` came from
+    friend bool operator==(const Piece&, const Piece&) = default;
 };
 
 struct SpanKey {
@@ -43,9 +44,12 @@ struct Span {
     SpanKey key;
     std::vector<Piece> pieces;
     std::string text() const;
+    friend bool operator==(const Span&, const Span&) = default;
 };
 
-struct Atom {};
+struct Atom {
+    friend bool operator==(const Atom&, const Atom&) = default;
+};
 using Item = std::variant<Atom, Span>;
 
 struct ItemsBuilder {
@@ -85,6 +89,9 @@ public:
     Restored restore(std::string_view xml, std::string_view translation, bool preserve_space) const;
 
     const locate::Location& location() const { return m_location; }
+    // For a paragraph scanned out of a piece of its part, placed as in the whole part.
+    void move_to(locate::Location location) { m_location = std::move(location); }
+    friend bool operator==(const Paragraph&, const Paragraph&) = default;
     const std::vector<Item>& items() const { return m_items; }
     const std::vector<Role>& roles() const { return m_roles; }
     const SpanKey& base() const { return m_base; }

@@ -6,6 +6,7 @@
 #include <new>
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -75,6 +76,22 @@ private:
     std::size_t m_last = 0;
 };
 
+// Large parts placed by a fixed locator are scanned in pieces on the pool,
+// about four to a core, none smaller than this.
+constexpr std::size_t smallest_piece = std::size_t{64} << 10;
+
+Result<std::vector<scan::Scanned>> scan_part(std::string_view xml, const format::PartPlan& plan) {
+    const auto* fixed = std::get_if<format::LocatorSpec::Fixed>(&plan.locator.kind);
+    if (!fixed || xml.size() < 2 * smallest_piece) {
+        const auto locator = plan.locator.build();
+        return scan::scan(xml, *plan.vocabulary, *locator);
+    }
+    const auto cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto piece = std::max(smallest_piece, xml.size() / (4 * std::size_t{cores}));
+    const auto& tables = fixed->drawing ? locate::drawing_tables() : locate::word_tables();
+    return scan::scan_in_pieces(xml, *plan.vocabulary, [&] { return plan.locator.build(); }, tables, piece);
+}
+
 Result<Analysis> analyze_parts(const package::Package& package, format::DocFormat format) {
     Analysis analysis;
     Numbering numbering;
@@ -87,8 +104,7 @@ Result<Analysis> analyze_parts(const package::Package& package, format::DocForma
             ++analysis.part_count;
         if (!xml)
             continue;
-        const auto locator = plan.locator.build();
-        auto scanned = TRY(scan::scan(*xml, *plan.vocabulary, *locator));
+        auto scanned = TRY(scan_part(*xml, plan));
         AnalyzedPart part{plan.part, std::move(*xml), {}, plan.vocabulary->preserve_space};
         part.units.reserve(scanned.size());
         for (auto& unit : scanned)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/runtime/spread.hpp"
+
 namespace core::doc_translate::scan {
 namespace {
 
@@ -149,6 +151,13 @@ public:
                                       {draft.in_element, draft.tag, std::move(draft.text), draft.range});
     }
 
+    std::size_t depth() const { return m_frames.size(); }
+    // Outside every paragraph, with nothing pending: where a part may be cut.
+    bool neutral() const {
+        return !m_pending && m_open.empty() &&
+               std::ranges::all_of(m_frames, [](const Frame& frame) { return frame.kind == Frame::Kind::Outside; });
+    }
+
     std::vector<Scanned> finish() {
         close_draft();
         // Only a paragraph nested in another comes out of order; most parts have none.
@@ -243,6 +252,171 @@ private:
     std::vector<Scanned> m_found;
 };
 
+void feed(Scanner& scanner, const xml::Event& event, markup::Range range) {
+    switch (event.kind) {
+    case xml::Event::Kind::Start:
+        scanner.start(event.element, range);
+        break;
+    case xml::Event::Kind::End:
+        scanner.end(event.element.name());
+        break;
+    case xml::Event::Kind::Empty:
+        scanner.empty(event.element, range);
+        break;
+    case xml::Event::Kind::Text:
+        scanner.characters(event.text, range);
+        break;
+    case xml::Event::Kind::Other:
+        scanner.close_draft();
+        break;
+    }
+}
+
+// Passes everything on, counting the tables begun and still open.
+class TableCounter final : public locate::Locator {
+public:
+    TableCounter(std::unique_ptr<locate::Locator> inner, xml::Name table)
+        : m_inner(std::move(inner)), m_table(table) {}
+
+    void enter(const xml::Element& element) override {
+        if (element.name() == m_table) {
+            ++m_begun;
+            ++m_open;
+        }
+        m_inner->enter(element);
+    }
+    void leave(xml::Name name) override {
+        if (name == m_table && m_open > 0)
+            --m_open;
+        m_inner->leave(name);
+    }
+    std::optional<locate::Location> locate() const override { return m_inner->locate(); }
+
+    std::uint64_t begun() const { return m_begun; }
+    std::uint64_t open() const { return m_open; }
+
+private:
+    std::unique_ptr<locate::Locator> m_inner;
+    xml::Name m_table;
+    std::uint64_t m_begun = 0;
+    std::uint64_t m_open = 0;
+};
+
+// One piece as it is parsed: the part's head (up to the cut element's start
+// tag), the piece's own bytes, then the part's tail, with event offsets
+// taken back to the part's.
+class Stitched {
+public:
+    enum class Region : std::uint8_t { Head, Own, Tail };
+
+    Stitched(std::string_view bytes, const document::xml::Cuts& cuts, std::size_t index)
+        : m_head(cuts.head),
+          m_begin(index == 0 ? cuts.head : cuts.at[index - 1]),
+          m_end(index == cuts.at.size() ? cuts.tail : cuts.at[index]),
+          m_tail(cuts.tail) {
+        m_text.reserve(m_head + (m_end - m_begin) + (bytes.size() - m_tail));
+        m_text.append(bytes.substr(0, m_head));
+        m_text.append(bytes.substr(m_begin, m_end - m_begin));
+        m_text.append(bytes.substr(m_tail));
+    }
+
+    std::string_view text() const { return m_text; }
+    std::size_t begin() const { return m_begin; }
+    std::size_t end() const { return m_end; }
+
+    // Pieces end on a '<' and the head just past a '>', so no event spans two regions.
+    Region region(std::size_t offset) const {
+        if (offset < m_head)
+            return Region::Head;
+        return offset < m_head + (m_end - m_begin) ? Region::Own : Region::Tail;
+    }
+
+    markup::Range original(markup::Range range, Region region) const {
+        std::size_t shift_up = 0;
+        std::size_t shift_down = 0;
+        if (region == Region::Own) {
+            shift_up = m_begin;
+            shift_down = m_head;
+        } else if (region == Region::Tail) {
+            shift_up = m_tail;
+            shift_down = m_head + (m_end - m_begin);
+        }
+        return {range.start - shift_down + shift_up, range.end - shift_down + shift_up};
+    }
+
+private:
+    std::size_t m_head, m_begin, m_end, m_tail;
+    std::string m_text;
+};
+
+struct PieceScan {
+    bool usable = false;
+    std::vector<Scanned> found;    // the units starting in the piece's own bytes (or head, tail at the ends)
+    std::uint64_t tables_before = 0; // begun in the part's head
+    std::uint64_t tables = 0;        // begun in its own bytes
+};
+
+// The piece must leave the scanner as the whole part would find it there:
+// outside any paragraph and table on entering its own bytes, never closing
+// the elements the head opened, and back at that depth for the tail.
+PieceScan scan_piece(std::string_view bytes, const document::xml::Cuts& cuts, std::size_t index,
+                     const Vocabulary& vocabulary, const MakeLocator& make_locator, xml::Name table) {
+    using Region = Stitched::Region;
+    const Stitched piece(bytes, cuts, index);
+    TableCounter counter(make_locator(), table);
+    Scanner scanner(vocabulary, counter);
+    PieceScan result;
+    bool usable = true;
+    Region region = Region::Head;
+    std::size_t base = 0;
+    std::uint64_t tables_at_tail = 0;
+    const auto reach = [&](Region next) {
+        if (region == Region::Head && next != Region::Head) {
+            usable = usable && scanner.neutral() && counter.open() == 0;
+            base = scanner.depth();
+            result.tables_before = counter.begun();
+            region = Region::Own;
+        }
+        if (region == Region::Own && next == Region::Tail) {
+            usable = usable && scanner.neutral() && scanner.depth() == base;
+            tables_at_tail = counter.begun();
+            region = Region::Tail;
+        }
+    };
+    const auto read = xml::read_events(piece.text(), [&](const xml::Event& event) {
+        if (!usable)
+            return;
+        const auto at = piece.region(event.range.start);
+        reach(at);
+        if (at == Region::Own && event.kind == xml::Event::Kind::End && scanner.depth() <= base) {
+            usable = false;
+            return;
+        }
+        feed(scanner, event, piece.original(event.range, at));
+    });
+    if (!read || !usable || region != Region::Tail)
+        return result;
+    result.usable = true;
+    result.tables = tables_at_tail - result.tables_before;
+    const auto own_begin = index == 0 ? std::size_t{0} : piece.begin();
+    const auto own_end = index == cuts.at.size() ? bytes.size() : piece.end();
+    for (auto& unit : scanner.finish())
+        if (unit.start >= own_begin && unit.start < own_end)
+            result.found.push_back(std::move(unit));
+    return result;
+}
+
+// Tables are numbered through the whole part: those begun in earlier pieces
+// come before a piece's own.
+void renumber_tables(Scanned& unit, std::uint64_t before, std::uint64_t earlier) {
+    const auto* cell = std::get_if<locate::TableCell>(&unit.paragraph.location().place.value);
+    if (!cell || cell->table <= before || earlier == 0)
+        return;
+    auto location = unit.paragraph.location();
+    std::get<locate::TableCell>(location.place.value).table += earlier;
+    unit.paragraph.move_to(std::move(location));
+}
+
 } // namespace
 
 const Vocabulary& word_vocabulary() {
@@ -319,26 +493,42 @@ const Vocabulary& odf_vocabulary() {
 
 Result<std::vector<Scanned>> scan(std::string_view bytes, const Vocabulary& vocabulary, locate::Locator& locator) {
     Scanner scanner(vocabulary, locator);
-    TRY(xml::read_events(bytes, [&](const xml::Event& event) {
-        switch (event.kind) {
-        case xml::Event::Kind::Start:
-            scanner.start(event.element, event.range);
-            break;
-        case xml::Event::Kind::End:
-            scanner.end(event.element.name());
-            break;
-        case xml::Event::Kind::Empty:
-            scanner.empty(event.element, event.range);
-            break;
-        case xml::Event::Kind::Text:
-            scanner.characters(event.text, event.range);
-            break;
-        case xml::Event::Kind::Other:
-            scanner.close_draft();
-            break;
-        }
-    }));
+    TRY(xml::read_events(bytes, [&](const xml::Event& event) { feed(scanner, event, event.range); }));
     return scanner.finish();
+}
+
+std::optional<std::vector<Scanned>> scan_cut(std::string_view bytes, const Vocabulary& vocabulary,
+                                             const MakeLocator& make_locator, const locate::TableVocabulary& tables,
+                                             const document::xml::Cuts& cuts) {
+    std::vector<PieceScan> pieces(cuts.at.size() + 1);
+    runtime::spread(pieces.size(), [&](std::size_t i) {
+        pieces[i] = scan_piece(bytes, cuts, i, vocabulary, make_locator, tables.table);
+    });
+    if (!std::ranges::all_of(pieces, &PieceScan::usable))
+        return std::nullopt;
+    std::size_t total = 0;
+    for (const auto& scanned : pieces)
+        total += scanned.found.size();
+    std::vector<Scanned> found;
+    found.reserve(total);
+    std::uint64_t earlier = 0;
+    for (auto& scanned : pieces) {
+        for (auto& unit : scanned.found) {
+            renumber_tables(unit, scanned.tables_before, earlier);
+            found.push_back(std::move(unit));
+        }
+        earlier += scanned.tables;
+    }
+    return found;
+}
+
+Result<std::vector<Scanned>> scan_in_pieces(std::string_view bytes, const Vocabulary& vocabulary,
+                                            const MakeLocator& make_locator, const locate::TableVocabulary& tables,
+                                            std::size_t piece) {
+    if (const auto cuts = document::xml::child_cuts(bytes, piece))
+        if (auto found = scan_cut(bytes, vocabulary, make_locator, tables, *cuts))
+            return std::move(*found);
+    return scan(bytes, vocabulary, *make_locator());
 }
 
 Result<void> visit(std::string_view bytes, Visitor& visitor) {

@@ -3,6 +3,9 @@
 // Formats differ only in the vocabulary handed in.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "core/doc_translate/events.hpp"
 #include "core/doc_translate/locator.hpp"
 #include "core/doc_translate/markup.hpp"
+#include "core/package/xml_cuts.hpp"
 
 namespace core::doc_translate::scan {
 
@@ -35,10 +39,28 @@ const Vocabulary& odf_vocabulary();
 struct Scanned {
     markup::Paragraph paragraph;
     std::size_t start = 0; // offset of the paragraph's start tag
+    friend bool operator==(const Scanned&, const Scanned&) = default;
 };
 
 // In document order of the paragraphs' start tags; any parser failure fails the part.
 Result<std::vector<Scanned>> scan(std::string_view bytes, const Vocabulary& vocabulary, locate::Locator& locator);
+
+// What scan finds, found by cutting the part between the children of its
+// root's largest child (see xml_cuts.hpp) and scanning the pieces of at least
+// `piece` bytes on the blocking pool, each with a fresh locator. Fit for
+// locators that carry nothing across those children but the number of tables
+// begun, as a FixedLocator over `tables`. A part that cannot be cut, or any
+// piece that does not scan as the whole part would, is scanned whole, so
+// results and errors are always scan's.
+using MakeLocator = std::function<std::unique_ptr<locate::Locator>()>;
+Result<std::vector<Scanned>> scan_in_pieces(std::string_view bytes, const Vocabulary& vocabulary,
+                                            const MakeLocator& make_locator, const locate::TableVocabulary& tables,
+                                            std::size_t piece);
+// The pieces' part of that: none when a piece fails or does not leave the
+// scan where the whole part would at its cuts.
+std::optional<std::vector<Scanned>> scan_cut(std::string_view bytes, const Vocabulary& vocabulary,
+                                             const MakeLocator& make_locator, const locate::TableVocabulary& tables,
+                                             const document::xml::Cuts& cuts);
 
 // A light walk for readers that need no paragraphs: start and empty elements
 // and decoded text, in document order; end tags and markup are not reported.
