@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/release/required_update.hpp"
+#include "tests/app/support/job_watch.hpp"
 #include "tests/core/account/fake_service.hpp"
 
 namespace {
@@ -18,11 +19,6 @@ using core::usage::UsageCounters;
 using Clock = Heartbeat::Clock;
 
 const std::string path(app::context::heartbeat_path);
-
-app::jobs::JobRunner runner() {
-    static const app::jobs::JobRunner shared = std::move(app::jobs::JobRunner::create([] {})).value();
-    return shared;
-}
 
 HeartbeatRequest request_to(const std::string& base_url, std::optional<std::string> token) {
     HeartbeatRequest request;
@@ -36,11 +32,11 @@ HeartbeatRequest request_to(const std::string& base_url, std::optional<std::stri
 }
 
 // Frames until the running heartbeat was collected; its reply, if any.
-std::optional<HeartbeatReply> collect(Heartbeat& heartbeat, Clock::time_point now, UsageCounters& usage,
-                                      const HeartbeatRequest& request) {
+std::optional<HeartbeatReply> collect(const app::jobs::JobRunner& runner, Heartbeat& heartbeat, Clock::time_point now,
+                                      UsageCounters& usage, const HeartbeatRequest& request) {
     std::optional<HeartbeatReply> reply;
     do {
-        reply = heartbeat.poll(now, 60, usage, runner(), [&] { return request; });
+        reply = heartbeat.poll(now, 60, usage, runner, [&] { return request; });
         if (heartbeat.running())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (heartbeat.running());
@@ -49,11 +45,14 @@ std::optional<HeartbeatReply> collect(Heartbeat& heartbeat, Clock::time_point no
 
 TEST(Heartbeat, SendsTheReportWithItsHeadersAndKeys) {
     test_support::FakeService service;
+    // Its jobs end before the service does.
+    app::testing::JobWatch watch;
+    const app::jobs::JobRunner jobs = watch.runner();
     service.reply(path, 200, R"({"ok":true,"minSupportedVersion":"0.1.0","latestVersion":"0.2.0"})");
     UsageCounters usage{1, 2, 3, 4, 5, 6, 7, 8};
     Heartbeat heartbeat;
     const std::optional<HeartbeatReply> reply =
-        collect(heartbeat, Clock::now(), usage, request_to(service.base_url(), "access-1"));
+        collect(jobs, heartbeat, Clock::now(), usage, request_to(service.base_url(), "access-1"));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->min_supported_version, "0.1.0");
 
@@ -76,6 +75,9 @@ TEST(Heartbeat, SendsTheReportWithItsHeadersAndKeys) {
 TEST(Heartbeat, ConfirmedCountsLeaveWhatGrewMeanwhile) {
     for (const bool ok : {true, false}) {
         test_support::FakeService service;
+        // Its jobs end before the service does.
+        app::testing::JobWatch watch;
+        const app::jobs::JobRunner jobs = watch.runner();
         std::promise<void> counted;
         std::shared_future<void> go = counted.get_future().share();
         service.on(path, [go, ok](const httplib::Request&, httplib::Response& response) {
@@ -88,12 +90,12 @@ TEST(Heartbeat, ConfirmedCountsLeaveWhatGrewMeanwhile) {
         Heartbeat heartbeat;
         const HeartbeatRequest request = request_to(service.base_url(), std::nullopt);
         const Clock::time_point now = Clock::now();
-        EXPECT_FALSE(heartbeat.poll(now, 60, usage, runner(), [&] { return request; }));
+        EXPECT_FALSE(heartbeat.poll(now, 60, usage, jobs, [&] { return request; }));
         ASSERT_TRUE(heartbeat.running());
         usage.online_translations = 12; // grew while in flight
         usage.documents = 3;            // reset below what was sent
         counted.set_value();
-        const std::optional<HeartbeatReply> reply = collect(heartbeat, now, usage, request);
+        const std::optional<HeartbeatReply> reply = collect(jobs, heartbeat, now, usage, request);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->ok, ok);
         EXPECT_EQ(usage.online_translations, ok ? 2u : 12u);
@@ -105,26 +107,32 @@ TEST(Heartbeat, ConfirmedCountsLeaveWhatGrewMeanwhile) {
 
 TEST(Heartbeat, SignedOutSendsNoAuthorization) {
     test_support::FakeService service;
+    // Its jobs end before the service does.
+    app::testing::JobWatch watch;
+    const app::jobs::JobRunner jobs = watch.runner();
     service.reply(path, 200, R"({"ok":true})");
     UsageCounters usage;
     Heartbeat heartbeat;
-    ASSERT_TRUE(collect(heartbeat, Clock::now(), usage, request_to(service.base_url(), std::nullopt)));
+    ASSERT_TRUE(collect(jobs, heartbeat, Clock::now(), usage, request_to(service.base_url(), std::nullopt)));
     ASSERT_EQ(service.received().size(), 1u);
     EXPECT_FALSE(service.received()[0].has("Authorization"));
 }
 
 TEST(Heartbeat, AnErrorWithoutABodyIsItsStatusAndIsDropped) {
     test_support::FakeService service;
+    // Its jobs end before the service does.
+    app::testing::JobWatch watch;
+    const app::jobs::JobRunner jobs = watch.runner();
     service.reply(path, 200, R"({"ok":true,"latestVersion":"0.2.0"})");
     UsageCounters usage;
     usage.sessions = 4;
     Heartbeat heartbeat;
     const Clock::time_point start = Clock::now();
-    ASSERT_TRUE(collect(heartbeat, start, usage, request_to(service.base_url(), std::nullopt)));
+    ASSERT_TRUE(collect(jobs, heartbeat, start, usage, request_to(service.base_url(), std::nullopt)));
     usage.sessions = 4;
 
     service.reply(path, 502, "", "text/plain");
-    core::Result<HeartbeatReply> failed = runner().runtime().block_on(
+    core::Result<HeartbeatReply> failed = jobs.runtime().block_on(
         app::context::send_heartbeat(request_to(service.base_url(), std::nullopt).account, std::nullopt, {}));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind(), core::ErrorKind::Service);
@@ -132,7 +140,7 @@ TEST(Heartbeat, AnErrorWithoutABodyIsItsStatusAndIsDropped) {
     EXPECT_EQ(*failed.error().as_text(), "HTTP 502");
 
     // Through the schedule: due again an hour later, the failure changes nothing.
-    EXPECT_FALSE(collect(heartbeat, start + std::chrono::minutes(60), usage,
+    EXPECT_FALSE(collect(jobs, heartbeat, start + std::chrono::minutes(60), usage,
                          request_to(service.base_url(), std::nullopt)));
     EXPECT_EQ(service.count(path), 3u);
     EXPECT_EQ(usage.sessions, 4u);
@@ -142,15 +150,18 @@ TEST(Heartbeat, AnErrorWithoutABodyIsItsStatusAndIsDropped) {
 
 TEST(Heartbeat, DueTimesCountFromEachStart) {
     test_support::FakeService service;
+    // Its jobs end before the service does.
+    app::testing::JobWatch watch;
+    const app::jobs::JobRunner jobs = watch.runner();
     service.reply(path, 200, R"({"ok":true})");
     UsageCounters usage;
     const HeartbeatRequest request = request_to(service.base_url(), std::nullopt);
     const Clock::time_point start = Clock::now();
     Heartbeat heartbeat;
-    ASSERT_TRUE(collect(heartbeat, start, usage, request));
+    ASSERT_TRUE(collect(jobs, heartbeat, start, usage, request));
     EXPECT_EQ(heartbeat.next(), start + std::chrono::minutes(60));
     // Not due yet: nothing starts.
-    EXPECT_FALSE(heartbeat.poll(start + std::chrono::minutes(59), 60, usage, runner(), [&] { return request; }));
+    EXPECT_FALSE(heartbeat.poll(start + std::chrono::minutes(59), 60, usage, jobs, [&] { return request; }));
     EXPECT_FALSE(heartbeat.running());
     EXPECT_EQ(service.count(path), 1u);
 
@@ -159,13 +170,13 @@ TEST(Heartbeat, DueTimesCountFromEachStart) {
     Heartbeat eager;
     for (int i = 0; i < 2; ++i) {
         do {
-            (void)eager.poll(start, 0, usage, runner(), [&] { return request; });
+            (void)eager.poll(start, 0, usage, jobs, [&] { return request; });
         } while (eager.running());
     }
     EXPECT_EQ(service.count(path), 3u);
     Heartbeat never;
     do {
-        (void)never.poll(start, std::numeric_limits<std::uint64_t>::max(), usage, runner(), [&] { return request; });
+        (void)never.poll(start, std::numeric_limits<std::uint64_t>::max(), usage, jobs, [&] { return request; });
     } while (never.running());
     EXPECT_EQ(never.next(), Clock::time_point::max());
 }
@@ -204,8 +215,10 @@ TEST(Heartbeat, PlainHttpGetsNoTokenAndNoVersionGating) {
     UsageCounters usage;
     usage.conversions = 3;
     Heartbeat heartbeat;
+    app::testing::JobWatch watch;
+    const app::jobs::JobRunner jobs = watch.runner();
     const std::optional<HeartbeatReply> reply =
-        collect(heartbeat, Clock::now(), usage, request_to("http://127.0.0.2:" + std::to_string(port), "access-1"));
+        collect(jobs, heartbeat, Clock::now(), usage, request_to("http://127.0.0.2:" + std::to_string(port), "access-1"));
     server.stop();
     thread.join();
 
@@ -221,11 +234,14 @@ TEST(Heartbeat, PlainHttpGetsNoTokenAndNoVersionGating) {
 
 TEST(Heartbeat, TheReplysMinimumIsTheRequiredUpdate) {
     test_support::FakeService service;
+    // Its jobs end before the service does.
+    app::testing::JobWatch watch;
+    const app::jobs::JobRunner jobs = watch.runner();
     service.reply(path, 200, R"({"ok":true,"minSupportedVersion":" 99.1.0 "})");
     UsageCounters usage;
     Heartbeat heartbeat;
     const std::optional<HeartbeatReply> reply =
-        collect(heartbeat, Clock::now(), usage, request_to(service.base_url(), std::nullopt));
+        collect(jobs, heartbeat, Clock::now(), usage, request_to(service.base_url(), std::nullopt));
     ASSERT_TRUE(reply);
     EXPECT_EQ(core::release::required_update(RAVILO_VERSION, reply->min_supported_version, std::nullopt), "99.1.0");
 }

@@ -8,6 +8,7 @@
 
 #include "core/platform/temp_dir.hpp"
 #include "tests/app/models/model_server.hpp"
+#include "tests/app/support/job_watch.hpp"
 
 namespace app::downloads {
 namespace {
@@ -52,7 +53,8 @@ protected:
 
     core::platform::TempDir dir = *core::platform::TempDir::create("model-downloads-");
     testing::ModelServer server;
-    jobs::JobRunner runner{[] {}};
+    testing::JobWatch watch;
+    jobs::JobRunner runner = watch.runner();
     ModelDownloads queue;
 };
 

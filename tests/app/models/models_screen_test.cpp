@@ -10,6 +10,7 @@
 #include "core/platform/temp_dir.hpp"
 #include "tests/app/models/model_server.hpp"
 #include "tests/app/support/ui_harness.hpp"
+#include "tests/app/support/job_watch.hpp"
 
 namespace app::screens::models {
 namespace {
@@ -50,7 +51,8 @@ private:
     core::config::ModelSettings m_settings;
     core::downloads::DownloadRegistry m_locks;
     i18n::I18n m_i18n{"uz"};
-    jobs::JobRunner m_runner{[] {}};
+    testing::JobWatch m_watch;
+    jobs::JobRunner m_runner = m_watch.runner();
 };
 
 class ModelsScreenTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "tests/app/models/model_server.hpp"
 #include "tests/core/offline/tiny_release.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/app/support/job_watch.hpp"
 
 namespace app::offline_models {
 namespace {
@@ -95,7 +96,8 @@ protected:
 
     test_support::TempDir dir;
     testing::ModelServer server;
-    jobs::JobRunner runner{[] {}};
+    testing::JobWatch watch;
+    jobs::JobRunner runner = watch.runner();
     kit::Kit kit;
     Instant now = std::chrono::steady_clock::now();
     OfflineModels models{"0.2.14", [this] { return now; }};

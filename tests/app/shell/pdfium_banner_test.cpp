@@ -12,6 +12,7 @@
 #include "tests/app/support/ui_harness.hpp"
 #include "tests/core/http/loopback_server.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/app/support/job_watch.hpp"
 
 namespace app::dialogs {
 namespace {
@@ -90,7 +91,8 @@ protected:
     int gets = 0;
     std::string base = "/releases";
     test_support::LoopbackServer server;
-    jobs::JobRunner runner = *jobs::JobRunner::create([] {});
+    testing::JobWatch watch;
+    jobs::JobRunner runner = watch.runner();
     testing::UiHarness harness;
     i18n::I18n i18n{"en"};
     PdfiumBanner banner{core::tessdata::PlainHttp::Loopback};

@@ -20,17 +20,6 @@ core::config::Settings test_settings() {
     return settings;
 }
 
-namespace {
-
-jobs::JobRunner started_runner() {
-    core::Result<jobs::JobRunner> runner = jobs::JobRunner::create([] {});
-    if (!runner)
-        throw std::runtime_error(runner.error().text());
-    return std::move(*runner);
-}
-
-} // namespace
-
 TestCtx::TestCtx(core::config::Settings settings) : TestCtx(std::move(settings), [](const core::paths::AppPaths&) {}) {}
 
 TestCtx::TestCtx(core::config::Settings settings, const std::function<void(const core::paths::AppPaths&)>& prepare)
@@ -40,6 +29,8 @@ TestCtx::TestCtx(core::config::Settings settings, const std::function<void(const
               prepare(paths);
               return paths;
           }(),
-          std::move(settings), started_runner(), core::secrets::MemoryStore::shared(), clock)) {}
+          std::move(settings), watch.runner(), core::secrets::MemoryStore::shared(), clock)) {}
+
+TestCtx::~TestCtx() { watch.end(); }
 
 } // namespace app::testing

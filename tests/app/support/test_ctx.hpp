@@ -1,6 +1,7 @@
 // Test-only: an application context over a fresh temporary layout, with the
 // real job runner, settings and catalogs, the stand-in centres, an in-memory
-// secret store and a clock the test moves.
+// secret store and a clock the test moves. Its end waits for the jobs started
+// through it and fails the test that left one running (see job_watch.hpp).
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "app/context/app_ctx.hpp"
 #include "core/config/settings.hpp"
+#include "tests/app/support/job_watch.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace app::testing {
@@ -42,11 +44,14 @@ public:
     explicit TestCtx(core::config::Settings settings = test_settings());
     // Over a layout the test prepared, for files that must be there before construction.
     TestCtx(core::config::Settings settings, const std::function<void(const core::paths::AppPaths&)>& prepare);
+    // Before the context and the folder go, so that no job outlives them.
+    ~TestCtx();
     TestCtx(const TestCtx&) = delete;
     TestCtx& operator=(const TestCtx&) = delete;
 
     test_support::TempDir dir;
     ManualClock clock;
+    JobWatch watch;
     context::AppCtx ctx;
 };
 

@@ -21,6 +21,7 @@
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/app/support/job_watch.hpp"
 
 namespace app::testing {
 
@@ -125,7 +126,8 @@ public:
 
 private:
     FakeViews m_views;
-    jobs::JobRunner m_runner{[] {}};
+    JobWatch m_watch;
+    jobs::JobRunner m_runner = m_watch.runner();
 };
 
 // A two-slide deck with speaker notes on its first slide, made by the program's own editor.

@@ -13,6 +13,7 @@
 #include "tests/app/translate/fake_views.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/app/support/job_watch.hpp"
 
 namespace app::screens::translate {
 namespace {
@@ -112,7 +113,8 @@ private:
     std::filesystem::path m_data;
     FakeViews m_views;
     std::string m_result_case = "latin";
-    jobs::JobRunner m_runner{[] {}};
+    testing::JobWatch m_watch;
+    jobs::JobRunner m_runner = m_watch.runner();
 };
 
 struct Fixture {

@@ -16,6 +16,7 @@
 #include "app/ui/job_view.hpp"
 #include "app/ui/layout.hpp"
 #include "tests/app/support/ui_harness.hpp"
+#include "tests/app/support/job_watch.hpp"
 
 namespace app::widgets::job_view {
 namespace {
@@ -134,7 +135,8 @@ TEST(JobView, ThreeOfEightFillsThreeEighthsAndCancelDisablesItself) {
 
 TEST(JobView, ACancelledJobThreadEndsInTheCardAsCancelled) {
     Fixture f("uz");
-    auto runner = jobs::JobRunner([] {});
+    testing::JobWatch watch;
+    auto runner = watch.runner();
     auto handle = runner.spawn([](core::JobContext& job) -> core::Result<Paths> {
         job.report(3, 8, "");
         while (true) {

@@ -13,6 +13,7 @@
 #include "tests/app/translate/doc_host.hpp"
 #include "tests/app/translate/page_host.hpp"
 #include "tests/core/pdf/pdf_fixtures.hpp"
+#include "tests/app/support/job_watch.hpp"
 
 namespace app::viewer {
 namespace {
@@ -74,7 +75,8 @@ public:
 private:
     fs::path m_cache;
     i18n::I18n m_i18n{"en"};
-    jobs::JobRunner m_jobs{[] {}};
+    app::testing::JobWatch m_watch;
+    jobs::JobRunner m_jobs = m_watch.runner();
 };
 
 class ViewerFrames : public ::testing::Test {
