@@ -17,6 +17,7 @@
 #include "app/ui/job_view.hpp"
 #include "app/widgets/file_picker.hpp"
 #include "app/widgets/region.hpp"
+#include "app/widgets/source_chip.hpp"
 #include "core/convert/write_pages.hpp"
 #include "core/text/utf8.hpp"
 
@@ -99,28 +100,6 @@ void spinner_label(ui::Ui& ui, std::string_view id, std::string_view text) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopStyleColor();
     ui.probes().record(ui::Probe{std::string(id), ui::Role::Text, std::string(text), widgets::item_rect()});
-}
-
-void source_chip(ui::Ui& ui, const i18n::I18n& i18n, const core::hybrid::Source& source, bool compact) {
-    const auto* offline = std::get_if<core::hybrid::Offline>(&source);
-    const std::string icon = glyph(offline ? 0xE586 : 0xE1AA);
-    std::string text = !offline            ? std::string(i18n.t("hybrid.online"))
-                       : offline->release ? i18n.tf("hybrid.offline_model", {{"model", *offline->release}})
-                                          : std::string(i18n.t("hybrid.offline"));
-    const std::string shown = compact ? icon : icon + "  " + text;
-    ui.fonts().add_text(shown);
-    ImFont* font = widgets::font_at(ui, ui::Family::Proportional, 12.5f);
-    const ImVec2 size = widgets::text_size(font, shown);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const ImVec2 box(size.x + ui.px(16), size.y + ui.px(2));
-    ImGui::Dummy(box);
-    auto* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(at, ImVec2(at.x + box.x, at.y + box.y), packed(widgets::accent_at(ui, 14)), ui.px(10));
-    widgets::draw_text(font, ImVec2(at.x + ui.px(8), at.y + ui.px(1)), packed(ui.visuals().accent), shown);
-    if (compact && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text.c_str());
-    ui.probes().record(ui::Probe{"text-translate.source-chip", ui::Role::Text, compact ? text : shown,
-                                 widgets::item_rect()});
 }
 
 } // namespace
@@ -385,7 +364,7 @@ void TextTranslateScreen::status(ui::Ui& ui, TextHost& host, bool narrow) {
             ImGui::SetTooltip("%s", m_error->c_str());
         ui.probes().record(ui::Probe{"text-translate.error", ui::Role::Text, *m_error, widgets::item_rect()});
     } else if (m_served_by && !m_output.empty()) {
-        source_chip(ui, i18n, *m_served_by, narrow);
+        widgets::source_chip(ui, "text-translate.source-chip", i18n, *m_served_by, narrow);
     }
 }
 
