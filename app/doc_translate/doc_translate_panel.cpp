@@ -62,6 +62,15 @@ std::string unit_count(const i18n::I18n& i18n, DocFormat format, std::uint64_t c
     return i18n.plural(unit_key(format), capped, {{"count", fmt::format("{}", count)}});
 }
 
+std::uint64_t part_count(const doc::Extraction& extraction) {
+    if (extraction.format == DocFormat::Presentation || extraction.format == DocFormat::Spreadsheet)
+        return extraction.part_count;
+    doc::Selection all;
+    for (const auto& segment : extraction.segments)
+        all.insert(segment.id);
+    return doc::selected_units(extraction, all).size();
+}
+
 std::optional<std::string> unit_progress(const i18n::I18n& i18n, DocFormat format, const core::Progress& progress) {
     if (progress.kind == core::ProgressKind::Download || progress.total < 1000)
         return std::nullopt;
@@ -107,6 +116,7 @@ void DocTranslatePanel::poll(PanelHost& host) {
                 m_lowered.clear();
                 for (const auto& segment : m_extraction->segments)
                     m_lowered.push_back(widgets::lower_text(segment.plain));
+                m_parts = part_count(*m_extraction);
                 select_all();
             }
         }

@@ -41,6 +41,10 @@ public:
 
 std::string section_label(const i18n::I18n& i18n, const doc::locate::Section& section);
 std::string unit_count(const i18n::I18n& i18n, doc::format::DocFormat format, std::uint64_t count);
+// What the card counts: a package deck's slides and workbook's sheets; for
+// other documents the units a run of every segment goes through, so the
+// card and the run's "part n of m" agree.
+std::uint64_t part_count(const doc::Extraction& extraction);
 // The 1-based unit being translated; none before the first unit is counted.
 std::optional<std::string> unit_progress(const i18n::I18n& i18n, doc::format::DocFormat format,
                                          const core::Progress& progress);
@@ -96,6 +100,7 @@ private:
     std::optional<std::filesystem::path> m_prepared;
     std::optional<doc::Extraction> m_extraction;
     std::vector<std::string> m_lowered; // each segment's shown text, lower-cased once, by id
+    std::uint64_t m_parts = 0;          // part_count of the extraction
     doc::Selection m_selected;
     std::optional<jobs::JobHandle<Finished>> m_job;
     std::optional<Finished> m_result;

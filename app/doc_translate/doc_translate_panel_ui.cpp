@@ -14,6 +14,7 @@
 #include "app/files/files.hpp"
 #include "app/widgets/region.hpp"
 #include "app/widgets/script.hpp"
+#include "app/widgets/source_chip.hpp"
 #include "app/widgets/text_preview.hpp"
 #include "core/doc_translate/import.hpp"
 #include "core/text/utf8.hpp"
@@ -60,15 +61,6 @@ std::string_view format_key(DocFormat format) {
     case DocFormat::Odf: break;
     }
     return "office.opendocument";
-}
-
-bool checkbox(ui::Ui& ui, std::string_view id, const std::string& label, bool& checked) {
-    ui.fonts().add_text(label);
-    const bool changed = ImGui::Checkbox(label.c_str(), &checked);
-    ui::Probe probe{std::string(id), ui::Role::Checkbox, label, widgets::item_rect()};
-    probe.selected = checked;
-    ui.probes().record(std::move(probe));
-    return changed;
 }
 
 } // namespace
@@ -122,7 +114,7 @@ PageAction DocTranslatePanel::page_ui(ui::Ui& ui, PanelHost& host) {
     if (format) {
         std::string kind(i18n.t(format_key(*format)));
         if (m_extraction)
-            kind += " \u00B7 " + unit_count(i18n, *format, m_extraction->part_count);
+            kind += " \u00B7 " + unit_count(i18n, *format, m_parts);
         ui.fonts().add_text(kind);
         ImGui::PushStyleColor(ImGuiCol_Text, packed(visuals.weak_text));
         ui::label(ui, "doc-translate.kind", kind);
@@ -288,6 +280,8 @@ void DocTranslatePanel::result_card(ui::Ui& ui, PanelHost& host, const Finished&
                                            {"simplified", fmt::format("{}", result.report.simplified)},
                                            {"skipped", fmt::format("{}", result.report.skipped)}}),
           packed(ui.visuals().text));
+    if (result.source)
+        widgets::source_chip(ui, "doc-translate.source-chip", i18n, *result.source, false);
     if (result.report.simplified != 0)
         small(ui, "doc-translate.simplified", i18n.t("doc_translate.simplified_hint"), packed(ui.visuals().weak_text));
     if (result.report.signature_invalidated)
@@ -323,7 +317,7 @@ void DocTranslatePanel::tree(ui::Ui& ui, PanelHost& host) {
                                             "%s", "");
         ImGui::SameLine(0, 0);
         ImGui::PushFont(widgets::font_at(ui, ui::Family::Strong, 15));
-        if (checkbox(ui, "doc-translate.group." + std::to_string(i), label, all_selected))
+        if (widgets::check_box(ui, "doc-translate.group." + std::to_string(i), label, all_selected))
             for (const auto* segment : shown) {
                 if (all_selected)
                     m_selected.insert(segment->id);
@@ -338,9 +332,8 @@ void DocTranslatePanel::tree(ui::Ui& ui, PanelHost& host) {
                 for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
                     const auto* segment = shown[static_cast<std::size_t>(row)];
                     bool checked = m_selected.contains(segment->id);
-                    ImGui::PushID(static_cast<int>(segment->id.value));
-                    if (checkbox(ui, "doc-translate.segment." + std::to_string(segment->id.value),
-                                 segment_preview(segment->plain), checked)) {
+                    if (widgets::check_box(ui, "doc-translate.segment." + std::to_string(segment->id.value),
+                                           segment_preview(segment->plain), checked)) {
                         if (checked)
                             m_selected.insert(segment->id);
                         else
@@ -350,7 +343,6 @@ void DocTranslatePanel::tree(ui::Ui& ui, PanelHost& host) {
                         ui.fonts().add_text(segment->plain);
                         ImGui::SetTooltip("%s", segment->plain.c_str());
                     }
-                    ImGui::PopID();
                 }
             ImGui::TreePop();
         }

@@ -149,6 +149,29 @@ inline std::filesystem::path write_deck(const std::filesystem::path& dir) {
     return dir / "deck.pptx";
 }
 
+// The deck of write_deck without its third slide, the blank deck's empty title slide.
+inline std::filesystem::path write_two_slide_deck(const std::filesystem::path& dir) {
+    const auto deck = write_deck(dir);
+    test_support::write_file(dir / "delete.jsonl", "{\"op\":\"delete-slide\",\"slide\":2}\n");
+    const std::string cli = RAVILO_CLI_PATH;
+    EXPECT_EQ(std::system((cli + " pptx edit '" + deck.string() + "' '" + (dir / "two.pptx").string() + "' --script '" +
+                           (dir / "delete.jsonl").string() + "' >/dev/null")
+                              .c_str()),
+              0);
+    return dir / "two.pptx";
+}
+
+// A workbook of two sheets with a text in each, made by the program's own workbook editor.
+inline std::filesystem::path write_book(const std::filesystem::path& dir) {
+    const std::string cli = RAVILO_CLI_PATH;
+    const std::string book = "'" + (dir / "book.xlsx").string() + "'";
+    for (const std::string& command : {" xlsx new " + book, " xlsx add-sheet " + book,
+                                       " xlsx set " + book + " 'Sheet1!A1' 'salom'",
+                                       " xlsx set " + book + " 'Sheet2!A1' 'dunyo'"})
+        EXPECT_EQ(std::system((cli + command + " >/dev/null").c_str()), 0) << command;
+    return dir / "book.xlsx";
+}
+
 // The text of every slide and notes page.
 inline std::string deck_xml(const std::filesystem::path& pptx) {
     std::string xml;

@@ -1,13 +1,17 @@
 #include "app/doc_translate/doc_translate_panel.hpp"
 
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/doc_translate/ctx_host.hpp"
 #include "app/testing/fed_job.hpp"
+#include "app/widgets/source_chip.hpp"
 #include "app/ui/layout.hpp"
+#include "tests/app/support/test_ctx.hpp"
 #include "tests/app/support/ui_harness.hpp"
 #include "tests/app/translate/doc_host.hpp"
 #include "tests/support/files.hpp"
@@ -24,6 +28,8 @@ using doc::format::DocFormat;
 using testing::english;
 using testing::CapitalsServer;
 using testing::write_deck;
+using testing::write_two_slide_deck;
+using testing::write_book;
 using testing::deck_xml;
 using FakeHost = testing::FakeDocHost;
 
@@ -272,22 +278,28 @@ TEST(DocTranslatePanelTest, ALegacyDeckGoesThroughLibreOfficeFirst) {
     EXPECT_NE(deck_xml(panel.result()->output).find("SALOM DUNYO"), std::string::npos);
 }
 
-TEST(DocTranslatePageUi, TheCardNamesTheFileAndItsFormatAndItsButtonsWaitForARun) {
+// The full-page form in a 900-point page, over the capitals service.
+class DocTranslatePageUi : public ::testing::Test {
+protected:
+    std::string label(std::string_view id) const {
+        const auto* probe = harness.probes().find(id);
+        return probe ? probe->label : std::string("<none>");
+    }
+
     test_support::TempDir dir;
     CapitalsServer server;
-    FakeHost host(dir, server.url());
+    FakeHost host{dir, server.url()};
     testing::UiHarness harness;
     std::optional<DocTranslatePanel> panel;
     PageAction action = PageAction::None;
-    auto scene = [&](ui::Ui& ui) {
+    std::function<void(ui::Ui&)> scene = [this](ui::Ui& ui) {
         ui::begin_panel(ui, "page", ImRect(ImVec2(0, 0), ImVec2(900, 820)), {IM_COL32(255, 255, 255, 255), 0, 0, 24});
         action = panel->page_ui(ui, host);
         ui::end_panel();
     };
-    auto label = [&](std::string_view id) {
-        const auto* probe = harness.probes().find(id);
-        return probe ? probe->label : std::string("<none>");
-    };
+};
+
+TEST_F(DocTranslatePageUi, TheCardNamesTheFileAndItsFormatAndItsButtonsWaitForARun) {
 
     // A legacy workbook: its icon and kind without a part count, and the note on LibreOffice.
     test_support::write_file(dir / "report.xls", "legacy bytes");
@@ -312,7 +324,7 @@ TEST(DocTranslatePageUi, TheCardNamesTheFileAndItsFormatAndItsButtonsWaitForARun
     settle(*panel, host);
     harness.settle(scene);
     EXPECT_EQ(label("doc-translate.format-icon"), "\uEB20");
-    // Two slides and the notes page of the first are the parts the run goes through.
+    // The third slide is the blank deck's empty title slide.
     EXPECT_EQ(label("doc-translate.kind"), "PowerPoint presentation \u00B7 3 slides");
     EXPECT_EQ(label("doc-translate.legacy"), "<none>");
     EXPECT_EQ(label("doc-translate.count"), "3 of 3 selected") << "the body follows the card";
@@ -335,6 +347,98 @@ TEST(DocTranslatePageUi, TheCardNamesTheFileAndItsFormatAndItsButtonsWaitForARun
     ASSERT_TRUE(panel->result()) << ::testing::PrintToString(host.reports);
     harness.click("doc-translate.card-close", scene);
     EXPECT_EQ(action, PageAction::Close);
+}
+
+// The card counts the document's slides or sheets, and otherwise the parts a
+// run goes through; a run counts the units it translates, a slide with its
+// notes being one. Caught: a word-processing card read "0 parts".
+TEST_F(DocTranslatePageUi, TheCardAndTheRunCountPartsAlike) {
+    const auto folder = [&](const char* name) {
+        fs::create_directories(dir / name);
+        return dir / name;
+    };
+    const auto two_slides = write_two_slide_deck(folder("two"));
+    struct Case {
+        fs::path file;
+        std::string kind, progress;
+    };
+    const Case cases[] = {
+        // Main text, header 1 and the footnotes.
+        {write_report(dir / "report.docx"), "Word document \u00B7 3 parts", "Translating part 1 of 3"},
+        // The third slide is empty: a slide of the deck that a run has nothing to send of.
+        {write_deck(folder("deck")), "PowerPoint presentation \u00B7 3 slides", "Translating slide 1 of 2"},
+        {two_slides, "PowerPoint presentation \u00B7 2 slides", "Translating slide 1 of 2"},
+        {write_book(folder("book")), "Excel workbook \u00B7 2 sheets", "Translating sheet 1 of 2"},
+        // LibreOffice's copy of the two-slide deck: its notes page still goes with its slide.
+        {test_support::soffice_convert(dir.path(), two_slides, "odp", "odp", dir / "odp").value_or("missing.odp"),
+         "OpenDocument file \u00B7 2 parts", "Translating part 1 of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        panel.emplace(c.file, host);
+        settle(*panel, host);
+        harness.settle(scene);
+        ASSERT_TRUE(panel->extraction()) << ::testing::PrintToString(host.reports);
+        EXPECT_EQ(label("doc-translate.kind"), c.kind);
+        server.hold();
+        harness.click("doc-translate.run", scene);
+        ASSERT_TRUE(panel->job());
+        for (int i = 0; i < 3000 && server.waiting == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        harness.frame(scene);
+        EXPECT_EQ(label("doc-translate.job.text"), c.progress);
+        server.release();
+        settle(*panel, host);
+        ASSERT_TRUE(panel->result()) << ::testing::PrintToString(host.reports);
+    }
+}
+
+// The card names the engine the run's chain says served it; a script
+// conversion has no engine and no chip.
+TEST(DocTranslatePanelUi, TheResultCardNamesTheEngineThatServedTheRun) {
+    CapitalsServer server;
+    auto settings = testing::test_settings();
+    settings.translate.base_url = server.url();
+    testing::TestCtx t(settings);
+    CtxPanelHost host(t.ctx);
+    DocTranslatePanel panel(write_report(t.dir / "report.docx"), host);
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) {
+        ui::begin_panel(ui, "side", ImRect(ImVec2(0, 0), ImVec2(420, 820)), {IM_COL32(255, 255, 255, 255), 0, 0, 12});
+        panel.ui(ui, host, false);
+        ui::end_panel();
+    };
+    harness.settle(scene);
+    settle(panel, host);
+    harness.settle(scene);
+    harness.click("doc-translate.run", scene);
+    ASSERT_TRUE(panel.job());
+    settle(panel, host);
+    harness.frame(scene);
+    ASSERT_TRUE(panel.result()) << (t.ctx.toasts.list().empty() ? "" : t.ctx.toasts.list().back().text);
+    EXPECT_EQ(server.requests, 4) << "one request a segment, all to the loopback service";
+    ASSERT_NE(harness.probes().find("doc-translate.source-chip"), nullptr);
+    EXPECT_EQ(harness.probes().find("doc-translate.source-chip")->label,
+              "\uE1AA  " + std::string(t.ctx.i18n.t("hybrid.online")));
+
+    harness.click("doc-translate.mode-menu", scene);
+    harness.click("doc-translate.direction.0", scene);
+    ASSERT_TRUE(panel.transliteration);
+    harness.click("doc-translate.run", scene);
+    EXPECT_EQ(harness.probes().find("doc-translate.source-chip"), nullptr) << "the last result went with its start";
+    settle(panel, host);
+    harness.frame(scene);
+    ASSERT_TRUE(panel.result());
+    EXPECT_NE(harness.probes().find("doc-translate.result"), nullptr);
+    EXPECT_EQ(harness.probes().find("doc-translate.source-chip"), nullptr);
+}
+
+TEST(SourceChip, NamesTheEngineAndTheOfflineModel) {
+    using core::hybrid::Offline;
+    using core::hybrid::Online;
+    EXPECT_EQ(widgets::source_text(english(), Online{}), "Online");
+    EXPECT_EQ(widgets::source_text(english(), Offline{}), "Offline");
+    EXPECT_EQ(widgets::source_text(english(), Offline{"uz-kaa 2"}), "Offline \u00B7 uz-kaa 2");
 }
 
 TEST(DocTranslatePrepare, LegacyFileWithoutLibreOfficeIsAMissingToolAndOtherFilesAreRefused) {
