@@ -10,6 +10,7 @@
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/job_view.hpp"
 #include "app/ui/layout.hpp"
+#include "app/ui/theme.hpp"
 #include "app/ui/widgets.hpp"
 #include "app/files/files.hpp"
 #include "app/widgets/region.hpp"
@@ -232,7 +233,10 @@ void DocTranslatePanel::selection_row(ui::Ui& ui, PanelHost& host) {
     ui.fonts().add_text(hint);
     ui.fonts().add_text(filter);
     ImGui::SetNextItemWidth(ui.px(180));
-    ImGui::InputTextWithHint("##filter", hint.c_str(), &filter);
+    {
+        const theme::ControlOutline outline(ui);
+        ImGui::InputTextWithHint("##filter", hint.c_str(), &filter);
+    }
     ui.probes().record(ui::Probe{"doc-translate.filter", ui::Role::TextField, filter, widgets::item_rect()});
     ImGui::SameLine();
     const std::string all(i18n.t("doc_translate.all")), none(i18n.t("doc_translate.none"));

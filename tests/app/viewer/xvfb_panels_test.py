@@ -178,9 +178,20 @@ def deck_case(program, cli, pdfium, outdir, work, service):
                       "the run to start")
         xt.wait_until(translated("deck.kaa.pptx"), 60, "deck.kaa.pptx in the result card")
         w.shot("viewer-deck-translated.png")
+        xt.check(w.label("doc-translate.source-chip") == "\ue1aa  Online",
+                 "the result's source chip reads %r" % w.label("doc-translate.source-chip"))
         text = deck_text(os.path.join(work, "deck.kaa.pptx"))
         for want in ("SALOM DUNYO", "ESLATMA MATNI", "IKKINCHI SLAYD", 'b="1"'):
             xt.check(want in text, "deck.kaa.pptx lacks %s" % want)
+        # Unticked boxes and the empty search field are white on the white panel: only their outline shows them.
+        w.click_until("doc-translate.none", lambda: w.label("doc-translate.count") == "0 of 3 selected", "none selected")
+        w.shot("viewer-deck-none.png")
+        for control in ("doc-translate.segment.0", "doc-translate.group.0", "doc-translate.filter"):
+            r = w.rect(control)
+            y = int((r[1] + r[3]) / 2)
+            edge = [xt.pixel(os.path.join(outdir, "viewer-deck-none.png"), x, y) for x in range(int(r[0]), int(r[0]) + 4)]
+            xt.check(any(not xt.near(p, (255, 255, 255), 24) for p in edge), control + " cannot be told from the panel")
+        w.click_until("doc-translate.all", lambda: w.label("doc-translate.count") == "3 of 3 selected", "all selected")
         w.click_until("doc-translate.run", lambda: "(2)" in (w.label("doc-translate.result") or "") or
                       w.find("doc-translate.job.cancel"), "the second run")
         xt.wait_until(translated("deck.kaa (2).pptx"), 60, "deck.kaa (2).pptx in the result card")
