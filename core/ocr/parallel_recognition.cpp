@@ -18,7 +18,7 @@ namespace {
 
 struct RenderedPage {
     std::uint32_t page = 0;
-    PagePixels pixels;
+    pdf::RgbaImage image; // converted by the worker that takes it, off the render thread
 };
 
 // What the render thread and the workers share, all under `lock`.
@@ -102,7 +102,7 @@ void render_pages(const OcrEngine& renderer, pdf::PdfEngine& engine, const OcrIn
         auto image = renderer.page_image(engine, input, page);
         if (!image)
             return run.fail_with(std::move(image).error());
-        run.push({page, PagePixels::from(*image)});
+        run.push({page, std::move(*image)});
     }
     run.close();
 }
@@ -116,13 +116,15 @@ void recognise_pages(const OcrEngine& ocr, const JobContext& context, const Reco
     while (auto rendered = run.pop()) {
         if (context.cancel.is_cancelled())
             return run.fail_with(CoreError::cancelled());
-        auto result = ocr.recognize(rendered->pixels);
+        auto page = rendered->page;
+        auto pixels = PagePixels::from(rendered->image);
+        rendered.reset();
+        auto result = ocr.recognize(pixels);
         if (!result)
             return run.fail_with(std::move(result).error());
-        if (auto taken = on_page(rendered->page, rendered->pixels, std::move(*result)); !taken)
+        if (auto taken = on_page(page, pixels, std::move(*result)); !taken)
             return run.fail_with(std::move(taken).error());
-        auto page = rendered->page;
-        rendered.reset(); // its pixels go before another page may be rendered
+        pixels = {}; // its pixels go before another page may be rendered
         auto done = run.finish(page);
         context.report(done, count, fmt::format("{}/{}", done, count));
     }
