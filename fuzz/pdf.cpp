@@ -1,5 +1,6 @@
-// A PDF through our PDFium binding: open, page sizes, the text of page 1 and
-// a small render of it.
+// A PDF through our PDFium binding: open, page sizes, the text of page 1, a
+// small render of it, and the look at its one image that lets a scan be
+// handed out at its own resolution (with that render when it is small).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "core/pdf/pdf_engine.hpp"
 #include "core/pdf/pdfium_library.hpp"
+#include "core/pdf/scan_page.hpp"
 #include "fuzz/fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -33,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     (void)engine.page_text(*document, 0);
     (void)engine.render(*document, 0, 0.25f);
+    auto plain = pdf::plain_page_image({data, size}, std::nullopt, 0);
+    if (plain && (*sizes)[0].width >= 1 && std::uint64_t{plain->width} * plain->height <= 4'000'000)
+        (void)engine.render(*document, 0, static_cast<float>(plain->width) / (*sizes)[0].width);
     (void)engine.search(*document, "a");
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "core/pdf/loaded_document.hpp"
 #include "core/pdf/pdfium_library.hpp"
+#include "core/pdf/scan_page.hpp"
 #include "core/text/utf8.hpp"
 #include "core/text/utf16.hpp"
 
@@ -39,8 +40,8 @@ std::list<CachedDocument>& cache() {
 
 // The cached document for a path and password, loading it (and evicting the
 // least recently used) when it is missing or the file changed on disk.
-Result<pdfium::Document> cached(const pdfium::Api& api, const std::filesystem::path& path,
-                                const std::optional<std::string>& password) {
+Result<const LoadedDocument*> cached_entry(const pdfium::Api& api, const std::filesystem::path& path,
+                                           const std::optional<std::string>& password) {
     std::error_code ec;
     auto key = std::filesystem::absolute(path, ec).lexically_normal().string();
     auto modified = std::filesystem::last_write_time(path, ec);
@@ -53,7 +54,7 @@ Result<pdfium::Document> cached(const pdfium::Api& api, const std::filesystem::p
             continue;
         if (it->modified == modified && it->size == size) {
             documents.splice(documents.begin(), documents, it);
-            return documents.front().loaded.document.get();
+            return &documents.front().loaded;
         }
         documents.erase(it);
         break;
@@ -62,7 +63,12 @@ Result<pdfium::Document> cached(const pdfium::Api& api, const std::filesystem::p
     documents.push_front(CachedDocument{key, password, modified, size, std::move(loaded)});
     if (documents.size() > cache_capacity)
         documents.pop_back();
-    return documents.front().loaded.document.get();
+    return &documents.front().loaded;
+}
+
+Result<pdfium::Document> cached(const pdfium::Api& api, const std::filesystem::path& path,
+                                const std::optional<std::string>& password) {
+    return TRY(cached_entry(api, path, password))->document.get();
 }
 
 // Floats as the messages show them: "NaN", "inf", "-inf", else the shortest form.
@@ -182,13 +188,16 @@ Result<RgbaImage> PdfEngine::render(const PdfDocument& document, std::uint32_t p
     TRY(check_page(document, page));
     auto lock = TRY(pdfium::Lock::bound_or_fail());
     const auto& api = lock.api();
-    auto loaded = TRY(cached(api, document.path, document.password));
-    auto handle = TRY(load_page(api, loaded, page));
+    const auto* loaded = TRY(cached_entry(api, document.path, document.password));
+    auto handle = TRY(load_page(api, loaded->document.get(), page));
     double width = std::max(1.0, std::round(api.GetPageWidthF(handle.get()) * static_cast<double>(scale)));
     double height = std::max(1.0, std::round(api.GetPageHeightF(handle.get()) * static_cast<double>(scale)));
     if (width > max_render_side || height > max_render_side || width * height > max_render_pixels)
         return fail(CoreError::pdf(fmt::format("render size {}x{} is too large", width, height)));
     int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (auto scan = scan_pixels(api, handle.get(), loaded->bytes, document.password, page, static_cast<std::uint32_t>(w),
+                                static_cast<std::uint32_t>(h)))
+        return std::move(*scan);
     pdfium::BitmapPtr bitmap(api.BitmapCreate(w, h, 1));
     if (!bitmap)
         return fail(CoreError::pdf(fmt::format("cannot allocate a {}x{} bitmap", w, h)));

@@ -17,6 +17,7 @@ struct Search_;
 struct PageObject_;
 struct Font_;
 struct Annotation_;
+struct ClipPath_;
 using Document = Document_*;
 using Page = Page_*;
 using TextPage = TextPage_*;
@@ -25,12 +26,17 @@ using Search = Search_*;
 using PageObject = PageObject_*;
 using Font = Font_*;
 using Annotation = Annotation_*;
+using ClipPath = ClipPath_*;
 
 using Bool = int;
 using WideString = const unsigned short*; // UTF-16LE, NUL-terminated
 
 struct RectF {
     float left, top, right, bottom;
+};
+
+struct MatrixF {
+    float a, b, c, d, e, f;
 };
 
 struct FileWrite {
@@ -49,6 +55,10 @@ inline constexpr int render_annotations = 0x01;
 inline constexpr int render_reverse_byte_order = 0x10; // gives R, G, B, A in memory
 inline constexpr int font_truetype = 2;
 inline constexpr int annotation_link = 4;
+inline constexpr int page_object_image = 3;
+inline constexpr int bitmap_gray = 1; // one byte a pixel
+inline constexpr int bitmap_bgr = 2;  // three
+inline constexpr int bitmap_bgrx = 3; // four, the last unused
 inline constexpr int fill_none = 0;
 inline constexpr int fill_winding = 2;
 inline constexpr unsigned long save_no_incremental = 2;
@@ -117,6 +127,24 @@ struct Api {
     void (*CloseAnnot)(Annotation);
     Bool (*AnnotSetRect)(Annotation, const RectF*);
     Bool (*AnnotSetURI)(Annotation, const char* uri);
+
+    // What a page holds, to hand out a scanned page's picture as it is.
+    int (*CountObjects)(Page);
+    PageObject (*GetObject)(Page, int index); // owned by the page
+    int (*PageObjGetType)(PageObject);
+    Bool (*PageObjGetMatrix)(PageObject, MatrixF*);
+    Bool (*PageObjHasTransparency)(PageObject);
+    int (*PageObjCountMarks)(PageObject);
+    ClipPath (*PageObjGetClipPath)(PageObject);
+    int (*ClipPathCountPaths)(ClipPath);
+    Bool (*GetPageBoundingBox)(Page, RectF*);
+    int (*GetAnnotCount)(Page);
+    Bool (*ImageGetPixelSize)(PageObject, unsigned* width, unsigned* height);
+    unsigned long (*ImageGetDataRaw)(PageObject, void* buffer, unsigned long length);
+    Bitmap (*ImageGetBitmap)(PageObject);
+    int (*BitmapGetFormat)(Bitmap);
+    int (*BitmapGetWidth)(Bitmap);
+    int (*BitmapGetHeight)(Bitmap);
 };
 
 // dlsym names, in the order of Api's members.
@@ -137,6 +165,11 @@ inline constexpr const char* api_symbols[] = {
     "FPDFPageObj_Destroy", "FPDFPageObj_Transform", "FPDFPageObj_SetFillColor", "FPDFPageObj_SetStrokeColor",
     "FPDFPageObj_SetStrokeWidth", "FPDFPageObj_GetBounds", "FPDFPage_InsertObject", "FPDFPage_GenerateContent",
     "FPDFPage_CreateAnnot", "FPDFPage_CloseAnnot", "FPDFAnnot_SetRect", "FPDFAnnot_SetURI",
+    "FPDFPage_CountObjects", "FPDFPage_GetObject", "FPDFPageObj_GetType", "FPDFPageObj_GetMatrix",
+    "FPDFPageObj_HasTransparency", "FPDFPageObj_CountMarks", "FPDFPageObj_GetClipPath", "FPDFClipPath_CountPaths",
+    "FPDF_GetPageBoundingBox", "FPDFPage_GetAnnotCount", "FPDFImageObj_GetImagePixelSize",
+    "FPDFImageObj_GetImageDataRaw", "FPDFImageObj_GetBitmap",
+    "FPDFBitmap_GetFormat", "FPDFBitmap_GetWidth", "FPDFBitmap_GetHeight",
 };
 
 static_assert(sizeof(api_symbols) / sizeof(api_symbols[0]) * sizeof(void (*)()) == sizeof(Api),
