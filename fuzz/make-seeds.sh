@@ -175,7 +175,14 @@ seed translate_pptx deck.pptx pandoc.pptx
 seed translate_xlsx book.xlsx openpyxl.xlsx
 seed translate_odt pandoc.odt report.odt deck.odp book.ods
 seed odt pandoc.odt report.odt report.fodt review.fodt
-seed pdf doc.pdf deck.pdf book.pdf
+# Scans, one 8-bit picture at its own resolution a file, by img2pdf (Debian's, beside OCRmyPDF).
+convert -size 48x64 xc:white -fill black -draw 'rectangle 4,4 20,30' -colorspace Gray \
+    -define png:bit-depth=8 -define png:color-type=0 scan-grey.png
+convert -size 48x64 xc:white -fill red -draw 'circle 24,32 30,40' -define png:bit-depth=8 -define png:color-type=2 scan-colour.png
+for scan in scan-grey scan-colour; do
+    /usr/bin/python3 -c 'import img2pdf, sys; open(sys.argv[1], "wb").write(img2pdf.convert(sys.argv[2]))' $scan.pdf $scan.png
+done
+seed pdf doc.pdf deck.pdf book.pdf scan-grey.pdf scan-colour.pdf
 seed rtf doc.rtf review.rtf report.rtf pandoc.rtf
 
 # The inputs kept from earlier findings, so each run replays them too.

@@ -50,14 +50,32 @@ Result<RgbaImage> render(const std::filesystem::path& path, float scale = dpi / 
 
 } // namespace
 
+// The same page made by img2pdf (Debian's, beside OCRmyPDF): the PNG's own
+// compressed rows, no soft mask.
+void img2pdf(const std::filesystem::path& path, const RgbaImage& image) {
+    auto png = path.parent_path() / "scan.png";
+    ASSERT_TRUE(write_image(image, ImageFormat::Png, png));
+    auto command = "/usr/bin/python3 -c 'import img2pdf, sys; open(sys.argv[1], \"wb\").write(img2pdf.convert(sys.argv[2], "
+                   "layout_fun=img2pdf.get_fixed_dpi_layout_fun((150, 150))))' '" +
+                   path.string() + "' '" + png.string() + "'";
+    ASSERT_EQ(fixtures::shell(command).status, 0);
+}
+
 TEST(ScanPage, RenderAtTheScansResolutionGivesItsOwnPixels) {
     fixtures::bind();
     auto folder = fixtures::temp();
-    for (bool colour : {false, true}) {
-        SCOPED_TRACE(colour ? "colour" : "grey");
-        auto path = folder.path() / "scan.pdf";
+    struct Case {
+        const char* name;
+        bool colour;
+        void (*make)(const std::filesystem::path&, const RgbaImage&);
+    };
+    auto ours = [](const std::filesystem::path& path, const RgbaImage& image) { scan_pdf(path, image); };
+    for (auto [name, colour, make] : {Case{"grey", false, ours}, Case{"colour", true, ours},
+                                      Case{"grey by img2pdf", false, img2pdf}, Case{"colour by img2pdf", true, img2pdf}}) {
+        SCOPED_TRACE(name);
+        auto path = folder.path() / (std::string(name) + ".pdf");
         auto image = picture(colour);
-        scan_pdf(path, image);
+        make(path, image);
         auto rendered = render(path);
         ASSERT_TRUE(rendered) << rendered.error().text();
         ASSERT_EQ(rendered->width, across);
