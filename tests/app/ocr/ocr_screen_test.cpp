@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <utility>
 #include <sstream>
 #include <thread>
 
@@ -490,11 +491,19 @@ TEST(OcrLayers, OwnTextCountsOnlyWhereItSuitsTheLanguages) {
     EXPECT_EQ(judged.mismatched, 1u);
 }
 
-// The question before another file opens: its two answers must not read alike.
-TEST(OcrTexts, TheUnsavedQuestionsAnswersDiffer) {
+// Buttons shown side by side must not read alike: the question before another
+// file opens, an undo that must not pass for Cancel, the assistant's answers.
+TEST(OcrTexts, ButtonsShownTogetherReadDifferently) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"ocr.discard", "common.cancel"},    {"ocr.undo", "common.cancel"},
+        {"assist.discard", "common.cancel"}, {"assist.discard", "assist.stop"},
+        {"editor.undo", "common.cancel"},    {"editor.undo", "editor.redo"},
+        {"office_editor.undo", "office_editor.redo"},
+    };
     for (auto code : {"uz", "kaa", "ru", "en"}) {
         i18n::I18n i18n(code);
-        EXPECT_NE(i18n.t("ocr.discard"), i18n.t("common.cancel")) << code;
+        for (auto [a, b] : pairs)
+            EXPECT_NE(i18n.t(a), i18n.t(b)) << code << ": " << a << " and " << b;
     }
 }
 
