@@ -9,6 +9,7 @@
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/draw.hpp"
 #include "app/ui/job_view.hpp"
+#include "app/ui/theme.hpp"
 #include "app/ui/widgets.hpp"
 #include "app/widgets/region.hpp"
 #include "core/pdf/text_usability.hpp"
@@ -56,8 +57,12 @@ void original(ui::Ui& ui, const std::string& text) {
 
 void translated(ui::Ui& ui, std::string text) {
     ui.fonts().add_text(text);
-    ImGui::InputTextMultiline("##page-translation", &text, ImVec2(-1, std::max(ui.px(64), ImGui::GetContentRegionAvail().y)),
-                              ImGuiInputTextFlags_ReadOnly);
+    {
+        const theme::ControlOutline outline(ui);
+        ImGui::InputTextMultiline("##page-translation", &text,
+                                  ImVec2(-1, std::max(ui.px(64), ImGui::GetContentRegionAvail().y)),
+                                  ImGuiInputTextFlags_ReadOnly);
+    }
     ui.probes().record(ui::Probe{"page-translate.translation", ui::Role::TextField, text, widgets::item_rect()});
 }
 

@@ -50,8 +50,9 @@ struct Visuals {
     Shadow popup_shadow;
     WidgetLook noninteractive, inactive, hovered, active;
     float widget_rounding = 6;
-    // The outline of check boxes, radio buttons, text fields and combo boxes.
-    // Their fill is the light theme's card white, so without it they vanish.
+    // The outline of check boxes, radio buttons, text fields, combo boxes and
+    // text buttons. Their fills are the light theme's card white or close to
+    // the panel's, so without it they vanish.
     Stroke control_border;
     // Kept from the base style.
     Premultiplied text, weak_text, strong_text;

@@ -5,6 +5,7 @@
 
 #include <imgui_internal.h>
 
+#include "app/ui/theme.hpp"
 #include "app/ui/ui.hpp"
 #include "app/ui/wrap.hpp"
 
@@ -34,7 +35,12 @@ bool button(Ui& ui, std::string_view id, std::string_view label, Enabled enabled
     bool disabled = enabled == Enabled::No;
     if (disabled) ImGui::BeginDisabled();
     std::string text(label);
-    bool clicked = ImGui::Button(text.c_str());
+    bool clicked = false;
+    {
+        // Its fill is close to the panel's, on which some screens place it.
+        const theme::ControlOutline outline(ui);
+        clicked = ImGui::Button(text.c_str());
+    }
     if (disabled) ImGui::EndDisabled();
     ui.probes().record({std::move(name), Role::Button, std::move(text), item_rect(), !disabled,
                         ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled), ImGui::IsItemActive()});

@@ -16,6 +16,7 @@
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/job_view.hpp"
 #include "app/ui/modal.hpp"
+#include "app/ui/theme.hpp"
 #include "app/widgets/file_picker.hpp"
 #include "app/widgets/form.hpp"
 #include "app/widgets/page.hpp"
@@ -431,10 +432,11 @@ void OcrScreen::show_pages(ui::Ui& ui, context::AppCtx& ctx) {
             if (m_preview && m_preview->page == index)
                 show_preview(ui, ctx);
             float lines = static_cast<float>(std::clamp<std::size_t>(std::ranges::count(page.text, '\n') + 2, 4, 16));
-            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-            ImGui::InputTextMultiline("##text", &page.text,
-                                      ImVec2(-1, lines * ImGui::GetTextLineHeight() + ui.px(12)));
-            ImGui::PopStyleVar();
+            {
+                const theme::ControlOutline outline(ui);
+                ImGui::InputTextMultiline("##text", &page.text,
+                                          ImVec2(-1, lines * ImGui::GetTextLineHeight() + ui.px(12)));
+            }
             ui.probes().record({fmt::format("ocr.page.{}.text", index), ui::Role::TextField, page.text,
                                 widgets::item_rect(), true, ImGui::IsItemHovered(), false, false,
                                 ImGui::IsItemActive()});

@@ -3,16 +3,19 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
-#include <utility>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "app/i18n/i18n.hpp"
+#include "app/ui/basic_widgets.hpp"
+#include "app/ui/theme.hpp"
 #include "core/pdf/pdf_tools.hpp"
 #include "tests/app/ocr/ocr_settings.hpp"
 #include "tests/app/support/test_ctx.hpp"
+#include "tests/app/support/ui_harness.hpp"
 #include "tests/core/ocr/ocr_support.hpp"
 #include "tests/core/http/loopback_server.hpp"
 #include "tests/support/office_convert.hpp"
@@ -415,6 +418,30 @@ void write_text_pdf(const fs::path& path, std::string_view text) {
         pdf += fmt::format("{:010} 00000 n \n", offset);
     pdf += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
     std::ofstream(path, std::ios::binary) << pdf;
+}
+
+// The page editor and the buttons beside it stand out from the panel they are drawn on.
+TEST_F(OcrScreenTest, ThePageEditorAndItsButtonsAreOutlined) {
+    auto image = folder() / "page.png";
+    make_page(image, {"Bugun havo juda yaxshi"});
+    open(image);
+    choose({"eng"});
+    recognize_all();
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1000, 800));
+        ImGui::Begin("ocr", nullptr, ImGuiWindowFlags_NoDecoration);
+        screen.show(ui, ctx());
+        ImGui::End();
+    };
+    harness.settle(scene);
+    const ImU32 outline = widgets::packed(theme::visuals(false).control_border.colour);
+    for (std::string_view id : {"ocr.page.0.text", "ocr.undo", "ocr.save_txt"}) {
+        const auto* probe = harness.probes().find(id);
+        ASSERT_NE(probe, nullptr) << id;
+        EXPECT_TRUE(testing::drawn_in(harness.draw_data(), probe->rect, outline)) << id;
+    }
 }
 
 TEST_F(OcrScreenTest, AGarbageTextLayerIsRecognisedAgain) {
