@@ -60,8 +60,13 @@ std::optional<std::filesystem::path> recent_list(ui::Ui& ui, std::string_view ti
     if (recent.empty())
         return std::nullopt;
     widgets::move_down(ui.px(12));
+    // The toolkit's separator runs to the window's edge; this one stays inside the card.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, ui.px(6)));
-    ImGui::Separator();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddLine(at, ImVec2(at.x + width, at.y), colour(ui.visuals().noninteractive.border.colour),
+                                        ui.px(1));
+    ImGui::Dummy(ImVec2(width, ui.px(1)));
     ImGui::PopStyleVar();
     centred_text(ui, "viewer-recent-title", title, widgets::font_at(ui, ui::Family::Strong, ui::text_size::body),
                  colour(ui.visuals().strong_text));

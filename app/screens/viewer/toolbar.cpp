@@ -13,6 +13,7 @@
 #include "app/screens/viewer/page_field.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/draw.hpp"
+#include "app/ui/theme.hpp"
 #include "app/ui/ui.hpp"
 #include "app/widgets/file_picker.hpp"
 #include "app/widgets/region.hpp"
@@ -65,7 +66,10 @@ void ViewerScreen::page_controls(ui::Ui& ui, ViewerHost& host) {
         page_input = std::to_string(page + 1);
     ImGui::SetNextItemWidth(ui.px(44));
     ImGui::PushID("viewer-page-field");
-    ImGui::InputText("##page", &page_input, ImGuiInputTextFlags_AutoSelectAll);
+    {
+        const theme::ControlOutline outline(ui);
+        ImGui::InputText("##page", &page_input, ImGuiInputTextFlags_AutoSelectAll);
+    }
     ImGui::PopID();
     bool lost = ImGui::IsItemDeactivated();
     if (ImGui::IsItemHovered())
@@ -81,7 +85,7 @@ void ViewerScreen::page_controls(ui::Ui& ui, ViewerHost& host) {
         go_to(page + 1);
 }
 
-bool ViewerScreen::navigation(ui::Ui& ui, ViewerHost& host) {
+bool ViewerScreen::navigation(ui::Ui& ui, ViewerHost& host, std::optional<ImVec2> below) {
     const auto& i18n = host.i18n();
     if (tool(ui, "viewer-thumbnails", "\uEAB6", i18n.t("viewer.thumbnails"), thumbnails))
         thumbnails = !thumbnails;
@@ -97,8 +101,13 @@ bool ViewerScreen::navigation(ui::Ui& ui, ViewerHost& host) {
         zoom_by(1.0f / zoom_step);
     std::string percent = chrome::zoom_label(zoom);
     ui.fonts().add_text(percent);
-    if (ImGui::Button(fmt::format("{}##viewer-zoom-reset", percent).c_str(),
-                      ImVec2(std::max(ui.px(52), ImGui::CalcTextSize(percent.c_str()).x + ui.px(12)), ui.px(34)))) {
+    bool reset = false;
+    {
+        const theme::ControlOutline outline(ui);
+        reset = ImGui::Button(fmt::format("{}##viewer-zoom-reset", percent).c_str(),
+                              ImVec2(std::max(ui.px(52), ImGui::CalcTextSize(percent.c_str()).x + ui.px(12)), ui.px(34)));
+    }
+    if (reset) {
         fit_width = false;
         zoom = 1.0f;
         scroll_to = page;
@@ -120,7 +129,9 @@ bool ViewerScreen::navigation(ui::Ui& ui, ViewerHost& host) {
         copy_page_text(host);
     if (document && document->source.pdf()) {
         separator(ui, "viewer-separator-4");
-        search_bar(ui, host);
+        search_bar(ui, host, below);
+    } else {
+        search_width = 0;
     }
     if (view_only) {
         separator(ui, "viewer-separator-5");
@@ -154,7 +165,7 @@ void ViewerScreen::translate_document_button(ui::Ui& ui, ViewerHost& host) {
         doc_translate.emplace(*path, host.doc_panel());
 }
 
-void ViewerScreen::search_bar(ui::Ui& ui, ViewerHost& host) {
+void ViewerScreen::search_bar(ui::Ui& ui, ViewerHost& host, std::optional<ImVec2> below) {
     const auto& i18n = host.i18n();
     if (tool(ui, "viewer-search", "\uE30C", i18n.t("viewer.search"), search.open)) {
         if (search.open)
@@ -162,8 +173,14 @@ void ViewerScreen::search_bar(ui::Ui& ui, ViewerHost& host) {
         else
             search.open_bar();
     }
-    if (!search.open)
+    if (!search.open) {
+        search_width = 0;
         return;
+    }
+    const ImVec2 resume = ImGui::GetCursorScreenPos();
+    if (below)
+        ImGui::SetCursorScreenPos(*below);
+    const float start = ImGui::GetCursorScreenPos().x;
     ImGui::SetNextItemWidth(ui.px(180));
     if (search.focus_request) {
         search.focus_request = false;
@@ -172,7 +189,11 @@ void ViewerScreen::search_bar(ui::Ui& ui, ViewerHost& host) {
     std::string hint(i18n.t("viewer.search"));
     ui.fonts().add_text(hint);
     ui.fonts().add_text(search.query);
-    bool changed = ImGui::InputTextWithHint("##viewer-search-field", hint.c_str(), &search.query);
+    bool changed = false;
+    {
+        const theme::ControlOutline outline(ui);
+        changed = ImGui::InputTextWithHint("##viewer-search-field", hint.c_str(), &search.query);
+    }
     bool focused = ImGui::IsItemActive();
     bool lost = ImGui::IsItemDeactivated();
     ui.probes().record({"viewer-search-field", ui::Role::TextField, search.query, widgets::item_rect(), true, false,
@@ -208,11 +229,31 @@ void ViewerScreen::search_bar(ui::Ui& ui, ViewerHost& host) {
     }
     if (tool(ui, "viewer-search-close", "\uE4F6", i18n.t("viewer.search_close")))
         search.close();
+    search_width = ImGui::GetCursorScreenPos().x - start;
+    if (below)
+        ImGui::SetCursorScreenPos(resume);
+}
+
+bool ViewerScreen::actions_wrap(ui::Ui& ui, const i18n::I18n& i18n, float row) const {
+    float narrowest = 0;
+    if (companion_job) {
+        narrowest = ui.px(20);
+    } else if (action_path) {
+        for (const auto& width : action_widths(i18n))
+            narrowest += width.compact;
+        if (actions.word_job)
+            narrowest += ui.px(20) + ui.px(4);
+    }
+    return narrowest > 0 && toolbar_width + narrowest > row;
 }
 
 void ViewerScreen::toolbar(ui::Ui& ui, ViewerHost& host) {
     const auto& i18n = host.i18n();
     float font_size = ImGui::GetFontSize();
+    // Measured before navigation() renews toolbar_width, as show() measured it.
+    const bool wraps = actions_wrap(ui, i18n, ImGui::GetContentRegionAvail().x);
+    const float second_row = ui.px(34) + ImGui::GetStyle().ItemSpacing.y;
+    const float spacing = ui.px(4);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ui.px(4), ImGui::GetStyle().ItemSpacing.y));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(ImGui::GetStyle().FramePadding.x, std::max(0.0f, (ui.px(34) - font_size) / 2)));
@@ -220,23 +261,32 @@ void ViewerScreen::toolbar(ui::Ui& ui, ViewerHost& host) {
     float row_right = row_left + ImGui::GetContentRegionAvail().x;
     float row_top = ImGui::GetCursorScreenPos().y;
     auto widths = action_widths(i18n);
-    auto labeled = labeled_actions(ImGui::GetContentRegionAvail().x - toolbar_width, widths);
-    if (!navigation(ui, host)) {
+    // On the second row the bar shares the width only with the search bar.
+    const float taken = wraps ? (search.open ? search_width : 0) : toolbar_width;
+    auto labeled = labeled_actions(ImGui::GetContentRegionAvail().x - taken, widths);
+    const bool search_below = wraps && search.open;
+    if (!navigation(ui, host, search_below ? std::optional(ImVec2(row_left, row_top + second_row)) : std::nullopt)) {
         ImGui::PopStyleVar(2);
         return;
     }
-    toolbar_width = ImGui::GetItemRectMax().x - row_left + ui.px(12);
+    // Every control ended with SameLine, so the cursor is one spacing past the last on the first row.
+    toolbar_width = ImGui::GetCursorScreenPos().x - spacing - row_left + (search_below ? search_width : 0) + ui.px(12);
     float bar = 0;
     for (const auto& width : widths)
         bar += std::find(labeled.begin(), labeled.end(), width.action) != labeled.end() ? width.full : width.compact;
+    float bar_left = row_left;
+    if (wraps) {
+        row_top += second_row;
+        bar_left += search_below ? search_width : 0;
+    }
     if (companion_job) {
         ImGui::SetCursorScreenPos(ImVec2(row_right - ui.px(20), row_top + ui.px(9)));
         ui::spinner(ui, 8, widgets::packed(ui.visuals().accent));
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", std::string(i18n.t("viewer.preparing_actions")).c_str());
     } else if (action_path) {
-        float word = actions.word_job ? ui.px(20) + ImGui::GetStyle().ItemSpacing.x : 0;
-        ImGui::SetCursorScreenPos(ImVec2(std::max(row_left, row_right - bar - word), row_top));
+        float word = actions.word_job ? ui.px(20) + spacing : 0;
+        ImGui::SetCursorScreenPos(ImVec2(std::max(bar_left, row_right - bar - word), row_top));
         auto pick = action_bar(ui, i18n, side_by_side, labeled, actions.word_job.has_value());
         if (pick) {
             if (std::holds_alternative<ToggleSideBySide>(*pick)) {

@@ -342,6 +342,8 @@ void ViewerScreen::show(ui::Ui& ui, ViewerHost& host) {
     ImVec2 origin = ImGui::GetCursorScreenPos();
     ImVec2 available = ImGui::GetContentRegionAvail();
     float toolbar_height = ui.px(34 + 12);
+    if (actions_wrap(ui, host.i18n(), available.x - 2 * ui.px(8)))
+        toolbar_height += ui.px(34) + ImGui::GetStyle().ItemSpacing.y;
     float status_height = ImGui::GetFrameHeight() + ui.px(12);
     float middle_height = std::max(1.0f, available.y - toolbar_height - status_height);
     ImU32 panel_fill = widgets::packed(ui.visuals().panel_fill);

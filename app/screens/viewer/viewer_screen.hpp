@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
 #include "app/jobs/job_handle.hpp"
 #include "app/screens/viewer/layout.hpp"
 #include "app/screens/viewer/open.hpp"
@@ -53,6 +55,8 @@ public:
     std::size_t page = 0;
     float zoom = 1.0f;
     float toolbar_width = 0;
+    // The open search bar's field and buttons, as drawn last frame; 0 when closed.
+    float search_width = 0;
     bool view_only = false;
     bool fit_width = true;
     bool thumbnails = true;
@@ -97,10 +101,15 @@ private:
     void take_opened(ViewerHost& host);
     void empty_state(ui::Ui& ui, ViewerHost& host);
     void toolbar(ui::Ui& ui, ViewerHost& host);
+    // Whether the right part of the toolbar, at its narrowest, no longer fits
+    // beside the navigation of the last frame in `row`. Then it moves to a
+    // second row, after the search bar's field and buttons.
+    bool actions_wrap(ui::Ui& ui, const i18n::I18n& i18n, float row) const;
     // False when the open dialog was shown: the rest of the row waits a frame.
-    bool navigation(ui::Ui& ui, ViewerHost& host);
+    // With `below`, an open search bar's field and buttons go there.
+    bool navigation(ui::Ui& ui, ViewerHost& host, std::optional<ImVec2> below);
     void page_controls(ui::Ui& ui, ViewerHost& host);
-    void search_bar(ui::Ui& ui, ViewerHost& host);
+    void search_bar(ui::Ui& ui, ViewerHost& host, std::optional<ImVec2> below);
     void translate_document_button(ui::Ui& ui, ViewerHost& host);
     void pages_area(ui::Ui& ui);
     // The translation panels at the right edge of the room between `left`

@@ -7,6 +7,8 @@
 
 #include "tests/app/viewer/full_window.hpp"
 
+#include "app/ui/basic_widgets.hpp"
+#include "app/ui/theme.hpp"
 #include "tests/app/support/ui_harness.hpp"
 
 namespace app::viewer::chrome {
@@ -63,6 +65,19 @@ TEST_F(EmptyCardFrames, PicksTheOpenButtonOrARecentFile) {
     EXPECT_EQ(std::get<PickRecent>(*pick).path, "/docs/b.png");
     EXPECT_NE(harness.probes().find("viewer-recent-title"), nullptr);
     EXPECT_EQ(harness.probes().find("viewer-empty-name"), nullptr);
+}
+
+// The rule above the recent files ends at the card's edge, not the window's.
+TEST_F(EmptyCardFrames, TheRuleAboveTheRecentFilesStaysInsideTheCard) {
+    harness.settle(bound());
+    const auto* card = harness.probes().find("viewer-empty-card");
+    const auto* open = harness.probes().find("viewer-empty-open");
+    const auto* title = harness.probes().find("viewer-recent-title");
+    ASSERT_TRUE(card && open && title);
+    const ImU32 rule = widgets::packed(theme::visuals(false).noninteractive.border.colour);
+    const float top = open->rect.y1, bottom = title->rect.y0;
+    EXPECT_TRUE(app::testing::drawn_in(harness.draw_data(), {card->rect.x0 + 2, top, card->rect.x1 - 2, bottom}, rule));
+    EXPECT_FALSE(app::testing::drawn_in(harness.draw_data(), {card->rect.x1 + 2, top, 1240, bottom}, rule));
 }
 
 TEST_F(EmptyCardFrames, WithoutRecentFilesNoTitleAndAJobShowsItsNameAndLine) {

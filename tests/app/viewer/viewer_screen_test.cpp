@@ -8,6 +8,8 @@
 
 #include "tests/app/viewer/full_window.hpp"
 
+#include "app/ui/basic_widgets.hpp"
+#include "app/ui/theme.hpp"
 #include "core/pdf/image_file.hpp"
 #include "tests/app/support/ui_harness.hpp"
 #include "tests/app/translate/doc_host.hpp"
@@ -88,6 +90,17 @@ protected:
             screen.show(ui, host);
         });
     };
+
+    // The screen in a window `width` points wide.
+    app::testing::UiHarness::Scene sized(float width) {
+        return [this, width](ui::Ui& ui) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(width, 820));
+            ImGui::Begin("sized", nullptr, ImGuiWindowFlags_NoDecoration);
+            screen.show(ui, host);
+            ImGui::End();
+        };
+    }
 
     // About 5 s by default; LibreOffice on a busy machine gets longer.
     template <typename Done>
@@ -255,6 +268,80 @@ float left_edge(const app::testing::UiHarness& harness, std::string_view grip) {
     return probe ? (probe->rect.x0 + probe->rect.x1) / 2 : -1;
 }
 
+// The toolbar's own controls, by id or id prefix.
+bool in_toolbar(std::string_view id) {
+    for (std::string_view name : {"viewer-thumbnails", "viewer-open", "viewer-previous", "viewer-page-field",
+                                  "viewer-of-pages", "viewer-next", "viewer-fit-width", "viewer-rotate",
+                                  "viewer-copy-text", "viewer-view-only", "viewer-translate-document"})
+        if (id == name)
+            return true;
+    for (std::string_view prefix : {"viewer-separator-", "viewer-zoom-", "viewer-search", "viewer-action-"})
+        if (id.starts_with(prefix))
+            return true;
+    return false;
+}
+
+// However narrow the window, an open search bar and the action bar never
+// draw over each other or over the navigation, nor past the right edge.
+TEST_F(ViewerFrames, TheToolbarsControlsNeverOverlap) {
+    auto path = folder.path() / "three.pdf";
+    fixtures::make_pdf(path, {"Bir", "Ikki", "Uch"});
+    open(path);
+    harness.key(ui::Key::F, ui::Mods::Ctrl, scene);
+    for (float width : {1240.0f, 900.0f, 760.0f}) {
+        const auto window = sized(width);
+        // The row is laid out from the last frame's measures.
+        harness.settle(window);
+        harness.frame(window);
+        ASSERT_NE(harness.probes().find("viewer-search-field"), nullptr) << width;
+        ASSERT_NE(harness.probes().find("viewer-action-5"), nullptr) << width;
+        std::vector<ui::Probe> controls;
+        for (const auto& probe : harness.probes().probes())
+            if (in_toolbar(probe.id))
+                controls.push_back(probe);
+        const float right = width - ImGui::GetStyle().WindowPadding.x;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const auto& a = controls[i].rect;
+            EXPECT_LE(a.x1, right + 1) << width << ": " << controls[i].id;
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                const auto& b = controls[j].rect;
+                const bool apart = a.x1 <= b.x0 + 0.5f || b.x1 <= a.x0 + 0.5f || a.y1 <= b.y0 + 0.5f ||
+                                   b.y1 <= a.y0 + 0.5f;
+                EXPECT_TRUE(apart) << width << ": " << controls[i].id << " and " << controls[j].id;
+            }
+        }
+        // The pages start below the toolbar, however many rows it took.
+        float bottom = 0;
+        for (const auto& control : controls)
+            bottom = std::max(bottom, control.rect.y1);
+        ASSERT_NE(harness.probes().find("viewer-page-0"), nullptr);
+        EXPECT_GT(harness.probes().find("viewer-page-0")->rect.y0, bottom) << width;
+    }
+}
+
+// The toolbar's fields and the page panel's translation carry the controls' outline.
+TEST_F(ViewerFrames, TheFieldsAreOutlined) {
+    auto path = folder.path() / "one.pdf";
+    fixtures::make_pdf(path, {"Birinchi sahifa matni"});
+    open(path);
+    harness.key(ui::Key::F, ui::Mods::Ctrl, scene);
+    harness.click("viewer-action-0", scene);
+    host.page.answer("text 0", std::string("Birinchi sahifa matni"));
+    harness.frame(scene);
+    harness.clock().advance(std::chrono::milliseconds(600));
+    harness.frame(scene);
+    host.page.answer("translate auto>kaa: Birinchi sahifa matni", std::string("Birinshi bet"));
+    for (int i = 0; i < 50 && !harness.probes().find("page-translate.translation"); ++i)
+        harness.frame(scene);
+    const ImU32 outline = widgets::packed(theme::visuals(false).control_border.colour);
+    for (std::string_view id : {"viewer-page-field", "viewer-search-field", "viewer-zoom-reset",
+                                "page-translate.translation"}) {
+        const auto* probe = harness.probes().find(id);
+        ASSERT_NE(probe, nullptr) << id;
+        EXPECT_TRUE(app::testing::drawn_in(harness.draw_data(), probe->rect, outline)) << id;
+    }
+}
+
 TEST_F(ViewerFrames, SideBySideShowsThePagePanelThatTranslatesTheSettledPage) {
     auto path = folder.path() / "three.pdf";
     fixtures::make_pdf(path, {"Birinchi sahifa matni", "Ikkinchi sahifa matni", "Uchinchi"});
@@ -301,13 +388,7 @@ TEST_F(ViewerFrames, BothPanelsInANarrowWindowTakeTheirLeastWidth) {
     // 640 points leave 456 beside the thumbnails: the page panel takes 300, and
     // the 156 after it are below the document panel's least width.
     const float width = 640;
-    auto narrow = [&](ui::Ui& ui) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(width, 820));
-        ImGui::Begin("narrow", nullptr, ImGuiWindowFlags_NoDecoration);
-        screen.show(ui, host);
-        ImGui::End();
-    };
+    const auto narrow = sized(width);
     harness.settle(narrow);
     const float right = width - ImGui::GetStyle().WindowPadding.x;
     EXPECT_NEAR(left_edge(harness, "viewer-translate-panel-edge"), right - 300, 1.0f);
