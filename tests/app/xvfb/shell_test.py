@@ -89,11 +89,16 @@ def first_start_case(program, outdir):
                     time.sleep(0.5)
                     light = grab(display, os.path.join(outdir, "shell-%s-light.png" % code))
                     check(near(pixel(light, *PANEL_POINT), (245, 246, 248)), "light panel fill")
+                    # The PDF-component banner across the top follows the theme too, right of its last button.
+                    later = find_probe(read_probes(probes_file), "pdfium.later")["rect"]
+                    banner = (int(later[2]) + 24, int((later[1] + later[3]) / 2))
+                    check(near(pixel(light, *banner), (245, 246, 248)), "light banner fill")
                     click_probe(display, probes_file, "rail.theme")
                     wait_until(lambda: label(probes_file, "rail.theme") == "\ue472", 10, "the dark theme")
                     time.sleep(0.5)
                     dark = grab(display, os.path.join(outdir, "shell-%s-dark.png" % code))
                     check(near(pixel(dark, *PANEL_POINT), (18, 20, 25)), "dark panel fill")
+                    check(near(pixel(dark, *banner), (18, 20, 25)), "dark banner fill %s" % (pixel(dark, *banner),))
                     close_window(display)
                     check(app.process.wait(10) == 0, "exit status after a close")
                 finally:
