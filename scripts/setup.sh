@@ -22,7 +22,7 @@ PACKAGES=(
   tesseract-ocr-uzb-cyrl tesseract-ocr-rus
   libsentencepiece-dev sentencepiece libutf8proc-dev libicu-dev icu-devtools
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libtomlplusplus-dev
-  libexpat1-dev libzip-dev zipcmp zipmerge ziptool libarchive-dev libqpdf-dev qpdf
+  libexpat1-dev libdeflate-dev libzip-dev zipcmp zipmerge ziptool libarchive-dev libqpdf-dev qpdf
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libstb-dev libre2-dev libpcre2-dev
   libhunspell-dev hunspell-en-us hunspell-uz libuchardet-dev libfmt-dev
   libhowardhinnant-date-dev tzdata libasio-dev

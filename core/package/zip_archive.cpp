@@ -1,10 +1,11 @@
 // The directory is read by hand because copying an entry unchanged needs the
-// offsets of its local record, which no ZIP library here exposes; zlib does
-// the inflating and the CRC.
+// offsets of its local record, which no ZIP library here exposes. Entries are
+// inflated whole, their sizes known from the directory, which libdeflate does
+// several times faster than zlib's streaming inflate; it takes the CRC too.
 #include "core/package/zip_archive.hpp"
 
 #include <fmt/format.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <atomic>
@@ -164,35 +165,24 @@ Result<void> read_records(std::string_view records, const Directory& directory, 
     return {};
 }
 
-// Inflates into exactly the recorded size; one byte of room past it shows a
-// lying header without letting the entry grow.
+// Inflates into exactly the recorded size, which the directory gives; a
+// stream that would run past it shows a lying header without letting the
+// entry grow.
 std::expected<std::string, ZipReadError> inflate_entry(std::string_view stored, const ZipEntry& entry) {
-    constexpr auto most = std::numeric_limits<uInt>::max();
-    if (stored.size() > most || entry.size > most)
-        return data_error("Compression method not supported");
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return data_error("Zlib error: out of memory");
+    const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!inflater)
+        return data_error("Malloc failure");
     std::string out(static_cast<std::size_t>(entry.size), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
-    stream.avail_in = static_cast<uInt>(stored.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    int status = inflate(&stream, Z_FINISH);
-    if (status != Z_STREAM_END && stream.avail_out == 0) {
-        char probe = 0;
-        stream.next_out = reinterpret_cast<Bytef*>(&probe);
-        stream.avail_out = 1;
-        status = inflate(&stream, Z_FINISH);
-        if (stream.avail_out == 0) {
-            inflateEnd(&stream);
-            return data_error(fmt::format("entry {} is longer than its recorded size", entry.name));
-        }
-    }
-    const auto produced = stream.total_out;
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END)
+    std::size_t produced = 0;
+    switch (libdeflate_deflate_decompress(inflater.get(), stored.data(), stored.size(), out.data(), out.size(), &produced)) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return data_error(fmt::format("entry {} is longer than its recorded size", entry.name));
+    default:
         return data_error("Compressed data invalid");
+    }
     if (produced != out.size())
         return data_error(fmt::format("entry {} is shorter than its recorded size", entry.name));
     return out;
@@ -347,8 +337,7 @@ std::expected<std::string, ZipReadError> ZipArchive::read(std::size_t index) con
             return inflated;
         out = std::move(*inflated);
     }
-    const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(out.data()), out.size());
-    if (crc != entry.crc)
+    if (libdeflate_crc32(0, out.data(), out.size()) != entry.crc)
         return data_error("Invalid checksum");
     return out;
 }
