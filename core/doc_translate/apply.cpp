@@ -21,7 +21,7 @@ struct Restoration {
 };
 
 // Units are restored a block at a time on the blocking pool; their edits are
-// joined in unit order, so the part comes out as one pass would make it.
+// spliced in unit order, so the part comes out as one pass would make it.
 constexpr std::size_t units_per_block = 64;
 
 Restoration restore_paragraphs(const Analysis& analysis, const Translations& translations,
@@ -50,19 +50,17 @@ Restoration restore_paragraphs(const Analysis& analysis, const Translations& tra
                 block.counts.simplified += restored.simplified ? 1 : 0;
             }
         });
-        std::size_t total = 0;
-        for (const auto& block : blocks)
-            total += block.edits.size();
-        std::vector<markup::Edit> edits;
-        edits.reserve(total);
+        std::vector<std::vector<markup::Edit>> edits;
+        edits.reserve(blocks.size());
+        bool changed = false;
         for (auto& block : blocks) {
-            edits.insert(edits.end(), std::make_move_iterator(block.edits.begin()),
-                         std::make_move_iterator(block.edits.end()));
+            changed = changed || !block.edits.empty();
+            edits.push_back(std::move(block.edits));
             counts.restored += block.counts.restored;
             counts.simplified += block.counts.simplified;
         }
-        if (!edits.empty())
-            replaced.insert_or_assign(part.name, markup::splice(part.xml, std::move(edits)));
+        if (changed)
+            replaced.insert_or_assign(part.name, markup::splice_blocks(part.xml, std::move(edits)));
     }
     return counts;
 }
