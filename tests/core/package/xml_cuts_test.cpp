@@ -1,7 +1,10 @@
 #include "core/package/xml_cuts.hpp"
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,50 @@ TEST(XmlCuts, CutsBetweenTheChildrenOfTheLargestChild) {
         }
         ASSERT_TRUE(cuts) << c.name;
         EXPECT_EQ(pieces(c.xml, *cuts), c.pieces) << c.name;
+    }
+}
+
+// A document of a few MiB is walked in stretches side by side; markup that
+// runs across where one stretch ends must not mislead the next.
+TEST(XmlCuts, LargeDocumentsCutAsTheirChildrenLie) {
+    std::mt19937 random(9);
+    const std::vector<std::string> kinds = {
+        "<p><r><t>plain text of a paragraph</t></r></p>",
+        R"(<p a=">" b='<x/>'><r><t>quoted</t></r></p>)",
+        "<tbl><tr><tc><p><t>cell</t></p></tc></tr></tbl>",
+        "<sectPr/>",
+        "<p><t><![CDATA[</p><p> in a section]]></t></p>",
+        "<p><!-- </p><p> in a comment --><t>x</t></p>",
+        "<p><?pi </body> ?><t>y</t></p>",
+    };
+    for (const bool long_markup : {false, true}) {
+        std::string xml = "<?xml version=\"1.0\"?><doc><head><p/><p/></head><body>";
+        std::vector<std::size_t> starts;
+        while (xml.size() < (std::size_t{3} << 20)) {
+            starts.push_back(xml.size());
+            if (long_markup && random() % 500 == 0)
+                xml += "<p><!-- " + std::string(40000, '<') + " --></p>";
+            else
+                xml += kinds[random() % kinds.size()];
+            if (random() % 3 == 0)
+                xml += "\n  ";
+        }
+        const auto tail = xml.size();
+        xml += "</body><foot/></doc>\n<!-- trailing -->";
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{100000}}) {
+            std::vector<std::size_t> expected;
+            auto last = starts.front();
+            for (const auto start : starts)
+                if (start - last >= piece) {
+                    expected.push_back(start);
+                    last = start;
+                }
+            const auto cuts = child_cuts(xml, piece);
+            ASSERT_TRUE(cuts) << long_markup << " " << piece;
+            EXPECT_EQ(cuts->head, starts.front()) << long_markup << " " << piece;
+            EXPECT_EQ(cuts->tail, tail) << long_markup << " " << piece;
+            EXPECT_EQ(cuts->at, expected) << long_markup << " " << piece;
+        }
     }
 }
 
