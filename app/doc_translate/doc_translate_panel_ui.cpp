@@ -238,12 +238,16 @@ void DocTranslatePanel::selection_row(ui::Ui& ui, PanelHost& host) {
         ImGui::InputTextWithHint("##filter", hint.c_str(), &filter);
     }
     ui.probes().record(ui::Probe{"doc-translate.filter", ui::Role::TextField, filter, widgets::item_rect()});
-    ImGui::SameLine();
     const std::string all(i18n.t("doc_translate.all")), none(i18n.t("doc_translate.none"));
+    // The row wraps in a narrow panel, so neither button is cut off at its edge.
+    const auto small_width = [](const std::string& text) {
+        return ImGui::CalcTextSize(text.c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
+    };
+    widgets::same_line_or_wrap(small_width(all));
     if (ImGui::SmallButton((all + "##all").c_str()))
         select_all();
     ui.probes().record(ui::Probe{"doc-translate.all", ui::Role::Button, all, widgets::item_rect()});
-    ImGui::SameLine();
+    widgets::same_line_or_wrap(small_width(none));
     if (ImGui::SmallButton((none + "##none").c_str()))
         m_selected.clear();
     ui.probes().record(ui::Probe{"doc-translate.none", ui::Role::Button, none, widgets::item_rect()});

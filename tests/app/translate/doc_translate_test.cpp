@@ -433,6 +433,31 @@ TEST(DocTranslatePanelUi, TheResultCardNamesTheEngineThatServedTheRun) {
     EXPECT_EQ(harness.probes().find("doc-translate.source-chip"), nullptr);
 }
 
+// The side panel at its least width cut "None" off at its edge.
+TEST(DocTranslatePanelUi, TheSelectionRowWrapsInANarrowPanel) {
+    test_support::TempDir dir;
+    FakeHost host(dir, "http://127.0.0.1:9");
+    DocTranslatePanel panel(write_report(dir / "report.docx"), host);
+    settle(panel, host);
+    ASSERT_TRUE(panel.extraction());
+    for (const float width : {300.0f, 420.0f}) {
+        SCOPED_TRACE(width);
+        testing::UiHarness harness;
+        auto scene = [&](ui::Ui& ui) {
+            ui::begin_panel(ui, "side", ImRect(ImVec2(0, 0), ImVec2(width, 820)),
+                            {IM_COL32(255, 255, 255, 255), 0, 0, 12});
+            panel.ui(ui, host, false);
+            ui::end_panel();
+        };
+        harness.settle(scene);
+        const auto& filter = harness.probes().find("doc-translate.filter")->rect;
+        const auto& none = harness.probes().find("doc-translate.none")->rect;
+        for (const char* id : {"doc-translate.filter", "doc-translate.all", "doc-translate.none"})
+            EXPECT_LE(harness.probes().find(id)->rect.x1, width - 12) << id;
+        EXPECT_EQ(none.y0 > filter.y1 - 1, width < 400) << "None wraps only where the row has no room";
+    }
+}
+
 TEST(SourceChip, NamesTheEngineAndTheOfflineModel) {
     using core::hybrid::Offline;
     using core::hybrid::Online;
