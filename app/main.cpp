@@ -3,7 +3,9 @@
 // Test-only variables: RAVILO_TEST_SCENE picks a test scene instead,
 // RAVILO_TEST_SCREENSHOT="N:FILE.png" writes frame N as a PNG (or the first
 // frame after it whose text had every glyph baked), and
-// RAVILO_TEST_PROBES=FILE.json rewrites the probe registry after each frame;
+// RAVILO_TEST_PROBES=FILE.json rewrites the probe registry after each frame
+// and RAVILO_TEST_PROBE_LOG=FILE appends it there as one line a frame, for
+// states too short for a test to sample;
 // RAVILO_TEST_UNSAVED=ROUTE gives that route's stand-in screen unsaved changes.
 #include <charconv>
 #include <cstdio>
@@ -50,7 +52,10 @@ std::optional<Screenshot> parse_screenshot(const char* value) {
 class TestOutputs final : public platform::WindowHooks {
 public:
     TestOutputs(platform::WindowHooks& inner, std::optional<Screenshot> shot, std::optional<std::filesystem::path> probes)
-        : m_inner(inner), m_shot(std::move(shot)), m_probes(std::move(probes)) {}
+        : m_inner(inner), m_shot(std::move(shot)), m_probes(std::move(probes)) {
+        if (const char* log = std::getenv("RAVILO_TEST_PROBE_LOG"))
+            m_log.reset(std::fopen(log, "ab"));
+    }
 
     void frame(ui::Ui& ui) override {
         m_inner.frame(ui);
@@ -66,7 +71,16 @@ public:
             m_shot.reset();
         }
         m_inner.rendered(window);
-        if (m_probes && m_ui) write_probes(m_ui->probes().to_json());
+        if (!m_ui || (!m_probes && !m_log))
+            return;
+        const std::string json = m_ui->probes().to_json();
+        if (m_probes)
+            write_probes(json);
+        if (m_log) {
+            std::fwrite(json.data(), 1, json.size(), m_log.get());
+            std::fputc('\n', m_log.get());
+            std::fflush(m_log.get());
+        }
     }
 
 private:
@@ -83,6 +97,10 @@ private:
     platform::WindowHooks& m_inner;
     std::optional<Screenshot> m_shot;
     std::optional<std::filesystem::path> m_probes;
+    struct CloseFile {
+        void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, CloseFile> m_log;
     ui::Ui* m_ui = nullptr;
 };
 

@@ -9,6 +9,7 @@ shell: the whole program, the scan given on its command line: the viewer's
 OCR action leads to the screen; after an edit to page 2 a close shows the
 shell's quit guard, and a second file handed over from another launch waits
 for the screen's question, which keeps the edit or drops it."""
+import json
 import os
 import shutil
 import signal
@@ -156,9 +157,9 @@ def shell_case(program, cli, pdfium, outdir):
         choose_uzbek(screen)
         screen.click_until("ocr-step.action", lambda: not screen.find("ocr-step.action"), "the run to start")
         xt.wait_until(lambda: all(screen.find("ocr.page.%d.text" % page) for page in range(3))
-                      and not screen.find("ocr.progress.text"), 120, "three recognised pages")
+                      and not screen.find("ocr.progress.text"), 240, "three recognised pages")
         edit_page_2(screen, display)
-        xt.wait_until(lambda: edited(screen), 10, "the edit to show")
+        xt.wait_until(lambda: edited(screen), 30, "the edit to show")
 
         # The window manager's close meets the shell's quit guard; Cancel keeps the window.
         xt.close_window(display)
@@ -209,10 +210,13 @@ def main(program, cli, pdfium, outdir):
             original = f.read()
         install_data(os.path.join(work, "app", "data"), pdfium)
         probes_file = fresh(os.path.join(outdir, "ocr-probes.json"))
+        # Every frame's probes: the pages come too close together for sampling to see one alone.
+        probe_log = os.path.join(work, "probes.log")
         display = xt.Display(window_manager=True)
         app = xt.Program(display, program, {
             "RAVILO_TEST_SCENE": "ocr", "RAVILO_TEST_PROBES": probes_file, "RAVILO_TEST_LOCALE": "uz",
-            "RAVILO_TEST_DATA": os.path.join(work, "app"), "RAVILO_TEST_OCR_FILE": scan})
+            "RAVILO_TEST_DATA": os.path.join(work, "app"), "RAVILO_TEST_OCR_FILE": scan,
+            "RAVILO_TEST_PROBE_LOG": probe_log})
         screen = Screen(display, probes_file, outdir)
 
         # The language step, in Uzbek.
@@ -224,19 +228,23 @@ def main(program, cli, pdfium, outdir):
 
         # Pages arrive one by one, with progress.
         screen.click_until("ocr-step.action", lambda: not screen.find("ocr-step.action"), "the run to start")
-        seen = []
-        labels = set()
-
         def all_done():
             done = sum(1 for page in range(3) if screen.find("ocr.page.%d.text" % page))
-            if not seen or seen[-1] != done:
-                seen.append(done)
-            progress = screen.find("ocr.progress.text")
-            if progress:
-                labels.add(progress["label"])
             return done == 3 and not screen.find("ocr.progress.text")
-        xt.wait_until(all_done, 120, "three recognised pages")
-        # The probes are sampled, so a fast run may skip states; a partial one must show.
+        # Tesseract on three pages shares the machine with everything else.
+        xt.wait_until(all_done, 240, "three recognised pages")
+        seen = []
+        labels = set()
+        with open(probe_log, encoding="utf-8") as f:
+            for line in f:
+                state = json.loads(line)
+                done = sum(1 for page in range(3) if xt.find_probe(state, "ocr.page.%d.text" % page))
+                if not seen or seen[-1] != done:
+                    seen.append(done)
+                progress = xt.find_probe(state, "ocr.progress.text")
+                if progress:
+                    labels.add(progress["label"])
+        # Some frame showed a partial run.
         xt.check(any(0 < done < 3 for done in seen), "pages did not come one by one: %s" % seen)
         xt.check(any(label.startswith("Sahifa") for label in labels), "no progress was shown: %s" % labels)
         screen.shot("ocr-recognised-uz.png")
@@ -252,9 +260,9 @@ def main(program, cli, pdfium, outdir):
 
         # An edit is unsaved: the close is refused.
         edit_page_2(screen, display)
-        xt.wait_until(lambda: screen.find("scene.unsaved")["label"] == "1", 10, "the edit to count as unsaved")
+        xt.wait_until(lambda: screen.find("scene.unsaved")["label"] == "1", 30, "the edit to count as unsaved")
         xt.close_window(display)
-        xt.wait_until(lambda: screen.find("scene.close_refused")["label"] == "1", 10, "the close to be refused")
+        xt.wait_until(lambda: screen.find("scene.close_refused")["label"] == "1", 30, "the close to be refused")
         xt.check(app.process.poll() is None, "the window closed with unsaved text")
 
         # Saves beside the input, never over it.

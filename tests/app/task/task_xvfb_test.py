@@ -160,7 +160,7 @@ class Window(Screen):
 
     def click(self, ident):
         self.into_view(ident)
-        super().click(ident)
+        return super().click(ident)
 
     def segment(self, chooser, label):
         for p in self.state()["probes"]:

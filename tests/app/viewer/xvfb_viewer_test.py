@@ -7,8 +7,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb"))
-from xvfb_test import (Display, Failure, Program, check, near, pixel, png_size, probe, read_probes,  # noqa: E402
-                       wait_until)
+from xvfb_test import (Display, Failure, ProbedWindow, Program, check, frame_of, near, pixel, png_size,  # noqa: E402
+                       probe, read_probes, wait_until)
 
 ACCENT = (37, 99, 235)
 
@@ -90,6 +90,7 @@ class Viewer:
                "RAVILO_TEST_LOCALE": "uz", "RAVILO_TEST_ACTUAL_SIZE": "1", "RAVILO_TEST_VIEWER_SHOT": self.shot,
                "RAVILO_TEST_PROBES": self.probes_file}
         self.app = Program(self.display, program, env)
+        self.driver = None
 
     def state(self):
         return wait_until(lambda: read_probes(self.probes_file), 20, "the probes")
@@ -122,11 +123,12 @@ class Viewer:
         return wait_until(lambda: self.display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(),
                           10, "the window")[0]
 
-    def key(self, *keys):
-        window = self.window()
-        self.display.run(["xdotool", "windowactivate", "--sync", window])
+    def activate(self):
+        self.display.run(["xdotool", "windowactivate", "--sync", self.window()])
         # The window takes its focus a moment after the window manager gives it.
         time.sleep(0.5)
+
+    def key(self, *keys):
         # Held for a few frames: a press and release read in one frame would be missed.
         for key in keys:
             self.display.run(["xdotool", "keydown", key])
@@ -134,25 +136,39 @@ class Viewer:
             self.display.run(["xdotool", "keyup", key])
             time.sleep(0.12)
 
-    def press_until(self, key, predicate, what):
-        """Presses the key again only when nothing came of it: a busy machine can
-        deliver a press and its release within one frame, which reads as no press."""
-        for _ in range(4):
+    def press_until(self, key, predicate, what, timeout=60):
+        """Presses the key again only when nothing came of it though the program has
+        drawn the frames that follow a key: a busy machine can deliver a press and
+        its release within one frame, which reads as no press, but a press not yet
+        read must not become two (a page or a zoom step too far)."""
+        end = time.monotonic() + timeout
+        while True:
+            self.activate()
+            before = frame_of(read_probes(self.probes_file))
             self.key(key)
-            end = time.monotonic() + 4
-            while time.monotonic() < end:
+            pressed = time.monotonic()
+            while True:
                 if predicate():
                     return
+                now = time.monotonic()
+                if now > end:
+                    raise Failure("timed out waiting for " + what)
+                drawn = frame_of(read_probes(self.probes_file)) >= before + 3
+                if (drawn and now - pressed > 4) or now - pressed > 15:
+                    break
                 time.sleep(0.05)
-        raise Failure("timed out waiting for " + what)
 
     def press_for_label(self, key, ident, predicate, what):
         self.press_until(key, lambda: predicate(self.label(ident) or ""), what)
 
-    def click(self, ident):
-        r = probe(self.state(), ident)["rect"]
-        x, y = int((r[0] + r[2]) / 2), int((r[1] + r[3]) / 2)
-        self.display.run(["xdotool", "mousemove", "--window", self.window(), str(x), str(y), "click", "1"])
+    def probed(self):
+        """The shared driver of the window, once the window is there."""
+        if not self.driver:
+            self.driver = ProbedWindow(self.display, self.probes_file, os.path.dirname(self.shot))
+        return self.driver
+
+    def click_until(self, ident, done, what):
+        return self.probed().click_until(ident, done, what)
 
     def close(self):
         self.app.stop()
@@ -212,10 +228,14 @@ def keys_case(program, pdfium, outdir):
             viewer.press_for_label("Left", "viewer-status-page", lambda text: "1 / 3" in text, "page 1 after Left")
             viewer.press_for_label("ctrl+equal", "viewer-zoom-reset", lambda text: text == "120%", "120% after Ctrl+=")
             viewer.press_for_label("ctrl+minus", "viewer-zoom-reset", lambda text: text == "100%", "100% after Ctrl+-")
+            def page_shape():
+                r = probe(viewer.state(), "viewer-page-0")["rect"]
+                return r[2] - r[0] > r[3] - r[1]
             start = probe(viewer.state(), "viewer-page-0")["rect"]
+            # Each quarter turn swaps the page's sides: one click each, seen before the next.
             for turn in range(4):
-                viewer.click("viewer-rotate")
-                time.sleep(0.3)
+                landscape = page_shape()
+                viewer.click_until("viewer-rotate", lambda: page_shape() != landscape, "quarter turn %d" % (turn + 1))
             wait_until(lambda: probe(viewer.state(), "viewer-page-0")["rect"] == start, 10,
                        "the first rotation again after four turns")
         finally:
@@ -230,7 +250,8 @@ def search_case(program, pdfium, outdir):
         document = soffice_pdf(folder, source)
         viewer = Viewer(program, pdfium, outdir, "viewer-search", document)
         try:
-            viewer.wait_label("viewer-status-page", lambda text: "1 / 10" in text, "the document")
+            # Its ten small pages all fit: the current one is the page amid the view, not page 1.
+            viewer.wait_label("viewer-status-page", lambda text: " / 10" in text, "the document")
             viewer.press_until("ctrl+f", lambda: viewer.find("viewer-search-field"), "the search field")
             # The modifier letter turned comma goes by its keysym: xdotool's type drops it.
             for count, key in enumerate(("s", "o", "U02BB", "z")):
@@ -242,10 +263,8 @@ def search_case(program, pdfium, outdir):
             wait_until(lambda: abs(probe(viewer.state(), "viewer-page-2")["rect"][1] - top) <= 2, 10,
                        "page 3 scrolled to the top")
             # Out of the field, the counter shows.
-            page = probe(viewer.state(), "viewer-page-5")["rect"]
-            viewer.display.run(["xdotool", "mousemove", "--window", viewer.window(), str(int(page[0] + 5)),
-                                str(int(page[1] + 5)), "click", "1"])
-            viewer.wait_label("viewer-search-status", lambda text: text == "1 / 2", "the counter at 1 of 2")
+            viewer.click_until("viewer-page-5", lambda: viewer.label("viewer-search-status") == "1 / 2",
+                               "the counter at 1 of 2")
             shot = viewer.screenshot()
             state = viewer.state()
             for ident in ("viewer-hit-2-0", "viewer-hit-2-1"):
@@ -253,10 +272,8 @@ def search_case(program, pdfium, outdir):
                 check(near(got, CURRENT_OVER_WHITE), "%s is %s, not %s" % (ident, got, CURRENT_OVER_WHITE))
             got = mode_colour(shot, probe(state, "viewer-hit-7-0")["rect"])
             check(near(got, OTHER_OVER_WHITE), "the match on page 8 is %s, not %s" % (got, OTHER_OVER_WHITE))
-            field = probe(state, "viewer-search-field")["rect"]
-            viewer.display.run(["xdotool", "mousemove", "--window", viewer.window(), str(int(field[0] + 10)),
-                                str(int((field[1] + field[3]) / 2)), "click", "1"])
-            time.sleep(0.3)
+            viewer.click_until("viewer-search-field", lambda: viewer.find("viewer-search-field")["focused"],
+                               "the search field focused")
             viewer.press_until("Return", lambda: (viewer.find("viewer-hit-7-0") or {}).get("selected"),
                                "the match on page 8 current")
             time.sleep(0.3)

@@ -14,8 +14,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_test import (Display, Failure, Program, check, click_probe, close_window, find_probe, near, pixel,  # noqa: E402
-                       read_probes, wait_until, write_pdf, PANEL_POINT)
+from xvfb_test import (Display, Failure, ProbedWindow, Program, check, close_window, find_probe, near,  # noqa: E402
+                       pixel, read_probes, wait_until, write_pdf, PANEL_POINT)
 
 LOCALES = {"uz": "uz_UZ.UTF-8", "ru": "ru_RU.UTF-8", "kaa": "kaa_UZ.UTF-8"}
 # The home screen's title in each language, and the welcome's in Russian.
@@ -55,6 +55,18 @@ def grab(display, path):
     return path
 
 
+def grab_until(display, path, fill, what):
+    """A screen grab whose panel shows `fill`: the probes of a frame are written
+    before it reaches the screen, which a busy machine can delay."""
+    def shown():
+        return near(pixel(grab(display, path), *PANEL_POINT), fill)
+    try:
+        wait_until(shown, 10, what)
+    except Failure:
+        raise Failure("%s: the panel is %s" % (what, pixel(path, *PANEL_POINT)))
+    return path
+
+
 def first_start_case(program, outdir):
     display = Display(window_manager=True)
     try:
@@ -64,43 +76,40 @@ def first_start_case(program, outdir):
                 env = dict(layout(home), LANG=lang, LC_ALL=lang, RAVILO_TEST_PROBES=probes_file)
                 app = Program(display, program, env)
                 try:
-                    wait_until(lambda: label(probes_file, "welcome.title"), 20, "the welcome dialog")
+                    wait_until(lambda: label(probes_file, "welcome.title"), 60, "the welcome dialog")
                     # The window manager maps and sizes the window after its first frames.
-                    wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10,
+                    wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 30,
                                "the window titled from app.title")
+                    window = ProbedWindow(display, probes_file, outdir)
                     time.sleep(1)
                     grab(display, os.path.join(outdir, "shell-%s-welcome.png" % code))
                     if code == "uz":
                         before = label(probes_file, "welcome.title")
-                        click_probe(display, probes_file, "welcome.locale.ru")
-                        wait_until(lambda: label(probes_file, "welcome.title") != before, 10,
-                                   "the welcome to turn Russian")
+                        window.click_until("welcome.locale.ru", lambda: label(probes_file, "welcome.title") != before,
+                                           "the welcome to turn Russian")
                         check(label(probes_file, "welcome.title") == "Добро пожаловать в Ravilo Rovidiz",
                               "welcome in Russian reads %r" % label(probes_file, "welcome.title"))
-                        click_probe(display, probes_file, "welcome.locale.uz")
-                        wait_until(lambda: label(probes_file, "welcome.title") == before, 10,
-                                   "the welcome to turn Uzbek again")
-                    click_probe(display, probes_file, "welcome.start")
-                    wait_until(lambda: label(probes_file, "welcome.title") is None, 10, "the welcome to close")
+                        window.click_until("welcome.locale.uz", lambda: label(probes_file, "welcome.title") == before,
+                                           "the welcome to turn Uzbek again")
+                    window.click_until("welcome.start", lambda: label(probes_file, "welcome.title") is None,
+                                       "the welcome to close")
                     got = label(probes_file, "header.title")
                     check(got == HOME_TITLE[code], "%s: header reads %r" % (code, got))
                     for ident in ("rail.home", "home.drop", "home.quick_actions", "home.recent", "side_panel"):
                         check(find_probe(read_probes(probes_file), ident), "%s: no %s" % (code, ident))
-                    time.sleep(0.5)
-                    light = grab(display, os.path.join(outdir, "shell-%s-light.png" % code))
-                    check(near(pixel(light, *PANEL_POINT), (245, 246, 248)), "light panel fill")
+                    light = grab_until(display, os.path.join(outdir, "shell-%s-light.png" % code), (245, 246, 248),
+                                       "light panel fill")
                     # The PDF-component banner across the top follows the theme too, right of its last button.
                     later = find_probe(read_probes(probes_file), "pdfium.later")["rect"]
                     banner = (int(later[2]) + 24, int((later[1] + later[3]) / 2))
                     check(near(pixel(light, *banner), (245, 246, 248)), "light banner fill")
-                    click_probe(display, probes_file, "rail.theme")
-                    wait_until(lambda: label(probes_file, "rail.theme") == "\ue472", 10, "the dark theme")
-                    time.sleep(0.5)
-                    dark = grab(display, os.path.join(outdir, "shell-%s-dark.png" % code))
-                    check(near(pixel(dark, *PANEL_POINT), (18, 20, 25)), "dark panel fill")
+                    window.click_until("rail.theme", lambda: label(probes_file, "rail.theme") == "\ue472",
+                                       "the dark theme")
+                    dark = grab_until(display, os.path.join(outdir, "shell-%s-dark.png" % code), (18, 20, 25),
+                                      "dark panel fill")
                     check(near(pixel(dark, *banner), (18, 20, 25)), "dark banner fill %s" % (pixel(dark, *banner),))
                     close_window(display)
-                    check(app.process.wait(10) == 0, "exit status after a close")
+                    check(app.process.wait(30) == 0, "exit status after a close")
                 finally:
                     app.stop()
     finally:
@@ -127,7 +136,7 @@ def handover_case(program, outdir, pdfium):
         env = dict(layout(home), LANG="en_US.UTF-8", RAVILO_TEST_PROBES=probes_file)
         app = Program(display, program, env)
         try:
-            wait_until(lambda: label(probes_file, "header.title"), 20, "the first frame")
+            wait_until(lambda: label(probes_file, "header.title"), 60, "the first frame")
             started = time.monotonic()
             second = subprocess.run([program, pdf], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
                                     stderr=subprocess.PIPE, text=True, timeout=20)
@@ -137,7 +146,7 @@ def handover_case(program, outdir, pdfium):
                        "the viewer to show the file")
             check(app.process.poll() is None, "the running window ended")
             close_window(display)
-            check(app.process.wait(10) == 0, "exit status after a close")
+            check(app.process.wait(30) == 0, "exit status after a close")
             with open(os.path.join(data_dir(home), "logs", "app.log"), encoding="utf-8") as f:
                 log = f.read()
             check("INFO session started v0.2.14" in log, "app.log: " + log)
@@ -156,25 +165,24 @@ def quit_guard_case(program, outdir):
         env = dict(layout(home), LANG="en_US.UTF-8", RAVILO_TEST_PROBES=probes_file, RAVILO_TEST_UNSAVED="editor")
         app = Program(display, program, env)
         try:
-            wait_until(lambda: label(probes_file, "header.title"), 20, "the first frame")
-            # The window manager maps and sizes the window after its first frames.
-            wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the window to be managed")
-            time.sleep(1)
-            click_probe(display, probes_file, "rail.word")
-            wait_until(lambda: find_probe(read_probes(probes_file), "standin.editor.received"), 10, "the editor route")
+            wait_until(lambda: label(probes_file, "header.title"), 60, "the first frame")
+            wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 30, "the window to be managed")
+            window = ProbedWindow(display, probes_file, outdir)
+            window.click_until("rail.word", lambda: find_probe(read_probes(probes_file), "standin.editor.received"),
+                               "the editor route")
             close_window(display)
-            wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.cancel"), 10, "the quit guard")
+            wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.cancel"), 30, "the quit guard")
             time.sleep(0.5)
             grab(display, os.path.join(outdir, "shell-quit-guard.png"))
-            click_probe(display, probes_file, "quit_guard.cancel")
-            wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.cancel") is None, 10,
-                       "the guard to close")
+            window.click_until("quit_guard.cancel", lambda: find_probe(read_probes(probes_file), "quit_guard.cancel") is None,
+                               "the guard to close")
+            # Long enough for a close that Cancel let through to end the program.
             time.sleep(0.5)
             check(app.process.poll() is None, "Cancel closed the window")
             close_window(display)
-            wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.quit"), 10, "the guard again")
-            click_probe(display, probes_file, "quit_guard.quit")
-            check(app.process.wait(10) == 0, "exit status after Quit")
+            wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.quit"), 30, "the guard again")
+            window.click_until("quit_guard.quit", lambda: app.process.poll() is not None, "the program to end after Quit")
+            check(app.process.wait(30) == 0, "exit status after Quit")
         finally:
             app.stop()
             display.close()

@@ -117,7 +117,7 @@ class Display:
 
 def close_window(display):
     """Asks the window manager to close the window, once it manages it."""
-    wait_until(lambda: TITLE in display.run(["wmctrl", "-l"]).stdout, 10, "the window manager to list the window")
+    wait_until(lambda: TITLE in display.run(["wmctrl", "-l"]).stdout, 30, "the window manager to list the window")
     check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
 
 
@@ -229,12 +229,9 @@ def find_probe(state, ident):
     return None
 
 
-def click_probe(display, probes_file, ident):
-    window = wait_until(lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(),
-                        10, "a window of class ravilo-desktop")[0]
-    r = wait_until(lambda: find_probe(read_probes(probes_file), ident), 10, "the probe " + ident)["rect"]
-    check(display.run(["xdotool", "mousemove", "--window", window, str(int((r[0] + r[2]) / 2)),
-                       str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
+def frame_of(state):
+    """The number of the frame the probes come from, 0 before the first."""
+    return (state or {}).get("frame", 0)
 
 
 class ProbedWindow:
@@ -245,7 +242,7 @@ class ProbedWindow:
         self.probes_file = probes_file
         self.outdir = outdir
         self.window = wait_until(
-            lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 20,
+            lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 60,
             "a window of class ravilo-desktop")[0]
 
     def find(self, ident):
@@ -258,22 +255,57 @@ class ProbedWindow:
     def rect(self, ident):
         return wait_until(lambda: self.find(ident), 30, ident)["rect"]
 
+    def frame(self):
+        return frame_of(read_probes(self.probes_file))
+
+    def aim(self, ident):
+        """Puts the pointer on the probe, and again while a frame drawn after the move
+        has it elsewhere: a window the window manager is still sizing, or a layout
+        still settling on a busy machine, moves things after the probes were read."""
+        for _ in range(10):
+            r = self.rect(ident)
+            before = self.frame()
+            check(self.display.run(["xdotool", "mousemove", "--window", self.window, str(int((r[0] + r[2]) / 2)),
+                                    str(int((r[1] + r[3]) / 2))]).returncode == 0, "xdotool failed")
+            # The move is input, so frames follow, unless the pointer was there already.
+            try:
+                wait_until(lambda: self.frame() > before, 2, "a frame after the pointer moved")
+            except Failure:
+                return
+            now = self.find(ident)
+            if now and now["rect"] == r:
+                return
+        raise Failure(ident + " kept moving away from the pointer")
+
     def click(self, ident):
-        r = self.rect(ident)
-        check(self.display.run(["xdotool", "mousemove", "--window", self.window, str(int((r[0] + r[2]) / 2)),
-                                str(int((r[1] + r[3]) / 2)), "click", "1"]).returncode == 0, "xdotool failed")
+        """Clicks the probe; the number of the last frame drawn before the press."""
+        self.aim(ident)
+        before = self.frame()
+        check(self.display.run(["xdotool", "click", "1"]).returncode == 0, "xdotool failed")
         time.sleep(0.3)
+        return before
 
     def click_until(self, ident, done, what, timeout=30):
-        """Clicks again while a busy machine loses the click."""
+        """Clicks again while a busy machine loses the click, but only once the
+        program has drawn the frames that follow a click and `done` is still
+        false: a click not yet read must not become two, which would undo a
+        toggle or hit what the first click opened."""
         end = time.monotonic() + timeout
         while True:
-            self.click(ident)
-            try:
-                return wait_until(done, 3, what)
-            except Failure:
-                if time.monotonic() > end:
-                    raise
+            before = self.click(ident)
+            clicked = time.monotonic()
+            while True:
+                value = done()
+                if value:
+                    return value
+                now = time.monotonic()
+                if now > end:
+                    raise Failure("timed out waiting for " + what)
+                # A read click is input: the program draws it and the frames after it.
+                drawn = self.frame() >= before + 3
+                if (drawn and now - clicked > 3) or now - clicked > 15:
+                    break
+                time.sleep(0.05)
 
     def shot(self, name):
         path = os.path.join(self.outdir, name)
@@ -284,11 +316,11 @@ class ProbedWindow:
 
 def switch_to_dark(display, shot, probes_file):
     """Past the first-run welcome, the rail's theme toggle turns the window dark, as the screen grab shows."""
-    click_probe(display, probes_file, "welcome.start")
-    wait_until(lambda: find_probe(read_probes(probes_file), "welcome.start") is None, 10, "the welcome to close")
-    click_probe(display, probes_file, "rail.theme")
-    wait_until(lambda: probe(read_probes(probes_file), "rail.theme")["label"] == "\ue472", 10,
-               "the toggle to show the light-mode glyph")
+    window = ProbedWindow(display, probes_file, None)
+    window.click_until("welcome.start", lambda: find_probe(read_probes(probes_file), "welcome.start") is None,
+                       "the welcome to close")
+    window.click_until("rail.theme", lambda: probe(read_probes(probes_file), "rail.theme")["label"] == "\ue472",
+                       "the toggle to show the light-mode glyph")
     time.sleep(0.5)
     grab = shot.replace(".png", "-dark.png")
     check(display.run(["import", "-window", "root", grab]).returncode == 0, "import failed")
