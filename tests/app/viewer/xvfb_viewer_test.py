@@ -250,7 +250,8 @@ def search_case(program, pdfium, outdir):
         document = soffice_pdf(folder, source)
         viewer = Viewer(program, pdfium, outdir, "viewer-search", document)
         try:
-            # Its ten small pages all fit: the current one is the page amid the view, not page 1.
+            # The current page is the one amid the view: with all ten small pages in it, page 1
+            # shows only while the first frames settle.
             viewer.wait_label("viewer-status-page", lambda text: " / 10" in text, "the document")
             viewer.press_until("ctrl+f", lambda: viewer.find("viewer-search-field"), "the search field")
             # The modifier letter turned comma goes by its keysym: xdotool's type drops it.
