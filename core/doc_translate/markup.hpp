@@ -116,7 +116,8 @@ inline std::string splice(std::string_view xml, std::vector<Edit> edits) {
     return core::text::splice(xml, std::move(edits), core::text::EqualStarts::AsGiven);
 }
 // What splice makes of every block's edits in turn; blocks whose edits lie
-// apart are spliced side by side on the blocking pool.
+// apart are spliced side by side on the blocking pool. Blocks whose edits are
+// already in order cost no sorting.
 std::string splice_blocks(std::string_view xml, std::vector<std::vector<Edit>> blocks);
 
 } // namespace core::doc_translate::markup

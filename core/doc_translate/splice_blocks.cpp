@@ -58,12 +58,13 @@ void append(Stretch& to, std::vector<Edit>&& edits) {
 } // namespace
 
 std::string splice_blocks(std::string_view xml, std::vector<std::vector<Edit>> blocks) {
-    runtime::spread(blocks.size(), [&](std::size_t b) { std::ranges::stable_sort(blocks[b], {}, &Edit::start); });
     std::vector<Stretch> stretches;
     std::size_t reach = 0; // the furthest offset any edit so far names
     for (auto& block : blocks) {
         if (block.empty())
             continue;
+        if (!std::ranges::is_sorted(block, {}, &Edit::start))
+            std::ranges::stable_sort(block, {}, &Edit::start);
         const auto first = block.front().start;
         std::size_t furthest = 0;
         for (const auto& edit : block)
