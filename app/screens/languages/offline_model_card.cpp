@@ -128,7 +128,10 @@ std::optional<ModelAction> panel(ui::Ui& ui, const CardHost& host) {
         ImGui::SetNextItemWidth(ui.px(240));
         const std::string preview(i18n.t("offline_model.add_language"));
         ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, ui.px(320)));
-        if (ImGui::BeginCombo("##offline-add-language", preview.c_str())) {
+        std::optional<theme::ControlOutline> outline(std::in_place, ui);
+        const bool open = ImGui::BeginCombo("##offline-add-language", preview.c_str());
+        outline.reset(); // not around the list that opens
+        if (open) {
             for (const auto& pack : models.status->missing) {
                 const std::string label = pack_label(i18n, pack) + "##" + pack.code;
                 if (ImGui::Selectable(label.c_str(), false))

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/jobs/job_channel.hpp"
+#include "app/ui/basic_widgets.hpp"
 #include "app/ui/layout.hpp"
+#include "app/ui/theme.hpp"
 #include "tests/app/support/ui_harness.hpp"
 
 namespace app::widgets::offline_model {
@@ -103,6 +105,15 @@ TEST_F(Card, EveryStateOfTheTable) {
         EXPECT_EQ(has("offline-model.languages"), row.languages) << row.situation;
         EXPECT_EQ(has("offline-model.add-language"), row.languages) << row.situation;
     }
+}
+
+TEST_F(Card, TheAddLanguageBoxIsOutlined) {
+    host.models.status = core::offline::ModelStatus{"r1", {{"uzn_Latn", 200}}, {{"kaa_Cyrl", 300}}, {}, 1000};
+    frame();
+    const auto* box = harness.probes().find("offline-model.add-language");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(testing::drawn_in(harness.draw_data(), box->rect,
+                                  widgets::packed(theme::visuals(false).control_border.colour)));
 }
 
 TEST_F(Card, ButtonsGiveTheirActions) {
