@@ -100,7 +100,8 @@ std::optional<PlainImage> only_image(QPDFObjectHandle page) {
     auto width = integer(dictionary, "/Width").value_or(0);
     auto height = integer(dictionary, "/Height").value_or(0);
     if (!is_name(dictionary, "/Subtype", "/Image") || width <= 0 || height <= 0 || width > max_side ||
-        height > max_side || !plain_samples(dictionary, width, height) || dictionary.hasKey("/Mask"))
+        height > max_side || !plain_samples(dictionary, width, height) || dictionary.hasKey("/Mask") ||
+        dictionary.hasKey("/OC"))
         return std::nullopt;
     if (!is_name(dictionary, "/ColorSpace", "/DeviceGray") && !is_name(dictionary, "/ColorSpace", "/DeviceRGB"))
         return std::nullopt;

@@ -21,11 +21,11 @@ struct PlainImage {
     friend bool operator==(const PlainImage&, const PlainImage&) = default;
 };
 
-// The one image the page's resources hold, when it is drawn
-// exactly as stored: 8-bit DeviceGray or DeviceRGB, no decode array, no
-// colour-key or stencil mask, no soft mask unless every one of its samples is
-// opaque, no JPEG 2000. None for anything else, and for bytes that do not read.
-// `page` is zero-based; `password` opens an encrypted file.
+// The one image the page's resources hold, when it is drawn exactly as stored:
+// 8-bit DeviceGray or DeviceRGB, no decode array, no colour-key or stencil
+// mask, no soft mask unless every one of its samples is opaque, no JPEG 2000,
+// not optional content. None for anything else, and for bytes that do not
+// read. `page` is zero-based; `password` opens an encrypted file.
 std::optional<PlainImage> plain_page_image(std::span<const std::uint8_t> pdf, const std::optional<std::string>& password,
                                            std::uint32_t page);
 
