@@ -173,9 +173,16 @@ std::expected<std::string, ZipReadError> inflate_entry(std::string_view stored, 
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     if (!inflater)
         return data_error("Malloc failure");
-    std::string out(static_cast<std::size_t>(entry.size), '\0');
+    // Left unfilled, only the pages the stream writes are touched: a directory
+    // claiming far more than the data holds costs address space, not memory.
+    std::string out;
+    auto result = LIBDEFLATE_SUCCESS;
     std::size_t produced = 0;
-    switch (libdeflate_deflate_decompress(inflater.get(), stored.data(), stored.size(), out.data(), out.size(), &produced)) {
+    out.resize_and_overwrite(static_cast<std::size_t>(entry.size), [&](char* data, std::size_t size) {
+        result = libdeflate_deflate_decompress(inflater.get(), stored.data(), stored.size(), data, size, &produced);
+        return result == LIBDEFLATE_SUCCESS ? produced : 0;
+    });
+    switch (result) {
     case LIBDEFLATE_SUCCESS:
         break;
     case LIBDEFLATE_INSUFFICIENT_SPACE:
@@ -183,7 +190,7 @@ std::expected<std::string, ZipReadError> inflate_entry(std::string_view stored, 
     default:
         return data_error("Compressed data invalid");
     }
-    if (produced != out.size())
+    if (produced != entry.size)
         return data_error(fmt::format("entry {} is shorter than its recorded size", entry.name));
     return out;
 }

@@ -1,5 +1,7 @@
 #include "core/package/zip_archive.hpp"
 
+#include <fstream>
+#include <optional>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,101 @@ TEST(ZipArchive, ReadFailuresNameTheirCause) {
     EXPECT_EQ(capped.error().kind, ZipReadError::Kind::Limit);
     EXPECT_EQ(capped.error().text, "entry a.xml is larger than 4999 bytes");
     EXPECT_TRUE(archive.read(1)) << "a failed read leaves the archive usable";
+}
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A central record or the data that disagrees with what is stored.
+struct DamageCase {
+    const char* label;
+    std::size_t entry; // 0 deflated, 1 stored
+    void (*damage)(std::string& bytes, const ZipEntry& entry);
+    const char* text;
+};
+
+const DamageCase damage_cases[] = {
+    {"size_one_short", 0, [](auto& b, const auto& e) { put32(b, e.central_offset + 24, e.size - 1); },
+     "entry a.xml is longer than its recorded size"},
+    {"size_zero", 0, [](auto& b, const auto& e) { put32(b, e.central_offset + 24, 0); },
+     "entry a.xml is longer than its recorded size"},
+    {"size_one_over", 0, [](auto& b, const auto& e) { put32(b, e.central_offset + 24, e.size + 1); },
+     "entry a.xml is shorter than its recorded size"},
+    {"stored_size_over", 1, [](auto& b, const auto& e) { put32(b, e.central_offset + 24, e.size + 1); },
+     "entry b.bin is shorter than its recorded size"},
+    {"stored_size_short", 1, [](auto& b, const auto& e) { put32(b, e.central_offset + 24, e.size - 1); },
+     "entry b.bin is longer than its recorded size"},
+    // A reserved block type in the first byte of the stream.
+    {"bad_stream", 0, [](auto& b, const auto& e) { b[*e.data_offset] = '\x07'; }, "Compressed data invalid"},
+    {"method", 0, [](auto& b, const auto& e) { b[e.central_offset + 10] = 12; }, "Compression method not supported"},
+    {"encrypted", 0, [](auto& b, const auto& e) { b[e.central_offset + 8] |= 1; }, "Encryption method not supported"},
+    {"local_header_past_end", 0, [](auto& b, const auto& e) { put32(b, e.central_offset + 42, 0x7FFFFFFF); },
+     "Local header unreadable"},
+    {"data_past_end", 0, [](auto& b, const auto& e) { put32(b, e.central_offset + 20, 0xFFFFFFF0); },
+     "Local header unreadable"},
+};
+
+class DamagedEntries : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedEntries, FailWithTheirCauseAndLeaveTheOthersReadable) {
+    const auto& c = GetParam();
+    std::string noise(600, '\0');
+    std::uint32_t state = 7;
+    for (char& ch : noise) {
+        state = state * 1103515245u + 12345u;
+        ch = static_cast<char>(state >> 24);
+    }
+    auto bytes = test_support::zip_of({{"a.xml", std::string(5000, 'a')}, {"b.bin", noise}, {"c.xml", "cee"}});
+    const auto whole = ZipArchive::open(bytes).value();
+    ASSERT_EQ(whole.entries()[0].method, 8);
+    ASSERT_EQ(whole.entries()[1].method, 0);
+    c.damage(bytes, whole.entries()[c.entry]);
+
+    auto archive = ZipArchive::open(bytes);
+    ASSERT_TRUE(archive) << archive.error().text();
+    auto read = archive->read(c.entry);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, ZipReadError::Kind::Data);
+    EXPECT_EQ(read.error().text, c.text);
+    EXPECT_EQ(archive->read(2).value_or(""), "cee");
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipArchive, DamagedEntries, testing::ValuesIn(damage_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The process's peak resident size so far, in KiB; none where it cannot be read.
+std::optional<std::size_t> peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stoul(line.substr(6));
+    return std::nullopt;
+}
+
+// A directory may claim up to the ratio limit times the stored size; memory
+// for the claim is only used as far as the data really reaches.
+TEST(ZipArchive, ALyingSizeCostsNoMemoryBeyondTheData) {
+    std::string hex(600'000, '\0');
+    std::uint32_t state = 99;
+    for (char& ch : hex) {
+        state = state * 1103515245u + 12345u;
+        ch = "0123456789abcdef"[state >> 28];
+    }
+    auto bytes = test_support::zip_of({{"a.xml", hex}});
+    const auto entry = ZipArchive::open(bytes).value().entries()[0];
+    ASSERT_EQ(entry.method, 8);
+    const auto claimed = entry.compressed_size * 399;
+    put32(bytes, entry.central_offset + 24, static_cast<std::uint32_t>(claimed));
+    const auto before = peak_resident_kib();
+    if (!before)
+        GTEST_SKIP() << "no /proc/self/status";
+
+    auto read = ZipArchive::open(bytes).value().read(0);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().text, "entry a.xml is shorter than its recorded size");
+    EXPECT_LT((*peak_resident_kib() - *before) * 1024, claimed / 4) << "claimed " << claimed << " bytes";
 }
 
 // Small limits show the two ratio rules: each entry above its size alone, and
