@@ -49,11 +49,19 @@ def make_scan(work, cli):
     return scan
 
 
+CLI_WORDS = {}
+
+
 def cli_words(scan, page, work):
-    prefix = os.path.join(work, "rendered%d" % page)
-    xt.check(run(["pdftoppm", "-r", "300", "-gray", "-f", str(page), "-l", str(page), "-singlefile", scan,
-                  prefix]).returncode == 0, "pdftoppm failed")
-    return run(["tesseract", prefix + ".pgm", "-", "-l", "uzb+uzb_cyrl", "--psm", "3", "--dpi", "300"]).stdout.split()
+    """The tesseract program's words of one page, read once. One thread: its
+    OpenMP threads crawl on a busy machine, and they read the same words."""
+    if (scan, page) not in CLI_WORDS:
+        prefix = os.path.join(work, "rendered%d" % page)
+        xt.check(run(["pdftoppm", "-r", "300", "-gray", "-f", str(page), "-l", str(page), "-singlefile", scan,
+                      prefix]).returncode == 0, "pdftoppm failed")
+        CLI_WORDS[(scan, page)] = run(["tesseract", prefix + ".pgm", "-", "-l", "uzb+uzb_cyrl", "--psm", "3", "--dpi",
+                                       "300"], env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout.split()
+    return CLI_WORDS[(scan, page)]
 
 
 class Screen(xt.ProbedWindow):
