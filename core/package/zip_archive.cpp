@@ -11,6 +11,7 @@
 #include <atomic>
 #include <fstream>
 #include <limits>
+#include <utility>
 
 #include "core/package/zip_format.hpp"
 
@@ -195,6 +196,20 @@ std::expected<std::string, ZipReadError> inflate_entry(std::string_view stored, 
     return out;
 }
 
+// Entries whose data overlap let a small archive unpack the same data under
+// many names, past every ratio rule: refused, as Info-ZIP and Python do.
+Result<void> check_no_overlap(const std::vector<ZipEntry>& entries) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const auto& entry : entries)
+        if (entry.data_offset)
+            spans.emplace_back(entry.local_offset, *entry.data_offset + entry.compressed_size);
+    std::ranges::sort(spans);
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            return fail(inconsistent());
+    return {};
+}
+
 } // namespace
 
 struct ZipArchive::ReadTotals {
@@ -219,11 +234,12 @@ Result<void> ZipArchive::read_directory() {
     const auto records = m_bytes.substr(directory->offset, directory->size);
     if (directory->entries <= records.size() / central_header_size)
         m_entries.reserve(static_cast<std::size_t>(directory->entries));
-    return read_records(records, *directory, [&](ZipEntry entry) {
+    TRY(read_records(records, *directory, [&](ZipEntry entry) {
         locate_data(entry);
         m_index.try_emplace(entry.name, m_entries.size());
         m_entries.push_back(std::move(entry));
-    });
+    }));
+    return check_no_overlap(m_entries);
 }
 
 Result<std::vector<ZipEntry>> read_zip_directory(std::uint64_t size, const ReadAt& read_at) {

@@ -3,7 +3,8 @@
 // checked decompression of stored and deflated entries. Opening is lenient:
 // bytes between entries, local headers that disagree with the central
 // directory and trailing data are accepted wherever the central directory
-// stays readable. Refuses entries that inflate past the size caps.
+// stays readable. Refuses entries that inflate past the size caps, and
+// archives whose entries share their data.
 #pragma once
 
 #include <cstddef>

@@ -277,6 +277,37 @@ TEST(ZipArchive, RatioRulesCountEachEntryAndTheEntriesRead) {
         EXPECT_TRUE(fresh.read(i)) << i;
 }
 
+// The classic small bomb: many central records naming one local record, each
+// within the ratio rules alone, so the same data unpacks under every name.
+TEST(ZipArchive, RefusesEntriesThatShareTheirData) {
+    const auto bytes = test_support::zip_of({{"a.xml", std::string(5000, 'a')}, {"b.xml", "bee"}});
+    const auto entries = ZipArchive::open(bytes).value().entries();
+    const auto end = bytes.size() - 22; // no comment
+    auto alias = std::string(ZipArchive::open(bytes).value().central_record(0));
+    alias.replace(46, 5, "z.xml");
+    auto aliased = bytes.substr(0, end) + alias + bytes.substr(end);
+    const auto grow16 = [&](std::size_t at) {
+        const auto n = static_cast<std::uint16_t>(static_cast<unsigned char>(aliased[at]) |
+                                                  static_cast<unsigned char>(aliased[at + 1]) << 8) + 1;
+        aliased[at] = static_cast<char>(n & 0xFF);
+        aliased[at + 1] = static_cast<char>(n >> 8);
+    };
+    const auto new_end = end + alias.size();
+    grow16(new_end + 8);
+    grow16(new_end + 10);
+    const auto directory_size = new_end - entries[0].central_offset;
+    put32(aliased, new_end + 12, static_cast<std::uint32_t>(directory_size));
+
+    const auto listed = read_zip_directory(aliased.size(), [&](std::uint64_t at, std::size_t length) {
+        return std::optional<std::string>(aliased.substr(static_cast<std::size_t>(at), length));
+    });
+    ASSERT_TRUE(listed) << listed.error().text();
+    EXPECT_EQ(listed->size(), 3u) << "the directory itself reads";
+    auto archive = ZipArchive::open(aliased);
+    ASSERT_FALSE(archive);
+    EXPECT_EQ(zip_reason(archive.error()), "Zip archive inconsistent");
+}
+
 TEST(ZipArchive, RefusesWhatHasNoReadableDirectory) {
     auto bytes = test_support::zip_of({{"a.xml", "x"}});
     for (std::string_view broken : {std::string_view("not a zip"), std::string_view(bytes).substr(0, bytes.size() - 1)}) {
