@@ -196,13 +196,23 @@ std::expected<std::string, ZipReadError> inflate_entry(std::string_view stored, 
     return out;
 }
 
+// Where an entry's data lies, from the local header at `at` (`header` holds its
+// fixed part) in an archive of `size` bytes; none when there is no header or
+// the data runs past the end.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> data_span(std::string_view header, std::uint64_t at,
+                                                                  std::uint64_t compressed_size, std::uint64_t size) {
+    if (header.size() < local_header_size || read32(header, 0) != local_signature)
+        return std::nullopt;
+    const auto data = at + local_header_size + read16(header, 26) + read16(header, 28);
+    if (data > size || compressed_size > size - data)
+        return std::nullopt;
+    return std::pair{data, data + compressed_size};
+}
+
 // Entries whose data overlap let a small archive unpack the same data under
-// many names, past every ratio rule: refused, as Info-ZIP and Python do.
-Result<void> check_no_overlap(const std::vector<ZipEntry>& entries) {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
-    for (const auto& entry : entries)
-        if (entry.data_offset)
-            spans.emplace_back(entry.local_offset, *entry.data_offset + entry.compressed_size);
+// many names, past every ratio rule: refused, as Info-ZIP and Python do. Each
+// span runs from the local header to the end of the data.
+Result<void> check_no_overlap(std::vector<std::pair<std::uint64_t, std::uint64_t>> spans) {
     std::ranges::sort(spans);
     for (std::size_t i = 1; i < spans.size(); ++i)
         if (spans[i].first < spans[i - 1].second)
@@ -239,7 +249,11 @@ Result<void> ZipArchive::read_directory() {
         m_index.try_emplace(entry.name, m_entries.size());
         m_entries.push_back(std::move(entry));
     }));
-    return check_no_overlap(m_entries);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const auto& entry : m_entries)
+        if (entry.data_offset)
+            spans.emplace_back(entry.local_offset, *entry.data_offset + entry.compressed_size);
+    return check_no_overlap(std::move(spans));
 }
 
 Result<std::vector<ZipEntry>> read_zip_directory(std::uint64_t size, const ReadAt& read_at) {
@@ -260,6 +274,19 @@ Result<std::vector<ZipEntry>> read_zip_directory(std::uint64_t size, const ReadA
     std::vector<ZipEntry> entries;
     entries.reserve(static_cast<std::size_t>(directory->entries));
     TRY(read_records(*records, *directory, [&](ZipEntry entry) { entries.push_back(std::move(entry)); }));
+    // Only the fixed part of each local header is read, to refuse shared data
+    // as opening the archive does.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const auto& entry : entries) {
+        if (entry.local_offset > size || size - entry.local_offset < local_header_size)
+            continue;
+        const auto header = read_at(entry.local_offset, local_header_size);
+        if (!header)
+            return read_error();
+        if (const auto span = data_span(*header, entry.local_offset, entry.compressed_size, size))
+            spans.emplace_back(entry.local_offset, span->second);
+    }
+    TRY(check_no_overlap(std::move(spans)));
     return entries;
 }
 
@@ -291,13 +318,14 @@ Result<std::vector<ZipEntry>> zip_file_directory(const std::filesystem::path& pa
 // with the central record (or be zero behind a data descriptor) and are not used.
 void ZipArchive::locate_data(ZipEntry& entry) const {
     const auto at = entry.local_offset;
-    if (!fits(m_bytes, at, local_header_size) || read32(m_bytes, at) != local_signature)
+    if (!fits(m_bytes, at, local_header_size))
+        return;
+    const auto span = data_span(m_bytes.substr(at, local_header_size), at, entry.compressed_size, m_bytes.size());
+    if (!span)
         return;
     const std::size_t name_size = read16(m_bytes, at + 26);
     const std::size_t extra_size = read16(m_bytes, at + 28);
-    const auto data = at + local_header_size + name_size + extra_size;
-    if (!fits(m_bytes, data, entry.compressed_size))
-        return;
+    const auto data = span->first;
     entry.data_offset = data;
     entry.record_end = data + entry.compressed_size;
     if (entry.flags & flag_descriptor) {

@@ -301,8 +301,8 @@ TEST(ZipArchive, RefusesEntriesThatShareTheirData) {
     const auto listed = read_zip_directory(aliased.size(), [&](std::uint64_t at, std::size_t length) {
         return std::optional<std::string>(aliased.substr(static_cast<std::size_t>(at), length));
     });
-    ASSERT_TRUE(listed) << listed.error().text();
-    EXPECT_EQ(listed->size(), 3u) << "the directory itself reads";
+    ASSERT_FALSE(listed) << "listing a file refuses what opening it refuses";
+    EXPECT_EQ(zip_reason(listed.error()), "Zip archive inconsistent");
     auto archive = ZipArchive::open(aliased);
     ASSERT_FALSE(archive);
     EXPECT_EQ(zip_reason(archive.error()), "Zip archive inconsistent");
