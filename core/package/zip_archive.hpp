@@ -114,8 +114,9 @@ using ReadAt = std::function<std::optional<std::string>(std::uint64_t offset, st
 
 // The entries of an archive of `size` bytes as its central directory lists
 // them, read through `read_at` from the end record and the directory alone, so
-// listing a large file costs little. Local records are not looked at: every
-// data_offset stays empty. Fails as ZipArchive::open does, or with "Read error"
+// listing a large file costs little. Of each local record only its fixed
+// part is read, to refuse entries that share their data; every data_offset
+// stays empty. Fails as ZipArchive::open does, or with "Read error"
 // when a read fails.
 Result<std::vector<ZipEntry>> read_zip_directory(std::uint64_t size, const ReadAt& read_at);
 // As above over a file on disk; an Io error when it cannot be opened or read.
