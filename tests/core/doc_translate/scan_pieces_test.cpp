@@ -195,10 +195,10 @@ TEST(ScanInPieces, DocumentsWrittenByOtherPrograms) {
     std::string markdown;
     std::string html = "<html><body>";
     for (int i = 0; i < 40; ++i) {
-        markdown += fmt::format("# Part {}\n\nSome *emphasis* and **bold** text[^n{}] with a [link](https://example.org/{}).\n\n"
+        markdown += fmt::format("# Chapter {}\n\nSome *emphasis* and **bold** text[^n{}] with a [link](https://example.org/{}).\n\n"
                                 "- item one\n- item two\n\n| a | b |\n|---|---|\n| cell {} | other |\n\n[^n{}]: Note {}.\n\n",
                                 i, i, i, i, i, i);
-        html += fmt::format("<h2>Part {}</h2><p>Some <i>emphasis</i> and <b>bold</b> text.</p><ul><li>item one</li></ul>"
+        html += fmt::format("<h2>Chapter {}</h2><p>Some <i>emphasis</i> and <b>bold</b> text.</p><ul><li>item one</li></ul>"
                             "<table><tr><td>cell {}</td><td><p>inner</p><table><tr><td>nested</td></tr></table></td></tr></table>",
                             i, i);
     }
