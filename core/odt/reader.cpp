@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/package/native_helpers.hpp"
 
 namespace core::document::odt {
@@ -221,6 +223,44 @@ Result<std::vector<Paragraph>> Reader::collect_outside_body(const xml::Element& 
     return result;
 }
 
+namespace {
+
+bool is_cell(const xml::Element& element) { return element.local().ends_with("table-cell"); }
+
+bool empty_cell(const xml::Element& cell) {
+    return std::ranges::none_of(cell.children, [](const xml::Node& node) {
+        const auto* text = node.text();
+        return !text || text->value.find_first_not_of(" \t\r\n") != std::string::npos;
+    });
+}
+
+// The row's last cell element when it is an empty run repeated, as sheets
+// write to fill the grid: the part of it past the table's width is kept as a
+// count.
+const xml::Element* trailing_run(const xml::Element& row) {
+    const xml::Element* last = nullptr;
+    for (const auto& child : row.elements()) {
+        if (is_cell(child))
+            last = &child;
+    }
+    if (!last || !empty_cell(*last) || repeat_of(*last, "number-columns-repeated") < 2)
+        return nullptr;
+    return last;
+}
+
+// Grid columns the row's cell elements fill, a trailing empty run left out.
+std::uint64_t content_columns(const xml::Element& row) {
+    const auto* tail = trailing_run(row);
+    std::uint64_t columns = 0;
+    for (const auto& child : row.elements()) {
+        if (is_cell(child) && &child != tail)
+            columns += repeat_of(child, "number-columns-repeated");
+    }
+    return columns;
+}
+
+} // namespace
+
 Result<Table> Reader::table(const xml::Element& element) {
     Table table;
     auto columns = column_elements(element);
@@ -235,35 +275,61 @@ Result<Table> Reader::table(const xml::Element& element) {
     xml::Element skeleton = element.shallow();
     for (const auto* column : columns)
         skeleton.push(*column);
+    auto rows = table_rows(element, false);
+    std::uint64_t width = 1;
+    for (auto [row_element, in_header] : rows)
+        width = std::max(width, content_columns(*row_element));
+    width = std::min(width, max_repeat);
     xml::Element header("table:table-header-rows");
-    for (auto [row_element, in_header] : table_rows(element, false)) {
+    for (auto [row_element, in_header] : rows) {
         xml::Element row_skeleton = without_repeats(*row_element);
         Row row;
         std::size_t covered = 0;
-        std::size_t columns_in_row = 0;
+        std::uint64_t columns_in_row = 0;
+        const auto* tail = trailing_run(*row_element);
         for (const auto& cell_element : row_element->elements()) {
-            if (!cell_element.local().ends_with("table-cell"))
+            if (!is_cell(cell_element))
                 continue;
             auto repeat = repeat_of(cell_element, "number-columns-repeated");
+            std::uint64_t kept_as_count = 0;
+            if (&cell_element == tail) {
+                auto room = width > columns_in_row ? width - columns_in_row : 0;
+                if (row.cells.empty())
+                    room = std::max<std::uint64_t>(room, 1);
+                kept_as_count = repeat > room ? repeat - room : 0;
+                repeat -= kept_as_count;
+            }
             if (columns_in_row + repeat > max_repeat)
                 repeat = 1;
+            std::optional<Cell> read;
             for (std::uint64_t r = 0; r < repeat; ++r) {
                 if (cell_element.is("covered-table-cell") && covered > 0) {
                     --covered;
                     continue;
                 }
-                Cell cell;
-                cell.span = span_of(cell_element);
+                if (!read) {
+                    Cell cell;
+                    cell.span = span_of(cell_element);
+                    cell.paragraphs = TRY(collect_outside_body(cell_element));
+                    read = std::move(cell);
+                }
                 row_skeleton.push(without_repeats(cell_element));
-                cell.paragraphs = TRY(collect_outside_body(cell_element));
-                covered = cell.span - 1;
+                covered = read->span - 1;
                 columns_in_row += 1;
-                row.cells.push_back(std::move(cell));
+                row.cells.push_back(*read);
+            }
+            if (kept_as_count > 0) {
+                auto rest = without_repeats(cell_element);
+                rest.set_attr("table:number-columns-repeated", std::to_string(kept_as_count));
+                row_skeleton.push(std::move(rest));
             }
         }
         auto repeat = repeat_of(*row_element, "number-rows-repeated");
         if (repeat == 0 || table.rows.size() + repeat > max_repeat)
             repeat = 1;
+        m_cells += repeat * std::max<std::size_t>(row.cells.size(), 1);
+        if (m_cells > max_document_cells)
+            return fail(CoreError::convert(fmt::format("an opendocument text with more than {} table cells", max_document_cells)));
         for (std::uint64_t r = 0; r < repeat; ++r) {
             if (in_header) {
                 header.push(row_skeleton);

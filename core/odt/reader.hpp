@@ -25,6 +25,8 @@ inline constexpr std::string_view missing_prefix = "not an opendocument text: mi
 // allocations out of a few bytes.
 inline constexpr std::uint64_t max_space_count = 10000;
 inline constexpr std::uint64_t max_repeat = max_table_columns;
+// Table cells a document may expand to; more fails the read.
+inline constexpr std::uint64_t max_document_cells = 200000;
 
 struct Region {
     std::string text;
@@ -88,6 +90,7 @@ private:
     Regions m_regions;
     std::vector<std::pair<std::string, Revision>> m_changes;
     bool m_body = true;
+    std::uint64_t m_cells = 0;
 };
 
 // Element helpers shared by reading and writing.

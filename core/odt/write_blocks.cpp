@@ -176,7 +176,29 @@ Result<xml::Element> Writer::table(const Table& table) {
         }
         source_widths = sheet.column_widths(expanded);
     }
-    bool same_count = !source_columns.empty() && source_count == grid;
+    std::vector<std::pair<const xml::Element*, bool>> skeleton_rows;
+    std::size_t header_count = 0;
+    if (skeleton) {
+        skeleton_rows = table_rows(*skeleton, false);
+        for (auto [row, in_header] : skeleton_rows)
+            header_count += in_header ? 1 : 0;
+    }
+    // An empty run the reader kept as a count goes back as it came.
+    auto kept_run = [&](std::size_t row) -> const xml::Element* {
+        if (row >= skeleton_rows.size())
+            return nullptr;
+        const auto& children = skeleton_rows[row].first->children;
+        if (children.size() <= table.rows[row].cells.size())
+            return nullptr;
+        const auto* last = children.back().element();
+        return last && last->attr("number-columns-repeated") ? last : nullptr;
+    };
+    std::uint64_t full_grid = grid;
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        if (const auto* run = kept_run(i))
+            full_grid = std::max<std::uint64_t>(full_grid, table.rows[i].columns() + parse_count(*run->attr("number-columns-repeated"), max_repeat).value_or(1));
+    }
+    bool same_count = !source_columns.empty() && (source_count == grid || source_count == full_grid);
     bool widths_changed = table.widths.size() != source_widths.size();
     for (std::size_t i = 0; !widths_changed && i < table.widths.size(); ++i)
         widths_changed = std::abs(table.widths[i] - source_widths[i]) > 0.01f;
@@ -220,13 +242,6 @@ Result<xml::Element> Writer::table(const Table& table) {
         element.push(std::move(column));
     }
 
-    std::vector<std::pair<const xml::Element*, bool>> skeleton_rows;
-    std::size_t header_count = 0;
-    if (skeleton) {
-        skeleton_rows = table_rows(*skeleton, false);
-        for (auto [row, in_header] : skeleton_rows)
-            header_count += in_header ? 1 : 0;
-    }
     xml::Element header("table:table-header-rows");
     auto drop_repeats = [](xml::Element& e) {
         std::erase_if(e.attrs, [](const xml::Attribute& attr) {
@@ -276,6 +291,8 @@ Result<xml::Element> Writer::table(const Table& table) {
             for (std::size_t k = 1; k < span; ++k)
                 row.push(xml::Element("table:covered-table-cell"));
         }
+        if (const auto* run = kept_run(i))
+            row.push(run->shallow());
         if (i < header_count) {
             header.push(std::move(row));
             if (i + 1 == std::min(rows, header_count))

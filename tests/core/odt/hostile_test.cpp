@@ -44,6 +44,35 @@ TEST(OdtHostile, CountsAndNestingAreBounded) {
     EXPECT_EQ(std::get<Paragraph>(lists.blocks.at(0)).format.list->level, 255);
 }
 
+TEST(OdtHostile, RepeatedCellsAreCappedPerDocument) {
+    for (auto columns : {"1000", "16384"}) {
+        auto body = std::string(R"(<table:table><table:table-row table:number-rows-repeated="16384"><table:table-cell table:number-columns-repeated=")")
+                  + columns + R"("><text:p>x</text:p></table:table-cell></table:table-row></table:table>)";
+        auto document = read(odt_fixture::zipped({.body = body}));
+        ASSERT_FALSE(document) << columns;
+        EXPECT_EQ(document.error().kind(), ErrorKind::Convert);
+    }
+    // Twenty tables under the cap each are still too many together.
+    auto one = std::string(R"(<table:table><table:table-row table:number-rows-repeated="100"><table:table-cell table:number-columns-repeated="100"><text:p>x</text:p></table:table-cell></table:table-row></table:table>)");
+    EXPECT_FALSE(read(flat({.body = repeated(one, 21)})));
+}
+
+TEST(OdtHostile, ATrailingEmptyRunIsKeptAsACount) {
+    auto source = odt_fixture::zipped({.body = R"(<table:table table:name="Sheet"><table:table-column table:number-columns-repeated="1003"/>)"
+                                               R"(<table:table-row table:number-rows-repeated="16000"><table:table-cell><text:p>a</text:p></table:table-cell><table:table-cell table:number-columns-repeated="2"><text:p>b</text:p></table:table-cell><table:table-cell table:number-columns-repeated="1000"/></table:table-row>)"
+                                               R"(<table:table-row><table:table-cell table:number-columns-repeated="1003"/></table:table-row></table:table>)"});
+    auto document = read(source).value();
+    const auto& table = std::get<Table>(document.blocks.at(0));
+    ASSERT_EQ(table.rows.size(), 16001u);
+    EXPECT_EQ(table.rows[0].cells.size(), 3u);
+    EXPECT_EQ(table.rows[0].cells[2].text(), "b");
+    EXPECT_EQ(table.rows[16000].cells.size(), 3u);
+    auto content = test_support::entry_data(odt_fixture::text_of(write(document).value()), "content.xml");
+    EXPECT_NE(content.find(R"(<table:table-column table:number-columns-repeated="1003"/>)"), std::string::npos);
+    EXPECT_NE(content.find(R"(<text:p>b</text:p></table:table-cell><table:table-cell table:number-columns-repeated="1000"/></table:table-row>)"), std::string::npos);
+    EXPECT_NE(content.find(R"(<table:table-cell><text:p/></table:table-cell><table:table-cell table:number-columns-repeated="1000"/></table:table-row></table:table>)"), std::string::npos);
+}
+
 TEST(OdtHostile, NothingOutsideThePackageIsRead) {
     auto entity = std::string(R"(<?xml version="1.0"?><!DOCTYPE office:document [<!ENTITY secret SYSTEM "file:///etc/passwd">]>)")
                 + flat({.body = "<text:p>&secret;</text:p>"});
