@@ -109,7 +109,8 @@ private:
     std::size_t last_closer(std::u32string_view delimiter) const;
     std::size_t find_cached(std::u32string_view what, std::size_t from);
     bool toggle(Kind kind, std::u32string_view delimiter, bool underscore);
-    std::optional<Bracketed> bracketed(std::size_t p);
+    // `open` is the position of the "[".
+    std::optional<Bracketed> bracketed(std::size_t open);
     void image();
     void link();
     bool note_reference();
@@ -129,6 +130,9 @@ private:
     // Forward searches are remembered (query start, answer), so that many
     // openers without a closer cost one pass instead of one pass each.
     std::unordered_map<std::u32string, std::pair<std::size_t, std::size_t>> m_found;
+    // For each "[", the "]" that closes it (nested pairs balanced, escaped
+    // brackets ignored) or npos; made in one pass at the first bracket.
+    std::vector<std::size_t> m_closing;
 };
 
 std::size_t Inline::last_closer(std::u32string_view delimiter) const {
@@ -180,9 +184,23 @@ bool Inline::toggle(Kind kind, std::u32string_view delimiter, bool underscore) {
     return true;
 }
 
-std::optional<Inline::Bracketed> Inline::bracketed(std::size_t p) {
-    std::size_t label_end = find_cached(U"](", p);
-    if (label_end == npos)
+std::optional<Inline::Bracketed> Inline::bracketed(std::size_t open) {
+    if (m_closing.empty()) {
+        m_closing.assign(m_chars.size(), npos);
+        std::vector<std::size_t> opened;
+        for (std::size_t i = 0; i < m_chars.size(); ++i) {
+            if (m_chars[i] == U'\\') {
+                ++i;
+            } else if (m_chars[i] == U'[') {
+                opened.push_back(i);
+            } else if (m_chars[i] == U']' && !opened.empty()) {
+                m_closing[opened.back()] = i;
+                opened.pop_back();
+            }
+        }
+    }
+    std::size_t label_end = m_closing[open];
+    if (label_end == npos || !at(label_end, U"]("))
         return std::nullopt;
     std::size_t close = find_cached(U")", label_end + 2);
     if (close == npos)
@@ -201,7 +219,7 @@ std::u32string_view first_word(std::u32string_view text) {
 }
 
 void Inline::image() {
-    auto found = bracketed(m_pos + 2);
+    auto found = bracketed(m_pos + 1);
     if (!found) {
         add(U'!');
         ++m_pos;
@@ -222,7 +240,7 @@ void Inline::image() {
 }
 
 void Inline::link() {
-    auto found = bracketed(m_pos + 1);
+    auto found = bracketed(m_pos);
     if (!found) {
         add(U'[');
         ++m_pos;
