@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/text/decode.hpp"
 #include "core/text/utf16.hpp"
 
 namespace core::document::sniff {
@@ -42,6 +43,10 @@ std::optional<Utf16> utf16_order(std::span<const std::byte> bytes) {
         return Utf16::Little;
     if (even * 10 >= units * 4 && odd * 20 <= units)
         return Utf16::Big;
+    // Cyrillic puts 0x04 where Latin puts a zero; the decoder's own sniff
+    // knows both.
+    if (auto encoding = text::sniff_utf16(bytes))
+        return *encoding == text::Encoding::utf16be() ? Utf16::Big : Utf16::Little;
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/unicode_codecs.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
@@ -15,6 +16,11 @@ using test_support::TempDir;
 using test_support::write_file;
 using K = DocumentKind;
 using namespace std::string_literals;
+
+std::string utf16le(std::string_view text) {
+    auto bytes = text::unicode::utf8_to_utf16(text, text::unicode::ByteOrder::Little);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 std::string ole_magic() { return "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(64, '\0'); }
 
@@ -53,6 +59,8 @@ std::vector<BytesCase> bytes_cases() {
         {"djvu", "x.dat", "AT&TFORM\0\0\0\0DJVUINFO"s, K::djvu()},
         {"binary_txt", "a.txt", std::string("\x01\x02\x03\x00\x05\x06", 6), K::unknown()},
         {"binary_csv_legacy_verdict_kept", "a.xls", std::string("\x01\x02\x00\x05", 4), K::workbook(OfficeFamily::Binary)},
+        {"utf16_cyrillic_txt", "a.txt", utf16le("Привет, мир.\nЎзбек тили ҳақида."), K::text()},
+        {"utf16_cyrillic_no_extension", "notes", utf16le("Ўзбекистон Республикаси"), K::text()},
         {"utf16_html", "x.dat", std::string("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14), K::word(DocFormat::Html)},
         {"broken_zip_pptx", "a.pptx", "PK\x03\x04garbage", K::presentation(OfficeFamily::Ooxml)},
         {"broken_zip_docx", "a.docx", "PK\x03\x04garbage", K::unknown()},
