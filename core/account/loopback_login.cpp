@@ -15,6 +15,7 @@
 
 #include "core/account/account_client.hpp"
 #include "core/account/random_token.hpp"
+#include "core/text/ascii.hpp"
 #include "core/wire/value.hpp"
 
 namespace core::account {
@@ -29,16 +30,6 @@ constexpr int read_timeout_ms = 5000;
 constexpr auto idle_pause = std::chrono::milliseconds(50);
 
 CoreError malformed() { return CoreError::service("login callback is malformed"); }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -177,8 +168,10 @@ std::string percent_decode(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             bytes += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+        } else if (const int high = c == '%' && i + 2 < text.size() ? text::hex_digit(text[i + 1]) : -1,
+                   low = high >= 0 ? text::hex_digit(text[i + 2]) : -1;
+                   low >= 0) {
+            bytes += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
             bytes += c;
