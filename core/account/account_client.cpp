@@ -265,15 +265,31 @@ Task<Result<std::string>> AccountClient::report_ad(Message request) const {
     co_return std::move(reply->status);
 }
 
-Task<Result<std::string>> AccountClient::avatar(std::string url) const {
+Task<Result<std::string>> AccountClient::avatar(std::string url, std::size_t max_bytes) const {
+    auto body = std::make_shared<std::string>();
+    auto status = std::make_shared<std::uint16_t>(0);
     http::Request http_request;
     http_request.url = std::move(url);
+    // Held to the rules of a secret: the address is the service's to choose.
+    http_request.secret = http::Secret::Yes;
+    http_request.on_head = [status](std::uint16_t code, const std::vector<http::Header>&) -> Result<void> {
+        *status = code;
+        return {};
+    };
+    http_request.on_body = [body, status, max_bytes](std::span<const std::byte> chunk) -> Result<void> {
+        if (!is_success(*status))
+            return {}; // an error page is not kept
+        if (chunk.size() > max_bytes - body->size())
+            return fail(CoreError::service(fmt::format("the picture is larger than {} bytes", max_bytes)));
+        body->append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        return {};
+    };
     Result<http::Response> response = co_await m_http.send_async(std::move(http_request));
     if (!response)
         co_return fail(std::move(response).error());
     if (!is_success(response->status))
         co_return fail(CoreError::service(status_text(response->status)));
-    co_return std::move(response->body);
+    co_return std::move(*body);
 }
 
 } // namespace core::account

@@ -110,8 +110,10 @@ public:
     Task<Result<std::string>> report_ad(Message request) const;
     // The writing assistant's status for the signed-in user.
     Task<Result<AssistStatus>> assist_status(Session& session, std::uint64_t now) const;
-    // The user's picture by a plain GET, without a token; the body's bytes.
-    Task<Result<std::string>> avatar(std::string url) const;
+    // A picture by a plain GET, without a token: the body's bytes, at most
+    // `max_bytes` of them (a longer body fails with CoreError::Service). Only
+    // https, or http to a loopback host, on every hop.
+    Task<Result<std::string>> avatar(std::string url, std::size_t max_bytes) const;
 
 private:
     AccountClient(http::Client http, std::string base_url, std::shared_ptr<RefreshGate> gate)

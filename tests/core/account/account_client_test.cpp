@@ -155,15 +155,28 @@ TEST(AccountClient, ReadsSixtyFourBitMembersAsNumbersOrTexts) {
     EXPECT_EQ(as_number->data.user_id, as_text->data.user_id);
 }
 
-TEST(AccountClient, FetchesTheAvatarWithoutAToken) {
+TEST(AccountClient, FetchesTheAvatarWithoutATokenWithinItsCap) {
     FakeService fake;
     fake.reply("avatar.png", 200, std::string("\x89PNG\0", 5), "image/png");
+    fake.reply("big.png", 200, std::string(6, 'x'), "image/png");
+    fake.on("endless.png", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider("image/png", [](std::size_t, httplib::DataSink& sink) {
+            const std::string block(64 * 1024, 'x');
+            return sink.write(block.data(), block.size());
+        });
+    });
+    fake.on("to-file.png", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("file:///etc/passwd");
+    });
     const AccountClient client = client_of(fake);
-    const auto picture = run(client.avatar(fake.base_url() + "/avatar.png"));
+    const auto picture = run(client.avatar(fake.base_url() + "/avatar.png", 5));
     ASSERT_TRUE(picture) << picture.error().text();
     EXPECT_EQ(*picture, std::string("\x89PNG\0", 5));
-    const auto missing = run(client.avatar(fake.base_url() + "/gone.png"));
-    EXPECT_EQ(missing.error(), CoreError::service("HTTP 404"));
+    EXPECT_TRUE(run(client.avatar(fake.base_url() + "/big.png", 5)).error().is(ErrorKind::Service));
+    EXPECT_TRUE(run(client.avatar(fake.base_url() + "/endless.png", 1 << 20)).error().is(ErrorKind::Service));
+    EXPECT_TRUE(run(client.avatar(fake.base_url() + "/to-file.png", 5)).error().is(ErrorKind::Network));
+    EXPECT_TRUE(run(client.avatar("http://192.0.2.1/a.png", 5)).error().is(ErrorKind::Network)) << "plain http";
+    EXPECT_EQ(run(client.avatar(fake.base_url() + "/gone.png", 5)).error(), CoreError::service("HTTP 404"));
 }
 
 TEST(LocaleUrl, ReplacesEveryPlaceholder) {

@@ -1,0 +1,44 @@
+#include "core/picture/picture.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/picture/png.hpp"
+
+using namespace core;
+using namespace core::picture;
+
+namespace {
+
+Result<RgbaImage> decode_text(const std::string& bytes, Caps caps = {}) {
+    return decode(std::as_bytes(std::span(bytes.data(), bytes.size())), caps);
+}
+
+TEST(Picture, DecodesAndScalesToTheBadgeSize) {
+    struct Case {
+        int width, height, scaled_width, scaled_height;
+    };
+    for (const Case c : {Case{40, 30, 40, 30}, Case{1024, 512, 256, 128}, Case{300, 2, 256, 1}, Case{256, 256, 256, 256}}) {
+        const Result<RgbaImage> image = decode_text(test_support::png(c.width, c.height));
+        ASSERT_TRUE(image) << image.error().text();
+        EXPECT_EQ(image->width, c.scaled_width) << c.width;
+        EXPECT_EQ(image->height, c.scaled_height) << c.width;
+        ASSERT_EQ(image->pixels.size(), std::size_t(c.scaled_width) * c.scaled_height * 4);
+        EXPECT_EQ((std::vector<std::uint8_t>(image->pixels.begin(), image->pixels.begin() + 4)),
+                  (std::vector<std::uint8_t>{0xC0, 0x60, 0x20, 0xFF}));
+    }
+}
+
+TEST(Picture, RefusesOversizedAndForeignBytesBeforeDecoding) {
+    const std::vector<std::string> refused = {
+        test_support::png_header(20000, 20000), test_support::png_header(4097, 1), "<html>not a picture</html>", "",
+        test_support::png(64, 64).substr(0, 60),
+    };
+    for (const std::string& bytes : refused) {
+        const Result<RgbaImage> image = decode_text(bytes);
+        ASSERT_FALSE(image) << bytes.size();
+        EXPECT_TRUE(image.error().is(ErrorKind::Service));
+    }
+    EXPECT_TRUE(decode_text(test_support::png(4096, 1)));
+}
+
+} // namespace
