@@ -27,6 +27,30 @@ Result<std::vector<std::byte>> read_file(const std::filesystem::path& path) {
     return bytes;
 }
 
+bool blank(const Cell* cell) { return !cell || cell->is_blank(); }
+
+// Every typed cell must come back from the saved bytes as it was typed.
+Result<void> check_edits_kept(const Workbook& edited, const Workbook& saved) {
+    if (saved.sheets.size() != edited.sheets.size())
+        return fail(CoreError::convert("the saved workbook would lose a sheet; nothing was written"));
+    for (std::size_t i = 0; i < edited.sheets.size(); ++i) {
+        const Sheet& sheet = edited.sheets[i];
+        for (const auto& [at, edit] : sheet.edits) {
+            if (edit != Edit::Content)
+                continue;
+            const Cell* typed = sheet.cell(at);
+            const Cell* read = saved.sheets[i].cell(at);
+            bool kept = blank(typed) == blank(read);
+            if (kept && !blank(typed))
+                kept = typed->formula == read->formula && (typed->formula || typed->value == read->value);
+            if (!kept)
+                return fail(CoreError::convert(
+                    fmt::format("the saved workbook would lose cell {} of sheet \"{}\"; nothing was written", at.a1(), sheet.name)));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 Result<Workbook> Workbook::open(const std::filesystem::path& path) {
@@ -38,10 +62,11 @@ Result<Workbook> Workbook::blank() {
 }
 
 // The bytes are read back before anything touches the disk, so a package the
-// writer got wrong never replaces the user's file.
+// writer got wrong, or one that lost an edit, never replaces the user's file.
 Result<void> Workbook::save(const std::filesystem::path& target) {
     std::vector<std::byte> bytes = TRY(to_bytes());
     Workbook saved = TRY(from_bytes(bytes));
+    TRY(check_edits_kept(*this, saved));
     TRY(disk::replace_file(target, bytes));
     *this = std::move(saved);
     return {};

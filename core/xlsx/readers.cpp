@@ -170,6 +170,9 @@ std::optional<CellRef> a1_prefix(std::string_view text) {
 // The sheet reader's working state inside one cell.
 struct CellState {
     std::optional<ScannedCell> cell;
+    std::size_t depth = 0;
+    // A cell element inside the cell: nothing in it belongs to the cell.
+    std::optional<std::size_t> nested;
     std::optional<std::size_t> value_from;
     std::optional<std::size_t> text_from;
     std::size_t phonetic = 0;
@@ -186,6 +189,11 @@ Result<SheetXml> sheet(std::string_view xml) {
     std::optional<ScannedRow> row;
     CellState state;
     TRY(walk(xml, [&](const Event& e) {
+        if (state.nested && e.depth >= *state.nested) {
+            if (e.end && e.depth == *state.nested)
+                state.nested.reset();
+            return;
+        }
         if (!e.end) {
             std::string_view name = open_name(e);
             if (e.depth == 0) {
@@ -195,6 +203,11 @@ Result<SheetXml> sheet(std::string_view xml) {
             if (name == "c") {
                 if (!row)
                     return;
+                if (state.cell) {
+                    if (!e.empty)
+                        state.nested = e.depth;
+                    return;
+                }
                 ScannedCell c;
                 auto r = attr(e.tag, "r");
                 std::optional<CellRef> at = r ? a1_prefix(*r) : std::nullopt;
@@ -209,6 +222,7 @@ Result<SheetXml> sheet(std::string_view xml) {
                 } else {
                     state = CellState{};
                     state.cell = std::move(c);
+                    state.depth = e.depth;
                 }
                 return;
             }
@@ -286,7 +300,7 @@ Result<SheetXml> sheet(std::string_view xml) {
         }
         std::string_view name = e.tag;
         if (state.cell) {
-            if (name == "c") {
+            if (name == "c" && e.depth == state.depth) {
                 state.cell->span.end = e.after;
                 if (row)
                     row->cells.push_back(std::move(*state.cell));

@@ -163,13 +163,56 @@ Result<void> patch_columns(std::string_view part, const scan::SheetXml& xml, con
 
 } // namespace
 
+namespace {
+
+// Rewrites one cell element the loader reads as the cell, in place.
+Result<void> patch_cell(std::string_view part, std::string_view prefix, const scan::ScannedCell& cell, CellRef at,
+                        const Change& change, std::vector<Replacement>& out) {
+    if (std::holds_alternative<Change::Remove>(change.value)) {
+        out.push_back({cell.span.start, cell.span.end, ""});
+    } else if (const auto* body = std::get_if<CellBody>(&change.value)) {
+        out.push_back({cell.span.start, cell.span.end, render(prefix, at, *body)});
+    } else if (const auto* value = std::get_if<Change::Value>(&change.value)) {
+        if (!cell.formula)
+            return {};
+        std::string_view open = slice(part, cell.open);
+        AttributeEdits attrs = {
+            {"s", value->style ? std::optional<std::string>(std::to_string(*value->style)) : std::nullopt},
+            {"t", value->type},
+        };
+        std::string text = TRY(rebuild_tag(open, attrs, TagForm::Open));
+        text += utf8::sanitize(slice(part, cell.formula->span));
+        std::string name = TRY(tag_name(open));
+        std::string own_prefix = cell_prefix(name);
+        if (value->value)
+            text += fmt::format("<{0}v>{1}</{0}v>", own_prefix, xmltext::content(*value->value));
+        text += fmt::format("</{}>", name);
+        out.push_back({cell.span.start, cell.span.end, std::move(text)});
+    } else if (const auto* style = std::get_if<Change::Style>(&change.value)) {
+        std::string_view open = slice(part, cell.open);
+        AttributeEdits attrs = {{"s", style->style ? std::optional<std::string>(std::to_string(*style->style)) : std::nullopt}};
+        bool empty = cell.span.end == cell.open.end;
+        out.push_back({cell.open.start, cell.open.end, TRY(rebuild_tag(open, attrs, empty ? TagForm::Empty : TagForm::Open))});
+    }
+    return {};
+}
+
+} // namespace
+
 Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) {
     scan::SheetXml xml = TRY(scan::sheet(part));
     if (!xml.sheet_data)
         return std::unexpected(CoreError::convert("worksheet has no sheetData"));
+    // The loader lets a later row or cell of the same number win, so edits go
+    // to the last of them, wherever in the sheet a cell element stands.
     std::map<std::uint32_t, const scan::ScannedRow*> rows;
-    for (const auto& row : xml.rows)
-        rows.try_emplace(row.index, &row);
+    std::unordered_map<CellRef, std::vector<const scan::ScannedCell*>> elements;
+    for (const auto& row : xml.rows) {
+        rows.insert_or_assign(row.index, &row);
+        for (const auto& cell : row.cells)
+            if (edits.changes.contains(cell.at))
+                elements[cell.at].push_back(&cell);
+    }
 
     std::map<std::uint32_t, std::vector<std::pair<CellRef, const Change*>>> grouped;
     for (const auto& [at, change] : edits.changes)
@@ -183,13 +226,22 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) 
 
     std::vector<std::string> new_rows_in_empty_data;
     for (const auto& [index, changes] : grouped) {
+        // Cells without an element yet, in column order.
         std::vector<std::pair<CellRef, CellBody>> bodies;
-        for (const auto& [at, change] : changes)
-            if (auto body = change->body())
-                bodies.emplace_back(at, std::move(*body));
-        std::string cell_text;
-        for (const auto& [at, body] : bodies)
-            cell_text += render(xml.prefix, at, body);
+        for (const auto& [at, change] : changes) {
+            auto found = elements.find(at);
+            if (found == elements.end()) {
+                if (auto body = change->body())
+                    bodies.emplace_back(at, std::move(*body));
+                continue;
+            }
+            const auto& cells = found->second;
+            TRY(patch_cell(part, xml.prefix, *cells.back(), at, *change, out));
+            // An earlier element of the cell would take its place.
+            if (std::holds_alternative<Change::Remove>(change->value))
+                for (std::size_t i = 0; i + 1 < cells.size(); ++i)
+                    out.push_back({cells[i]->span.start, cells[i]->span.end, ""});
+        }
         std::optional<float> height;
         if (auto h = edits.row_heights.find(index); h != edits.row_heights.end())
             height = h->second;
@@ -197,59 +249,15 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) 
         auto existing = rows.find(index);
         if (existing != rows.end() && !existing->second->empty) {
             const scan::ScannedRow& row = *existing->second;
-            std::optional<std::uint32_t> low, high;
-            for (const auto& [at, change] : changes) {
-                auto cell = std::find_if(row.cells.begin(), row.cells.end(), [&](const scan::ScannedCell& c) { return c.at == at; });
-                if (cell != row.cells.end()) {
-                    std::visit(
-                        [&](const auto& v) {
-                            using T = std::decay_t<decltype(v)>;
-                            if constexpr (std::is_same_v<T, Change::Remove>) {
-                                out.push_back({cell->span.start, cell->span.end, ""});
-                            } else if constexpr (std::is_same_v<T, CellBody>) {
-                                out.push_back({cell->span.start, cell->span.end, render(xml.prefix, at, v)});
-                            }
-                        },
-                        change->value);
-                    if (const auto* value = std::get_if<Change::Value>(&change->value)) {
-                        if (!cell->formula)
-                            continue;
-                        std::string_view open = slice(part, cell->open);
-                        AttributeEdits attrs = {
-                            {"s", value->style ? std::optional<std::string>(std::to_string(*value->style)) : std::nullopt},
-                            {"t", value->type},
-                        };
-                        std::string text = TRY(rebuild_tag(open, attrs, TagForm::Open));
-                        text += utf8::sanitize(slice(part, cell->formula->span));
-                        std::string name = TRY(tag_name(open));
-                        std::string prefix = cell_prefix(name);
-                        if (value->value)
-                            text += fmt::format("<{0}v>{1}</{0}v>", prefix, xmltext::content(*value->value));
-                        text += fmt::format("</{}>", name);
-                        out.push_back({cell->span.start, cell->span.end, std::move(text)});
-                    } else if (const auto* style = std::get_if<Change::Style>(&change->value)) {
-                        std::string_view open = slice(part, cell->open);
-                        AttributeEdits attrs = {
-                            {"s", style->style ? std::optional<std::string>(std::to_string(*style->style)) : std::nullopt}};
-                        bool empty = cell->span.end == cell->open.end;
-                        out.push_back({cell->open.start, cell->open.end,
-                                       TRY(rebuild_tag(open, attrs, empty ? TagForm::Empty : TagForm::Open))});
-                    }
-                    continue;
-                }
-                auto body = change->body();
-                if (!body)
-                    continue;
+            for (const auto& [at, body] : bodies) {
                 auto after = std::find_if(row.cells.begin(), row.cells.end(),
                                           [&](const scan::ScannedCell& c) { return c.at.column > at.column; });
                 std::size_t offset = after == row.cells.end() ? row.end : after->span.start;
-                out.push_back({offset, offset, render(xml.prefix, at, *body)});
-                low = low ? std::min(*low, at.column) : at.column;
-                high = high ? std::max(*high, at.column) : at.column;
+                out.push_back({offset, offset, render(xml.prefix, at, body)});
             }
             std::optional<std::pair<std::uint32_t, std::uint32_t>> span;
-            if (low)
-                span.emplace(*low, *high);
+            if (!bodies.empty())
+                span.emplace(bodies.front().first.column, bodies.back().first.column);
             std::string_view open = part.substr(row.start, row.open_end - row.start);
             if (auto tag = TRY(row_tag(open, span, height, TagForm::Open)))
                 out.push_back({row.start, row.open_end, std::move(*tag)});
@@ -257,6 +265,9 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) 
         }
         if (bodies.empty() && !height)
             continue;
+        std::string cell_text;
+        for (const auto& [at, body] : bodies)
+            cell_text += render(xml.prefix, at, body);
         if (existing != rows.end()) {
             const scan::ScannedRow& row = *existing->second;
             std::string_view open = part.substr(row.start, row.open_end - row.start);

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -154,22 +156,46 @@ TEST(WorkbookFile, ASaveThatCannotBeCreatedLeavesTheTargetAlone) {
 }
 
 TEST(WorkbookFile, AWriteThatDoesNotReadBackLeavesTheTargetByteIdentical) {
-    test_support::TempDir dir;
-    const auto path = dir / "book.xlsx";
-    Workbook workbook = *Workbook::blank();
-    ASSERT_TRUE(workbook.set_input(0, at("A1"), "1"));
-    ASSERT_TRUE(workbook.save(path));
-    const std::string before = read_bytes(path);
-    // A style element the writer splices in as it is, but no reader accepts.
-    workbook.styles.intern("fonts", "<font><b></font>");
-    ASSERT_TRUE(workbook.set_input(0, at("A1"), "2"));
-    auto saved = workbook.save(path);
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(read_bytes(path), before);
-    EXPECT_TRUE(workbook.modified);
-    EXPECT_EQ(workbook.sheets[0].cell(at("A1"))->value, CellValue::number(2));
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << entry.path();
+    struct Case {
+        std::string_view name;
+        std::function<void(Workbook&)> damage;
+        std::string_view refusal; // empty: the reader's own error
+    };
+    const std::vector<Case> cases = {
+        {"a style element the writer splices in as it is, but no reader accepts",
+         [](Workbook& w) {
+             w.styles.intern("fonts", "<font><b></font>");
+             ASSERT_TRUE(w.set_input(0, at("A1"), "2"));
+         },
+         ""},
+        {"a value no file number reads back as",
+         [](Workbook& w) {
+             w.sheets[0].set_cell(at("A1"), CellValue::number(std::nan("")), std::nullopt);
+             w.sheets[0].edits[at("A1")] = Edit::Content;
+             w.modified = true;
+         },
+         "the saved workbook would lose cell A1 of sheet \"Sheet1\"; nothing was written"},
+    };
+    for (const auto& c : cases) {
+        test_support::TempDir dir;
+        const auto path = dir / "book.xlsx";
+        Workbook workbook = *Workbook::blank();
+        ASSERT_TRUE(workbook.set_input(0, at("A1"), "1"));
+        ASSERT_TRUE(workbook.save(path));
+        const std::string before = read_bytes(path);
+        c.damage(workbook);
+        const Cell edited = *workbook.sheets[0].cell(at("A1"));
+        auto saved = workbook.save(path);
+        ASSERT_FALSE(saved) << c.name;
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(message(saved.error()), c.refusal) << c.name;
+        }
+        EXPECT_EQ(read_bytes(path), before) << c.name;
+        EXPECT_TRUE(workbook.modified) << c.name;
+        EXPECT_EQ(workbook.sheets[0].cell(at("A1"))->input(), edited.input()) << c.name;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << entry.path();
+    }
 }
 
 TEST(WorkbookFile, CsvImportTypesEveryField) {
