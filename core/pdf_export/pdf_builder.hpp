@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
-#include "core/pdf_export/shaped_text.hpp"
+#include "core/typeset/page_model.hpp"
+#include "core/typeset/shaped_text.hpp"
 
 namespace core::pdf_export {
 
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+using typeset::Glyph;
+using typeset::Rgb;
+using typeset::ShapingFace;
 
 // Coordinates are points from the top-left corner of the page.
 class PdfBuilder {

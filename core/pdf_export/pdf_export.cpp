@@ -1,6 +1,7 @@
 #include "core/pdf_export/pdf_export.hpp"
 
-#include "core/pdf_export/typesetter.hpp"
+#include "core/pdf_export/pdf_painter.hpp"
+#include "core/typeset/typesetter.hpp"
 
 namespace core::pdf_export {
 namespace {
@@ -33,13 +34,16 @@ Result<void> export_document(const document::Document& document, const fonts::Fo
     if (needs_page_count(document)) {
         // A first pass counts the pages that "page N of M" fields show.
         PdfBuilder counting;
-        total = TRY(Typesetter(document, catalog, counting, 0).run(cancel));
+        PdfPainter painter(document, counting);
+        total = TRY(typeset::Typesetter(document, catalog, painter, 0).run(cancel));
     }
     PdfBuilder builder;
-    std::size_t pages = TRY(Typesetter(document, catalog, builder, total).run(cancel));
+    PdfPainter painter(document, builder);
+    std::size_t pages = TRY(typeset::Typesetter(document, catalog, painter, total).run(cancel));
     if (total && pages != total) {
         PdfBuilder again;
-        TRY(Typesetter(document, catalog, again, pages).run(cancel));
+        PdfPainter repainter(document, again);
+        TRY(typeset::Typesetter(document, catalog, repainter, pages).run(cancel));
         return again.save(target);
     }
     return builder.save(target);

@@ -1,9 +1,9 @@
-#include "core/pdf_export/line_breaker.hpp"
-#include "core/pdf_export/text_runs.hpp"
+#include "core/typeset/line_breaker.hpp"
+#include "core/typeset/text_runs.hpp"
 
 #include <gtest/gtest.h>
 
-namespace core::pdf_export {
+namespace core::typeset {
 namespace {
 
 std::shared_ptr<const ShapingFace> sans() {
@@ -51,9 +51,9 @@ TEST(LineBreaker, AWideWordIsCutBetweenClustersOnly) {
 }
 
 } // namespace
-} // namespace core::pdf_export
+} // namespace core::typeset
 
-namespace core::pdf_export {
+namespace core::typeset {
 namespace {
 
 // Hostile text: marks piled far past real text, and direction changing every word.
@@ -80,7 +80,7 @@ TEST(LineBreaker, PiledMarksAndManyDirectionRunsKeepEveryCharacter) {
 }
 
 } // namespace
-} // namespace core::pdf_export
+} // namespace core::typeset
 
 #include <random>
 #include <set>
@@ -88,7 +88,7 @@ TEST(LineBreaker, PiledMarksAndManyDirectionRunsKeepEveryCharacter) {
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
-namespace core::pdf_export {
+namespace core::typeset {
 namespace {
 
 // ICU's own break offsets over the whole text, in UTF-8 bytes, without the text's end.
@@ -169,4 +169,4 @@ TEST(LineBreaker, LongParagraphsBreakWhereUnicodeRulesSay) {
 }
 
 } // namespace
-} // namespace core::pdf_export
+} // namespace core::typeset

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pdf_export/pdf_builder.hpp"
-#include "core/pdf_export/shaped_text.hpp"
+#include "core/typeset/page_model.hpp"
+#include "core/typeset/shaped_text.hpp"
 
-namespace core::pdf_export {
+namespace core::typeset {
 
 // What a paragraph shows, in order, before it is cut into boxes.
 struct Item {
@@ -31,11 +31,16 @@ struct Item {
     std::optional<Rgb> highlight;
     float shift = 0;                           // points, positive lowers
     std::optional<std::string> link;
-    int image = -1;                            // builder image id
+    int image = -1;                            // index in the document's images
     float image_width = 0, image_height = 0;
     std::optional<std::size_t> note;           // a footnote reference mark
     std::uint8_t level = 0;                    // bidi embedding level: odd runs right to left
     bool kerning = true;                       // pair kerning
+    // The paragraph character where the text starts (an atom: the atom's);
+    // none for what the typesetter adds (markers, note numbers).
+    std::uint32_t at = no_source;
+    bool atom = false; // all of it shows the one character at `at`
+    static constexpr std::uint32_t no_source = 0xFFFFFFFF;
 };
 
 struct Box {
@@ -54,6 +59,10 @@ struct Line {
     float ascent = 0, descent = 0;
     bool last = false; // last line of the paragraph, or before a forced break
 };
+
+// Counts the characters of `text` from byte `from` to byte `to` onto `at`,
+// for pieces cut from an item in order; no_source stays.
+std::uint32_t advance_source(std::uint32_t at, std::string_view text, std::size_t from, std::size_t to);
 
 // Fills a paragraph's lines greedily, one at a time. Boxes are cut from a
 // window of text just ahead of the line, so a paragraph of megabytes never
@@ -87,4 +96,4 @@ private:
 // Every line of a paragraph at once: for cells, notes, headers and footers.
 std::vector<Line> fill_lines(const std::vector<Item>& items, float first_width, float width);
 
-} // namespace core::pdf_export
+} // namespace core::typeset

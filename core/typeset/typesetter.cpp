@@ -1,4 +1,4 @@
-#include "core/pdf_export/typesetter.hpp"
+#include "core/typeset/typesetter.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -10,7 +10,7 @@
 #include "core/document/metrics.hpp"
 #include "core/text/ascii.hpp"
 
-namespace core::pdf_export {
+namespace core::typeset {
 namespace doc = core::document;
 namespace {
 
@@ -20,17 +20,6 @@ constexpr Rgb border_grey{64, 64, 64};
 
 bool is_openable_link(std::string_view uri) {
     return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:");
-}
-
-std::string without_atoms(std::string_view text) {
-    std::string out;
-    for (std::size_t at = 0;;) {
-        std::size_t next = text.find(doc::atom_text, at);
-        out += text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
-        if (next == std::string_view::npos)
-            return out;
-        at = next + doc::atom_text.size();
-    }
 }
 
 float default_space_after(const doc::Role& role) {
@@ -59,9 +48,9 @@ float LaidParagraph::height() const {
     return h;
 }
 
-Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& catalog, PdfBuilder& builder,
+Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& catalog, PageSink& sink,
                        std::size_t total_pages)
-    : m_document(document), m_catalog(catalog), m_builder(builder), m_total_pages(total_pages),
+    : m_document(document), m_catalog(catalog), m_canvas(sink), m_total_pages(total_pages),
       m_fallback(catalog, [this](const fonts::Face& face) { return open(face); }) {
     // A word-processing table has no room above and below its cell text, 0.075
     // inch beside it, and nothing after it but the next paragraph's spacing.
@@ -72,10 +61,8 @@ Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& 
 std::shared_ptr<const ShapingFace> Typesetter::open(const fonts::Face& face) {
     std::string key = face.key() + (face.synthetic_italic ? "|slanted" : "");
     auto& slot = m_opened[key];
-    if (!slot) {
+    if (!slot)
         slot = std::make_shared<const ShapingFace>(face);
-        m_builder.add_font(slot);
-    }
     return slot;
 }
 
@@ -104,11 +91,10 @@ std::shared_ptr<const ShapingFace> Typesetter::face(const std::optional<std::str
     std::string key = fmt::format("{}|{}|{}", family.value_or(""), bold, italic);
     auto found = m_faces.find(key);
     if (found != m_faces.end())
-        return found->second.first;
+        return found->second;
     auto shaping = open(family ? m_catalog.face(*family, bold, italic, table_generic(m_document, *family))
                                : m_catalog.face(std::nullopt, bold, italic));
-    int id = m_builder.add_font(shaping);
-    m_faces.emplace(key, std::make_pair(shaping, id));
+    m_faces.emplace(key, shaping);
     return shaping;
 }
 
@@ -129,6 +115,7 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
     // The paragraph style's look, where the source gives one, stands in for the role's defaults.
     const doc::StyleLook& look = format.look;
     LaidParagraph laid;
+    laid.source = m_source;
     bool role_bold = look.bold.value_or(format.role.is(doc::Role::Kind::Title) || format.role.is(doc::Role::Kind::Heading));
     bool role_italic = look.italic.value_or(format.role.is(doc::Role::Kind::Quote));
     std::optional<std::string> role_family;
@@ -180,7 +167,11 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
             item.link = *style.link->name();
         return item;
     };
+    // The paragraph character the run being read starts at; an atom's items all point at the atom.
+    std::uint32_t run_at = 0;
+    bool atom = false;
     auto push_text = [&](std::string_view text, const doc::RunStyle& style) {
+        std::uint32_t chars = run_at;
         // Line breaks inside a run become items of their own.
         for (std::size_t at = 0; at <= text.size();) {
             // Not find_first_of: that asks memchr of the set once per character.
@@ -188,33 +179,50 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
                                       [](char c) { return c == '\n' || c == '\v'; });
             std::size_t next = found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
             std::string_view piece = text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
-            if (!piece.empty())
+            if (!piece.empty()) {
                 laid.items.push_back(text_item(std::string(piece), style));
+                laid.items.back().at = chars;
+                laid.items.back().atom = atom;
+                if (!atom)
+                    chars = advance_source(chars, piece, 0, piece.size());
+            }
             if (next == std::string_view::npos)
                 break;
             laid.items.push_back(text_item("\n", style));
+            laid.items.back().at = chars;
+            laid.items.back().atom = atom;
+            chars += atom ? 0 : 1;
             at = next + 1;
         }
     };
 
-    for (const doc::Run& run : paragraph.runs) {
+    std::uint32_t next_at = 0;
+    for (std::size_t r = 0; r < paragraph.runs.size(); ++r) {
+        const doc::Run& run = paragraph.runs[r];
+        run_at = next_at;
+        // A note's number put before its text by the typesetter is no character of the note.
+        if (!(r == 0 && m_lead_mark))
+            next_at += static_cast<std::uint32_t>(run.char_len());
+        else
+            run_at = Item::no_source;
+        atom = run.text == doc::atom_text;
         if (run.revision && run.revision->kind == doc::RevisionKind::Deletion)
             continue;
         if (run.image && *run.image < m_document.images.size()) {
             const doc::Image& image = m_document.images[*run.image];
-            auto id = m_images.find(*run.image);
-            if (id == m_images.end()) {
-                auto added = m_builder.add_image(image.data.span());
-                id = m_images.emplace(*run.image, added ? *added : -1).first;
-            }
-            if (id->second < 0)
-                continue; // a picture format the writer cannot embed (EMF, …)
+            auto shown = m_images.find(*run.image);
+            if (shown == m_images.end())
+                shown = m_images.emplace(*run.image, m_canvas.shows_picture(*run.image)).first;
+            if (!shown->second)
+                continue; // a picture format the painter cannot show (EMF, …)
             float w = image.width > 0 ? image.width : 144, h = image.height > 0 ? image.height : 108;
             float fit = std::min({1.0f, width / w, (m_bottom - m_top) * 0.9f / h});
             Item item;
-            item.image = id->second;
+            item.image = static_cast<int>(*run.image);
             item.image_width = w * fit;
             item.image_height = h * fit;
+            item.at = run_at;
+            item.atom = true;
             laid.items.push_back(std::move(item));
         } else if (run.field) {
             push_text(field_text(*run.field), run.style);
@@ -224,11 +232,26 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
             mark.vertical = doc::superscript;
             laid.items.push_back(text_item(std::to_string(it->second), mark));
             laid.items.back().note = *run.note;
+            laid.items.back().at = run_at;
+            laid.items.back().atom = true;
             laid.notes.push_back(*run.note);
-        } else if (run.native && run.text == doc::atom_text) {
+        } else if (run.native && atom) {
             push_text(run.native->text, run.style);
+        } else if (atom) {
+            continue; // comment anchors and kept marks show nothing
         } else {
-            push_text(without_atoms(run.text), run.style);
+            // A stray U+FFFC inside a text run shows nothing but stays a character.
+            std::string_view text = run.text;
+            for (std::size_t at = 0;;) {
+                std::size_t next = text.find(doc::atom_text, at);
+                std::size_t end = next == std::string_view::npos ? text.size() : next;
+                push_text(text.substr(at, end - at), run.style);
+                if (next == std::string_view::npos)
+                    break;
+                if (run_at != Item::no_source)
+                    run_at = advance_source(run_at, text, at, end) + 1;
+                at = next + doc::atom_text.size();
+            }
         }
     }
 
@@ -285,65 +308,112 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
     if (first && laid.marker) {
         Item marker_item = *laid.marker;
         auto glyphs = marker_item.face->shape(marker_item.text, marker_item.size, false, marker_item.kerning);
-        int font = m_builder.add_font(marker_item.face);
-        m_builder.draw_glyphs(font, marker_item.size, x + std::max(0.0f, laid.left - 18), baseline, glyphs,
-                              marker_item.text, marker_item.color, marker_item.slant);
+        Source marker = laid.source;
+        marker.begin = marker.end = 0;
+        m_canvas.draw_glyphs(marker_item.face, marker_item.size, x + std::max(0.0f, laid.left - 18), baseline, glyphs,
+                             marker_item.text, marker_item.color, marker_item.slant, marker);
     }
+    auto source_of = [&](std::uint32_t begin, std::uint32_t end) {
+        Source source = laid.source;
+        if (begin != Item::no_source)
+            source.begin = begin, source.end = std::max(begin, end);
+        return source;
+    };
     // Neighbouring boxes of one face, size and colour are drawn as one glyph run.
     GlyphRunBuffer& run = m_run; // its storage serves every line
     run.item = nullptr;
     auto flush = [&] {
         if (run.item && !run.glyphs.empty()) {
             const Item& item = *run.item;
-            m_builder.draw_glyphs(m_builder.add_font(item.face), item.size, run.x, baseline + item.shift, run.glyphs,
-                                  run.text, item.color, item.slant);
+            m_canvas.draw_glyphs(item.face, item.size, run.x, baseline + item.shift, run.glyphs, run.text, item.color,
+                                 item.slant, source_of(run.first, run.last));
         }
         run.item = nullptr;
         run.text.clear();
         run.glyphs.clear();
+        run.first = run.last = Item::no_source;
     };
     auto same_look = [](const Item& a, const Item& b) {
         return a.face == b.face && a.size == b.size && a.color == b.color && a.slant == b.slant && a.shift == b.shift;
     };
+    std::uint32_t line_begin = Item::no_source, line_end = 0;
+    const float line_left = cursor;
     std::vector<std::size_t> order = visual_order(line);
     for (std::size_t v = 0; v < order.size(); ++v) {
         std::size_t i = order[v];
         const Box& box = line.boxes[i];
         const Item& item = *box.item;
+        std::uint32_t begin = source_at(box);
+        std::uint32_t end = item.atom ? begin + 1 : advance_source(begin, box.text, 0, box.text.size());
+        if (begin != Item::no_source) {
+            line_begin = line_begin == Item::no_source ? begin : std::min(line_begin, begin);
+            line_end = std::max(line_end, end);
+        }
         float advance = box.width + (box.space && i + 1 < line.boxes.size() ? stretch : 0);
         if (item.highlight)
-            m_builder.fill_rect(cursor, baseline - line.ascent, advance, line.ascent + line.descent, *item.highlight);
+            m_canvas.fill_rect(cursor, baseline - line.ascent, advance, line.ascent + line.descent, *item.highlight);
         if (item.image >= 0) {
             flush();
-            m_builder.draw_image(item.image, cursor, baseline - item.image_height, item.image_width, item.image_height);
+            m_canvas.draw_image(static_cast<std::size_t>(item.image), cursor, baseline - item.image_height,
+                                item.image_width, item.image_height, source_of(begin, end));
         } else if (!box.glyphs.empty()) {
             if (!run.item || !same_look(*run.item, item)) {
                 flush();
                 run.item = &item;
-                run.x = run.end = cursor;
-            } else if (cursor != run.end) {
-                run.glyphs.back().advance += cursor - run.end; // stretched space, tab
+                run.x = run.end_x = cursor;
+            } else if (cursor != run.end_x) {
+                run.glyphs.back().advance += cursor - run.end_x; // stretched space, tab
+            }
+            if (begin != Item::no_source) {
+                run.first = run.first == Item::no_source ? begin : std::min(run.first, begin);
+                run.last = run.last == Item::no_source ? end : std::max(run.last, end);
             }
             auto offset = static_cast<std::uint32_t>(run.text.size());
             run.text += box.text;
-            run.end = cursor;
+            run.end_x = cursor;
             for (Glyph glyph : box.glyphs) {
                 glyph.cluster += offset;
-                run.end += glyph.advance;
+                run.end_x += glyph.advance;
                 run.glyphs.push_back(glyph);
             }
         }
         if (item.underline)
-            m_builder.line(cursor, baseline + item.size * 0.12f, cursor + advance, baseline + item.size * 0.12f,
-                           std::max(0.5f, item.size * 0.06f), item.color);
+            m_canvas.line(cursor, baseline + item.size * 0.12f, cursor + advance, baseline + item.size * 0.12f,
+                          std::max(0.5f, item.size * 0.06f), item.color);
         if (item.strike)
-            m_builder.line(cursor, baseline - item.size * 0.28f, cursor + advance, baseline - item.size * 0.28f,
-                           std::max(0.5f, item.size * 0.06f), item.color);
+            m_canvas.line(cursor, baseline - item.size * 0.28f, cursor + advance, baseline - item.size * 0.28f,
+                          std::max(0.5f, item.size * 0.06f), item.color);
         if (item.link)
-            m_builder.link(cursor, baseline - line.ascent, advance, line.ascent + line.descent, *item.link);
+            m_canvas.link(cursor, baseline - line.ascent, advance, line.ascent + line.descent, *item.link);
         cursor += advance;
     }
     flush();
+    float ascent = line.ascent > 0 ? line.ascent : laid.empty_ascent;
+    PlacedLine placed;
+    placed.source = source_of(line_begin, line_end);
+    placed.left = line_left;
+    placed.right = cursor;
+    placed.top = baseline - ascent;
+    placed.baseline = baseline;
+    placed.bottom = placed.top + laid.line_height(line);
+    m_canvas.page().lines.push_back(placed);
+}
+
+// The paragraph character a box starts at: counted on from the last box of
+// the same item, as a line's boxes come in order.
+std::uint32_t Typesetter::source_at(const Box& box) {
+    const Item& item = *box.item;
+    if (item.at == Item::no_source || item.atom)
+        return item.at;
+    if (item.text.empty() || box.text.data() < item.text.data() ||
+        box.text.data() > item.text.data() + item.text.size())
+        return item.at;
+    auto byte = static_cast<std::size_t>(box.text.data() - item.text.data());
+    if (m_counted.item != &item || m_counted.byte > byte)
+        m_counted = {&item, 0, item.at};
+    m_counted.at = advance_source(m_counted.at, item.text, m_counted.byte, byte);
+    m_counted.byte = byte;
+    return m_counted.at;
 }
 
 void Typesetter::draw(const LaidParagraph& laid, float x, float top, float width, std::size_t first_line,
@@ -369,7 +439,7 @@ void Typesetter::new_page() {
     const doc::PageSetup& page = m_document.section.page;
     float width = page.width > 72 ? page.width : 595.27563f;
     float height = page.height > 72 ? page.height : 841.8898f;
-    m_builder.begin_page(width, height);
+    m_canvas.begin_page(width, height, m_at);
     m_left = page.margin_left;
     m_width = std::max(72.0f, width - page.margin_left - page.margin_right);
     m_top = page.margin_top;
@@ -378,6 +448,11 @@ void Typesetter::new_page() {
     m_notes_height = 0;
     m_page_has_body = false;
     draw_bands();
+    Page& placed = m_canvas.page();
+    placed.content_left = m_left;
+    placed.content_top = m_top;
+    placed.content_width = m_width;
+    placed.content_bottom = m_bottom;
     m_y = m_top;
     m_space_after = 0;
     m_previous_paragraph = false;
@@ -389,7 +464,10 @@ void Typesetter::draw_bands() {
         m_page == 1 && m_document.section.first ? *m_document.section.first : m_document.section.bands;
     float height = page.height > 72 ? page.height : 841.8898f;
     float y = page.header_distance;
-    for (const auto& paragraph : bands.header) {
+    SourceScope scope(*this, {Source::Story::Header});
+    for (std::size_t p = 0; p < bands.header.size(); ++p) {
+        const auto& paragraph = bands.header[p];
+        m_source.paragraph = p;
         LaidParagraph laid = lay_out(paragraph, m_width, std::nullopt);
         draw(laid, m_left, y + laid.space_before, m_width, 0, laid.lines.size());
         y += laid.height();
@@ -398,8 +476,10 @@ void Typesetter::draw_bands() {
     m_top = std::max(m_top, y + 6);
     std::vector<LaidParagraph> footer;
     float footer_height = 0;
-    for (const auto& paragraph : bands.footer) {
-        footer.push_back(lay_out(paragraph, m_width, std::nullopt));
+    m_source.story = Source::Story::Footer;
+    for (std::size_t p = 0; p < bands.footer.size(); ++p) {
+        m_source.paragraph = p;
+        footer.push_back(lay_out(bands.footer[p], m_width, std::nullopt));
         footer_height += footer.back().height();
     }
     float top = height - page.footer_distance - footer_height;
@@ -414,12 +494,13 @@ void Typesetter::finish_page() {
     if (m_page_notes.empty())
         return;
     float y = m_bottom - m_notes_height;
-    m_builder.line(m_left, y + 4, m_left + 144, y + 4, 0.5f, black);
+    m_canvas.line(m_left, y + 4, m_left + 144, y + 4, 0.5f, black);
     y += 10;
     for (std::size_t note : m_page_notes) {
         const auto& paragraphs = m_document.notes[note].paragraphs;
         for (std::size_t p = 0; p < paragraphs.size(); ++p) {
             doc::Paragraph paragraph = paragraphs[p];
+            SourceScope scope(*this, {Source::Story::Note, note, Source::none, Source::none, p}, p == 0);
             // The note's number leads its first paragraph.
             if (p == 0) {
                 doc::RunStyle mark;
@@ -487,6 +568,7 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
                 move = have(1) && !have(2) && !fits(1);
         }
         if (move) {
+            m_at.line = index;
             finish_page();
             new_page();
             notes_height = notes.empty() ? 0 : 10;
@@ -525,7 +607,7 @@ bool is_header_row(const doc::Row& row) {
 
 } // namespace
 
-Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::vector<float>& widths) {
+Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, std::size_t index, const std::vector<float>& widths) {
     RowLayout laid;
     laid.height = m_table.min_row;
     // Column edges once per row; each cell then takes its edges in constant time.
@@ -540,8 +622,11 @@ Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::ve
         if (w <= 0)
             continue;
         CellLayout cell{x, w, row.cells[c].look ? &*row.cells[c].look : nullptr, {}, {}};
-        for (const auto& paragraph : row.cells[c].paragraphs)
-            cell.paragraphs.push_back(lay_out(paragraph, w - 2 * m_table.pad_x, std::nullopt));
+        SourceScope scope(*this, {Source::Story::Body, m_at.block, index, c});
+        for (std::size_t p = 0; p < row.cells[c].paragraphs.size(); ++p) {
+            m_source.paragraph = p;
+            cell.paragraphs.push_back(lay_out(row.cells[c].paragraphs[p], w - 2 * m_table.pad_x, std::nullopt));
+        }
         // Each line with the paragraph spacing around it, so a row can be cut between any two.
         for (std::size_t p = 0; p < cell.paragraphs.size(); ++p) {
             const LaidParagraph& paragraph = cell.paragraphs[p];
@@ -566,12 +651,12 @@ Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, const std::ve
 // only the edges it has.
 void Typesetter::draw_borders(const CellLayout& cell, float top, float height) {
     if (!cell.look) {
-        m_builder.stroke_rect(cell.x, top, cell.width, height, 0.5f, border_grey);
+        m_canvas.stroke_rect(cell.x, top, cell.width, height, 0.5f, border_grey);
         return;
     }
     auto edge = [&](const std::optional<doc::BorderLine>& border, float x1, float y1, float x2, float y2) {
         if (border && border->width > 0)
-            m_builder.line(x1, y1, x2, y2, std::min(border->width, 12.0f), border->color ? rgb(*border->color) : black);
+            m_canvas.line(x1, y1, x2, y2, std::min(border->width, 12.0f), border->color ? rgb(*border->color) : black);
     };
     float right = cell.x + cell.width, bottom = top + height;
     edge(cell.look->top, cell.x, top, right, top);
@@ -608,7 +693,7 @@ float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool fo
     // Shading first, then borders, so a neighbour's fill never covers a shared edge.
     for (const auto& cell : row.cells)
         if (cell.look && cell.look->fill)
-            m_builder.fill_rect(cell.x, m_y, cell.width, slice, rgb(*cell.look->fill));
+            m_canvas.fill_rect(cell.x, m_y, cell.width, slice, rgb(*cell.look->fill));
     for (const auto& cell : row.cells)
         draw_borders(cell, m_y, slice);
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
@@ -640,6 +725,7 @@ void Typesetter::place_table(const doc::Table& table) {
         ++headers;
     // Header rows are repeated only when they leave room for the body on a page.
     auto start_page = [&](std::size_t row_index) {
+        m_at.line = row_index;
         finish_page();
         new_page();
         if (row_index < headers)
@@ -647,7 +733,7 @@ void Typesetter::place_table(const doc::Table& table) {
         float height = 0;
         std::vector<RowLayout> repeated;
         for (std::size_t h = 0; h < headers; ++h) {
-            repeated.push_back(lay_out_row(table.rows[h], widths));
+            repeated.push_back(lay_out_row(table.rows[h], h, widths));
             height += repeated.back().height;
         }
         if (height > (m_bottom - m_top) / 2)
@@ -656,7 +742,7 @@ void Typesetter::place_table(const doc::Table& table) {
             draw_row_slice(header, header.height, true, true);
     };
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        RowLayout row = lay_out_row(table.rows[r], widths);
+        RowLayout row = lay_out_row(table.rows[r], r, widths);
         float room = m_bottom - m_notes_height - m_y;
         if (row.height <= room) {
             draw_row_slice(row, room, true, true);
@@ -699,6 +785,8 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
     for (std::size_t b = 0; b < m_document.blocks.size(); ++b) {
         const doc::Block& block = m_document.blocks[b];
         TRY(cancel.check());
+        m_at = {b, 0};
+        m_source = {Source::Story::Body, b};
         if (const auto* paragraph = std::get_if<doc::Paragraph>(&block)) {
             if (paragraph->format.look.keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())
                 keep_with_next(b);
@@ -713,7 +801,7 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
                 finish_page();
                 new_page();
             }
-            m_builder.line(m_left, m_y + 6, m_left + m_width, m_y + 6, 0.75f, border_grey);
+            m_canvas.line(m_left, m_y + 6, m_left + m_width, m_y + 6, 0.75f, border_grey);
             m_y += 12;
             m_page_has_body = true;
             m_space_after = 0;
@@ -722,8 +810,11 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
             place_paragraph(doc::Paragraph::plain(native->text), std::nullopt);
         }
     }
+    m_at = {m_document.blocks.size(), 0};
+    m_source = {};
     place_endnotes();
     finish_page();
+    m_canvas.finish();
     return m_page;
 }
 
@@ -776,7 +867,7 @@ float Typesetter::kept_height(std::size_t block, std::size_t members) {
     }
     if (b < m_document.blocks.size() && needed <= page) {
         if (const auto* table = std::get_if<doc::Table>(&m_document.blocks[b]); table && !table->rows.empty())
-            needed += lay_out_row(table->rows.front(), table->column_widths(m_width)).height;
+            needed += lay_out_row(table->rows.front(), 0, table->column_widths(m_width)).height;
     }
     return needed;
 }
@@ -789,21 +880,66 @@ void Typesetter::place_endnotes() {
         finish_page();
         new_page();
     }
-    m_builder.line(m_left, m_y + 6, m_left + 144, m_y + 6, 0.5f, black);
+    m_canvas.line(m_left, m_y + 6, m_left + 144, m_y + 6, 0.5f, black);
     m_y += 12;
     m_page_has_body = true;
     m_space_after = 0;
     m_previous_paragraph = false;
-    for (const auto& endnote : m_document.endnotes) {
+    for (std::size_t e = 0; e < m_document.endnotes.size(); ++e) {
+        const auto& endnote = m_document.endnotes[e];
         std::vector<doc::Paragraph> paragraphs = endnote.paragraphs;
         if (paragraphs.empty())
             paragraphs.emplace_back();
         doc::RunStyle mark;
         mark.vertical = doc::superscript;
         paragraphs.front().runs.insert(paragraphs.front().runs.begin(), doc::Run::plain(endnote.mark + " ", mark));
-        for (const auto& paragraph : paragraphs)
-            place_paragraph(paragraph, std::nullopt, true);
+        for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+            SourceScope scope(*this, {Source::Story::Endnote, e, Source::none, Source::none, p}, p == 0);
+            place_paragraph(paragraphs[p], std::nullopt, true);
+        }
     }
 }
 
-} // namespace core::pdf_export
+void Typesetter::Canvas::begin_page(float width, float height, PageStart start) {
+    finish();
+    m_page = Page{};
+    m_page.width = width;
+    m_page.height = height;
+    m_page.start = start;
+    m_open = true;
+}
+
+void Typesetter::Canvas::finish() {
+    if (m_open)
+        m_sink.page(std::move(m_page));
+    m_open = false;
+}
+
+void Typesetter::Canvas::draw_glyphs(const std::shared_ptr<const ShapingFace>& face, float size, float x,
+                                     float baseline, std::span<const Glyph> glyphs, std::string_view text, Rgb color,
+                                     bool slant, Source source) {
+    m_page.marks.emplace_back(PlacedText{face, size, x, baseline, std::vector<Glyph>(glyphs.begin(), glyphs.end()),
+                                         std::string(text), color, slant, source});
+}
+
+void Typesetter::Canvas::fill_rect(float x, float y, float width, float height, Rgb color) {
+    m_page.marks.emplace_back(Fill{x, y, width, height, color});
+}
+
+void Typesetter::Canvas::stroke_rect(float x, float y, float width, float height, float line_width, Rgb color) {
+    m_page.marks.emplace_back(Frame{x, y, width, height, line_width, color});
+}
+
+void Typesetter::Canvas::line(float x1, float y1, float x2, float y2, float line_width, Rgb color) {
+    m_page.marks.emplace_back(Rule{x1, y1, x2, y2, line_width, color});
+}
+
+void Typesetter::Canvas::draw_image(std::size_t image, float x, float y, float width, float height, Source source) {
+    m_page.marks.emplace_back(Picture{image, x, y, width, height, source});
+}
+
+void Typesetter::Canvas::link(float x, float y, float width, float height, std::string uri) {
+    m_page.marks.emplace_back(Link{x, y, width, height, std::move(uri)});
+}
+
+} // namespace core::typeset

@@ -1,4 +1,4 @@
-#include "core/pdf_export/line_breaker.hpp"
+#include "core/typeset/line_breaker.hpp"
 
 #include <algorithm>
 #include <map>
@@ -7,7 +7,15 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
-namespace core::pdf_export {
+namespace core::typeset {
+
+std::uint32_t advance_source(std::uint32_t at, std::string_view text, std::size_t from, std::size_t to) {
+    if (at == Item::no_source)
+        return at;
+    for (std::size_t i = from; i < to && i < text.size(); ++i)
+        at += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return at;
+}
 namespace {
 
 bool is_forced_break(std::string_view text) { return text == "\n" || text == "\v" || text == "\xE2\x80\xA8"; }
@@ -301,4 +309,4 @@ std::vector<Line> fill_lines(const std::vector<Item>& items, float first_width, 
     return lines;
 }
 
-} // namespace core::pdf_export
+} // namespace core::typeset

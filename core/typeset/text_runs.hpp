@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/fonts/font_catalog.hpp"
-#include "core/pdf_export/line_breaker.hpp"
+#include "core/typeset/line_breaker.hpp"
 
-namespace core::pdf_export {
+namespace core::typeset {
 
 class FaceFallback {
 public:
@@ -41,4 +41,4 @@ void split_by_level(std::vector<Item>& items);
 // The order in which a line's boxes are shown, left to right.
 std::vector<std::size_t> visual_order(const Line& line);
 
-} // namespace core::pdf_export
+} // namespace core::typeset

@@ -1,4 +1,4 @@
-#include "core/pdf_export/text_runs.hpp"
+#include "core/typeset/text_runs.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -12,7 +12,7 @@
 
 #include "core/text/utf8.hpp"
 
-namespace core::pdf_export {
+namespace core::typeset {
 namespace {
 
 // Characters that draw nothing: a face lacking them still serves the cluster.
@@ -162,6 +162,7 @@ std::vector<Item> FaceFallback::split(std::vector<Item> items) {
             if (end > run_start) {
                 Item piece = item;
                 piece.text = text.substr(run_start, end - run_start);
+                item.at = advance_source(item.at, text, run_start, end);
                 piece.face = current;
                 bool named = current == item.face || std::ranges::find(item.script_faces, current) != item.script_faces.end();
                 if (!named)
@@ -225,6 +226,7 @@ void split_by_level(std::vector<Item>& items) {
                 Item piece = item;
                 piece.text = text.substr(start, i - start);
                 piece.level = levels[offset + start];
+                item.at = advance_source(item.at, text, start, i);
                 out.push_back(std::move(piece));
                 start = i;
             }
@@ -254,4 +256,4 @@ std::vector<std::size_t> visual_order(const Line& line) {
     return order;
 }
 
-} // namespace core::pdf_export
+} // namespace core::typeset

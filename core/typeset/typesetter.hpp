@@ -1,8 +1,13 @@
 // Places a Document's blocks on pages: the page frame, headers and footers,
-// paragraphs, lists, tables and footnotes, drawing through a PdfBuilder.
+// paragraphs, lists, tables and footnotes. Every rule of the layout is here;
+// what it places goes page by page to a PageSink as a page model (see
+// page_model.hpp), which the PDF writer and the editor paint.
 #pragma once
 
 #include <map>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,11 +15,11 @@
 #include "core/document/model.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/job/job_context.hpp"
-#include "core/pdf_export/line_breaker.hpp"
-#include "core/pdf_export/pdf_builder.hpp"
-#include "core/pdf_export/text_runs.hpp"
+#include "core/typeset/line_breaker.hpp"
+#include "core/typeset/page_model.hpp"
+#include "core/typeset/text_runs.hpp"
 
-namespace core::pdf_export {
+namespace core::typeset {
 
 struct LaidParagraph {
     std::vector<Item> items; // the boxes of `lines` point into these
@@ -27,6 +32,7 @@ struct LaidParagraph {
     float line_spacing = 1;
     document::Align align = document::Align::Left;
     float empty_ascent = 0, empty_descent = 0; // for a line without boxes
+    Source source; // the paragraph; its character range is left empty
 
     float line_height(const Line& line) const;
     float height() const;
@@ -34,9 +40,10 @@ struct LaidParagraph {
 
 class Typesetter {
 public:
-    Typesetter(const document::Document& document, const fonts::FontCatalog& catalog, PdfBuilder& builder,
+    // `total_pages` is what "page N of M" fields show as M (0 until known).
+    Typesetter(const document::Document& document, const fonts::FontCatalog& catalog, PageSink& sink,
                std::size_t total_pages);
-    // Lays out and draws every page; returns the number of pages.
+    // Lays every page out and hands each to the sink; returns the number of pages.
     Result<std::size_t> run(const CancelToken& cancel);
 
 private:
@@ -73,7 +80,7 @@ private:
         std::vector<CellLayout> cells;
         float height = 0;
     };
-    RowLayout lay_out_row(const document::Row& row, const std::vector<float>& widths);
+    RowLayout lay_out_row(const document::Row& row, std::size_t index, const std::vector<float>& widths);
     float draw_row_slice(RowLayout& row, float room, bool whole, bool force);
     void draw_borders(const CellLayout& cell, float top, float height);
     void place_table(const document::Table& table);
@@ -82,12 +89,59 @@ private:
 
     const document::Document& m_document;
     const fonts::FontCatalog& m_catalog;
-    PdfBuilder& m_builder;
+    // Records the page being laid out and hands it on when the next begins.
+    class Canvas {
+    public:
+        explicit Canvas(PageSink& sink) : m_sink(sink) {}
+        void begin_page(float width, float height, PageStart start);
+        void finish();
+        Page& page() { return m_page; }
+        bool shows_picture(std::size_t image) { return m_sink.shows_picture(image); }
+        void draw_glyphs(const std::shared_ptr<const ShapingFace>& face, float size, float x, float baseline,
+                         std::span<const Glyph> glyphs, std::string_view text, Rgb color, bool slant, Source source);
+        void fill_rect(float x, float y, float width, float height, Rgb color);
+        void stroke_rect(float x, float y, float width, float height, float line_width, Rgb color);
+        void line(float x1, float y1, float x2, float y2, float line_width, Rgb color);
+        void draw_image(std::size_t image, float x, float y, float width, float height, Source source);
+        void link(float x, float y, float width, float height, std::string uri);
+
+    private:
+        PageSink& m_sink;
+        Page m_page;
+        bool m_open = false;
+    } m_canvas;
     std::size_t m_total_pages;
-    std::map<std::string, std::pair<std::shared_ptr<const ShapingFace>, int>> m_faces;
+    std::map<std::string, std::shared_ptr<const ShapingFace>> m_faces;
     std::map<std::string, std::shared_ptr<const ShapingFace>> m_opened; // by Face::key
     FaceFallback m_fallback;
-    std::map<std::size_t, int> m_images;
+    std::map<std::size_t, bool> m_images; // whether the sink shows each picture
+    Source m_source;           // of the paragraph being prepared
+    bool m_lead_mark = false;  // its first run is a note's number, added here
+    PageStart m_at;            // the block and line being placed
+    // The last box whose first character was counted, so counting goes on from there.
+    struct Counted {
+        const Item* item = nullptr;
+        std::size_t byte = 0;
+        std::uint32_t at = 0;
+    } m_counted;
+    std::uint32_t source_at(const Box& box);
+    // Sets what the paragraphs prepared meanwhile come from; the last setting returns after.
+    struct SourceScope {
+        SourceScope(Typesetter& typesetter, Source source, bool lead_mark = false)
+            : m_typesetter(typesetter), m_source(std::exchange(typesetter.m_source, source)),
+              m_lead_mark(std::exchange(typesetter.m_lead_mark, lead_mark)) {}
+        ~SourceScope() {
+            m_typesetter.m_source = m_source;
+            m_typesetter.m_lead_mark = m_lead_mark;
+        }
+        SourceScope(const SourceScope&) = delete;
+        SourceScope& operator=(const SourceScope&) = delete;
+
+    private:
+        Typesetter& m_typesetter;
+        Source m_source;
+        bool m_lead_mark;
+    };
     std::map<std::size_t, std::size_t> m_note_numbers; // note index → its number
     std::vector<std::size_t> m_page_notes;
     float m_notes_height = 0;
@@ -110,10 +164,11 @@ private:
     // Neighbouring boxes of one face, size and colour, drawn as one glyph run.
     struct GlyphRunBuffer {
         const Item* item = nullptr;
-        float x = 0, end = 0;
+        float x = 0, end_x = 0;
         std::string text;
         std::vector<Glyph> glyphs;
+        std::uint32_t first = Item::no_source, last = Item::no_source; // the characters drawn
     } m_run;
 };
 
-} // namespace core::pdf_export
+} // namespace core::typeset

@@ -1,4 +1,4 @@
-#include "core/pdf_export/shaped_text.hpp"
+#include "core/typeset/shaped_text.hpp"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 
 #include "core/text/utf8.hpp"
 
-namespace core::pdf_export {
+namespace core::typeset {
 
 struct ShapingFace::Hb {
     hb_blob_t* blob = nullptr;
@@ -183,4 +183,4 @@ std::vector<Glyph> ShapingFace::shape_run(std::string_view text, float size, boo
     return glyphs;
 }
 
-} // namespace core::pdf_export
+} // namespace core::typeset

@@ -13,7 +13,7 @@
 
 #include "core/fonts/font_catalog.hpp"
 
-namespace core::pdf_export {
+namespace core::typeset {
 
 struct Glyph {
     std::uint32_t id = 0;
@@ -102,4 +102,4 @@ private:
     std::vector<std::uint32_t> m_cids; // glyph id → CID, for CID-keyed CFF faces
 };
 
-} // namespace core::pdf_export
+} // namespace core::typeset
