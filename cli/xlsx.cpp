@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "core/workbook/csv.hpp"
 #include "core/workbook/names.hpp"
 #include "core/workbook/workbook.hpp"
 
@@ -359,16 +360,20 @@ std::optional<std::string> read_input(const std::string& path) {
     return text.str();
 }
 
+std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
+
 int run_paste(Args args) {
     if (args.size() != 3)
         return usage("xlsx paste FILE SHEET!CELL TSV-FILE|-");
-    auto text = read_input(args[2]);
-    if (!text)
+    auto file = read_input(args[2]);
+    if (!file)
         return report(bad(fmt::format("cannot read {}", args[2])));
+    // A file, unlike the clipboard, may come in any encoding.
+    const std::string text = wb::csv::decode(bytes_of(*file));
     std::string pasted;
     int status = edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
         auto area = TRY(area_of(book, args[1]));
-        pasted = TRY(book.paste_tsv(area.sheet, area.range.start, *text)).a1();
+        pasted = TRY(book.paste_tsv(area.sheet, area.range.start, text)).a1();
         return {};
     });
     if (status == 0)
@@ -415,7 +420,7 @@ int run_from_csv(Args args) {
     auto text = read_input(args[0]);
     if (!text)
         return report(bad(fmt::format("cannot read {}", args[0])));
-    return save_new(wb::Workbook::from_csv(*text, args.size() == 3 ? std::string_view(args[2]) : std::string_view("Sheet1")),
+    return save_new(wb::Workbook::from_csv(bytes_of(*text), args.size() == 3 ? std::string_view(args[2]) : std::string_view("Sheet1")),
                     args[1]);
 }
 

@@ -49,4 +49,8 @@ Result<Workbook> Workbook::from_csv(std::string_view text, std::string_view shee
     return workbook;
 }
 
+Result<Workbook> Workbook::from_csv(std::span<const std::byte> file, std::string_view sheet_name) {
+    return from_csv(csv::decode(file), sheet_name);
+}
+
 } // namespace core::workbook

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -225,6 +226,34 @@ print(openpyxl.load_workbook(sys.argv[1], data_only=True)["Data"]["B1"].value)
         EXPECT_EQ(run.status, 1) << command;
         EXPECT_NE(run.out.find(message), std::string::npos) << command << ": " << run.out;
         EXPECT_EQ(test_support::read_file(m_dir / "built.xlsx"), before) << command;
+    }
+}
+
+// A windows-1251 or UTF-16 export imports and pastes as its UTF-8 original.
+TEST(CliXlsxText, CsvAndTsvFilesInOtherEncodingsImportAsTheirText) {
+    test_support::TempDir dir;
+    const auto file = [&](std::string_view name) { return "'" + (dir / name).string() + "'"; };
+    test_support::write_file(dir / "utf8.csv", "Номи,Сони\nОлма,5\nЖами,\"7,5\"\n");
+    test_support::write_file(dir / "utf8.tsv", "Нок\t3\n");
+    for (const auto& [from, to, encoding] : {std::tuple{"utf8.csv", "cp1251.csv", "WINDOWS-1251"}, {"utf8.csv", "utf16.csv", "UTF-16LE"},
+                                             {"utf8.tsv", "cp1251.tsv", "WINDOWS-1251"}})
+        ASSERT_EQ(test_support::run_shell(fmt::format("iconv -f UTF-8 -t {} {} > {}", encoding, file(from), file(to))).status, 0);
+    std::string expected;
+    for (std::string_view name : {"utf8", "cp1251", "utf16"}) {
+        const std::string book = file(std::string(name) + ".xlsx");
+        auto made = test_support::run_cli("xlsx from-csv " + file(std::string(name) + ".csv") + " " + book + " Мева");
+        ASSERT_EQ(made.status, 0) << name << ": " << made.out;
+        auto pasted = test_support::run_cli("xlsx paste " + book + " A4 " + file(name == "utf8" ? "utf8.tsv" : "cp1251.tsv"));
+        ASSERT_EQ(pasted.status, 0) << name << ": " << pasted.out;
+        auto dump = test_support::run_cli("xlsx dump " + book);
+        ASSERT_EQ(dump.status, 0) << name << ": " << dump.out;
+        if (expected.empty()) {
+            expected = dump.out;
+            EXPECT_NE(expected.find("sheet 1 \"Мева\"\n  A1 text \"Номи\""), std::string::npos) << expected;
+            EXPECT_NE(expected.find("  B3 text \"7,5\""), std::string::npos) << expected;
+            EXPECT_NE(expected.find("  A4 text \"Нок\""), std::string::npos) << expected;
+        }
+        EXPECT_EQ(dump.out, expected) << name;
     }
 }
 

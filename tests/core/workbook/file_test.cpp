@@ -6,6 +6,7 @@
 
 #include "books.hpp"
 #include "core/workbook/csv.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -227,19 +228,42 @@ TEST(WorkbookFile, CsvImportRefusesMoreThanASheet) {
     EXPECT_EQ(message(Workbook::from_csv(std::string(16384, ','), "x").error()), "CSV is larger than a worksheet");
 }
 
-TEST(WorkbookFile, IconvMadeCp1251CsvKeepsItsCyrillic) {
+// The same Cyrillic table as the spreadsheet programs of a Russian or Uzbek
+// system export it, made by iconv: every encoding gives the same cells.
+TEST(WorkbookFile, CsvFilesInEveryEncodingGiveOneWorkbook) {
     test_support::TempDir dir;
-    {
-        std::ofstream(dir / "utf8.csv") << "Номи;Сони\nЖами;5\n";
+    const std::string table = "Номи;Сони;Нарх\r\nОлма;5;\"1,25\"\r\nНок, ўрик;3;2.5\r\nЖами;8;\r\n";
+    test_support::write_file(dir / "utf8.csv", table);
+    const auto file = [&](std::string_view name) { return "'" + (dir / name).string() + "'"; };
+    struct Case {
+        std::string_view name;
+        std::string command; // makes the file from utf8.csv
+    };
+    const std::vector<Case> cases = {
+        {"utf8.csv", "true"},
+        {"utf8-bom.csv", "{ printf '\\357\\273\\277'; cat " + file("utf8.csv") + "; } > " + file("utf8-bom.csv")},
+        {"cp1251.csv", "iconv -f UTF-8 -t WINDOWS-1251 " + file("utf8.csv") + " > " + file("cp1251.csv")},
+        {"utf16le.csv", "iconv -f UTF-8 -t UTF-16LE " + file("utf8.csv") + " > " + file("utf16le.csv")},
+        {"utf16le-bom.csv",
+         "{ printf '\\377\\376'; iconv -f UTF-8 -t UTF-16LE " + file("utf8.csv") + "; } > " + file("utf16le-bom.csv")},
+        {"utf16be-bom.csv",
+         "{ printf '\\376\\377'; iconv -f UTF-8 -t UTF-16BE " + file("utf8.csv") + "; } > " + file("utf16be-bom.csv")},
+    };
+    std::optional<std::map<CellRef, Cell>> first;
+    for (const auto& c : cases) {
+        ASSERT_EQ(test_support::run_shell(c.command).status, 0) << c.name;
+        const std::string bytes = read_bytes(dir / c.name);
+        auto workbook = Workbook::from_csv(std::as_bytes(std::span(bytes)), "Table");
+        ASSERT_TRUE(workbook) << c.name;
+        const Sheet& sheet = workbook->sheets[0];
+        const auto value = [&](std::string_view a1) { return sheet.cell(at(a1)) ? sheet.cell(at(a1))->value : CellValue(); };
+        EXPECT_EQ(value("A3"), CellValue::text("Нок, ўрик")) << c.name;
+        EXPECT_EQ(value("C2"), CellValue::text("1,25")) << c.name;
+        EXPECT_EQ(value("B4"), CellValue::number(8)) << c.name;
+        if (!first)
+            first = sheet.cells;
+        EXPECT_EQ(sheet.cells, *first) << c.name;
     }
-    test_support::shell("iconv -f UTF-8 -t WINDOWS-1251 '" + (dir / "utf8.csv").string() + "' > '" +
-                        (dir / "cp1251.csv").string() + "'");
-    const std::string bytes = read_bytes(dir / "cp1251.csv");
-    ASSERT_EQ(bytes.size(), 17u);
-    auto workbook = Workbook::from_csv(csv::decode(std::as_bytes(std::span(bytes))), "cp1251");
-    ASSERT_TRUE(workbook);
-    EXPECT_EQ(workbook->sheets[0].cell(at("A2"))->value, CellValue::text("Жами"));
-    EXPECT_EQ(workbook->sheets[0].cell(at("B2"))->value, CellValue::number(5));
 }
 
 } // namespace
