@@ -86,6 +86,9 @@ int run_convert(Args args) {
     if (auto dropped = saved->dropped_characters)
         fmt::print(stderr, "warning: {} character{} the format cannot hold {} left out\n", dropped, dropped == 1 ? "" : "s",
                    dropped == 1 ? "was" : "were");
+    if (auto replaced = saved->replaced_characters)
+        fmt::print(stderr, "warning: {} character{} the encoding cannot hold {} written as \"?\"\n", replaced,
+                   replaced == 1 ? "" : "s", replaced == 1 ? "was" : "were");
     return 0;
 }
 

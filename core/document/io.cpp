@@ -25,7 +25,7 @@ Bytes utf8_bytes(std::string_view text) {
 }
 
 // The codec's bytes; characters the charset cannot hold are refused unless the caller allowed them.
-Result<Bytes> encode(std::string_view text, const SourceEncoding& encoding, Unencodable unencodable,
+Result<EncodedText> encode(std::string_view text, const SourceEncoding& encoding, Unencodable unencodable,
                      const FormatRegistry& registry, DocFormat format) {
     auto codec = registry.text_codec();
     if (!codec || !codec->encode)
@@ -37,7 +37,7 @@ Result<Bytes> encode(std::string_view text, const SourceEncoding& encoding, Unen
                                                    encoding.charset, encoded.unencodable,
                                                    static_cast<std::uint32_t>(first))));
     }
-    return std::move(encoded.bytes);
+    return encoded;
 }
 
 Result<Document> read_decoded(std::span<const std::byte> bytes, DocFormat format, const FormatCodec& codec,
@@ -171,14 +171,15 @@ Result<Written> write_reporting(const Document& document, DocFormat format, Unen
     SourceEncoding encoding;
     if (format != DocFormat::Html && document.encoding)
         encoding = *document.encoding;
-    return Written{TRY(encode(text, encoding, unencodable, registry, format)), 0};
+    auto encoded = TRY(encode(text, encoding, unencodable, registry, format));
+    return Written{std::move(encoded.bytes), 0, encoded.unencodable};
 }
 
 Result<SaveReport> save(const Document& document, const std::filesystem::path& path, DocFormat format,
                         Unencodable unencodable, const FormatRegistry& registry) {
     auto written = TRY(write_reporting(document, format, unencodable, registry));
     TRY(write_atomically(path, written.bytes));
-    return SaveReport{written.dropped_characters};
+    return SaveReport{written.dropped_characters, written.replaced_characters};
 }
 
 std::filesystem::path part_path(const std::filesystem::path& target) {

@@ -51,11 +51,13 @@ struct TextCodec {
 struct Written {
     Bytes bytes;
     std::size_t dropped_characters = 0;
+    std::size_t replaced_characters = 0;  // written as "?": the charset cannot hold them
 };
 
-// What a successful save left out, for the caller to warn about.
+// What a successful save left out or replaced, for the caller to warn about.
 struct SaveReport {
     std::size_t dropped_characters = 0;
+    std::size_t replaced_characters = 0;
 };
 
 // The reader and writer of one format; each format fills the members that fit it.
@@ -98,14 +100,14 @@ Result<Document> read(std::span<const std::byte> bytes, DocFormat format, const 
 // Rtfd: the path is the bundle directory. Io errors carry the given path.
 Result<Document> read_path(const std::filesystem::path& path, DocFormat format, const FormatRegistry& registry = FormatRegistry::shared());
 // The document is only read.
-Result<Bytes> write(const Document& document, DocFormat format, Unencodable unencodable = Unencodable::Refuse,
+Result<Bytes> write(const Document& document, DocFormat format, Unencodable unencodable = Unencodable::Replace,
                     const FormatRegistry& registry = FormatRegistry::shared());
 // As write, with what the format could not hold.
-Result<Written> write_reporting(const Document& document, DocFormat format, Unencodable unencodable = Unencodable::Refuse,
+Result<Written> write_reporting(const Document& document, DocFormat format, Unencodable unencodable = Unencodable::Replace,
                                 const FormatRegistry& registry = FormatRegistry::shared());
 // write, then write_atomically; on a write error no file is touched.
 Result<SaveReport> save(const Document& document, const std::filesystem::path& path, DocFormat format,
-                        Unencodable unencodable = Unencodable::Refuse, const FormatRegistry& registry = FormatRegistry::shared());
+                        Unencodable unencodable = Unencodable::Replace, const FormatRegistry& registry = FormatRegistry::shared());
 // Writes "<name>.<ext>.part" beside the target, flushes it to disk and renames
 // it over the target. The target is untouched on failure; the .part file stays.
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::byte> bytes);

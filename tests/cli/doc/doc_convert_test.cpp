@@ -62,6 +62,35 @@ TEST(CliDocConvert, SayingHowManyCharactersTheFormatCannotHold) {
     std::filesystem::remove_all(dir);
 }
 
+// A KOI8-R page whose references name characters KOI8-R lacks: text goes
+// back in KOI8-R with "?" for those and the save says how many; Markdown
+// keeps them as references.
+TEST(CliDocConvert, ALegacyEncodingWritesWhatItCannotHoldAsQuestionMarks) {
+    std::random_device device;
+    auto dir = std::filesystem::temp_directory_path() / ("ravilo-cli-koi8-" + std::to_string(device()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "page.html", std::ios::binary)
+        << "<html><head><meta charset=\"koi8-r\"></head><body><p>\xf0\xd2\xc9\xd7\xc5\xd4 &laquo;&mdash;&raquo; &#x2116;</p></body></html>";
+    const struct {
+        std::string name;
+        std::string text;
+        bool warns;
+    } cases[] = {
+        {"page.txt", "\xf0\xd2\xc9\xd7\xc5\xd4 ??? ?", true},
+        {"page.md", "\xf0\xd2\xc9\xd7\xc5\xd4 &#171;&#8212;&#187; &#8470;", false},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_EQ(run_cli("doc convert " + (dir / "page.html").string() + " " + (dir / c.name).string(), &out), 0) << out;
+        EXPECT_EQ(out.find("warning: 4 characters the encoding cannot hold were written as \"?\"") != std::string::npos, c.warns)
+            << c.name << ": " << out;
+        std::ifstream in(dir / c.name, std::ios::binary);
+        std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(written.find(c.text), std::string::npos) << c.name << ": " << written;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Only a content-types part and a main part whose one cell spans a billion
 // columns: saving it or laying it out once took 4 GB and minutes.
 TEST(CliDocConvert, HugeCellSpanConvertsAndExportsInsideTheWidestGrid) {
