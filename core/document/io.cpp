@@ -125,6 +125,7 @@ std::optional<TextCodec> FormatRegistry::text_codec() const {
 
 Result<Document> read(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry) {
     auto document = TRY(read_with(bytes, format, registry));
+    clamp_lengths(document);
     document.origin = format;
     return document;
 }
@@ -135,6 +136,7 @@ Result<Document> read_path(const std::filesystem::path& path, DocFormat format, 
         if (!codec || !codec->read_bundle)
             return fail(unsupported("reading", format));
         auto document = TRY(codec->read_bundle(path));
+        clamp_lengths(document);
         document.origin = DocFormat::Rtfd;
         return document;
     }

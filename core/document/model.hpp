@@ -417,4 +417,8 @@ struct Document {
     friend bool operator==(const Document&, const Document&) = default;
 };
 
+// Brings every length and size inside what the formats written can hold;
+// the read dispatch applies it, so a hostile count never reaches a writer.
+void clamp_lengths(Document& document);
+
 } // namespace core::document

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "core/document/io.hpp"
 #include "core/docx/docx.hpp"
 #include "core/package/zip_package.hpp"
 #include "tests/support/cli.hpp"
@@ -88,6 +89,26 @@ TEST(CliDocConvert, ALegacyEncodingWritesWhatItCannotHoldAsQuestionMarks) {
         std::string written((std::istreambuf_iterator<char>(in)), {});
         EXPECT_NE(written.find(c.text), std::string::npos) << c.name << ": " << written;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Sizes and lengths past what the formats hold come out at their bounds.
+TEST(CliDocConvert, HugeSizesAndLengthsAreBounded) {
+    std::random_device device;
+    auto dir = std::filesystem::temp_directory_path() / ("ravilo-cli-huge-" + std::to_string(device()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "big.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi\\pard\\li99999999999\\fi-99999999999\\sb99999999999{\\fs2147483647 Big}\\par}";
+    ASSERT_EQ(run_cli("doc convert " + (dir / "big.rtf").string() + " " + (dir / "big.docx").string()), 0);
+    auto docx = core::document::read_file(dir / "big.docx").value();
+    auto body = core::document::package::Package::open(docx).value().read("word/document.xml").value().value();
+    EXPECT_NE(body.find(R"(<w:spacing w:before="31680"/><w:ind w:left="31680" w:hanging="31680"/>)"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"(<w:sz w:val="3276"/>)"), std::string::npos) << body;
+    ASSERT_EQ(run_cli("doc convert " + (dir / "big.rtf").string() + " " + (dir / "big.odt").string()), 0);
+    auto odt = core::document::read_file(dir / "big.odt").value();
+    auto content = core::document::package::Package::open(odt).value().read("content.xml").value().value();
+    EXPECT_NE(content.find(R"(fo:font-size="1638pt")"), std::string::npos) << content;
+    EXPECT_NE(content.find(R"(fo:margin-left="1584pt")"), std::string::npos) << content;
     std::filesystem::remove_all(dir);
 }
 
