@@ -27,7 +27,7 @@ bool skipped_group_word(std::string_view name) {
                             "generator",  "nonshppict", "xmlnstbl", "themedata",   "latentstyles",       "colorschememapping",
                             "datastore",  "filetbl",   "pgdsctbl",  "bkmkstart",   "bkmkend",            "xe",
                             "tc",         "txe",       "template",  "userprops",   "docvar",             "pntxta",
-                            "pntxtb"});
+                            "pntxtb",     "nonesttables"});
 }
 
 // A letter or digit of any script marks a numbered list's marker text.

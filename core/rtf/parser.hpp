@@ -53,6 +53,7 @@ private:
         std::optional<std::int32_t> color, highlight, rev_author, rev_author_del, size, font;
         std::optional<Symbol> link;
         bool bold = false, italic = false, underline = false, strike = false, inserted = false, deleted = false;
+        bool hidden = false;
         std::uint8_t vertical = baseline;
         std::size_t start = 0;
         std::int32_t uc = 1;

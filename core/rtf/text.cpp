@@ -106,6 +106,9 @@ void Parser::route(std::string_view text) {
 }
 
 void Parser::body_text(std::string_view text) {
+    // Hidden text is not on the page; the model has no hidden runs.
+    if (m_state.hidden)
+        return;
     std::string kept = printable(text);
     if (kept.empty())
         return;

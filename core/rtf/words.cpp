@@ -137,6 +137,8 @@ bool Parser::character_word(std::string_view name, std::optional<std::int32_t> n
         s.color = at_least(n, 0);
     else if (name == "highlight" || name == "cb")
         s.highlight = at_least(n, 1);
+    else if (name == "v")
+        s.hidden = on(n);
     else if (name == "revised")
         s.inserted = on(n);
     else if (name == "deleted")
@@ -147,7 +149,7 @@ bool Parser::character_word(std::string_view name, std::optional<std::int32_t> n
         s.rev_author_del = at_least(n, 0);
     else if (name == "plain") {
         s.color = s.highlight = s.rev_author = s.rev_author_del = s.size = s.font = std::nullopt;
-        s.bold = s.italic = s.underline = s.strike = s.inserted = s.deleted = false;
+        s.bold = s.italic = s.underline = s.strike = s.inserted = s.deleted = s.hidden = false;
         s.vertical = baseline;
     } else
         return false;

@@ -178,6 +178,14 @@ TEST(RtfTablesRead, NestedCellsFlatten) {
     const Table t = table_at(read_body("\\trowd\\cellx1000\\intbl a\\nestcell b\\nestcell c\\cell\\row"), 0);
     ASSERT_EQ(t.rows[0].cells.size(), 1u);
     EXPECT_EQ(t.rows[0].cells[0].paragraphs.size(), 3u);
+    // The fallback for readers without nested tables repeats what they hold.
+    const Table fallback = table_at(read_body("\\trowd\\cellx1000\\intbl a\\nestcell b\\nestcell{\\nonesttables a\\tab b\\par}c\\cell\\row"), 0);
+    EXPECT_EQ(fallback.rows[0].cells[0].text(), "a\nb\nc");
+}
+
+TEST(RtfCharacters, HiddenTextStaysHidden) {
+    EXPECT_EQ(read_body("shown{\\v hidden} again{\\v\\v0  too}\\par").plain_text(), "shown again too");
+    EXPECT_EQ(read_body("a\\v b\\plain  c\\par").plain_text(), "a c");
 }
 
 // A 1 x 1 PNG.
