@@ -45,6 +45,9 @@ public:
     // Entry names in central-directory order.
     Result<std::vector<std::string>> names() const;
     bool contains(std::string_view part) const;
+    // The entry's own name for a part name in any ASCII letter case, the
+    // exact spelling first; part names are case-insensitive.
+    Result<std::optional<std::string>> stored_name(std::string_view part) const;
     // As read, without the copy into bytes.
     Result<std::optional<std::string>> read_text(std::string_view part) const;
     // A new archive in the loaded entry order: `removed` left out, `replaced`

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/disk/replace_file.hpp"
+#include "core/text/ascii.hpp"
 #include "core/workbook/names.hpp"
 
 namespace core::workbook {
@@ -86,8 +87,10 @@ Result<std::size_t> Workbook::add_sheet() {
     std::string part;
     for (std::size_t i = 1;; ++i) {
         part = fmt::format("{}worksheets/sheet{}.xml", folder, i);
-        const bool used = std::ranges::find(parts, part) != parts.end() ||
-                          std::ranges::any_of(sheets, [&](const Sheet& s) { return s.path() == part; });
+        // Part names differ only in more than letter case.
+        const auto same = [&](std::string_view name) { return text::equals_ignoring_ascii_case(name, part); };
+        const bool used = std::ranges::any_of(parts, same) ||
+                          std::ranges::any_of(sheets, [&](const Sheet& s) { return same(s.path()); });
         if (!used)
             break;
     }

@@ -56,7 +56,7 @@ CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>&
     if (type == "s") {
         auto index = scan::number(trimmed);
         if (!index || *index >= shared.size())
-            return {};
+            return CellValue::error("#REF!");
         return CellValue::text(shared[*index]);
     }
     if (type == "b")
@@ -70,6 +70,12 @@ CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>&
     if (auto number = file_number(trimmed))
         return CellValue::number(*number);
     return CellValue::text(*text);
+}
+
+// The entry's own spelling of a part name; the name itself when no entry has it.
+Result<std::string> stored(const package::Package& pkg, std::string name) {
+    auto found = TRY(pkg.stored_name(name));
+    return found ? std::move(*found) : std::move(name);
 }
 
 void mark_unreadable(Sheet& sheet, CellRef at) {
@@ -182,28 +188,28 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
     book.package = TRY(package::Package::open(std::move(bytes)));
     const package::Package& pkg = book.package;
 
-    auto root_rels_text = TRY(pkg.read_text("_rels/.rels"));
+    auto root_rels_text = TRY(pkg.read_text(TRY(stored(pkg, "_rels/.rels"))));
     if (!root_rels_text)
         return std::unexpected(missing("_rels/.rels"));
     scan::RelsXml root_rels = TRY(scan::relationships(*root_rels_text));
     const scan::RelEntry* office = first_of_type(root_rels, "/officeDocument");
     if (!office)
         return std::unexpected(missing("/officeDocument"));
-    book.workbook_part = package::resolve("", office->target);
+    book.workbook_part = TRY(stored(pkg, package::resolve("", office->target)));
     auto workbook_text = TRY(pkg.read_text(book.workbook_part));
     if (!workbook_text)
         return std::unexpected(missing(book.workbook_part));
     scan::WorkbookXml workbook_xml = TRY(scan::workbook(*workbook_text));
 
     const std::string dir = package::directory(book.workbook_part);
-    book.workbook_rels = package::rels_path(book.workbook_part);
+    book.workbook_rels = TRY(stored(pkg, package::rels_path(book.workbook_part)));
     scan::RelsXml rels;
     if (auto text = TRY(pkg.read_text(book.workbook_rels)))
         rels = TRY(scan::relationships(*text));
 
     std::vector<std::string> shared;
     if (const auto* entry = first_of_type(rels, "/sharedStrings")) {
-        std::string part = package::resolve(dir, entry->target);
+        std::string part = TRY(stored(pkg, package::resolve(dir, entry->target)));
         if (auto text = TRY(pkg.read_text(part))) {
             scan::SharedXml xml = TRY(scan::shared_strings(*text));
             shared = std::move(xml.strings);
@@ -216,13 +222,13 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
     // A theme that does not read leaves theme colours unresolved, nothing more.
     std::vector<style::Rgb> theme;
     if (const auto* entry = first_of_type(rels, "/theme"))
-        if (auto text = pkg.read_text(package::resolve(dir, entry->target)); text && *text)
+        if (auto text = pkg.read_text(TRY(stored(pkg, package::resolve(dir, entry->target)))); text && *text)
             if (auto colors = style::theme_colors(**text))
                 theme = std::move(*colors);
 
     std::optional<std::string> styles_text;
     if (const auto* entry = first_of_type(rels, "/styles")) {
-        std::string part = package::resolve(dir, entry->target);
+        std::string part = TRY(stored(pkg, package::resolve(dir, entry->target)));
         styles_text = TRY(pkg.read_text(part));
         if (styles_text)
             book.styles_part = part;
@@ -231,7 +237,7 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
                                   std::move(theme)));
 
     if (const auto* entry = first_of_type(rels, "/calcChain"))
-        book.calc_chain.emplace(package::resolve(dir, entry->target), entry->id);
+        book.calc_chain.emplace(TRY(stored(pkg, package::resolve(dir, entry->target))), entry->id);
 
     for (std::size_t index = 0; index < workbook_xml.sheets.size(); ++index) {
         const scan::SheetEntry& entry = workbook_xml.sheets[index];
@@ -242,7 +248,7 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
             book.other_sheets.push_back(entry.name);
             continue;
         }
-        std::string part = package::resolve(dir, rel->target);
+        std::string part = TRY(stored(pkg, package::resolve(dir, rel->target)));
         auto text = TRY(pkg.read_text(part));
         if (!text)
             return std::unexpected(missing(part));

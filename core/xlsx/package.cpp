@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/package/zip_archive.hpp"
+#include "core/text/ascii.hpp"
 #include "core/package/zip_writer.hpp"
 
 namespace core::workbook::package {
@@ -81,6 +82,16 @@ bool Package::contains(std::string_view part) const {
     return archive && archive->find(part).has_value();
 }
 
+Result<std::optional<std::string>> Package::stored_name(std::string_view part) const {
+    auto archive = TRY(open_archive(bytes()));
+    if (archive.find(part))
+        return std::optional<std::string>(part);
+    for (const auto& entry : archive.entries())
+        if (text::equals_ignoring_ascii_case(entry.name, part))
+            return std::optional<std::string>(entry.name);
+    return std::optional<std::string>();
+}
+
 Result<std::vector<std::byte>> Package::rewrite(const std::unordered_map<std::string, std::string>& replaced,
                                                 const std::unordered_set<std::string>& removed,
                                                 const std::vector<std::pair<std::string, std::string>>& added) const {
@@ -115,6 +126,10 @@ Result<std::vector<std::byte>> Package::rewrite(const std::unordered_map<std::st
         if (auto copied = writer.add(fresh); !copied)
             return fail(copied.error());
     }
+    // A part the save rewrote under a name no entry has would be lost.
+    for (const auto& [name, text] : replaced)
+        if (!written.contains(name) && !removed.contains(name))
+            return std::unexpected(zip_error(fmt::format("entry {} is not in the archive", name)));
     for (const auto& [name, text] : added) {
         if (!written.insert(name).second)
             return std::unexpected(zip_error(fmt::format("entry {} is already in the archive", name)));

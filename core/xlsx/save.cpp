@@ -289,7 +289,7 @@ Result<std::vector<std::byte>> Workbook::to_bytes() const {
             parts.replaced[*styles_part] = std::move(text);
         } else {
             std::string name = dir.empty() ? "styles.xml" : dir + "/styles.xml";
-            if (package.contains(name))
+            if (TRY(package.stored_name(name)))
                 return std::unexpected(CoreError::convert(fmt::format("workbook part {} exists without a relationship", name)));
             std::uint64_t n = 1;
             auto taken = [&](const std::string& id) {
@@ -311,7 +311,7 @@ Result<std::vector<std::byte>> Workbook::to_bytes() const {
         parts.replaced[workbook_rels] = TRY(patch::patch_relationships(text, removed_ids, new_relationships));
     }
     if (!new_overrides.empty() || !removed_overrides.empty()) {
-        std::string name(content_types_part);
+        std::string name = TRY(package.stored_name(content_types_part)).value_or(std::string(content_types_part));
         std::string text = TRY(parts.current(name));
         parts.replaced[name] = TRY(patch::patch_content_types(text, removed_overrides, new_overrides));
     }

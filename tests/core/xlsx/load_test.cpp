@@ -45,7 +45,7 @@ TEST(Loading, ValuesByType) {
                                 "<c r=\"J1\" t=\"inlineStr\"><is><t>in</t></is></c><c r=\"K1\" s=\"0\"/></row>")}};
     auto book = b.load();
     ASSERT_TRUE(book) << book.error().text();
-    EXPECT_TRUE(at(*book, 0, "A1").value.is_empty());
+    EXPECT_EQ(at(*book, 0, "A1").value, CellValue::error("#REF!"));
     EXPECT_EQ(at(*book, 0, "B1").value, CellValue::text("two"));
     EXPECT_EQ(at(*book, 0, "C1").value, CellValue::boolean(false));
     EXPECT_EQ(at(*book, 0, "D1").value, CellValue::boolean(true));
@@ -58,6 +58,58 @@ TEST(Loading, ValuesByType) {
     EXPECT_TRUE(book->sheets[0].cells.contains(*CellRef::parse("K1")));
     EXPECT_EQ(book->shared_count, 5u);
     EXPECT_EQ(book->shared_strings_part, "xl/sharedStrings.xml");
+}
+
+// A shared-string index the part does not hold is a visible error, never a
+// cell that silently is not there.
+TEST(Loading, SharedStringIndexOutsideThePart) {
+    Book b;
+    b.shared = "<sst><si><t>only</t></si></sst>";
+    std::string cells;
+    const std::vector<std::string_view> indexes = {"1", "99999", "-1", "4294967296", "abc", "", "0"};
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        cells += "<c r=\"" + CellRef{0, std::uint32_t(i)}.a1() + "\" t=\"s\"><v>" + std::string(indexes[i]) + "</v></c>";
+    b.sheets = {{"S", worksheet("<row r=\"1\">" + cells + "<c r=\"H1\" t=\"s\" s=\"0\"/></row>")}};
+    auto book = b.load();
+    ASSERT_TRUE(book) << book.error().text();
+    for (std::size_t i = 0; i + 1 < indexes.size(); ++i)
+        EXPECT_EQ(at(*book, 0, CellRef{0, std::uint32_t(i)}.a1()).value, CellValue::error("#REF!")) << indexes[i];
+    EXPECT_EQ(at(*book, 0, "G1").value, CellValue::text("only"));
+    EXPECT_TRUE(book->sheets[0].cells.contains(*CellRef::parse("H1")));
+    EXPECT_TRUE(at(*book, 0, "H1").value.is_empty());
+}
+
+// Part names compare without regard to letter case, as the package
+// conventions say: a relationship may spell its target otherwise.
+TEST(Loading, PartNamesMatchInAnyLetterCase) {
+    Book b;
+    b.shared = "<sst><si><t>zero</t></si></sst>";
+    b.sheets = {{"S", worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")}};
+    auto entries = b.entries();
+    for (auto& [name, text] : entries) {
+        if (name == "xl/sharedStrings.xml")
+            name = "xl/SharedStrings.xml";
+        if (name == "xl/worksheets/sheet1.xml")
+            name = "xl/Worksheets/Sheet1.XML";
+    }
+    auto book = Workbook::from_bytes(*package::build(entries));
+    ASSERT_TRUE(book) << book.error().text();
+    EXPECT_EQ(at(*book, 0, "A1").value, CellValue::text("zero"));
+    EXPECT_EQ(book->shared_strings_part, "xl/SharedStrings.xml");
+
+    ASSERT_TRUE(book->set_input(0, *CellRef::parse("B1"), "new"));
+    ASSERT_EQ(book->add_sheet(), 1u);
+    auto bytes = book->to_bytes();
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    auto names = package::Package::open(*bytes)->names();
+    ASSERT_TRUE(names);
+    const std::vector<std::string> expected = {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                               "xl/Worksheets/Sheet1.XML", "xl/SharedStrings.xml", "xl/worksheets/sheet2.xml"};
+    EXPECT_EQ(*names, expected);
+    auto again = Workbook::from_bytes(*bytes);
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(at(*again, 0, "A1").value, CellValue::text("zero"));
+    EXPECT_EQ(at(*again, 0, "B1").value, CellValue::text("new"));
 }
 
 TEST(Loading, FormulasSharedArrayAndEvaluation) {

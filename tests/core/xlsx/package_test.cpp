@@ -58,7 +58,10 @@ TEST(PackageContainer, RewriteCopiesRawAndKeepsReplacedEntryForm) {
     ASSERT_TRUE(same);
     EXPECT_EQ(text_of(*same), text_of(*built));
 
-    auto changed = pkg.rewrite({{"two.xml", "<new/>"}, {"absent.xml", "<x/>"}}, {"gone.xml"}, {{"added.xml", "<add/>"}});
+    auto absent = pkg.rewrite({{"two.xml", "<new/>"}, {"absent.xml", "<x/>"}}, {}, {});
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(*absent.error().as_text(), "workbook package: entry absent.xml is not in the archive");
+    auto changed = pkg.rewrite({{"two.xml", "<new/>"}, {"gone.xml", "<g2/>"}}, {"gone.xml"}, {{"added.xml", "<add/>"}});
     ASSERT_TRUE(changed);
     auto archive = zip::ZipArchive::open(text_of(*changed));
     ASSERT_TRUE(archive);
