@@ -104,7 +104,7 @@ Sheet build_sheet(std::string name, Origin origin, const scan::SheetXml& xml, co
     std::map<std::uint32_t, Group> groups;
 
     for (const auto& row : xml.rows) {
-        if (row.height)
+        if (row.height && row.index <= last_row)
             sheet.row_heights[row.index] = *row.height;
         for (const auto& c : row.cells) {
             std::optional<std::string> text = c.value;
@@ -253,6 +253,9 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
         if (!text)
             return std::unexpected(missing(part));
         scan::SheetXml xml = TRY(scan::sheet(*text));
+        if (xml.beyond_edge)
+            return fail(CoreError::convert(
+                fmt::format("worksheet \"{}\" has a cell past column XFD or row 1048576", entry.name)));
         Sheet sheet = build_sheet(entry.name, Origin{ExistingSheet{index, part, entry.name}}, xml, shared, book.styles);
         sheet.hidden = entry.hidden;
         book.sheets.push_back(std::move(sheet));

@@ -213,6 +213,12 @@ Result<SheetXml> sheet(std::string_view xml) {
                 std::optional<CellRef> at = r ? a1_prefix(*r) : std::nullopt;
                 c.at = at ? *at : CellRef{row_counter == 0 ? 0 : row_counter - 1, column_counter};
                 column_counter = c.at.column + 1;
+                if (c.at.row > last_row || c.at.column > last_column) {
+                    out.beyond_edge = true;
+                    if (!e.empty)
+                        state.nested = e.depth;
+                    return;
+                }
                 c.style = number(attr(e.tag, "s"));
                 c.cell_type = attr(e.tag, "t");
                 c.span = {e.start, e.after};

@@ -170,6 +170,8 @@ struct SheetXml {
     std::optional<float> base_col_width;
     std::optional<float> default_row_height;
     std::optional<Element> sheet_data;
+    // A cell numbered past the last row or column, left out of `rows`.
+    bool beyond_edge = false;
 };
 Result<SheetXml> sheet(std::string_view xml);
 

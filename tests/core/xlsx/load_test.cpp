@@ -168,6 +168,43 @@ TEST(Loading, SizesDefaultsAndOtherSheets) {
     EXPECT_FALSE(book->styles_part);
 }
 
+// Cells numbered on past the sheet's last column or row refuse the load;
+// nothing is moved onto another cell or dropped.
+TEST(Loading, CellsPastTheSheetsEdge) {
+    struct Case {
+        std::string_view name;
+        std::string data;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"a cell without r after XFD", "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>", false},
+        {"an empty cell without r after XFD", "<row r=\"3\"><c r=\"XFC3\"/><c/><c/></row>", false},
+        {"a cell without r in a row past the last", "<row r=\"1048577\"><c><v>1</v></c></row>", false},
+        {"a row after the last, numbered on", "<row r=\"1048576\"/><row><c><v>1</v></c></row>", false},
+        {"the last cell", "<row r=\"1048576\"><c r=\"XFC1048576\"/><c><v>1</v></c></row>", true},
+        {"an empty row past the last", "<row r=\"1\"><c><v>1</v></c></row><row r=\"1048577\" ht=\"30\"/>", true},
+    };
+    for (const auto& c : cases) {
+        Book b;
+        b.sheets = {{"Edge", worksheet(c.data)}};
+        auto book = b.load();
+        if (!c.loads) {
+            ASSERT_FALSE(book) << c.name;
+            EXPECT_EQ(*book.error().as_text(), "worksheet \"Edge\" has a cell past column XFD or row 1048576") << c.name;
+            continue;
+        }
+        ASSERT_TRUE(book) << c.name << ": " << book.error().text();
+        for (const auto& [at, cell] : book->sheets[0].cells)
+            EXPECT_TRUE(at.row <= last_row && at.column <= last_column) << c.name;
+        for (const auto& [row, height] : book->sheets[0].row_heights)
+            EXPECT_LE(row, last_row) << c.name;
+        const bool full = book->sheets[0].cells.contains(CellRef{last_row, last_column});
+        EXPECT_EQ(book->shift_blocker(0, structure::Shift{0, 1, true, false}),
+                  full ? std::optional(structure::ShiftBlocker::Overflow) : std::nullopt)
+            << c.name;
+    }
+}
+
 TEST(Loading, PrefixedAndStrictParts) {
     std::string strict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
     Book b;
