@@ -50,7 +50,9 @@ struct EmbeddedFont {
         Code& entry = by_glyph[id];
         if (!entry.known) {
             entry.code = face->pdf_code(id);
-            entry.natural = face->advance_units(id) * 1000.0f / static_cast<float>(face->units_per_em());
+            // The width the font's /W entry gives, rounded as it is written there:
+            // viewers advance by it, so each TJ correction is measured from it.
+            entry.natural = std::round(face->advance_units(id) * (1000.0f / static_cast<float>(face->units_per_em())));
             static constexpr char digits[] = "0123456789ABCDEF";
             for (int k = 0; k < 4; ++k)
                 entry.hex[k] = digits[(entry.code >> (12 - 4 * k)) & 0xF];

@@ -942,4 +942,39 @@ void Typesetter::Canvas::link(float x, float y, float width, float height, std::
     m_page.marks.emplace_back(Link{x, y, width, height, std::move(uri)});
 }
 
+namespace {
+
+bool counts_pages(const std::vector<doc::Paragraph>& paragraphs) {
+    for (const auto& paragraph : paragraphs)
+        for (const auto& run : paragraph.runs)
+            if (run.field == doc::Field::NumPages)
+                return true;
+    return false;
+}
+
+bool needs_page_count(const doc::Document& document) {
+    const auto& section = document.section;
+    if (counts_pages(section.bands.header) || counts_pages(section.bands.footer))
+        return true;
+    if (section.first && (counts_pages(section.first->header) || counts_pages(section.first->footer)))
+        return true;
+    for (const auto& paragraph : document.body_paragraphs())
+        if (counts_pages({*paragraph}))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Result<std::size_t> typeset(const doc::Document& document, const fonts::FontCatalog& catalog,
+                            const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel) {
+    std::size_t total = 0, passes = 0;
+    if (needs_page_count(document))
+        total = TRY(Typesetter(document, catalog, pass(passes++), 0).run(cancel));
+    std::size_t pages = TRY(Typesetter(document, catalog, pass(passes++), total).run(cancel));
+    if (total && pages != total)
+        TRY(Typesetter(document, catalog, pass(passes++), pages).run(cancel));
+    return pages;
+}
+
 } // namespace core::typeset

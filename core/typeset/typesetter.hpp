@@ -4,6 +4,7 @@
 // page_model.hpp), which the PDF writer and the editor paint.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <span>
 #include <string_view>
@@ -170,5 +171,13 @@ private:
         std::uint32_t first = Item::no_source, last = Item::no_source; // the characters drawn
     } m_run;
 };
+
+// Lays the whole document out as often as "page N of M" needs: first a pass
+// that counts the pages when a field shows the count, then the pass that
+// shows it, and once more should that change the count. `pass` gives a fresh
+// sink for each run (0, 1, 2); the last one given holds the pages. Returns
+// the number of pages.
+Result<std::size_t> typeset(const document::Document& document, const fonts::FontCatalog& catalog,
+                            const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel);
 
 } // namespace core::typeset
