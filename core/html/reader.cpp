@@ -426,6 +426,7 @@ void Reader::start_cell(const Tag& tag) {
     Cell cell;
     cell.span = span_value(tag.attr("colspan"));
     state.cell = std::move(cell);
+    state.cell_rows = span_value(tag.attr("rowspan"));
 }
 
 void Reader::end_cell() {
@@ -434,14 +435,59 @@ void Reader::end_cell() {
     TableState& state = m_tables.back();
     Cell cell = std::move(*state.cell);
     state.cell.reset();
-    if (!state.table.rows.empty())
-        state.table.rows.back().cells.push_back(std::move(cell));
+    if (state.table.rows.empty())
+        return;
+    auto& row = state.table.rows.back();
+    if (state.cell_rows > 1)
+        state.tall.push_back({state.table.rows.size() - 1, row.cells.size(), state.cell_rows});
+    row.cells.push_back(std::move(cell));
+}
+
+// A cell spanning rows leaves an empty cell of its width in each row it
+// covers, as OpenDocument writes them, so later cells stay under their
+// columns.
+void Reader::cover_tall_cells(TableState& state) {
+    struct Carry {
+        std::size_t column, span, rows_left;
+    };
+    std::vector<Carry> active;
+    auto tall = state.tall.begin();
+    auto& rows = state.table.rows;
+    for (std::size_t r = 0; r < rows.size() && (!active.empty() || tall != state.tall.end()); ++r) {
+        auto& cells = rows[r].cells;
+        std::vector<Cell> out;
+        std::vector<Carry> next;
+        std::size_t column = 0, a = 0, i = 0;
+        while (i < cells.size() || a < active.size()) {
+            if (a < active.size() && (i == cells.size() || active[a].column <= column)) {
+                auto carry = active[a++];
+                if (m_covered_left == 0)
+                    continue;
+                --m_covered_left;
+                Cell covered = Cell::empty();
+                covered.span = carry.span;
+                out.push_back(std::move(covered));
+                column = std::max(column, carry.column) + carry.span;
+                if (--carry.rows_left > 0)
+                    next.push_back(carry);
+            } else {
+                auto span = cells[i].effective_span();
+                if (tall != state.tall.end() && tall->row == r && tall->cell == i)
+                    next.push_back({column, span, (tall++)->rows - 1});
+                out.push_back(std::move(cells[i++]));
+                column += span;
+            }
+        }
+        cells = std::move(out);
+        active = std::move(next);
+    }
 }
 
 void Reader::end_table() {
     end_cell();
     if (m_tables.empty())
         return;
+    cover_tall_cells(m_tables.back());
     Table table = std::move(m_tables.back().table);
     m_tables.pop_back();
     std::erase_if(table.rows, [](const Row& row) { return row.cells.empty(); });

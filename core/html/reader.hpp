@@ -44,6 +44,11 @@ struct Element {
 struct TableState {
     Table table;
     std::optional<Cell> cell;
+    std::size_t cell_rows = 1;  // the open cell's rowspan
+    struct Tall {
+        std::size_t row, cell, rows;
+    };
+    std::vector<Tall> tall;  // cells spanning more than one row, in reading order
 };
 
 class Reader {
@@ -71,6 +76,7 @@ private:
     void start_row();
     void start_cell(const Tag& tag);
     void end_cell();
+    void cover_tall_cells(TableState& state);
     void open_implicit();
     void write_pending_space();
     void append(std::string_view text, const RunStyle& style, const std::optional<Revision>& revision);
@@ -93,6 +99,8 @@ private:
     std::vector<TableState> m_tables;
     NoteLabels m_labels;
     std::size_t m_pre_depth = 0;
+    // Covered cells rowspans may still insert, over all tables.
+    std::size_t m_covered_left = 200000;
     std::optional<std::pair<RunStyle, std::optional<Revision>>> m_pending_space;
     bool m_in_head = false;
     const std::unordered_set<std::string>* m_defined;

@@ -76,6 +76,10 @@ TEST(HtmlReader, Tables) {
         {"<table>before<tr><td>x</table>", "p:before\ntable [p:x]"},
         {"<td>loose</td>", "p:loose"},
         {"<table><tr><td><p>x</p><p>y</p></td></tr></table>", "table [p:x/p:y]"},
+        {"<table><tr><th rowspan=2>H<th>a<th>b<tr><td>c<td>d</table>", "table [p:H,p:a,p:b] [p:,p:c,p:d]"},
+        {"<table><tr><td>a<td rowspan=3 colspan=2>m<td>z<tr><td>b<td>y<tr><td>c<tr><td>d</table>",
+         "table [p:a,2*p:m,p:z] [p:b,2*p:,p:y] [p:c,2*p:] [p:d]"},
+        {"<table><tr><td>a<td rowspan=9>b<tr><td>c</table>", "table [p:a,p:b] [p:c,p:]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(outline(read(c.html)), c.outline) << c.html;
