@@ -409,6 +409,9 @@ struct Document {
     static std::vector<const Paragraph*> block_paragraphs(const Block& block);
     // Body paragraphs: block_paragraphs of every block, then every note's.
     std::vector<const Paragraph*> body_paragraphs() const;
+    // The endnotes as paragraphs after the body, each led by "[mark] ", for
+    // writers whose format does not carry the source's endnotes.
+    std::vector<Paragraph> endnote_paragraphs() const;
     // Whether saving in the format would drop something the document holds.
     bool is_lossy_as(DocFormat format) const;
     // Whether a body block carries markup captured from another format.

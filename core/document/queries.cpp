@@ -158,6 +158,18 @@ std::vector<const Paragraph*> Document::body_paragraphs() const {
     return out;
 }
 
+std::vector<Paragraph> Document::endnote_paragraphs() const {
+    std::vector<Paragraph> out;
+    for (const auto& endnote : endnotes) {
+        Paragraph lead = endnote.paragraphs.empty() ? Paragraph{} : endnote.paragraphs.front();
+        lead.runs.insert(lead.runs.begin(), Run::plain("[" + endnote.mark + "] "));
+        out.push_back(std::move(lead));
+        for (std::size_t i = 1; i < endnote.paragraphs.size(); ++i)
+            out.push_back(endnote.paragraphs[i]);
+    }
+    return out;
+}
+
 std::string Document::plain_text() const {
     std::vector<std::string> lines;
     for (const auto& block : blocks) {

@@ -197,6 +197,13 @@ Result<Written> write_reporting(const Document& document) {
     auto next_id = highest_id == std::numeric_limits<std::uint64_t>::max() ? highest_id : highest_id + 1;
     Writer writer(document, parts, package, std::move(note_ids), next_id, reuse);
     auto body_elements = TRY(writer.blocks(document.blocks));
+    // Endnotes read from another format follow the body; a DOCX source keeps its own part.
+    if (document.origin != DocFormat::Docx && !document.endnotes.empty()) {
+        std::vector<Block> endnotes;
+        for (auto& paragraph : document.endnote_paragraphs())
+            endnotes.emplace_back(std::move(paragraph));
+        std::ranges::move(TRY(writer.blocks(endnotes)), std::back_inserter(body_elements));
+    }
     TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
     TRY(write_comments(writer, document, parts, package, previous));
     body_elements.push_back(TRY(writer.section(source_section ? *source_section : wel("sectPr"), previous)));

@@ -278,6 +278,12 @@ std::string Writer::page() && {
         }
         m_out += "</ol>\n";
     }
+    if (!m_document.endnotes.empty()) {
+        m_out += "<div class=\"endnotes\">\n";
+        for (const Paragraph& p : m_document.endnote_paragraphs())
+            paragraph(p);
+        m_out += "</div>\n";
+    }
     m_out += "</body>\n</html>\n";
     return std::move(m_out);
 }

@@ -394,6 +394,8 @@ std::string write(const Document& document) {
             text.pop_back();
         chunks.push_back({std::move(text)});
     }
+    for (const Paragraph& p : document.endnote_paragraphs())
+        chunks.push_back({write_inline(p, document.images, {}, false, holds)});
     std::string out;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         if (i > 0)

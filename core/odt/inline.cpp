@@ -130,6 +130,13 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
             if (child->attr("note-class") == "footnote") {
                 TRY(read_note(*child, context, collector));
             } else {
+                // The markup stays as it is; views and other formats get the text.
+                Endnote endnote;
+                if (const auto* citation = child->child("note-citation"))
+                    endnote.mark = citation->text();
+                if (const auto* body = child->child("note-body"))
+                    endnote.paragraphs = TRY(collect_outside_body(*body));
+                endnotes.push_back(std::move(endnote));
                 collector.space = false;
                 attach(collector, object_run(*child), context);
             }

@@ -76,6 +76,7 @@ public:
     std::vector<Image> images;
     std::vector<Note> notes;
     std::vector<Comment> comments;
+    std::vector<Endnote> endnotes;
 
 private:
     Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container);

@@ -124,6 +124,9 @@ Writer::Writer(const Document& document) : m_document(document) {
     for (const Note& note : document.notes)
         for (const Paragraph& p : note.paragraphs)
             collect(p);
+    for (const Endnote& endnote : document.endnotes)
+        for (const Paragraph& p : endnote.paragraphs)
+            collect(p);
 }
 
 void Writer::collect(const Paragraph& paragraph) {
@@ -151,6 +154,8 @@ std::string Writer::write() {
     }
     for (const Block& b : m_document.blocks)
         block(b);
+    for (auto& p : m_document.endnote_paragraphs())
+        block(Block(std::move(p)));
     m_out += '}';
     return std::move(m_out);
 }

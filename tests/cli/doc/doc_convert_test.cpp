@@ -112,6 +112,28 @@ TEST(CliDocConvert, HugeSizesAndLengthsAreBounded) {
     std::filesystem::remove_all(dir);
 }
 
+// An OpenDocument endnote's text reaches every other format after the body.
+TEST(CliDocConvert, EndnotesFromOpenDocumentReachEveryFormat) {
+    std::random_device device;
+    auto dir = std::filesystem::temp_directory_path() / ("ravilo-cli-endnote-" + std::to_string(device()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "notes.fodt", std::ios::binary)
+        << R"(<?xml version="1.0" encoding="UTF-8"?><office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+           R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
+           R"(<office:body><office:text><text:p>Body<text:note text:id="e1" text:note-class="endnote"><text:note-citation>i</text:note-citation>)"
+           R"(<text:note-body><text:p>Endnote text</text:p></text:note-body></text:note> here.</text:p></office:text></office:body></office:document>)";
+    for (std::string extension : {"docx", "rtf", "html", "md", "txt"}) {
+        auto out = dir / ("notes." + extension);
+        auto text = dir / ("back-" + extension + ".txt");
+        ASSERT_EQ(run_cli("doc convert " + (dir / "notes.fodt").string() + " " + out.string()), 0) << extension;
+        ASSERT_EQ(run_cli("doc convert " + out.string() + " " + text.string()), 0) << extension;
+        std::ifstream in(text, std::ios::binary);
+        std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(written.find("[i] Endnote text"), std::string::npos) << extension << ": " << written;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Only a content-types part and a main part whose one cell spans a billion
 // columns: saving it or laying it out once took 4 GB and minutes.
 TEST(CliDocConvert, HugeCellSpanConvertsAndExportsInsideTheWidestGrid) {
