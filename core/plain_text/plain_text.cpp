@@ -14,6 +14,12 @@ bool is_flat_text(const Run& run) {
            !(run.revision && run.revision->kind == RevisionKind::Deletion);
 }
 
+// Kept markup the page shows as text: a reference's or a field's result, a
+// citation, a frame's caption.
+bool shows_kept_text(const Run& run) {
+    return run.native && !run.image && !run.comment && !run.note && !(run.revision && run.revision->kind == RevisionKind::Deletion);
+}
+
 Table flat_table(const Table& table) {
     Table flat;
     for (const Row& row : table.rows) {
@@ -120,6 +126,8 @@ Paragraph flat_paragraph(const Paragraph& paragraph) {
             flat.push_text(fmt::format("[{}]", *run.note + 1), {});
         else if (is_flat_text(run))
             flat.push_text(run.text, {});
+        else if (shows_kept_text(run))
+            flat.push_text(run.native->text, {});
     }
     return flat;
 }

@@ -107,6 +107,21 @@ TEST(PlainText, DropsDeletionsImagesFieldsAndCommentMarks) {
     EXPECT_EQ(flat.format, ParagraphFormat{});
 }
 
+// A reference's result, a citation and a frame's caption are on the page;
+// a bookmark shows nothing.
+TEST(PlainText, KeptMarkupWritesTheTextItShows) {
+    auto kept = [](std::string text) {
+        document::Run run = Run::plain(std::string(atom_text));
+        run.native = Native{"<x/>", std::move(text), DocFormat::Odt};
+        return run;
+    };
+    document::Run deleted = kept("gone");
+    deleted.revision = Revision{std::nullopt, RevisionKind::Deletion};
+    Paragraph p = runs_of({Run::plain("A reference to "), kept("Some text"), Run::plain(". "), kept("[Ex]"), kept(""), deleted,
+                           kept("Abbildung 1: Image caption")});
+    EXPECT_EQ(flat_paragraph(p).text(), "A reference to Some text. [Ex]Abbildung 1: Image caption");
+}
+
 TEST(PlainText, DocumentWithoutEncodingIsUtf8Lf) {
     Document document = Document::from_paragraphs({Paragraph::plain("a"), Paragraph::plain("\xD2\x9B")});
     EXPECT_EQ(as_string(write(document)), "a\n\xD2\x9B");
