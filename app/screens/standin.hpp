@@ -10,7 +10,7 @@
 
 namespace app::screens {
 
-class StandInScreen final : public Screen {
+class StandInScreen : public Screen {
 public:
     explicit StandInScreen(route::Route route) : m_route(route) {}
 

@@ -30,7 +30,7 @@ constexpr Section sections[] = {
     {"spell", 15},         {"ads", 16},           {"offline_model", 37}, {"notifications", 3},
     {"login", 30},         {"panel", 3},          {"fair", 4},          {"hybrid", 6},
     {"languages", 14},     {"language_names", 20}, {"about", 4},        {"papers", 59},
-    {"default_apps", 8},   {"recovery", 9},       {"slides_editor", 44}, {"sheet_editor", 39},
+    {"default_apps", 8},   {"recovery", 9},       {"slides_editor", 44}, {"sheet_editor", 42},
     {"assist", 32},        {"deletion", 24},
 };
 

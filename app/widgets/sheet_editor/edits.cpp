@@ -1,0 +1,155 @@
+// Cell edits, structure operations and undo of the sheet editor.
+#include <array>
+
+#include "app/context/app_ctx.hpp"
+#include "app/widgets/sheet_editor/sheet_editor.hpp"
+
+namespace app::widgets::sheet_editor {
+namespace {
+
+using core::workbook::structure::ShiftBlocker;
+
+std::string_view blocker_key(ShiftBlocker blocker) {
+    static constexpr std::array<std::string_view, 10> keys = {
+        "sheet_editor.blocked_table",   "sheet_editor.blocked_drawing",    "sheet_editor.blocked_comments",
+        "sheet_editor.blocked_pivot",   "sheet_editor.blocked_chart",      "sheet_editor.blocked_array",
+        "sheet_editor.blocked_data_table", "sheet_editor.blocked_extension", "sheet_editor.blocked_overflow",
+        "sheet_editor.blocked_formula",
+    };
+    return keys[std::size_t(blocker)];
+}
+
+std::string input_at(const std::optional<Workbook>& workbook, std::size_t sheet, CellRef ref) {
+    if (!workbook || sheet >= workbook->sheets.size())
+        return {};
+    const auto* cell = workbook->sheets[sheet].cell(ref);
+    return cell ? cell->input() : std::string();
+}
+
+} // namespace
+
+void SheetEditor::begin_edit(std::optional<std::string> initial) {
+    selection.cursor = selection.anchor;
+    editing = initial ? std::move(*initial) : input_at(workbook, active, selection.anchor);
+    in_cell = true;
+    focus_pending = true;
+}
+
+void SheetEditor::commit(AppCtx& ctx) {
+    auto typed = std::exchange(editing, std::nullopt);
+    if (!typed)
+        return;
+    in_cell = false;
+    const std::string before = input_at(workbook, active, selection.anchor);
+    if (!workbook || *typed == before)
+        return;
+    auto written = workbook->set_input(active, selection.anchor, *typed);
+    if (!written) {
+        ctx.fail(written.error().text());
+        return;
+    }
+    history.record({active, selection.anchor, before, std::move(*typed)});
+}
+
+bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
+                         const std::function<core::Result<void>(Workbook&)>& apply) {
+    if (!workbook)
+        return false;
+    const CellRange range = selection.range();
+    const bool folded = history.continues(active, range, kind);
+    std::optional<Workbook> copy;
+    if (!folded)
+        copy = *workbook;
+    auto applied = apply(*workbook);
+    if (!applied) {
+        // A folded change (a size field held down) has no copy of its own;
+        // the size setters refuse without changing anything.
+        if (copy)
+            workbook = std::move(*copy);
+        ctx.fail(applied.error().text());
+        return false;
+    }
+    if (copy)
+        history.snapshot({std::move(*copy), active, range, kind});
+    return true;
+}
+
+void SheetEditor::format(const core::workbook::style::FormatChange& edit, AppCtx& ctx) {
+    commit(ctx);
+    const CellRange range = selection.range();
+    (void)change(ctx, std::nullopt, [&](Workbook& book) { return book.apply_format(active, range, edit); });
+}
+
+void SheetEditor::shift(Axis axis, ShiftOp operation, AppCtx& ctx) {
+    const CellRange range = selection.range();
+    const bool columns = axis == Axis::Columns;
+    const std::uint32_t start = columns ? range.start.column : range.start.row;
+    const std::uint32_t count = (columns ? range.end.column : range.end.row) - start + 1;
+    const core::workbook::structure::Shift request{start, count, columns, operation == ShiftOp::Delete};
+    if (workbook) {
+        if (auto blocker = workbook->shift_blocker(active, request)) {
+            ctx.notify(context::ToastKind::Error, blocker_key(*blocker));
+            return;
+        }
+    }
+    clip.reset();
+    commit(ctx);
+    (void)change(ctx, std::nullopt, [&](Workbook& book) { return book.shift(active, request); });
+}
+
+void SheetEditor::fill_down(AppCtx& ctx) {
+    const CellRange range = selection.range();
+    std::uint32_t first = range.start.row;
+    if (first == range.end.row) {
+        if (first == 0)
+            return;
+        first = range.end.row - 1;
+    }
+    const CellRange filled{{first, range.start.column}, range.end};
+    commit(ctx);
+    if (change(ctx, std::nullopt, [&](Workbook& book) { return book.fill_down(active, filled); }))
+        selection = {filled.start, filled.end};
+}
+
+void SheetEditor::add_sheet(AppCtx& ctx) {
+    commit(ctx);
+    std::size_t added = 0;
+    // Recorded as a snapshot, so that undoing an older change never drops the sheet unseen.
+    if (change(ctx, std::nullopt, [&](Workbook& book) -> core::Result<void> {
+            added = TRY(book.add_sheet());
+            return {};
+        })) {
+        active = added;
+        selection = {};
+    }
+}
+
+void SheetEditor::rename_sheet(std::size_t sheet, std::string_view name, AppCtx& ctx) {
+    if (!workbook || sheet >= workbook->sheets.size() || workbook->sheets[sheet].name == name)
+        return;
+    commit(ctx);
+    (void)change(ctx, std::nullopt, [&](Workbook& book) { return book.rename_sheet(sheet, name); });
+}
+
+void SheetEditor::travel(bool forward, AppCtx& ctx) {
+    editing.reset();
+    in_cell = false;
+    if (!workbook)
+        return;
+    history.end_run();
+    auto moved = forward ? history.redo(*workbook) : history.undo(*workbook);
+    if (!moved) {
+        ctx.fail(moved.error().text());
+        return;
+    }
+    if (!*moved)
+        return;
+    const history::Location& location = **moved;
+    active = location.sheet;
+    selection = {location.range.start, location.range.end};
+    dirty = true;
+    clip.reset();
+    reveal = true;
+}
+
+} // namespace app::widgets::sheet_editor

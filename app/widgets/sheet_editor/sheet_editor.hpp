@@ -1,0 +1,176 @@
+// The spreadsheet body of the document editor: one workbook with its
+// selection, open cell edit, undo history and jobs, and every operation the
+// grid, keyboard, bars and toolbar apply to it. Changes to more than one cell
+// copy the workbook first: a failure puts the copy back, a success keeps it as
+// the undo snapshot. UI thread only; opening, PDF export and printing run as
+// jobs with their own copies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/jobs/job_handle.hpp"
+#include "app/widgets/sheet_editor/history.hpp"
+#include "app/widgets/sheet_editor/ops.hpp"
+#include "app/widgets/sheet_editor/selection.hpp"
+#include "core/error/core_error.hpp"
+#include "core/job/job_context.hpp"
+#include "core/package/preserved.hpp"
+#include "core/workbook/workbook.hpp"
+
+namespace app::context {
+class AppCtx;
+}
+namespace app::platform {
+class FileDialogs;
+}
+namespace app::ui {
+class Ui;
+}
+
+namespace app::widgets::sheet_editor {
+
+namespace fs = std::filesystem;
+using context::AppCtx;
+using core::document::preserved::Preserved;
+using core::workbook::CellRange;
+using core::workbook::CellRef;
+using core::workbook::Workbook;
+using history::History;
+using selection::Selection;
+
+// The start page's templates, by their stored byte.
+enum class Template : std::uint8_t { Blank = 0, Letter = 1, Report = 2, Budget = 3, Contacts = 4 };
+
+// What the open job hands back.
+struct Loaded {
+    Workbook workbook;
+    std::vector<Preserved> preserved;
+    // The opened file itself; none after a legacy conversion.
+    std::optional<fs::path> save_path;
+};
+
+// Runs on the job's thread: converts a legacy workbook through the office
+// converter into `import_folder` first, then reads it.
+core::Result<Loaded> load(const fs::path& path, const std::optional<fs::path>& converter, const fs::path& import_folder,
+                          const core::JobContext& context);
+core::Result<Workbook> template_workbook(const AppCtx& ctx, Template kind);
+// The path with a workbook extension: its own when it is one, else "xlsx".
+fs::path workbook_output(const fs::path& path);
+
+// What the toolbar asks of the screen around the editor.
+enum class Request : std::uint8_t { None = 0, Home = 1, Open = 2 };
+
+enum class Axis : std::uint8_t { Rows = 0, Columns = 1 };
+enum class ShiftOp : std::uint8_t { Insert = 0, Delete = 1 };
+
+// The answer to the unsaved-changes question before a CSV import replaces the workbook.
+enum class Answer : std::uint8_t { Save, Discard, Cancel };
+
+// The unsaved-changes question about the file `source` (untitled without
+// one): the answer in the frame it is given, none while it is open.
+std::optional<Answer> ask_unsaved(ui::Ui& ui, AppCtx& ctx, std::string_view id, const std::optional<fs::path>& source);
+
+class SheetEditor {
+public:
+    // Starts the open job; errors arrive through it.
+    static SheetEditor open(fs::path path, AppCtx& ctx);
+    // Over a template workbook; on failure without a workbook, the error shown.
+    static SheetEditor from_template(Template kind, AppCtx& ctx);
+    // Over a workbook already in memory, without a file behind it.
+    static SheetEditor over(Workbook workbook);
+
+    SheetEditor() = default;
+    SheetEditor(SheetEditor&&) = default;
+    SheetEditor& operator=(SheetEditor&&) = default;
+
+    bool has_unsaved_changes() const { return dirty || (workbook && workbook->modified); }
+    // The XLSX bytes for document recovery.
+    core::Result<std::vector<std::byte>> recovery_bytes() const;
+    // Takes the finished results of the open and print jobs.
+    void poll(AppCtx& ctx);
+
+    // --- saving ---
+    bool save(AppCtx& ctx, platform::FileDialogs& dialogs);
+    bool save_as(AppCtx& ctx, platform::FileDialogs& dialogs);
+    // The whole workbook as XLSX, or the active sheet as CSV; shows its own notices.
+    bool write(const fs::path& target, bool as_csv, AppCtx& ctx);
+    // The Save as target that changed its extension exists: write over it or not.
+    void confirm_overwrite(bool replace, AppCtx& ctx);
+
+    // --- cell edits and structure ---
+    void begin_edit(std::optional<std::string> initial);
+    void commit(AppCtx& ctx);
+    void format(const core::workbook::style::FormatChange& change, AppCtx& ctx);
+    void shift(Axis axis, ShiftOp operation, AppCtx& ctx);
+    void fill_down(AppCtx& ctx);
+    void add_sheet(AppCtx& ctx);
+    void rename_sheet(std::size_t sheet, std::string_view name, AppCtx& ctx);
+    // The copy-first frame of every change to more than one cell: `apply` runs
+    // on the live workbook; on failure the copy is put back and the error shown,
+    // on success the copy becomes a snapshot of the selection range.
+    bool change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
+                const std::function<core::Result<void>(Workbook&)>& apply);
+
+    // --- undo ---
+    void travel(bool forward, AppCtx& ctx);
+    void undo(AppCtx& ctx) { travel(false, ctx); }
+    void redo(AppCtx& ctx) { travel(true, ctx); }
+
+    // --- toolbar commands ---
+    // A CSV file read as a new workbook; asks first when there are unsaved changes.
+    void import_csv(const fs::path& path, AppCtx& ctx);
+    void answer_import(Answer answer, AppCtx& ctx, platform::FileDialogs& dialogs);
+    bool export_csv(const fs::path& target, AppCtx& ctx);
+    // Starts the PDF job of the active sheet; false without a workbook.
+    bool export_pdf(const fs::path& target, AppCtx& ctx);
+    bool print(AppCtx& ctx);
+
+    // --- drawing (toolbar here; the grid belongs to its own files) ---
+    Request show(ui::Ui& ui, AppCtx& ctx);
+    void toolbar(ui::Ui& ui, AppCtx& ctx, Request& request);
+
+    std::optional<Workbook> workbook;
+    std::size_t active = 0;
+    Selection selection;
+    std::optional<std::string> editing;
+    bool in_cell = false;
+    bool focus_pending = false;
+    // Unsaved changes the workbook's own flag does not show (undo and redo).
+    bool dirty = false;
+    bool reveal = false;
+    History history;
+    std::optional<ops::Clip> clip;
+    std::optional<std::string> name_draft;
+    std::optional<std::pair<std::size_t, std::optional<std::string>>> renaming;
+    std::optional<selection::Drag> drag;
+    std::optional<fs::path> source;
+    std::optional<fs::path> save_path;
+    bool save_csv = false;
+    std::vector<Preserved> preserved;
+    std::optional<jobs::JobHandle<Loaded>> load_job;
+    std::optional<jobs::JobHandle<fs::path>> print_job;
+    std::optional<jobs::JobHandle<fs::path>> export_job;
+    // A CSV workbook waiting for the answer about unsaved changes.
+    std::optional<Workbook> pending_import;
+    // A Save as target whose extension was changed onto an existing file.
+    std::optional<fs::path> pending_overwrite;
+    // Counts the times the editor replaced its whole state (CSV import), so
+    // the screen drops what it keeps for the old document, its recovery key first.
+    std::uint64_t generation = 0;
+
+private:
+    void replace_with(Workbook imported);
+    void poll_load(AppCtx& ctx);
+    void poll_jobs(AppCtx& ctx);
+    std::optional<jobs::JobHandle<fs::path>> start_pdf(const fs::path& target, AppCtx& ctx);
+};
+
+} // namespace app::widgets::sheet_editor

@@ -1,0 +1,246 @@
+// Edits, structure operations and undo over the budget template, on the real
+// workbook model.
+#include <gtest/gtest.h>
+
+#include "app/widgets/sheet_editor/sheet_editor.hpp"
+#include "tests/app/support/test_ctx.hpp"
+
+namespace app::widgets::sheet_editor {
+namespace {
+
+using core::workbook::style::FormatChange;
+
+CellRef at(std::string_view a1) { return *CellRef::parse(a1); }
+
+class SheetEditing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        editor = SheetEditor::from_template(Template::Budget, ctx());
+        ASSERT_TRUE(editor.workbook);
+    }
+    context::AppCtx& ctx() { return test.ctx; }
+    std::string input(std::string_view a1, std::size_t sheet = 0) const {
+        const auto* cell = editor.workbook->sheets.at(sheet).cell(at(a1));
+        return cell ? cell->input() : std::string();
+    }
+    std::string shown(std::string_view a1) const {
+        const auto* cell = editor.workbook->sheets.at(0).cell(at(a1));
+        return cell ? cell->display() : std::string();
+    }
+    void select(std::string_view range) {
+        const auto r = *CellRange::parse(range);
+        editor.selection = {r.start, r.end};
+    }
+    void type(std::string_view a1, std::string text) {
+        select(a1);
+        editor.begin_edit(std::move(text));
+        editor.commit(ctx());
+    }
+    std::vector<std::string> error_toasts() const {
+        std::vector<std::string> out;
+        for (const auto& toast : test.ctx.toasts.list())
+            if (toast.kind == context::ToastKind::Error)
+                out.push_back(toast.text);
+        return out;
+    }
+
+    testing::TestCtx test;
+    SheetEditor editor;
+};
+
+TEST_F(SheetEditing, TheBudgetTemplateComputesItsDifferences) {
+    EXPECT_EQ(input("A1"), test.ctx.t("office_templates.budget_category"));
+    EXPECT_EQ(input("D2"), "=C2-B2");
+    EXPECT_EQ(shown("D2"), "0");
+    EXPECT_EQ(shown("D3"), "500000");
+    EXPECT_EQ(shown("D4"), "-400000");
+    EXPECT_EQ(shown("D5"), "100000");
+    EXPECT_EQ(editor.workbook->sheets[0].name, test.ctx.t("office_editor.first_sheet"));
+
+    for (auto kind : {Template::Blank, Template::Letter, Template::Report}) {
+        auto blank = SheetEditor::from_template(kind, ctx());
+        ASSERT_TRUE(blank.workbook);
+        ASSERT_EQ(blank.workbook->sheets.size(), 1u);
+        EXPECT_EQ(blank.workbook->sheets[0].used_range(), std::make_pair(0u, 0u));
+    }
+    auto contacts = SheetEditor::from_template(Template::Contacts, ctx());
+    EXPECT_EQ(contacts.workbook->sheets[0].used_range(), std::make_pair(1u, 4u));
+    EXPECT_FALSE(SheetEditor().recovery_bytes());
+    EXPECT_EQ(*SheetEditor().recovery_bytes().error().as_text(), "no workbook");
+}
+
+TEST_F(SheetEditing, UndoingEveryKindOfChangeGivesTheFirstBytesBack) {
+    const auto first = editor.workbook->to_bytes();
+    ASSERT_TRUE(first);
+
+    select("A2:D3");
+    editor.shift(Axis::Rows, ShiftOp::Insert, ctx());
+    EXPECT_EQ(input("A4"), test.ctx.t("office_templates.budget_rent"));
+    EXPECT_EQ(input("D7"), "=SUM(D4:D6)");
+    select("A4:D6");
+    editor.fill_down(ctx());
+    EXPECT_EQ(input("D5"), "=C5-B5");
+    EXPECT_EQ(editor.selection.range().a1(), "A4:D6");
+    select("A1:D1");
+    editor.format(FormatChange{FormatChange::Bold{true}}, ctx());
+    EXPECT_TRUE(editor.workbook->format_at(0, at("B1")).bold);
+    type("C4", "3500000");
+    EXPECT_EQ(shown("D4"), "500000");
+    editor.add_sheet(ctx());
+    ASSERT_EQ(editor.workbook->sheets.size(), 2u);
+    EXPECT_EQ(editor.active, 1u);
+    editor.rename_sheet(1, "Notes", ctx());
+    EXPECT_EQ(editor.workbook->sheets[1].name, "Notes");
+    EXPECT_TRUE(error_toasts().empty());
+    EXPECT_EQ(editor.history.undo_steps().size(), 6u);
+
+    while (!editor.history.undo_steps().empty())
+        editor.undo(ctx());
+    EXPECT_TRUE(editor.dirty);
+    EXPECT_TRUE(editor.has_unsaved_changes());
+    ASSERT_EQ(editor.workbook->sheets.size(), 1u);
+    EXPECT_EQ(editor.workbook->to_bytes(), first);
+    EXPECT_EQ(editor.selection.range().a1(), "A2:D3");
+
+    while (!editor.history.redo_steps().empty())
+        editor.redo(ctx());
+    EXPECT_EQ(editor.workbook->sheets.size(), 2u);
+    EXPECT_EQ(editor.workbook->sheets[1].name, "Notes");
+    EXPECT_EQ(input("C4"), "3500000");
+}
+
+TEST_F(SheetEditing, AFailedChangeLeavesCellsAndHistoryAsTheyWere) {
+    type("B2", "1");
+    const auto before = editor.workbook->to_bytes();
+    const std::size_t steps = editor.history.undo_steps().size();
+    select("A2:A3");
+    const bool changed = editor.change(ctx(), std::nullopt, [](Workbook& book) -> core::Result<void> {
+        // The shift is done, then the operation fails: nothing of it may remain.
+        TRY(book.shift(0, {1, 2, false, false}));
+        return core::fail(core::CoreError::convert("forced"));
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(editor.workbook->to_bytes(), before);
+    EXPECT_EQ(input("A2"), test.ctx.t("office_templates.budget_rent"));
+    EXPECT_EQ(editor.history.undo_steps().size(), steps);
+    ASSERT_EQ(error_toasts().size(), 1u);
+    EXPECT_NE(error_toasts()[0].find("forced"), std::string::npos);
+}
+
+TEST_F(SheetEditing, ABlockedShiftChangesNothingNotEvenTheOpenEdit) {
+    select("A1");
+    editor.begin_edit("typed");
+    editor.clip = ops::Clip{"x", 0, *CellRange::parse("A1"), false};
+    ASSERT_TRUE(editor.workbook->set_input(0, {core::workbook::last_row, 0}, "bottom"));
+    editor.shift(Axis::Rows, ShiftOp::Insert, ctx());
+    EXPECT_EQ(editor.editing, std::optional<std::string>("typed"));
+    EXPECT_TRUE(editor.clip);
+    ASSERT_EQ(test.ctx.toasts.list().size(), 1u);
+    EXPECT_EQ(test.ctx.toasts.list()[0].text, test.ctx.t("sheet_editor.blocked_overflow"));
+}
+
+TEST_F(SheetEditing, ThirtyThreeFormatsKeepThirtyTwoSnapshots) {
+    type("A2", "first edit");
+    for (int i = 0; i < 33; ++i) {
+        select(i % 2 ? "A1" : "B1");
+        editor.format(FormatChange{FormatChange::Italic{i % 4 < 2}}, ctx());
+        if (i == 0)
+            type("A3", "after the first snapshot");
+    }
+    EXPECT_EQ(editor.history.snapshots(), 32u);
+    // The oldest snapshot went with the edit before it; the edit after it stays.
+    ASSERT_EQ(editor.history.undo_steps().size(), 33u);
+    EXPECT_TRUE(std::holds_alternative<history::Edit>(editor.history.undo_steps().front()));
+    EXPECT_EQ(std::get<history::Edit>(editor.history.undo_steps().front()).after, "after the first snapshot");
+}
+
+TEST_F(SheetEditing, SizeRunsFoldIntoOneSnapshotUntilSomethingElseHappens) {
+    const auto width = [&](float characters) {
+        const auto range = editor.selection.range();
+        editor.change(ctx(), history::SnapshotKind::ColumnWidth, [&](Workbook& book) {
+            return book.set_column_width(0, range.start.column, range.end.column, characters);
+        });
+    };
+    const auto height = [&](float points) {
+        const auto range = editor.selection.range();
+        editor.change(ctx(), history::SnapshotKind::RowHeight, [&](Workbook& book) {
+            return book.set_row_height(0, range.start.row, range.end.row, points);
+        });
+    };
+    select("B1:B3");
+    width(10);
+    width(12);
+    width(20);
+    EXPECT_EQ(editor.history.snapshots(), 1u);
+    height(30);
+    EXPECT_EQ(editor.history.snapshots(), 2u);
+    type("B2", "x");
+    select("B1:B3");
+    height(40);
+    EXPECT_EQ(editor.history.snapshots(), 3u);
+    editor.undo(ctx());
+    editor.undo(ctx());
+    editor.undo(ctx());
+    EXPECT_FALSE(editor.workbook->sheets[0].row_height(0));
+    editor.undo(ctx());
+    EXPECT_FALSE(editor.workbook->sheets[0].column_width(1));
+}
+
+TEST_F(SheetEditing, CommitsAndUndoFollowTheirRules) {
+    select("D2");
+    editor.begin_edit(std::nullopt);
+    EXPECT_EQ(editor.editing, std::optional<std::string>("=C2-B2"));
+    editor.commit(ctx());
+    EXPECT_TRUE(editor.history.undo_steps().empty());
+    EXPECT_FALSE(editor.in_cell);
+
+    type("B2", "=Missing!A1");
+    EXPECT_EQ(input("B2"), "3000000");
+    EXPECT_EQ(error_toasts().size(), 1u);
+    EXPECT_TRUE(editor.history.undo_steps().empty());
+
+    editor.undo(ctx());
+    EXPECT_FALSE(editor.dirty);
+
+    type("B2", "5");
+    select("C3");
+    editor.begin_edit("typed, then undone");
+    editor.undo(ctx());
+    EXPECT_FALSE(editor.editing);
+    EXPECT_EQ(input("B2"), "3000000");
+    EXPECT_EQ(input("C3"), "12500000");
+    EXPECT_EQ(editor.selection.range().a1(), "B2");
+
+    select("A1");
+    editor.fill_down(ctx());
+    EXPECT_TRUE(editor.history.undo_steps().empty());
+    select("B5");
+    type("B4", "7");
+    select("B5");
+    editor.fill_down(ctx());
+    EXPECT_EQ(input("B5"), "7");
+    EXPECT_EQ(editor.selection.range().a1(), "B4:B5");
+    EXPECT_TRUE(editor.history.redo_steps().empty());
+}
+
+TEST_F(SheetEditing, HostileNamesAndFormulasLoadOrAreRefused) {
+    editor.add_sheet(ctx());
+    const std::string quoted = "It's \"q\" name with 31 chars.."; // 29 bytes
+    editor.rename_sheet(1, quoted + "xy", ctx());
+    EXPECT_EQ(editor.workbook->sheets[1].name, quoted + "xy");
+    type("A1", "='" + std::string("It''s \"q\" name with 31 chars..xy") + "'!A1");
+    std::string formula = "=1";
+    while (formula.size() < 8000)
+        formula += "+1";
+    editor.active = 0;
+    type("F1", formula);
+    EXPECT_TRUE(!error_toasts().empty() || input("F1") == formula);
+    const auto bytes = editor.workbook->to_bytes();
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    EXPECT_TRUE(Workbook::from_bytes(*bytes));
+    editor.rename_sheet(1, "'bad", ctx());
+    EXPECT_EQ(editor.workbook->sheets[1].name, quoted + "xy");
+}
+
+} // namespace
+} // namespace app::widgets::sheet_editor
