@@ -350,7 +350,9 @@ Result<Table> Reader::table(const xml::Element& element) {
 }
 
 std::string visible_text(const xml::Element& element) {
-    if (element.is("annotation"))
+    // An index's source holds its templates, the title's among them; only its body is shown.
+    if (element.is("annotation") || element.local().ends_with("index-source") || element.is("table-of-content-source")
+        || element.is("bibliography-source"))
         return {};
     if (element.is("note")) {
         const auto* citation = element.child("note-citation");

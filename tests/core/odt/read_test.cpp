@@ -109,6 +109,12 @@ TEST(OdtRead, BreaksRulesAndKeptBlocks) {
     EXPECT_TRUE(std::holds_alternative<Rule>(document.blocks[3]));
     EXPECT_EQ(plain(paragraph_at(document, 4)), "in section");
     EXPECT_EQ(std::get<Native>(document.blocks[5]).text, "entry");
+    // The title template in the index's source is not on the page; the title in its body is.
+    auto index = read(flat({.body = R"(<text:illustration-index text:name="I"><text:illustration-index-source text:caption-sequence-name="Abbildung">)"
+                                    R"(<text:index-title-template>Abbildungsverzeichnis</text:index-title-template></text:illustration-index-source>)"
+                                    R"(<text:index-body><text:index-title><text:p>Abbildungsverzeichnis</text:p></text:index-title><text:p>Abbildung 1: Bild</text:p></text:index-body></text:illustration-index>)"}))
+                     .value();
+    EXPECT_EQ(std::get<Native>(index.blocks.at(0)).text, "Abbildungsverzeichnis\nAbbildung 1: Bild");
 }
 
 TEST(OdtRead, TablesWithSpansHeadersAndRepeats) {
