@@ -418,7 +418,9 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         } else {
             content = text_nodes(run.text, space);
         }
-        if (object)
+        // A change mark shows nothing: the reader collapses a space after it
+        // into the one before, so such a space is written as text:s.
+        if (object && !mark)
             space = false;
         if (span_name && !content.empty()) {
             xml::Element span("text:span");
