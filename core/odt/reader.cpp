@@ -407,12 +407,13 @@ Run object_run(const xml::Element& element) {
 
 FieldForm field_of(const xml::Element& element) {
     if (element.is("page-number")) {
+        // The number a file shows inside the field is kept with its markup.
         bool plain = element.attrs.size() == 1 && element.attrs[0].name == "text:select-page"
-                  && element.attrs[0].value == "current";
+                  && element.attrs[0].value == "current" && element.children.empty();
         return {Field::Page, plain};
     }
     if (element.is("page-count"))
-        return {Field::NumPages, element.attrs.empty()};
+        return {Field::NumPages, element.attrs.empty() && element.children.empty()};
     return {};
 }
 

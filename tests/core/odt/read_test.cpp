@@ -171,12 +171,16 @@ TEST(OdtRead, InlineContent) {
     ASSERT_EQ(document.notes.size(), 1u);
     EXPECT_EQ(document.notes[0].paragraphs.at(0).runs.at(0).text, "note");
     EXPECT_TRUE(runs[5].native);  // the endnote stays whole
+    ASSERT_EQ(document.endnotes.size(), 1u);
+    EXPECT_EQ(document.endnotes[0].mark, "i");
+    EXPECT_EQ(document.endnotes[0].paragraphs.at(0).text(), "end");
     EXPECT_EQ(runs[6].comment, 0u);
     ASSERT_EQ(document.comments.size(), 1u);
     EXPECT_EQ(document.comments[0].author, "Ann");
     EXPECT_EQ(document.comments[0].text, "one\ntwo");
     EXPECT_EQ(runs[7].field, Field::Page);
-    EXPECT_FALSE(runs[7].native);
+    ASSERT_TRUE(runs[7].native);  // the number it shows is kept
+    EXPECT_EQ(runs[7].native->text, "3");
     EXPECT_EQ(runs[8].field, Field::Page);
     EXPECT_TRUE(runs[8].native);
     EXPECT_EQ(runs[9].field, Field::NumPages);

@@ -114,6 +114,27 @@ TEST(OdtWriteReuse, NotesCommentsAndFieldsFromTheSource) {
     EXPECT_TRUE(contains(out, R"(<office:annotation office:name="c"><dc:creator>Ann</dc:creator><text:p>edited</text:p><text:p/></office:annotation>)"));
 }
 
+TEST(OdtWriteReuse, ASpaceAfterAChangeMarkStays) {
+    auto source = flat({.body = R"(<text:tracked-changes><text:changed-region text:id="ct1"><text:deletion><office:change-info><dc:creator>A</dc:creator>)"
+                                R"(<dc:date>2020-01-01T00:00:00</dc:date></office:change-info><text:p>deleted</text:p></text:deletion></text:changed-region></text:tracked-changes>)"
+                                R"(<text:p>Text with <text:change text:change-id="ct1"/><text:s/>and more.</text:p>)"});
+    auto once = written(reread(source));
+    EXPECT_TRUE(contains(once, R"(<text:p>Text with <text:change text:change-id="ct1"/><text:s/>and more.</text:p>)")) << once;
+    EXPECT_EQ(written(reread(once)), once);
+}
+
+// The number a footer's page field shows survives, and a second save keeps the styles part.
+TEST(OdtWriteReuse, AnUneditedSaveKeepsTheStylesPart) {
+    auto source = odt_fixture::zipped({.body = R"(<text:p text:style-name="Standard">body</text:p>)",
+                                       .styles = R"(<style:style style:name="Standard" style:family="paragraph"/>)",
+                                       .masters = R"(<style:master-page style:name="Standard"><style:footer><text:p>)"
+                                                  R"(<text:page-number text:select-page="current">1</text:page-number></text:p></style:footer></style:master-page>)"});
+    auto once = written(reread(source));
+    auto styles = test_support::entry_data(once, "styles.xml");
+    EXPECT_TRUE(contains(styles, R"(<style:footer><text:p><text:page-number text:select-page="current">1</text:page-number></text:p></style:footer>)")) << styles;
+    EXPECT_EQ(test_support::entry_data(written(reread(once)), "styles.xml"), styles);
+}
+
 TEST(OdtWriteReuse, BlocksTablesAndBands) {
     Document document;
     document.blocks.emplace_back(Native{"<w:p/>", "a\n\nb", DocFormat::Docx});
