@@ -49,8 +49,11 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
         }
     }
 
+    // A list's header paragraph has no number but keeps its place, and so its
+    // indent, in the list: its head says so for the writer.
+    bool header = context.item == ItemKind::Header;
     std::optional<xml::Element> head;
-    if (list && context.head) {
+    if ((list || header) && context.head) {
         head = context.head->shallow();
         bool generated = false;
         if (head->attrs.size() == 1 && head->attrs[0].name == "text:style-name") {
@@ -59,6 +62,8 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
         }
         if (generated)
             head.reset();
+        if (head && header)
+            head->push(xml::Element("text:list-header").with_attr("text:level", std::to_string(context.level)));
     }
 
     // A heading deeper than the model's three levels keeps its own level in

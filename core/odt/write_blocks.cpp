@@ -114,6 +114,14 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
             pending.push_back(ListEntry{std::move(element), paragraph_native(*item.paragraph).list_head, list.kind, list.level});
             continue;
         }
+        if (is_paragraph(item) && !block_object(item.paragraph->runs)) {
+            auto source = paragraph_native(*item.paragraph);
+            if (source.list_head && source.header_level) {
+                auto element = TRY(paragraph(*item.paragraph, before[i], after[i]));
+                pending.push_back(ListEntry{std::move(element), std::move(source.list_head), ListKind::Bullet, *source.header_level, true});
+                continue;
+            }
+        }
         flush();
         switch (item.kind) {
         case Item::Kind::Paragraph: out.push_back(TRY(paragraph(*item.paragraph, before[i], after[i]))); break;
@@ -336,8 +344,13 @@ SourceParagraph Writer::paragraph_native(const Paragraph& paragraph) const {
     std::vector<const xml::Element*> markers;
     for (const auto& child : element->elements()) {
         if (child.is("list")) {
-            if (!source.list_head)
-                source.list_head = child;
+            if (!source.list_head) {
+                source.list_head = child.shallow();
+                if (const auto* header = child.child("list-header")) {
+                    auto level = header->attr("level");
+                    source.header_level = static_cast<std::uint8_t>(parse_count(level.value_or("0"), UINT8_MAX).value_or(0));
+                }
+            }
         } else {
             markers.push_back(&child);
         }

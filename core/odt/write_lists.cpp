@@ -14,12 +14,12 @@ bool same_head(const std::optional<xml::Element>& a, const std::optional<xml::El
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
-xml::Element build_list(std::vector<std::pair<std::size_t, xml::Element>>& pairs, std::size_t from, std::size_t to,
-                        std::size_t depth) {
+xml::Element build_list(std::vector<std::pair<std::size_t, xml::Element>>& pairs, const std::vector<bool>& headers,
+                        std::size_t from, std::size_t to, std::size_t depth) {
     xml::Element list("text:list");
     std::size_t i = from;
     while (i < to) {
-        xml::Element item("text:list-item");
+        xml::Element item(pairs[i].first == depth && headers[i] ? "text:list-header" : "text:list-item");
         if (pairs[i].first <= depth) {
             item.push(std::move(pairs[i].second));
             ++i;
@@ -28,7 +28,7 @@ xml::Element build_list(std::vector<std::pair<std::size_t, xml::Element>>& pairs
         while (b < to && pairs[b].first > depth)
             ++b;
         if (i < b)
-            item.push(build_list(pairs, i, b, depth + 1));
+            item.push(build_list(pairs, headers, i, b, depth + 1));
         list.push(std::move(item));
         i = b;
     }
@@ -68,13 +68,14 @@ std::vector<xml::Element> Writer::lists(std::vector<ListEntry> entries) {
     Kinds kinds{};
     for (auto& entry : entries) {
         auto slot = slot_of(entry.level);
-        bool split = (kinds[slot] && *kinds[slot] != entry.kind)
+        bool split = (!entry.header && kinds[slot] && *kinds[slot] != entry.kind)
                   || (!group.empty() && !same_head(entry.head, group.front().head));
         if (split) {
             out.push_back(list_group(std::exchange(group, {}), kinds));
             kinds = {};
         }
-        kinds[slot] = entry.kind;
+        if (!entry.header)
+            kinds[slot] = entry.kind;
         group.push_back(std::move(entry));
     }
     if (!group.empty())
@@ -89,7 +90,7 @@ xml::Element Writer::list_group(std::vector<ListEntry> entries, const Kinds& kin
         const auto& head = *entries.front().head;
         auto style = head.attr("style-name");
         const ListKinds* source = style ? sheet.list_style(*style) : nullptr;
-        if (source && std::ranges::all_of(entries, [&](const ListEntry& e) { return (*source)[slot_of(e.level)] == e.kind; })) {
+        if (source && std::ranges::all_of(entries, [&](const ListEntry& e) { return e.header || (*source)[slot_of(e.level)] == e.kind; })) {
             reused = true;
             attrs = head.attrs;
             auto id = std::ranges::find_if(attrs, [](const xml::Attribute& a) { return a.name == "xml:id"; });
@@ -123,10 +124,13 @@ xml::Element Writer::list_group(std::vector<ListEntry> entries, const Kinds& kin
         attrs = {xml::Attribute{"text:style-name", name}};
     }
     std::vector<std::pair<std::size_t, xml::Element>> pairs;
+    std::vector<bool> headers;
     pairs.reserve(entries.size());
-    for (auto& entry : entries)
+    for (auto& entry : entries) {
         pairs.emplace_back(slot_of(entry.level), std::move(entry.element));
-    auto list = build_list(pairs, 0, pairs.size(), 0);
+        headers.push_back(entry.header);
+    }
+    auto list = build_list(pairs, headers, 0, pairs.size(), 0);
     list.attrs = std::move(attrs);
     return list;
 }

@@ -96,6 +96,17 @@ TEST(OdtWriteReuse, ListsKeepOrRebuildTheirHeads) {
     EXPECT_TRUE(contains(nested, R"(<text:list text:style-name="RvLNNBBBBBBBN">)"));
 }
 
+TEST(OdtWriteReuse, AListHeaderStaysInItsList) {
+    const std::string list = R"(<text:list text:style-name="L1"><text:list-header><text:p>Indented text in a list.</text:p></text:list-header>)"
+                             R"(<text:list-item><text:p>one</text:p><text:list><text:list-header><text:p>deeper</text:p></text:list-header></text:list></text:list-item></text:list>)";
+    auto source = flat({.body = list + "<text:p>after</text:p>",
+                        .automatic = R"(<text:list-style style:name="L1"><text:list-level-style-number text:level="1"/><text:list-level-style-number text:level="2"/></text:list-style>)"});
+    auto document = reread(source);
+    EXPECT_FALSE(paragraph_at(document, 0).format.list);  // no number
+    auto out = written(document);
+    EXPECT_TRUE(contains(out, list + "<text:p>after</text:p>")) << out;
+}
+
 TEST(OdtWriteReuse, NotesCommentsAndFieldsFromTheSource) {
     auto source = flat({.body = R"(<text:p>)"
         R"(<text:note text:id="e1" text:note-class="footnote"><text:note-citation text:label="*">*</text:note-citation><text:note-body><text:p>one</text:p></text:note-body></text:note>)"
