@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "app/platform/texture.hpp"
+#include "app/testing/editor_scene.hpp"
 #include "app/testing/gallery.hpp"
 #include "app/testing/kit_gallery.hpp"
 #include "app/testing/ocr_scene.hpp"
@@ -164,6 +165,7 @@ std::unique_ptr<platform::WindowHooks> make_scene(std::string_view name) {
         return make_gallery(locale ? locale : "uz", dark && std::string_view(dark) == "1");
     }
     if (name == "viewer") return make_viewer_scene();
+    if (name == "editor") return make_editor_scene();
     if (name == "packs") {
         const char* locale = std::getenv("RAVILO_TEST_LOCALE");
         return make_packs_scene(locale ? locale : "uz");

@@ -4,8 +4,9 @@
 // repaint from another thread), "gallery" (the shared widgets in the
 // language of RAVILO_TEST_LOCALE, dark when RAVILO_TEST_DARK is 1), "kit"
 // (the widget kit's forms, cards, tiles and file picker in that language),
-// "viewer" (the viewer screen over one file, viewer_scene.hpp) and "ocr"
-// (the OCR screen, ocr_scene.hpp).
+// "viewer" (the viewer screen over one file, viewer_scene.hpp), "ocr"
+// (the OCR screen, ocr_scene.hpp) and "editor" (a document's pages as the
+// editor lays them out, editor_scene.hpp).
 #pragma once
 
 #include <memory>

@@ -1,0 +1,109 @@
+#include "app/editor/layout/page_painter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "app/editor/fonts/registry.hpp"
+
+namespace app::editor::layout {
+namespace typeset = core::typeset;
+
+namespace {
+
+ImU32 colour(typeset::Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
+ImU32 colour(page::Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+// A hairline along the pixel grid covers the whole pixel row or column it
+// falls in, as PDF rasterisers stroke it, not two half-covered ones. The
+// toolkit strokes half a pixel below and right of the point it is given.
+float snap(float v, float width) { return width <= 1.5f ? std::round(v) : v - 0.5f; }
+
+} // namespace
+
+void paint_page(ImDrawList& list, const typeset::Page& page, ImVec2 top_left, float zoom, fonts::GlyphAtlas& atlas,
+                const PictureTexture& picture) {
+    const float k = page::px_per_point * zoom;
+    auto at = [&](float x, float y) { return ImVec2(top_left.x + x * k, top_left.y + y * k); };
+    std::vector<std::uint32_t> ids;
+    std::vector<float> xs, ys;
+    for (const auto& mark : page.marks) {
+        std::visit(
+            [&](const auto& m) {
+                using T = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<T, typeset::PlacedText>) {
+                    if (!m.face)
+                        return;
+                    ids.clear(), xs.clear(), ys.clear();
+                    float pen = 0;
+                    for (const auto& glyph : m.glyphs) {
+                        ids.push_back(glyph.id);
+                        xs.push_back((pen + glyph.x_offset) * k);
+                        ys.push_back(glyph.y_offset * k);
+                        pen += glyph.advance;
+                    }
+                    const auto& face = m.face->face();
+                    atlas.draw(list, fonts::atlas_family(face), face, m.size * k, at(m.x, m.baseline), ids.data(),
+                               xs.data(), ys.data(), ids.size(), colour(m.color), m.slant);
+                } else if constexpr (std::is_same_v<T, typeset::Fill>) {
+                    list.AddRectFilled(at(m.x, m.y), at(m.x + m.width, m.y + m.height), colour(m.color));
+                } else if constexpr (std::is_same_v<T, typeset::Frame>) {
+                    float width = std::max(1.0f, m.line_width * k);
+                    ImVec2 a = at(m.x, m.y), b = at(m.x + m.width, m.y + m.height);
+                    // Its far edges are stroked half a pixel inside the corner given.
+                    list.AddRect(ImVec2(snap(a.x, width), snap(a.y, width)),
+                                 ImVec2(snap(b.x, width) + 1, snap(b.y, width) + 1), colour(m.color), 0, 0, width);
+                } else if constexpr (std::is_same_v<T, typeset::Rule>) {
+                    float width = std::max(1.0f, m.line_width * k);
+                    ImVec2 a = at(m.x1, m.y1), b = at(m.x2, m.y2);
+                    if (a.y == b.y)
+                        a.y = b.y = snap(a.y, width);
+                    if (a.x == b.x)
+                        a.x = b.x = snap(a.x, width);
+                    list.AddLine(a, b, colour(m.color), width);
+                } else if constexpr (std::is_same_v<T, typeset::Picture>) {
+                    ImTextureID texture = picture ? picture(m.image) : nullptr;
+                    if (texture)
+                        list.AddImage(texture, at(m.x, m.y), at(m.x + m.width, m.y + m.height));
+                    else
+                        list.AddRectFilled(at(m.x, m.y), at(m.x + m.width, m.y + m.height), IM_COL32(201, 207, 216, 255));
+                }
+            },
+            mark);
+    }
+}
+
+void paint_shapes(ImDrawList& list, const std::vector<page::Shape>& shapes, ImVec2 offset) {
+    for (const auto& shape : shapes) {
+        ImVec2 a(offset.x + shape.rect.min.x, offset.y + shape.rect.min.y);
+        ImVec2 b(offset.x + shape.rect.max.x, offset.y + shape.rect.max.y);
+        if (shape.blur > 0 && shape.fill.a > 0) {
+            // Rings growing outwards, fading: together about the shape's alpha at its edge.
+            constexpr int layers = 6;
+            for (int i = layers; i >= 1; --i) {
+                float grow = shape.blur * static_cast<float>(i) / layers / 2;
+                auto alpha = static_cast<std::uint8_t>(shape.fill.a / (layers + 1 - i) / 2);
+                list.AddRectFilled(ImVec2(a.x - grow, a.y - grow), ImVec2(b.x + grow, b.y + grow),
+                                   IM_COL32(shape.fill.r, shape.fill.g, shape.fill.b, alpha), grow);
+            }
+            continue;
+        }
+        if (shape.fill.a > 0)
+            list.AddRectFilled(a, b, colour(shape.fill));
+        if (shape.stroke.a > 0) {
+            float half = shape.stroke_width / 2;
+            list.AddRect(ImVec2(a.x - half, a.y - half), ImVec2(b.x + half, b.y + half), colour(shape.stroke), 0, 0,
+                         shape.stroke_width);
+        }
+    }
+}
+
+void paint_segments(ImDrawList& list, const std::vector<page::Segment>& segments, ImVec2 offset) {
+    for (const auto& s : segments)
+        list.AddLine(ImVec2(offset.x + s.from.x, offset.y + s.from.y), ImVec2(offset.x + s.to.x, offset.y + s.to.y),
+                     colour(s.colour), s.width);
+}
+
+} // namespace app::editor::layout

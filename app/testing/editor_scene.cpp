@@ -1,0 +1,233 @@
+#include "app/testing/editor_scene.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+#include <stb/stb_image.h>
+
+#include "app/editor/fonts/glyph_atlas.hpp"
+#include "app/editor/layout/layout.hpp"
+#include "app/editor/layout/page_painter.hpp"
+#include "app/editor/page/page_grid.hpp"
+#include "app/jobs/job_runner.hpp"
+#include "app/platform/texture.hpp"
+#include "app/ui/ui.hpp"
+#include "core/document/io.hpp"
+#include "core/document/kind.hpp"
+#include "core/docx/docx.hpp"
+#include "core/odt/odt.hpp"
+#include "core/rtf/rtf.hpp"
+
+namespace app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace typeset = core::typeset;
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+struct Opened {
+    std::shared_ptr<const core::document::Document> document;
+    editor::layout::DocumentLayout layout;
+};
+
+core::Result<Opened> open_document(const fs::path& path, const core::JobContext& job) {
+    auto kind = core::document::DocumentKind::detect(path);
+    std::optional<core::document::DocFormat> format = kind.word_format();
+    if (kind.kind() == core::document::DocumentKind::Kind::Text)
+        format = core::document::DocFormat::Text;
+    if (!format)
+        return core::fail(core::CoreError::convert("not a document this scene opens"));
+    auto document = std::make_shared<const core::document::Document>(TRY(core::document::read_path(path, *format)));
+    // The catalog is built here, on the job's thread, never first on the UI thread.
+    const auto& catalog = core::fonts::FontCatalog::shared();
+    auto layout = TRY(editor::layout::lay_out_document(*document, catalog, job.cancel));
+    return Opened{std::move(document), std::move(layout)};
+}
+
+// A list marker ("•", "1.") or a number alone (a note's mark), which text
+// extraction may take for a line of its own.
+bool is_marker(std::string_view word) {
+    if (word == "\u2022" || word == "\u25E6" || word == "\u25AA" || word == "-")
+        return true;
+    if (!word.empty() && word.back() == '.')
+        word.remove_suffix(1);
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The first word of every placed line that is not a list marker, in the
+// order the typesetter placed them: a line broken elsewhere starts with
+// another word.
+std::vector<std::string> line_starts(const typeset::Page& page) {
+    std::vector<std::string> out;
+    for (const auto& line : page.lines) {
+        std::vector<const typeset::PlacedText*> marks;
+        for (const auto& mark : page.marks) {
+            const auto* text = std::get_if<typeset::PlacedText>(&mark);
+            if (text && !text->glyphs.empty() && std::fabs(text->baseline - line.baseline) <= 3 &&
+                text->x >= line.left - 30 && text->x < line.right)
+                marks.push_back(text);
+        }
+        std::sort(marks.begin(), marks.end(), [](auto* a, auto* b) { return a->x < b->x; });
+        std::string words;
+        for (const auto* mark : marks)
+            words += mark->text + " ";
+        for (std::size_t at = 0; at < words.size();) {
+            std::size_t end = words.find(' ', at);
+            std::string_view word(words.data() + at, end - at);
+            if (!word.empty() && !is_marker(word)) {
+                out.emplace_back(word);
+                break;
+            }
+            at = end + 1;
+        }
+    }
+    return out;
+}
+
+class EditorScene final : public platform::WindowHooks {
+public:
+    void frame(ui::Ui& ui) override {
+        if (!m_jobs) {
+            auto& registry = core::document::FormatRegistry::shared();
+            core::document::docx::install_reader(registry);
+            core::document::odt::install(registry);
+            core::document::rtf::install(registry);
+            m_jobs.emplace([&platform = ui.platform()] { platform.request_repaint(); });
+            fs::path path = variable("RAVILO_TEST_DOC");
+            m_opening = m_jobs->spawn([path](core::JobContext& job) { return open_document(path, job); });
+            if (auto page = variable("RAVILO_TEST_EDITOR_PAGE"); !page.empty())
+                std::from_chars(page.data(), page.data() + page.size(), m_start_page);
+        }
+        if (m_opening) {
+            m_opening->poll();
+            if (auto result = m_opening->take_result()) {
+                if (*result)
+                    m_opened = std::move(**result);
+                else
+                    m_error = result->error().debug();
+                m_opening.reset();
+            }
+        }
+        m_atlas.begin_frame();
+        ImGuiIO& io = ImGui::GetIO();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(236, 239, 243, 255));
+        ImGui::Begin("editor-scene", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus);
+        ImGui::PopStyleColor();
+        show(ui, io);
+        ImGui::End();
+        m_atlas.upload();
+    }
+
+    bool close_requested() override { return true; }
+
+private:
+    void show(ui::Ui& ui, ImGuiIO& io) {
+        nlohmann::json state{{"ready", m_opened.has_value()}, {"error", m_error}};
+        if (!m_opened) {
+            ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
+            return;
+        }
+        const auto& pages = *m_opened->layout.pages;
+        editor::page::PageGrid grid;
+        grid.setup = m_opened->document->section.page;
+        if (!pages.empty())
+            grid.setup.width = pages.front().width, grid.setup.height = pages.front().height;
+        grid.columns = 1;
+        grid.zoom = 1;
+        const editor::page::Point size = grid.size(pages.size());
+        const float margin = 8;
+        const float view_height = io.DisplaySize.y;
+        const float total = size.y + 2 * margin;
+        if (m_start_page > 0) {
+            m_scroll = grid.page_origin(std::min<std::size_t>(m_start_page, pages.size()) - 1).y;
+            m_start_page = 0;
+        }
+        if (ImGui::IsWindowHovered() && io.MouseWheel != 0)
+            m_scroll -= io.MouseWheel * 240;
+        m_scroll = std::clamp(m_scroll, 0.0f, std::max(total - view_height, 0.0f));
+        const ImVec2 origin(std::floor(std::max((io.DisplaySize.x - size.x) / 2, margin)), std::floor(margin - m_scroll));
+        ImDrawList& list = *ImGui::GetWindowDrawList();
+        editor::page::Rect clip{{0, 0}, {io.DisplaySize.x, view_height}};
+        auto visible = editor::page::visible_pages(grid, {origin.x, origin.y}, clip, pages.size());
+        for (std::size_t index : visible) {
+            editor::page::Rect rect = grid.page_rect({origin.x, origin.y}, index);
+            // Whole pixels at the page's corner, as a rasteriser of the page alone has them.
+            rect.max.x -= rect.min.x - std::round(rect.min.x), rect.min.x = std::round(rect.min.x);
+            rect.max.y -= rect.min.y - std::round(rect.min.y), rect.min.y = std::round(rect.min.y);
+            editor::layout::paint_shapes(list, editor::page::page_shapes(rect, {213, 218, 225, 255}), ImVec2(0, 0));
+            const typeset::Page& page = pages[index];
+            const float k = grid.k();
+            editor::page::Rect content{{rect.min.x + page.content_left * k, rect.min.y + page.content_top * k},
+                                       {rect.min.x + (page.content_left + page.content_width) * k,
+                                        rect.min.y + page.content_bottom * k}};
+            editor::layout::paint_segments(list, editor::page::corner_marks(content, {184, 192, 204, 255}, 16 * grid.zoom),
+                                           ImVec2(0, 0));
+            editor::layout::paint_page(list, page, ImVec2(rect.min.x, rect.min.y), grid.zoom, m_atlas,
+                                       [this](std::size_t image) { return picture(image); });
+            nlohmann::json starts = line_starts(page);
+            ui.probes().record({"editor.page." + std::to_string(index + 1), ui::Role::Panel, starts.dump(),
+                                {rect.min.x, rect.min.y, rect.max.x, rect.max.y}});
+        }
+        state["pages"] = pages.size();
+        state["visible"] = visible;
+        state["atlas_pages"] = m_atlas.page_count();
+        state["atlas_bytes"] = m_atlas.bytes();
+        ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
+    }
+
+    ImTextureID picture(std::size_t image) {
+        auto found = m_pictures.find(image);
+        if (found == m_pictures.end()) {
+            platform::Texture texture;
+            const auto& images = m_opened->document->images;
+            if (image < images.size()) {
+                auto bytes = images[image].data.span();
+                int w = 0, h = 0, channels = 0;
+                // Bounded: a picture claiming more than 64 megapixels is shown as a box.
+                if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                          &w, &h, &channels) &&
+                    static_cast<long long>(w) * h <= 64ll << 20) {
+                    if (stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                                static_cast<int>(bytes.size()), &w, &h, &channels, 4)) {
+                        texture = platform::Texture::upload_rgba(
+                            w, h, {pixels, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4});
+                        stbi_image_free(pixels);
+                    }
+                }
+            }
+            found = m_pictures.emplace(image, std::move(texture)).first;
+        }
+        return found->second ? found->second.id() : nullptr;
+    }
+
+    std::optional<jobs::JobRunner> m_jobs;
+    std::optional<jobs::JobHandle<Opened>> m_opening;
+    std::optional<Opened> m_opened;
+    std::string m_error;
+    editor::fonts::GlyphAtlas m_atlas;
+    std::map<std::size_t, platform::Texture> m_pictures;
+    std::size_t m_start_page = 0;
+    float m_scroll = 0;
+};
+
+} // namespace
+
+std::unique_ptr<platform::WindowHooks> make_editor_scene() { return std::make_unique<EditorScene>(); }
+
+} // namespace app::testing

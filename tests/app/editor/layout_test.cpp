@@ -1,0 +1,159 @@
+// The editor's adapter over the typesetter: pages as the export makes them,
+// pagination of stacked flows with their notes, and the font registry.
+#include <gtest/gtest.h>
+
+#include "app/editor/fonts/glyph_atlas.hpp"
+#include "app/editor/fonts/registry.hpp"
+#include "app/editor/layout/layout.hpp"
+
+namespace app::editor {
+namespace {
+namespace doc = core::document;
+namespace typeset = core::typeset;
+
+const core::fonts::FontCatalog& catalog() {
+    static const auto c = core::fonts::FontCatalog::builtin_only();
+    return c;
+}
+
+// The pages on which any line of a body block lies.
+std::vector<std::size_t> pages_of(const layout::DocumentLayout& laid, std::size_t block) {
+    std::vector<std::size_t> out;
+    for (std::size_t p = 0; p < laid.count(); ++p)
+        for (const auto& line : (*laid.pages)[p].lines)
+            if (line.source.story == typeset::Source::Story::Body && line.source.block == block) {
+                out.push_back(p);
+                break;
+            }
+    return out;
+}
+
+TEST(EditorLayout, AHeadingAtAPageFootGoesOnWithItsParagraph) {
+    std::vector<doc::Paragraph> paragraphs;
+    // Filler that leaves about one line free at the foot of the first page.
+    for (int i = 0; i < 44; ++i)
+        paragraphs.push_back(doc::Paragraph::plain("filler line"));
+    doc::Paragraph heading = doc::Paragraph::plain("Heading");
+    heading.format.role = doc::Role::heading(1);
+    heading.format.look.keep_with_next = true;
+    paragraphs.push_back(heading);
+    paragraphs.push_back(doc::Paragraph::plain("The paragraph the heading belongs to."));
+    auto laid = layout::lay_out_document(doc::Document::from_paragraphs(paragraphs), catalog());
+    ASSERT_TRUE(laid);
+    ASSERT_EQ(laid->count(), 2u);
+    EXPECT_EQ(pages_of(*laid, 44), std::vector<std::size_t>{1});
+    EXPECT_EQ(pages_of(*laid, 45), std::vector<std::size_t>{1});
+}
+
+// A pager whose pages hold 100 px of text.
+layout::Pager small_pager(float content_height_pt) {
+    page::PageGrid grid;
+    grid.setup.width = 300;
+    grid.setup.height = content_height_pt + 20;
+    grid.setup.margin_top = grid.setup.margin_bottom = 10;
+    grid.setup.margin_left = grid.setup.margin_right = 10;
+    return layout::Pager::start(grid);
+}
+
+TEST(EditorLayout, ARowGoesToTheNextPageWithItsNote) {
+    doc::Paragraph with_note = doc::Paragraph::plain("A line with a note");
+    with_note.runs.push_back(doc::Run::note_atom(0));
+    doc::Document context;
+    context.notes.push_back({{doc::Paragraph::plain("note")}, {}});
+    layout::FlowStyle style;
+    style.note_heights = std::make_shared<const std::vector<float>>(std::vector<float>{60});
+    layout::Pager pager = small_pager(75); // 100 px
+    pager.used = 30;
+    auto flow = layout::layout_flow({with_note}, 280, style, pager, context, catalog());
+    ASSERT_EQ(flow.rows.size(), 1u);
+    // 20-odd px of text and 60 of note do not fit in the 70 px left: both go on.
+    EXPECT_EQ(flow.rows[0].page, 1u);
+    ASSERT_TRUE(flow.pager);
+    EXPECT_EQ(flow.pager->notes, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 0}}));
+    EXPECT_FLOAT_EQ(flow.pager->reserved, 60);
+
+    // Without the note the row fits where it is.
+    auto plain = layout::layout_flow({doc::Paragraph::plain("A line without")}, 280, style, pager, context, catalog());
+    EXPECT_EQ(plain.rows.at(0).page, 0u);
+}
+
+TEST(EditorLayout, ALineTallerThanAPageStaysOnItsEmptyPage) {
+    doc::Paragraph tall = doc::Paragraph::plain("Tall");
+    tall.runs[0].style.size = 72;
+    layout::Pager pager = small_pager(30); // 40 px, below one 72-point line
+    auto flow = layout::layout_flow({tall, doc::Paragraph::plain("next")}, 280, {}, pager, {}, catalog());
+    ASSERT_EQ(flow.rows.size(), 2u);
+    EXPECT_EQ(flow.rows[0].page, 0u);
+    EXPECT_EQ(flow.rows[1].page, 1u);
+    // Placing blocks follows the same rule.
+    layout::Pager blocks = small_pager(30);
+    EXPECT_EQ(blocks.place(500).y, blocks.grid.content_origin(0).y);
+    EXPECT_EQ(blocks.page, 0u);
+    blocks.place(10);
+    EXPECT_EQ(blocks.page, 1u);
+}
+
+TEST(EditorLayout, StackedFlowsMatchTheTypesettersLines) {
+    doc::Paragraph item = doc::Paragraph::plain("First item");
+    item.format.list = doc::ListItem{doc::ListKind::Numbered};
+    std::vector<doc::Paragraph> paragraphs{item, item, doc::Paragraph::plain("after")};
+    layout::FlowStyle style;
+    style.zoom = 2;
+    auto flow = layout::layout_flow(paragraphs, 400, style, std::nullopt, {}, catalog());
+    ASSERT_EQ(flow.rows.size(), 3u);
+    ASSERT_EQ(flow.paragraphs.size(), 3u);
+    EXPECT_EQ(flow.paragraphs[1].first_row, 1u);
+    ASSERT_EQ(flow.decorations.size(), 2u);
+    EXPECT_EQ(std::get<layout::Marker>(flow.decorations[1]).text, "2.");
+    EXPECT_EQ(std::get<layout::Marker>(flow.decorations[1]).row, 1u);
+    // Pixels are points × 1.3333334 × zoom.
+    const float k = page::px_per_point * 2;
+    EXPECT_NEAR(flow.rows[2].line.top, flow.laid.lines[2].top * k, 0.01f);
+    EXPECT_LT(flow.rows[0].line.bottom, flow.rows[1].line.bottom);
+}
+
+TEST(EditorFonts, RequestsResolveToTheCatalogsFaces) {
+    fonts::Registry registry(catalog());
+    const auto& missing = registry.resolve({"No Such Family", false, false, -1});
+    EXPECT_TRUE(missing.family.starts_with("doc:")) << missing.family;
+    EXPECT_EQ(missing.family, "doc:" + missing.face.key());
+    EXPECT_EQ(&registry.resolve({"No Such Family", false, false, -1}), &missing);
+    EXPECT_EQ(registry.size(), 1u);
+    // The mono face has no italic: it is slanted.
+    const auto& mono = registry.resolve({std::nullopt, false, true, 2});
+    EXPECT_TRUE(mono.synthetic_italic);
+    EXPECT_TRUE(mono.family.starts_with("doc:Noto Sans Mono|")) << mono.family;
+    // Hostile: hundreds of absent names all answer with a substitute.
+    for (int i = 0; i < 500; ++i)
+        EXPECT_FALSE(registry.resolve({"Absent " + std::to_string(i), i % 2 == 0, false, -1}).family.empty());
+    EXPECT_EQ(registry.size(), 502u);
+}
+
+TEST(EditorFonts, TheAtlasKeepsToItsPageCap) {
+    // Small pages without textures: glyphs of many sizes overflow them.
+    fonts::GlyphAtlas atlas({128, 3, 8, false});
+    const auto face = catalog().face(std::nullopt, false, false);
+    const std::string key = fonts::atlas_family(face);
+    for (int frame = 0; frame < 40; ++frame) {
+        atlas.begin_frame();
+        for (std::uint32_t id = 20; id < 30; ++id)
+            atlas.glyph(key, face, id, 10.0f + static_cast<float>(frame), 0);
+        EXPECT_LE(atlas.page_count(), 3u) << frame;
+    }
+    EXPECT_LE(atlas.bytes(), 3u * 128 * 128 * 4 * 2);
+    // A glyph drawn again is not rasterised again.
+    auto before = atlas.rasterised();
+    atlas.glyph(key, face, 29, 49.0f, 0);
+    EXPECT_EQ(atlas.rasterised(), before);
+    // A frame needing more than the cap grows the atlas for that frame only.
+    atlas.begin_frame();
+    for (std::uint32_t id = 20; id < 120; ++id)
+        atlas.glyph(key, face, id, 60, 0);
+    EXPECT_GT(atlas.page_count(), 3u);
+    atlas.begin_frame();
+    atlas.begin_frame();
+    EXPECT_LE(atlas.page_count(), 3u);
+}
+
+} // namespace
+} // namespace app::editor
