@@ -66,7 +66,7 @@ int run_dump(Args args) {
                 line += fmt::format(" formula ={}", *cell.formula);
             if (cell.number_format)
                 line += fmt::format(" format \"{}\"", *cell.number_format);
-            line += fmt::format(" shows \"{}\"", cell.display());
+            line += fmt::format(" shows \"{}\"", sheet.display(at));
             fmt::print("{}\n", line);
         }
     }

@@ -102,8 +102,10 @@ struct Cell {
 
     // The text the user edits: "=" and the formula, or the value.
     std::string input() const;
-    // The text drawn in the grid: the value through the number format.
+    // The text drawn in the grid: the value through the number format, dates
+    // of the 1900 system; Sheet::display knows the workbook's.
     std::string display() const;
+    std::string display(bool date1904) const;
     bool is_blank() const { return !formula && value.is_empty(); }
 
     friend bool operator==(const Cell&, const Cell&) = default;

@@ -37,8 +37,14 @@ struct Piece {
     friend bool operator==(const Piece&, const Piece&) = default;
 };
 
+// Where serial day 0 lies: 1899-12-31 (with the day 1900-02-29 the calendar
+// lacks as serial 60), or 1904-01-01 in workbooks flagged date1904.
+enum class Dates : std::uint8_t { From1900, From1904 };
+// Days from serial 0 of the 1900 system to serial 0 of the 1904 system.
+inline constexpr double days_1900_to_1904 = 1462;
+
 // `code` absent renders as General. Codes are parsed once and cached.
-std::string format(double value, std::optional<std::string_view> code);
+std::string format(double value, std::optional<std::string_view> code, Dates dates = Dates::From1900);
 std::string general(double value);
 // The number-to-text form of formulas: fifteen significant digits.
 std::string text_of(double value);

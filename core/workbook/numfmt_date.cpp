@@ -27,11 +27,20 @@ Date civil_from_days(std::int64_t days) {
 }
 
 // Serial 60 is the 1900-02-29 the calendar lacks; serial 0 is 1899-12-31.
-Date date_of_serial(std::int64_t days) {
+// The 1904 system counts plain days from 1904-01-01.
+Date date_of_serial(std::int64_t days, Dates dates) {
+    if (dates == Dates::From1904)
+        return civil_from_days(-24107 + days); // 1904-01-01 counted from 1970-01-01
     if (days == 60)
         return {1900, 2, 29};
     constexpr std::int64_t day_zero = -25568; // 1899-12-31 counted from 1970-01-01
     return civil_from_days(day_zero + (days > 60 ? days - 1 : days));
+}
+
+// 0 for Sunday. The 1900 system counts its missing leap day, so its serial 1
+// is a Sunday; 1904-01-01 was a Friday.
+std::int64_t weekday_of(std::int64_t days, Dates dates) {
+    return dates == Dates::From1904 ? (days + 5) % 7 : ((days - 25565) % 7 + 7) % 7;
 }
 
 struct Token {
@@ -124,14 +133,14 @@ void mark_minutes(std::vector<Token>& tokens) {
 
 } // namespace
 
-std::string render_date(const Section& section, double value, double original) {
+std::string render_date(const Section& section, double value, double original, Dates dates) {
     if (value < 0 || value > 2147483647)
         return general(original);
     const auto seconds = static_cast<std::int64_t>(std::round(value * 86400));
     const std::int64_t days = seconds / 86400;
     const std::int64_t time = seconds % 86400;
-    const Date date = date_of_serial(days);
-    const std::int64_t weekday = ((days - 25565) % 7 + 7) % 7;
+    const Date date = date_of_serial(days, dates);
+    const std::int64_t weekday = weekday_of(days, dates);
     const std::int64_t hour = time / 3600;
     const std::int64_t minute = time % 3600 / 60;
     const std::int64_t second = time % 60;

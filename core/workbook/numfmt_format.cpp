@@ -196,7 +196,7 @@ void append_piece(std::string& out, const Piece& piece) {
         unicode::append(out, c->c);
 }
 
-std::string format(double value, std::optional<std::string_view> code) {
+std::string format(double value, std::optional<std::string_view> code, Dates dates) {
     if (!code)
         return general(value);
     const auto compiled = parsed(*code);
@@ -212,7 +212,7 @@ std::string format(double value, std::optional<std::string_view> code) {
     const Section& section = sections[chosen];
     switch (section.kind) {
     case Section::Kind::General: return general(value);
-    case Section::Kind::Date: return render_date(section, rendered, value);
+    case Section::Kind::Date: return render_date(section, rendered, value, dates);
     case Section::Kind::Number: return render_number(section, rendered, value);
     }
     return general(value);

@@ -18,7 +18,7 @@ struct Section {
 
 // `value` is what the section renders (the magnitude for a negative section),
 // `original` the cell's value for the General fallback.
-std::string render_date(const Section& section, double value, double original);
+std::string render_date(const Section& section, double value, double original, Dates dates);
 std::string render_number(const Section& section, double value, double original);
 
 void append_piece(std::string& out, const Piece& piece);

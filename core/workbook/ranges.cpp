@@ -13,10 +13,10 @@ std::uint32_t saturating_add(std::uint32_t a, std::uint64_t b) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(a) + b, 0xFFFFFFFFu));
 }
 
-std::string export_text(const Cell* cell, const TextExport& options) {
+std::string export_text(const Cell* cell, bool date1904, const TextExport& options) {
     if (!cell)
         return {};
-    std::string text = cell->display();
+    std::string text = cell->display(date1904);
     if (options.guard_formulas && cell->value.is(CellValue::Kind::Text) && csv::looks_like_formula(text))
         text.insert(text.begin(), '\'');
     return text;
@@ -27,7 +27,7 @@ std::vector<std::string> row_texts(const Sheet& sheet, std::uint32_t row, std::u
     std::vector<std::string> texts;
     texts.reserve(last - first + 1);
     for (std::uint64_t column = first; column <= last; ++column)
-        texts.push_back(export_text(sheet.cell({row, static_cast<std::uint32_t>(column)}), options));
+        texts.push_back(export_text(sheet.cell({row, static_cast<std::uint32_t>(column)}), sheet.date1904, options));
     return texts;
 }
 

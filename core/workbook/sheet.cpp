@@ -20,6 +20,11 @@ const Cell* Sheet::cell(CellRef ref) const {
     return it == cells.end() ? nullptr : &it->second;
 }
 
+std::string Sheet::display(CellRef ref) const {
+    const Cell* found = cell(ref);
+    return found ? found->display(date1904) : std::string();
+}
+
 std::optional<float> Sheet::row_height(std::uint32_t row) const {
     if (auto it = row_height_edits.find(row); it != row_height_edits.end())
         return it->second;

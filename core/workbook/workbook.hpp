@@ -173,10 +173,15 @@ struct Sheet {
     std::unordered_set<CellRef> stale_cells;
     // Rows or columns of the sheet were inserted or deleted.
     bool shifted = false;
+    // The workbook's date system (workbookPr date1904), on every sheet alike
+    // so formulas and display texts see it.
+    bool date1904 = false;
 
     static Sheet empty(std::string name, Origin origin);
     const std::string& path() const { return origin.part(); }
     const Cell* cell(CellRef ref) const;
+    // The cell's grid text in the workbook's date system; empty without a cell.
+    std::string display(CellRef ref) const;
     std::optional<float> row_height(std::uint32_t row) const;
     std::optional<float> column_width(std::uint32_t column) const;
     bool is_editable(CellRef ref) const;
@@ -251,6 +256,9 @@ struct Workbook {
     std::vector<Sheet> sheets;
     std::vector<std::string> other_sheets;
     std::uint32_t max_sheet_id = 0;
+    // Serial day 0 is 1904-01-01 (workbookPr date1904); kept by every save,
+    // which leaves workbookPr as it stands.
+    bool date1904 = false;
     bool modified = false;
 
     // --- provided by the engine (loading and saving by patching) ---

@@ -111,6 +111,7 @@ Result<std::size_t> Workbook::add_sheet() {
     relationship_ids.push_back(relationship);
     ++max_sheet_id;
     sheets.push_back(Sheet::empty(std::move(name), Origin{Origin::Added{max_sheet_id, std::move(part), std::move(relationship)}}));
+    sheets.back().date1904 = date1904;
     modified = true;
     return sheets.size() - 1;
 }

@@ -200,6 +200,7 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
     if (!workbook_text)
         return std::unexpected(missing(book.workbook_part));
     scan::WorkbookXml workbook_xml = TRY(scan::workbook(*workbook_text));
+    book.date1904 = workbook_xml.date1904;
 
     const std::string dir = package::directory(book.workbook_part);
     book.workbook_rels = TRY(stored(pkg, package::rels_path(book.workbook_part)));
@@ -258,6 +259,7 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
                 fmt::format("worksheet \"{}\" has a cell past column XFD or row 1048576", entry.name)));
         Sheet sheet = build_sheet(entry.name, Origin{ExistingSheet{index, part, entry.name}}, xml, shared, book.styles);
         sheet.hidden = entry.hidden;
+        sheet.date1904 = workbook_xml.date1904;
         book.sheets.push_back(std::move(sheet));
     }
     for (const auto& entry : rels.entries)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/utf8.hpp"
+
 namespace core::workbook::scan {
 
 namespace {
@@ -148,6 +150,10 @@ Result<WorkbookXml> workbook(std::string_view xml) {
             out.sheets.push_back(std::move(entry));
         } else if (e.depth == 1 && name == "calcPr") {
             out.calc_pr = Span{e.start, e.after};
+        } else if (e.depth == 1 && name == "workbookPr") {
+            const auto flag = attr(e.tag, "date1904");
+            const std::string_view value = flag ? core::text::utf8::trim_white_space(*flag) : std::string_view();
+            out.date1904 = value == "1" || value == "true";
         } else if (e.depth == 1 && anchor && e.empty) {
             out.calc_pr_at = e.after;
         }

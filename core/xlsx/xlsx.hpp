@@ -117,6 +117,7 @@ struct WorkbookXml {
     // The start tags of the root and of `sheets`, where a prefix may be declared.
     Span root_span;
     std::optional<Span> sheets_span;
+    bool date1904 = false;
 };
 Result<WorkbookXml> workbook(std::string_view xml);
 

@@ -67,6 +67,7 @@ public:
     void entries(const Area& area, Visit&& visit);
     bool read_stale() const { return m_read_stale; }
     const std::vector<Sheet>& sheets() const { return m_sheets; }
+    bool date1904() const { return m_sheets[m_sheet].date1904; }
 
 private:
     CellValue reference(const formula::Reference& reference);

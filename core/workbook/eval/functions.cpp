@@ -344,7 +344,7 @@ CellValue call_builtin(Context& context, std::string_view name, const Args& args
     if (name == "VLOOKUP")
         return vlookup(context, args);
     if (name == "TODAY")
-        return CellValue::number(numfmt::today_serial());
+        return CellValue::number(numfmt::today_serial() - (context.date1904() ? numfmt::days_1900_to_1904 : 0));
     return text_with(context, name, args[0]);
 }
 

@@ -91,6 +91,37 @@ TEST(WorkbookFile, SavedEditsReadBackInOpenpyxlAndCalc) {
     EXPECT_EQ(read_bytes(csv_dir / "book.csv"), "1.00,6\n01.01.1900,\n3,\n");
 }
 
+// A workbook of the 1904 date system (older Mac files) shows its dates as
+// their makers do, and an edited save keeps the system.
+TEST(WorkbookFile, The1904DateSystemShowsAndStays) {
+    test_support::TempDir dir;
+    const auto path = dir / "mac.xlsx";
+    test_support::shell("/usr/bin/python3 -c \"import openpyxl,sys,datetime; from openpyxl.utils.datetime import CALENDAR_MAC_1904; "
+                        "b=openpyxl.Workbook(); b.epoch=CALENDAR_MAC_1904; s=b.active; s['A1']=datetime.date(2024,3,15); "
+                        "s['A1'].number_format='yyyy-mm-dd'; s['A2']=datetime.datetime(1904,1,1,6,30); "
+                        "s['A2'].number_format='dddd d mmm yyyy h:mm'; b.save(sys.argv[1])\" '" + path.string() + "'");
+    auto workbook = Workbook::open(path);
+    ASSERT_TRUE(workbook) << workbook.error().text();
+    EXPECT_TRUE(workbook->date1904);
+    EXPECT_EQ(workbook->sheets[0].display(at("A1")), "2024-03-15");
+    EXPECT_EQ(workbook->sheets[0].display(at("A2")), "Friday 1 Jan 1904 6:30");
+    EXPECT_EQ(workbook->to_csv(0), "2024-03-15\nFriday 1 Jan 1904 6:30\n");
+
+    ASSERT_TRUE(workbook->set_input(0, at("B1"), "=A1+1"));
+    ASSERT_TRUE(workbook->apply_format(0, area("B1"), {FormatChange::Format{style::NumberFormat::Date}}));
+    const std::size_t added = *workbook->add_sheet();
+    ASSERT_TRUE(workbook->set_input(added, at("A1"), "=TODAY()"));
+    ASSERT_TRUE(workbook->apply_format(added, area("A1"), {FormatChange::Format{style::NumberFormat::Date}}));
+    ASSERT_TRUE(workbook->save(path));
+    EXPECT_TRUE(workbook->date1904);
+    EXPECT_TRUE(workbook->sheets[added].date1904);
+    EXPECT_EQ(workbook->sheets[0].display(at("B1")), "16.03.2024");
+    EXPECT_EQ(openpyxl(path, "b=openpyxl.load_workbook(sys.argv[1], data_only=True); s=b.active; "
+                             "print(b.epoch.year, s['A1'].value.date(), s['B1'].value.date(), "
+                             "b['Sheet2']['A1'].value.date() == __import__('datetime').date.today())"),
+              "1904 2024-03-15 2024-03-16 True\n");
+}
+
 TEST(WorkbookFile, ThemeColoursResolveThroughTheFilesTheme) {
     test_support::TempDir dir;
     const auto path = dir / "theme.xlsx";

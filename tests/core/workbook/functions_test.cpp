@@ -104,6 +104,8 @@ TEST(Functions, TodayUsesTheClock) {
     numfmt::set_clock([] { return std::int64_t(19723) * 86400; });
     std::vector<Sheet> sheets{sheet("Sheet1", {})};
     EXPECT_EQ(evaluate("TODAY()", sheets), n(45292));
+    sheets[0].date1904 = true;
+    EXPECT_EQ(evaluate("TODAY()", sheets), n(45292 - 1462));
     numfmt::set_clock({});
 }
 

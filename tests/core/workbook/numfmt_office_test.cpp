@@ -33,15 +33,18 @@ struct Reasoned {
     double value;
     std::string code;
     std::string calc;
+    bool date1904 = false; // differs in the 1904 date system, not in the 1900 one
 };
 const std::vector<Reasoned> reasoned = {
     // General keeps at most 11 significant digits and then switches to the
     // exponent form, as the other spreadsheet programs' General does; Calc
     // writes the whole integer.
     {1e15, "General", "1000000000000000"},
+    {1e15, "General", "1000000000000000", true},
     // A section without digit placeholders renders as General by the format
     // rules; Calc prints the section's literal text.
     {0, "#,##0;-#,##0;\"zero\"", "zero"},
+    {0, "#,##0;-#,##0;\"zero\"", "zero", true},
     // The 1900 date system counts the day 1900-02-29 that the calendar lacks
     // (serial 60), as files written by other spreadsheet programs expect;
     // Calc's dates before March 1900 are one day earlier.
@@ -49,14 +52,20 @@ const std::vector<Reasoned> reasoned = {
     {1, "d-mmm-yy", "31-Dec-99"},
     // Fractions render as General by the format rules.
     {0.5, "# ?/?", " 1/2"},
+    {0.5, "# ?/?", " 1/2", true},
 };
 
-TEST(NumberFormatsAgainstCalc, DisplayTextsMatchCalcsCsv) {
+// openpyxl writes every pair into a workbook of the date system, Calc saves
+// it as shown, and our display texts must agree.
+void expect_calcs_texts(bool date1904) {
     test_support::TempDir dir;
     const auto script = dir / "make.py";
     {
         std::ofstream out(script);
-        out << "import openpyxl, sys\nb = openpyxl.Workbook()\ns = b.active\n";
+        out << "import openpyxl, sys\nfrom openpyxl.utils.datetime import CALENDAR_MAC_1904\n"
+               "b = openpyxl.Workbook()\ns = b.active\n";
+        if (date1904)
+            out << "b.epoch = CALENDAR_MAC_1904\n";
         for (std::size_t i = 0; i < pairs.size(); ++i)
             out << fmt::format("c = s.cell({}, 1, {:.17g})\nc.number_format = {}\n", i + 1, pairs[i].value,
                                "'" + [&] {
@@ -81,19 +90,25 @@ TEST(NumberFormatsAgainstCalc, DisplayTextsMatchCalcsCsv) {
 
     auto workbook = Workbook::open(path);
     ASSERT_TRUE(workbook) << workbook.error().text();
+    EXPECT_EQ(workbook->date1904, date1904);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Cell* cell = workbook->sheets[0].cell({static_cast<std::uint32_t>(i), 0});
-        ASSERT_NE(cell, nullptr);
+        const CellRef at{static_cast<std::uint32_t>(i), 0};
+        ASSERT_NE(workbook->sheets[0].cell(at), nullptr);
         const auto known = std::ranges::find_if(reasoned, [&](const Reasoned& r) {
-            return r.value == pairs[i].value && r.code == pairs[i].code;
+            return r.value == pairs[i].value && r.code == pairs[i].code && r.date1904 == date1904;
         });
         if (known != reasoned.end()) {
             EXPECT_EQ(rows[i][0], known->calc) << "Calc changed for " << known->code;
             continue;
         }
-        EXPECT_EQ(cell->display(), rows[i][0]) << pairs[i].value << " with " << pairs[i].code;
+        EXPECT_EQ(workbook->sheets[0].display(at), rows[i][0]) << pairs[i].value << " with " << pairs[i].code;
     }
 }
+
+TEST(NumberFormatsAgainstCalc, DisplayTextsMatchCalcsCsv) { expect_calcs_texts(false); }
+
+// Older Mac workbooks count days from 1904-01-01.
+TEST(NumberFormatsAgainstCalc, DisplayTextsOfThe1904DateSystemMatchCalcsCsv) { expect_calcs_texts(true); }
 
 } // namespace
 } // namespace core::workbook

@@ -12,6 +12,7 @@ struct FormatCase {
     double value;
     const char* code;
     const char* shown;
+    Dates dates = Dates::From1900;
 };
 
 const FormatCase number_cases[] = {
@@ -80,11 +81,17 @@ const FormatCase date_cases[] = {
     {"elapsed_minutes", 1.5, "[mm]:ss", "2160:00"},
     {"elapsed_seconds", 0.01, "[s]", "864"},
     {"letters_make_a_date", 0.5, "0.00 USD", "0.00 U031"},
+    {"serial_zero_1904", 0, "yyyy-mm-dd dddd", "1904-01-01 Friday", Dates::From1904},
+    {"no_leap_day_1904", 59, "yyyy-mm-dd", "1904-02-29", Dates::From1904},
+    {"a_date_1904", 43904, "dd.mm.yyyy ddd", "15.03.2024 Fri", Dates::From1904},
+    {"time_1904", 0.2708333333333333, "d mmm yyyy h:mm", "1 Jan 1904 6:30", Dates::From1904},
+    {"negative_general_1904", -1, "yyyy-mm-dd", "-1", Dates::From1904},
+    {"same_day_1900", 43904 + 1462, "dd.mm.yyyy ddd", "15.03.2024 Fri"},
 };
 
 class FormatTable : public testing::TestWithParam<FormatCase> {};
 TEST_P(FormatTable, ShowsTheExpectedText) {
-    EXPECT_EQ(format(GetParam().value, GetParam().code), GetParam().shown);
+    EXPECT_EQ(format(GetParam().value, GetParam().code, GetParam().dates), GetParam().shown);
 }
 INSTANTIATE_TEST_SUITE_P(Numbers, FormatTable, testing::ValuesIn(number_cases),
                          [](const auto& info) { return std::string(info.param.label); });
