@@ -4,6 +4,7 @@
 #include "core/html/data_uri.hpp"
 #include "core/html/style_values.hpp"
 #include "core/text/ascii.hpp"
+#include "core/text/base64.hpp"
 #include "fuzz/fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(again->format == format, "a data URI keeps its format", again->format);
     }
 
-    const auto encoded = html::base64_encode(fuzz::bytes(data, size));
-    const auto decoded = html::base64_decode(encoded);
+    const auto encoded = core::text::base64::encode(fuzz::bytes(data, size));
+    const auto decoded = core::text::base64::decode(encoded);
     fuzz::require(decoded && decoded->size() == size && std::equal(decoded->begin(), decoded->end(), fuzz::bytes(data, size).begin()),
                   "Base64 decodes what it encoded");
-    if (auto bytes = html::base64_decode(text))
-        fuzz::require(html::base64_encode(*bytes) == text, "only the canonical Base64 of some bytes decodes");
+    if (auto bytes = core::text::base64::decode(text))
+        fuzz::require(core::text::base64::encode(*bytes) == text, "only the canonical Base64 of some bytes decodes");
 
     const auto declarations = html::parse_css(text);
     for (const auto& [property, value] : declarations) {

@@ -1,47 +1,14 @@
 #include "core/account/token_expiry.hpp"
 
+#include "core/text/base64.hpp"
 #include "core/wire/value.hpp"
 
 namespace core::account {
-namespace {
-
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '-')
-        return 62;
-    if (c == '_')
-        return 63;
-    return -1;
-}
-
-} // namespace
-
 std::optional<std::string> decode_base64url(std::string_view text) {
-    if (text.size() % 4 == 1)
+    auto bytes = text::base64::decode(text, text::base64::Alphabet::Url);
+    if (!bytes)
         return std::nullopt;
-    std::string out;
-    out.reserve(text.size() * 3 / 4);
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const int value = sextet(c);
-        if (value < 0)
-            return std::nullopt;
-        bits = (bits << 6) | static_cast<std::uint32_t>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
-    if ((bits & ((1u << count) - 1)) != 0)
-        return std::nullopt;
-    return out;
+    return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
 std::optional<std::uint64_t> token_expiry(std::string_view token) {

@@ -1,5 +1,5 @@
 // Images carried inline as "data:image/...;base64," URIs, both ways, over a
-// strict standard Base64 codec (RFC 4648 alphabet, canonical padding).
+// strict standard Base64 codec (core/text/base64).
 #pragma once
 
 #include <optional>
@@ -23,10 +23,5 @@ struct DataUri {
 std::optional<DataUri> parse_data_uri(std::string_view text);
 // "data:image/<format>;base64,<bytes>"; "jpg" is written "jpeg", an empty type "png".
 std::string data_uri(const Image& image);
-
-std::string base64_encode(std::span<const std::byte> bytes);
-// None for a character outside the alphabet, a length not a multiple of 4,
-// misplaced padding or non-zero bits behind the last character.
-std::optional<Bytes> base64_decode(std::string_view text);
 
 } // namespace core::document::html

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/html/data_uri.hpp"
 #include "core/package/native_helpers.hpp"
+#include "core/text/base64.hpp"
 
 namespace core::document::odt {
 namespace {
@@ -246,7 +246,7 @@ Result<bool> Reader::read_frame(const xml::Element& element, const Inline& conte
             if (!blank(c) && c != '\f' && c != '\v')
                 text += c;
         }
-        auto decoded = html::base64_decode(text);
+        auto decoded = core::text::base64::decode(text);
         if (!decoded)
             return false;
         data = std::move(*decoded);

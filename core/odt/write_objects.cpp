@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/html/data_uri.hpp"
 #include "core/package/native_helpers.hpp"
+#include "core/text/base64.hpp"
 
 namespace core::document::odt {
 
@@ -84,7 +84,7 @@ std::optional<xml::Element> Writer::image_object(std::size_t index) {
     auto media = std::string(package::media_type(extension));
     xml::Element picture("draw:image");
     if (flat) {
-        picture.push(xml::Element("office:binary-data").with_text(html::base64_encode(image.data.span())));
+        picture.push(xml::Element("office:binary-data").with_text(core::text::base64::encode(image.data.span())));
     } else {
         std::string part;
         if (auto found = image_parts.find(index); found != image_parts.end()) {

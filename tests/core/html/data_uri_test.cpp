@@ -49,8 +49,6 @@ TEST(DataUri, NamesTheFormatAndRoundTrips) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->format, "jpeg");
     EXPECT_EQ(back->bytes, bytes_of("any bytes!"));
-    for (std::string_view text : {"", "f", "fo", "foo", "foob", "fooba", "foobar"})
-        EXPECT_EQ(base64_decode(base64_encode(bytes_of(text))), bytes_of(text)) << text;
 }
 
 TEST(PushRevised, MergesEqualNeighboursOnly) {

@@ -12,6 +12,7 @@
 #include "core/html/html.hpp"
 #include "core/markdown/markdown.hpp"
 #include "core/plain_text/plain_text.hpp"
+#include "core/text/base64.hpp"
 #include "core/text/utf8.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_convert.hpp"
@@ -158,7 +159,7 @@ protected:
 TEST_F(Interop, PandocPagesReadAsPandocReadsThem) {
     test_support::write_file(m_dir / "dot.png", [] {
         std::string bytes;
-        Bytes png = base64_decode(png_base64).value_or(Bytes{});
+        Bytes png = core::text::base64::decode(png_base64).value_or(Bytes{});
         for (std::byte b : png)
             bytes += static_cast<char>(b);
         return bytes;
