@@ -49,12 +49,28 @@ std::string value_text(const wb::CellValue& value) {
 
 std::string quoted_name(std::string_view name) { return fmt::format("\"{}\"", name); }
 
+// Every formula the engine evaluates, computed anew on a copy.
+std::vector<wb::Sheet> recalculated(const wb::Workbook& book) {
+    std::vector<wb::Sheet> sheets = book.sheets;
+    std::vector<wb::Position> seeds;
+    for (std::size_t s = 0; s < sheets.size(); ++s)
+        for (const auto& [at, cell] : sheets[s].cells)
+            if (cell.formula && !sheets[s].array_cells.contains(at))
+                seeds.push_back({s, at});
+    wb::eval::recalc(sheets, seeds);
+    return sheets;
+}
+
+// A formula value the engine cannot compute (or computes from such a value)
+// is the one the file cached, and is marked "(cached)"; without one in the
+// file it is marked "(not computed)".
 int run_dump(Args args) {
     if (args.size() != 1)
         return usage("xlsx dump FILE");
     auto book = wb::Workbook::open(args[0]);
     if (!book)
         return report(book.error());
+    const std::vector<wb::Sheet> computed = recalculated(*book);
     for (std::size_t i = 0; i < book->sheets.size(); ++i) {
         const wb::Sheet& sheet = book->sheets[i];
         fmt::print("sheet {} {}{}\n", i + 1, quoted_name(sheet.name), sheet.hidden ? " (hidden)" : "");
@@ -62,6 +78,8 @@ int run_dump(Args args) {
             std::string line = fmt::format("  {} {}", at.a1(), type_of(cell.value));
             if (!cell.value.is_empty())
                 line += " " + value_text(cell.value);
+            if (cell.formula && computed[i].stale_cells.contains(at))
+                line += sheet.computed.contains(at) ? " (not computed)" : " (cached)";
             if (cell.formula)
                 line += fmt::format(" formula ={}", *cell.formula);
             if (cell.number_format)
@@ -148,12 +166,7 @@ int run_eval(Args args) {
     }
     // Every formula the engine evaluates is computed anew, so cached values
     // from the file do not stand in for the engine's.
-    std::vector<wb::Position> seeds;
-    for (std::size_t s = 0; s < book->sheets.size(); ++s)
-        for (const auto& [at, cell] : book->sheets[s].cells)
-            if (cell.formula && !book->sheets[s].array_cells.contains(at))
-                seeds.push_back({s, at});
-    wb::eval::recalc(book->sheets, seeds);
+    book->sheets = recalculated(*book);
     auto print = [&](const wb::Position& p) {
         const wb::Sheet& sheet = book->sheets[p.sheet];
         const wb::Cell* cell = sheet.cell(p.cell);
@@ -162,6 +175,8 @@ int run_eval(Args args) {
         std::string line = fmt::format("{}!{} {}", quoted_name(sheet.name), p.cell.a1(), type_of(value));
         if (!value.is_empty())
             line += " " + value_text(value);
+        if (sheet.stale_cells.contains(p.cell))
+            line += book->sheets[p.sheet].computed.contains(p.cell) ? " (not computed)" : " (cached)";
         fmt::print("{}\n", line);
     };
     if (only) {

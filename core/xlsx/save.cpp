@@ -251,6 +251,12 @@ Result<std::vector<std::byte>> Workbook::to_bytes() const {
         }
     }
 
+    // A recalculation reached cells it could not compute: their values, and
+    // what was computed from them, are the file's old ones; the reader must
+    // compute them anew.
+    if (changed && std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.stale_cells.empty(); }))
+        formulas_touched = true;
+
     // 5. Shared strings handed out by this save.
     if (shared_strings_part && !shared.new_texts.empty()) {
         std::string text = TRY(parts.current(*shared_strings_part));

@@ -229,6 +229,33 @@ print(openpyxl.load_workbook(sys.argv[1], data_only=True)["Data"]["B1"].value)
     }
 }
 
+// A function the engine lacks (LOG10) keeps Calc's cached values, marked as
+// such; after an edit reaching it the saved file asks its reader to compute
+// it anew (Calc itself never recalculates a file on load by default).
+TEST_F(CliXlsx, AnEditReachingAFunctionTheEngineLacksAsksForRecalculation) {
+    test_support::write_file(m_dir / "log.py", "import sys, openpyxl\nb = openpyxl.Workbook()\ns = b.active\n"
+                                               "s['A1'] = 100\ns['B1'] = '=LOG10(A1)'\ns['C1'] = '=B1*2'\ns['D1'] = '=A1+1'\n"
+                                               "b.save(sys.argv[1])\n");
+    ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 log.py log.xlsx"), 0);
+    ASSERT_EQ(soffice("--convert-to xlsx:\"Calc MS Excel 2007 XML\" --outdir calc log.xlsx"), 0);
+    const std::string book = path("calc/log.xlsx");
+    const std::string dump = cli("xlsx dump " + book);
+    EXPECT_NE(dump.find("  B1 number 2 (cached) formula =LOG10(A1) "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  C1 number 4 (cached) formula =B1*2 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  D1 number 101 formula =A1+1 "), std::string::npos) << dump;
+    EXPECT_EQ(cli("xlsx eval " + book + " B1"), "\"Sheet\"!B1 number 2 (cached)\n");
+    // Without a value in the file there is nothing cached to show.
+    EXPECT_NE(cli("xlsx dump " + path("log.xlsx")).find("  B1 error #NAME? (not computed) formula =LOG10(A1) "),
+              std::string::npos);
+
+    cli("xlsx set " + book + " A1 1000");
+    EXPECT_NE(cli("xlsx dump " + book).find("  B1 number 2 (cached) formula =LOG10(A1) "), std::string::npos);
+    std::string out;
+    test_support::write_file(m_dir / "flag.py", "import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).calculation.fullCalcOnLoad)\n");
+    ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 flag.py calc/log.xlsx", &out), 0) << out;
+    EXPECT_EQ(out, "True\n");
+}
+
 // A windows-1251 or UTF-16 export imports and pastes as its UTF-8 original.
 TEST(CliXlsxText, CsvAndTsvFilesInOtherEncodingsImportAsTheirText) {
     test_support::TempDir dir;

@@ -73,6 +73,29 @@ TEST(Saving, EditedNumberReplacesOnlyItsCellAndDropsTheChain) {
     EXPECT_EQ(again->sheets[0].cells, book->sheets[0].cells);
 }
 
+// A value the engine cannot compute keeps the file's old one; the reader is
+// then asked to compute the workbook anew.
+TEST(Saving, AnEditReachingAFormulaTheEngineCannotComputeAsksForRecalculation) {
+    Book b;
+    b.sheets = {{"S", worksheet("<row r=\"1\"><c r=\"A1\"><v>100</v></c><c r=\"B1\"><f>LOG10(A1)</f><v>2</v></c>"
+                                "<c r=\"C1\"><f>B1*2</f><v>4</v></c></row>")}};
+    struct Case {
+        std::string_view cell;
+        bool recalculation;
+    };
+    for (const auto& [cell, recalculation] : {Case{"A1", true}, Case{"D5", false}}) {
+        auto book = b.load();
+        ASSERT_TRUE(book);
+        ASSERT_TRUE(book->set_input(0, *CellRef::parse(cell), "1000"));
+        EXPECT_EQ(book->sheets[0].stale_cells.contains(*CellRef::parse("B1")), recalculation) << cell;
+        auto saved = book->to_bytes();
+        ASSERT_TRUE(saved) << saved.error().text();
+        EXPECT_EQ(part_of(*saved, "xl/workbook.xml").find("<calcPr calcId=\"1\" fullCalcOnLoad=\"1\"/>") != std::string::npos,
+                  recalculation)
+            << cell;
+    }
+}
+
 TEST(Saving, TextGoesToSharedStringsOrInline) {
     Book with;
     with.shared = "<sst count=\"2\" uniqueCount=\"2\"><si><t>old</t></si><si><r><t>rich</t></r></si></sst>";
