@@ -143,11 +143,11 @@ private:
             ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
             return;
         }
-        const auto& pages = *m_opened->layout.pages;
+        const auto& pages = m_opened->layout.pages;
         editor::page::PageGrid grid;
         grid.setup = m_opened->document->section.page;
         if (!pages.empty())
-            grid.setup.width = pages.front().width, grid.setup.height = pages.front().height;
+            grid.setup.width = pages.front()->width, grid.setup.height = pages.front()->height;
         grid.columns = 1;
         grid.zoom = 1;
         const editor::page::Point size = grid.size(pages.size());
@@ -171,7 +171,7 @@ private:
             rect.max.x -= rect.min.x - std::round(rect.min.x), rect.min.x = std::round(rect.min.x);
             rect.max.y -= rect.min.y - std::round(rect.min.y), rect.min.y = std::round(rect.min.y);
             editor::layout::paint_shapes(list, editor::page::page_shapes(rect, {213, 218, 225, 255}), ImVec2(0, 0));
-            const typeset::Page& page = pages[index];
+            const typeset::Page& page = *pages[index];
             const float k = grid.k();
             editor::page::Rect content{{rect.min.x + page.content_left * k, rect.min.y + page.content_top * k},
                                        {rect.min.x + (page.content_left + page.content_width) * k,

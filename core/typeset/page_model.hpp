@@ -96,12 +96,19 @@ struct PlacedLine {
     float top = 0, baseline = 0, bottom = 0; // bottom - top is the line's height
 };
 
-// Where a page begins in the body: the block, and the line of a paragraph or
-// row of a table the page starts with. Two layouts that start a page at the
-// same place go on identically from there.
+// Where a page begins in the body, and what the typesetter had counted by
+// then: enough to lay the document out again from this page alone. Two
+// layouts whose pages start alike go on identically from there.
 struct PageStart {
-    std::size_t block = 0;
-    std::size_t line = 0;
+    std::size_t block = 0; // the block the page begins in
+    std::size_t line = 0;  // the paragraph's line or the table's row it begins with
+    std::size_t page = 1;  // the page's number
+    std::vector<std::size_t> list_counts; // list numbering before `block`
+    std::size_t notes_numbered = 0;       // notes given a number so far
+    bool started = false;                 // whether body text came before
+    // False when the page begins inside a table row cut across pages: a
+    // layout cannot start there.
+    bool resumable = true;
     friend bool operator==(const PageStart&, const PageStart&) = default;
 };
 

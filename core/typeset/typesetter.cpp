@@ -439,7 +439,8 @@ void Typesetter::new_page() {
     const doc::PageSetup& page = m_document.section.page;
     float width = page.width > 72 ? page.width : 595.27563f;
     float height = page.height > 72 ? page.height : 841.8898f;
-    m_canvas.begin_page(width, height, m_at);
+    if (!m_canvas.begin_page(width, height, page_start(), m_stop))
+        m_stopped = true;
     m_left = page.margin_left;
     m_width = std::max(72.0f, width - page.margin_left - page.margin_right);
     m_top = page.margin_top;
@@ -514,7 +515,8 @@ void Typesetter::finish_page() {
     }
 }
 
-void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note) {
+void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note,
+                                 std::size_t skip_lines) {
     // Lines are made and drawn one at a time: a long paragraph never holds all its lines.
     LaidParagraph laid = prepare(paragraph, m_width, number, in_note);
     const doc::StyleLook& look = paragraph.format.look;
@@ -541,7 +543,9 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
             ahead.push_back(std::move(next));
         return ahead.size() >= count;
     };
-    for (std::size_t index = 0; have(1); ++index) {
+    for (std::size_t k = 0; k < skip_lines && have(1); ++k)
+        ahead.pop_front();
+    for (std::size_t index = skip_lines; !m_stopped && have(1); ++index) {
         Line line = std::move(ahead.front());
         ahead.pop_front();
         const bool first = index == 0;
@@ -718,16 +722,13 @@ float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool fo
     return slice;
 }
 
-void Typesetter::place_table(const doc::Table& table) {
+void Typesetter::place_table(const doc::Table& table, std::size_t first_row) {
     std::vector<float> widths = table.column_widths(m_width);
     std::size_t headers = 0;
     while (headers < table.rows.size() && is_header_row(table.rows[headers]))
         ++headers;
     // Header rows are repeated only when they leave room for the body on a page.
-    auto start_page = [&](std::size_t row_index) {
-        m_at.line = row_index;
-        finish_page();
-        new_page();
+    auto repeat_headers = [&](std::size_t row_index) {
         if (row_index < headers)
             return;
         float height = 0;
@@ -741,7 +742,18 @@ void Typesetter::place_table(const doc::Table& table) {
         for (auto& header : repeated)
             draw_row_slice(header, header.height, true, true);
     };
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    // `whole`: the row begins on the new page, so a layout may start there.
+    auto start_page = [&](std::size_t row_index, bool whole) {
+        m_at.line = row_index;
+        finish_page();
+        m_resumable = whole;
+        new_page();
+        m_resumable = true;
+        repeat_headers(row_index);
+    };
+    if (first_row > 0)
+        repeat_headers(first_row);
+    for (std::size_t r = first_row; r < table.rows.size() && !m_stopped; ++r) {
         RowLayout row = lay_out_row(table.rows[r], r, widths);
         float room = m_bottom - m_notes_height - m_y;
         if (row.height <= room) {
@@ -750,7 +762,7 @@ void Typesetter::place_table(const doc::Table& table) {
         }
         // A row that fits on a page of its own moves there whole; a taller one is cut across pages.
         if (m_page_has_body && (row.height <= m_bottom - m_top || room < 3 * 14))
-            start_page(r);
+            start_page(r, true);
         for (bool fresh = !m_page_has_body;; fresh = true) {
             room = m_bottom - m_notes_height - m_y;
             if (row.height <= room) {
@@ -760,9 +772,9 @@ void Typesetter::place_table(const doc::Table& table) {
             draw_row_slice(row, room, false, fresh);
             bool done = std::all_of(row.cells.begin(), row.cells.end(),
                                     [](const CellLayout& cell) { return cell.next >= cell.slots.size(); });
-            if (done)
+            if (done || m_stopped)
                 break;
-            start_page(r);
+            start_page(r, !m_page_has_body);
             // What is left of the row is measured afresh: its lines are unchanged.
             float left = 0;
             for (const auto& cell : row.cells) {
@@ -781,20 +793,59 @@ void Typesetter::place_table(const doc::Table& table) {
 
 Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
     new_page();
-    doc::edit::ListCounter counter;
-    for (std::size_t b = 0; b < m_document.blocks.size(); ++b) {
+    return lay_out_blocks(0, 0, cancel);
+}
+
+Result<std::size_t> Typesetter::run_from(const PageStart& from, std::span<const std::size_t> note_order,
+                                         const std::function<bool(const PageStart&)>& stop, const CancelToken& cancel) {
+    m_page = from.page - 1;
+    m_counter.counts = from.list_counts;
+    m_note_numbers.clear();
+    for (std::size_t i = 0; i < from.notes_numbered && i < note_order.size(); ++i)
+        m_note_numbers.emplace(note_order[i], i + 1);
+    m_started = from.started;
+    m_at = {from.block, from.line};
+    m_counts_before = from.list_counts;
+    new_page();
+    m_stop = stop; // never the page it starts from
+    return lay_out_blocks(from.block, from.line, cancel);
+}
+
+std::vector<std::size_t> Typesetter::note_order() const {
+    std::vector<std::size_t> order(m_note_numbers.size());
+    for (auto [note, number] : m_note_numbers)
+        order[number - 1] = note;
+    return order;
+}
+
+PageStart Typesetter::page_start() const {
+    PageStart start = m_at;
+    start.page = m_page;
+    start.list_counts = m_counts_before;
+    start.notes_numbered = m_note_numbers.size();
+    start.started = m_started;
+    start.resumable = m_resumable;
+    return start;
+}
+
+Result<std::size_t> Typesetter::lay_out_blocks(std::size_t first_block, std::size_t skip, const CancelToken& cancel) {
+    for (std::size_t b = first_block; b < m_document.blocks.size() && !m_stopped; ++b) {
         const doc::Block& block = m_document.blocks[b];
         TRY(cancel.check());
         m_at = {b, 0};
         m_source = {Source::Story::Body, b};
+        m_counts_before = m_counter.counts;
+        std::size_t skipped = b == first_block ? skip : 0;
         if (const auto* paragraph = std::get_if<doc::Paragraph>(&block)) {
-            if (paragraph->format.look.keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())
+            if (!skipped && paragraph->format.look.keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())
                 keep_with_next(b);
-            place_paragraph(*paragraph, counter.next(paragraph->format.list));
+            place_paragraph(*paragraph, m_counter.next(paragraph->format.list), false, skipped);
         } else if (const auto* table = std::get_if<doc::Table>(&block)) {
-            place_table(*table);
+            place_table(*table, skipped);
         } else if (std::holds_alternative<doc::PageBreak>(block)) {
             finish_page();
+            m_at = {b + 1, 0};
+            m_counts_before = m_counter.counts;
             new_page();
         } else if (std::holds_alternative<doc::Rule>(block)) {
             if (m_page_has_body && m_y + 12 > m_bottom - m_notes_height) {
@@ -805,12 +856,17 @@ Result<std::size_t> Typesetter::run(const CancelToken& cancel) {
             m_y += 12;
             m_page_has_body = true;
             m_space_after = 0;
-    m_previous_paragraph = false;
+            m_previous_paragraph = false;
         } else if (const auto* native = std::get_if<doc::Native>(&block)) {
             place_paragraph(doc::Paragraph::plain(native->text), std::nullopt);
         }
     }
+    if (m_stopped) {
+        m_canvas.finish();
+        return m_page - 1;
+    }
     m_at = {m_document.blocks.size(), 0};
+    m_counts_before = m_counter.counts;
     m_source = {};
     place_endnotes();
     finish_page();
@@ -900,13 +956,17 @@ void Typesetter::place_endnotes() {
     }
 }
 
-void Typesetter::Canvas::begin_page(float width, float height, PageStart start) {
+bool Typesetter::Canvas::begin_page(float width, float height, PageStart start,
+                                    const std::function<bool(const PageStart&)>& stop) {
     finish();
+    if (stop && stop(start))
+        return false;
     m_page = Page{};
     m_page.width = width;
     m_page.height = height;
-    m_page.start = start;
+    m_page.start = std::move(start);
     m_open = true;
+    return true;
 }
 
 void Typesetter::Canvas::finish() {
@@ -952,7 +1012,9 @@ bool counts_pages(const std::vector<doc::Paragraph>& paragraphs) {
     return false;
 }
 
-bool needs_page_count(const doc::Document& document) {
+} // namespace
+
+bool shows_page_count(const doc::Document& document) {
     const auto& section = document.section;
     if (counts_pages(section.bands.header) || counts_pages(section.bands.footer))
         return true;
@@ -964,16 +1026,22 @@ bool needs_page_count(const doc::Document& document) {
     return false;
 }
 
-} // namespace
-
 Result<std::size_t> typeset(const doc::Document& document, const fonts::FontCatalog& catalog,
-                            const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel) {
+                            const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel,
+                            std::vector<std::size_t>* note_order) {
     std::size_t total = 0, passes = 0;
-    if (needs_page_count(document))
-        total = TRY(Typesetter(document, catalog, pass(passes++), 0).run(cancel));
-    std::size_t pages = TRY(Typesetter(document, catalog, pass(passes++), total).run(cancel));
+    auto run = [&](std::size_t shown_total) -> Result<std::size_t> {
+        Typesetter typesetter(document, catalog, pass(passes++), shown_total);
+        std::size_t pages = TRY(typesetter.run(cancel));
+        if (note_order)
+            *note_order = typesetter.note_order();
+        return pages;
+    };
+    if (shows_page_count(document))
+        total = TRY(run(0));
+    std::size_t pages = TRY(run(total));
     if (total && pages != total)
-        TRY(Typesetter(document, catalog, pass(passes++), pages).run(cancel));
+        TRY(run(pages));
     return pages;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/job/job_context.hpp"
@@ -46,6 +47,15 @@ public:
                std::size_t total_pages);
     // Lays every page out and hands each to the sink; returns the number of pages.
     Result<std::size_t> run(const CancelToken& cancel);
+    // Lays out from a page an earlier run began (resumable), handing on that
+    // page and the ones after it. `note_order` is that run's notes in the
+    // order it numbered them. With `stop`, the run ends at the first page
+    // start it accepts, before handing that page on; returns the number of
+    // the last page handed on.
+    Result<std::size_t> run_from(const PageStart& from, std::span<const std::size_t> note_order,
+                                 const std::function<bool(const PageStart&)>& stop, const CancelToken& cancel);
+    // The notes in the order they were numbered.
+    std::vector<std::size_t> note_order() const;
 
 private:
     std::shared_ptr<const ShapingFace> face(const std::optional<std::string>& family, bool bold, bool italic);
@@ -62,7 +72,8 @@ private:
     void new_page();
     void finish_page();
     void draw_bands();
-    void place_paragraph(const document::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note = false);
+    void place_paragraph(const document::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note = false,
+                         std::size_t skip_lines = 0);
     void place_endnotes();
     void keep_with_next(std::size_t block);
     float kept_height(std::size_t block, std::size_t members);
@@ -84,7 +95,9 @@ private:
     RowLayout lay_out_row(const document::Row& row, std::size_t index, const std::vector<float>& widths);
     float draw_row_slice(RowLayout& row, float room, bool whole, bool force);
     void draw_borders(const CellLayout& cell, float top, float height);
-    void place_table(const document::Table& table);
+    void place_table(const document::Table& table, std::size_t first_row = 0);
+    Result<std::size_t> lay_out_blocks(std::size_t first_block, std::size_t skip, const CancelToken& cancel);
+    PageStart page_start() const;
     float note_height(std::size_t note);
     std::string field_text(document::Field field) const;
 
@@ -94,7 +107,8 @@ private:
     class Canvas {
     public:
         explicit Canvas(PageSink& sink) : m_sink(sink) {}
-        void begin_page(float width, float height, PageStart start);
+        // False when `stop` accepts the start: the run ends, and the page is not handed on.
+        bool begin_page(float width, float height, PageStart start, const std::function<bool(const PageStart&)>& stop);
         void finish();
         Page& page() { return m_page; }
         bool shows_picture(std::size_t image) { return m_sink.shows_picture(image); }
@@ -119,6 +133,11 @@ private:
     Source m_source;           // of the paragraph being prepared
     bool m_lead_mark = false;  // its first run is a note's number, added here
     PageStart m_at;            // the block and line being placed
+    document::edit::ListCounter m_counter;
+    std::vector<std::size_t> m_counts_before; // the counter before the block being placed
+    bool m_resumable = true;   // whether a page begun now could start a layout
+    std::function<bool(const PageStart&)> m_stop;
+    bool m_stopped = false;
     // The last box whose first character was counted, so counting goes on from there.
     struct Counted {
         const Item* item = nullptr;
@@ -172,12 +191,17 @@ private:
     } m_run;
 };
 
+// Whether a field shows the page count ("of M"), so the count needs a pass of its own.
+bool shows_page_count(const document::Document& document);
+
 // Lays the whole document out as often as "page N of M" needs: first a pass
 // that counts the pages when a field shows the count, then the pass that
 // shows it, and once more should that change the count. `pass` gives a fresh
 // sink for each run (0, 1, 2); the last one given holds the pages. Returns
-// the number of pages.
+// the number of pages; `note_order`, when given, gets the last pass's order
+// of numbered notes.
 Result<std::size_t> typeset(const document::Document& document, const fonts::FontCatalog& catalog,
-                            const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel);
+                            const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel,
+                            std::vector<std::size_t>* note_order = nullptr);
 
 } // namespace core::typeset

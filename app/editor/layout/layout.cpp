@@ -1,6 +1,7 @@
 #include "app/editor/layout/layout.hpp"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <string_view>
 
@@ -20,15 +21,130 @@ bool embeddable(const doc::Image& image) {
 
 } // namespace
 
+namespace {
+
+// Keeps the pages as shared pages; pictures show as the export shows them.
+class SharedPages final : public typeset::PageSink {
+public:
+    explicit SharedPages(const doc::Document& document) : m_document(document) {}
+    bool shows_picture(std::size_t image) override {
+        return image < m_document.images.size() && embeddable(m_document.images[image]);
+    }
+    void page(typeset::Page page) override { pages.push_back(std::make_shared<const typeset::Page>(std::move(page))); }
+    std::vector<std::shared_ptr<const typeset::Page>> pages;
+
+private:
+    const doc::Document& m_document;
+};
+
+// The block a body mark or page start names, moved by `delta` past `changed`.
+void shift_blocks(typeset::Page& page, std::size_t changed, std::ptrdiff_t delta) {
+    auto shift = [&](std::size_t& block) {
+        if (block > changed)
+            block = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(block) + delta);
+    };
+    shift(page.start.block);
+    for (auto& line : page.lines)
+        if (line.source.story == typeset::Source::Story::Body)
+            shift(line.source.block);
+    for (auto& mark : page.marks) {
+        if (auto* text = std::get_if<typeset::PlacedText>(&mark); text && text->source.story == typeset::Source::Story::Body)
+            shift(text->source.block);
+        else if (auto* picture = std::get_if<typeset::Picture>(&mark);
+                 picture && picture->source.story == typeset::Source::Story::Body)
+            shift(picture->source.block);
+    }
+}
+
+} // namespace
+
 core::Result<DocumentLayout> lay_out_document(const doc::Document& document, const core::fonts::FontCatalog& catalog,
                                               const core::CancelToken& cancel) {
-    auto shows = [&document](std::size_t image) { return image < document.images.size() && embeddable(document.images[image]); };
-    std::optional<typeset::PageList> list;
-    TRY(typeset::typeset(
-        document, catalog, [&](std::size_t) -> typeset::PageSink& { return list.emplace(shows); }, cancel));
+    std::optional<SharedPages> list;
     DocumentLayout laid;
-    laid.pages = std::make_shared<const std::vector<typeset::Page>>(std::move(list->pages));
+    TRY(typeset::typeset(
+        document, catalog, [&](std::size_t) -> typeset::PageSink& { return list.emplace(document); }, cancel,
+        &laid.note_order));
+    laid.pages = std::move(list->pages);
     return laid;
+}
+
+core::Result<void> Paginator::lay_out(std::shared_ptr<const doc::Document> document, const core::CancelToken& cancel) {
+    m_layout = TRY(lay_out_document(*document, *m_catalog, cancel));
+    m_document = std::move(document);
+    return {};
+}
+
+core::Result<Paginator::Relaid> Paginator::relayout(std::shared_ptr<const doc::Document> document, std::size_t changed,
+                                                    std::ptrdiff_t delta, const core::CancelToken& cancel) {
+    const auto& old = m_layout.pages;
+    // The page the changed block begins on, then the page before it that a layout can start from.
+    std::size_t from = 0;
+    for (std::size_t p = 0; p < old.size(); ++p)
+        if (old[p]->start.block <= changed && (old[p]->start.block < changed || old[p]->start.line == 0))
+            from = p;
+    from = from > 0 ? from - 1 : 0;
+    while (from > 0 && !old[from]->start.resumable)
+        --from;
+    if (from == 0) {
+        TRY(lay_out(std::move(document), cancel));
+        return Relaid{0, m_layout.count(), false};
+    }
+    // Old pages past the change, by where they start in the edited document.
+    std::map<std::pair<std::size_t, std::size_t>, std::size_t> starts;
+    for (std::size_t p = from + 1; p < old.size(); ++p)
+        if (old[p]->start.block > changed && old[p]->start.resumable)
+            starts.emplace(std::pair(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old[p]->start.block) + delta),
+                                     old[p]->start.line),
+                           p);
+    std::optional<std::size_t> met;
+    auto stop = [&](const typeset::PageStart& start) {
+        auto found = starts.find({start.block, start.line});
+        if (found == starts.end())
+            return false;
+        typeset::PageStart was = old[found->second]->start;
+        was.block = start.block;
+        if (!(was == start))
+            return false;
+        met = found->second;
+        return true;
+    };
+    SharedPages fresh(*document);
+    typeset::Typesetter typesetter(*document, *m_catalog, fresh,
+                                   typeset::shows_page_count(*document) ? old.size() : 0);
+    TRY(typesetter.run_from(old[from]->start, m_layout.note_order, stop, cancel));
+
+    DocumentLayout laid;
+    laid.pages.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(from));
+    for (auto& page : fresh.pages)
+        laid.pages.push_back(std::move(page));
+    laid.note_order = typesetter.note_order();
+    if (met) {
+        for (std::size_t p = *met; p < old.size(); ++p) {
+            if (delta == 0) {
+                laid.pages.push_back(old[p]);
+                continue;
+            }
+            auto moved = std::make_shared<typeset::Page>(*old[p]);
+            shift_blocks(*moved, changed, delta);
+            laid.pages.push_back(std::move(moved));
+        }
+        // Notes numbered after the meeting page keep their old order.
+        const std::size_t kept = old[*met]->start.notes_numbered;
+        laid.note_order.resize(std::min(laid.note_order.size(), kept));
+        laid.note_order.insert(laid.note_order.end(),
+                               m_layout.note_order.begin() + static_cast<std::ptrdiff_t>(std::min(kept, m_layout.note_order.size())),
+                               m_layout.note_order.end());
+    }
+    Relaid relaid{from, fresh.pages.size(), met.has_value()};
+    // "Of M" fields on every page change with the count: then all of it again.
+    if (laid.count() != old.size() && typeset::shows_page_count(*document)) {
+        TRY(lay_out(std::move(document), cancel));
+        return Relaid{0, m_layout.count(), false};
+    }
+    m_layout = std::move(laid);
+    m_document = std::move(document);
+    return relaid;
 }
 
 Pager Pager::start(const page::PageGrid& grid) {

@@ -26,10 +26,13 @@
 
 namespace app::editor::layout {
 
-// A whole document laid out: pages in points, shared with every view of it.
+// A whole document laid out: pages in points, each shared between the
+// layouts before and after an edit that left it alone.
 struct DocumentLayout {
-    std::shared_ptr<const std::vector<core::typeset::Page>> pages;
-    std::size_t count() const { return pages ? pages->size() : 0; }
+    std::vector<std::shared_ptr<const core::typeset::Page>> pages;
+    std::vector<std::size_t> note_order; // notes in the order the layout numbered them
+    std::size_t count() const { return pages.size(); }
+    const core::typeset::Page& operator[](std::size_t page) const { return *pages[page]; }
 };
 
 // Lays the document out with the export's passes ("page N of M"), for a
@@ -38,6 +41,36 @@ struct DocumentLayout {
 core::Result<DocumentLayout> lay_out_document(const core::document::Document& document,
                                               const core::fonts::FontCatalog& catalog,
                                               const core::CancelToken& cancel = {});
+
+// Keeps a document's layout up to date across edits. After an edit, layout
+// starts again at the page before the changed block and stops at the first
+// page that starts where an old page started (same block, line, numbering
+// and notes so far): the pages from there are the old ones. One thread owns
+// a paginator at a time (the opening job may hand it to the UI thread).
+class Paginator {
+public:
+    explicit Paginator(const core::fonts::FontCatalog& catalog) : m_catalog(&catalog) {}
+
+    core::Result<void> lay_out(std::shared_ptr<const core::document::Document> document,
+                               const core::CancelToken& cancel = {});
+    struct Relaid {
+        std::size_t first_page = 0; // index of the first page laid out again
+        std::size_t pages_laid = 0;
+        bool converged = false; // false: laid out to the end
+    };
+    // The document after an edit inside block `changed` that added `delta`
+    // blocks after it (negative: removed them); 0 for a keystroke.
+    core::Result<Relaid> relayout(std::shared_ptr<const core::document::Document> document, std::size_t changed,
+                                  std::ptrdiff_t delta, const core::CancelToken& cancel = {});
+
+    const DocumentLayout& layout() const { return m_layout; }
+    const std::shared_ptr<const core::document::Document>& document() const { return m_document; }
+
+private:
+    const core::fonts::FontCatalog* m_catalog;
+    std::shared_ptr<const core::document::Document> m_document;
+    DocumentLayout m_layout;
+};
 
 // The style of one flow.
 struct FlowStyle {

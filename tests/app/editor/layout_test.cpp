@@ -20,7 +20,7 @@ const core::fonts::FontCatalog& catalog() {
 std::vector<std::size_t> pages_of(const layout::DocumentLayout& laid, std::size_t block) {
     std::vector<std::size_t> out;
     for (std::size_t p = 0; p < laid.count(); ++p)
-        for (const auto& line : (*laid.pages)[p].lines)
+        for (const auto& line : laid[p].lines)
             if (line.source.story == typeset::Source::Story::Body && line.source.block == block) {
                 out.push_back(p);
                 break;
@@ -153,6 +153,94 @@ TEST(EditorFonts, TheAtlasKeepsToItsPageCap) {
     atlas.begin_frame();
     atlas.begin_frame();
     EXPECT_LE(atlas.page_count(), 3u);
+}
+
+} // namespace
+} // namespace app::editor
+
+namespace app::editor {
+namespace {
+
+// About 300 pages: headings kept with their text, numbered items, notes, a
+// table, and a page break every tenth section.
+std::shared_ptr<doc::Document> long_document() {
+    auto document = std::make_shared<doc::Document>();
+    for (int section = 0; section < 250; ++section) {
+        doc::Paragraph heading = doc::Paragraph::plain(std::to_string(section) + ". Bo‘lim — Раздел");
+        heading.format.role = doc::Role::heading(1);
+        heading.format.look.keep_with_next = true;
+        document->blocks.push_back(heading);
+        for (int i = 0; i < 6; ++i) {
+            std::string text;
+            for (int w = 0; w < 30 + 9 * i; ++w)
+                text += w % 2 ? "hisobot " : "ma’lumot ";
+            doc::Paragraph p = doc::Paragraph::plain(text);
+            if (i == 2) {
+                p.runs.push_back(doc::Run::note_atom(document->notes.size()));
+                document->notes.push_back({{doc::Paragraph::plain("Izoh")}, {}});
+            }
+            if (i >= 4)
+                p.format.list = doc::ListItem{doc::ListKind::Numbered};
+            document->blocks.push_back(p);
+        }
+        document->blocks.push_back(doc::Table::grid(3, 3));
+        if (section % 10 == 9)
+            document->blocks.push_back(doc::PageBreak{});
+    }
+    return document;
+}
+
+void expect_same_pages(const layout::DocumentLayout& got, const layout::DocumentLayout& want) {
+    ASSERT_EQ(got.count(), want.count());
+    for (std::size_t p = 0; p < got.count(); ++p) {
+        ASSERT_EQ(got[p].start, want[p].start) << "page " << p + 1;
+        ASSERT_EQ(got[p].lines.size(), want[p].lines.size()) << "page " << p + 1;
+        for (std::size_t l = 0; l < got[p].lines.size(); ++l) {
+            ASSERT_EQ(got[p].lines[l].source, want[p].lines[l].source) << "page " << p + 1 << " line " << l;
+            ASSERT_EQ(got[p].lines[l].top, want[p].lines[l].top) << "page " << p + 1 << " line " << l;
+        }
+    }
+    EXPECT_EQ(got.note_order, want.note_order);
+}
+
+TEST(EditorPaginator, AKeystrokeOnPage150LaysOutOnlyUntilThePagesMeetAgain) {
+    auto document = long_document();
+    layout::Paginator paginator(catalog());
+    ASSERT_TRUE(paginator.lay_out(document));
+    ASSERT_GT(paginator.layout().count(), 250u);
+    // The first body paragraph starting on page 150.
+    const auto& page = paginator.layout()[149];
+    std::size_t block = page.start.block + 1;
+    while (!std::holds_alternative<doc::Paragraph>(document->blocks[block]))
+        ++block;
+
+    struct Case {
+        const char* name;
+        std::function<void(doc::Document&)> edit;
+        std::ptrdiff_t delta;
+        std::size_t most_pages;
+    };
+    const Case cases[] = {
+        {"one character typed", [&](doc::Document& d) { std::get<doc::Paragraph>(d.blocks[block]).runs[0].text.insert(3, "x"); }, 0, 4},
+        {"a paragraph added", [&](doc::Document& d) {
+             d.blocks.insert(d.blocks.begin() + static_cast<std::ptrdiff_t>(block) + 1, doc::Paragraph::plain("yangi"));
+         }, 1, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layout::Paginator edited = paginator;
+        auto changed = std::make_shared<doc::Document>(*document);
+        c.edit(*changed);
+        auto relaid = edited.relayout(changed, block, c.delta);
+        ASSERT_TRUE(relaid);
+        EXPECT_TRUE(relaid->converged);
+        EXPECT_GE(relaid->first_page, 140u);
+        EXPECT_LE(relaid->pages_laid, c.most_pages);
+        // The same pages as laying the edited document out from its start.
+        auto whole = layout::lay_out_document(*changed, catalog());
+        ASSERT_TRUE(whole);
+        expect_same_pages(edited.layout(), *whole);
+    }
 }
 
 } // namespace

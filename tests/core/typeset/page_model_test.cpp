@@ -100,9 +100,78 @@ TEST(PageModel, CellsBandsAndPageStartsAreNamed) {
     EXPECT_EQ(cell.cell, 1u);
     EXPECT_EQ(find(pages[1], "foot").story, Source::Story::Footer);
     EXPECT_EQ(pages[0].start, (PageStart{0, 0}));
-    EXPECT_EQ(pages[1].start.block, 2u); // the page break begins the second page
+    EXPECT_EQ(pages[1].start.block, 3u); // the block after the page break begins the second page
+    EXPECT_EQ(pages[1].start.page, 2u);
     EXPECT_GT(pages[1].content_bottom, pages[1].content_top);
     EXPECT_LT(pages[1].content_bottom, pages[1].height);
+}
+
+} // namespace
+} // namespace core::typeset
+
+namespace core::typeset {
+namespace {
+
+// Headings kept with their text, numbered lists, notes, tables and a page break over a dozen pages.
+doc::Document long_document() {
+    std::vector<doc::Paragraph> paragraphs;
+    doc::Document document;
+    for (int section = 0; section < 12; ++section) {
+        doc::Paragraph heading = doc::Paragraph::plain("Bo‘lim " + std::to_string(section));
+        heading.format.role = doc::Role::heading(1);
+        heading.format.look.keep_with_next = true;
+        document.blocks.push_back(heading);
+        for (int i = 0; i < 9; ++i) {
+            doc::Paragraph p = doc::Paragraph::plain(std::string(60 + 37 * i, 'x').replace(10, 1, " ").replace(40, 1, " "));
+            if (i % 3 == 0) {
+                p.runs.push_back(doc::Run::note_atom(document.notes.size()));
+                document.notes.push_back({{doc::Paragraph::plain("izoh")}, {}});
+            }
+            if (i >= 6)
+                p.format.list = doc::ListItem{doc::ListKind::Numbered};
+            document.blocks.push_back(p);
+        }
+        doc::Table table = doc::Table::grid(6, 2);
+        for (auto& row : table.rows)
+            row.cells[0].paragraphs = {doc::Paragraph::plain("cell text that wraps over a few lines of a narrow cell")};
+        document.blocks.push_back(table);
+        if (section == 5)
+            document.blocks.push_back(doc::PageBreak{});
+    }
+    return document;
+}
+
+TEST(PageModel, ALayoutStartedAtAnyPageGoesOnAsTheWholeOneDid) {
+    static const auto catalog = fonts::FontCatalog::builtin_only();
+    const auto document = long_document();
+    PageList whole;
+    Typesetter full(document, catalog, whole, 0);
+    ASSERT_TRUE(full.run({}));
+    const auto order = full.note_order();
+    ASSERT_GT(whole.pages.size(), 10u);
+    auto same = [](const Page& a, const Page& b) {
+        if (a.start != b.start || a.lines.size() != b.lines.size() || a.marks.size() != b.marks.size())
+            return false;
+        for (std::size_t i = 0; i < a.lines.size(); ++i)
+            if (a.lines[i].source != b.lines[i].source || a.lines[i].top != b.lines[i].top)
+                return false;
+        return true;
+    };
+    for (std::size_t from = 1; from < whole.pages.size(); ++from) {
+        const PageStart& start = whole.pages[from].start;
+        if (!start.resumable)
+            continue;
+        PageList resumed;
+        // Stops where the whole layout's next page but one begins.
+        std::size_t stop_at = std::min(from + 2, whole.pages.size());
+        auto stop = [&](const PageStart& s) { return stop_at < whole.pages.size() && s == whole.pages[stop_at].start; };
+        auto last = Typesetter(document, catalog, resumed, 0).run_from(start, order, stop, {});
+        ASSERT_TRUE(last) << from;
+        ASSERT_EQ(resumed.pages.size(), stop_at - from) << "from page " << from + 1;
+        for (std::size_t k = 0; k < resumed.pages.size(); ++k)
+            EXPECT_TRUE(same(resumed.pages[k], whole.pages[from + k])) << "page " << from + k + 1 << " from " << from + 1;
+        EXPECT_EQ(*last, stop_at);
+    }
 }
 
 } // namespace
