@@ -49,8 +49,9 @@ float LaidParagraph::height() const {
 }
 
 Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& catalog, PageSink& sink,
-                       std::size_t total_pages)
+                       std::size_t total_pages, std::shared_ptr<OpenFaces> faces)
     : m_document(document), m_catalog(catalog), m_canvas(sink), m_total_pages(total_pages),
+      m_open_faces(faces ? std::move(faces) : std::make_shared<OpenFaces>()),
       m_fallback(catalog, [this](const fonts::Face& face) { return open(face); }) {
     // A word-processing table has no room above and below its cell text, 0.075
     // inch beside it, and nothing after it but the next paragraph's spacing.
@@ -60,7 +61,7 @@ Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& 
 
 std::shared_ptr<const ShapingFace> Typesetter::open(const fonts::Face& face) {
     std::string key = face.key() + (face.synthetic_italic ? "|slanted" : "");
-    auto& slot = m_opened[key];
+    auto& slot = m_open_faces->by_key[key];
     if (!slot)
         slot = std::make_shared<const ShapingFace>(face);
     return slot;
@@ -89,12 +90,12 @@ Rgb rgb(const doc::Rgb& c) { return {c.red, c.green, c.blue}; }
 
 std::shared_ptr<const ShapingFace> Typesetter::face(const std::optional<std::string>& family, bool bold, bool italic) {
     std::string key = fmt::format("{}|{}|{}", family.value_or(""), bold, italic);
-    auto found = m_faces.find(key);
-    if (found != m_faces.end())
+    auto found = m_open_faces->by_request.find(key);
+    if (found != m_open_faces->by_request.end())
         return found->second;
     auto shaping = open(family ? m_catalog.face(*family, bold, italic, table_generic(m_document, *family))
                                : m_catalog.face(std::nullopt, bold, italic));
-    m_faces.emplace(key, shaping);
+    m_open_faces->by_request.emplace(key, shaping);
     return shaping;
 }
 
@@ -1028,10 +1029,12 @@ bool shows_page_count(const doc::Document& document) {
 
 Result<std::size_t> typeset(const doc::Document& document, const fonts::FontCatalog& catalog,
                             const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel,
-                            std::vector<std::size_t>* note_order) {
+                            std::vector<std::size_t>* note_order, std::shared_ptr<OpenFaces> faces) {
     std::size_t total = 0, passes = 0;
+    if (!faces)
+        faces = std::make_shared<OpenFaces>(); // shared by the passes
     auto run = [&](std::size_t shown_total) -> Result<std::size_t> {
-        Typesetter typesetter(document, catalog, pass(passes++), shown_total);
+        Typesetter typesetter(document, catalog, pass(passes++), shown_total, faces);
         std::size_t pages = TRY(typesetter.run(cancel));
         if (note_order)
             *note_order = typesetter.note_order();

@@ -40,11 +40,20 @@ struct LaidParagraph {
     float height() const;
 };
 
+// Faces opened for shaping, with what they have shaped: kept by a caller that
+// lays the same document out again and again (one thread at a time), so a
+// relayout opens and shapes nothing it met before. Each face's shaping
+// memory is capped.
+struct OpenFaces {
+    std::map<std::string, std::shared_ptr<const ShapingFace>> by_request; // family|bold|italic
+    std::map<std::string, std::shared_ptr<const ShapingFace>> by_key;     // Face::key
+};
+
 class Typesetter {
 public:
     // `total_pages` is what "page N of M" fields show as M (0 until known).
     Typesetter(const document::Document& document, const fonts::FontCatalog& catalog, PageSink& sink,
-               std::size_t total_pages);
+               std::size_t total_pages, std::shared_ptr<OpenFaces> faces = nullptr);
     // Lays every page out and hands each to the sink; returns the number of pages.
     Result<std::size_t> run(const CancelToken& cancel);
     // Lays out from a page an earlier run began (resumable), handing on that
@@ -126,8 +135,7 @@ private:
         bool m_open = false;
     } m_canvas;
     std::size_t m_total_pages;
-    std::map<std::string, std::shared_ptr<const ShapingFace>> m_faces;
-    std::map<std::string, std::shared_ptr<const ShapingFace>> m_opened; // by Face::key
+    std::shared_ptr<OpenFaces> m_open_faces;
     FaceFallback m_fallback;
     std::map<std::size_t, bool> m_images; // whether the sink shows each picture
     Source m_source;           // of the paragraph being prepared
@@ -199,9 +207,10 @@ bool shows_page_count(const document::Document& document);
 // shows it, and once more should that change the count. `pass` gives a fresh
 // sink for each run (0, 1, 2); the last one given holds the pages. Returns
 // the number of pages; `note_order`, when given, gets the last pass's order
-// of numbered notes.
+// of numbered notes. `faces` may carry opened faces from run to run.
 Result<std::size_t> typeset(const document::Document& document, const fonts::FontCatalog& catalog,
                             const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel,
-                            std::vector<std::size_t>* note_order = nullptr);
+                            std::vector<std::size_t>* note_order = nullptr,
+                            std::shared_ptr<OpenFaces> faces = nullptr);
 
 } // namespace core::typeset

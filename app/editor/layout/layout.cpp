@@ -59,18 +59,18 @@ void shift_blocks(typeset::Page& page, std::size_t changed, std::ptrdiff_t delta
 } // namespace
 
 core::Result<DocumentLayout> lay_out_document(const doc::Document& document, const core::fonts::FontCatalog& catalog,
-                                              const core::CancelToken& cancel) {
+                                              const core::CancelToken& cancel, std::shared_ptr<typeset::OpenFaces> faces) {
     std::optional<SharedPages> list;
     DocumentLayout laid;
     TRY(typeset::typeset(
         document, catalog, [&](std::size_t) -> typeset::PageSink& { return list.emplace(document); }, cancel,
-        &laid.note_order));
+        &laid.note_order, std::move(faces)));
     laid.pages = std::move(list->pages);
     return laid;
 }
 
 core::Result<void> Paginator::lay_out(std::shared_ptr<const doc::Document> document, const core::CancelToken& cancel) {
-    m_layout = TRY(lay_out_document(*document, *m_catalog, cancel));
+    m_layout = TRY(lay_out_document(*document, *m_catalog, cancel, m_faces));
     m_document = std::move(document);
     return {};
 }
@@ -111,7 +111,7 @@ core::Result<Paginator::Relaid> Paginator::relayout(std::shared_ptr<const doc::D
     };
     SharedPages fresh(*document);
     typeset::Typesetter typesetter(*document, *m_catalog, fresh,
-                                   typeset::shows_page_count(*document) ? old.size() : 0);
+                                   typeset::shows_page_count(*document) ? old.size() : 0, m_faces);
     TRY(typesetter.run_from(old[from]->start, m_layout.note_order, stop, cancel));
 
     DocumentLayout laid;

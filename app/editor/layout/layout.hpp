@@ -23,6 +23,7 @@
 #include "core/fonts/font_catalog.hpp"
 #include "core/job/job_context.hpp"
 #include "core/typeset/page_model.hpp"
+#include "core/typeset/typesetter.hpp"
 
 namespace app::editor::layout {
 
@@ -40,7 +41,8 @@ struct DocumentLayout {
 // UI thread. Pictures show when their format is one the PDF embeds.
 core::Result<DocumentLayout> lay_out_document(const core::document::Document& document,
                                               const core::fonts::FontCatalog& catalog,
-                                              const core::CancelToken& cancel = {});
+                                              const core::CancelToken& cancel = {},
+                                              std::shared_ptr<core::typeset::OpenFaces> faces = nullptr);
 
 // Keeps a document's layout up to date across edits. After an edit, layout
 // starts again at the page before the changed block and stops at the first
@@ -68,6 +70,7 @@ public:
 
 private:
     const core::fonts::FontCatalog* m_catalog;
+    std::shared_ptr<core::typeset::OpenFaces> m_faces = std::make_shared<core::typeset::OpenFaces>();
     std::shared_ptr<const core::document::Document> m_document;
     DocumentLayout m_layout;
 };
