@@ -1,5 +1,6 @@
-// One-cell edits in large workbooks: the dependency graph is rebuilt and the
-// dependent formulas re-evaluated, as every edit in the editor does. Median
+// One-cell edits in large workbooks: OneCellEdit rebuilds the dependency graph
+// and re-evaluates the dependents, as eval::recalc does; KeptGraphEdit is the
+// editor's path, over the graph the workbook keeps. Median
 // and 95th percentile come from the repetitions; peak_rss_mb is the process
 // peak, so run one scenario at a time (--benchmark_filter) to read it.
 // LibreOffice/<scenario> times Calc's always-recalculate conversion of the
@@ -22,7 +23,7 @@ namespace {
 
 using namespace core::workbook;
 
-enum Scenario : int { RunningTotals, WholeColumnSums, Lookups, AbsoluteSums };
+enum Scenario : int { RunningTotals, WholeColumnSums, Lookups, AbsoluteSums, TenReaders };
 
 struct Workload {
     std::vector<Sheet> sheets;
@@ -69,6 +70,17 @@ Workload workload(Scenario scenario) {
             put(sheet, r, 1, std::string("SUM($A$1:$A$4000)"));
         }
         break;
+    case TenReaders:
+        // 100,000 formulas; the edited cell is read by ten of them.
+        for (std::uint32_t r = 0; r < 100'000; ++r) {
+            put(sheet, r, 0, double(r));
+            put(sheet, r, 1, fmt::format("A{}*2", r + 1));
+        }
+        for (std::uint32_t k = 0; k < 10; ++k)
+            put(sheet, k, 2, fmt::format("$Z$1*{}", k + 1));
+        put(sheet, 0, 25, 1.0);
+        edited = {0, 25};
+        break;
     }
     std::vector<Sheet> sheets{std::move(sheet)};
     Workbook::fill_missing_values(sheets);
@@ -88,7 +100,7 @@ double percentile_95(const std::vector<double>& values) {
 }
 
 void scenarios(benchmark::internal::Benchmark* bench) {
-    bench->ArgName("scenario")->Arg(RunningTotals)->Arg(WholeColumnSums)->Arg(Lookups)->Arg(AbsoluteSums);
+    bench->ArgName("scenario")->Arg(RunningTotals)->Arg(WholeColumnSums)->Arg(Lookups)->Arg(AbsoluteSums)->Arg(TenReaders);
     bench->Unit(benchmark::kMillisecond)->Iterations(1)->ReportAggregatesOnly(true);
 }
 
@@ -102,6 +114,23 @@ void OneCellEdit(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peak_rss_mb();
 }
 BENCHMARK(OneCellEdit)->Apply(scenarios)->Repetitions(5)->ComputeStatistics("p95", percentile_95);
+
+// The editor's path: the workbook keeps its graph and updates it for the
+// written cell, so an edit costs its dependents only.
+void KeptGraphEdit(benchmark::State& state) {
+    Workload work = workload(static_cast<Scenario>(state.range(0)));
+    Workbook book;
+    book.sheets = std::move(work.sheets);
+    book.recalculate({{0, work.edited}});
+    double value = 0;
+    for (auto _ : state) {
+        book.sheets[0].cells[work.edited].value = CellValue::number(++value);
+        book.recalculate({{0, work.edited}});
+    }
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+BENCHMARK(KeptGraphEdit)->ArgName("scenario")->Arg(TenReaders)->Unit(benchmark::kMicrosecond)
+    ->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The same workbook as an XLSX without cached values, through Calc.
 void LibreOffice(benchmark::State& state) {

@@ -240,6 +240,30 @@ struct Position {
     friend auto operator<=>(const Position&, const Position&) = default;
 };
 
+namespace eval {
+struct DependencyGraph;
+// The formulas' dependencies kept between recalculations, so that an edit
+// costs its dependents only: updated for the cells an edit writes, built
+// anew after a shift or a change of the sheet list. A copy starts without
+// one and builds it when it is first recalculated.
+class KeptGraph {
+public:
+    KeptGraph();
+    ~KeptGraph();
+    KeptGraph(const KeptGraph&);
+    KeptGraph& operator=(const KeptGraph&);
+    KeptGraph(KeptGraph&&) noexcept;
+    KeptGraph& operator=(KeptGraph&&) noexcept;
+
+    // The graph with the written positions' formulas in place.
+    const DependencyGraph& after_edit(const std::vector<Sheet>& sheets, std::size_t shifts,
+                                      const std::vector<Position>& written);
+
+private:
+    std::unique_ptr<DependencyGraph> m_graph;
+};
+} // namespace eval
+
 struct Workbook {
     package::Package package;
     std::string workbook_part;
@@ -260,6 +284,7 @@ struct Workbook {
     // which leaves workbookPr as it stands.
     bool date1904 = false;
     bool modified = false;
+    eval::KeptGraph graph;
 
     // --- provided by the engine (loading and saving by patching) ---
     static Result<Workbook> from_bytes(std::vector<std::byte> bytes);
@@ -333,6 +358,9 @@ namespace eval {
 // Re-evaluates the formulas depending on the seeds in dependency order and
 // gives the positions whose stored value changed, in storing order.
 std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds);
+// The same over a graph built before.
+std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds,
+                             const DependencyGraph& graph);
 } // namespace eval
 
 namespace scan {

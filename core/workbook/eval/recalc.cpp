@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 
@@ -13,20 +14,29 @@ struct PositionHash {
     }
 };
 
-// Dependencies covering more cells are kept as rectangles and scanned.
-constexpr std::uint64_t expanded_cells = 4096;
+} // namespace
+
+namespace eval {
 
 struct Node {
     std::optional<formula::Expr> expr;
     Position position;
     bool evaluable = false;
+    bool alive = true;
+    // What it reads: single cells (readers keys) and scanned rectangles.
+    std::vector<Position> cells;
+    bool has_ranges = false;
 };
 
-struct Graph {
+struct DependencyGraph {
     std::vector<Node> nodes;
     std::vector<std::tuple<std::size_t, std::size_t, CellRange>> ranges;
     std::unordered_map<Position, std::size_t, PositionHash> positions;
     std::unordered_map<Position, std::vector<std::size_t>, PositionHash> readers;
+    // What the graph was built over: a shift or a change of the sheet list
+    // (added, renamed) moves what the references mean, so it is rebuilt then.
+    std::vector<std::string> names;
+    std::size_t shifts = 0;
 
     std::vector<std::size_t> dependents(const Position& p) const {
         std::vector<std::size_t> out;
@@ -38,6 +48,16 @@ struct Graph {
         return out;
     }
 };
+
+} // namespace eval
+
+namespace {
+
+using Graph = eval::DependencyGraph;
+using eval::Node;
+
+// Dependencies covering more cells are kept as rectangles and scanned.
+constexpr std::uint64_t expanded_cells = 4096;
 
 // Sheet names folded once per call: every dependency resolves through them.
 class SheetNames {
@@ -74,14 +94,47 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, c
                 continue;
             if (dependency.range.area() > expanded_cells) {
                 graph.ranges.emplace_back(n, *target, dependency.range);
+                node.has_ranges = true;
                 continue;
             }
             for (std::uint64_t row = dependency.range.start.row; row <= dependency.range.end.row; ++row)
-                for (std::uint64_t column = dependency.range.start.column; column <= dependency.range.end.column; ++column)
-                    graph.readers[{*target, {std::uint32_t(row), std::uint32_t(column)}}].push_back(n);
+                for (std::uint64_t column = dependency.range.start.column; column <= dependency.range.end.column; ++column) {
+                    const Position read{*target, {std::uint32_t(row), std::uint32_t(column)}};
+                    graph.readers[read].push_back(n);
+                    node.cells.push_back(read);
+                }
         }
     }
     graph.nodes.push_back(std::move(node));
+}
+
+void remove_node(Graph& graph, const Position& p) {
+    auto it = graph.positions.find(p);
+    if (it == graph.positions.end())
+        return;
+    const std::size_t n = it->second;
+    graph.positions.erase(it);
+    Node& node = graph.nodes[n];
+    for (const Position& read : node.cells) {
+        auto readers = graph.readers.find(read);
+        if (readers == graph.readers.end())
+            continue;
+        std::erase(readers->second, n);
+        if (readers->second.empty())
+            graph.readers.erase(readers);
+    }
+    if (node.has_ranges)
+        std::erase_if(graph.ranges, [n](const auto& entry) { return std::get<0>(entry) == n; });
+    node = Node{};
+    node.alive = false;
+}
+
+std::vector<std::string> folded_names(const std::vector<Sheet>& sheets) {
+    std::vector<std::string> out;
+    out.reserve(sheets.size());
+    for (const Sheet& sheet : sheets)
+        out.push_back(names::fold(sheet.name));
+    return out;
 }
 
 Graph build(const std::vector<Sheet>& sheets) {
@@ -91,7 +144,29 @@ Graph build(const std::vector<Sheet>& sheets) {
         for (const auto& [ref, cell] : sheets[s].cells)
             if (cell.formula && !sheets[s].array_cells.contains(ref))
                 add_node(graph, names, s, ref, *cell.formula);
+    graph.names = folded_names(sheets);
     return graph;
+}
+
+// The written cells' formulas replace their old nodes.
+void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Position>& written) {
+    SheetNames names(sheets);
+    for (const Position& p : written) {
+        remove_node(graph, p);
+        if (p.sheet >= sheets.size() || sheets[p.sheet].array_cells.contains(p.cell))
+            continue;
+        const Cell* cell = sheets[p.sheet].cell(p.cell);
+        if (cell && cell->formula)
+            add_node(graph, names, p.sheet, p.cell, *cell->formula);
+    }
+    // Dead nodes only cost their slot; past half the list they are compacted away.
+    if (graph.nodes.size() > 1024 && graph.positions.size() * 2 < graph.nodes.size()) {
+        std::vector<std::string> kept = std::move(graph.names);
+        const std::size_t shifts = graph.shifts;
+        graph = build(sheets);
+        graph.names = std::move(kept);
+        graph.shifts = shifts;
+    }
 }
 
 std::vector<bool> mark_dirty(const Graph& graph, const std::vector<Position>& seeds) {
@@ -200,8 +275,7 @@ std::vector<Dependency> dependencies(const formula::Expr& expr) {
     return out;
 }
 
-std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds) {
-    const Graph graph = build(sheets);
+std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds, const DependencyGraph& graph) {
     const std::vector<bool> dirty = mark_dirty(graph, seeds);
     std::vector<std::size_t> dirty_list;
     for (std::size_t n = 0; n < dirty.size(); ++n)
@@ -224,6 +298,32 @@ std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Posit
     return changed;
 }
 
+std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds) {
+    return recalc(sheets, seeds, build(sheets));
+}
+
+KeptGraph::KeptGraph() = default;
+KeptGraph::~KeptGraph() = default;
+KeptGraph::KeptGraph(const KeptGraph&) {}
+KeptGraph& KeptGraph::operator=(const KeptGraph& other) {
+    if (this != &other)
+        m_graph.reset();
+    return *this;
+}
+KeptGraph::KeptGraph(KeptGraph&&) noexcept = default;
+KeptGraph& KeptGraph::operator=(KeptGraph&&) noexcept = default;
+
+const DependencyGraph& KeptGraph::after_edit(const std::vector<Sheet>& sheets, std::size_t shifts,
+                                             const std::vector<Position>& written) {
+    if (m_graph && m_graph->shifts == shifts && m_graph->names == folded_names(sheets)) {
+        update(*m_graph, sheets, written);
+    } else {
+        m_graph = std::make_unique<DependencyGraph>(build(sheets));
+        m_graph->shifts = shifts;
+    }
+    return *m_graph;
+}
+
 } // namespace eval
 
 void Workbook::fill_missing_values(std::vector<Sheet>& sheets) {
@@ -239,7 +339,8 @@ void Workbook::fill_missing_values(std::vector<Sheet>& sheets) {
 }
 
 void Workbook::recalculate(const std::vector<Position>& changed) {
-    for (const Position& p : eval::recalc(sheets, changed))
+    const eval::DependencyGraph& kept = graph.after_edit(sheets, shifts.size(), changed);
+    for (const Position& p : eval::recalc(sheets, changed, kept))
         sheets[p.sheet].edits.try_emplace(p.cell, Edit::Value);
     modified = true;
 }
