@@ -1,29 +1,15 @@
 // The toolbar's file commands: CSV import and export, PDF export and printing.
-#include <fstream>
-
 #include "app/context/app_ctx.hpp"
 #include "app/files/files.hpp"
 #include "app/system/print.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "core/disk/replace_file.hpp"
+#include "core/document/io.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/pdf_export/pdf_export.hpp"
-#include "core/workbook/csv.hpp"
 
 namespace app::widgets::sheet_editor {
 namespace {
-
-core::Result<std::vector<std::byte>> read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return core::fail(core::CoreError::io_errno(path));
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return core::fail(core::CoreError::io_errno(path));
-    std::vector<std::byte> out(bytes.size());
-    std::memcpy(out.data(), bytes.data(), bytes.size());
-    return out;
-}
 
 // On the job's thread: the table is built here from the job's own copy of
 // the sheet, so a large sheet never holds up a frame.
@@ -49,14 +35,13 @@ void SheetEditor::replace_with(Workbook imported) {
 }
 
 void SheetEditor::import_csv(const fs::path& path, AppCtx& ctx) {
-    auto bytes = read_whole(path);
+    auto bytes = core::document::read_file(path);
     if (!bytes) {
         ctx.fail(bytes.error().text());
         return;
     }
-    // The same decoding as every other import of delimited text.
-    const std::string text = core::workbook::csv::decode(*bytes);
-    auto imported = Workbook::from_csv(text, files::stem(path));
+    // Decoded as every other import of a CSV file is.
+    auto imported = Workbook::from_csv(std::span<const std::byte>(*bytes), files::stem(path));
     if (!imported) {
         ctx.fail(imported.error().text());
         return;
