@@ -6,6 +6,37 @@
 
 namespace core::document::odt {
 
+// The number the source shows for the item, named as its start where the
+// model's count would give another.
+void Reader::number_item(const ListContext& context, ListItem& item) {
+    std::size_t level = item.level;
+    if (m_numbers.size() != level + 1)
+        m_numbers.resize(level + 1);
+    if (item.kind == ListKind::Numbered) {
+        auto& number = m_numbers[level];
+        std::optional<std::uint64_t> given;
+        if (context.entry && context.entry->is("list-item")) {
+            if (auto text = context.entry->attr("start-value"))
+                given = parse_count(*text, UINT32_MAX);
+        }
+        if (given) {
+            number = static_cast<std::uint32_t>(*given);
+        } else if (!number) {
+            const auto* numbers = context.style ? m_styles.list_numbers(*context.style) : nullptr;
+            number = numbers ? (*numbers)[std::min<std::size_t>(level, list_levels - 1)].start : 1;
+        } else if (*number < UINT32_MAX) {
+            ++*number;
+        }
+        auto flow = m_flow.next(item);
+        if (flow != *number) {
+            item.start = *number;
+            m_flow.counts[level] = *number;
+        }
+    } else {
+        m_flow.next(item);
+    }
+}
+
 Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const ListContext& context) {
     auto style_name = element.attr("style-name");
     auto props = m_styles.resolve_with(style_name, false);
@@ -16,10 +47,20 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
         ListItem item;
         item.level = context.level;
         if (context.style) {
+            auto slot = std::min<std::size_t>(context.level, list_levels - 1);
             if (const auto* kinds = m_styles.list_style(*context.style))
-                item.kind = (*kinds)[std::min<std::size_t>(context.level, list_levels - 1)];
+                item.kind = (*kinds)[slot];
+            const auto* numbers = m_styles.list_numbers(*context.style);
+            if (numbers && item.kind == ListKind::Numbered) {
+                item.number_style = (*numbers)[slot].style;
+                item.label = (*numbers)[slot].label;
+            }
         }
+        if (m_body)
+            number_item(context, item);
         list = item;
+    } else if (m_body) {
+        m_flow.next(std::nullopt);
     }
 
     Inline start;

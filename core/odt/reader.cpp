@@ -167,6 +167,17 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const L
             inner.level = context.item == ItemKind::None ? 0
                           : context.level == UINT8_MAX ? UINT8_MAX
                                                        : static_cast<std::uint8_t>(context.level + 1);
+            bool outermost = context.item == ItemKind::None && m_body;
+            if (outermost) {
+                // A list begins its count again unless it says it carries on
+                // one: the list before it, or the list it names.
+                auto named = child.attr("continue-list");
+                auto found = named ? m_list_numbers.find(std::string(*named)) : m_list_numbers.end();
+                if (found != m_list_numbers.end())
+                    m_numbers = found->second;
+                else if (child.attr("continue-numbering") != "true")
+                    m_numbers.clear();
+            }
             for (const auto& item : child.elements()) {
                 if (item.is("list-item"))
                     inner.item = ItemKind::Item;
@@ -174,8 +185,13 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const L
                     inner.item = ItemKind::Header;
                 else
                     continue;
+                inner.entry = &item;
                 auto blocks = TRY(this->blocks(item, inner));
                 std::ranges::move(blocks, std::back_inserter(out));
+            }
+            if (outermost) {
+                if (auto id = child.attr("id"))
+                    m_list_numbers.insert_or_assign(std::string(*id), m_numbers);
             }
         } else if (child.is("table")) {
             out.emplace_back(TRY(table(child)));

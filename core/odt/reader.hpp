@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
 #include "core/odt/styles.hpp"
@@ -42,6 +43,7 @@ struct ListContext {
     const xml::Element* head = nullptr;
     std::uint8_t level = 0;
     ItemKind item = ItemKind::None;
+    const xml::Element* entry = nullptr;  // the text:list-item or text:list-header
 };
 
 struct Inline {
@@ -92,6 +94,12 @@ private:
     std::vector<std::pair<std::string, Revision>> m_changes;
     bool m_body = true;
     std::uint64_t m_cells = 0;
+    // Numbers the body's lists show, by level, for the list being read and
+    // for each list with an xml:id; and what the model's count would give.
+    std::vector<std::optional<std::uint32_t>> m_numbers;
+    std::unordered_map<std::string, std::vector<std::optional<std::uint32_t>>> m_list_numbers;
+    edit::ListCounter m_flow;
+    void number_item(const ListContext& context, ListItem& item);
 };
 
 // Element helpers shared by reading and writing.

@@ -150,6 +150,29 @@ void overlay_all(StyleProps& into, const StyleProps& from) {
     overlay(into.align, from.align);
 }
 
+LevelNumber level_number(const xml::Element& level, std::size_t index) {
+    LevelNumber number;
+    if (auto format = level.attr("num-format")) {
+        static constexpr std::pair<std::string_view, NumberStyle> styles[] = {
+            {"1", NumberStyle::Decimal},    {"a", NumberStyle::LowerLetter}, {"A", NumberStyle::UpperLetter},
+            {"i", NumberStyle::LowerRoman}, {"I", NumberStyle::UpperRoman},  {"", NumberStyle::None},
+        };
+        for (auto [text, style] : styles) {
+            if (*format == text)
+                number.style = style;
+        }
+    }
+    auto prefix = level.attr("num-prefix").value_or("");
+    auto suffix = level.attr("num-suffix").value_or("");
+    if (number.style == NumberStyle::None)
+        number.label = std::string(prefix) + std::string(suffix);
+    else if (number.style && (!prefix.empty() || suffix != "."))  // the model writes "." after a number of itself
+        number.label = fmt::format("{}%{}{}", prefix, std::min<std::size_t>(index, 8) + 1, suffix);
+    if (auto start = level.attr("start-value"))
+        number.start = static_cast<std::uint32_t>(parse_count(*start, UINT32_MAX).value_or(1));
+    return number;
+}
+
 } // namespace
 
 StyleSheet StyleSheet::build(const std::vector<const xml::Element*>& roots) {
@@ -194,6 +217,7 @@ void StyleSheet::register_style(const xml::Element& element, bool automatic) {
             return;
         ListKinds kinds;
         kinds.fill(ListKind::Bullet);
+        ListNumbers numbers{};
         for (const auto& level : element.elements()) {
             ListKind kind;
             if (level.is("list-level-style-number"))
@@ -207,10 +231,14 @@ void StyleSheet::register_style(const xml::Element& element, bool automatic) {
                 if (auto number = parse_count(*text, UINT64_MAX))
                     index = *number == 0 ? 0 : *number - 1;
             }
-            if (index < list_levels)
+            if (index < list_levels) {
                 kinds[index] = kind;
+                if (kind == ListKind::Numbered)
+                    numbers[index] = level_number(level, index);
+            }
         }
         m_list_styles.insert_or_assign(std::string(*name), kinds);
+        m_list_numbers.insert_or_assign(std::string(*name), numbers);
     }
 }
 
@@ -326,6 +354,11 @@ std::optional<std::string> StyleSheet::master_page(const xml::Element* element) 
         }
     }
     return std::nullopt;
+}
+
+const ListNumbers* StyleSheet::list_numbers(std::string_view name) const {
+    auto found = m_list_numbers.find(std::string(name));
+    return found == m_list_numbers.end() ? nullptr : &found->second;
 }
 
 const ListKinds* StyleSheet::list_style(std::string_view name) const {

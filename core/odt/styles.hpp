@@ -56,6 +56,14 @@ struct StyleEntry {
 inline constexpr std::size_t list_levels = 10;
 using ListKinds = std::array<ListKind, list_levels>;
 
+// How a numbered level of a list style counts and writes its number.
+struct LevelNumber {
+    std::optional<NumberStyle> style;  // from style:num-format; none when absent or unknown
+    std::optional<std::string> label;  // "%N" between style:num-prefix and style:num-suffix
+    std::uint32_t start = 1;           // text:start-value
+};
+using ListNumbers = std::array<LevelNumber, list_levels>;
+
 // Common and automatic styles never change while the sheet lives; the writer
 // only adds to it. Parent chains are cut at 16 entries (this also ends loops).
 class StyleSheet {
@@ -74,11 +82,13 @@ public:
     std::optional<std::string> master_page(const xml::Element* element) const;
 
     const ListKinds* list_style(std::string_view name) const;
+    const ListNumbers* list_numbers(std::string_view name) const;
     std::unordered_map<std::string, std::string>& fonts() { return m_fonts; }
 
 private:
     std::map<std::pair<std::string, std::string>, StyleEntry, std::less<>> m_styles;
     std::unordered_map<std::string, ListKinds> m_list_styles;
+    std::unordered_map<std::string, ListNumbers> m_list_numbers;
     std::unordered_map<std::string, std::string> m_fonts;
 };
 

@@ -95,6 +95,32 @@ TEST(OdtRead, HeadingsListsAndRoles) {
     EXPECT_EQ(paragraph_at(document, 8).format.list, (ListItem{ListKind::Bullet, 0}));
 }
 
+// What the source shows: the number's style and marker, a list's own start,
+// a list that carries on another's count and one that begins again.
+TEST(OdtRead, ListNumbersAsTheSourceShowsThem) {
+    auto item = [](std::string_view text) { return "<text:list-item><text:p>" + std::string(text) + "</text:p></text:list-item>"; };
+    auto document = read(flat({.body = R"(<text:list xml:id="a" text:style-name="R">)" + item("I") + item("II") + item("III") + "</text:list>"
+                                       + "<text:p>between</text:p>"
+                                       + R"(<text:list text:continue-numbering="true" text:style-name="R">)" + item("IV") + item("V") + "</text:list>"
+                                       + R"(<text:list text:style-name="R">)" + item("again I") + "</text:list><text:p>gap</text:p>"
+                                       + R"(<text:list text:continue-list="a" text:style-name="R">)" + item("IV too")
+                                       + R"(<text:list-item text:start-value="9"><text:p>IX</text:p></text:list-item></text:list>)"
+                                       + R"(<text:list text:style-name="S">)" + item("7)") + "</text:list>",
+                               .automatic = R"(<text:list-style style:name="R"><text:list-level-style-number text:level="1" style:num-format="I" style:num-suffix="."/></text:list-style>)"
+                                            R"x(<text:list-style style:name="S"><text:list-level-style-number text:level="1" style:num-format="A" style:num-prefix="(" style:num-suffix=")" text:start-value="7"/></text:list-style>)x"}))
+                        .value();
+    auto list = [&](std::size_t i) { return paragraph_at(document, i).format.list.value_or(ListItem{}); };
+    const ListItem roman{ListKind::Numbered, 0, std::nullopt, NumberStyle::UpperRoman};
+    EXPECT_EQ(list(0), roman);
+    EXPECT_EQ(list(2), roman);
+    EXPECT_EQ(list(4), (ListItem{ListKind::Numbered, 0, 4, NumberStyle::UpperRoman}));
+    EXPECT_EQ(list(5), roman);
+    EXPECT_EQ(list(6), (ListItem{ListKind::Numbered, 0, 1, NumberStyle::UpperRoman}));
+    EXPECT_EQ(list(8), (ListItem{ListKind::Numbered, 0, 4, NumberStyle::UpperRoman}));
+    EXPECT_EQ(list(9), (ListItem{ListKind::Numbered, 0, 9, NumberStyle::UpperRoman}));
+    EXPECT_EQ(list(10), (ListItem{ListKind::Numbered, 0, 7, NumberStyle::UpperLetter, "(%1)"}));
+}
+
 TEST(OdtRead, BreaksRulesAndKeptBlocks) {
     auto document = read(flat({.body = R"(<text:p text:style-name="P1">a</text:p><text:p text:style-name="R"/>)"
                                        R"(<text:section><text:p>in section</text:p></text:section>)"

@@ -108,7 +108,7 @@ TEST(OdtWrite, ListsGetGeneratedStylesPerPart) {
     EXPECT_TRUE(contains(styles, R"(<text:list-style style:name="RvLBBBBBBBBBB">)"));
     EXPECT_TRUE(contains(styles, R"(<style:header><text:list text:style-name="RvLBBBBBBBBBB">)"));
     auto back = reread(zip);
-    EXPECT_EQ(paragraph_at(back, 2).format.list, (ListItem{ListKind::Numbered, 1}));
+    EXPECT_EQ(paragraph_at(back, 2).format.list, (ListItem{ListKind::Numbered, 1, std::nullopt, NumberStyle::Decimal}));
     EXPECT_FALSE(paragraph_at(back, 0).native);
     EXPECT_EQ(written(back), zip);
 }
