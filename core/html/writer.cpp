@@ -101,6 +101,23 @@ void Writer::close_lists(std::vector<ListKind>& lists) {
     }
 }
 
+namespace {
+
+// The number style as an ordered list's type; decimal is the default.
+std::string_view list_type(std::optional<NumberStyle> style) {
+    switch (style.value_or(NumberStyle::Decimal)) {
+    case NumberStyle::LowerLetter: return " type=\"a\"";
+    case NumberStyle::UpperLetter: return " type=\"A\"";
+    case NumberStyle::LowerRoman: return " type=\"i\"";
+    case NumberStyle::UpperRoman: return " type=\"I\"";
+    case NumberStyle::Decimal:
+    case NumberStyle::None: break;
+    }
+    return "";
+}
+
+} // namespace
+
 void Writer::flow_paragraph(std::vector<ListKind>& lists, const Paragraph& paragraph) {
     if (!paragraph.format.list) {
         close_lists(lists);
@@ -116,14 +133,22 @@ void Writer::flow_paragraph(std::vector<ListKind>& lists, const Paragraph& parag
     };
     while (lists.size() > depth)
         close_one();
+    const auto& item = *paragraph.format.list;
+    // A number the count would not give opens a list of its own that starts there.
+    const bool restart = kind == ListKind::Numbered && item.start;
     if (lists.size() == depth) {
-        if (lists.back() == kind)
+        if (lists.back() == kind && !restart)
             m_out += "</li>\n";
         else
             close_one();
     }
     while (lists.size() < depth) {
-        m_out += kind == ListKind::Bullet ? "<ul>\n" : "<ol>\n";
+        if (kind == ListKind::Bullet)
+            m_out += "<ul>\n";
+        else if (lists.size() + 1 == depth)
+            m_out += fmt::format("<ol{}{}>\n", list_type(item.number_style), restart ? fmt::format(" start=\"{}\"", *item.start) : "");
+        else
+            m_out += "<ol>\n";
         lists.push_back(kind);
         if (lists.size() < depth)
             m_out += "<li>";

@@ -348,6 +348,8 @@ std::string write(const Document& document) {
                 numbering.emplace_back(item.kind, 0);
             if (numbering[item.level].first != item.kind)
                 numbering[item.level] = {item.kind, 0};
+            if (item.kind == ListKind::Numbered && item.start)
+                numbering[item.level].second = std::size_t{*item.start} - 1;  // a list's first number is its start
             std::size_t n = ++numbering[item.level].second;
             std::string quote = paragraph->format.role.is(Role::Kind::Quote) ? "> " : "";
             std::string indent(4 * std::size_t{item.level}, ' ');

@@ -53,6 +53,13 @@ TEST(HtmlWriter, ListsOpenAndCloseAroundItems) {
     EXPECT_EQ(body(of({item("x", ListKind::Numbered, 2)})), "<ol>\n<li><ol>\n<li><ol>\n<li>x</li></ol>\n</li></ol>\n</li></ol>\n");
     EXPECT_EQ(body(of({item("a", ListKind::Bullet, 0), item("b", ListKind::Numbered, 0)})),
               "<ul>\n<li>a</li></ul>\n<ol>\n<li>b</li></ol>\n");
+    // The number's style and a number the count would not give.
+    Paragraph roman = item("iv", ListKind::Numbered, 0);
+    roman.format.list->number_style = NumberStyle::UpperRoman;
+    roman.format.list->start = 4;
+    Paragraph next = roman;
+    next.format.list->start.reset();
+    EXPECT_EQ(body(of({next, roman, next})), "<ol type=\"I\">\n<li>iv</li></ol>\n<ol type=\"I\" start=\"4\">\n<li>iv</li>\n<li>iv</li></ol>\n");
     Paragraph heading = item("h", ListKind::Bullet, 0);
     heading.format.role = Role::heading(5);
     EXPECT_EQ(body(of({heading})), "<ul>\n<li><h3>h</h3></li></ul>\n");

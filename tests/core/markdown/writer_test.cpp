@@ -45,6 +45,9 @@ TEST(MarkdownWriter, Blocks) {
     EXPECT_EQ(of({item("a", ListKind::Numbered, 0), item("x", ListKind::Bullet, 1), item("b", ListKind::Numbered, 0),
                   Paragraph::plain("p"), item("c", ListKind::Numbered, 0)}),
               "1. a\n    - x\n2. b\n\np\n\n1. c\n");
+    Paragraph fourth = item("d", ListKind::Numbered, 0);
+    fourth.format.list->start = 4;
+    EXPECT_EQ(of({Paragraph::plain("p"), fourth, item("e", ListKind::Numbered, 0)}), "p\n\n4. d\n5. e\n");
     EXPECT_EQ(of({with_role("x", Role::code()), with_role("", Role::code()), with_role("y", Role::code())}),
               "```\nx\n\ny\n```\n");
     EXPECT_EQ(of({with_role("```js", Role::code())}), "~~~\n```js\n~~~\n");
