@@ -122,7 +122,7 @@ void Reader::settle_list(xml::Element& properties, ListKind kind, std::uint8_t l
     if (auto* next = std::get_if<ListPlan::Continue>(&plan.value))
         planned = next->num_id;
     else if (std::holds_alternative<ListPlan::Restart>(plan.value))
-        planned = m_parts.numbering.restart_candidate(kind, m_lists.used);
+        planned = m_lists.restart_candidate(kind, m_parts.numbering);
     auto style = first_val(properties, "pStyle");
     bool style_list = style && m_parts.styles.list(*style);
     if (planned == num_id && !style_list)

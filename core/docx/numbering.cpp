@@ -3,12 +3,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "core/docx/property_readers.hpp"
 
 namespace core::document::docx {
 namespace {
+
+// Each full index gets a number no other Numbering had, so that a list flow
+// can tell whether the positions it remembers still hold.
+std::atomic<std::uint64_t> generations{0};
 
 std::uint64_t sort_number(std::string_view id) {
     return parse_u64(id).value_or(std::numeric_limits<std::uint64_t>::max());
@@ -138,33 +143,105 @@ void Numbering::index() {
     m_shapes.clear();
     m_override_shapes.clear();
     m_nums.clear();
-    for (const auto& child : m_root.elements()) {
-        if (child.is("abstractNum")) {
-            if (auto id = child.attr("abstractNumId")) {
-                m_abstracts[std::string(*id)] = abstract_levels(child);
-                m_starts[std::string(*id)] = level_starts(child);
-                m_shapes[std::string(*id)] = level_shapes<Shapes>(child, false);
-            }
-        } else if (child.is("num")) {
-            auto id = child.attr("numId");
-            const auto* abstract = child.child("abstractNumId");
-            auto abstract_id = abstract ? abstract->attr("val") : std::nullopt;
-            if (!id || !abstract_id)
-                continue;
-            NumDef def{std::string(*id), std::string(*abstract_id), level_overrides(child), false, start_overrides(child)};
-            m_override_shapes[std::string(*id)] = level_shapes<Shapes>(child, true);
-            for (const auto& override_element : child.elements())
-                def.restart |= override_element.is("lvlOverride") && override_element.child("startOverride");
-            m_nums.push_back(std::move(def));
-        }
-    }
+    for (const auto& child : m_root.elements())
+        index_element(child);
     std::ranges::stable_sort(m_nums, {}, [](const NumDef& def) { return sort_number(def.num_id); });
+    index_lookups();
+}
+
+void Numbering::index_element(const xml::Element& child) {
+    if (child.is("abstractNum")) {
+        if (auto id = child.attr("abstractNumId")) {
+            m_abstracts[std::string(*id)] = abstract_levels(child);
+            m_starts[std::string(*id)] = level_starts(child);
+            m_shapes[std::string(*id)] = level_shapes<Shapes>(child, false);
+        }
+    } else if (child.is("num")) {
+        auto id = child.attr("numId");
+        const auto* abstract = child.child("abstractNumId");
+        auto abstract_id = abstract ? abstract->attr("val") : std::nullopt;
+        if (!id || !abstract_id)
+            return;
+        NumDef def{std::string(*id), std::string(*abstract_id), level_overrides(child), false, start_overrides(child)};
+        m_override_shapes[std::string(*id)] = level_shapes<Shapes>(child, true);
+        for (const auto& override_element : child.elements())
+            def.restart |= override_element.is("lvlOverride") && override_element.child("startOverride");
+        m_nums.push_back(std::move(def));
+    }
+}
+
+void Numbering::index_lookups() {
+    m_generation = ++generations;
+    m_num_positions.clear();
+    m_restarts.clear();
+    m_largest_num.reset();
+    for (std::size_t position = 0; position < m_nums.size(); ++position) {
+        const auto& def = m_nums[position];
+        m_num_positions.try_emplace(def.num_id, position);
+        if (def.restart)
+            m_restarts[def.abstract_id].push_back(position);
+        if (auto number = parse_u64(def.num_id))
+            m_largest_num = std::max(m_largest_num.value_or(0), *number);
+    }
+    m_cleanup.reset();
+    for (std::size_t i = 0; i < m_root.children.size() && !m_cleanup; ++i)
+        if (const auto* child = m_root.children[i].element(); child && child->is("numIdMacAtCleanup"))
+            m_cleanup = i;
+    find_firsts();
+}
+
+void Numbering::find_firsts() {
+    for (auto wanted : {ListKind::Bullet, ListKind::Numbered}) {
+        auto& first = m_firsts[static_cast<std::size_t>(wanted)];
+        first.reset();
+        for (std::size_t position = 0; position < m_nums.size() && !first; ++position)
+            if (kind(m_nums[position].num_id, 0) == wanted)
+                first = position;
+    }
+}
+
+bool Numbering::index_appended(const xml::Element& child) {
+    if (child.is("numIdMacAtCleanup"))
+        return false;
+    if (child.is("abstractNum")) {
+        auto id = child.attr("abstractNumId");
+        if (!id)
+            return true;
+        if (m_abstracts.contains(std::string(*id)))
+            return false;
+        index_element(child);
+        // A num may have named the definition before it existed.
+        find_firsts();
+        return true;
+    }
+    if (!child.is("num"))
+        return true;
+    auto id = child.attr("numId");
+    const auto* abstract = child.child("abstractNumId");
+    if (!id || !abstract || !abstract->attr("val"))
+        return true;
+    // Sorting puts it last only when its number is above every other.
+    if (m_num_positions.contains(std::string(*id))
+        || (!m_nums.empty() && sort_number(*id) <= sort_number(m_nums.back().num_id)))
+        return false;
+    index_element(child);
+    const std::size_t position = m_nums.size() - 1;
+    const auto& def = m_nums.back();
+    m_num_positions.try_emplace(def.num_id, position);
+    if (def.restart)
+        m_restarts[def.abstract_id].push_back(position);
+    if (auto number = parse_u64(def.num_id))
+        m_largest_num = std::max(m_largest_num.value_or(0), *number);
+    for (auto wanted : {ListKind::Bullet, ListKind::Numbered})
+        if (auto& first = m_firsts[static_cast<std::size_t>(wanted)]; !first && kind(def.num_id, 0) == wanted)
+            first = position;
+    return true;
 }
 
 std::optional<ListKind> Numbering::kind(std::string_view num_id, std::uint8_t level) const {
     level = std::min<std::uint8_t>(level, 8);
-    auto def = std::ranges::find(m_nums, num_id, &NumDef::num_id);
-    if (def == m_nums.end())
+    const auto* def = num(num_id);
+    if (!def)
         return std::nullopt;
     if (auto found = def->overrides.find(level); found != def->overrides.end())
         return found->second;
@@ -175,8 +252,13 @@ std::optional<ListKind> Numbering::kind(std::string_view num_id, std::uint8_t le
 }
 
 const NumDef* Numbering::num(std::string_view num_id) const {
-    auto def = std::ranges::find(m_nums, num_id, &NumDef::num_id);
-    return def == m_nums.end() ? nullptr : &*def;
+    auto found = m_num_positions.find(std::string(num_id));
+    return found == m_num_positions.end() ? nullptr : &m_nums[found->second];
+}
+
+std::span<const std::size_t> Numbering::restarts(std::string_view abstract_id) const {
+    auto found = m_restarts.find(std::string(abstract_id));
+    return found == m_restarts.end() ? std::span<const std::size_t>{} : std::span<const std::size_t>(found->second);
 }
 
 std::uint32_t Numbering::level_start(std::string_view abstract_id, std::uint8_t level) const {
@@ -196,11 +278,8 @@ std::optional<LevelShape> Numbering::shape(std::string_view num_id, std::uint8_t
 }
 
 const NumDef* Numbering::first_of_kind(ListKind wanted) const {
-    for (const auto& def : m_nums) {
-        if (kind(def.num_id, 0) == wanted)
-            return &def;
-    }
-    return nullptr;
+    const auto& first = m_firsts[static_cast<std::size_t>(wanted)];
+    return first ? &m_nums[*first] : nullptr;
 }
 
 void Numbering::insert(xml::Element element, std::initializer_list<std::string_view> before) {
@@ -208,23 +287,35 @@ void Numbering::insert(xml::Element element, std::initializer_list<std::string_v
         const auto* child = node.element();
         return child && std::ranges::find(before, child->local()) != before.end();
     });
-    m_root.children.insert(position, std::move(element));
+    insert_at(static_cast<std::size_t>(position - m_root.children.begin()), std::move(element));
+}
+
+void Numbering::insert_at(std::size_t position, xml::Element element) {
+    auto inserted = m_root.children.insert(m_root.children.begin() + static_cast<std::ptrdiff_t>(position), std::move(element));
     m_changed = true;
-    index();
+    if (m_cleanup && position <= *m_cleanup)
+        ++*m_cleanup;
+    if (!index_appended(*inserted->element()))
+        index();
 }
 
 std::string Numbering::add_num(std::string_view abstract_id, bool restart, std::uint8_t level, std::uint32_t start) {
-    std::vector<std::string_view> ids;
-    for (const auto& def : m_nums)
-        ids.push_back(def.num_id);
-    auto id = next_id(ids);
+    std::string id;
+    if (m_largest_num == std::numeric_limits<std::uint64_t>::max()) {
+        std::vector<std::string_view> ids;
+        for (const auto& def : m_nums)
+            ids.push_back(def.num_id);
+        id = next_id(ids);
+    } else {
+        id = std::to_string(m_largest_num.value_or(0) + 1);
+    }
     auto num = xml::Element("w:num").with_attr("w:numId", id).with_child(
         xml::Element("w:abstractNumId").with_attr("w:val", abstract_id));
     if (restart) {
         num.push(xml::Element("w:lvlOverride").with_attr("w:ilvl", std::to_string(level)).with_child(
             xml::Element("w:startOverride").with_attr("w:val", std::to_string(start))));
     }
-    insert(std::move(num), {"numIdMacAtCleanup"});
+    insert_at(m_cleanup.value_or(m_root.children.size()), std::move(num));
     return id;
 }
 
@@ -241,17 +332,6 @@ std::string Numbering::ensure(ListKind wanted) {
         abstract.push(level_definition(wanted, level));
     insert(std::move(abstract), {"num", "numIdMacAtCleanup"});
     return add_num(abstract_id, false);
-}
-
-std::optional<std::string> Numbering::restart_candidate(ListKind wanted, const std::set<std::string>& used) const {
-    const auto* first = first_of_kind(wanted);
-    if (!first)
-        return std::nullopt;
-    for (const auto& def : m_nums) {
-        if (def.restart && def.abstract_id == first->abstract_id && !used.contains(def.num_id))
-            return def.num_id;
-    }
-    return std::nullopt;
 }
 
 std::optional<std::uint32_t> SourceNumbers::next(const Numbering& numbering, std::string_view num_id, std::uint8_t level) {
@@ -280,14 +360,30 @@ ListPlan ListFlow::plan(ListKind kind, std::uint8_t level, const Numbering& numb
         return {ListPlan::Continue{*current}};
     if (const auto& previous = last[static_cast<std::size_t>(kind)])
         return {ListPlan::Continue{*previous}};
-    for (const auto& def : numbering.nums()) {
-        if (numbering.kind(def.num_id, 0) != kind)
-            continue;
-        if (kind == ListKind::Numbered && used.contains(def.num_id))
-            return {ListPlan::Restart{}};
-        return {ListPlan::Continue{def.num_id}};
+    const auto* first = numbering.first_of_kind(kind);
+    if (!first)
+        return {ListPlan::Missing{}};
+    if (kind == ListKind::Numbered && used.contains(first->num_id))
+        return {ListPlan::Restart{}};
+    return {ListPlan::Continue{first->num_id}};
+}
+
+std::optional<std::string> ListFlow::restart_candidate(ListKind kind, const Numbering& numbering) {
+    const auto* first = numbering.first_of_kind(kind);
+    if (!first)
+        return std::nullopt;
+    if (seen != numbering.generation()) {
+        restarts_used.clear();
+        seen = numbering.generation();
     }
-    return {ListPlan::Missing{}};
+    // The ones counted stay used, so each call goes on from where the last stopped.
+    const auto positions = numbering.restarts(first->abstract_id);
+    auto& known = restarts_used[first->abstract_id];
+    while (known < positions.size() && used.contains(numbering.nums()[positions[known]].num_id))
+        ++known;
+    if (known == positions.size())
+        return std::nullopt;
+    return numbering.nums()[positions[known]].num_id;
 }
 
 void ListFlow::commit(ListKind kind, const std::string& num_id) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -49,10 +50,14 @@ public:
     std::string add_num(std::string_view abstract_id, bool restart, std::uint8_t level = 0, std::uint32_t start = 1);
     // Puts `element` before the first child whose local name is in `before`.
     void insert(xml::Element element, std::initializer_list<std::string_view> before);
-    // An unused restarting num of the kind's abstract definition.
-    std::optional<std::string> restart_candidate(ListKind kind, const std::set<std::string>& used) const;
 
     const NumDef* num(std::string_view num_id) const;
+    // The first num whose level 0 is of that kind.
+    const NumDef* first_of_kind(ListKind kind) const;
+    // Positions in nums() of the restarting nums of an abstract definition, in order.
+    std::span<const std::size_t> restarts(std::string_view abstract_id) const;
+    // Changes whenever nums() changes other than by an append.
+    std::uint64_t generation() const { return m_generation; }
     // The first number of a level of an abstract definition (its w:start); 0 when unstated.
     std::uint32_t level_start(std::string_view abstract_id, std::uint8_t level) const;
     // The shape of a level, a num's own level override first; none for an unknown level.
@@ -64,7 +69,12 @@ public:
     bool changed() const { return m_changed; }
 
 private:
-    const NumDef* first_of_kind(ListKind kind) const;
+    // Indexes one child of the root; false when only a full index() keeps the order and "last wins" rules.
+    bool index_appended(const xml::Element& child);
+    void index_element(const xml::Element& child);
+    void index_lookups();
+    void find_firsts();
+    void insert_at(std::size_t position, xml::Element element);
 
     xml::Element m_root;
     std::vector<NumDef> m_nums;
@@ -74,6 +84,13 @@ private:
     using Shapes = std::array<std::optional<LevelShape>, 9>;
     std::unordered_map<std::string, Shapes> m_shapes;           // by abstract id
     std::unordered_map<std::string, Shapes> m_override_shapes;  // by num id
+    // Lookups over m_nums, so that a document with many lists costs the same per list.
+    std::unordered_map<std::string, std::size_t> m_num_positions;         // first position of each num id
+    std::unordered_map<std::string, std::vector<std::size_t>> m_restarts; // by abstract id
+    std::array<std::optional<std::size_t>, 2> m_firsts;                   // by ListKind
+    std::optional<std::uint64_t> m_largest_num;
+    std::optional<std::size_t> m_cleanup; // position of the first w:numIdMacAtCleanup among the root's children
+    std::uint64_t m_generation = 0;
     bool m_changed = false;
 };
 
@@ -110,8 +127,14 @@ struct ListFlow {
     std::optional<std::string> current;
     std::array<std::optional<std::string>, 2> last; // by ListKind: Bullet, Numbered
     std::set<std::string> used;
+    // By abstract id: how many of its first restarting nums are known to be in
+    // `used`, as of the numbering's generation `seen`. `used` only grows.
+    std::unordered_map<std::string, std::size_t> restarts_used;
+    std::uint64_t seen = 0;
 
     ListPlan plan(ListKind kind, std::uint8_t level, const Numbering& numbering) const;
+    // An unused restarting num of the kind's abstract definition.
+    std::optional<std::string> restart_candidate(ListKind kind, const Numbering& numbering);
     void commit(ListKind kind, const std::string& num_id);
     // Forgets the current list; `used` stays so a later numbered list restarts.
     void reset();

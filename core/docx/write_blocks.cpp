@@ -187,7 +187,7 @@ void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format)
         if (auto* next = std::get_if<ListPlan::Continue>(&plan.value)) {
             num_id = next->num_id;
         } else if (std::holds_alternative<ListPlan::Restart>(plan.value)) {
-            num_id = m_parts.numbering.restart_candidate(kind, m_lists.used);
+            num_id = m_lists.restart_candidate(kind, m_parts.numbering);
             if (!num_id) {
                 auto first = m_parts.numbering.ensure(kind);
                 auto found = std::ranges::find(m_parts.numbering.nums(), first, &NumDef::num_id);

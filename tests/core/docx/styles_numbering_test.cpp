@@ -214,13 +214,47 @@ TEST(ListFlow, NumberedListsRestartAfterAResetBulletsContinue) {
     flow.commit(ListKind::Bullet, "1");
     flow.reset();
     EXPECT_EQ(flow.plan(ListKind::Numbered, 0, numbering), (ListPlan{ListPlan::Restart{}}));
-    EXPECT_EQ(numbering.restart_candidate(ListKind::Numbered, flow.used), "3");
+    EXPECT_EQ(flow.restart_candidate(ListKind::Numbered, numbering), "3");
     flow.commit(ListKind::Numbered, "3");
     flow.reset();
-    EXPECT_EQ(numbering.restart_candidate(ListKind::Numbered, flow.used), std::nullopt);
+    EXPECT_EQ(flow.restart_candidate(ListKind::Numbered, numbering), std::nullopt);
     EXPECT_EQ(flow.plan(ListKind::Bullet, 0, numbering), (ListPlan{ListPlan::Continue{"1"}}));
     Numbering empty(std::nullopt, std::nullopt);
     EXPECT_EQ(ListFlow{}.plan(ListKind::Bullet, 0, empty), (ListPlan{ListPlan::Missing{}}));
+}
+
+// Nums added one by one keep kinds, sorting and restart candidates as a full
+// index of the part would give them, and an id that sorts before the others
+// (here "x" sorts last, so "12" goes before it) re-sorts the list.
+TEST(ListFlow, AddedNumsAreFoundAsIfIndexedAgain) {
+    auto numbering = numbering_of(std::string(bullet_abstract) + std::string(numbered_abstract)
+                                  + R"(<w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="2"/></w:num>)");
+    ListFlow flow;
+    flow.commit(ListKind::Numbered, "2");
+    EXPECT_EQ(flow.restart_candidate(ListKind::Numbered, numbering), std::nullopt);
+    for (const char* expected : {"3", "4", "5"}) {
+        EXPECT_EQ(numbering.add_num("2", true), expected);
+        EXPECT_EQ(numbering.kind(expected, 0), ListKind::Numbered);
+    }
+    EXPECT_EQ(flow.restart_candidate(ListKind::Numbered, numbering), "3");
+    flow.commit(ListKind::Numbered, "3");
+    flow.commit(ListKind::Numbered, "5");
+    EXPECT_EQ(flow.restart_candidate(ListKind::Numbered, numbering), "4");
+    flow.commit(ListKind::Numbered, "4");
+    EXPECT_EQ(flow.restart_candidate(ListKind::Numbered, numbering), std::nullopt);
+    EXPECT_EQ(numbering.add_num("2", true), "6");
+    EXPECT_EQ(flow.restart_candidate(ListKind::Numbered, numbering), "6");
+
+    auto mixed = numbering_of(std::string(bullet_abstract)
+                              + R"(<w:num w:numId="x"><w:abstractNumId w:val="1"/></w:num><w:num w:numId="11"><w:abstractNumId w:val="1"/></w:num>)");
+    EXPECT_EQ(mixed.first_of_kind(ListKind::Bullet)->num_id, "11");
+    EXPECT_EQ(mixed.add_num("1", false), "12");
+    std::vector<std::string> ids;
+    for (const auto& def : mixed.nums())
+        ids.push_back(def.num_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"11", "12", "x"}));
+    EXPECT_EQ(mixed.num("x")->abstract_id, "1");
+    EXPECT_EQ(mixed.kind("12", 0), ListKind::Bullet);
 }
 
 // Levels that start at 2 or leave their start out, a num restarting the shared
