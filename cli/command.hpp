@@ -26,5 +26,7 @@ struct CommandRegistrar {
 int report(const core::CoreError& error);
 // Prints a usage line to stderr and returns exit code 2.
 int usage(std::string_view text);
+// All of standard input, read in large blocks; empty on a read error.
+std::string read_stdin();
 
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -35,6 +36,23 @@ int report(const core::CoreError& error) {
 int usage(std::string_view text) {
     fmt::print(stderr, "usage: ravilo-cli {}\n", text);
     return 2;
+}
+
+std::string read_stdin() {
+    // Block reads: a stream iterator over std::cin goes through synchronised
+    // stdio one character at a time.
+    std::string input;
+    constexpr std::size_t block = 1 << 20;
+    std::size_t filled = 0;
+    for (;;) {
+        input.resize(filled + block);
+        const std::size_t got = std::fread(input.data() + filled, 1, block, stdin);
+        filled += got;
+        if (got < block)
+            break;
+    }
+    input.resize(std::ferror(stdin) ? 0 : filled);
+    return input;
 }
 
 } // namespace cli

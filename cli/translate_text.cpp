@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -100,7 +98,7 @@ int run_translate_text(Args args) {
         return usage(usage_text);
     bool from_stdin = options->texts.empty();
     if (from_stdin)
-        options->texts.push_back(std::string{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()});
+        options->texts.push_back(read_stdin());
     auto translated = translate(*options);
     if (!translated)
         return report(translated.error());

@@ -1,11 +1,13 @@
-// The `ravilo-cli` program a user runs. It answers `help` itself and hands
-// every other command line to ravilo-cli-commands beside it, so that asking
-// for help does not load the libraries the commands need (OCR, PDF, HTTP...).
+// The `ravilo-cli` program a user runs. It answers `help` and converts scripts
+// (`translit FROM TO`) itself and hands every other command line to
+// ravilo-cli-commands beside it, so that neither waits for the libraries the
+// commands need (OCR, PDF, HTTP...) to load.
 #include <cstdio>
 #include <string_view>
 
 #include "cli/driver/help_text.hpp"
 #include "cli/driver/hand_over.hpp"
+#include "cli/driver/translit.hpp"
 
 int main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "help";
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
         std::fwrite(cli::driver::help_text.data(), 1, cli::driver::help_text.size(), stdout);
         return 0;
     }
+    if (first == "translit" && argc == 4)
+        return cli::driver::translit(argv[2], argv[3]);
     return cli::driver::hand_over("ravilo-cli-commands", argv);
 }
