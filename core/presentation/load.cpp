@@ -2,6 +2,8 @@
 #include <deque>
 #include <limits>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -9,6 +11,7 @@
 #include "core/package/part_names.hpp"
 #include "core/package/xml.hpp"
 #include "core/presentation/presentation.hpp"
+#include "core/text/ascii.hpp"
 
 namespace core::document::presentation {
 
@@ -27,13 +30,6 @@ std::optional<std::size_t> rank_of(std::string_view local_name) {
     auto found = std::ranges::find(root_order, local_name);
     if (found == root_order.end()) return std::nullopt;
     return static_cast<std::size_t>(found - root_order.begin());
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 std::vector<std::string> ids_of_list(const xml::Element* list) {
@@ -141,6 +137,32 @@ xml::Element& ensure_ordered_child(xml::Element& parent, std::string_view prefix
     return *inserted->element();
 }
 
+namespace {
+
+// The content types of "[Content_Types].xml" by key without ASCII case: the
+// first Override of each part name and the first Default of each extension,
+// as ContentTypes finds them, so that checking every part costs one look-up
+// each. Views into the root, which outlives it.
+struct TypeIndex {
+    std::unordered_map<std::string, std::optional<std::string_view>> overrides;
+    std::unordered_map<std::string, std::optional<std::string_view>> defaults;
+
+    explicit TypeIndex(const xml::Element& root) {
+        for (const xml::Element& entry : root.elements()) {
+            auto* keyed = entry.is("Override") ? &overrides : entry.is("Default") ? &defaults : nullptr;
+            auto key = keyed ? entry.attr(keyed == &overrides ? "PartName" : "Extension") : std::nullopt;
+            if (key) keyed->try_emplace(text::ascii_lower(*key), entry.attr("ContentType"));
+        }
+    }
+
+    static bool typed(const std::unordered_map<std::string, std::optional<std::string_view>>& by_key, std::string key) {
+        auto found = by_key.find(text::ascii_lower(key));
+        return found != by_key.end() && found->second.has_value();
+    }
+};
+
+} // namespace
+
 Result<std::set<std::string, std::less<>>> issues(const package::Package& package) {
     std::set<std::string, std::less<>> found;
     auto types = TRY(opc::ContentTypes::load(package));
@@ -148,14 +170,17 @@ Result<std::set<std::string, std::less<>>> issues(const package::Package& packag
         found.insert("missing content types");
         return found;
     }
+    const TypeIndex index(types->root());
     std::vector<std::string> names;
     for (auto& name : package.names())
         if (!name.ends_with('/')) names.push_back(std::move(name));
+    std::unordered_set<std::string> lowered_names;
     for (const std::string& name : names) {
+        lowered_names.insert(text::ascii_lower(name));
         if (name == opc::content_types_part) continue;
-        if (!types->override_type(name)) {
+        if (!TypeIndex::typed(index.overrides, "/" + name)) {
             const auto dot = name.rfind('.');
-            if (dot == std::string::npos || !types->default_type(std::string_view(name).substr(dot + 1)))
+            if (dot == std::string::npos || !TypeIndex::typed(index.defaults, name.substr(dot + 1)))
                 found.insert(fmt::format("no content type for {}", name));
         }
         if (!name.ends_with(".rels")) continue;
@@ -182,8 +207,7 @@ Result<std::set<std::string, std::less<>>> issues(const package::Package& packag
         if (!entry.is("Override")) continue;
         std::string_view part = entry.attr("PartName").value_or("");
         while (part.starts_with('/')) part.remove_prefix(1);
-        const bool present = std::ranges::any_of(names, [&](const std::string& name) { return ascii_iequal(name, part); });
-        if (!present) found.insert(fmt::format("content type for missing {}", part));
+        if (!lowered_names.contains(text::ascii_lower(part))) found.insert(fmt::format("content type for missing {}", part));
     }
     return found;
 }
@@ -309,8 +333,18 @@ Result<void> Presentation::load_slides() {
     // never be saved; and each repeat would parse the part again, which lets
     // a tiny file list one slide until memory runs out.
     std::set<std::string> seen;
+    // The part of each Id as Relationships::target finds it (the first
+    // internal entry with the Id), found once for the whole list.
+    std::unordered_map<std::string_view, std::optional<std::string>> targets;
+    for (const xml::Element& entry : relationships.root().elements()) {
+        auto entry_id = entry.is("Relationship") && opc::is_internal(entry) ? entry.attr("Id") : std::nullopt;
+        if (!entry_id || targets.contains(*entry_id)) continue;
+        auto target = entry.attr("Target");
+        targets.emplace(*entry_id, target ? std::optional(opc::resolve_target(relationships.dir(), *target)) : std::nullopt);
+    }
     for (auto& [id, rel] : listed) {
-        auto part = relationships.target(rel);
+        auto found = targets.find(rel);
+        const auto part = found == targets.end() ? std::nullopt : found->second;
         if (!part) return fail(error(fmt::format("slide relationship {} has no target", rel)));
         if (!seen.insert(*part).second) return fail(error(fmt::format("slide part {} is listed twice", *part)));
         auto slide_root = TRY(read_xml(package, *part));
