@@ -1,4 +1,5 @@
-// Transliteration throughput on a large Uzbek text, beside ICU's own
+// Transliteration throughput on a large Uzbek text, in process and through the
+// command-line driver as a whole process, beside ICU's own
 // transliterator run as `uconv -x` on the same bytes. Bytes per second are
 // input bytes; the uconv rows include its process start and file I/O, so
 // they are a yardstick, not a like-for-like comparison.
@@ -73,6 +74,31 @@ void run_uconv(benchmark::State& state, std::string_view script, const char* tra
 void BM_UconvCyrillicToLatin(benchmark::State& state) { run_uconv(state, "cyrillic", "uz_Cyrl-uz_Latn"); }
 void BM_UconvLatinToCyrillic(benchmark::State& state) { run_uconv(state, "latin", "uz_Latn-uz_Cyrl"); }
 
+// The whole process as a user runs it: 10 MiB of Latin text through
+// "ravilo-cli translit" from a file, start-up and output included; the rate
+// is set beside the in-process one of BM_OursLatinToCyrillic.
+void BM_DriverLatinToCyrillic(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("ravilo-bench-driver-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto input = dir / "input.txt";
+    std::string text;
+    while (text.size() < (std::size_t{10} << 20))
+        text += uzbek_text("latin", 1);
+    std::ofstream(input, std::ios::binary) << text;
+    const auto cli = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
+    const std::string command = "'" + cli.string() + "' translit uz_latin uz_cyrillic < '" + input.string() + "' > /dev/null";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("ravilo-cli translit failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    std::filesystem::remove_all(dir);
+}
+
 void BM_SegmentText(benchmark::State& state) {
     const auto& text = uzbek_text("latin");
     for (auto _ : state)
@@ -86,5 +112,6 @@ BENCHMARK(BM_OursCyrillicToLatin)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UconvCyrillicToLatin)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursLatinToCyrillic)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UconvLatinToCyrillic)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverLatinToCyrillic)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursCyrillicToNewLatin)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegmentText)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,187 @@
+// Markdown, HTML and RTF documents of 1 to 50 MB converted to DOCX by
+// "ravilo-cli doc convert", beside pandoc converting the same Markdown, each
+// under GNU time. The argument is the size in MB. s_per_MB staying flat from
+// row to row shows the conversion is linear; peak_per_input is the peak
+// resident size over the input's size. The ratios row sets our 50 MB Markdown
+// conversion beside pandoc's.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bench/timed_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::quoted;
+
+const fs::path& folder() {
+    static const fs::path made = [] {
+        auto path = fs::temp_directory_path() / ("ravilo-bench-large-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+        return path;
+    }();
+    return made;
+}
+
+fs::path cli() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli"; }
+
+// Words drawn by a fixed linear congruential sequence, so every run writes the same files.
+class Words {
+public:
+    std::string sentence(int count, std::string_view bold_open, std::string_view bold_close, std::string_view italic_open,
+                         std::string_view italic_close) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            std::string word(words[next() % std::size(words)]);
+            if (i == 1 && next() % 10 < 3)
+                word = std::string(bold_open) + word + std::string(bold_close);
+            else if (i == 2 && next() % 10 < 3)
+                word = std::string(italic_open) + word + std::string(italic_close);
+            out += (i == 0 ? "" : " ") + word;
+        }
+        out[0] = static_cast<char>(out[0] - 'a' + 'A'); // the first word is never marked up
+        return out + ".";
+    }
+
+private:
+    static constexpr std::string_view words[] = {"harvest", "grain",   "river",  "field", "tractor", "autumn", "village",
+                                                 "market",  "bread",   "cotton", "water", "sun",     "wind",   "road"};
+    std::uint64_t next() {
+        m_state = m_state * 6364136223846793005u + 1442695040888963407u;
+        return m_state >> 33;
+    }
+    std::uint64_t m_state = 7;
+};
+
+// Sections of a heading, a paragraph, a bulleted and a numbered list with a
+// nested item, a quotation, and now and then code and a table.
+std::string markdown(std::size_t size) {
+    Words w;
+    std::string out;
+    for (int i = 1; out.size() < size; ++i) {
+        out += "## Section " + std::to_string(i) + "\n\n";
+        for (int k = 0; k < 4; ++k)
+            out += w.sentence(12, "**", "**", "*", "*") + (k < 3 ? " " : "\n\n");
+        for (int k = 0; k < 3; ++k)
+            out += "- " + w.sentence(6, "**", "**", "*", "*") + "\n";
+        out += "\n";
+        for (int k = 1; k <= 3; ++k) {
+            out += std::to_string(k) + ". " + w.sentence(5, "**", "**", "*", "*") + "\n";
+            if (k == 2)
+                out += "   - " + w.sentence(5, "**", "**", "*", "*") + "\n";
+        }
+        out += "\n> " + w.sentence(10, "**", "**", "*", "*") + "\n\n";
+        if (i % 3 == 0)
+            out += "```\ncode line one\ncode line two\n```\n\n";
+        if (i % 5 == 0)
+            out += "| a | b |\n|---|---|\n| " + w.sentence(5, "", "", "", "") + " | " + w.sentence(5, "", "", "", "") + " |\n\n";
+    }
+    return out;
+}
+
+std::string html(std::size_t size) {
+    Words w;
+    std::string out = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Large</title></head><body>\n";
+    for (int i = 1; out.size() < size; ++i) {
+        out += "<h2>Section " + std::to_string(i) + "</h2>\n<p>";
+        for (int k = 0; k < 4; ++k)
+            out += w.sentence(12, "<b>", "</b>", "<i>", "</i>") + " ";
+        out += "</p>\n<ul>";
+        for (int k = 0; k < 3; ++k)
+            out += "<li>" + w.sentence(6, "<b>", "</b>", "<i>", "</i>") + "</li>";
+        out += "</ul>\n<ol>";
+        for (int k = 0; k < 3; ++k)
+            out += "<li>" + w.sentence(5, "<b>", "</b>", "<i>", "</i>") + "</li>";
+        out += "</ol>\n<blockquote><p>" + w.sentence(10, "<b>", "</b>", "<i>", "</i>") + "</p></blockquote>\n";
+        if (i % 5 == 0)
+            out += "<table><tr><th>a</th><th>b</th></tr><tr><td>" + w.sentence(5, "", "", "", "") + "</td><td>" +
+                   w.sentence(5, "", "", "", "") + "</td></tr></table>\n";
+    }
+    return out + "</body></html>\n";
+}
+
+std::string rtf(std::size_t size) {
+    Words w;
+    std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
+                      "{\\colortbl;\\red0\\green0\\blue0;\\red160\\green48\\blue48;}\n";
+    for (int i = 1; out.size() < size; ++i) {
+        out += "\\pard\\plain\\b\\fs32 Section " + std::to_string(i) + "\\par\n\\pard\\plain\\fs24 ";
+        for (int k = 0; k < 4; ++k)
+            out += w.sentence(12, "{\\b ", "}", "{\\i ", "}") + " ";
+        out += "\\par\n";
+        for (int k = 0; k < 3; ++k)
+            out += "\\pard\\plain\\li720\\fi-360 \\bullet\\tab " + w.sentence(6, "{\\b ", "}", "{\\i ", "}") + "\\par\n";
+        if (i % 5 == 0)
+            out += "\\trowd\\cellx3000\\cellx6000\\pard\\intbl " + w.sentence(5, "", "", "", "") + "\\cell " +
+                   w.sentence(5, "", "", "", "") + "\\cell\\row\n";
+    }
+    return out + "}\n";
+}
+
+// The input of `megabytes` MB in the format, written once per run.
+fs::path input(std::string_view extension, std::int64_t megabytes) {
+    auto path = folder() / ("large-" + std::to_string(megabytes) + "." + std::string(extension));
+    if (!fs::exists(path)) {
+        const auto size = static_cast<std::size_t>(megabytes) * 1'000'000;
+        std::ofstream(path, std::ios::binary) << (extension == "md" ? markdown(size) : extension == "html" ? html(size) : rtf(size));
+    }
+    return path;
+}
+
+void per_megabyte(benchmark::State& state, const fs::path& in, const std::string& name) {
+    const auto& kept = bench::medians()[name];
+    const double megabytes = double(fs::file_size(in)) / 1e6;
+    state.counters["input_MB"] = megabytes;
+    state.counters["s_per_MB"] = kept.wall / megabytes;
+    state.counters["peak_per_input"] = kept.peak_mib * 1024 * 1024 / double(fs::file_size(in));
+}
+
+void ours(benchmark::State& state, std::string_view extension) {
+    const auto in = input(extension, state.range(0));
+    const auto name = "ravilo_" + std::string(extension) + "_" + std::to_string(state.range(0));
+    bench::program(state, name, quoted(cli()) + " doc convert " + quoted(in) + " " + quoted(folder() / "out.docx"),
+                   folder() / "time.txt");
+    per_megabyte(state, in, name);
+}
+
+void ravilo_markdown_to_docx(benchmark::State& state) { ours(state, "md"); }
+void ravilo_html_to_docx(benchmark::State& state) { ours(state, "html"); }
+void ravilo_rtf_to_docx(benchmark::State& state) { ours(state, "rtf"); }
+
+void pandoc_markdown_to_docx(benchmark::State& state) {
+    const auto in = input("md", state.range(0));
+    const auto name = "pandoc_md_" + std::to_string(state.range(0));
+    bench::program(state, name, "pandoc -f markdown -t docx -o " + quoted(folder() / "pandoc.docx") + " " + quoted(in),
+                   folder() / "time.txt");
+    per_megabyte(state, in, name);
+}
+
+void ratios(benchmark::State& state) {
+    for (auto _ : state)
+        state.SetIterationTime(0);
+    auto& m = bench::medians();
+    if (m.contains("ravilo_md_50") && m.contains("pandoc_md_50")) {
+        state.counters["wall_vs_pandoc"] = m["ravilo_md_50"].wall / m["pandoc_md_50"].wall;
+        state.counters["peak_vs_pandoc"] = m["ravilo_md_50"].peak_mib / m["pandoc_md_50"].peak_mib;
+    } else {
+        state.SkipWithError("a 50 MB row failed or was filtered out");
+    }
+    std::error_code ignored;
+    fs::remove_all(folder(), ignored);
+}
+
+} // namespace
+
+BENCHMARK(ravilo_markdown_to_docx)->Arg(1)->Arg(4)->Arg(8)->Arg(17)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(pandoc_markdown_to_docx)->Arg(1)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(ravilo_html_to_docx)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(ravilo_rtf_to_docx)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(ratios)->UseManualTime()->Iterations(1);
