@@ -127,6 +127,15 @@ Result<void> Workbook::ensure_editable(std::size_t sheet, const std::vector<Cell
     return {};
 }
 
+// Spreadsheet programs keep a merged area's hidden cells out of reach: what
+// was typed there would never show.
+Result<void> Workbook::ensure_visible(std::size_t sheet, CellRef ref) const {
+    if (auto range = sheets.at(sheet).merge_covering(ref))
+        return fail(CoreError::convert(
+            fmt::format("cell {} lies under the merged cells {}; type into {}", ref.a1(), range->a1(), range->start.a1())));
+    return {};
+}
+
 Result<void> Workbook::write_inputs(std::size_t sheet, const std::vector<std::pair<CellRef, std::string>>& items,
                                     bool grouped) {
     if (sheet >= sheets.size())
@@ -143,6 +152,8 @@ Result<void> Workbook::write_inputs(std::size_t sheet, const std::vector<std::pa
         if (const auto* value = std::get_if<CellValue>(&input.value); grouped && value && value->is(CellValue::Kind::Text))
             if (auto number = cell::parse_grouped(strip(value->as_text())))
                 input.value = CellValue::number(*number);
+        if (!std::holds_alternative<Input::Clear>(input.value))
+            TRY(ensure_visible(sheet, ref));
         inputs.push_back(std::move(input));
     }
     Sheet& target = sheets[sheet];
@@ -179,6 +190,8 @@ Result<void> Workbook::set_inputs(std::size_t sheet, const std::vector<std::pair
 Result<void> Workbook::set_text(std::size_t sheet, CellRef ref, std::string_view text) {
     TRY(ensure_editable(sheet, {ref}));
     std::string clean = TRY(storable_text(text));
+    if (!clean.empty())
+        TRY(ensure_visible(sheet, ref));
     Sheet& target = sheets[sheet];
     target.detach_shared(ref);
     target.set_cell(ref, clean.empty() ? CellValue() : CellValue::text(std::move(clean)), std::nullopt);

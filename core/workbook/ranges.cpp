@@ -39,6 +39,9 @@ Result<void> Workbook::place(std::size_t sheet, std::vector<std::pair<CellRef, C
     for (const auto& item : contents)
         targets.push_back(item.first);
     TRY(ensure_editable(sheet, targets));
+    for (const auto& [ref, content] : contents)
+        if (content.formula || !content.value.is_empty())
+            TRY(ensure_visible(sheet, ref));
     Sheet& target = sheets[sheet];
     std::vector<Position> changed;
     changed.reserve(contents.size());

@@ -50,6 +50,11 @@ void Sheet::reshape(const structure::Shift& shift) {
         if (auto moved = structure::range(range, shift))
             ranges.push_back(*moved);
     array_ranges = std::move(ranges);
+    std::vector<CellRange> merges;
+    for (const CellRange& range : merged)
+        if (auto moved = structure::range(range, shift); moved && moved->area() > 1)
+            merges.push_back(*moved);
+    merged = std::move(merges);
     array_cells = moved_cells(array_cells, shift);
     stale_cells = moved_cells(stale_cells, shift);
     restyled = moved_cells(restyled, shift);

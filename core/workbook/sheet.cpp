@@ -48,6 +48,13 @@ bool Sheet::is_editable(CellRef ref) const {
     return std::ranges::none_of(array_ranges, [&](const CellRange& range) { return range.contains(ref); });
 }
 
+std::optional<CellRange> Sheet::merge_covering(CellRef ref) const {
+    for (const CellRange& range : merged)
+        if (range.contains(ref) && ref != range.start)
+            return range;
+    return std::nullopt;
+}
+
 std::pair<std::uint32_t, std::uint32_t> Sheet::used_range() const {
     std::uint32_t rows = 0;
     std::uint32_t columns = 0;

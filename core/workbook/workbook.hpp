@@ -155,6 +155,8 @@ struct Sheet {
     std::vector<CellRange> array_ranges;
     // Their formula cells; the engine never evaluates them.
     std::unordered_set<CellRef> array_cells;
+    // Merged areas; their top left cell shows for the whole area.
+    std::vector<CellRange> merged;
     std::vector<ColumnWidth> column_widths;
     float default_column_width = 8.43F;
     std::map<std::uint32_t, float> row_heights;
@@ -185,6 +187,8 @@ struct Sheet {
     std::optional<float> row_height(std::uint32_t row) const;
     std::optional<float> column_width(std::uint32_t column) const;
     bool is_editable(CellRef ref) const;
+    // The merged area that hides the cell: one whose top left cell it is not.
+    std::optional<CellRange> merge_covering(CellRef ref) const;
     // (rows, columns) of the used area; cells with only a style do not count.
     std::pair<std::uint32_t, std::uint32_t> used_range() const;
     // Gives the cell a cell-format index (none: no style) and its number-format
@@ -314,6 +318,8 @@ struct Workbook {
     // --- typed input ---
     Result<Input> parse_input(std::string_view text) const;
     Result<void> ensure_editable(std::size_t sheet, const std::vector<CellRef>& cells) const;
+    // Content (not a clearing) may go to none of the cells hidden by a merge.
+    Result<void> ensure_visible(std::size_t sheet, CellRef ref) const;
     // All or nothing; `grouped` reads "1,250" and "12.5%" as numbers.
     Result<void> write_inputs(std::size_t sheet, const std::vector<std::pair<CellRef, std::string>>& items,
                               bool grouped);

@@ -95,6 +95,9 @@ Sheet build_sheet(std::string name, Origin origin, const scan::SheetXml& xml, co
     if (xml.default_row_height)
         sheet.default_row_height = *xml.default_row_height;
     sheet.column_widths = xml.columns;
+    for (const CellRange& range : xml.merges)
+        if (range.area() > 1)
+            sheet.merged.push_back(range);
 
     struct Group {
         std::optional<CellRef> master;

@@ -271,6 +271,10 @@ Result<SheetXml> sheet(std::string_view xml) {
                 out.default_row_height = real(attr(e.tag, "defaultRowHeight"));
             } else if (name == "dimension") {
                 out.dimension = Span{e.start, e.after};
+            } else if (name == "mergeCell") {
+                if (auto ref = attr(e.tag, "ref"))
+                    if (auto range = CellRange::parse(*ref))
+                        out.merges.push_back(*range);
             } else if (name == "sheetData") {
                 out.sheet_data = Element{e.start, e.after, e.after, e.empty};
             } else if (name == "cols" && e.depth == 1) {

@@ -173,6 +173,8 @@ struct SheetXml {
     std::optional<Element> sheet_data;
     // A cell numbered past the last row or column, left out of `rows`.
     bool beyond_edge = false;
+    // The `ref` of every readable mergeCell.
+    std::vector<CellRange> merges;
 };
 Result<SheetXml> sheet(std::string_view xml);
 
