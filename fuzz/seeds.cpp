@@ -1,6 +1,7 @@
 // Writes the seeds that come from the program itself into OUT/<target>/:
 // the settings defaults and an edited copy, the built-in OCR catalog, Connect
-// bodies of the service's replies, and tiny generated translation models.
+// bodies of the service's replies, tiny generated translation models and
+// small spelling dictionaries.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
                                                    {"user", {{"id", "u1"}, {"email", "a@example.org"}}}}},
                                                  false));
         write(out / "connect/error", std::string(1, '\x20') + R"({"code":"permission_denied","message":"no","details":[{"type":"t","value":"dg=="}]})");
+        write(out / "spell/uzbek_latin", "SET UTF-8\nTRY aeiou\nSFX L Y 1\nSFX L 0 lar .\nPFX R N 1\nPFX R 0 qayta .\n"
+                                         "\n====\n3\no\u02BBzbek/L\nma\u02BCno/LR\ntog\u02BB\n");
+        write(out / "spell/cp1251", "\xEF\xBB\xBFSET microsoft-cp1251\r\nTRY \xE0\xE1\r\n\n====\n2\r\n\xEC\xE8\xF0\r\n\xF1\xEB\xEE\xE2\xEE\r\n");
         std::filesystem::create_directories(out / "mt");
         mt_testkit::write_modular(out / "mt", mt_testkit::TinySpec{});
         mt_testkit::write_m2m100(out / "mt", mt_testkit::TinySpec{});

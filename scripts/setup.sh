@@ -24,7 +24,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libtomlplusplus-dev
   libexpat1-dev libdeflate-dev libzip-dev zipcmp zipmerge ziptool libarchive-dev libqpdf-dev qpdf
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libstb-dev libre2-dev libpcre2-dev
-  libhunspell-dev hunspell-en-us hunspell-uz libuchardet-dev libfmt-dev
+  libhunspell-dev hunspell hunspell-en-us hunspell-ru hunspell-uz libuchardet-dev libfmt-dev
   libhowardhinnant-date-dev tzdata libasio-dev
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri mesa-utils
   fonts-noto-core fonts-noto-extra fonts-noto-mono fonts-dejavu-core fonts-noto-cjk

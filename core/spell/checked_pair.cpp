@@ -1,0 +1,169 @@
+#include "core/spell/checked_pair.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "core/spell/dictionary_text.hpp"
+
+namespace core::spell {
+namespace {
+
+constexpr std::size_t probe_count = 64;
+constexpr std::uint64_t max_affix_rules = 1u << 20;
+
+bool ascii_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && ascii_white(line[at]))
+            ++at;
+        const std::size_t start = at;
+        while (at < line.size() && !ascii_white(line[at]))
+            ++at;
+        if (at > start)
+            out.push_back(line.substr(start, at - start));
+    }
+    return out;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        out.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+std::optional<std::uint64_t> number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string_view without_bom(std::string_view line) {
+    while (line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3);
+    return line;
+}
+
+// Every PFX and SFX table: a header "PFX flag Y|N count", then `count` rules
+// of the same kind and flag with at least strip and affix texts.
+std::optional<std::string> affix_tables_fault(const std::vector<std::string_view>& aff_lines) {
+    for (std::size_t i = 0; i < aff_lines.size(); ++i) {
+        const auto head = fields(without_bom(aff_lines[i]));
+        if (head.empty() || (head[0] != "PFX" && head[0] != "SFX"))
+            continue;
+        const auto count = head.size() >= 4 ? number(head[3]) : std::nullopt;
+        if (head.size() < 4 || (head[2] != "Y" && head[2] != "N") || !count || *count > max_affix_rules)
+            return fmt::format("affix line {} is not a well-formed {} header", i + 1, head[0]);
+        for (std::uint64_t rule = 0; rule < *count; ++rule) {
+            ++i;
+            const auto body = i < aff_lines.size() ? fields(aff_lines[i]) : std::vector<std::string_view>{};
+            if (body.size() < 4 || body[0] != head[0] || body[1] != head[1])
+                return fmt::format("affix line {} is not a rule of the {} {} table", i + 1, head[0], head[1]);
+        }
+    }
+    return std::nullopt;
+}
+
+// The affix text with its SET lines dropped and SET UTF-8 first.
+std::string utf8_affix(const std::vector<std::string_view>& aff_lines) {
+    std::string out = "SET UTF-8\n";
+    for (std::string_view line : aff_lines) {
+        const auto words = fields(without_bom(line));
+        if (!words.empty() && words[0] == "SET")
+            continue;
+        out.append(without_bom(line));
+        out.push_back('\n');
+    }
+    return out;
+}
+
+// The word before the first unescaped "/" or white space.
+std::string stem(std::string_view entry) {
+    std::string out;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        if (entry[i] == '\\' && i + 1 < entry.size() && entry[i + 1] == '/') {
+            out.push_back('/');
+            ++i;
+        } else if (entry[i] == '/' || ascii_white(entry[i])) {
+            break;
+        } else {
+            out.push_back(entry[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Result<CheckedPair> check_pair(std::string_view code, std::span<const std::byte> aff_bytes,
+                               std::span<const std::byte> dic_bytes) {
+    auto invalid = [&](std::string_view why) {
+        return fail(CoreError::config(fmt::format("invalid {} dictionary: {}", code, why)));
+    };
+    if (aff_bytes.size() > max_affix_bytes)
+        return invalid("the affix file is larger than 16 MB");
+    if (dic_bytes.size() > max_word_list_bytes)
+        return invalid("the word list is larger than 128 MB");
+    auto has_nul = [](std::span<const std::byte> bytes) {
+        return std::find(bytes.begin(), bytes.end(), std::byte{0}) != bytes.end();
+    };
+    const text::Encoding encoding = affix_encoding(aff_bytes);
+    // A byte-order mark before a legacy SET line is no text of the file.
+    const std::span<const std::byte> aff_body =
+        std::string_view(reinterpret_cast<const char*>(aff_bytes.data()), aff_bytes.size()).starts_with("\xEF\xBB\xBF")
+            ? aff_bytes.subspan(3)
+            : aff_bytes;
+    if ((has_nul(aff_bytes) || has_nul(dic_bytes)) && !encoding.is_utf16())
+        return invalid("the files hold binary data");
+    const std::string aff = decode(aff_body, encoding);
+    const std::string dic = decode(dic_bytes, encoding);
+    if (aff.find('\0') != std::string::npos || dic.find('\0') != std::string::npos)
+        return invalid("the files hold binary data");
+
+    const auto aff_lines = lines(aff);
+    if (auto fault = affix_tables_fault(aff_lines))
+        return invalid(*fault);
+
+    const auto dic_lines = lines(dic);
+    std::size_t first = 0;
+    while (first < dic_lines.size() && fields(dic_lines[first]).empty())
+        ++first;
+    const auto count_fields = first < dic_lines.size() ? fields(dic_lines[first]) : std::vector<std::string_view>{};
+    if (count_fields.empty() || !number(count_fields[0]))
+        return invalid("the word list does not start with its word count");
+
+    CheckedPair pair;
+    std::vector<std::string_view> entries;
+    for (std::size_t i = first + 1; i < dic_lines.size(); ++i)
+        if (!fields(dic_lines[i]).empty())
+            entries.push_back(dic_lines[i]);
+    if (entries.empty())
+        return invalid("the word list holds no words");
+    // The checker sizes its table by the count: give it the true one.
+    pair.dic = fmt::format("{}\n", entries.size());
+    for (std::string_view entry : entries) {
+        pair.dic.append(entry);
+        pair.dic.push_back('\n');
+    }
+    const std::size_t step = std::max<std::size_t>(1, entries.size() / probe_count);
+    for (std::size_t i = 0; i < entries.size() && pair.probes.size() < probe_count; i += step)
+        if (std::string word = stem(entries[i]); !word.empty())
+            pair.probes.push_back(std::move(word));
+    pair.aff = utf8_affix(aff_lines);
+    return pair;
+}
+
+} // namespace core::spell
