@@ -30,9 +30,29 @@ CATALOG_RECORD(CatalogFile);
 
 namespace {
 // A list that reads as empty when its key is absent.
+
 template <typename T>
 struct ListCodec : Codec<std::vector<T>> {
     static constexpr bool optional = true;
+};
+// "plain" or "uzbek"; an absent key is Plain.
+struct ApostrophesCodec : LeafCodec {
+    static constexpr bool optional = true;
+    static ReadResult read(const Value& value, spell::Apostrophes& out) {
+        const auto* text = std::get_if<std::string>(&value.data);
+        if (!text)
+            return invalid_type(value, "enum Apostrophes");
+        if (*text == "plain")
+            out = spell::Apostrophes::Plain;
+        else if (*text == "uzbek")
+            out = spell::Apostrophes::Uzbek;
+        else
+            return invalid_value(value, "enum Apostrophes");
+        return {};
+    }
+    static std::optional<std::string> line(spell::Apostrophes value) {
+        return toml_string(value == spell::Apostrophes::Uzbek ? "uzbek" : "plain");
+    }
 };
 } // namespace
 
@@ -76,7 +96,7 @@ std::span<const Field<tessdata::DictionaryEntry>> RecordInfo<tessdata::Dictionar
     static const Field<DictionaryEntry> table[] = {
         field<&DictionaryEntry::code>("code"),
         field<&DictionaryEntry::name>("name"),
-        field<&DictionaryEntry::apostrophes>("apostrophes"),
+        field<&DictionaryEntry::apostrophes, ApostrophesCodec>("apostrophes"),
         field<&DictionaryEntry::source>("source"),
     };
     return table;
@@ -125,6 +145,21 @@ Result<CatalogFile> CatalogFile::parse(std::string_view text) {
     return file;
 }
 
+std::vector<DictionaryEntry> merge_dictionaries(std::vector<DictionaryEntry> base, std::vector<DictionaryEntry> remote) {
+    const std::vector<DictionaryEntry> pinned = base;
+    std::vector<DictionaryEntry> merged = merge_catalog(std::move(base), std::move(remote));
+    for (std::size_t i = 0; i < pinned.size(); ++i) {
+        if (!pinned[i].source)
+            continue;
+        auto& source = merged[i].source;
+        if (!source)
+            source = pinned[i].source;
+        source->aff_sha256 = pinned[i].source->aff_sha256;
+        source->dic_sha256 = pinned[i].source->dic_sha256;
+    }
+    return merged;
+}
+
 void fill_source_urls(std::vector<CatalogEntry>& entries, const std::vector<config::ModelSource>& sources) {
     for (CatalogEntry& entry : entries) {
         if (!entry.urls.empty())
@@ -167,7 +202,7 @@ Result<std::vector<CatalogEntry>> ModelManager::catalog() const {
 Result<std::vector<DictionaryEntry>> ModelManager::dictionaries() const {
     std::vector<DictionaryEntry> dictionaries = TRY(CatalogFile::parse(builtin_catalog_text())).dictionaries;
     if (auto cached = TRY(cached_remote_catalog()))
-        dictionaries = merge_catalog(std::move(dictionaries), std::move(cached->dictionaries));
+        dictionaries = merge_dictionaries(std::move(dictionaries), std::move(cached->dictionaries));
     return dictionaries;
 }
 

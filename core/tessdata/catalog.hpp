@@ -13,6 +13,7 @@
 
 #include "core/config/ocr_settings.hpp"
 #include "core/error/core_error.hpp"
+#include "core/spell/catalog_entry.hpp"
 
 namespace core::tessdata {
 
@@ -32,27 +33,8 @@ struct CatalogEntry {
     friend bool operator==(const CatalogEntry&, const CatalogEntry&) = default;
 };
 
-// The two Hunspell files of a dictionary and what they must be.
-struct DictionarySource {
-    std::string aff_url;
-    std::string dic_url;
-    std::string aff_sha256;
-    std::string dic_sha256;
-    std::uint64_t size = 0;
-    std::string license;
-    std::string license_url;
-    std::string author;
-    friend bool operator==(const DictionarySource&, const DictionarySource&) = default;
-};
-
-// One downloadable spelling dictionary.
-struct DictionaryEntry {
-    std::string code;
-    std::string name;
-    std::optional<std::string> apostrophes; // "plain" or "uzbek"
-    std::optional<DictionarySource> source;
-    friend bool operator==(const DictionaryEntry&, const DictionaryEntry&) = default;
-};
+using spell::DictionaryEntry;
+using spell::DictionarySource;
 
 struct CatalogFile {
     std::vector<CatalogEntry> languages;
@@ -64,6 +46,11 @@ struct CatalogFile {
 };
 
 std::string_view builtin_catalog_text();
+
+// The dictionaries of `remote` over `base` as merge_catalog merges them, but
+// a built-in dictionary keeps the digests it ships with: a cached catalog may
+// move its files to other addresses, never vouch for other files.
+std::vector<DictionaryEntry> merge_dictionaries(std::vector<DictionaryEntry> base, std::vector<DictionaryEntry> remote);
 
 // `remote` over `base` by code: a known code replaces the base row whole in
 // place, a new one is appended (twice when listed twice).

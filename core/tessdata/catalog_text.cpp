@@ -845,18 +845,58 @@ script = "Vietnamese"
 code = "en"
 name = "English (US)"
 
+[dictionaries.source]
+aff_url = "https://raw.githubusercontent.com/LibreOffice/dictionaries/32b006a2c22a4ac7e8ed3f03346f7b3d85a970a4/en/en_US.aff"
+dic_url = "https://raw.githubusercontent.com/LibreOffice/dictionaries/32b006a2c22a4ac7e8ed3f03346f7b3d85a970a4/en/en_US.dic"
+aff_sha256 = "e746c882dd6f303c2c46e7452804b9201115a6942cfeb15f18f8edf774d2e24e"
+dic_sha256 = "f0b1a234bd178bdd01875b2a392a9647f888b8fe879f79c52aae62c2759b3647"
+size = 554967
+license = "SCOWL, BSD"
+license_url = "https://github.com/LibreOffice/dictionaries/blob/32b006a2c22a4ac7e8ed3f03346f7b3d85a970a4/en/README_en_US.txt"
+author = "The SCOWL word list authors and the en_US dictionary maintainers"
+
 [[dictionaries]]
 code = "ru"
 name = "Русский"
+
+[dictionaries.source]
+aff_url = "https://raw.githubusercontent.com/LibreOffice/dictionaries/32b006a2c22a4ac7e8ed3f03346f7b3d85a970a4/ru_RU/ru_RU.aff"
+dic_url = "https://raw.githubusercontent.com/LibreOffice/dictionaries/32b006a2c22a4ac7e8ed3f03346f7b3d85a970a4/ru_RU/ru_RU.dic"
+aff_sha256 = "38ce7d4af78e211e9bafe4bf7e3d6a2c420591136cb738ec6648f8fdf6524cd7"
+dic_sha256 = "f6047416a0204adbecf3a451b874ec8a97ee37e2cbc714466ef04d8dbcc0d6fc"
+size = 3544427
+license = "BSD"
+license_url = "https://github.com/LibreOffice/dictionaries/blob/32b006a2c22a4ac7e8ed3f03346f7b3d85a970a4/ru_RU/README_ru_RU.txt"
+author = "The authors of the ru_RU dictionary"
 
 [[dictionaries]]
 code = "uz"
 name = "Oʻzbekcha"
 apostrophes = "uzbek"
 
+[dictionaries.source]
+aff_url = "https://raw.githubusercontent.com/uzbek-net/uz-hunspell/8a1c3b2786da50568913c1481b50b643bfa96ec8/uz_UZ.aff"
+dic_url = "https://raw.githubusercontent.com/uzbek-net/uz-hunspell/8a1c3b2786da50568913c1481b50b643bfa96ec8/uz_UZ.dic"
+aff_sha256 = "511e80a3876772f8ed1764810b14ffed51bba552e8d541064279801520a04872"
+dic_sha256 = "6ff0ae0c80286b93e826e4c7586378bca53316e84daba9caffa39507d6d1bc0b"
+size = 2287135
+license = "GPL-3.0"
+license_url = "https://github.com/uzbek-net/uz-hunspell/tree/8a1c3b2786da50568913c1481b50b643bfa96ec8"
+author = "The uz-hunspell authors"
+
 [[dictionaries]]
 code = "uz_Cyrl"
 name = "Ўзбекча"
+
+[dictionaries.source]
+aff_url = "https://raw.githubusercontent.com/uzbek-net/uz-hunspell/8a1c3b2786da50568913c1481b50b643bfa96ec8/uz_UZ_Cyrl.aff"
+dic_url = "https://raw.githubusercontent.com/uzbek-net/uz-hunspell/8a1c3b2786da50568913c1481b50b643bfa96ec8/uz_UZ_Cyrl.dic"
+aff_sha256 = "2c96735b96c84a284d9ed9f5b1985b75fc2e9a1d6742104349e017e02c75f597"
+dic_sha256 = "516f086f9d2deb28890e13c733192cabeb39b694c18c1b484383d4a1dfbd11d0"
+size = 3586932
+license = "GPL-3.0"
+license_url = "https://github.com/uzbek-net/uz-hunspell/tree/8a1c3b2786da50568913c1481b50b643bfa96ec8"
+author = "The uz-hunspell authors"
 
 [[dictionaries]]
 code = "kaa"

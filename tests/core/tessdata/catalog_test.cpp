@@ -61,7 +61,15 @@ TEST(Catalog, BuiltInRowsComeInTheirFixedOrder) {
                                 {"uz_Cyrl", "Ўзбекча"},
                                 {"kaa", "Qaraqalpaqsha"},
                             }));
-    EXPECT_EQ(file.dictionaries[2].apostrophes, "uzbek");
+    EXPECT_EQ(file.dictionaries[2].apostrophes, spell::Apostrophes::Uzbek);
+    EXPECT_EQ(file.dictionaries[3].apostrophes, spell::Apostrophes::Plain);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(file.dictionaries[i].source) << i;
+        EXPECT_EQ(file.dictionaries[i].source->aff_sha256.size(), 64u);
+        EXPECT_TRUE(file.dictionaries[i].source->dic_url.starts_with("https://")) << i;
+    }
+    EXPECT_EQ(file.dictionaries[0].source->size, 554967u);
+    EXPECT_EQ(file.dictionaries[2].source->aff_sha256, "511e80a3876772f8ed1764810b14ffed51bba552e8d541064279801520a04872");
     EXPECT_FALSE(file.dictionaries[4].source);
 }
 
@@ -183,6 +191,12 @@ TEST(CatalogFile, ReadsRowsAsTheSettingsReaderDoes) {
         {"[[languages]]\ncode = \"a\"\ncode = \"b\"\n", "TOML parse error"},
         {"languages = 3\n", "invalid type: integer `3`, expected a sequence"},
         {"[[dictionaries]]\ncode = \"en\"\nname = \"E\"\n[dictionaries.source]\naff_url = \"x\"\n", "missing field"},
+        {"[[dictionaries]]\ncode = 1\nname = \"E\"\n", "expected a string"},
+        {"[[dictionaries]]\ncode = \"en\"\nname = \"E\"\nsource = \"x\"\n", "expected struct DictionarySource"},
+        {"dictionaries = [1]\n", "expected struct DictionaryEntry"},
+        {"[[dictionaries]]\ncode = \"en\"\nname = \"E\"\napostrophes = \"turkic\"\n", "expected enum Apostrophes"},
+        {"[[dictionaries]]\ncode = \"en\"\nname = \"E\"\napostrophes = 2\n", "expected enum Apostrophes"},
+        {"[[dictionaries]]\ncode = \"en\"\nname = \"E\"\napostrophes = \"plain\"\n", ""},
     };
     for (const auto& c : cases) {
         const auto parsed = CatalogFile::parse(c.text);
@@ -196,6 +210,25 @@ TEST(CatalogFile, ReadsRowsAsTheSettingsReaderDoes) {
         EXPECT_TRUE(parsed.error().text().starts_with(prefix)) << parsed.error().text();
         EXPECT_NE(parsed.error().text().find(c.message), std::string::npos) << parsed.error().text();
     }
+}
+
+TEST(CatalogFile, CachedDictionariesMoveBuiltInFilesButKeepTheirDigests) {
+    const auto builtin = CatalogFile::parse(builtin_catalog_text()).value().dictionaries;
+    DictionarySource mirror{"https://mirror.example/uz.aff", "https://mirror.example/uz.dic", std::string(64, 'a'),
+                            std::string(64, 'b'), 9, "GPL-3.0", "https://mirror.example", "someone"};
+    DictionaryEntry uz{"uz", "Uzbek", spell::Apostrophes::Uzbek, mirror};
+    DictionaryEntry kaa{"kaa", "Qaraqalpaq", spell::Apostrophes::Plain, mirror};
+    DictionaryEntry en{"en", "English", spell::Apostrophes::Plain, std::nullopt};
+    DictionaryEntry de{"de", "Deutsch", spell::Apostrophes::Plain, mirror};
+    const auto merged = merge_dictionaries(builtin, {uz, kaa, en, de});
+    ASSERT_EQ(merged.size(), 6u);
+    EXPECT_EQ(merged[2].name, "Uzbek");
+    EXPECT_EQ(merged[2].source->aff_url, mirror.aff_url);
+    EXPECT_EQ(merged[2].source->aff_sha256, builtin[2].source->aff_sha256);
+    EXPECT_EQ(merged[2].source->dic_sha256, builtin[2].source->dic_sha256);
+    EXPECT_EQ(merged[0].source, builtin[0].source); // a cached row cannot drop the download either
+    EXPECT_EQ(merged[4].source, mirror);            // kaa ships without files: the cache may add them
+    EXPECT_EQ(merged[5], de);
 }
 
 TEST_F(Catalogs, SourceFindsTheRowAndItsVariantUrl) {
