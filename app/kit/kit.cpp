@@ -76,8 +76,8 @@ core::Result<std::uint64_t> Kit::remove_offline_language(std::string_view code) 
     return freed;
 }
 
-spelling::DictionaryStore Kit::dictionaries() const {
-    return spelling::DictionaryStore::for_app(paths).with_downloads(download_locks);
+core::spell::DictionaryStore Kit::dictionaries() const {
+    return core::spell::DictionaryStore::for_app(paths).with_downloads(download_locks);
 }
 
 core::Result<AiProvider> Kit::ai_provider(const core::secrets::SecretStore& secrets) const {

@@ -86,7 +86,7 @@ public:
     core::Result<core::offline::ModelStore> model_store() const;
     // Bytes freed; the cached engine is dropped only after a removal that worked.
     core::Result<std::uint64_t> remove_offline_language(std::string_view code) const;
-    spelling::DictionaryStore dictionaries() const;
+    core::spell::DictionaryStore dictionaries() const;
     core::Result<AiProvider> ai_provider(const core::secrets::SecretStore& secrets) const;
     core::translate::TranslateClient transliterator() const;
     std::optional<std::filesystem::path> soffice() const;

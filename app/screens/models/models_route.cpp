@@ -3,6 +3,7 @@
 #include "app/context/view_over_ctx.hpp"
 #include "app/screens/languages/hosted.hpp"
 #include "app/screens/models/models_screen.hpp"
+#include "app/widgets/spell_panel/spell_panel.hpp"
 
 namespace app::screens::models {
 
@@ -23,6 +24,7 @@ public:
     void update_models(std::vector<core::tessdata::UpdateCheck> checks) override { m_ctx.update_models(checks); }
     void notify_success(std::string_view key) override { m_ctx.notify(context::ToastKind::Success, key); }
     void report(const jobs::JobError& error) override { m_ctx.report(error); }
+    void spell_panel(ui::Ui& ui) override { widgets::spell_panel::show(ui, m_ctx); }
 };
 
 } // namespace

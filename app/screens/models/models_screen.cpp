@@ -154,6 +154,8 @@ void ModelsScreen::show(ui::Ui& ui, ModelsHost& host) {
         ImGui::PopStyleColor();
         ImGui::PopStyleVar(2);
         ImGui::Dummy(ImVec2(0, ui.px(24)));
+        host.spell_panel(ui);
+        ImGui::Dummy(ImVec2(0, ui.px(24)));
 
         std::vector<const CatalogEntry*> recommended;
         for (const std::string& code : host.recommended_ocr()) {

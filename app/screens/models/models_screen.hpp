@@ -39,6 +39,8 @@ public:
     virtual void update_models(std::vector<core::tessdata::UpdateCheck> checks) = 0;
     virtual void notify_success(std::string_view key) = 0;
     virtual void report(const jobs::JobError& error) = 0;
+    // The spelling dictionaries' section; hosts without the context's spelling centre draw none.
+    virtual void spell_panel(ui::Ui&) {}
 };
 
 // The report's offered update of that model.

@@ -38,7 +38,7 @@ TEST(PollBackground, EveryCentreInItsOrder) {
     app::context::AppCtx& ctx = t.ctx;
     ctx.account.scripted.push_back({app::account::AccountEvent::BrowserSignInCancelled{}});
     ctx.ads.scripted = {core::orsival::AdReportOutcome::TryLater, JobError(JobError::Offline{"down"})};
-    ctx.spell.scripted = {{app::spelling::SpellEvent::Installed{}}};
+    ctx.spell.events = {{app::spelling::SpellEvent::Installed{}}};
     ctx.updates.scripted = app::updates::UpdateEvent{app::updates::UpdateEvent::UpToDate{}};
     ctx.inbox.deliver({"/docs/notes.xyz"});
 
