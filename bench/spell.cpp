@@ -145,7 +145,8 @@ void load(benchmark::State& state, const char* name) {
     for (auto _ : state) {
         const long before = resident_kb();
         auto speller = Speller::from_bytes(name, core::spell::Apostrophes::Plain, bytes(aff), bytes(dic));
-        added = resident_kb() - before;
+        // Later iterations reuse the memory the first one's speller gave back.
+        added = std::max(added, resident_kb() - before);
         benchmark::DoNotOptimize(speller);
     }
     state.counters["rss_added_MB"] = static_cast<double>(added) / 1024.0;
