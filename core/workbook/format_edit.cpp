@@ -99,8 +99,10 @@ std::uint32_t Styles::format_id(std::string_view code) {
         const auto other = [&](const auto& entry) { return entry.first == id && entry.second != code; };
         return std::ranges::any_of(numfmts, other) || std::ranges::any_of(added_numfmts, other);
     };
+    // The currency ids show the reader's own currency: a dollar code stays written out.
+    const auto local_currency = [](std::uint32_t id) { return id >= 5 && id <= 8; };
     for (std::uint32_t id = 0; id < 164; ++id)
-        if (numfmt::builtin(id) == code && !redefined(id))
+        if (numfmt::builtin(id) == code && !redefined(id) && !local_currency(id))
             return id;
     for (const auto* list : {&numfmts, &added_numfmts})
         for (const auto& [id, existing] : *list)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -48,7 +49,21 @@ struct Token {
     unsigned count = 0;
     bool elapsed = false;
     std::string text;
+    // Digits of a fraction of a second: the zeros of "ss.00".
+    unsigned fraction = 0;
 };
+
+bool is_zero(const Piece& piece) {
+    const auto* c = std::get_if<Piece::Char>(&piece.value);
+    return c && c->c == '0';
+}
+
+bool after_seconds(const std::vector<Token>& tokens) {
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
+        if (it->unit)
+            return it->unit == Unit::Second;
+    return false;
+}
 
 std::optional<Unit> unit_of(char32_t c) {
     switch (c < 0x80 ? char(c | 0x20) : 0) {
@@ -104,6 +119,11 @@ std::vector<Token> tokens_of(const std::vector<Piece>& pieces, bool before_noon)
                 ++i;
             }
             tokens.push_back({unit, count, false, {}});
+        } else if (c->c == '.' && i + 1 < pieces.size() && is_zero(pieces[i + 1]) && after_seconds(tokens)) {
+            unsigned zeros = 0;
+            for (++i; i < pieces.size() && is_zero(pieces[i]); ++i)
+                ++zeros;
+            tokens.push_back({std::nullopt, 0, false, ".", std::min(zeros, 3U)});
         } else {
             std::string text;
             unicode::append(text, c->c);
@@ -136,7 +156,15 @@ void mark_minutes(std::vector<Token>& tokens) {
 std::string render_date(const Section& section, double value, double original, Dates dates) {
     if (value < 0 || value > 2147483647)
         return general(original);
-    const auto seconds = static_cast<std::int64_t>(std::round(value * 86400));
+    std::vector<Token> tokens = tokens_of(section.pieces, true);
+    unsigned decimals = 0;
+    for (const Token& token : tokens)
+        decimals = std::max(decimals, token.fraction);
+    // The time is rounded once, to the finest unit the code shows.
+    const std::int64_t scale = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+    const auto ticks = static_cast<std::int64_t>(std::round(value * 86400 * double(scale)));
+    const std::int64_t seconds = ticks / scale;
+    const std::string fraction = fmt::format("{:0{}}", ticks % scale, decimals);
     const std::int64_t days = seconds / 86400;
     const std::int64_t time = seconds % 86400;
     const Date date = date_of_serial(days, dates);
@@ -145,12 +173,14 @@ std::string render_date(const Section& section, double value, double original, D
     const std::int64_t minute = time % 3600 / 60;
     const std::int64_t second = time % 60;
 
-    std::vector<Token> tokens = tokens_of(section.pieces, time < 43200);
+    tokens = tokens_of(section.pieces, time < 43200);
     mark_minutes(tokens);
     std::string out;
     for (const Token& token : tokens) {
         if (!token.unit) {
             out += token.text;
+            if (token.fraction > 0)
+                out += fraction.substr(0, token.fraction);
             continue;
         }
         const unsigned n = token.count;

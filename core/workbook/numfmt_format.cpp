@@ -53,8 +53,9 @@ struct Cleaned {
 };
 
 // Bracket groups outside quotes are dropped (colours, locale tags), except
-// elapsed-time markers, which stay for `pieces`. A condition such as "[<1000]"
-// is noted: the renderer does not choose sections by condition.
+// elapsed-time markers, which stay for `pieces`, and currency tags, whose
+// symbol stays as literal text: "[$€-407]" shows "€". A condition such as
+// "[<1000]" is noted: the renderer does not choose sections by condition.
 Cleaned clean_brackets(std::string_view section) {
     Cleaned cleaned;
     int depth = 0;
@@ -68,6 +69,8 @@ Cleaned clean_brackets(std::string_view section) {
                 if (--depth == 0) {
                     if (is_elapsed_marker(group))
                         cleaned.text += "[" + group + "]";
+                    else if (group.starts_with('$') && group.size() > 1 && group[1] != '-')
+                        cleaned.text += "\"" + group.substr(1, group.find('-') - 1) + "\"";
                     else if (!group.empty() && (group.front() == '<' || group.front() == '>' || group.front() == '='))
                         cleaned.condition = true;
                 }
@@ -113,6 +116,7 @@ bool is_date_piece(const Piece& piece) {
 Section parse_section(std::string_view raw) {
     Section section;
     const Cleaned cleaned = clean_brackets(raw);
+    section.empty = raw.empty();
     if (cleaned.condition || is_general_text(cleaned.text))
         return section;
     section.pieces = pieces(cleaned.text);
@@ -210,6 +214,9 @@ std::string format(double value, std::optional<std::string_view> code, Dates dat
         chosen = 2;
     }
     const Section& section = sections[chosen];
+    // An empty negative or zero section shows nothing: "0;;" hides zeros.
+    if (chosen > 0 && section.empty)
+        return {};
     switch (section.kind) {
     case Section::Kind::General: return general(value);
     case Section::Kind::Date: return render_date(section, rendered, value, dates);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -24,6 +25,10 @@ struct Layout {
     std::optional<std::string> exponent;
     int percents = 0;
 };
+
+bool has_placeholder(const std::vector<Piece>& pieces) {
+    return std::ranges::any_of(pieces, [](const Piece& piece) { return is_placeholder(char_of(piece)); });
+}
 
 std::optional<Layout> layout_of(const std::vector<Piece>& pieces) {
     Layout layout;
@@ -114,6 +119,14 @@ std::string exponent_text(double v, const Parts& parts, std::string_view exponen
 } // namespace
 
 std::string render_number(const Section& section, double value, double original) {
+    // A section of text alone shows its text: "0;-0;\"zero\"" shows zero as "zero".
+    if (!has_placeholder(section.pieces) &&
+        std::ranges::none_of(section.pieces, [](const Piece& piece) { return char_of(piece) == '@'; })) {
+        std::string out;
+        for (const Piece& piece : section.pieces)
+            append_piece(out, piece);
+        return out;
+    }
     const auto layout = layout_of(section.pieces);
     if (!layout)
         return general(original);
@@ -135,10 +148,17 @@ std::string render_number(const Section& section, double value, double original)
     if (parts.places > max_places || parts.zeros > max_places)
         return general(original);
 
+    std::string digits = layout->exponent ? exponent_text(v, parts, *layout->exponent) : fixed_text(v, parts);
+    // The minus sign of a section that shows negatives itself leads the whole
+    // text: "\"$\"#,##0" shows -1 as "-$1".
     std::string out;
+    if (digits.starts_with('-')) {
+        out = "-";
+        digits.erase(0, 1);
+    }
     for (std::size_t i = 0; i < layout->first; ++i)
         append_piece(out, section.pieces[i]);
-    out += layout->exponent ? exponent_text(v, parts, *layout->exponent) : fixed_text(v, parts);
+    out += digits;
     for (std::size_t i = layout->last + 1; i < section.pieces.size(); ++i)
         append_piece(out, section.pieces[i]);
     return out;

@@ -119,6 +119,11 @@ std::optional<std::string_view> builtin(std::uint32_t id) {
     case 2: return "0.00";
     case 3: return "#,##0";
     case 4: return "#,##0.00";
+    // The en-US texts of the currency ids, which other locales show in their own currency.
+    case 5: return "\"$\"#,##0_);(\"$\"#,##0)";
+    case 6: return "\"$\"#,##0_);[Red](\"$\"#,##0)";
+    case 7: return "\"$\"#,##0.00_);(\"$\"#,##0.00)";
+    case 8: return "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)";
     case 9: return "0%";
     case 10: return "0.00%";
     case 11: return "0.00E+00";

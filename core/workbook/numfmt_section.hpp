@@ -14,6 +14,8 @@ struct Section {
     Kind kind = Kind::General;
     std::vector<Piece> pieces;
     bool twelve_hour = false;
+    // Nothing was written between its semicolons.
+    bool empty = false;
 };
 
 // `value` is what the section renders (the magnitude for a negative section),

@@ -26,6 +26,10 @@ const std::vector<Pair> pairs = {
     {45291, "dd.mm.yyyy"},       {45291, "yyyy-mm-dd"},       {45291.75, "hh:mm:ss"},    {45291.75, "h:mm AM/PM"},
     {1.5, "[h]:mm:ss"},          {45291.5, "dd.mm.yyyy hh:mm"}, {1500000, "#,##0 \"so'm\""}, {3.14159, "0.0"},
     {0.5, "# ?/?"},              {60, "dd.mm.yyyy"},          {1, "d-mmm-yy"},           {45291, "mmmm d, yyyy"},
+    {1234.5, "#,##0.00 [$€-407]"}, {1234.5, "[$$-409]#,##0.00"}, {-1, "\"$\"#,##0"},    {-1234.5, "[$$-409]#,##0.00"},
+    {0, "0;-0;\"zero\""},          {-5, "0;\"neg\""},            {0, "0;-0;"},             {-1.5, "0.0\" kg\""},
+    {0.5 + 0.25 / 86400, "h:mm:ss.00"}, {45291.75 + 1.5 / 86400, "dd.mm.yyyy hh:mm:ss.0"},
+    {2.5, "\"$\"#,##0.00_);(\"$\"#,##0.00)"}, {-2.5, "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)"},
 };
 
 // Where Calc shows another text, and why ours stands.
@@ -41,10 +45,6 @@ const std::vector<Reasoned> reasoned = {
     // writes the whole integer.
     {1e15, "General", "1000000000000000"},
     {1e15, "General", "1000000000000000", true},
-    // A section without digit placeholders renders as General by the format
-    // rules; Calc prints the section's literal text.
-    {0, "#,##0;-#,##0;\"zero\"", "zero"},
-    {0, "#,##0;-#,##0;\"zero\"", "zero", true},
     // The 1900 date system counts the day 1900-02-29 that the calendar lacks
     // (serial 60), as files written by other spreadsheet programs expect;
     // Calc's dates before March 1900 are one day earlier.

@@ -22,9 +22,20 @@ const FormatCase number_cases[] = {
     {"underscore_space", 1234.5, "#,##0.00_);(#,##0.00)", "1,234.50 "},
     {"rounds_to_zero_without_sign", -0.04, "0.0", "0.0"},
     {"negative_section_small", -0.04, "0.0;(0.0)", "(0.0)"},
-    {"literal_zero_section", 0, "0.00;-0.00;\"zero\"", "0"},
-    {"empty_zero_section", 0, "0;;", "0"},
-    {"literal_negative_section", -5, "0;\"neg\"", "-5"},
+    {"literal_zero_section", 0, "0.00;-0.00;\"zero\"", "zero"},
+    {"empty_zero_section", 0, "0;;", ""},
+    {"empty_negative_section", -3, "0;;0", ""},
+    {"literal_negative_section", -5, "0;\"neg\"", "neg"},
+    {"literal_first_section", 5, "\"five\"", "five"},
+    {"currency_tag_after", 1234.5, "#,##0.00 [$€-407]", "1,234.50 €"},
+    {"currency_tag_before", 1234.5, "[$$-409]#,##0.00", "$1,234.50"},
+    {"currency_tag_text", 3, "[$USD] 0", "USD 3"},
+    {"locale_tag_alone", 1.25, "[$-409]0.0", "1.3"},
+    {"minus_leads_the_text", -1, "\"$\"#,##0", "-$1"},
+    {"minus_leads_a_currency_tag", -1234.5, "[$$-409]#,##0.00", "-$1,234.50"},
+    {"minus_before_a_suffix", -1.5, "0.0\" kg\"", "-1.5 kg"},
+    {"builtin_currency", 2.5, "\"$\"#,##0.00_);(\"$\"#,##0.00)", "$2.50 "},
+    {"builtin_currency_negative", -2.5, "\"$\"#,##0.00_);(\"$\"#,##0.00)", "($2.50)"},
     {"percent", 0.5, "0%", "50%"},
     {"percent_decimals", 0.1234, "0.00%", "12.34%"},
     {"quoted_percent", 12, "0\"%\"", "12%"},
@@ -76,6 +87,11 @@ const FormatCase date_cases[] = {
     {"a_p", 0.5, "h:mm:ss A/P", "12:00:00 P"},
     {"a_p_first", 0.5, "A/P h", "P 12"},
     {"seconds_literal_digits", 45000.5, "ss.0", "00.0"},
+    {"second_fraction", 45000.75 + 1.5 / 86400, "hh:mm:ss.0", "18:00:01.5"},
+    {"second_hundredths", 0.5 + 0.25 / 86400, "h:mm:ss.00", "12:00:00.25"},
+    {"second_fraction_carries", 59.996 / 86400, "h:mm:ss.00", "0:01:00.00"},
+    {"second_fraction_elapsed", 1 + 0.5 / 86400, "[h]:mm:ss.0", "24:00:00.5"},
+    {"point_after_minutes", 0.5, "h:mm.00", "12:00.00"},
     {"elapsed_hours", 1.5, "[h]:mm:ss", "36:00:00"},
     {"elapsed_hours_two", 0.5, "[hh]:mm", "12:00"},
     {"elapsed_minutes", 1.5, "[mm]:ss", "2160:00"},
@@ -174,7 +190,8 @@ TEST(Numfmt, TrimFractionAndPad) {
 TEST(Numfmt, BuiltinIds) {
     EXPECT_EQ(builtin(14), "m/d/yyyy");
     EXPECT_EQ(builtin(13), "# ?\?/?\?");
-    EXPECT_EQ(builtin(5), std::nullopt);
+    EXPECT_EQ(builtin(7), "\"$\"#,##0.00_);(\"$\"#,##0.00)");
+    EXPECT_EQ(builtin(23), std::nullopt);
     EXPECT_EQ(builtin(58), std::nullopt);
 }
 
