@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -55,12 +56,22 @@ Result<SortedMapping> SortedMapping::from_json(std::string_view json) {
 }
 
 void SortedMapping::index() {
-    m_edges.assign(256, Edge{});
+    // A key adds at most one node a byte after its first; room for them all up
+    // front, so that building the trie never copies it.
+    std::size_t most_nodes = 1;
+    for (const auto& [key, replacement] : m_pairs)
+        most_nodes += key.empty() ? 0 : key.size() - 1;
+    m_edges.clear();
+    m_edges.reserve(most_nodes * 256);
+    m_edges.resize(256);
     m_replacements.clear();
     m_growth = 1;
     for (const auto& [key, replacement] : m_pairs) {
         // Matching starts only at character boundaries, which a key that is not UTF-8 cannot hold to.
         if (key.empty() || !text::utf8::is_valid(key))
+            continue;
+        // Offsets are 32 bits; no real table comes near.
+        if (m_replacements.size() + replacement.size() > std::numeric_limits<std::uint32_t>::max() - copy_width)
             continue;
         std::size_t node = 0;
         for (std::size_t i = 0; i + 1 < key.size(); ++i) {
@@ -77,7 +88,7 @@ void SortedMapping::index() {
             continue;
         last.ends_key = true;
         last.size = static_cast<std::uint32_t>(replacement.size());
-        last.offset = m_replacements.size();
+        last.offset = static_cast<std::uint32_t>(m_replacements.size());
         m_replacements += replacement;
         m_growth = std::max(m_growth, (replacement.size() + key.size() - 1) / key.size());
     }

@@ -33,11 +33,12 @@ private:
     // node 0). Among keys that all start the rest of the text, the longest in
     // bytes is also the longest in characters, so the deepest value on the
     // walk is the one the mapping order picks.
+    // 16 bytes, so that a row of the trie is 4 KiB.
     struct Edge {
-        std::uint32_t child = 0; // 0: no longer key goes on through this byte
+        std::uint32_t child = 0;  // 0: no longer key goes on through this byte
+        std::uint32_t size = 0;   // of the replacement of the key ending here
+        std::uint32_t offset = 0; // of that replacement in m_replacements
         bool ends_key = false;
-        std::uint32_t size = 0;  // of the replacement of the key ending here
-        std::uint64_t offset = 0; // of that replacement in m_replacements
     };
     void index();
     // The first position at or after `pos` where a key may start.
