@@ -2,8 +2,8 @@
 // "ravilo-cli doc convert", beside pandoc converting the same Markdown, each
 // under GNU time. The argument is the size in MB. s_per_MB staying flat from
 // row to row shows the conversion is linear; peak_per_input is the peak
-// resident size over the input's size. The ratios row sets our 50 MB Markdown
-// conversion beside pandoc's.
+// resident size over the input's size. The ratios row sets our Markdown
+// conversions beside pandoc's.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -164,16 +164,22 @@ void pandoc_markdown_to_docx(benchmark::State& state) {
     per_megabyte(state, in, name);
 }
 
+// Ours over pandoc's at each size both rows ran; pandoc at 50 MB needs minutes and gigabytes.
 void ratios(benchmark::State& state) {
     for (auto _ : state)
         state.SetIterationTime(0);
     auto& m = bench::medians();
-    if (m.contains("ravilo_md_50") && m.contains("pandoc_md_50")) {
-        state.counters["wall_vs_pandoc"] = m["ravilo_md_50"].wall / m["pandoc_md_50"].wall;
-        state.counters["peak_vs_pandoc"] = m["ravilo_md_50"].peak_mib / m["pandoc_md_50"].peak_mib;
-    } else {
-        state.SkipWithError("a 50 MB row failed or was filtered out");
+    bool any = false;
+    for (const char* size : {"1", "8", "50"}) {
+        const auto ours = "ravilo_md_" + std::string(size), theirs = "pandoc_md_" + std::string(size);
+        if (!m.contains(ours) || !m.contains(theirs))
+            continue;
+        state.counters["wall_vs_pandoc_" + std::string(size)] = m[ours].wall / m[theirs].wall;
+        state.counters["peak_vs_pandoc_" + std::string(size)] = m[ours].peak_mib / m[theirs].peak_mib;
+        any = true;
     }
+    if (!any)
+        state.SkipWithError("no size ran both rows");
     std::error_code ignored;
     fs::remove_all(folder(), ignored);
 }
@@ -181,7 +187,7 @@ void ratios(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(ravilo_markdown_to_docx)->Arg(1)->Arg(4)->Arg(8)->Arg(17)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(pandoc_markdown_to_docx)->Arg(1)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(pandoc_markdown_to_docx)->Arg(1)->Arg(8)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(ravilo_html_to_docx)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(ravilo_rtf_to_docx)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(ratios)->UseManualTime()->Iterations(1);
