@@ -48,8 +48,11 @@ void EditorScreen::ask(ui::Ui& ui, context::AppCtx& ctx) {
     auto path = std::exchange(m_pending, std::nullopt);
     if (*answer == sheet::Answer::Cancel)
         return;
-    if (*answer == sheet::Answer::Save && (!m_sheet->save(ctx, ui.platform().dialogs()) || m_sheet->has_unsaved_changes()))
+    if (*answer == sheet::Answer::Save) {
+        if (m_sheet->save(ctx, ui.platform().dialogs()))
+            m_after_save = std::move(path);
         return;
+    }
     open_now(*path, ctx);
 }
 
@@ -64,6 +67,11 @@ void EditorScreen::show(ui::Ui& ui, context::AppCtx& ctx) {
     else if (request == sheet::Request::Open)
         if (auto path = widgets::file_picker::pick_office_document(ui.platform().dialogs(), ctx.i18n))
             open_files({*path}, ctx);
+    if (m_after_save && !m_sheet->save_job) {
+        auto path = std::exchange(m_after_save, std::nullopt);
+        if (!m_sheet->has_unsaved_changes())
+            open_now(*path, ctx);
+    }
     if (m_pending)
         ask(ui, ctx);
 }

@@ -29,6 +29,8 @@ private:
     std::optional<widgets::sheet_editor::SheetEditor> m_sheet;
     // A file to open once the unsaved question is answered.
     std::optional<std::filesystem::path> m_pending;
+    // A file to open once the save the question started ends clean.
+    std::optional<std::filesystem::path> m_after_save;
 };
 
 // Whether the file opens in the sheet editor: workbooks and their legacy forms.

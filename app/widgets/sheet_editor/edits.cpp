@@ -49,6 +49,7 @@ void SheetEditor::commit(AppCtx& ctx) {
         return;
     }
     history.record({active, selection.anchor, before, std::move(*typed)});
+    ++revision;
 }
 
 bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
@@ -71,6 +72,7 @@ bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
     }
     if (copy)
         history.snapshot({std::move(*copy), active, range, kind});
+    ++revision;
     return true;
 }
 
@@ -150,6 +152,7 @@ void SheetEditor::travel(bool forward, AppCtx& ctx) {
     dirty = true;
     clip.reset();
     reveal = true;
+    ++revision;
 }
 
 } // namespace app::widgets::sheet_editor

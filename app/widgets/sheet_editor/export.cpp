@@ -57,8 +57,16 @@ void SheetEditor::answer_import(Answer answer, AppCtx& ctx, platform::FileDialog
     auto imported = std::exchange(pending_import, std::nullopt);
     if (!imported || answer == Answer::Cancel)
         return;
-    // A save that leaves changes unsaved (cancelled, failed, one sheet as CSV) keeps the workbook.
-    if (answer == Answer::Save && (!save(ctx, dialogs) || has_unsaved_changes()))
+    if (answer == Answer::Save) {
+        if (!save(ctx, dialogs))
+            return;
+        if (save_job) {
+            import_after_save = std::move(imported);
+            return;
+        }
+    }
+    // A save that leaves changes unsaved (one sheet as CSV) keeps the workbook.
+    if (has_unsaved_changes() && answer == Answer::Save)
         return;
     replace_with(std::move(*imported));
 }

@@ -133,7 +133,32 @@ void SheetEditor::poll_load(AppCtx& ctx) {
 
 void SheetEditor::poll(AppCtx& ctx) {
     poll_load(ctx);
+    poll_save(ctx);
     poll_jobs(ctx);
+}
+
+void SheetEditor::poll_save(AppCtx& ctx) {
+    if (!save_job)
+        return;
+    save_job->job.poll();
+    auto result = save_job->job.take_result();
+    if (!result)
+        return;
+    Saving done = std::move(*save_job);
+    save_job.reset();
+    auto waiting = std::exchange(import_after_save, std::nullopt);
+    if (!*result) {
+        ctx.report(result->error());
+        return;
+    }
+    // Changes made while the job ran are not in the file: the live workbook stays, unsaved.
+    if (done.revision == revision) {
+        workbook = std::move(**result);
+        dirty = false;
+    }
+    written(done.target, false, ctx);
+    if (waiting && !has_unsaved_changes())
+        replace_with(std::move(*waiting));
 }
 
 bool SheetEditor::save(AppCtx& ctx, platform::FileDialogs& dialogs) {
@@ -174,27 +199,36 @@ void SheetEditor::confirm_overwrite(bool replace, AppCtx& ctx) {
 }
 
 bool SheetEditor::write(const fs::path& target, bool as_csv, AppCtx& ctx) {
-    if (!workbook)
+    if (!workbook || save_job)
         return false;
-    core::Result<void> written;
-    if (as_csv) {
-        // Values go out as they are: readers of the file rely on the data.
-        const std::string text = workbook->to_csv(active, {.guard_formulas = false});
-        written = core::disk::replace_file(target, std::as_bytes(std::span(text.data(), text.size())));
-    } else {
-        written = workbook->save(target);
+    if (!as_csv) {
+        // Serialising, reading back and syncing take seconds on a large
+        // workbook: the job writes a copy and the frame goes on.
+        save_job = Saving{ctx.jobs.spawn([copy = *workbook, target](core::JobContext&) mutable -> core::Result<Workbook> {
+                              TRY(copy.save(target));
+                              return std::move(copy);
+                          }),
+                          target, revision};
+        return true;
     }
-    if (!written) {
-        ctx.fail(written.error().text());
+    // Values go out as they are: readers of the file rely on the data.
+    const std::string text = workbook->to_csv(active, {.guard_formulas = false});
+    auto done = core::disk::replace_file(target, std::as_bytes(std::span(text.data(), text.size())));
+    if (!done) {
+        ctx.fail(done.error().text());
         return false;
     }
     dirty = false;
+    written(target, true, ctx);
+    return true;
+}
+
+void SheetEditor::written(const fs::path& target, bool as_csv, AppCtx& ctx) {
     save_path = target;
     save_csv = as_csv;
     source = target;
     ctx.remember(target);
     ctx.notify(context::ToastKind::Success, "office_editor.saved");
-    return true;
 }
 
 } // namespace app::widgets::sheet_editor

@@ -98,9 +98,11 @@ public:
     void poll(AppCtx& ctx);
 
     // --- saving ---
+    // Each is true when the write was done or, for a workbook, its job started.
     bool save(AppCtx& ctx, platform::FileDialogs& dialogs);
     bool save_as(AppCtx& ctx, platform::FileDialogs& dialogs);
-    // The whole workbook as XLSX, or the active sheet as CSV; shows its own notices.
+    // The active sheet as CSV at once, or the whole workbook as XLSX in a job
+    // over a copy (false while another save runs); shows its own notices.
     bool write(const fs::path& target, bool as_csv, AppCtx& ctx);
     // The Save as target that changed its extension exists: write over it or not.
     void confirm_overwrite(bool replace, AppCtx& ctx);
@@ -158,8 +160,20 @@ public:
     std::optional<jobs::JobHandle<Loaded>> load_job;
     std::optional<jobs::JobHandle<fs::path>> print_job;
     std::optional<jobs::JobHandle<fs::path>> export_job;
+    // The workbook save in progress: the copy it writes was taken at `revision`.
+    struct Saving {
+        jobs::JobHandle<Workbook> job;
+        fs::path target;
+        std::uint64_t revision = 0;
+    };
+    std::optional<Saving> save_job;
+    // Counts the changes made to the workbook; a finished save installs the
+    // saved state only when none came after its copy.
+    std::uint64_t revision = 0;
     // A CSV workbook waiting for the answer about unsaved changes.
     std::optional<Workbook> pending_import;
+    // The CSV workbook that replaces this one once the save asked for ends clean.
+    std::optional<Workbook> import_after_save;
     // A Save as target whose extension was changed onto an existing file.
     std::optional<fs::path> pending_overwrite;
     // Counts the times the editor replaced its whole state (CSV import), so
@@ -170,6 +184,8 @@ private:
     void replace_with(Workbook imported);
     void poll_load(AppCtx& ctx);
     void poll_jobs(AppCtx& ctx);
+    void poll_save(AppCtx& ctx);
+    void written(const fs::path& target, bool as_csv, AppCtx& ctx);
     std::optional<jobs::JobHandle<fs::path>> start_pdf(const fs::path& target, AppCtx& ctx);
 };
 

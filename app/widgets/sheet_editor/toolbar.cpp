@@ -51,9 +51,9 @@ void SheetEditor::toolbar(ui::Ui& ui, AppCtx& ctx, Request& request) {
         request = Request::Home;
     if (tool(ui, "sheet.open", 0xE256, ctx.t("viewer.open"), true))
         request = Request::Open;
-    if (tool(ui, "sheet.save", 0xE248, ctx.t("editor.save"), ready, has_unsaved_changes()))
+    if (tool(ui, "sheet.save", 0xE248, ctx.t("editor.save"), ready && !save_job, has_unsaved_changes()))
         (void)save(ctx, dialogs);
-    if (tool(ui, "sheet.save_as", 0xEAF4, ctx.t("editor.save_as"), ready))
+    if (tool(ui, "sheet.save_as", 0xEAF4, ctx.t("editor.save_as"), ready && !save_job))
         (void)save_as(ctx, dialogs);
     separator(ui, "sheet.sep1");
     if (tool(ui, "sheet.undo", 0xE038, ctx.t("office_editor.undo"), !history.undo_steps().empty()))

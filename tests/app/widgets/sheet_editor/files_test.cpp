@@ -41,11 +41,12 @@ protected:
     // Polls until the editor's jobs are over, at most 60 s.
     void settle(SheetEditor& editor) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((editor.load_job || editor.print_job || editor.export_job) && std::chrono::steady_clock::now() < end) {
+        const auto busy = [&] { return editor.load_job || editor.print_job || editor.export_job || editor.save_job; };
+        while (busy() && std::chrono::steady_clock::now() < end) {
             editor.poll(ctx());
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_FALSE(editor.load_job || editor.print_job || editor.export_job);
+        ASSERT_FALSE(busy());
     }
 
     testing::TestCtx test;
@@ -56,13 +57,17 @@ TEST_F(SheetFiles, SaveAsWritesAWorkbookThatOpensAgain) {
     auto editor = budget();
     dialogs.answers.push_back({path("budget.xlsx")});
     ASSERT_TRUE(editor.save(ctx(), dialogs));
+    settle(editor);
     EXPECT_EQ(dialogs.shown.at(0).proposed_name, test.ctx.t("office_editor.untitled") + ".xlsx");
     EXPECT_EQ(editor.save_path, std::optional<fs::path>(path("budget.xlsx")));
     EXPECT_FALSE(editor.has_unsaved_changes());
     editor.selection = {at("B2"), at("B2")};
     editor.begin_edit("4000000");
     ASSERT_TRUE(editor.save(ctx(), dialogs));
+    EXPECT_FALSE(editor.save(ctx(), dialogs));
+    settle(editor);
     EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_FALSE(editor.has_unsaved_changes());
 
     auto reopened = SheetEditor::open(path("budget.xlsx"), ctx());
     settle(reopened);
@@ -70,11 +75,21 @@ TEST_F(SheetFiles, SaveAsWritesAWorkbookThatOpensAgain) {
     EXPECT_EQ(reopened.workbook->sheets[0].cell(at("D2"))->display(), "-1000000");
     EXPECT_EQ(reopened.save_path, std::optional<fs::path>(path("budget.xlsx")));
     EXPECT_EQ(reopened.source, std::optional<fs::path>(path("budget.xlsx")));
+
+    // An edit made while the save runs is not in the file, so it stays unsaved.
+    ASSERT_TRUE(reopened.write(path("budget.xlsx"), false, ctx()));
+    reopened.begin_edit("1");
+    reopened.commit(ctx());
+    settle(reopened);
+    EXPECT_TRUE(reopened.has_unsaved_changes());
+    EXPECT_EQ(reopened.workbook->sheets[0].cell(at("A1"))->input(), "1");
+    EXPECT_NE(Workbook::open(path("budget.xlsx"))->sheets[0].cell(at("A1"))->input(), "1");
 }
 
 TEST_F(SheetFiles, SaveAsOfAMacroBookKeepsItsTypeAndAsksBeforeReplacing) {
     auto editor = budget();
     ASSERT_TRUE(editor.write(path("book.xlsm"), false, ctx()));
+    settle(editor);
     std::ofstream(path("copy.xlsm")) << "someone else's";
     dialogs.answers.push_back({path("copy.xlsx")});
     EXPECT_FALSE(editor.save_as(ctx(), dialogs));
@@ -90,6 +105,7 @@ TEST_F(SheetFiles, SaveAsOfAMacroBookKeepsItsTypeAndAsksBeforeReplacing) {
     dialogs.answers.push_back({path("copy.xlsx")});
     EXPECT_FALSE(editor.save_as(ctx(), dialogs));
     editor.confirm_overwrite(true, ctx());
+    settle(editor);
     EXPECT_TRUE(Workbook::open(path("copy.xlsm")));
     EXPECT_EQ(editor.save_path, std::optional<fs::path>(path("copy.xlsm")));
     EXPECT_FALSE(fs::exists(path("copy.xlsx")));
@@ -145,6 +161,20 @@ TEST_F(SheetFiles, CsvImportOverUnsavedEditsAsksFirst) {
     EXPECT_FALSE(editor.save_path);
     EXPECT_FALSE(editor.source);
     EXPECT_EQ(editor.workbook->sheets[0].cell(at("A1"))->input(), "name");
+
+    // Save first: the import waits for the save and replaces a clean workbook.
+    auto saved = budget();
+    ASSERT_TRUE(saved.write(path("first.xlsx"), false, ctx()));
+    settle(saved);
+    saved.selection = {at("B2"), at("B2")};
+    saved.begin_edit("2");
+    saved.commit(ctx());
+    saved.import_csv(path("data.csv"), ctx());
+    saved.answer_import(Answer::Save, ctx(), dialogs);
+    EXPECT_TRUE(saved.import_after_save);
+    settle(saved);
+    EXPECT_EQ(saved.workbook->sheets[0].name, "data");
+    EXPECT_EQ(Workbook::open(path("first.xlsx"))->sheets[0].cell(at("B2"))->input(), "2");
 
     // Nothing unsaved: no question.
     SheetEditor fresh;
@@ -205,6 +235,7 @@ TEST_F(SheetFiles, PrintHandsEachJobItsOwnFileToLp) {
 TEST_F(SheetFiles, LegacyWorkbooksGoThroughTheConverter) {
     auto editor = budget();
     ASSERT_TRUE(editor.write(path("budget.xlsx"), false, ctx()));
+    settle(editor);
     const auto xls = test_support::soffice_convert(test.dir.path(), path("budget.xlsx"), "xls", "xls", path("legacy"));
     ASSERT_TRUE(xls);
 
@@ -229,6 +260,7 @@ TEST_F(SheetFiles, LegacyWorkbooksGoThroughTheConverter) {
     EXPECT_EQ(opened.workbook->sheets[0].cell(at("D5"))->display(), "100000");
     dialogs.answers.push_back({path("legacy/saved.xls")});
     ASSERT_TRUE(opened.save(ctx(), dialogs));
+    settle(opened);
     EXPECT_EQ(dialogs.shown.at(0).proposed_name, "budget.xlsx");
     EXPECT_TRUE(Workbook::open(path("legacy/saved.xlsx")));
 }
