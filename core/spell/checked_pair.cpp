@@ -57,21 +57,44 @@ std::string_view without_bom(std::string_view line) {
     return line;
 }
 
+// The first line of a counted table: keyword and count. The checker reserves
+// room for the count before it reads the entries.
+constexpr std::string_view counted_tables[] = {"REP", "MAP", "PHONE", "BREAK", "ICONV", "OCONV", "AF", "AM",
+                                               "COMPOUNDRULE", "CHECKCOMPOUNDPATTERN"};
+
 // Every PFX and SFX table: a header "PFX flag Y|N count", then `count` rules
-// of the same kind and flag with at least strip and affix texts.
+// of the same kind and flag with at least strip and affix texts. Every other
+// counted table: its first line "REP count", then `count` lines of it.
 std::optional<std::string> affix_tables_fault(const std::vector<std::string_view>& aff_lines) {
+    std::vector<std::string_view> seen;
     for (std::size_t i = 0; i < aff_lines.size(); ++i) {
         const auto head = fields(without_bom(aff_lines[i]));
-        if (head.empty() || (head[0] != "PFX" && head[0] != "SFX"))
+        if (head.empty())
             continue;
-        const auto count = head.size() >= 4 ? number(head[3]) : std::nullopt;
-        if (head.size() < 4 || (head[2] != "Y" && head[2] != "N") || !count || *count > max_affix_rules)
-            return fmt::format("affix line {} is not a well-formed {} header", i + 1, head[0]);
-        for (std::uint64_t rule = 0; rule < *count; ++rule) {
+        if (head[0] == "PFX" || head[0] == "SFX") {
+            const auto count = head.size() >= 4 ? number(head[3]) : std::nullopt;
+            if (head.size() < 4 || (head[2] != "Y" && head[2] != "N") || !count || *count > max_affix_rules)
+                return fmt::format("affix line {} is not a well-formed {} header", i + 1, head[0]);
+            for (std::uint64_t rule = 0; rule < *count; ++rule) {
+                ++i;
+                const auto body = i < aff_lines.size() ? fields(aff_lines[i]) : std::vector<std::string_view>{};
+                if (body.size() < 4 || body[0] != head[0] || body[1] != head[1])
+                    return fmt::format("affix line {} is not a rule of the {} {} table", i + 1, head[0], head[1]);
+            }
+            continue;
+        }
+        if (std::ranges::find(counted_tables, head[0]) == std::end(counted_tables) ||
+            std::ranges::find(seen, head[0]) != seen.end())
+            continue;
+        seen.push_back(head[0]);
+        const auto count = head.size() >= 2 ? number(head[1]) : std::nullopt;
+        if (!count || *count > max_affix_rules)
+            return fmt::format("affix line {} does not give the size of the {} table", i + 1, head[0]);
+        for (std::uint64_t entry = 0; entry < *count; ++entry) {
             ++i;
             const auto body = i < aff_lines.size() ? fields(aff_lines[i]) : std::vector<std::string_view>{};
-            if (body.size() < 4 || body[0] != head[0] || body[1] != head[1])
-                return fmt::format("affix line {} is not a rule of the {} {} table", i + 1, head[0], head[1]);
+            if (body.empty() || body[0] != head[0])
+                return fmt::format("affix line {} is not an entry of the {} table", i + 1, head[0]);
         }
     }
     return std::nullopt;
