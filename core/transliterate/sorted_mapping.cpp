@@ -57,12 +57,14 @@ Result<SortedMapping> SortedMapping::from_json(std::string_view json) {
 
 void SortedMapping::index() {
     // A key adds at most one node a byte after its first; room for them all up
-    // front, so that building the trie never copies it.
+    // front, so that building the trie of a table of the usual size never
+    // copies it. Past the cap the trie grows as it needs.
+    constexpr std::size_t reserved_nodes = 1024;
     std::size_t most_nodes = 1;
     for (const auto& [key, replacement] : m_pairs)
         most_nodes += key.empty() ? 0 : key.size() - 1;
     m_edges.clear();
-    m_edges.reserve(most_nodes * 256);
+    m_edges.reserve(std::min(most_nodes, reserved_nodes) * 256);
     m_edges.resize(256);
     m_replacements.clear();
     m_growth = 1;
