@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "core/workbook/csv.hpp"
+#include "core/workbook/formula/formula.hpp"
 #include "core/workbook/names.hpp"
 #include "core/workbook/workbook.hpp"
 
@@ -61,6 +62,16 @@ std::vector<wb::Sheet> recalculated(const wb::Workbook& book) {
     return sheets;
 }
 
+// " (cached)" for a formula value the file holds, " (not computed)" without
+// one, with the reason when the formula is past the engine's bounds.
+std::string stale_mark(const wb::Sheet& sheet, wb::CellRef at) {
+    std::string mark = sheet.computed.contains(at) ? "not computed" : "cached";
+    if (auto text = sheet.formula_text.find(at); text != sheet.formula_text.end())
+        if (std::string reason = wb::formula::refusal(text->second); !reason.empty())
+            mark += ": the formula " + reason;
+    return " (" + mark + ")";
+}
+
 // A formula value the engine cannot compute (or computes from such a value)
 // is the one the file cached, and is marked "(cached)"; without one in the
 // file it is marked "(not computed)".
@@ -79,7 +90,7 @@ int run_dump(Args args) {
             if (!cell.value.is_empty())
                 line += " " + value_text(cell.value);
             if (cell.formula && computed[i].stale_cells.contains(at))
-                line += sheet.computed.contains(at) ? " (not computed)" : " (cached)";
+                line += stale_mark(sheet, at);
             if (cell.formula)
                 line += fmt::format(" formula ={}", *cell.formula);
             if (cell.number_format)
@@ -176,7 +187,7 @@ int run_eval(Args args) {
         if (!value.is_empty())
             line += " " + value_text(value);
         if (sheet.stale_cells.contains(p.cell))
-            line += book->sheets[p.sheet].computed.contains(p.cell) ? " (not computed)" : " (cached)";
+            line += stale_mark(book->sheets[p.sheet], p.cell);
         fmt::print("{}\n", line);
     };
     if (only) {

@@ -66,7 +66,16 @@ Result<Input> Workbook::parse_input(std::string_view text) const {
         return Input{Input::Clear{}};
     if (text.front() == '=' && !strip(text.substr(1)).empty()) {
         const std::string_view typed = strip(text.substr(1));
-        const auto invalid = [&] { return fail(CoreError::convert(fmt::format("invalid formula: ={}", typed))); };
+        const auto invalid = [&] {
+            // A refused formula may be thousands of characters long: the message shows its start.
+            std::size_t end = 0;
+            for (std::size_t n = 0; n < 80 && end < typed.size(); ++n)
+                unicode::next(typed, end);
+            const std::string shown = end < typed.size() ? std::string(typed.substr(0, end)) + "…" : std::string(typed);
+            std::string reason = formula::refusal(xmltext::sanitize(typed));
+            return fail(CoreError::convert(
+                fmt::format("invalid formula: ={}{}", shown, reason.empty() ? "" : " (the formula " + reason + ")")));
+        };
         const std::string source = xmltext::sanitize(typed);
         auto tokens = formula::tokenize(source);
         const auto typed_expr = tokens ? parse_whole(source) : std::nullopt;

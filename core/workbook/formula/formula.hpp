@@ -125,6 +125,8 @@ public:
     std::optional<Expr> comparison();
     std::size_t pos() const { return m_pos; }
     std::size_t size() const { return m_tokens.size(); }
+    // The last parse stopped at the nesting bound.
+    bool too_deep() const { return m_too_deep; }
 
 private:
     using Matcher = std::optional<Operator> (*)(const Token&);
@@ -142,6 +144,7 @@ private:
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
     std::size_t m_depth = 0;
+    bool m_too_deep = false;
 };
 
 std::optional<std::vector<Token>> tokenize(std::string_view text);
@@ -153,6 +156,9 @@ bool is_name_start(char32_t c);
 // The whole text as one expression: tokenized, parsed, no token left over,
 // within the length and nesting bounds.
 std::optional<Expr> parse(std::string_view text);
+// Why parse gives none, for the bounds: "nests deeper than 64 levels", "is
+// longer than 8192 characters"; empty for any other reason or none.
+std::string refusal(std::string_view text);
 
 // Depth first, left before right, arguments in order.
 void references(const Expr& expr, std::vector<Reference>& out);

@@ -1,4 +1,7 @@
 #include "core/workbook/formula/formula.hpp"
+
+#include <fmt/format.h>
+
 #include "core/workbook/unicode.hpp"
 
 namespace core::workbook::formula {
@@ -130,8 +133,10 @@ std::optional<Expr> Parser::binary(Level operand, Matcher matcher) {
 
 std::optional<Expr> Parser::unary() {
     DepthGuard guard(m_depth);
-    if (m_depth > max_depth)
+    if (m_depth > max_depth) {
+        m_too_deep = true;
         return std::nullopt;
+    }
     while (peek() && peek()->kind.is<Kind::Plus>())
         ++m_pos;
     const Token* token = peek();
@@ -149,8 +154,10 @@ std::optional<Expr> Parser::unary() {
         return std::nullopt;
     for (std::size_t percents = 0; peek() && peek()->kind.is<Kind::Percent>(); ++percents) {
         // Each percent sign deepens the tree as a sign does.
-        if (m_depth + percents >= max_depth)
+        if (m_depth + percents >= max_depth) {
+            m_too_deep = true;
             return std::nullopt;
+        }
         ++m_pos;
         expr = wrap(Expr::Type::Percent, std::move(*expr));
     }
@@ -215,6 +222,18 @@ std::optional<Expr> parse(std::string_view text) {
     if (!expr || parser.pos() != parser.size())
         return std::nullopt;
     return expr;
+}
+
+std::string refusal(std::string_view text) {
+    if (text.size() > max_formula_length && unicode::count(text) > max_formula_length)
+        return fmt::format("is longer than {} characters", max_formula_length);
+    auto tokens = tokenize(text);
+    if (!tokens)
+        return {};
+    Parser parser(std::move(*tokens));
+    if (!parser.comparison() && parser.too_deep())
+        return fmt::format("nests deeper than {} levels", max_depth);
+    return {};
 }
 
 void walk(const Expr& expr, const std::function<void(const Expr&)>& visitor) {

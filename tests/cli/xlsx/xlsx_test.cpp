@@ -289,6 +289,34 @@ TEST_F(CliXlsx, HostileFilesFailWithAMessage) {
     auto run = test_support::run_cli("xlsx dump " + path("junk.xlsx"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("workbook package: "), std::string::npos) << run.out;
+
+    // What a spreadsheet program saves with a password: a compound file whose
+    // directory names the encrypted package.
+    std::string encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    encrypted.resize(1024, '\0');
+    for (char c : std::string_view("EncryptionInfo\x01" "EncryptedPackage"))
+        encrypted += std::string(1, c == '\x01' ? '\0' : c) + std::string(1, '\0');
+    encrypted.resize(2048, '\0');
+    test_support::write_file(m_dir / "secret.xlsx", encrypted);
+    run = test_support::run_cli("xlsx dump " + path("secret.xlsx"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("workbook package: the workbook is password-protected"), std::string::npos) << run.out;
+
+    // Formulas past the engine's nesting bound load, and dump says why they have no value.
+    test_support::write_file(m_dir / "deep.py", "import sys, openpyxl\nb = openpyxl.Workbook()\n"
+                                                "b.active['A1'] = '=' + '(' * 100 + '1' + ')' * 100\nb.save(sys.argv[1])\n");
+    ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 deep.py deep.xlsx"), 0);
+    const std::string dump = cli("xlsx dump " + path("deep.xlsx"));
+    EXPECT_NE(dump.find("  A1 error #NAME? (not computed: the formula nests deeper than 64 levels) formula =((("),
+              std::string::npos)
+        << dump;
+    run = test_support::run_cli("xlsx set " + path("deep.xlsx") + " B1 '=" + std::string(10000, '(') + "1" +
+                                std::string(10000, ')') + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("invalid formula: =" + std::string(80, '(') + "… (the formula is longer than 8192 characters)"),
+              std::string::npos)
+        << run.out.substr(0, 300);
+    EXPECT_LT(run.out.size(), 400u);
 }
 
 } // namespace

@@ -60,6 +60,14 @@ TEST(CellInput, BadFormulasAndLongTextsAreRefused) {
         {"=1+", "invalid formula: =1+"},
         {"=Missing!A1", "formula refers to unknown sheet \"Missing\""},
         {std::string(32768, 'x'), "text is longer than 32767 characters"},
+        // Past the bounds: the reason, and only the start of the formula.
+        {"=" + std::string(10000, '(') + "1" + std::string(10000, ')'),
+         "invalid formula: =" + std::string(80, '(') + "… (the formula is longer than 8192 characters)"},
+        {"=" + std::string(100, '(') + "1" + std::string(100, ')'),
+         "invalid formula: =" + std::string(80, '(') + "… (the formula nests deeper than 64 levels)"},
+        {"=" + std::string(65, '-') + "1", "invalid formula: =" + std::string(65, '-') + "1 (the formula nests deeper than 64 levels)"},
+        {"=1" + std::string(8200, '%'), "invalid formula: =1" + std::string(79, '%') + "… (the formula is longer than 8192 characters)"},
+        {"=" + std::string(100, 'x') + "(", "invalid formula: =" + std::string(80, 'x') + "…"},
     };
     for (const auto& [typed, message] : cases) {
         auto parsed = workbook.parse_input(typed);
