@@ -14,7 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/centres/account.hpp"
+#include "app/account/account_center.hpp"
+#include "app/login/login_dialog.hpp"
 #include "app/centres/ads.hpp"
 #include "app/centres/crash.hpp"
 #include "app/centres/feeds.hpp"
@@ -157,6 +158,8 @@ public:
     void close_login();
     void signed_in();
     void sign_out();
+    // The toast for an event of the account centre's poll.
+    void account_event(const account::AccountEvent& event);
 
     // Notifications.
     std::size_t unread_notifications() const;

@@ -224,9 +224,9 @@ void AppCtx::sign_in_browser() {
         fail(address.error().text());
 }
 
-void AppCtx::submit_login() { login.submit(jobs, settings.account, store); }
+void AppCtx::submit_login() { login.submit(jobs, settings.account, account.secrets(), account.epoch()); }
 
-void AppCtx::resend_login_code() { login.resend(); }
+void AppCtx::resend_login_code() { login.resend(jobs, settings.account, account.secrets(), account.epoch()); }
 
 void AppCtx::close_login() { login.close(); }
 

@@ -32,34 +32,32 @@ std::optional<std::string> AppCtx::token() const {
 
 std::string_view AppCtx::locale_code() const { return i18n::locale_code(i18n.locale); }
 
+void AppCtx::account_event(const account::AccountEvent& event) {
+    std::visit(core::Overloaded{
+                   [&](const account::AccountEvent::SignedIn&) { signed_in(); },
+                   [&](const account::AccountEvent::BrowserSignInCancelled&) { notify(ToastKind::Info, "account.denied"); },
+                   [&](const account::AccountEvent::SignInFailed& failed) {
+                       if (!failed.error.is<JobError::Cancelled>())
+                           toasts.push(ToastKind::Error,
+                                       fmt::format("{}: {}", i18n.t("account.login_failed"), error_text(failed.error)));
+                   },
+                   [&](const account::AccountEvent::SessionEnded&) { notify(ToastKind::Info, "account.session_ended"); },
+               },
+               event.value);
+}
+
 void AppCtx::poll_background() {
     // 1. One opened path per frame; the inbox asks for another frame when more wait.
     if (std::optional<std::filesystem::path> path = inbox.next())
         open_document(*path);
 
     // 2. Account results.
-    if (std::optional<account::AccountEvent> event = account.poll(jobs, settings.account)) {
-        std::visit(core::Overloaded{
-                       [&](const account::AccountEvent::SignedIn&) { signed_in(); },
-                       [&](const account::AccountEvent::BrowserSignInCancelled&) {
-                           notify(ToastKind::Info, "account.denied");
-                       },
-                       [&](const account::AccountEvent::SignInFailed& failed) {
-                           if (!failed.error.is<JobError::Cancelled>())
-                               toasts.push(ToastKind::Error, fmt::format("{}: {}", i18n.t("account.login_failed"),
-                                                                         error_text(failed.error)));
-                       },
-                       [&](const account::AccountEvent::SessionEnded&) {
-                           notify(ToastKind::Info, "account.session_ended");
-                       },
-                   },
-                   event->value);
-    }
+    if (std::optional<account::AccountEvent> event = account.poll(jobs, settings.account))
+        account_event(*event);
 
     // 3. A finished in-app sign-in.
     if (std::optional<core::account::Session> session = login.poll()) {
-        account.set_session(std::move(*session));
-        account.clear_last_sync();
+        account.signed_in(std::move(*session));
         signed_in();
     }
 

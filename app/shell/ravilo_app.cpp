@@ -17,8 +17,10 @@
 #include "app/ui/brand.hpp"
 #include "app/ui/theme.hpp"
 #include "app/ui/widgets.hpp"
+#include "app/widgets/account_menu.hpp"
 #include "app/widgets/home_cards.hpp"
 #include "app/widgets/language_combo.hpp"
+#include "app/widgets/login_dialog.hpp"
 #include "app/widgets/region.hpp"
 
 namespace app::shell {
@@ -128,6 +130,11 @@ void RaviloApp::frame(ui::Ui& ui) {
     if (auto action = widgets::language_combo::take_combo_action(ui))
         m_ctx.apply_combo(*action);
     service_dialogs(ui);
+    if (m_ctx.login.open)
+        if (auto action = widgets::login_dialog::login_window(
+                ui, m_ctx.i18n, m_ctx.login,
+                {std::chrono::seconds(m_ctx.settings.account.code_resend_secs), m_options.mark}))
+            m_ctx.apply_login(*action);
     guard_quit(ui, required.has_value());
     navigation();
     drop_overlay(ui);
@@ -310,10 +317,14 @@ void RaviloApp::header(ui::Ui& ui, ImRect area) {
     ui.probes().record({"header.title", ui::Role::Text, title,
                         widgets::rect_of(ImVec2(area.Min.x + pad, area.Min.y), ImVec2(area.Min.x + pad + size.x, area.Max.y))});
 
-    // From the right edge: the notification bell with its unread count.
+    // From the right edge: the account control, then the notification bell with its unread count.
+    float account_left = area.Max.x - pad;
+    const auto account = widgets::account_menu::account_menu(ui, m_ctx.i18n, m_ctx.account, area.Max.x - pad,
+                                                             (area.Min.y + area.Max.y) / 2, account_left);
+    const float right = account_left < area.Max.x - pad ? account_left - ui.px(8) : area.Max.x - pad;
     const std::size_t unread = m_ctx.unread_notifications();
     const float button = ui.px(34);
-    const ImVec2 bell(area.Max.x - pad - button, (area.Min.y + area.Max.y - button) / 2);
+    const ImVec2 bell(right - button, (area.Min.y + area.Max.y - button) / 2);
     ImGui::SetCursorScreenPos(bell);
     if (widgets::tool_button(ui, "header.bell", "\uE0CE", m_ctx.i18n.t("notifications.title"),
                              m_ctx.notifications.open)) {
@@ -330,8 +341,14 @@ void RaviloApp::header(ui::Ui& ui, ImRect area) {
         widgets::draw_text(small, ImVec2(centre.x - text.x / 2, centre.y - text.y / 2), IM_COL32_WHITE, count);
         ui.probes().record({"header.unread", ui::Role::Text, count, widgets::rect_of(centre, centre)});
     }
-    const bool downloads = download_indicator(ui, area.Max.x - pad - button - ui.px(8), (area.Min.y + area.Max.y) / 2);
+    const bool downloads = download_indicator(ui, right - button - ui.px(8), (area.Min.y + area.Max.y) / 2);
     ui::end_panel();
+    if (account == widgets::account_menu::MenuAction::SignIn)
+        m_ctx.sign_in();
+    else if (account == widgets::account_menu::MenuAction::CancelLogin)
+        m_ctx.account.cancel_login();
+    else if (account == widgets::account_menu::MenuAction::SignOut)
+        m_ctx.sign_out();
     if (downloads)
         go(Route::Languages);
 }

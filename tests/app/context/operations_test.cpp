@@ -289,16 +289,17 @@ TEST(Operations, SignInDialogActions) {
     t.ctx.sign_in();
     EXPECT_TRUE(t.ctx.login.open);
     t.ctx.apply_login({LoginAction::Mode{app::login::LoginMode::SignUp}});
-    EXPECT_EQ(t.ctx.login.mode, app::login::LoginMode::SignUp);
+    EXPECT_EQ(t.ctx.login.form.mode, app::login::LoginMode::SignUp);
     t.ctx.apply_login({LoginAction::Close{}});
     EXPECT_FALSE(t.ctx.login.open);
-    // Browser sign-in closes the dialog first; until sign-in is built it fails with a toast.
+    // Browser sign-in closes the dialog first and waits for the browser; signing out stops the wait.
     t.ctx.sign_in();
     t.ctx.apply_login({LoginAction::Browser{}});
     EXPECT_FALSE(t.ctx.login.open);
-    ASSERT_EQ(t.ctx.toasts.list().size(), 1u);
-    EXPECT_EQ(t.ctx.toasts.list()[0].kind, ToastKind::Error);
+    ASSERT_TRUE(t.ctx.account.login());
+    EXPECT_TRUE(t.ctx.account.login()->url.find("?port=") != std::string::npos) << t.ctx.account.login()->url;
     t.ctx.sign_out();
+    EXPECT_FALSE(t.ctx.account.login());
     EXPECT_EQ(t.ctx.toasts.list().back().text, t.ctx.i18n.t("account.signed_out"));
 }
 

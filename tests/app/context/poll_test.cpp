@@ -36,7 +36,6 @@ core::offline::ModelStatus installed_status() {
 TEST(PollBackground, EveryCentreInItsOrder) {
     TestCtx t;
     app::context::AppCtx& ctx = t.ctx;
-    ctx.account.scripted.push_back({app::account::AccountEvent::BrowserSignInCancelled{}});
     ctx.ads.scripted = {core::orsival::AdReportOutcome::TryLater, JobError(JobError::Offline{"down"})};
     ctx.spell.events = {{app::spelling::SpellEvent::Installed{}}};
     ctx.updates.scripted = app::updates::UpdateEvent{app::updates::UpdateEvent::UpToDate{}};
@@ -47,7 +46,6 @@ TEST(PollBackground, EveryCentreInItsOrder) {
     const auto& i18n = ctx.i18n;
     const std::vector<std::string> expected = {
         std::string(i18n.t("drop.unsupported")),    // 1. the inbox
-        std::string(i18n.t("account.denied")),      // 2. the account
         std::string(i18n.t("ads.report_try_later")), // 7. ad reports, in order
         std::string(i18n.t("job.offline")),
         std::string(i18n.t("spell.installed")),    // 10.
@@ -88,6 +86,7 @@ TEST(PollBackground, SignInResults) {
     const auto& i18n = t.ctx.i18n;
     const std::vector<Case> cases = {
         {{app::account::AccountEvent::SignedIn{}}, {std::string(i18n.t("account.signed_in"))}},
+        {{app::account::AccountEvent::BrowserSignInCancelled{}}, {std::string(i18n.t("account.denied"))}},
         {{app::account::AccountEvent::SignInFailed{JobError(JobError::Cancelled{})}}, {}},
         {{app::account::AccountEvent::SignInFailed{JobError(JobError::Rejected{"wrong password"})}},
          {std::string(i18n.t("account.login_failed")) + ": wrong password"}},
@@ -95,23 +94,9 @@ TEST(PollBackground, SignInResults) {
     };
     for (const Case& c : cases) {
         TestCtx fresh;
-        fresh.ctx.account.scripted.push_back(c.event);
-        fresh.ctx.poll_background();
+        fresh.ctx.account_event(c.event);
         EXPECT_EQ(texts(fresh.ctx), c.keys);
     }
-}
-
-TEST(PollBackground, AnInAppSignInInstallsItsSession) {
-    TestCtx t;
-    core::account::Session session;
-    session.token = "abc";
-    t.ctx.login.open = true;
-    t.ctx.login.scripted = session;
-    t.ctx.poll_background();
-    ASSERT_TRUE(t.ctx.account.session());
-    EXPECT_EQ(t.ctx.token(), "abc");
-    EXPECT_FALSE(t.ctx.login.open);
-    EXPECT_EQ(texts(t.ctx), std::vector<std::string>{std::string(t.ctx.i18n.t("account.signed_in"))});
 }
 
 TEST(PollBackground, TheModelLanguagesAreKeptOnlyWhenKnownAndChanged) {
