@@ -135,9 +135,14 @@ class Window(xt.ProbedWindow):
 
     def type_into(self, ident, text, masked=False):
         self.click(ident)
-        # Empties the field from its end; the masked ones are typed into once, when empty.
-        xt.check(self.display.run(["xdotool", "key", "--delay", "80", "End"] + ["BackSpace"] * len(self.label(ident) or "")).returncode
-                 == 0, "xdotool failed")
+        # Selects all and deletes it, each key in a frame of its own, until the field is empty.
+        for _ in range(5):
+            if masked or not self.label(ident):
+                break
+            for step in (["keydown", "ctrl"], ["key", "a"], ["keyup", "ctrl"], ["key", "BackSpace"]):
+                xt.check(self.display.run(["xdotool"] + step).returncode == 0, "xdotool failed")
+                time.sleep(0.15)
+            time.sleep(0.3)
         xt.check(self.display.run(["xdotool", "type", "--delay", "30", text]).returncode == 0, "xdotool failed")
         if masked:  # a password field's probe never holds its text
             time.sleep(0.5)

@@ -1,5 +1,7 @@
 #include "core/secrets/os_keychain.hpp"
 
+#include "core/account/session.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +205,20 @@ void round_trip_in_session() {
     ASSERT_TRUE(keychain.remove("account").has_value());
     EXPECT_TRUE(keychain.remove("account").has_value());
     EXPECT_EQ(got(keychain.get("account")), std::optional<std::string>());
+
+    // The signed-in session as the account centre keeps it.
+    core::account::Session session;
+    session.token = "eyJ.access.sig";
+    session.refresh_token = "refresh-\xd1\x9e";
+    session.user_id = 42;
+    session.name = "Oʻg\xca\xbbil";
+    session.expires_at = 4000000000;
+    ASSERT_TRUE(session.save(keychain).has_value());
+    const auto loaded = core::account::Session::load(keychain);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
+    EXPECT_EQ(*loaded, std::optional<core::account::Session>(session));
+    ASSERT_TRUE(core::account::Session::forget(keychain).has_value());
+    EXPECT_EQ(core::account::Session::load(keychain).value(), std::nullopt);
 }
 
 TEST(SecretService, RoundTripUnderAPrivateSession) {
