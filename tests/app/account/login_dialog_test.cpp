@@ -55,6 +55,14 @@ TEST(LoginDialog, PasswordFormSignsInOrShowsTheFixedText) {
     EXPECT_FALSE(f.dialog.open) << "closed signed in";
     EXPECT_TRUE(f.dialog.form.password.empty());
     EXPECT_EQ(f.epoch->current().user_id, AccountService::user_id);
+
+    // A 50 MB answer is read like any other.
+    Fixture big;
+    big.service.set("Login", Answer::Huge);
+    big.dialog.form.email = "ali@ravilo.uz";
+    big.dialog.form.password = "p";
+    big.submit();
+    EXPECT_TRUE(big.finish());
 }
 
 TEST(LoginDialog, ServiceAnswersBecomeFixedFailures) {
