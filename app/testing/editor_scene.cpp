@@ -23,7 +23,10 @@
 #include "core/document/io.hpp"
 #include "core/document/kind.hpp"
 #include "core/docx/docx.hpp"
+#include "core/html/html.hpp"
+#include "core/markdown/markdown.hpp"
 #include "core/odt/odt.hpp"
+#include "core/plain_text/plain_text.hpp"
 #include "core/rtf/rtf.hpp"
 
 namespace app::testing {
@@ -104,6 +107,9 @@ public:
             core::document::docx::install_reader(registry);
             core::document::odt::install(registry);
             core::document::rtf::install(registry);
+            core::document::text::install(registry);
+            core::document::html::install(registry);
+            core::document::markdown::install(registry);
             m_jobs.emplace([&platform = ui.platform()] { platform.request_repaint(); });
             fs::path path = variable("RAVILO_TEST_DOC");
             m_opening = m_jobs->spawn([path](core::JobContext& job) { return open_document(path, job); });
