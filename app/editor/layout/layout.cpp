@@ -1,8 +1,8 @@
 #include "app/editor/layout/layout.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <map>
-#include <cmath>
 #include <string_view>
 
 #include "core/typeset/typesetter.hpp"

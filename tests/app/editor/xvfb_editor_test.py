@@ -32,9 +32,10 @@ def line_starts_of_pdf(pdf, page):
 
 
 class Scene:
-    def __init__(self, program, doc, outdir, page=None):
+    def __init__(self, program, doc, outdir, name, page=None):
         self.display = Display(window_manager=False)
-        self.probes = os.path.join(outdir, "editor-probes.json")
+        # Cases run side by side: each its own probes file.
+        self.probes = os.path.join(outdir, "editor-%s-probes.json" % name)
         if os.path.exists(self.probes):
             os.remove(self.probes)
         env = {"RAVILO_TEST_SCENE": "editor", "RAVILO_TEST_DOC": doc, "RAVILO_TEST_PROBES": self.probes}
@@ -71,14 +72,21 @@ def page3_case(program, cli, outdir):
         subprocess.run(["pdftoppm", "-r", "96", "-f", "3", "-l", "3", "-png", pdf, os.path.join(folder, "ref")],
                        check=True)
         reference = os.path.join(folder, "ref-3.png")
-        scene = Scene(program, doc, outdir, page=3)
+        scene = Scene(program, doc, outdir, "page3", page=3)
         try:
             scene.wait_ready()
             rect = scene.window.rect("editor.page.3")
-            time.sleep(0.5)
+            # Frames drawn after the pages arrived, so the screen holds them, not an earlier frame.
+            drawn = scene.window.frame()
+            scene.display.run(["xdotool", "mousemove", "5", "5"])
+            try:
+                wait_until(lambda: scene.window.frame() >= drawn + 2, 10, "frames after the layout")
+            except Failure:
+                pass
             scene.window.shot("editor-layout-page3.png")
             shot = os.path.join(outdir, "editor-layout-page3.png")
             starts = json.loads(scene.window.find("editor.page.3")["label"])
+            rect = scene.window.rect("editor.page.3")
         finally:
             scene.close()
         # The part of the page the window shows, against the same part of the export's page.
@@ -104,7 +112,7 @@ def scroll_case(program, cli, outdir):
     del cli
     with tempfile.TemporaryDirectory() as folder:
         doc = make_docx(folder, 160)
-        scene = Scene(program, doc, outdir)
+        scene = Scene(program, doc, outdir, "scroll")
         try:
             pages = scene.wait_ready()["pages"]
             check(pages >= 120, "the sample has %d pages" % pages)
