@@ -109,9 +109,10 @@ def page3_case(program, cli, outdir):
 
 
 def scroll_case(program, cli, outdir):
-    del cli
     with tempfile.TemporaryDirectory() as folder:
         doc = make_docx(folder, 160)
+        pdf = os.path.join(folder, "sample.pdf")
+        subprocess.run([cli, "doc", "pdf", doc, pdf], check=True, timeout=120)
         scene = Scene(program, doc, outdir, "scroll")
         try:
             pages = scene.wait_ready()["pages"]
@@ -131,6 +132,12 @@ def scroll_case(program, cli, outdir):
             scene.window.rect("editor.page.120")
             scene.window.shot("editor-layout-page120.png")
             state = scene.state()
+            # Every page on screen breaks its lines where the export does.
+            for index in state["visible"]:
+                starts = json.loads(scene.window.find("editor.page.%d" % (index + 1))["label"])
+                want = sorted(line_starts_of_pdf(pdf, index + 1))
+                check(sorted(starts) == want, "page %d: line starts differ:\n ours   %s\n export %s"
+                      % (index + 1, sorted(starts), want))
             print("atlas: %d pages, %d bytes" % (state["atlas_pages"], state["atlas_bytes"]))
         finally:
             scene.close()
