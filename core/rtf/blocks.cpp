@@ -129,8 +129,21 @@ Paragraph Parser::finish_paragraph() {
         else
             done.runs.push_back(std::move(run));
     }
+    // The number the list text shows is named where the model's count would
+    // give another: a list that starts at 7, or begins again.
+    auto& list = done.format.list;
+    auto flow = m_story.flow.next(list);
+    if (list && list->kind == ListKind::Numbered && m_story.props.shown) {
+        list->number_style = m_story.props.shown_style;
+        if (flow != m_story.props.shown) {
+            list->start = *m_story.props.shown;
+            m_story.flow.counts[list->level] = *m_story.props.shown;
+        }
+    }
     m_story.paragraph = Paragraph{};
     m_story.props.marker.reset();
+    m_story.props.shown.reset();
+    m_story.props.shown_style.reset();
     m_strip_attachment = false;
     return done;
 }

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "core/text/utf8.hpp"
@@ -28,6 +29,50 @@ bool skipped_group_word(std::string_view name) {
                             "datastore",  "filetbl",   "pgdsctbl",  "bkmkstart",   "bkmkend",            "xe",
                             "tc",         "txe",       "template",  "userprops",   "docvar",             "pntxta",
                             "pntxtb",     "nonesttables"});
+}
+
+// The number a list text such as "7.", "(iv)" or "C)" shows, with its style.
+std::optional<std::pair<std::uint32_t, NumberStyle>> shown_number(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == '(' || text[at] == ' '))
+        ++at;
+    std::size_t end = at;
+    while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
+        ++end;
+    auto word = text.substr(at, end - at);
+    if (word.empty() || word.size() > 9)
+        return std::nullopt;
+    if (std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::pair{static_cast<std::uint32_t>(std::stoul(std::string(word))), NumberStyle::Decimal};
+    auto roman = [](std::string_view w, bool upper) -> std::optional<std::uint32_t> {
+        static constexpr std::string_view digits[] = {"i", "v", "x", "l", "c", "d", "m"};
+        static constexpr std::uint32_t values[] = {1, 5, 10, 50, 100, 500, 1000};
+        std::uint32_t total = 0, last = 0;
+        for (auto it = w.rbegin(); it != w.rend(); ++it) {
+            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*it)));
+            if ((upper && std::islower(static_cast<unsigned char>(*it))) || (!upper && std::isupper(static_cast<unsigned char>(*it))))
+                return std::nullopt;
+            auto found = std::ranges::find(digits, std::string_view(&c, 1));
+            if (found == std::end(digits))
+                return std::nullopt;
+            auto value = values[found - std::begin(digits)];
+            total = value < last ? total - value : total + value;
+            last = std::max(last, value);
+        }
+        return total;
+    };
+    // A lone letter other than i, v or x counts as a letter, not a Roman numeral.
+    if (word.size() > 1 || std::string_view("ivxIVX").find(word[0]) != std::string_view::npos) {
+        if (auto n = roman(word, false))
+            return std::pair{*n, NumberStyle::LowerRoman};
+        if (auto n = roman(word, true))
+            return std::pair{*n, NumberStyle::UpperRoman};
+    }
+    if (word.size() == 1 && std::islower(static_cast<unsigned char>(word[0])))
+        return std::pair{static_cast<std::uint32_t>(word[0] - 'a' + 1), NumberStyle::LowerLetter};
+    if (word.size() == 1 && std::isupper(static_cast<unsigned char>(word[0])))
+        return std::pair{static_cast<std::uint32_t>(word[0] - 'A' + 1), NumberStyle::UpperLetter};
+    return std::nullopt;
 }
 
 // A letter or digit of any script marks a numbered list's marker text.
@@ -176,6 +221,10 @@ void Parser::finish_destination(const Group& ended, std::size_t end) {
             alphanumeric = is_alphanumeric(c);
         }
         m_story.props.marker = alphanumeric ? ListKind::Numbered : ListKind::Bullet;
+        if (auto shown = shown_number(m_list_text)) {
+            m_story.props.shown = shown->first;
+            m_story.props.shown_style = shown->second;
+        }
         m_list_text.clear();
         return;
     }

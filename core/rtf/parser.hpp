@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/rtf/lexer.hpp"
 #include "core/rtf/table_builder.hpp"
@@ -70,12 +71,15 @@ private:
         std::optional<ListKind> numbering;
         Align align = Align::Left;
         std::optional<ListKind> marker;  // from the list text; survives "pard"
+        std::optional<std::uint32_t> shown;  // the number the list text shows
+        std::optional<NumberStyle> shown_style;
     };
     struct Story {
         std::vector<Block> blocks;
         Paragraph paragraph;
         TableBuilder table;
         Props props;
+        edit::ListCounter flow;  // what the model's count gives the story's items
     };
     struct StyleDef {
         std::string name;

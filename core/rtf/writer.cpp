@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/document/metrics.hpp"
 #include "core/rtf/picture_data.hpp"
 #include "core/rtf/rtf.hpp"
 #include "core/text/utf8.hpp"
@@ -269,12 +270,21 @@ void Writer::table(const Table& t) {
 void Writer::list_marker(const ListItem& item) {
     std::size_t level = item.level;
     m_counters.resize(level + 1, 0);
+    if (item.kind == ListKind::Numbered && item.start)
+        m_counters[level] = std::int64_t{*item.start} - 1;
     std::int64_t n = ++m_counters[level];
+    static constexpr std::pair<NumberStyle, std::string_view> words[] = {
+        {NumberStyle::Decimal, "pndec"},     {NumberStyle::LowerLetter, "pnlcltr"}, {NumberStyle::UpperLetter, "pnucltr"},
+        {NumberStyle::LowerRoman, "pnlcrm"}, {NumberStyle::UpperRoman, "pnucrm"},
+    };
+    auto style = item.number_style.value_or(NumberStyle::Decimal);
+    auto word = std::ranges::find(words, style, &std::pair<NumberStyle, std::string_view>::first);
     if (item.kind == ListKind::Bullet)
         m_out += "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}";
     else
-        m_out += fmt::format("{{\\pntext\\f0 {}.\\tab}}{{\\*\\pn\\pnlvlbody\\pnf0\\pnindent360\\pnstart{}\\pndec{{\\pntxta .}}}}",
-                             n, n);
+        m_out += fmt::format("{{\\pntext\\f0 {}.\\tab}}{{\\*\\pn\\pnlvlbody\\pnf0\\pnindent360\\pnstart{}\\{}{{\\pntxta .}}}}",
+                             number_text(word == std::end(words) ? NumberStyle::Decimal : style, static_cast<std::uint64_t>(n)), n,
+                             word == std::end(words) ? "pndec" : word->second);
 }
 
 void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view terminator) {

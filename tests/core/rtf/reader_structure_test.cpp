@@ -99,7 +99,7 @@ TEST(RtfParagraphs, ListsAndIndents) {
     ParagraphFormat shallow = format("\\ls1\\li720\\fi-360 x\\par");
     EXPECT_EQ(shallow.list, (ListItem{ListKind::Bullet, 0}));
     EXPECT_EQ(shallow.indent_left, 0.0f);
-    EXPECT_EQ(format("{\\listtext 1.\\tab}x\\par").list, (ListItem{ListKind::Numbered, 0}));
+    EXPECT_EQ(format("{\\listtext 1.\\tab}x\\par").list, (ListItem{ListKind::Numbered, 0, std::nullopt, NumberStyle::Decimal}));
     EXPECT_EQ(format("{\\listtext \\'b7\\tab}x\\par").list, (ListItem{ListKind::Bullet, 0}));
     EXPECT_EQ(format("{\\*\\pn\\pnlvlblt}x\\par").list, (ListItem{ListKind::Bullet, 0}));
     EXPECT_EQ(format("{\\*\\pn\\pnlvl3\\pndec}x\\par").list, (ListItem{ListKind::Numbered, 2}));
@@ -181,6 +181,18 @@ TEST(RtfTablesRead, NestedCellsFlatten) {
     // The fallback for readers without nested tables repeats what they hold.
     const Table fallback = table_at(read_body("\\trowd\\cellx1000\\intbl a\\nestcell b\\nestcell{\\nonesttables a\\tab b\\par}c\\cell\\row"), 0);
     EXPECT_EQ(fallback.rows[0].cells[0].text(), "a\nb\nc");
+}
+
+// The list text says what number an item shows: a list may start at 7,
+// count in Roman numerals or begin again after a paragraph.
+TEST(RtfParagraphs, ListTextNamesTheNumber) {
+    Document d = read_body("{\\listtext 7.\\tab}\\ls1 seven\\par{\\listtext 8.\\tab}\\ls1 eight\\par\\pard gap\\par"
+                           "{\\listtext IV.\\tab}\\ls2 four\\par{\\listtext (c)\\tab}\\ls3 c\\par");
+    auto list = [&](std::size_t i) { return paragraph_at(d, i).format.list.value_or(ListItem{}); };
+    EXPECT_EQ(list(0), (ListItem{ListKind::Numbered, 0, 7, NumberStyle::Decimal}));
+    EXPECT_EQ(list(1), (ListItem{ListKind::Numbered, 0, std::nullopt, NumberStyle::Decimal}));
+    EXPECT_EQ(list(3), (ListItem{ListKind::Numbered, 0, 4, NumberStyle::UpperRoman}));
+    EXPECT_EQ(list(4), (ListItem{ListKind::Numbered, 0, 3, NumberStyle::LowerLetter}));
 }
 
 TEST(RtfCharacters, HiddenTextStaysHidden) {
