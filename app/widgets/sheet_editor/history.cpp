@@ -14,6 +14,8 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
     Location location;
     if (auto* snapshot = std::get_if<Snapshot>(&step)) {
         std::swap(*snapshot->workbook, workbook);
+        // A kept step needs no dependency graph; the live workbook builds its own.
+        snapshot->workbook->graph = {};
         location = {snapshot->sheet, snapshot->range};
     } else {
         auto& edit = std::get<Edit>(step);
