@@ -75,9 +75,8 @@ core::Result<core::document::Document> sheet_document(const Sheet& sheet) {
             doc::Row out;
             out.cells.reserve(right - left + 1);
             for (std::uint32_t column = left; column <= right; ++column) {
-                const auto* cell = sheet.cell({row, column});
                 doc::Cell printed;
-                printed.paragraphs.push_back(doc::Paragraph::plain(cell ? cell->display() : std::string()));
+                printed.paragraphs.push_back(doc::Paragraph::plain(sheet.display({row, column})));
                 out.cells.push_back(std::move(printed));
             }
             table.rows.push_back(std::move(out));

@@ -154,8 +154,7 @@ void cells_view(ui::Ui& ui, SheetEditor& editor) {
             for (int c = 0; c < columns; ++c) {
                 ImGui::TableSetColumnIndex(c + 1);
                 const CellRef ref{std::uint32_t(r), std::uint32_t(c)};
-                const auto* cell = sheet.cell(ref);
-                const std::string text = cell ? cell->display() : std::string();
+                const std::string text = sheet.display(ref);
                 ui.fonts().add_text(text);
                 ImGui::PushID(r * 100 + c);
                 if (ImGui::Selectable(text.empty() ? "##cell" : (text + "##cell").c_str(), selected.contains(ref))) {

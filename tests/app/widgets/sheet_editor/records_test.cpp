@@ -103,6 +103,23 @@ TEST(SheetDocument, PrintsTheShownAreaAsDisplayedTexts) {
     EXPECT_TRUE(std::get<core::document::Table>(empty->blocks.at(0)).rows.empty());
 }
 
+TEST(SheetDocument, DatesPrintInTheWorkbooksDateSystem) {
+    auto book = *Workbook::blank();
+    book.date1904 = true;
+    for (auto& sheet : book.sheets)
+        sheet.date1904 = true;
+    ASSERT_TRUE(book.set_input(0, at("A1"), "1"));
+    using core::workbook::style::FormatChange;
+    ASSERT_TRUE(book.apply_format(0, *CellRange::parse("A1"),
+                                  FormatChange{FormatChange::Format{core::workbook::style::NumberFormat::Date}}));
+    auto document = ops::sheet_document(book.sheets[0]);
+    ASSERT_TRUE(document) << document.error().text();
+    const auto& table = std::get<core::document::Table>(document->blocks.at(0));
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0].cells[0].text(), book.sheets[0].display(at("A1")));
+    EXPECT_EQ(table.rows[0].cells[0].text(), "02.01.1904");
+}
+
 TEST(SheetDocument, ALoneFarCellIsOneCellAndAHugeAreaIsRefused) {
     auto book = *Workbook::blank();
     ASSERT_TRUE(book.set_input(0, {last_row, last_column}, "far"));
