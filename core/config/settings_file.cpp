@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "core/disk/replace_file.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::config {
@@ -29,7 +31,6 @@ public:
             ::close(m_fd);
     }
     int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -37,33 +38,6 @@ private:
 
 bool is_not_found(const std::error_code& ec) {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-}
-
-Result<void> write_all(int fd, std::string_view text, const std::filesystem::path& path) {
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(CoreError::io_errno(path));
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
-Result<void> write_temporary(const std::filesystem::path& temp, const std::filesystem::path& target,
-                             std::string_view text) {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
-        return fail(CoreError::io_errno(target));
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd.get(), old.st_mode & 07777);
-    TRY(write_all(fd.get(), text, target));
-    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)
-        return fail(CoreError::io_errno(target));
-    return {};
 }
 
 } // namespace
@@ -103,20 +77,7 @@ Result<std::optional<std::string>> read_settings_file(const std::filesystem::pat
 }
 
 Result<void> replace_file(const std::filesystem::path& file, std::string_view text) {
-    std::filesystem::path temp = file;
-    temp += fmt::format(".tmp-{}", ::getpid());
-    ::unlink(temp.c_str()); // left behind by a process that stopped mid-write
-    if (auto written = write_temporary(temp, file, text); !written) {
-        ::unlink(temp.c_str());
-        return written;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        ::unlink(temp.c_str());
-        return fail(CoreError::io(file, ec));
-    }
-    return {};
+    return disk::replace_file(file, std::as_bytes(std::span(text.data(), text.size())));
 }
 
 Result<std::filesystem::path> set_aside(const std::filesystem::path& file, std::chrono::system_clock::time_point now) {

@@ -18,7 +18,7 @@ namespace core::config {
 // "stream did not contain valid UTF-8".
 Result<std::optional<std::string>> read_settings_file(const std::filesystem::path& file);
 
-// Writes a temporary sibling, flushes it to disk and renames it over `file`.
+// core::disk::replace_file for a text.
 Result<void> replace_file(const std::filesystem::path& file, std::string_view text);
 
 // Renames `file` to "<name>.broken-<unix seconds>" beside it and returns the new path.

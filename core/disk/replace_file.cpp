@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -65,7 +66,35 @@ Result<void> fill(int fd, const std::filesystem::path& target, std::span<const s
     return {};
 }
 
+bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool is_temporary_name(std::string_view name) {
+    if (name.size() == 10 && name.starts_with(".tmp"))
+        return std::ranges::all_of(name.substr(4), alnum);
+    const auto mark = name.rfind(".tmp-");
+    if (mark == std::string_view::npos || mark == 0 || mark + 5 == name.size())
+        return false;
+    return std::ranges::all_of(name.substr(mark + 5), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::filesystem::file_time_type before) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entry_ec;
+        if (!is_temporary_name(name) || !it->is_regular_file(entry_ec) || it->is_symlink(entry_ec))
+            continue;
+        const auto written = it->last_write_time(entry_ec);
+        if (entry_ec || written >= before)
+            continue;
+        if (std::filesystem::remove(it->path(), entry_ec))
+            ++removed;
+    }
+    return removed;
+}
 
 Result<void> replace_file(const std::filesystem::path& target, std::span<const std::byte> bytes) {
     std::filesystem::path directory = target.parent_path();

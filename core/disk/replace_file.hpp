@@ -17,4 +17,11 @@ namespace core::disk {
 // the target is untouched and the sibling is removed.
 Result<void> replace_file(const std::filesystem::path& target, std::span<const std::byte> bytes);
 
+// Removes, directly in `folder`, the siblings a killed writer left: ".tmp"
+// and six letters or digits, and the "<name>.tmp-<digits>" of earlier
+// versions, when they are regular files last written before `before`.
+// Returns how many went; errors are passed over.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
+                                     std::filesystem::file_time_type before);
+
 } // namespace core::disk

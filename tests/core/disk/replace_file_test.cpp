@@ -65,3 +65,33 @@ TEST(ReplaceFile, FailuresLeaveTheTargetAndNoSibling) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RemoveStaleTemporaries, TakesOnlyOldSiblingsOfTheWritersOwnNames) {
+    test_support::TempDir dir;
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    auto make = [&](const std::string& name, bool aged) {
+        std::ofstream(dir / name) << "x";
+        if (aged)
+            std::filesystem::last_write_time(dir / name, old);
+    };
+    for (const char* name : {".tmpAb3xY9", "settings.toml.tmp-4242", "ui_state.toml.tmp-7"})
+        make(name, true);
+    // Not ours, or still being written.
+    for (const char* name : {"settings.toml", ".tmpAb3x", ".tmp-12", "a.tmp-12x", "notes.tmp", ".tmp_b3xY9"})
+        make(name, true);
+    make(".tmpZZZZZZ", false);
+    std::filesystem::create_directory(dir / ".tmpFolder");
+    std::filesystem::create_symlink(dir / "settings.toml", dir / "x.toml.tmp-1");
+
+    EXPECT_EQ(core::disk::remove_stale_temporaries(dir.path(), std::filesystem::file_time_type::clock::now() -
+                                                            std::chrono::minutes(1)),
+              3u);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".tmp-12", ".tmpAb3x", ".tmpFolder", ".tmpZZZZZZ",
+                                                        ".tmp_b3xY9", "a.tmp-12x", "notes.tmp", "settings.toml",
+                                                        "x.toml.tmp-1"}));
+    EXPECT_EQ(core::disk::remove_stale_temporaries(dir / "missing", {}), 0u);
+}
+
+} // namespace
