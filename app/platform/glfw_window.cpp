@@ -33,6 +33,15 @@ struct Callbacks {
     static void input(GlfwWindow& w) { w.m_input = true; }
     static void key(GLFWwindow* w, int, int, int, int) { input(owner(w)); }
     static void character(GLFWwindow* w, unsigned) { input(owner(w)); }
+    // In place of the backend's own, which the queue feeds frame by frame.
+    static void queue_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+        owner(w).m_keys.push(KeyEvent{key, scancode, action, mods});
+        input(owner(w));
+    }
+    static void queue_char(GLFWwindow* w, unsigned codepoint) {
+        owner(w).m_keys.push(CharEvent{codepoint});
+        input(owner(w));
+    }
     static void button(GLFWwindow* w, int, int, int) { input(owner(w)); }
     static void scroll(GLFWwindow* w, double, double) { input(owner(w)); }
     static void cursor(GLFWwindow* w, double, double) { input(owner(w)); }
@@ -111,6 +120,8 @@ core::Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& 
         io.IniFilename = nullptr;
     }
     ImGui_ImplGlfw_InitForOpenGL(window, true);
+    glfwSetKeyCallback(window, Callbacks::queue_key);
+    glfwSetCharCallback(window, Callbacks::queue_char);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     self->m_clear_colour = options.clear_colour;
     self->m_fonts.build(*io.Fonts); // the backend uploads it with its first frame
@@ -137,6 +148,7 @@ void GlfwWindow::run(WindowHooks& hooks) {
         if (take_close_request() && hooks.close_requested()) return;
         if (m_focus.exchange(false)) glfwFocusWindow(m_window);
         rebuild_fonts_if_needed();
+        feed_keys();
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
@@ -185,6 +197,17 @@ void GlfwWindow::wait_for_work() {
             return;
         }
     }
+}
+
+void GlfwWindow::feed_keys() {
+    for (const InputEvent& event : m_keys.take_frame()) {
+        if (const auto* key = std::get_if<KeyEvent>(&event))
+            ImGui_ImplGlfw_KeyCallback(m_window, key->key, key->scancode, key->action, key->mods);
+        else
+            ImGui_ImplGlfw_CharCallback(m_window, std::get<CharEvent>(event).codepoint);
+    }
+    if (!m_keys.empty())
+        m_repaint = true;
 }
 
 bool GlfwWindow::take_close_request() {

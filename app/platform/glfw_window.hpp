@@ -16,6 +16,7 @@
 
 #include <imgui.h>
 
+#include "app/platform/key_queue.hpp"
 #include "app/platform/platform.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/ui.hpp"
@@ -90,6 +91,8 @@ private:
     void wait_for_work();
     bool take_close_request();
     void rebuild_fonts_if_needed();
+    // Hands the toolkit this frame's share of the queued key events.
+    void feed_keys();
     friend struct Callbacks;
 
     GLFWwindow* m_window;
@@ -110,6 +113,7 @@ private:
     std::atomic<std::int64_t> m_deadline;
     bool m_input = false; // set by input callbacks during event processing
     std::vector<std::filesystem::path> m_drops;
+    KeyQueue m_keys;
 };
 
 // Stand-ins while the system offers no native dialog or opener: every

@@ -1,0 +1,48 @@
+#include "app/platform/key_queue.hpp"
+
+#include <gtest/gtest.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+namespace app::platform {
+namespace {
+
+KeyEvent down(int key) { return {key, 0, GLFW_PRESS, 0}; }
+KeyEvent up(int key) { return {key, 0, GLFW_RELEASE, 0}; }
+KeyEvent again(int key) { return {key, 0, GLFW_REPEAT, 0}; }
+
+std::vector<std::vector<InputEvent>> frames_of(const std::vector<InputEvent>& events) {
+    KeyQueue queue;
+    for (const auto& event : events)
+        queue.push(event);
+    std::vector<std::vector<InputEvent>> frames;
+    while (!queue.empty())
+        frames.push_back(queue.take_frame());
+    return frames;
+}
+
+TEST(KeyQueue, EachFrameSeesEveryKeyInOneStateAndTheOrderHolds) {
+    using Frames = std::vector<std::vector<InputEvent>>;
+    const int ctrl = GLFW_KEY_LEFT_CONTROL, f = GLFW_KEY_F, a = GLFW_KEY_A, b = GLFW_KEY_B;
+    struct Case {
+        const char* name;
+        std::vector<InputEvent> events;
+        Frames frames;
+    } cases[] = {
+        // A tap of ctrl+f between two frames: the first frame sees both held.
+        {"shortcut tap", {down(ctrl), down(f), up(f), up(ctrl)}, {{down(ctrl), down(f)}, {up(f), up(ctrl)}}},
+        // Typing: every character arrives, in order, with its key.
+        {"typing",
+         {down(a), CharEvent{'a'}, up(a), down(b), CharEvent{'b'}, up(b), down(a), CharEvent{'a'}, up(a)},
+         {{down(a), CharEvent{'a'}}, {up(a), down(b), CharEvent{'b'}}, {up(b), down(a), CharEvent{'a'}}, {up(a)}}},
+        // Repeats change no state and pass with the press.
+        {"held key", {down(a), again(a), again(a), up(a)}, {{down(a), again(a), again(a)}, {up(a)}}},
+        {"characters alone", {CharEvent{0x49E}, CharEvent{'x'}}, {{CharEvent{0x49E}, CharEvent{'x'}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frames_of(c.events), c.frames) << c.name;
+}
+
+} // namespace
+} // namespace app::platform
