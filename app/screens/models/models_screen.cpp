@@ -277,12 +277,19 @@ void ModelsScreen::row(ui::Ui& ui, ModelsHost& host, const CatalogEntry& entry, 
         from_right(edge, text_width(text));
         weak_label(ui, id + ".queued", text);
     } else if (const auto* error = queue.failure(entry.code, key_variant)) {
-        ImGui::SameLine();
-        ImGui::SetCursorPosX(edge - ui.px(160));
-        if (widgets::job_view::retry_button(ui, id + ".retry", host, *error))
+        // Laid out from the right on the row's own line, as the other states are.
+        const std::string retry = with_icon(0xE036, i18n.t("common.retry"));
+        from_right(edge, ui::button_size(ui, retry).x);
+        if (icon_button(ui, id + ".retry", 0xE036, i18n.t("common.retry"), true, needs_internet))
             action = RowAction{installed ? RowAction::Kind::Update : RowAction::Kind::Download, entry, installed};
-        ImGui::SameLine();
-        coloured_label(ui, id + ".failed", widgets::glyph(0xE4E2), error_red);
+        if (error->is<jobs::JobError::Offline>()) {
+            ui.fonts().add_text(needs_internet);
+            from_right(edge, text_width(needs_internet));
+            weak_label(ui, id + ".retry.note", needs_internet);
+        }
+        const std::string mark = widgets::glyph(0xE4E2);
+        from_right(edge, text_width(mark));
+        coloured_label(ui, id + ".failed", mark, error_red);
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", host.error_text(*error).c_str());
     } else if (installed) {

@@ -174,6 +174,15 @@ TEST_F(ModelsScreenTest, DownloadAllAsksTheSizesThenRunsAndRetriesTheBatch) {
               true)
         << text("models.status.failed");
     EXPECT_TRUE(fs::exists(tessdata() / "best/uzb.traineddata"));
+    // The failed row keeps its mark, Retry and the name apart, on the row's one line.
+    const auto* name = probe("models.row.uzb_cyrl.name");
+    const auto* mark = probe("models.row.uzb_cyrl.failed");
+    const auto* retry = probe("models.row.uzb_cyrl.retry");
+    ASSERT_TRUE(name && mark && retry);
+    EXPECT_LE(name->rect.x1, mark->rect.x0);
+    EXPECT_LE(mark->rect.x1, retry->rect.x0);
+    EXPECT_LT(retry->rect.y0, name->rect.y1);
+    EXPECT_LT(name->rect.y0, retry->rect.y1);
     click("models.status.retry");
     frames_until([&] { return host.queue.finished() == 3; });
     frame();
