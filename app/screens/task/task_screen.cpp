@@ -86,10 +86,6 @@ void TaskScreen::files_section(ui::Ui& ui, context::AppCtx& ctx) {
 void TaskScreen::prepare(context::AppCtx& ctx) {
     if (m_prepared || m_files.empty())
         return;
-    for (const auto& file : m_files) {
-        ctx.remember(file);
-        ctx.persist_ui();
-    }
     m_flow->prepare(m_files, ctx);
     m_prepared = true;
 }
@@ -124,6 +120,13 @@ void TaskScreen::result_section(ui::Ui& ui, context::AppCtx& ctx) {
     bool was_finished = m_job->finished();
     context::CtxViewContext view(ctx);
     auto action = widgets::job_view::outputs_panel(ui, "task.outputs", view, *m_job);
+    // What a run made is what the user comes back to, not its inputs.
+    if (!was_finished && m_job->finished() && m_job->result() && m_job->result()->has_value()) {
+        const Paths& outputs = **m_job->result();
+        for (auto output = outputs.rbegin(); output != outputs.rend(); ++output)
+            ctx.ui.remember(*output);
+        ctx.persist_ui();
+    }
     if (action == widgets::job_view::OutputsAction::StartOver) {
         m_job.reset();
         m_files.clear();

@@ -64,7 +64,7 @@ TEST_F(Screen, KeepsOnlyWhatTheModeTakes) {
     TaskScreen screen(std::move(flow));
     screen.open_files(pdfs, t.ctx);
     EXPECT_EQ(screen.files(), pdfs); // merge keeps all, in order
-    EXPECT_EQ(t.ctx.ui.recent.front(), pdfs.back());
+    EXPECT_TRUE(t.ctx.ui.recent.empty()) << "a run's inputs are not its recent files";
 
     tools.settings.mode = Mode::Split;
     screen.open_files(pdfs, t.ctx);
@@ -125,7 +125,7 @@ TEST_F(Screen, MergesThroughTheWizardAndTakesTheResult) {
     harness.click("task.files.choose", scene);
     EXPECT_EQ(screen.files(), (Paths{pdfs[0], pdfs[1]}));
     harness.settle(scene);
-    EXPECT_EQ(t.ctx.ui.recent.front(), pdfs[1]);
+    EXPECT_TRUE(t.ctx.ui.recent.empty());
     ASSERT_TRUE(harness.probes().find("task.step.2"));
     EXPECT_FALSE(harness.probes().find("task.step.3"));
     ASSERT_TRUE(harness.probes().find("task.start"));
@@ -139,6 +139,7 @@ TEST_F(Screen, MergesThroughTheWizardAndTakesTheResult) {
     ASSERT_EQ((*result)->size(), 1u);
     fs::path merged = (*result)->front();
     EXPECT_EQ(merged, t.dir.path() / "a-merged.pdf");
+    EXPECT_EQ(t.ctx.ui.recent, (Paths{merged})) << "the merge is recent, not what went into it";
     EXPECT_EQ(*core::pdf::pdf_page_count(merged), 3u);
     EXPECT_TRUE(fixtures::qpdf_check(merged));
     EXPECT_TRUE(harness.probes().find("task.step.3"));
