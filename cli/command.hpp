@@ -22,6 +22,9 @@ struct CommandRegistrar {
     explicit CommandRegistrar(Command command);
 };
 
+// Binds PDFium from where the window looks for it as well.
+core::Result<void> bind_pdfium();
+
 // Prints "error: <text>" to stderr and returns exit code 1.
 int report(const core::CoreError& error);
 // Prints a usage line to stderr and returns exit code 2.

@@ -18,7 +18,7 @@ int run_convert(Args args) {
     auto target = core::convert::Format::from_path(args[1]);
     if (!target)
         return report(core::CoreError::convert(args[1]));
-    if (auto bound = core::pdf::bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path()); !bound)
+    if (auto bound = bind_pdfium(); !bound)
         return report(bound.error());
     core::convert::Converter converter;
     const char* configured = std::getenv("RAVILO_SOFFICE");

@@ -21,8 +21,6 @@ namespace {
 constexpr std::string_view usage_text =
     "ocr IN --lang uzb+eng --out OUT.(txt|pdf|docx) [--tessdata DIR] [--data DIR] [--dpi N]";
 
-const std::filesystem::path system_tessdata = "/usr/share/tesseract-ocr/5/tessdata";
-
 struct OcrArgs {
     std::filesystem::path input;
     std::filesystem::path output;
@@ -32,8 +30,7 @@ struct OcrArgs {
     std::uint32_t dpi = 300;
 };
 
-// The store's folder when it holds every language (in the configured
-// variant, else any), else the system folder.
+// The store's folder, else the system folder, as the window looks them up.
 core::Result<std::filesystem::path> tessdata_for(const OcrArgs& args) {
     if (args.tessdata)
         return *args.tessdata;
@@ -41,13 +38,9 @@ core::Result<std::filesystem::path> tessdata_for(const OcrArgs& args) {
     // A broken settings file does not stand in the way of recognition.
     auto settings = core::config::Settings::load_from(paths.settings_file())
                         .value_or(core::config::Settings::defaults());
-    const core::tessdata::ModelManager models(paths.tessdata(), std::move(settings.models));
-    auto resolved = models.resolve_tessdata(settings.ocr.variant, args.languages);
-    if (resolved)
-        return std::move(*resolved);
-    if (resolved.error().kind() != core::ErrorKind::ModelMissing)
-        return std::unexpected(std::move(resolved).error());
-    return system_tessdata;
+    const auto models = core::tessdata::ModelManager(paths.tessdata(), std::move(settings.models))
+                            .with_system_tessdata(core::tessdata::system_tessdata());
+    return models.tessdata_for(settings.ocr.variant, args.languages);
 }
 
 std::optional<OcrArgs> parse(Args args) {
@@ -85,7 +78,7 @@ std::optional<OcrArgs> parse(Args args) {
 }
 
 core::Result<void> run(const OcrArgs& args) {
-    TRY(core::pdf::bind_pdfium(std::filesystem::path(RAVILO_PDFIUM_LIBRARY).parent_path()));
+    TRY(bind_pdfium());
     core::ocr::OcrOptions options{TRY(tessdata_for(args)), args.languages, args.dpi, 3};
     TRY(core::ocr::OcrEngine::create(options)); // the languages are checked before the input is opened
     auto& pdf = core::pdf::PdfEngine::shared();

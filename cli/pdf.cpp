@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "core/paths/app_paths.hpp"
 #include "core/pdf/pdf.hpp"
+#include "core/pdf/pdfium_library.hpp"
 
 namespace cli {
 namespace {
@@ -22,7 +24,7 @@ constexpr std::string_view usage_text =
     "    delete IN OUT RANGES | reorder IN OUT RANGES | watermark IN OUT TEXT | compress IN OUT | images OUT IMAGE...\n"
     "  pages are 1-based, ranges like 1-3,5";
 
-core::Result<void> bind() { return bind_pdfium(fs::path(RAVILO_PDFIUM_LIBRARY).parent_path()); }
+core::Result<void> bind() { return cli::bind_pdfium(); }
 
 std::optional<std::uint32_t> number(const std::string& text) {
     std::uint32_t value = 0;
@@ -179,4 +181,15 @@ int run_pdf(Args args) {
 const CommandRegistrar registrar{{"pdf", "inspect PDFs and run the page tools", &run_pdf}};
 
 } // namespace
+
+core::Result<void> bind_pdfium() {
+    namespace pdf = core::pdf;
+    const fs::path setup = pdf::setup_pdfium_folder();
+    auto paths = core::paths::AppPaths::discover();
+    if (!paths)
+        return pdf::bind_pdfium_from(pdf::pdfium_folders({}, {}, setup), setup);
+    return pdf::bind_pdfium_from(pdf::pdfium_folders(paths->bundled_pdfium(), paths->pdfium(), setup),
+                                 paths->pdfium());
+}
+
 } // namespace cli

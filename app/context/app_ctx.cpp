@@ -112,7 +112,7 @@ AppCtx& AppCtx::with_inbox(open_inbox::OpenInbox handle) {
 }
 
 kit::Kit AppCtx::kit() const {
-    return kit::Kit{paths, settings, download_locks, engine_cache, fair_use, connectivity, model_key};
+    return kit::Kit{paths, settings, download_locks, engine_cache, fair_use, connectivity, model_key, setup_pdfium};
 }
 
 Notices AppCtx::notices() {

@@ -26,6 +26,7 @@
 #include "app/history/history.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/jobs/job_runner.hpp"
+#include "app/files/files.hpp"
 #include "app/kit/kit.hpp"
 #include "app/offline_models/offline_models.hpp"
 #include "app/open_inbox/open_inbox.hpp"
@@ -40,6 +41,7 @@
 #include "core/error/core_error.hpp"
 #include "core/offline/hybrid_engine.hpp"
 #include "core/offline/model_key.hpp"
+#include "core/pdf/pdfium_library.hpp"
 #include "core/paths/app_paths.hpp"
 #include "core/secrets/secret_store.hpp"
 #include "core/usage/activity_meter.hpp"
@@ -123,7 +125,10 @@ public:
     // Navigation and opening things. A new request replaces a pending one.
     void navigate(route::Route to, std::vector<std::filesystem::path> files);
     void navigate_with(route::Route to, std::vector<std::filesystem::path> files, Intent intent);
+    // A file that cannot be read gets open_failed instead of a route.
     void open_document(const std::filesystem::path& path);
+    // An error toast naming the file and the cause; the log records the cause.
+    void open_failed(const std::filesystem::path& path, files::OpenProblem problem);
     void open_url(std::string_view url);
     void open_path(const std::filesystem::path& path);
     void reveal_path(const std::filesystem::path& path);
@@ -244,6 +249,7 @@ public:
     bool offline_check_started = false;
     bool focused = true;
     std::optional<core::model_crypto::ModelKey> model_key;
+    std::filesystem::path setup_pdfium = core::pdf::setup_pdfium_folder();
     std::optional<core::FairLimit> fair_use_dialog;
     std::optional<MissingTool> tool_dialog;
 

@@ -53,10 +53,17 @@ void AppCtx::navigate_with(route::Route to, std::vector<std::filesystem::path> f
 }
 
 void AppCtx::open_document(const std::filesystem::path& path) {
-    if (std::optional<route::Route> to = route::Route::opening(path))
+    if (const std::optional<files::OpenProblem> problem = files::access_problem(path))
+        open_failed(path, *problem);
+    else if (std::optional<route::Route> to = route::Route::opening(path))
         navigate(*to, {path});
     else
         notify(ToastKind::Info, "drop.unsupported");
+}
+
+void AppCtx::open_failed(const std::filesystem::path& path, files::OpenProblem problem) {
+    crash.log().record(core::applog::OpenFailed{files::problem_word(problem)});
+    toasts.push(ToastKind::Error, i18n.tf(files::problem_key(problem), {{"name", files::file_name(path)}}));
 }
 
 void AppCtx::open_url(std::string_view url) {

@@ -10,7 +10,8 @@
 
 namespace app::dialogs {
 
-enum class QuitChoice : std::uint8_t { None, Stay, Quit };
+// Save stays too: the caller takes the user to the work and saves it there.
+enum class QuitChoice : std::uint8_t { None, Stay, Quit, Save };
 
 class QuitGuard {
 public:

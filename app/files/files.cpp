@@ -1,5 +1,7 @@
 #include "app/files/files.hpp"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -229,6 +231,41 @@ std::vector<fs::path> recent_of(std::span<const fs::path> recent, std::span<cons
             out.push_back(path);
     }
     return out;
+}
+
+std::optional<OpenProblem> access_problem(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec)
+        return OpenProblem::NotFound;
+    if (ec)
+        return ec == std::errc::permission_denied ? OpenProblem::NoPermission : OpenProblem::NotFound;
+    if (::access(path.c_str(), R_OK) != 0)
+        return errno == ENOENT ? OpenProblem::NotFound : OpenProblem::NoPermission;
+    return std::nullopt;
+}
+
+std::string_view problem_key(OpenProblem problem) {
+    switch (problem) {
+    case OpenProblem::NotFound:
+        return "open.not_found";
+    case OpenProblem::NoPermission:
+        return "open.no_permission";
+    case OpenProblem::Damaged:
+        break;
+    }
+    return "open.damaged";
+}
+
+std::string_view problem_word(OpenProblem problem) {
+    switch (problem) {
+    case OpenProblem::NotFound:
+        return "not found";
+    case OpenProblem::NoPermission:
+        return "no permission";
+    case OpenProblem::Damaged:
+        break;
+    }
+    return "damaged";
 }
 
 } // namespace app::files

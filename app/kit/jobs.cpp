@@ -39,12 +39,15 @@ core::runtime::Task<core::Result<std::filesystem::path>> convert_into(const Kit&
 
 core::runtime::Task<core::Result<core::ocr::OcrEngine>> Kit::ocr(OcrChoice choice, core::JobContext ctx) const {
     const auto manager = models();
+    // Only what neither the store nor the system folder holds is downloaded.
     for (const auto& code : choice.languages) {
         CO_TRY(ctx.cancel.check());
+        if (manager.find(code, choice.variant))
+            continue;
         auto installed = co_await manager.ensure(code, choice.variant, ctx);
         CO_TRY(std::move(installed));
     }
-    auto folder = CO_TRY(manager.resolve_tessdata(choice.variant, choice.languages));
+    auto folder = CO_TRY(manager.tessdata_for(choice.variant, choice.languages));
     co_return core::ocr::OcrEngine::create(core::ocr::OcrOptions{
         .tessdata = std::move(folder), .languages = std::move(choice.languages), .dpi = choice.dpi, .psm = 3});
 }

@@ -38,12 +38,7 @@ FairRules Kit::fair_rules() const {
 }
 
 std::optional<std::filesystem::path> Kit::pdfium_dir() const {
-    for (const auto& folder : {paths.bundled_pdfium(), paths.pdfium()}) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(folder / core::pdf::pdfium_library_name(), error))
-            return folder;
-    }
-    return std::nullopt;
+    return core::pdf::find_pdfium(core::pdf::pdfium_folders(paths.bundled_pdfium(), paths.pdfium(), setup_pdfium));
 }
 
 core::Result<core::pdf::PdfEngine*> Kit::pdf() const {
@@ -58,7 +53,10 @@ core::Result<core::pdf::PdfEngine*> Kit::pdf() const {
 }
 
 core::tessdata::ModelManager Kit::models() const {
-    return core::tessdata::ModelManager::for_app(paths, settings.models).with_downloads(download_locks);
+    auto manager = core::tessdata::ModelManager::for_app(paths, settings.models).with_downloads(download_locks);
+    if (system_tessdata.empty())
+        return manager;
+    return std::move(manager).with_system_tessdata(system_tessdata);
 }
 
 core::Result<core::offline::ModelStore> Kit::model_store() const {

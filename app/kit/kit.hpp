@@ -29,6 +29,7 @@
 #include "core/offline/model_store.hpp"
 #include "core/paths/app_paths.hpp"
 #include "core/pdf/pdf_engine.hpp"
+#include "core/pdf/pdfium_library.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/secrets/secret_store.hpp"
 #include "core/tessdata/model_manager.hpp"
@@ -72,11 +73,16 @@ public:
     FairUse fair_use;
     core::hybrid::Connectivity connectivity{std::chrono::seconds(0)};
     std::optional<core::model_crypto::ModelKey> model_key;
+    // The set-up prefix's PDFium folder; empty looks only in the program's own folders.
+    std::filesystem::path setup_pdfium = core::pdf::setup_pdfium_folder();
+    // Language data of the system, read where the store lacks a language; empty reads none.
+    std::filesystem::path system_tessdata = core::tessdata::system_tessdata();
 
     // Small builders.
     FairRules fair_rules() const;
     bool offline_active() const { return settings.offline.enabled; }
-    // The first of the resources' and the data folder's "pdfium" that holds the library.
+    // The first of the resources' and the data folder's "pdfium" and the
+    // set-up folder that holds the pinned library.
     std::optional<std::filesystem::path> pdfium_dir() const;
     // The process's PDF engine; PDFium is bound at most once per process, and
     // a failed binding is tried again by the next call.

@@ -43,7 +43,7 @@ core::Result<std::vector<LanguageOption>> list_options(const core::tessdata::Mod
                                                        std::string_view variant,
                                                        std::span<const std::string> first) {
     auto catalog = TRY(manager.catalog());
-    auto installed = [&](std::string_view code) { return manager.locate(code, variant).has_value(); };
+    auto installed = [&](std::string_view code) { return manager.find(code, variant).has_value(); };
     std::vector<LanguageOption> options;
     std::unordered_set<std::string> listed;
     auto wanted = merged_codes(first, {});

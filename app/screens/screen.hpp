@@ -36,6 +36,9 @@ public:
     virtual void apply_intent(const context::Intent& intent) { (void)intent; }
     // Asked by the quit guard.
     virtual bool has_unsaved_changes() const { return false; }
+    // The quit guard's Save: starts saving what has_unsaved_changes counts,
+    // where the screen can do so without asking.
+    virtual void save_unsaved(context::AppCtx& ctx) { (void)ctx; }
 };
 
 // The route's screen in its initial state. Never fails.

@@ -217,7 +217,7 @@ float RaviloApp::rail_height(ui::Ui& ui) {
     return height;
 }
 
-bool RaviloApp::rail_item(ui::Ui& ui, Section section, float height) {
+bool RaviloApp::rail_item(ui::Ui& ui, Section section, float height, bool labelled) {
     const auto& v = ui.visuals();
     const bool active = Section::of(m_route) == section;
     const ImU32 colour = active ? packed(v.accent) : ImGui::GetColorU32(ImGuiCol_Text);
@@ -237,14 +237,18 @@ bool RaviloApp::rail_item(ui::Ui& ui, Section section, float height) {
     ImFont* glyph_font = ui.font(ui::Family::Proportional, 22);
     ui.fonts().add_text(section.glyph());
     const ImVec2 glyph = widgets::text_size(glyph_font, section.glyph());
-    widgets::draw_text(glyph_font, ImVec2(centre - glyph.x / 2, inner_min.y + ui.px(18) - glyph.y / 2), colour,
-                       section.glyph());
-    if (!label.rows.empty())
+    const float glyph_y = labelled ? inner_min.y + ui.px(18) : (inner_min.y + inner_max.y) / 2;
+    widgets::draw_text(glyph_font, ImVec2(centre - glyph.x / 2, glyph_y - glyph.y / 2), colour, section.glyph());
+    if (labelled && !label.rows.empty())
         label.draw(ImVec2(centre - label.size.x / 2, inner_min.y + ui.px(34)));
     if (hovered)
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    ui.probes().record({id, ui::Role::Button, std::string(m_ctx.i18n.t(section.title_key())),
-                        widgets::rect_of(min, max), true, active});
+    if (hovered && !labelled)
+        ImGui::SetTooltip("%s", std::string(m_ctx.i18n.t(section.title_key())).c_str());
+    // An item scrolled out of the rail's view is not there to be hit.
+    if (ImGui::IsItemVisible())
+        ui.probes().record({id, ui::Role::Button, std::string(m_ctx.i18n.t(section.title_key())),
+                            widgets::rect_of(min, max), true, active});
     return clicked;
 }
 
@@ -262,15 +266,34 @@ void RaviloApp::sidebar(ui::Ui& ui, ImRect area) {
         ImGui::SetTooltip("%s", std::string(m_ctx.i18n.t("app.title")).c_str());
     ImGui::Dummy(ImVec2(0, ui.px(14)));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, ui.px(2)));
-    const float height = rail_height(ui);
-    std::optional<Section> clicked;
-    for (Section section : upper_sections)
-        if (rail_item(ui, section, height))
-            clicked = section;
-
-    // From the bottom edge up: version, theme toggle, settings.
     const std::string version = std::string("v") + RAVILO_VERSION;
     const ImVec2 version_size = ImGui::CalcTextSize(version.c_str());
+    // A short window first drops the labels, then scrolls the upper items
+    // above the settings item, so no two items ever share a point.
+    const float upper_top = ImGui::GetCursorScreenPos().y;
+    const float bottom_block = ui.px(6) + version_size.y + ui.px(6) + ui.px(34) + ui.px(4);
+    const auto room = [&](float item) { return area.Max.y - bottom_block - item - ui.px(4) - upper_top; };
+    const auto needed = [&](float item) { return static_cast<float>(upper_sections.size()) * (item + ui.px(2)); };
+    float height = rail_height(ui);
+    bool labelled = true;
+    if (needed(height) > room(height)) {
+        height = ui.px(44);
+        labelled = false;
+    }
+    std::optional<Section> clicked;
+    const bool scrolls = needed(height) > room(height);
+    if (scrolls) {
+        ImGui::SetCursorScreenPos(ImVec2(area.Min.x, upper_top));
+        ImGui::BeginChild("rail.upper", ImVec2(ui.px(rail_width), std::max(room(height), height)), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+    }
+    for (Section section : upper_sections)
+        if (rail_item(ui, section, height, labelled))
+            clicked = section;
+    if (scrolls)
+        ImGui::EndChild();
+
+    // From the bottom edge up: version, theme toggle, settings.
     float y = area.Max.y - ui.px(6) - version_size.y;
     ImGui::SetCursorScreenPos(ImVec2(centre - version_size.x / 2, y));
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(packed(ui.visuals().weak_text)));
@@ -292,7 +315,7 @@ void RaviloApp::sidebar(ui::Ui& ui, ImRect area) {
     }
     y -= ui.px(4) + height;
     ImGui::SetCursorScreenPos(ImVec2(area.Min.x, y));
-    if (rail_item(ui, Section::Settings, height))
+    if (rail_item(ui, Section::Settings, height, labelled))
         clicked = Section::Settings;
     ImGui::PopStyleVar();
     ui::end_panel();
@@ -537,7 +560,19 @@ void RaviloApp::notifications_window(ui::Ui& ui) {
 }
 
 void RaviloApp::guard_quit(ui::Ui& ui, bool keep_recovery) {
-    if (m_guard.show(ui, m_ctx.i18n) != dialogs::QuitChoice::Quit)
+    const dialogs::QuitChoice choice = m_guard.show(ui, m_ctx.i18n);
+    if (choice == dialogs::QuitChoice::Save) {
+        // The first screen holding work is shown and saves it; the window stays.
+        const auto held = std::ranges::find_if(m_screens, [](const auto& entry) {
+            return entry.second->has_unsaved_changes();
+        });
+        if (held != m_screens.end()) {
+            go(Route(held->first));
+            held->second->save_unsaved(m_ctx);
+        }
+        return;
+    }
+    if (choice != dialogs::QuitChoice::Quit)
         return;
     // Quitting while an update is required keeps this run's recovery copies,
     // so the next start (of the new version) can offer them back.

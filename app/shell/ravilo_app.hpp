@@ -68,7 +68,8 @@ private:
     void pdfium_banner(ui::Ui& ui, ui::PanelCarver& carver);
     void required_banner(ui::Ui& ui, ui::PanelCarver& carver, const std::string& version);
     void sidebar(ui::Ui& ui, ImRect area);
-    bool rail_item(ui::Ui& ui, route::Section section, float height);
+    // Without `labelled` the item shows its glyph alone and names itself in a tooltip.
+    bool rail_item(ui::Ui& ui, route::Section section, float height, bool labelled = true);
     float rail_height(ui::Ui& ui);
     void header(ui::Ui& ui, ImRect area);
     bool download_indicator(ui::Ui& ui, float right, float centre_y);

@@ -22,6 +22,7 @@
 #include "app/ui/brand.hpp"
 #include "core/applog/app_log.hpp"
 #include "core/config/session.hpp"
+#include "core/disk/replace_file.hpp"
 #include "core/document/io.hpp"
 #include "core/docx/docx.hpp"
 #include "core/html/html.hpp"
@@ -32,6 +33,7 @@
 #include "core/rtf/rtf.hpp"
 #include "core/secrets/secret_store.hpp"
 #include "core/single_instance/single_instance.hpp"
+#include "core/tessdata/model_manager.hpp"
 
 namespace app::shell {
 namespace {
@@ -88,9 +90,14 @@ platform::Texture upload_mark() {
 
 std::vector<fs::path> launch_files(std::span<const char* const> arguments) {
     std::vector<fs::path> files;
+    // A path that does not resolve is kept, so the window can say why it did not open.
     for (const char* argument : arguments) {
+        if (!argument || !*argument)
+            continue;
         std::error_code ec;
         fs::path canonical = fs::canonical(fs::path(argument), ec);
+        if (ec)
+            canonical = fs::absolute(fs::path(argument), ec).lexically_normal();
         if (!ec)
             files.push_back(std::move(canonical));
     }
@@ -137,6 +144,12 @@ int run(std::span<const char* const> arguments, platform::FileDialogs& dialogs, 
                                                      [inbox](std::vector<fs::path> paths) { inbox.deliver(std::move(paths)); });
     if (!files.empty())
         inbox.deliver(files);
+    // What a killed or closed run left mid-write. A minute's grace spares a
+    // command-line run that writes there right now.
+    const auto stale = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const fs::path& folder : {paths.config, paths.data})
+        core::disk::remove_stale_temporaries(folder, stale);
+    core::tessdata::remove_interrupted_downloads(paths.tessdata(), stale);
 
     core::config::SessionSettings session = core::config::load_session(paths);
     core::config::Settings settings = session.settings;
@@ -168,6 +181,9 @@ int run(std::span<const char* const> arguments, platform::FileDialogs& dialogs, 
             context::AppCtx ctx = context::AppCtx::create(paths, settings, std::move(*runner),
                                                           core::secrets::system_store());
             ctx.with_inbox(inbox).with_crash(std::move(boot.centre));
+            // Test-only: a machine without the set-up prefix's PDFium.
+            if (std::getenv("RAVILO_TEST_NO_SETUP_PDFIUM"))
+                ctx.setup_pdfium.clear();
             if (!ensured)
                 ctx.toasts.push(widgets::toast::ToastKind::Error, ensured.error().text());
             if (const std::string notice = session.notice(); !notice.empty())

@@ -16,7 +16,8 @@
 namespace app::shell {
 
 // The arguments, each made absolute and canonical; one that names nothing
-// reachable is left out without a word. Order is kept.
+// reachable is kept absolute, so that opening it can say why it failed.
+// Order is kept.
 std::vector<std::filesystem::path> launch_files(std::span<const char* const> arguments);
 
 // "kaa" or "ru" for exactly those, else "uz", English included.

@@ -146,6 +146,10 @@ public:
     void report(const jobs::JobError& error) override {
         m_context.toasts.push(widgets::toast::ToastKind::Error, m_context.error_text(error));
     }
+    void open_failed(const fs::path& path, files::OpenProblem problem) override {
+        m_context.toasts.push(widgets::toast::ToastKind::Error,
+                              m_context.texts.tf(files::problem_key(problem), {{"name", files::file_name(path)}}));
+    }
     std::string error_text(const jobs::JobError& error) const override { return m_context.error_text(error); }
     jobs::JobHandle<fs::path> convert_to_docx(const fs::path&, const fs::path&) override {
         return m_jobs.spawn([](core::JobContext&) -> core::Result<fs::path> {

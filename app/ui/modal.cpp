@@ -1,7 +1,6 @@
 #include "app/ui/modal.hpp"
 
 #include <algorithm>
-#include <cfloat>
 #include <string>
 
 #include <imgui.h>
@@ -63,7 +62,10 @@ void ModalStack::begin(Ui& ui, std::string_view id, float width) {
     const ImGuiStyle& style = ImGui::GetStyle();
     float outer = ui.px(width) + 2 * style.WindowPadding.x;
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, FLT_MAX));
+    // Never taller than the window: a long text in a short window scrolls
+    // inside the dialog instead of pushing its buttons off the screen.
+    const float tallest = std::max(ui.px(120), viewport->Size.y - 2 * ui.px(16));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, tallest));
     bool opening = std::find(m_previous.begin(), m_previous.end(), m_open_id) == m_previous.end();
     if (opening) ImGui::SetNextWindowFocus();
     std::string window_id = "##modal." + m_open_id;

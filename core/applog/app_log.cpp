@@ -57,6 +57,7 @@ std::string event_text(const LogEvent& event) {
                           [](const JobFailed& e) { return fmt::format("ERROR job failed: {}", e.kind); },
                           [](const UncleanExit&) { return std::string("WARN previous session ended uncleanly"); },
                           [](const CrashReportsSent& e) { return fmt::format("INFO crash reports sent: {}", e.count); },
+                          [](const OpenFailed& e) { return fmt::format("WARN file not opened: {}", e.cause); },
                       },
                       event);
 }

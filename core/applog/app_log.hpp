@@ -24,12 +24,16 @@ struct JobFailed {
     std::string_view kind; // short kind word, e.g. "offline"
 };
 struct UncleanExit {};
+struct OpenFailed {
+    std::string_view cause; // "not found", "no permission", "damaged"
+};
 struct CrashReportsSent {
     std::uint64_t count = 0;
 };
 
 // Text payloads are borrowed for the call only.
-using LogEvent = std::variant<SessionStarted, SessionEnded, Screen, JobFailed, UncleanExit, CrashReportsSent>;
+using LogEvent =
+    std::variant<SessionStarted, SessionEnded, Screen, JobFailed, UncleanExit, CrashReportsSent, OpenFailed>;
 
 std::string event_text(const LogEvent& event);
 

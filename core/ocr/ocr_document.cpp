@@ -67,6 +67,7 @@ void OcrDocument::fill(std::size_t page, std::string_view text, Source source) {
     entry.text = clean_text(text);
     entry.received = entry.text;
     entry.saved = entry.text;
+    entry.recognised_unsaved = std::holds_alternative<Recognized>(source);
     entry.source = std::move(source);
     entry.status = PageStatus::Done;
     m_snapshot.reset();
@@ -154,13 +155,15 @@ bool OcrDocument::undo() {
 }
 
 void OcrDocument::mark_saved() {
-    for (auto& page : m_pages)
+    for (auto& page : m_pages) {
         page.saved = page.text;
+        page.recognised_unsaved = false;
+    }
 }
 
 bool OcrDocument::has_unsaved_changes() const {
     for (const auto& page : m_pages)
-        if (page.text != page.saved)
+        if (page.text != page.saved || page.recognised_unsaved)
             return true;
     return false;
 }

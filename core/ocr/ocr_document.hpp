@@ -29,6 +29,8 @@ struct DocumentPage {
     std::string received;
     std::string saved;
     PageStatus status = PageStatus::Pending;
+    // Recognised since the last save: work a close would lose, even unedited.
+    bool recognised_unsaved = false;
 
     // The recognition when the text came from it.
     std::optional<OcrPage> layer() const;
@@ -60,6 +62,7 @@ public:
     void replace_texts(std::vector<std::string> texts);
     bool undo();
     void mark_saved();
+    // Edits, or recognised pages not saved since.
     bool has_unsaved_changes() const;
 
     std::vector<DocumentPage>& pages() { return m_pages; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <map>
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -18,7 +19,7 @@ pdfium::Api g_api;
 std::atomic<const pdfium::Api*> g_bound{nullptr};
 
 #ifdef RAVILO_SANITIZE
-// AddressSanitizer refuses RTLD_DEEPBIND.
+// The address and thread sanitizers refuse RTLD_DEEPBIND.
 constexpr int open_flags = RTLD_NOW | RTLD_LOCAL;
 #else
 // The library carries its own FreeType; DEEPBIND keeps it from binding to ours.
@@ -75,7 +76,66 @@ std::filesystem::path system_library() {
     return {};
 }
 
+// Digests already computed, by file, with the size and time they belong to.
+struct Verified {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    bool pinned = false;
+};
+
+bool is_pinned(const std::filesystem::path& file) {
+    static std::mutex lock;
+    static std::map<std::filesystem::path, Verified> seen;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return false;
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(file, ec);
+    if (ec)
+        return false;
+    std::lock_guard guard(lock);
+    auto found = seen.find(file);
+    if (found != seen.end() && found->second.size == size && found->second.time == time)
+        return found->second.pinned;
+    auto sum = file_sha256(file);
+    const bool pinned = sum && *sum == pinned_pdfium_sha256;
+    seen[file] = Verified{size, time, pinned};
+    return pinned;
+}
+
 } // namespace
+
+std::vector<std::filesystem::path> pdfium_folders(const std::filesystem::path& bundled,
+                                                  const std::filesystem::path& data,
+                                                  const std::filesystem::path& setup) {
+    std::vector<std::filesystem::path> folders;
+    for (const auto* folder : {&bundled, &data, &setup})
+        if (!folder->empty())
+            folders.push_back(*folder);
+    return folders;
+}
+
+std::filesystem::path setup_pdfium_folder() {
+#ifdef RAVILO_SETUP_PDFIUM_DIR
+    return RAVILO_SETUP_PDFIUM_DIR;
+#else
+    return {};
+#endif
+}
+
+std::optional<std::filesystem::path> find_pdfium(const std::vector<std::filesystem::path>& folders) {
+    for (const auto& folder : folders)
+        if (is_pinned(folder / pdfium_library_name()))
+            return folder;
+    return std::nullopt;
+}
+
+Result<void> bind_pdfium_from(const std::vector<std::filesystem::path>& folders,
+                              const std::filesystem::path& fallback) {
+    return bind_pdfium(find_pdfium(folders).value_or(fallback));
+}
 
 std::string_view pdfium_library_name() { return "libpdfium.so"; }
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/error/core_error.hpp"
 #include "core/pdf/pdfium_api.hpp"
@@ -19,6 +21,23 @@ inline constexpr std::string_view pinned_pdfium_sha256 =
 
 // "libpdfium.so" here, "pdfium.dll" on Windows.
 std::string_view pdfium_library_name();
+
+// Where both programs look for the library, in order: the bundled folder
+// (what an installed build ships), the data folder (what the in-window
+// download fills), then the set-up prefix's folder recorded at build time
+// (`setup`; none when empty).
+std::vector<std::filesystem::path> pdfium_folders(const std::filesystem::path& bundled,
+                                                  const std::filesystem::path& data,
+                                                  const std::filesystem::path& setup);
+// The set-up prefix's folder this program was built against; empty when none.
+std::filesystem::path setup_pdfium_folder();
+// The first folder whose library is the pinned build. A file's digest is
+// computed once while its size and time stay the same, so this is cheap
+// enough to ask every frame.
+std::optional<std::filesystem::path> find_pdfium(const std::vector<std::filesystem::path>& folders);
+// Binds the first folder find_pdfium gives, else bind_pdfium(fallback).
+Result<void> bind_pdfium_from(const std::vector<std::filesystem::path>& folders,
+                              const std::filesystem::path& fallback);
 
 // Binds the library in `folder`, else the system's copy. Fails with a Pdf error
 // naming the folder's file and both load errors. Binding twice is a no-op.

@@ -147,12 +147,34 @@ Result<void> collect_files(const path& folder, std::vector<path>& out) {
 ModelManager::ModelManager(path tessdata, config::ModelSettings settings)
     : m_tessdata(std::move(tessdata)), m_settings(std::move(settings)) {}
 
+path system_tessdata() { return "/usr/share/tesseract-ocr/5/tessdata"; }
+
+std::size_t remove_interrupted_downloads(const path& tessdata, fs::file_time_type before) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(tessdata, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entry_ec;
+        const std::string name = it->path().filename().string();
+        if (!name.ends_with(".traineddata.part") || it->is_symlink(entry_ec) || !it->is_regular_file(entry_ec))
+            continue;
+        const auto written = it->last_write_time(entry_ec);
+        if (!entry_ec && written < before && fs::remove(it->path(), entry_ec))
+            ++removed;
+    }
+    return removed;
+}
+
 ModelManager ModelManager::for_app(const paths::AppPaths& paths, config::ModelSettings settings) {
     return ModelManager(paths.tessdata(), std::move(settings)).with_bundled_pdfium(paths.bundled_pdfium());
 }
 
 ModelManager ModelManager::with_downloads(downloads::DownloadRegistry registry) && {
     m_downloads = std::move(registry);
+    return std::move(*this);
+}
+
+ModelManager ModelManager::with_system_tessdata(path folder) && {
+    m_system = std::move(folder);
     return std::move(*this);
 }
 
@@ -267,6 +289,38 @@ Result<path> ModelManager::resolve_tessdata(std::string_view variant, const std:
         return m_tessdata / variant;
     if (variants.size() == 1)
         return m_tessdata / variants.front();
+    const path active = m_tessdata / "active";
+    for (const InstalledModel& model : found)
+        TRY(link_or_copy(model.path, TRY(model_path(active, model.code))));
+    return active;
+}
+
+std::optional<InstalledModel> ModelManager::find(std::string_view code, std::string_view variant) const {
+    if (auto stored = locate(code, variant))
+        return stored;
+    if (!m_system)
+        return std::nullopt;
+    auto file = model_path(*m_system, code);
+    if (!file || !regular_file(*file))
+        return std::nullopt;
+    if (auto size = size_of(*file))
+        return InstalledModel{std::string(code), "system", *file, *size, false};
+    return std::nullopt;
+}
+
+Result<path> ModelManager::tessdata_for(std::string_view variant, const std::vector<std::string>& codes) const {
+    auto stored = resolve_tessdata(variant, codes);
+    if (stored || stored.error().kind() != ErrorKind::ModelMissing || !m_system)
+        return stored;
+    std::vector<InstalledModel> found;
+    for (const std::string& code : codes) {
+        auto model = find(code, variant);
+        if (!model)
+            return fail(CoreError::model_missing(code));
+        found.push_back(std::move(*model));
+    }
+    if (std::ranges::all_of(found, [](const InstalledModel& model) { return model.variant == "system"; }))
+        return *m_system;
     const path active = m_tessdata / "active";
     for (const InstalledModel& model : found)
         TRY(link_or_copy(model.path, TRY(model_path(active, model.code))));

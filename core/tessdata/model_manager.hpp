@@ -81,6 +81,14 @@ Result<std::vector<path>> read_dir(const path& folder);
 // Appends every file below the folder, depth first in listing order.
 Result<void> collect_files(const path& folder, std::vector<path>& out);
 
+// Debian's language data folder (tesseract-ocr-<code> packages).
+path system_tessdata();
+
+// Removes the ".part" files of language downloads a closed program left
+// anywhere below the store, when last written before `before` (a download
+// still running writes on). Returns how many went; errors are passed over.
+std::size_t remove_interrupted_downloads(const path& tessdata, std::filesystem::file_time_type before);
+
 class ModelManager {
 public:
     // No bundled PDFium folder and a fresh download registry.
@@ -89,6 +97,8 @@ public:
     static ModelManager for_app(const paths::AppPaths& paths, config::ModelSettings settings);
     ModelManager with_downloads(downloads::DownloadRegistry registry) &&;
     ModelManager with_bundled_pdfium(path folder) &&;
+    // A read-only folder of language files looked in after the store.
+    ModelManager with_system_tessdata(path folder) &&;
 
     const path& tessdata() const { return m_tessdata; }
     const config::ModelSettings& settings() const { return m_settings; }
@@ -110,6 +120,11 @@ public:
     // One folder holding every code: a variant folder, or "active" assembled
     // from hard links (copies where linking fails). ModelMissing for a code not found.
     Result<path> resolve_tessdata(std::string_view variant, const std::vector<std::string>& codes) const;
+    // The store's copy (locate), else the system folder's, as variant "system".
+    std::optional<InstalledModel> find(std::string_view code, std::string_view variant) const;
+    // resolve_tessdata, else the system folder when it holds every code the
+    // store lacks (both mixed into "active"). ModelMissing for a code neither holds.
+    Result<path> tessdata_for(std::string_view variant, const std::vector<std::string>& codes) const;
 
     // The file's digest: the sidecar's while it records this size, else hashed
     // afresh and written back to the sidecar.
@@ -160,6 +175,7 @@ private:
     path m_tessdata;
     config::ModelSettings m_settings;
     std::optional<path> m_resource_pdfium;
+    std::optional<path> m_system;
     downloads::DownloadRegistry m_downloads;
 };
 

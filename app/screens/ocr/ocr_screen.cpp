@@ -63,7 +63,14 @@ void OcrScreen::open_files(std::vector<std::filesystem::path> paths, context::Ap
         perform(ctx, std::move(kept.front()));
 }
 
-bool OcrScreen::has_unsaved_changes() const { return m_document && m_document->has_unsaved_changes(); }
+bool OcrScreen::has_unsaved_changes() const {
+    return m_document && (m_run || m_document->has_unsaved_changes());
+}
+
+void OcrScreen::save_unsaved(context::AppCtx& ctx) {
+    if (!m_run && m_document && m_document->has_text())
+        save(ctx, SaveFormat::Docx);
+}
 
 void OcrScreen::perform(context::AppCtx& ctx, std::filesystem::path path) {
     cancel();

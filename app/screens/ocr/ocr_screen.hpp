@@ -28,7 +28,10 @@ public:
     void show(ui::Ui& ui, context::AppCtx& ctx) override;
     // The first PDF or image; while edits are unsaved it waits for the user's word.
     void open_files(std::vector<std::filesystem::path> paths, context::AppCtx& ctx) override;
+    // Edits, recognised pages not saved since, or a recognition under way.
     bool has_unsaved_changes() const override;
+    // Saves the text as DOCX beside the input, unless a recognition runs.
+    void save_unsaved(context::AppCtx& ctx) override;
 
     // Opens the file at once, dropping the document shown.
     void perform(context::AppCtx& ctx, std::filesystem::path path);

@@ -208,6 +208,21 @@ void ViewerScreen::search_bar(ui::Ui& ui, ViewerHost& host, std::optional<ImVec2
     }
     if (changed)
         search.hits.clear();
+    // The status has a place of its own, so the buttons after it never move
+    // under the pointer when it appears (as the field loses focus) or grows.
+    const std::string total = std::to_string(std::max<std::size_t>(search.hits.size(), 100));
+    const std::string widest[] = {std::string(i18n.t("viewer.no_matches")),
+                                  i18n.tf("viewer.match_of", {{"current", total}, {"total", total}})};
+    float slot = 0;
+    {
+        ImGui::PushFont(widgets::font_at(ui, ui::Family::Proportional, ui::text_size::body));
+        for (const auto& text : widest) {
+            ui.fonts().add_text(text);
+            slot = std::max(slot, ImGui::CalcTextSize(text.c_str()).x);
+        }
+        ImGui::PopFont();
+    }
+    const ImVec2 status_at = ImGui::GetCursorScreenPos();
     if (search.job) {
         ui::spinner(ui, 8, widgets::packed(ui.visuals().accent));
         ImGui::SameLine();
@@ -218,6 +233,9 @@ void ViewerScreen::search_bar(ui::Ui& ui, ViewerHost& host, std::optional<ImVec2
                                                                {"total", std::to_string(search.hits.size())}});
         weak_text(ui, "viewer-search-status", status);
     }
+    ImGui::SetCursorScreenPos(status_at);
+    ImGui::Dummy(ImVec2(slot, ImGui::GetFrameHeight()));
+    ImGui::SameLine();
     bool any = !search.hits.empty();
     if (tool(ui, "viewer-search-previous", "\uE138", i18n.t("viewer.search_prev"), false, any)) {
         if (auto target = search.previous())

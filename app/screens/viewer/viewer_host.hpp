@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/doc_translate/doc_translate_panel.hpp"
+#include "app/files/files.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_handle.hpp"
@@ -44,6 +45,8 @@ public:
     virtual void navigate(ActionRoute route, const std::filesystem::path& file, const ActionIntent& intent) = 0;
     virtual void notify(widgets::toast::ToastKind kind, std::string_view key) = 0;
     virtual void report(const jobs::JobError& error) = 0;
+    // The file did not open: a toast naming it and the cause.
+    virtual void open_failed(const std::filesystem::path& path, files::OpenProblem problem) = 0;
     // The DOCX made of `file` in `folder`, converted with the current OCR choice.
     virtual jobs::JobHandle<std::filesystem::path> convert_to_docx(const std::filesystem::path& file,
                                                                    const std::filesystem::path& folder) = 0;

@@ -52,6 +52,9 @@ public:
             m_ctx.navigate(route_of(route), {file});
     }
     void notify(widgets::toast::ToastKind kind, std::string_view key) override { m_ctx.notify(kind, key); }
+    void open_failed(const std::filesystem::path& path, files::OpenProblem problem) override {
+        m_ctx.open_failed(path, problem);
+    }
     void report(const jobs::JobError& error) override { m_ctx.report(error); }
     jobs::JobHandle<std::filesystem::path> convert_to_docx(const std::filesystem::path& file,
                                                            const std::filesystem::path& folder) override {

@@ -115,18 +115,24 @@ void ViewerScreen::reset_for(const std::filesystem::path& file) {
     page_input.clear();
     translate.forget_document();
     doc_translate.reset();
-    scroll_to.reset();
+    // The pages area keeps its scroll offset across documents: a new one starts at its top.
+    scroll_to = 0;
     page = 0;
     zoom = 1.0f;
     view_only = false;
     fit_width = true;
     missing_tool.reset();
+    open_problem.reset();
     rotation = Rotation::Deg0;
     path = file;
 }
 
 void ViewerScreen::open(const std::filesystem::path& file, ViewerHost& host) {
-    host.remember(file);
+    // The document shown stays when the new one cannot even be read.
+    if (const std::optional<files::OpenProblem> problem = files::access_problem(file)) {
+        host.open_failed(file, *problem);
+        return;
+    }
     OpenServices services = host.services();
     reset_for(file);
     auto kind = core::document::DocumentKind::detect(file);
@@ -146,8 +152,20 @@ void ViewerScreen::open(const std::filesystem::path& file, ViewerHost& host) {
 void ViewerScreen::take_opened(ViewerHost& host) {
     open_job->poll();
     const auto& result = open_job->result();
-    if (!result || !result->has_value())
+    if (!result)
         return;
+    if (!result->has_value()) {
+        // A readable file the engine refuses is damaged; the card keeps saying so.
+        if (!open_problem && std::holds_alternative<jobs::JobError::Failed>(result->error().value)) {
+            open_problem = files::OpenProblem::Damaged;
+            if (path)
+                host.open_failed(*path, *open_problem);
+        }
+        return;
+    }
+    // Only a file that opened goes into the recent files.
+    if (path)
+        host.remember(*path);
     Prepared prepared = std::move(*open_job->take_result()).value();
     OpenServices services = host.services();
     textures.reset();
@@ -279,13 +297,17 @@ void ViewerScreen::empty_state(ui::Ui& ui, ViewerHost& host) {
     chrome::CardTexts texts{"\uE702", i18n.t("viewer.empty_title"), i18n.t("viewer.empty_hint"), i18n.t("viewer.open"),
                             i18n.t("viewer.recent")};
     auto all_recent = host.recent_files();
-    const files::FileKind kinds[] = {files::FileKind::Pdf, files::FileKind::Office, files::FileKind::Text,
-                                     files::FileKind::Image};
+    // The list is titled for PDFs: documents of other kinds have lists of their own.
+    const files::FileKind kinds[] = {files::FileKind::Pdf};
     auto recent = files::recent_of(all_recent, kinds, 6);
     std::optional<chrome::CardStatus> status;
     if (open_job) {
         status = chrome::CardStatus{path ? files::file_name(*path) : std::string(), [&](ui::Ui& ui) {
-                                        if (open_job->finished())
+                                        if (open_problem && path)
+                                            widgets::hint(ui, "viewer-open-status",
+                                                          i18n.tf(files::problem_key(*open_problem),
+                                                                  {{"name", files::file_name(*path)}}));
+                                        else if (open_job->finished())
                                             widgets::job_view::inline_status(ui, "viewer-open-status", host,
                                                                              *open_job);
                                         else

@@ -79,6 +79,8 @@ public:
     std::optional<jobs::JobHandle<std::filesystem::path>> companion_job;
     std::optional<std::filesystem::path> action_path;
     std::optional<std::filesystem::path> path;
+    // Why the last open failed, once it is known.
+    std::optional<files::OpenProblem> open_problem;
 
     void show(ui::Ui& ui, ViewerHost& host);
     // Only the first path counts; kinds the viewer does not show go to the router.

@@ -111,11 +111,19 @@ TEST(Operations, OpeningAFileNavigatesOrSaysItIsUnsupported) {
     t.ctx.navigate_with(app::route::Route::TextTranslate, {}, app::context::Intent{app::context::Intent::Text{"salom"}});
     ASSERT_TRUE(t.ctx.pending_nav->intent);
     EXPECT_EQ(std::get<app::context::Intent::Text>(t.ctx.pending_nav->intent->value).text, "salom");
+    test_support::write_file(t.dir / "archive.xyz", std::string(600, '\0'));
     t.ctx.open_document(t.dir / "archive.xyz");
     EXPECT_EQ(t.ctx.pending_nav->route, app::route::Route::TextTranslate) << "an unsupported file queues nothing";
     ASSERT_EQ(t.ctx.toasts.list().size(), 1u);
     EXPECT_EQ(t.ctx.toasts.list()[0].text, t.ctx.i18n.t("drop.unsupported"));
     EXPECT_EQ(t.ctx.toasts.list()[0].kind, ToastKind::Info);
+
+    // A file that is not there is named, with the cause, and goes nowhere.
+    t.ctx.open_document(t.dir / "gone.pdf");
+    EXPECT_EQ(t.ctx.pending_nav->route, app::route::Route::TextTranslate);
+    ASSERT_EQ(t.ctx.toasts.list().size(), 2u);
+    EXPECT_EQ(t.ctx.toasts.list()[1].text, t.ctx.i18n.tf("open.not_found", {{"name", "gone.pdf"}}));
+    EXPECT_EQ(t.ctx.toasts.list()[1].kind, ToastKind::Error);
 }
 
 TEST(Operations, ChosenLanguagesMoveToTheFrontAndTheListKeepsTen) {

@@ -45,7 +45,7 @@ TEST(PollBackground, EveryCentreInItsOrder) {
 
     const auto& i18n = ctx.i18n;
     const std::vector<std::string> expected = {
-        std::string(i18n.t("drop.unsupported")),    // 1. the inbox
+        i18n.tf("open.not_found", {{"name", "notes.xyz"}}), // 1. the inbox
         std::string(i18n.t("ads.report_try_later")), // 7. ad reports, in order
         std::string(i18n.t("job.offline")),
         std::string(i18n.t("spell.installed")),    // 10.

@@ -18,7 +18,7 @@ struct Section {
 };
 
 constexpr Section sections[] = {
-    {"meta", 1},           {"app", 7},            {"nav", 30},          {"section", 9},
+    {"meta", 1},           {"app", 8},            {"nav", 30},          {"section", 9},
     {"tab", 14},           {"text_translate", 21}, {"home", 38},        {"drop", 3},
     {"welcome", 5},        {"wizard", 7},         {"files", 14},        {"format", 9},
     {"units", 4},          {"job", 16},           {"common", 11},       {"pdf_component", 5},
@@ -31,7 +31,7 @@ constexpr Section sections[] = {
     {"login", 30},         {"panel", 3},          {"fair", 4},          {"hybrid", 6},
     {"languages", 14},     {"language_names", 20}, {"about", 4},        {"papers", 59},
     {"default_apps", 8},   {"recovery", 9},       {"slides_editor", 44}, {"sheet_editor", 42},
-    {"assist", 32},        {"deletion", 24},
+    {"assist", 32},        {"deletion", 24},      {"open", 3},
 };
 
 constexpr std::string_view placeholder_names[] = {

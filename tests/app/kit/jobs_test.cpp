@@ -86,6 +86,9 @@ struct JobKit {
             kit.paths = kit.paths.with_resources(dir / "resources");
         kit.settings = core::config::Settings::defaults();
         kit.settings.models.sources = {{"best", "best", server.url("/best/{code}.traineddata")}};
+        // Only what the test puts in place: no system language data, no set-up PDFium.
+        kit.system_tessdata.clear();
+        kit.setup_pdfium.clear();
         fs::create_directories(dir / "in");
         fs::create_directories(dir / "out");
     }

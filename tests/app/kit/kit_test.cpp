@@ -49,25 +49,49 @@ TEST(Kit, FairRulesComeFromTheOfflineAndTranslateSettings) {
     EXPECT_EQ(kit.fair_rules(), (FairRules{7, 2000000, 5, 3}));
 }
 
-TEST(Kit, PdfiumFolderPrefersTheResources) {
+TEST(Kit, PdfiumFolderIsTheFirstThatHoldsThePinnedLibrary) {
     const std::string library(core::pdf::pdfium_library_name());
+    enum class Held : std::uint8_t { None, Pinned, Other };
     struct Case {
-        bool in_resources, in_data;
-        std::optional<std::string> expected; // "resources" or "data"
+        Held resources, data, setup;
+        std::optional<std::string> expected; // "resources", "data" or "setup"
     };
-    for (auto [in_resources, in_data, expected] : {Case{true, true, "resources"}, Case{false, true, "data"},
-                                                   Case{true, false, "resources"}, Case{false, false, std::nullopt}}) {
+    const Held n = Held::None, p = Held::Pinned, o = Held::Other;
+    for (auto [resources, data, setup, expected] :
+         {Case{p, p, p, "resources"}, Case{n, p, p, "data"}, Case{p, n, n, "resources"}, Case{n, n, p, "setup"},
+          Case{o, o, p, "setup"}, Case{o, p, n, "data"}, Case{n, n, n, std::nullopt}, Case{o, o, o, std::nullopt}}) {
         test_support::TempDir dir;
         auto kit = kit_in(dir);
-        if (in_resources)
-            touch(kit.paths.bundled_pdfium() / library);
-        if (in_data)
-            touch(kit.paths.pdfium() / library);
+        kit.setup_pdfium = dir / "prefix" / "pdfium";
+        const std::pair<Held, std::filesystem::path> folders[] = {
+            {resources, kit.paths.bundled_pdfium()}, {data, kit.paths.pdfium()}, {setup, kit.setup_pdfium}};
+        for (const auto& [held, folder] : folders) {
+            if (held == Held::Other)
+                touch(folder / library);
+            if (held == Held::Pinned) {
+                std::filesystem::create_directories(folder);
+                std::filesystem::copy_file(RAVILO_PDFIUM_LIBRARY, folder / library);
+            }
+        }
         std::optional<std::filesystem::path> want;
         if (expected)
-            want = *expected == "resources" ? kit.paths.bundled_pdfium() : kit.paths.pdfium();
-        EXPECT_EQ(kit.pdfium_dir(), want) << in_resources << in_data;
+            want = *expected == "resources" ? kit.paths.bundled_pdfium()
+                   : *expected == "data"    ? kit.paths.pdfium()
+                                            : kit.setup_pdfium;
+        EXPECT_EQ(kit.pdfium_dir(), want) << int(resources) << int(data) << int(setup);
     }
+}
+
+TEST(Kit, PdfiumFolderFollowsAReplacedLibrary) {
+    test_support::TempDir dir;
+    auto kit = kit_in(dir);
+    kit.setup_pdfium.clear();
+    const auto file = kit.paths.pdfium() / core::pdf::pdfium_library_name();
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(RAVILO_PDFIUM_LIBRARY, file);
+    EXPECT_EQ(kit.pdfium_dir(), kit.paths.pdfium());
+    std::ofstream(file, std::ios::app) << "tampered";
+    EXPECT_EQ(kit.pdfium_dir(), std::nullopt);
 }
 
 TEST(Kit, ModelStoreNeedsAKeyAndHonoursTheModelFolder) {

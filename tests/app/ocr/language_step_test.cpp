@@ -92,7 +92,8 @@ TEST(LanguageStep, EnterInTheSearchFieldDoesNotFireTheAction) {
     harness.frame(scene);
     EXPECT_TRUE(harness.probes().find("ocr-step.pick.deu")->selected) << "a chosen further language stays in view";
     // No data for German is on disk: the step says it will be fetched first.
-    EXPECT_EQ(step.missing_data(), (std::vector<std::string>{"uzb", "deu"}));
+    // Uzbek comes from the system's language data, so it needs no download.
+    EXPECT_EQ(step.missing_data(), (std::vector<std::string>{"deu"}));
     EXPECT_NE(harness.probes().find("ocr-step.will_download"), nullptr);
 }
 

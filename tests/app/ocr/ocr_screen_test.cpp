@@ -122,6 +122,7 @@ TEST_F(OcrScreenTest, PagesArriveOneByOneWithTheWordsOfTheTesseractProgram) {
     choose({"uzb", "uzb_cyrl"});
     screen.start(ctx());
     EXPECT_TRUE(screen.recognizing());
+    EXPECT_TRUE(screen.has_unsaved_changes()) << "a running recognition is work a close would lose";
     // Each page is shown as soon as it is done, in order, before the run ends.
     std::vector<std::size_t> done_counts;
     until([&] {
@@ -147,6 +148,12 @@ TEST_F(OcrScreenTest, PagesArriveOneByOneWithTheWordsOfTheTesseractProgram) {
         EXPECT_EQ(words_of(got.text), words_of(expected)) << "page " << page + 1;
         EXPECT_FALSE(got.text.empty());
     }
+    EXPECT_TRUE(screen.has_unsaved_changes()) << "recognised pages are lost on close until saved";
+    // The quit guard's Save keeps them beside the input.
+    screen.save_unsaved(ctx());
+    until([&] { return !screen.busy(); });
+    ASSERT_FALSE(screen.saved().empty());
+    EXPECT_EQ(screen.saved().back(), folder() / "scan.docx");
     EXPECT_FALSE(screen.has_unsaved_changes());
 }
 
@@ -166,7 +173,7 @@ TEST_F(OcrScreenTest, ACancelKeepsThePagesDoneAndTheNextRunFinishesTheRest) {
     // Page 2 may have finished while the cancel waited for the next check; page 3 never runs.
     EXPECT_EQ(pages[2].status, PageStatus::Pending);
     EXPECT_LT(screen.document()->done_count(), 3u);
-    EXPECT_FALSE(screen.has_unsaved_changes());
+    EXPECT_TRUE(screen.has_unsaved_changes()) << "the pages a cancelled run finished are kept as work";
 
     // A run that fails (here: a language no source has) loses nothing either.
     auto done = screen.document()->done_count();

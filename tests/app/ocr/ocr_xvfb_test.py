@@ -5,10 +5,13 @@ scene: a 3-page scan of Uzbek Latin and Cyrillic text (ImageMagick, DejaVu
 Sans) is opened in Uzbek, recognised with uzb and uzb_cyrl, compared with the
 tesseract program's words, edited, refused a close while unsaved, and saved
 as text, DOCX and searchable PDF beside the unchanged input.
-shell: the whole program, the scan given on its command line: the viewer's
-OCR action leads to the screen; after an edit to page 2 a close shows the
-shell's quit guard, and a second file handed over from another launch waits
-for the screen's question, which keeps the edit or drops it."""
+shell: the whole program on a machine just set up (empty data folder), the
+scan given on its command line: page 1 shows with no PDF-component banner,
+one ctrl+f tap opens the search, the viewer's OCR action leads to the screen,
+which recognises offline with Debian's data; a close during the run and one
+after it show the shell's quit guard, whose Cancel keeps the work; after an
+edit to page 2 a second file handed over from another launch waits for the
+screen's question, which keeps the edit or drops it."""
 import json
 import os
 import shutil
@@ -139,7 +142,8 @@ def shell_case(program, cli, pdfium, outdir):
         os.makedirs(config)
         with open(os.path.join(config, "ui_state.toml"), "w") as f:
             f.write("onboarded = true\n")
-        install_data(os.path.join(home, "data", "ravilo-rovidiz"), pdfium)
+        # Nothing in the data folder: PDFium comes from the set-up prefix and the
+        # language data from Debian's folder, as on a machine just set up.
         scan = make_scan(work, cli)
         other = os.path.join(work, "page1.png")
         probes_file = fresh(os.path.join(outdir, "ocr-shell-probes.json"))
@@ -161,11 +165,40 @@ def shell_case(program, cli, pdfium, outdir):
 
         xt.wait_until(lambda: showing("scan.pdf"), 30, "the viewer to show the scan")
         xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
+        xt.wait_until(lambda: screen.find("viewer-page-0"), 30, "page 1")
+        xt.check(not screen.find("pdfium.later"), "the PDF-component banner shows although PDFium is set up")
+        time.sleep(1.5)  # the pages' textures arrive from the render thread
+        screen.shot("out-of-box-viewer.png")
+
+        # One tap of ctrl+f, press and release in the same instant, opens the search.
+        xt.check(display.run(["xdotool", "key", "--window", screen.window, "ctrl+f"]).returncode == 0, "xdotool")
+        xt.wait_until(lambda: screen.find("viewer-search-field"), 10, "the search field after one ctrl+f tap")
+        display.run(["xdotool", "key", "--window", screen.window, "Escape"])
+
         screen.click_until("viewer-action-1", lambda: screen.find("ocr-step.action"), "the OCR screen")
         choose_uzbek(screen)
+        xt.check(not screen.find("ocr-step.will_download"), "Debian's data is offered for download")
         screen.click_until("ocr-step.action", lambda: not screen.find("ocr-step.action"), "the run to start")
+
+        # A close while the pages are being recognised meets the guard; Cancel lets the run go on.
+        xt.close_window(display)
+        screen.wait("quit_guard.cancel", 10)
+        screen.click_until("quit_guard.cancel", lambda: not screen.find("quit_guard.cancel"), "the guard to close")
+        time.sleep(0.5)
+        xt.check(app.poll() is None, "Cancel during the recognition closed the window")
         xt.wait_until(lambda: all(screen.find("ocr.page.%d.text" % page) for page in range(3))
                       and not screen.find("ocr.progress.text"), 240, "three recognised pages")
+        screen.shot("out-of-box-ocr.png")
+        words = (screen.find("ocr.page.0.text") or {}).get("label") or ""
+        xt.check("havo" in words, "page 1 reads %r" % words)
+
+        # Recognised pages not saved are work too, unedited as they are.
+        xt.close_window(display)
+        screen.wait("quit_guard.cancel", 10)
+        xt.check(screen.find("quit_guard.save"), "the guard offers no save")
+        screen.click_until("quit_guard.cancel", lambda: not screen.find("quit_guard.cancel"), "the guard to close")
+        time.sleep(0.5)
+        xt.check(app.poll() is None, "Cancel with recognised pages closed the window")
         edit_page_2(screen, display)
         xt.wait_until(lambda: edited(screen), 30, "the edit to show")
 

@@ -145,6 +145,29 @@ TEST(ServiceDialogs, WelcomeNamesEachLanguageInItselfAndChoosesADestination) {
     EXPECT_EQ(*choice.route, route::Route::Home);
 }
 
+TEST(ServiceDialogs, TheWelcomeHoldsItsButtonsInEveryLanguageAtTheLeastWindowSize) {
+    for (const char* code : {"uz", "kaa", "ru", "en"}) {
+        testing::UiHarness harness(ImVec2(640, 480));
+        i18n::I18n i18n{code};
+        auto scene = [&](ui::Ui& ui) {
+            screen(ui, [] {});
+            (void)welcome_dialog(ui, i18n);
+        };
+        harness.settle(scene);
+        harness.frame(scene);
+        const ui::Probe* dialog = harness.probes().find("welcome");
+        ASSERT_NE(dialog, nullptr) << code;
+        EXPECT_GE(dialog->rect.y0, 0) << code;
+        EXPECT_LE(dialog->rect.y1, 480) << code << ": the dialog runs off the window";
+        for (const char* id : {"welcome.start", "welcome.ocr_languages", "welcome.locale.ru", "welcome.body"}) {
+            const ui::Probe* item = harness.probes().find(id);
+            ASSERT_NE(item, nullptr) << code << " " << id;
+            EXPECT_GE(item->rect.x0, dialog->rect.x0) << code << " " << id;
+            EXPECT_LE(item->rect.x1, dialog->rect.x1) << code << " " << id << " is cut at the dialog's edge";
+        }
+    }
+}
+
 TEST(ServiceDialogs, ToolDialogKeysFollowTheTool) {
     EXPECT_EQ(tool_key(context::ToolDialog::LibreOffice, "title"), "tool.libreoffice_title");
     EXPECT_EQ(tool_key(context::ToolDialog::DjVuLibre, "download"), "tool.djvulibre_download");

@@ -275,6 +275,35 @@ TEST_F(NarrowShell, BelowTheMinimumWidthThereIsNoSidePanel) {
     EXPECT_TRUE(has("header.title"));
 }
 
+class SmallShell : public Shell {
+protected:
+    SmallShell() : Shell(ImVec2(640, 480)) {}
+};
+
+TEST_F(SmallShell, TheRailsItemsNeverOverlapAndEachClickReachesItsOwn) {
+    RaviloApp& shell = app();
+    for (const char* code : {"uz", "kaa", "ru", "en"}) {
+        shell.ctx().i18n = i18n::I18n(code);
+        harness.settle(scene);
+        std::vector<const ui::Probe*> items;
+        for (const ui::Probe& probe : harness.probes().probes())
+            if (probe.id.starts_with("rail.") && probe.role == ui::Role::Button && probe.id != "rail.theme")
+                items.push_back(&probe);
+        ASSERT_GE(items.size(), 2u) << code;
+        for (const ui::Probe* item : items) {
+            EXPECT_LE(item->rect.y1, 480) << code << " " << item->id;
+            for (const ui::Probe* other : items)
+                if (item != other)
+                    EXPECT_TRUE(item->rect.y1 <= other->rect.y0 || other->rect.y1 <= item->rect.y0)
+                        << code << ": " << item->id << " overlaps " << other->id;
+        }
+        harness.click("rail.settings", scene);
+        EXPECT_EQ(shell.route(), Route::Settings) << code;
+        harness.click("rail.home", scene);
+        EXPECT_EQ(shell.route(), Route::Home) << code;
+    }
+}
+
 TEST_F(Shell, WideEnoughTheSidePanelIsThere) {
     app();
     harness.frame(scene);
@@ -294,9 +323,10 @@ TEST(Startup, FirstStartLanguageAndLaunchFiles) {
     const std::string dotted = (dir / "." / "a.pdf").string();
     const char* arguments[] = {missing.c_str(), real.c_str(), dotted.c_str()};
     const auto files = launch_files(arguments);
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0], fs::canonical(dir / "a.pdf"));
+    ASSERT_EQ(files.size(), 3u) << "a missing file is kept, to be reported";
+    EXPECT_EQ(files[0], fs::canonical(dir.path()) / "missing.pdf");
     EXPECT_EQ(files[1], fs::canonical(dir / "a.pdf"));
+    EXPECT_EQ(files[2], fs::canonical(dir / "a.pdf"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/screens/viewer/viewer_screen.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -53,6 +55,7 @@ public:
     void reveal_path(const fs::path& path) override { revealed.push_back(path); }
     void notify(widgets::toast::ToastKind, std::string_view key) override { notices.emplace_back(key); }
     void report(const jobs::JobError& error) override { reports.push_back(error_text(error)); }
+    void open_failed(const fs::path& path, files::OpenProblem problem) override { failed.emplace_back(path, problem); }
     std::string error_text(const jobs::JobError& error) const override { return error.debug(); }
     jobs::JobHandle<fs::path> convert_to_docx(const fs::path& file, const fs::path& folder) override {
         return m_jobs.spawn([file, folder](core::JobContext&) -> core::Result<fs::path> {
@@ -73,6 +76,7 @@ public:
     std::vector<Navigation> navigations;
     std::vector<std::string> notices, reports;
     std::vector<MissingTool> missing;
+    std::vector<std::pair<fs::path, files::OpenProblem>> failed;
 
 private:
     fs::path m_cache;
@@ -156,6 +160,30 @@ TEST_F(ViewerFrames, KeysTurnPagesZoomAndRotate) {
     }
 }
 
+TEST_F(ViewerFrames, ANewDocumentOpensAtItsFirstPage) {
+    auto six = folder.path() / "six.pdf";
+    auto three = folder.path() / "three.pdf";
+    fixtures::make_pdf(six, std::vector<std::string>(6, "Olti"));
+    fixtures::make_pdf(three, std::vector<std::string>(3, "Uch"));
+    open(six);
+    for (int i = 0; i < 4; ++i)
+        harness.key(ui::Key::Right, ui::Mods::None, scene);
+    harness.settle(scene);
+    ASSERT_EQ(screen.page, 4u);
+    open(three);
+    EXPECT_EQ(screen.page, 0u);
+    EXPECT_NE(label("viewer-status-page").find("Page 1 of 3"), std::string::npos) << label("viewer-status-page");
+}
+
+TEST_F(ViewerFrames, RecentPdfsListOnlyPdfs) {
+    host.recent = {"/docs/notes.docx", "/docs/scan.pdf", "/docs/plan.txt", "/docs/photo.png", "/docs/book.pdf"};
+    harness.settle(scene);
+    ASSERT_NE(harness.probes().find("viewer-recent-1"), nullptr);
+    EXPECT_NE(harness.probes().find("viewer-recent-0")->label.find("scan.pdf"), std::string::npos);
+    EXPECT_NE(harness.probes().find("viewer-recent-1")->label.find("book.pdf"), std::string::npos);
+    EXPECT_EQ(harness.probes().find("viewer-recent-2"), nullptr);
+}
+
 TEST_F(ViewerFrames, OtherKindsGoToTheRouter) {
     auto notes = folder.path() / "notes.txt";
     std::ofstream(notes) << "plain text";
@@ -191,6 +219,14 @@ TEST_F(ViewerFrames, SearchCountsPagesAndStepsWithEnter) {
     EXPECT_EQ(screen.page, 2u);
     harness.frame(scene);
     EXPECT_EQ(label("viewer-search-status"), "<none>") << "no counter while the field has the focus";
+    // The counter that appears as the field loses the focus moves nothing after it.
+    const auto before = harness.probes().find("viewer-search-next")->rect;
+    harness.click("viewer-page-2", scene);
+    harness.frame(scene);
+    ASSERT_NE(label("viewer-search-status"), "<none>");
+    const auto after = harness.probes().find("viewer-search-next")->rect;
+    EXPECT_EQ(std::pair(after.x0, after.y0), std::pair(before.x0, before.y0));
+    harness.click("viewer-search-field", scene);
     harness.key(ui::Key::Escape, ui::Mods::None, scene);
     EXPECT_FALSE(screen.search.open);
     EXPECT_EQ(screen.search.query, "so\u02BBz");
@@ -232,6 +268,38 @@ TEST_F(ViewerFrames, ActionsSendTheActionFileOnAndAFailedOpenShowsItsError) {
     harness.settle(scene);
     EXPECT_FALSE(screen.document);
     EXPECT_EQ(label("viewer-empty-name"), "broken.pdf");
+}
+
+TEST_F(ViewerFrames, AFileThatDoesNotOpenIsNamedWithItsCauseAndNeverRecent) {
+    auto good = folder.path() / "good.pdf";
+    fixtures::make_pdf(good, {"Yaxshi"});
+    open(good);
+    auto broken = folder.path() / "broken.pdf";
+    std::ofstream(broken) << "%PDF-1.4 not really";
+    auto locked = folder.path() / "locked.pdf";
+    fixtures::make_pdf(locked, {"Yopiq"});
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    struct Case {
+        fs::path file;
+        files::OpenProblem problem;
+        bool keeps_shown; // the document before stays on screen
+    };
+    for (const auto& [file, problem, keeps_shown] :
+         {Case{folder.path() / "gone.pdf", files::OpenProblem::NotFound, true},
+          Case{locked, files::OpenProblem::NoPermission, true}, Case{broken, files::OpenProblem::Damaged, false}}) {
+        if (problem == files::OpenProblem::NoPermission && ::geteuid() == 0)
+            continue; // the superuser reads every file
+        host.failed.clear();
+        screen.open(file, host);
+        frames_until([&] { return !host.failed.empty(); });
+        harness.settle(scene);
+        EXPECT_EQ(host.failed.front(), std::make_pair(file, problem)) << file;
+        EXPECT_EQ(screen.document.has_value(), keeps_shown) << file;
+        if (problem == files::OpenProblem::Damaged) {
+            EXPECT_EQ(label("viewer-open-status"), "broken.pdf is damaged and cannot be opened");
+        }
+    }
+    EXPECT_EQ(host.recent, (std::vector<fs::path>{good}));
 }
 
 TEST_F(ViewerFrames, CancellingASlowConversionStopsItAndLeavesNoCacheFile) {
@@ -410,7 +478,7 @@ TEST_F(ViewerFrames, APresentationShownThroughItsPreviewIsTranslatedByTheDocumen
     frames_until([&] { return screen.document.has_value(); }, 24000);
     harness.settle(scene);
     ASSERT_TRUE(screen.view_only);
-    EXPECT_EQ(label("viewer-translate-document"), "\uE4A2  Translate a document");
+    EXPECT_EQ(label("viewer-translate-document"), "\uE4A2  Translate document");
     harness.click("viewer-translate-document", scene);
     ASSERT_TRUE(screen.doc_translate);
     harness.frame(scene);

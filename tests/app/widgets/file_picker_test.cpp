@@ -106,7 +106,7 @@ TEST(FileList, SingleModeReplacesAndCancelKeeps) {
 
     scene.compact = true;
     harness.settle(draw);
-    EXPECT_EQ(harness.probes().find("files.more")->label.substr(5), "Replace");
+    EXPECT_EQ(harness.probes().find("files.more")->label.substr(5), "Choose another file");
     harness.platform().file_dialogs.answers.push_back({"/d/three.pdf"});
     harness.click("files.more", draw);
     EXPECT_EQ(scene.chosen, Paths{"/d/three.pdf"});

@@ -5,6 +5,7 @@ first_start: the welcome and the home screen in Uzbek, Russian and Karakalpak,
 light and dark; "Русский" in the welcome switches at once.
 handover: a second launch with a PDF hands it to the running window and exits.
 quit_guard: a window-manager close while a screen holds unsaved changes.
+typing: 40 characters typed a millisecond apart reach the translate pane whole.
 """
 import os
 import shutil
@@ -73,7 +74,9 @@ def first_start_case(program, outdir):
         for code, lang in LOCALES.items():
             with tempfile.TemporaryDirectory() as home:
                 probes_file = fresh(os.path.join(outdir, "shell-%s-probes.json" % code))
-                env = dict(layout(home), LANG=lang, LC_ALL=lang, RAVILO_TEST_PROBES=probes_file)
+                # A machine without the set-up's PDFium, so the banner shows.
+                env = dict(layout(home), LANG=lang, LC_ALL=lang, RAVILO_TEST_PROBES=probes_file,
+                           RAVILO_TEST_NO_SETUP_PDFIUM="1")
                 app = Program(display, program, env)
                 try:
                     wait_until(lambda: label(probes_file, "welcome.title"), 60, "the welcome dialog")
@@ -188,13 +191,42 @@ def quit_guard_case(program, outdir):
             display.close()
 
 
+def typing_case(program, outdir):
+    display = Display(window_manager=True)
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        probes_file = fresh(os.path.join(outdir, "shell-typing-probes.json"))
+        env = dict(layout(home), LANG="en_US.UTF-8", RAVILO_TEST_PROBES=probes_file)
+        app = Program(display, program, env)
+        try:
+            wait_until(lambda: label(probes_file, "header.title"), 60, "the first frame")
+            wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 30, "the window to be managed")
+            window = ProbedWindow(display, probes_file, outdir)
+            window.click_until("rail.translate", lambda: window.find("##input"), "the translate screen")
+            window.click_until("##input", lambda: window.find("##input")["focused"], "the input's focus")
+            text = "Salom dunyo 0123456789 abcdefghij KLMNOP"
+            check(len(text) == 40, "the text is %d characters" % len(text))
+            check(display.run(["xdotool", "type", "--delay", "1", "--window", window.window, text]).returncode == 0,
+                  "xdotool failed")
+            try:
+                wait_until(lambda: window.label("##input") == text, 20, "the typed text")
+            except Failure:
+                raise Failure("the pane holds %r" % window.label("##input"))
+            window.shot("shell-typing.png")
+            close_window(display)
+            check(app.process.wait(30) == 0, "exit status after a close")
+        finally:
+            app.stop()
+            display.close()
+
+
 def main():
     case, program, outdir, pdfium = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     os.makedirs(outdir, exist_ok=True)
     if case == "handover":
         handover_case(program, outdir, pdfium)
     else:
-        {"first_start": first_start_case, "quit_guard": quit_guard_case}[case](program, outdir)
+        {"first_start": first_start_case, "quit_guard": quit_guard_case, "typing": typing_case}[case](program, outdir)
 
 
 if __name__ == "__main__":

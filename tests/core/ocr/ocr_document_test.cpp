@@ -33,7 +33,11 @@ TEST(OcrDocument, UndoesOneReplacement) {
     OcrDocument document(2);
     document.receive(0, recognised("bir"));
     document.receive_text_layer(1, "ikki\f");
+    EXPECT_TRUE(document.has_unsaved_changes()) << "a recognised page is unsaved work";
+    document.mark_saved();
     EXPECT_FALSE(document.has_unsaved_changes());
+    document.receive_text_layer(1, "ikki");
+    EXPECT_FALSE(document.has_unsaved_changes()) << "the file's own text is no new work";
     document.replace_texts({"only one"});
     EXPECT_FALSE(document.undo());
     document.replace_texts({"бир", "икки"});

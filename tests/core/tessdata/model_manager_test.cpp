@@ -144,6 +144,50 @@ TEST_F(Tessdata, ResolvesOneVariantFolderOrAssemblesActive) {
     EXPECT_EQ(absent.error().text(), "model rus is not installed");
 }
 
+TEST_F(Tessdata, TheSystemFolderServesWhatTheStoreLacks) {
+    write(root / "system/uzb.traineddata", tiny_traineddata());
+    write(root / "system/eng.traineddata", tiny_traineddata());
+    tiny("best/rus.traineddata");
+    const auto models = manager().with_system_tessdata(root / "system");
+    struct Case {
+        std::vector<std::string> codes;
+        std::optional<fs::path> folder; // none: ModelMissing
+    };
+    for (const auto& [codes, folder] :
+         {Case{{"rus"}, root / "td/best"}, Case{{"uzb", "eng"}, root / "system"},
+          Case{{"rus", "uzb"}, root / "td/active"}, Case{{"uzb", "kaa"}, std::nullopt}}) {
+        auto got = models.tessdata_for("best", codes);
+        if (!folder) {
+            ASSERT_FALSE(got) << codes.front();
+            EXPECT_EQ(got.error().kind(), ErrorKind::ModelMissing);
+            continue;
+        }
+        ASSERT_TRUE(got) << got.error().text();
+        EXPECT_EQ(*got, *folder);
+        for (const auto& code : codes)
+            EXPECT_TRUE(fs::is_regular_file(*got / (code + ".traineddata"))) << code;
+    }
+    EXPECT_EQ(models.find("uzb", "best")->variant, "system");
+    EXPECT_EQ(models.find("rus", "best")->variant, "best");
+    EXPECT_FALSE(manager().find("uzb", "best")); // no system folder given
+}
+
+TEST_F(Tessdata, InterruptedDownloadsGoAtTheNextStart) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* relative : {"best/uzb.traineddata.part", "fast/sub/eng.traineddata.part", "best/rus.traineddata",
+                                 "best/notes.part"}) {
+        tiny(relative);
+        fs::last_write_time(root / "td" / relative, old);
+    }
+    tiny("best/kaa.traineddata.part"); // still being written
+    EXPECT_EQ(remove_interrupted_downloads(root / "td", fs::file_time_type::clock::now() - std::chrono::minutes(1)),
+              2u);
+    EXPECT_FALSE(fs::exists(root / "td/best/uzb.traineddata.part"));
+    EXPECT_FALSE(fs::exists(root / "td/fast/sub/eng.traineddata.part"));
+    for (const char* kept : {"best/rus.traineddata", "best/notes.part", "best/kaa.traineddata.part"})
+        EXPECT_TRUE(fs::exists(root / "td" / kept)) << kept;
+}
+
 TEST_F(Tessdata, RemovesTheFileAndSidecarButNothingOutside) {
     const fs::path file = tiny("best/eng.traineddata");
     write(downloads::Provenance::sidecar(file), "{}");
