@@ -112,7 +112,8 @@ AppCtx& AppCtx::with_inbox(open_inbox::OpenInbox handle) {
 }
 
 kit::Kit AppCtx::kit() const {
-    return kit::Kit{paths, settings, download_locks, engine_cache, fair_use, connectivity, model_key, setup_pdfium};
+    return kit::Kit{paths, settings, download_locks, engine_cache, fair_use, connectivity, model_key, setup_pdfium,
+                    system_tessdata};
 }
 
 Notices AppCtx::notices() {

@@ -250,6 +250,7 @@ public:
     bool focused = true;
     std::optional<core::model_crypto::ModelKey> model_key;
     std::filesystem::path setup_pdfium = core::pdf::setup_pdfium_folder();
+    std::filesystem::path system_tessdata = core::tessdata::system_tessdata();
     std::optional<core::FairLimit> fair_use_dialog;
     std::optional<MissingTool> tool_dialog;
 

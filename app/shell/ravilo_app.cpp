@@ -245,10 +245,12 @@ bool RaviloApp::rail_item(ui::Ui& ui, Section section, float height, bool labell
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (hovered && !labelled)
         ImGui::SetTooltip("%s", std::string(m_ctx.i18n.t(section.title_key())).c_str());
-    // An item scrolled out of the rail's view is not there to be hit.
-    if (ImGui::IsItemVisible())
+    // What the rail's scrolled view cuts off is not there to be hit.
+    ImRect hit(min, max);
+    hit.ClipWithFull(ImGui::GetCurrentWindow()->ClipRect);
+    if (hit.GetHeight() > 0)
         ui.probes().record({id, ui::Role::Button, std::string(m_ctx.i18n.t(section.title_key())),
-                            widgets::rect_of(min, max), true, active});
+                            widgets::rect_of(hit.Min, hit.Max), true, active});
     return clicked;
 }
 

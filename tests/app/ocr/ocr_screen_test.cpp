@@ -567,6 +567,7 @@ TEST(OcrDownload, MissingDataIsFetchedFirst) {
     auto settings = testing::ocr_settings({"rus"});
     settings.models.sources = {{"loopback", "best", server.url("/best/{code}.traineddata")}};
     testing::TestCtx app(settings, [](const core::paths::AppPaths&) {});
+    app.ctx.system_tessdata.clear(); // the store alone, so the data has to be fetched
     support::bind();
     auto image = app.dir.path() / "page.png";
     make_page(image, {"Привет мир"});

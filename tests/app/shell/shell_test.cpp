@@ -292,10 +292,12 @@ TEST_F(SmallShell, TheRailsItemsNeverOverlapAndEachClickReachesItsOwn) {
         ASSERT_GE(items.size(), 2u) << code;
         for (const ui::Probe* item : items) {
             EXPECT_LE(item->rect.y1, 480) << code << " " << item->id;
-            for (const ui::Probe* other : items)
-                if (item != other)
+            for (const ui::Probe* other : items) {
+                if (item != other) {
                     EXPECT_TRUE(item->rect.y1 <= other->rect.y0 || other->rect.y1 <= item->rect.y0)
                         << code << ": " << item->id << " overlaps " << other->id;
+                }
+            }
         }
         harness.click("rail.settings", scene);
         EXPECT_EQ(shell.route(), Route::Settings) << code;
