@@ -11,6 +11,7 @@
 
 #include "app/centres/crash.hpp"
 #include "app/context/app_ctx.hpp"
+#include "app/editor/fonts/registry.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/open_inbox/open_inbox.hpp"
@@ -31,6 +32,7 @@
 #include "core/paths/app_paths.hpp"
 #include "core/plain_text/plain_text.hpp"
 #include "core/rtf/rtf.hpp"
+#include "core/runtime/runtime.hpp"
 #include "core/secrets/secret_store.hpp"
 #include "core/single_instance/single_instance.hpp"
 #include "core/tessdata/model_manager.hpp"
@@ -178,6 +180,8 @@ int run(std::span<const char* const> arguments, platform::FileDialogs& dialogs, 
             status = 1;
         } else {
             install_formats();
+            // The font scan runs on the blocking pool from the start: the UI thread never waits for it.
+            (void)editor::fonts::warm_shared_catalog(core::runtime::Runtime::shared().blocking_pool());
             context::AppCtx ctx = context::AppCtx::create(paths, settings, std::move(*runner),
                                                           core::secrets::system_store());
             ctx.with_inbox(inbox).with_crash(std::move(boot.centre));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <stb/stb_image.h>
 
 #include "app/editor/fonts/glyph_atlas.hpp"
+#include "app/editor/fonts/registry.hpp"
 #include "app/editor/layout/layout.hpp"
 #include "app/editor/layout/page_painter.hpp"
 #include "app/editor/page/page_grid.hpp"
@@ -28,6 +30,7 @@
 #include "core/odt/odt.hpp"
 #include "core/plain_text/plain_text.hpp"
 #include "core/rtf/rtf.hpp"
+#include "core/runtime/runtime.hpp"
 
 namespace app::testing {
 namespace {
@@ -45,7 +48,8 @@ struct Opened {
     editor::layout::DocumentLayout layout;
 };
 
-core::Result<Opened> open_document(const fs::path& path, const core::JobContext& job) {
+core::Result<Opened> open_document(const fs::path& path, const std::shared_future<void>& warmed,
+                                   const core::JobContext& job) {
     auto kind = core::document::DocumentKind::detect(path);
     std::optional<core::document::DocFormat> format = kind.word_format();
     if (kind.kind() == core::document::DocumentKind::Kind::Text)
@@ -53,7 +57,8 @@ core::Result<Opened> open_document(const fs::path& path, const core::JobContext&
     if (!format)
         return core::fail(core::CoreError::convert("not a document this scene opens"));
     auto document = std::make_shared<const core::document::Document>(TRY(core::document::read_path(path, *format)));
-    // The catalog is built here, on the job's thread, never first on the UI thread.
+    // The catalog warmed on the blocking pool since the scene began.
+    warmed.wait();
     const auto& catalog = core::fonts::FontCatalog::shared();
     auto layout = TRY(editor::layout::lay_out_document(*document, catalog, job.cancel));
     return Opened{std::move(document), std::move(layout)};
@@ -110,9 +115,12 @@ public:
             core::document::text::install(registry);
             core::document::html::install(registry);
             core::document::markdown::install(registry);
+            std::shared_future<void> warmed =
+                editor::fonts::warm_shared_catalog(core::runtime::Runtime::shared().blocking_pool());
             m_jobs.emplace([&platform = ui.platform()] { platform.request_repaint(); });
             fs::path path = variable("RAVILO_TEST_DOC");
-            m_opening = m_jobs->spawn([path](core::JobContext& job) { return open_document(path, job); });
+            m_opening = m_jobs->spawn(
+                [path, warmed](core::JobContext& job) { return open_document(path, warmed, job); });
             if (auto page = variable("RAVILO_TEST_EDITOR_PAGE"); !page.empty())
                 std::from_chars(page.data(), page.data() + page.size(), m_start_page);
         }

@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <unordered_map>
+
+#include <asio/io_context.hpp>
 
 #include "core/fonts/font_catalog.hpp"
 
@@ -29,6 +32,11 @@ struct Resolved {
     bool synthetic_italic = false; // the face lacks the slant wanted: the painter shears it
     core::fonts::Face face;
 };
+
+// Builds FontCatalog::shared on `pool` (the runtime's blocking pool, from
+// start-up), so that no first use on the UI thread waits for the font scan;
+// ready once it is built.
+std::shared_future<void> warm_shared_catalog(asio::io_context& pool);
 
 // The atlas family of a face.
 std::string atlas_family(const core::fonts::Face& face);

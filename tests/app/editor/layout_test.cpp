@@ -1,5 +1,9 @@
 // The editor's adapter over the typesetter: pages as the export makes them,
 // pagination of stacked flows with their notes, and the font registry.
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "app/editor/fonts/glyph_atlas.hpp"
@@ -127,6 +131,17 @@ TEST(EditorFonts, RequestsResolveToTheCatalogsFaces) {
     for (int i = 0; i < 500; ++i)
         EXPECT_FALSE(registry.resolve({"Absent " + std::to_string(i), i % 2 == 0, false, -1}).family.empty());
     EXPECT_EQ(registry.size(), 502u);
+}
+
+TEST(EditorFonts, TheSharedCatalogIsBuiltOnThePoolNotByTheCaller) {
+    asio::io_context pool;
+    std::shared_future<void> warmed = fonts::warm_shared_catalog(pool);
+    // Nothing runs the pool yet: the caller has returned without building it.
+    EXPECT_EQ(warmed.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    std::thread worker([&] { pool.run(); });
+    worker.join();
+    ASSERT_EQ(warmed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_FALSE(core::fonts::FontCatalog::shared().families().empty());
 }
 
 TEST(EditorFonts, TheAtlasKeepsToItsPageCap) {
