@@ -56,14 +56,14 @@ pdftoppm -r 10 -f 1 -l 1 -jpeg doc.pdf "$out/pptx_image/page"
 
 # Pictures for the viewer's image page, drawn here by ImageMagick, each behind
 # the byte that picks its extension (.png .jpg .tif .bmp .webp .gif) and a
-# scale byte (about 1).
-mkdir -p "$out/viewer_image"
+# scale byte (about 1); the same pictures bare for the remote picture decoder.
+mkdir -p "$out/viewer_image" "$out/picture"
 picture() { # extension-byte name format convert-options...
     local byte=$1 name=$2 format=$3
     shift 3
     convert -size 40x28 gradient:navy-gold -fill white -draw "circle 20,14 28,14" "$@" "$format:picture"
     { printf "\\x$byte\\x20"; cat picture; } >"$out/viewer_image/$name"
-    rm -f picture
+    mv picture "$out/picture/$name"
 }
 picture 00 png-rgba png32 -alpha set -channel A -fx i/w +channel
 picture 00 png-palette png8 -colors 16
