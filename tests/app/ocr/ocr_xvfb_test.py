@@ -170,9 +170,12 @@ def shell_case(program, cli, pdfium, outdir):
         time.sleep(1.5)  # the pages' textures arrive from the render thread
         screen.shot("out-of-box-viewer.png")
 
-        # One tap of ctrl+f, press and release in the same instant, opens the search.
+        # One tap of ctrl+f, press and release in the same instant, opens the search,
+        # typed as a user would: into the window once it has the keyboard focus.
+        xt.wait_until(lambda: display.run(["xdotool", "getwindowfocus"]).stdout.strip() == str(screen.window),
+                      20, "the window to take the keyboard focus")
         xt.check(display.run(["xdotool", "key", "--window", screen.window, "ctrl+f"]).returncode == 0, "xdotool")
-        xt.wait_until(lambda: screen.find("viewer-search-field"), 10, "the search field after one ctrl+f tap")
+        xt.wait_until(lambda: screen.find("viewer-search-field"), 20, "the search field after one ctrl+f tap")
         display.run(["xdotool", "key", "--window", screen.window, "Escape"])
 
         screen.click_until("viewer-action-1", lambda: screen.find("ocr-step.action"), "the OCR screen")
