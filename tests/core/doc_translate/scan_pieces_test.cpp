@@ -1,4 +1,4 @@
-// Scanning a part in pieces must find exactly what scanning it whole finds:
+// Scanning a document.xml in chunks must find exactly what scanning it whole finds:
 // the same units in the same order, with the same places and byte ranges,
 // and the same error when it fails.
 #include <fmt/format.h>
@@ -23,7 +23,7 @@ constexpr std::string_view root_open =
     R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
     R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006">)";
 
-std::string word_part(std::string_view body) {
+std::string document_xml(std::string_view body) {
     return fmt::format("{}<w:body>{}</w:body></w:document>", root_open, body);
 }
 
@@ -44,69 +44,69 @@ const MakeLocator& body_locator() {
     return make;
 }
 
-Result<std::vector<Scanned>> in_pieces(std::string_view xml, std::size_t piece) {
-    return scan_in_pieces(xml, word_vocabulary(), body_locator(), locate::word_tables(), piece);
+Result<std::vector<Scanned>> in_chunks(std::string_view xml, std::size_t chunk) {
+    return scan_in_pieces(xml, word_vocabulary(), body_locator(), locate::word_tables(), chunk);
 }
 
-// Whether the pieces alone gave the units, cut before every child of the body.
+// Whether the chunks alone gave the units, cut before every child of the body.
 bool cut(std::string_view xml) {
     const auto cuts = document::xml::child_cuts(xml, 1);
     return cuts && scan_cut(xml, word_vocabulary(), body_locator(), locate::word_tables(), *cuts);
 }
 
-// Pieces of 1 byte cut before every child of the body.
-void expect_same(const std::string& name, std::string_view xml, std::initializer_list<std::size_t> pieces = {1, 40, 300}) {
+// Chunks of 1 byte cut before every child of the body.
+void expect_same(const std::string& name, std::string_view xml, std::initializer_list<std::size_t> chunks = {1, 40, 300}) {
     const auto expected = whole(xml);
-    for (const auto piece : pieces) {
-        const auto found = in_pieces(xml, piece);
-        ASSERT_EQ(found.has_value(), expected.has_value()) << name << ", pieces of " << piece;
+    for (const auto chunk : chunks) {
+        const auto found = in_chunks(xml, chunk);
+        ASSERT_EQ(found.has_value(), expected.has_value()) << name << ", chunks of " << chunk;
         if (!expected) {
-            EXPECT_EQ(found.error().text(), expected.error().text()) << name << ", pieces of " << piece;
+            EXPECT_EQ(found.error().text(), expected.error().text()) << name << ", chunks of " << chunk;
             continue;
         }
-        ASSERT_EQ(found->size(), expected->size()) << name << ", pieces of " << piece;
+        ASSERT_EQ(found->size(), expected->size()) << name << ", chunks of " << chunk;
         for (std::size_t i = 0; i < expected->size(); ++i)
-            EXPECT_TRUE((*found)[i] == (*expected)[i]) << name << ", pieces of " << piece << ", unit " << i << ": "
+            EXPECT_TRUE((*found)[i] == (*expected)[i]) << name << ", chunks of " << chunk << ", unit " << i << ": "
                                                        << (*found)[i].paragraph.plain();
     }
 }
 
-struct PartCase {
+struct XmlCase {
     std::string name;
     std::string xml;
-    bool cut = false; // the pieces alone give the units
+    bool cut = false; // the chunks alone give the units
 };
 
-TEST(ScanInPieces, FindsWhatTheWholePartScanFinds) {
+TEST(ScanInPieces, FindsWhatTheWholeScanFinds) {
     const std::string nested =
         "<w:tbl><w:tr><w:tc>" + paragraph("outer one") + "</w:tc><w:tc>" + table("inner a", "inner b") +
         paragraph("after inner") + "</w:tc></w:tr><w:tr><w:tc>" + paragraph("row two") + "</w:tc></w:tr></w:tbl>";
-    const std::vector<PartCase> cases = {
-        {"tiny document", word_part(paragraph("Alone"))},
-        {"empty body", word_part("")},
+    const std::vector<XmlCase> cases = {
+        {"tiny document", document_xml(paragraph("Alone"))},
+        {"empty body", document_xml("")},
         {"one enormous paragraph",
-         word_part("<w:p>" + [] {
+         document_xml("<w:p>" + [] {
              std::string runs;
              for (int i = 0; i < 2000; ++i)
                  runs += fmt::format("<w:r><w:rPr>{}</w:rPr><w:t>word{} </w:t></w:r>", i % 3 ? "" : "<w:b/>", i);
              return runs;
          }() + "</w:p>")},
-        {"tables at the cuts, counted through the part",
-         word_part(paragraph("first") + table("a", "b") + table("c", "d") + paragraph("middle") + nested +
+        {"tables at the cuts, counted through the document",
+         document_xml(paragraph("first") + table("a", "b") + table("c", "d") + paragraph("middle") + nested +
                    table("e", "f") + paragraph("last")), true},
         {"wrappers and skipped content between the cuts",
-         word_part(paragraph("one") +
+         document_xml(paragraph("one") +
                    R"(<w:sdt><w:sdtPr><w:alias w:val="x"/></w:sdtPr><w:sdtContent>)" + paragraph("in sdt") +
                    table("sdt a", "sdt b") + "</w:sdtContent></w:sdt>" +
                    R"(<mc:AlternateContent><mc:Choice Requires="w14">)" + paragraph("choice") +
                    "</mc:Choice><mc:Fallback>" + table("fallback a", "fallback b") + "</mc:Fallback></mc:AlternateContent>" +
                    table("after fallback", "b") + R"(<w:bookmarkStart w:id="0" w:name="x"/>)" + paragraph("two")), true},
         {"markup between the children that looks like children",
-         word_part(paragraph("one") + "<!-- <w:p> not a child </w:p> -->" + paragraph("two") +
+         document_xml(paragraph("one") + "<!-- <w:p> not a child </w:p> -->" + paragraph("two") +
                    "<?pi <w:tbl> ?>\n  " + paragraph("three > two") + R"(<w:p w:rsidR="a>b"><w:r><w:t><![CDATA[<w:p>x</w:p>]]></w:t></w:r></w:p>)" +
                    paragraph("four")), true},
         {"a prefix declared on a child",
-         word_part(R"(<v:p xmlns:v="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><v:r><v:t>own prefix</v:t></v:r></v:p>)" +
+         document_xml(R"(<v:p xmlns:v="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><v:r><v:t>own prefix</v:t></v:r></v:p>)" +
                    paragraph("plain") + R"(<x:p xmlns:x="urn:other"><x:r><x:t>other namespace</x:t></x:r></x:p>)" +
                    paragraph("plain again")), true},
         {"units before and after the body",
@@ -115,9 +115,9 @@ TEST(ScanInPieces, FindsWhatTheWholePartScanFinds) {
              table("tail a", "tail b") + paragraph("tail") + "</w:ftr></w:document>", true},
         {"a body that is a paragraph",
          std::string(root_open) + "<w:p><w:r><w:t>one</w:t></w:r><w:r><w:t>two</w:t></w:r><w:r><w:t>three</w:t></w:r></w:p></w:document>"},
-        {"two bodies", word_part(paragraph("one") + paragraph("two") + "</w:body><w:body>" + paragraph("three")), true},
+        {"two bodies", document_xml(paragraph("one") + paragraph("two") + "</w:body><w:body>" + paragraph("three")), true},
         {"white space and text around the children",
-         word_part("\n  " + paragraph("one") + "\n  stray text " + paragraph("two") + "\n"), true},
+         document_xml("\n  " + paragraph("one") + "\n  stray text " + paragraph("two") + "\n"), true},
     };
     for (const auto& [name, xml, pieces_alone] : cases) {
         expect_same(name, xml);
@@ -125,18 +125,18 @@ TEST(ScanInPieces, FindsWhatTheWholePartScanFinds) {
     }
 }
 
-TEST(ScanInPieces, FailsAsTheWholePartScanFails) {
+TEST(ScanInPieces, FailsAsTheWholeScanFails) {
     const std::string body = paragraph("one") + table("two", "three") + paragraph("four");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"mismatched tag in a middle piece", word_part(paragraph("one") + "<w:p><w:r><w:t>x</w:r></w:t></w:p>" + paragraph("two"))},
-        {"invalid UTF-8 in a piece", word_part(paragraph("one") + paragraph("\xff") + paragraph("two"))},
-        {"unclosed comment", word_part(paragraph("one") + "<!-- open " + paragraph("two"))},
-        {"unclosed CDATA", word_part(paragraph("one") + "<w:p><w:r><w:t><![CDATA[ x" + paragraph("two") + "</w:t></w:r></w:p>")},
-        {"a second root", word_part(body) + "<w:document/>"},
-        {"trailing text", word_part(body) + "junk"},
-        {"an entity declared", R"(<!DOCTYPE w:document [<!ENTITY e "x">]>)" + word_part(body)},
-        {"truncated", word_part(body).substr(0, word_part(body).size() - 5)},
-        {"forbidden character reference", word_part(paragraph("one") + paragraph("&#0;") + paragraph("two"))},
+        {"mismatched tag in a middle chunk", document_xml(paragraph("one") + "<w:p><w:r><w:t>x</w:r></w:t></w:p>" + paragraph("two"))},
+        {"invalid UTF-8 in a chunk", document_xml(paragraph("one") + paragraph("\xff") + paragraph("two"))},
+        {"unclosed comment", document_xml(paragraph("one") + "<!-- open " + paragraph("two"))},
+        {"unclosed CDATA", document_xml(paragraph("one") + "<w:p><w:r><w:t><![CDATA[ x" + paragraph("two") + "</w:t></w:r></w:p>")},
+        {"a second root", document_xml(body) + "<w:document/>"},
+        {"trailing text", document_xml(body) + "junk"},
+        {"an entity declared", R"(<!DOCTYPE w:document [<!ENTITY e "x">]>)" + document_xml(body)},
+        {"truncated", document_xml(body).substr(0, document_xml(body).size() - 5)},
+        {"forbidden character reference", document_xml(paragraph("one") + paragraph("&#0;") + paragraph("two"))},
     };
     for (const auto& [name, xml] : cases) {
         ASSERT_FALSE(whole(xml)) << name;
@@ -145,7 +145,7 @@ TEST(ScanInPieces, FailsAsTheWholePartScanFails) {
     }
 }
 
-// Many children of every kind, in pieces of every size from one child up.
+// Many children of every kind, in chunks of every size from one child up.
 TEST(ScanInPieces, GeneratedDocuments) {
     std::mt19937 random(11);
     for (int round = 0; round < 20; ++round) {
@@ -172,7 +172,7 @@ TEST(ScanInPieces, GeneratedDocuments) {
                 body += paragraph(text);
             }
         }
-        const auto xml = word_part(body);
+        const auto xml = document_xml(body);
         expect_same(fmt::format("round {}", round), xml, {1, 100, 700, xml.size() / 3});
         EXPECT_TRUE(cut(xml)) << round;
     }
