@@ -1,0 +1,102 @@
+#include "app/widgets/sheet_editor/grid.hpp"
+
+#include <algorithm>
+
+namespace app::widgets::sheet_editor::grid {
+
+Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale) {
+    const auto [rows, columns] = layout::grid_extent(sheet);
+    const auto live = [&](Drag::Kind kind, std::uint32_t index) -> std::optional<float> {
+        if (drag && drag->kind == kind && drag->index == index)
+            return drag->size;
+        return std::nullopt;
+    };
+    return {
+        Axis::build(columns,
+                    [&](std::uint32_t c) {
+                        return live(Drag::Kind::ResizeColumn, c).value_or(layout::column_pixels(sheet, c) * scale);
+                    }),
+        Axis::build(rows,
+                    [&](std::uint32_t r) {
+                        return live(Drag::Kind::ResizeRow, r).value_or(layout::row_pixels(sheet, r) * scale);
+                    }),
+    };
+}
+
+namespace {
+
+// The axis with one item at `size`: the edges after it move by the difference.
+Axis resized(const Axis& base, std::uint32_t index, float size) {
+    Axis axis = base;
+    if (index >= axis.count())
+        return axis;
+    const float delta = std::max(size, 0.0f) - (base.end(index) - base.start(index));
+    for (std::uint32_t i = index + 1; i < axis.count(); ++i)
+        axis.edges[i] += delta;
+    axis.total += delta;
+    return axis;
+}
+
+} // namespace
+
+AxesCache::View AxesCache::get(const layout::Sheet& sheet, const Key& key) {
+    if (!enabled) {
+        m_uncached = axes(sheet, key.drag, key.scale);
+        return {m_uncached.columns, m_uncached.rows};
+    }
+    Key base = key;
+    base.drag.reset();
+    if (!m_key || !(*m_key == base)) {
+        m_base = axes(sheet, std::nullopt, key.scale);
+        m_key = base;
+    }
+    if (key.drag && key.drag->kind == Drag::Kind::ResizeColumn) {
+        m_live = resized(m_base.columns, key.drag->index, key.drag->size);
+        return {m_live, m_base.rows};
+    }
+    if (key.drag && key.drag->kind == Drag::Kind::ResizeRow) {
+        m_live = resized(m_base.rows, key.drag->index, key.drag->size);
+        return {m_base.columns, m_live};
+    }
+    return {m_base.columns, m_base.rows};
+}
+
+Hit Geometry::hit(Point position) const {
+    const float x = position.x - origin.x - header_width();
+    const float y = position.y - origin.y - header_height();
+    const float reach = layout::edge_tolerance * scale;
+    if (y < viewport.min.y) {
+        if (x < viewport.min.x)
+            return hit::Corner{};
+        if (auto edge = columns->edge_near(x, reach))
+            return hit::ColumnEdge{*edge};
+        return hit::ColumnHeader{columns->index_at(x)};
+    }
+    if (x < viewport.min.x) {
+        if (auto edge = rows->edge_near(y, reach))
+            return hit::RowEdge{*edge};
+        return hit::RowHeader{rows->index_at(y)};
+    }
+    return hit::Cell{rows->index_at(y), columns->index_at(x)};
+}
+
+CellRef Geometry::cell_at(Point position) const {
+    return {rows->index_at(position.y - origin.y - header_height()),
+            columns->index_at(position.x - origin.x - header_width())};
+}
+
+Rect Geometry::cell_rect(CellRef cell) const {
+    const float x = origin.x + header_width();
+    const float y = origin.y + header_height();
+    return {{x + columns->start(cell.column), y + rows->start(cell.row)},
+            {x + columns->end(cell.column), y + rows->end(cell.row)}};
+}
+
+Rect Geometry::range_rect(const CellRange& range) const {
+    const Rect a = cell_rect(range.start);
+    const Rect b = cell_rect(range.end);
+    return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y)},
+            {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y)}};
+}
+
+} // namespace app::widgets::sheet_editor::grid

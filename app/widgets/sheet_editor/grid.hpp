@@ -1,0 +1,116 @@
+// The laid-out grid as it sits on screen this frame: both axes of the active
+// sheet, where the scrolled content starts and which part of it shows, and
+// what lies under a point. Pure arithmetic, no drawing; `scale` is screen
+// pixels per grid pixel (1 on an ordinary display).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "app/widgets/sheet_editor/layout.hpp"
+#include "app/widgets/sheet_editor/selection.hpp"
+
+namespace app::widgets::sheet_editor::grid {
+
+using core::workbook::CellRange;
+using core::workbook::CellRef;
+using layout::Axis;
+using selection::Drag;
+
+struct Point {
+    float x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+struct Rect {
+    Point min, max;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Axes {
+    Axis columns;
+    Axis rows;
+};
+
+// Both axes laid out over grid_extent; a resize in progress shows its live size.
+Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale = 1);
+
+// The axes of the last frame again while nothing they derive from changed:
+// the sheet, its sizes and used area (through the editor's revision), the
+// live drag and the scale. A long sheet lays out a million rows otherwise.
+class AxesCache {
+public:
+    struct Key {
+        const void* sheet = nullptr;
+        std::size_t active = 0;
+        std::uint64_t revision = 0;
+        std::uint64_t generation = 0;
+        std::size_t cells = 0;
+        std::size_t sized = 0;
+        std::optional<Drag> drag;
+        float scale = 1;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct View {
+        const Axis& columns;
+        const Axis& rows;
+    };
+    View get(const layout::Sheet& sheet, const Key& key);
+    // Builds every call (the uncached comparison of the benchmark).
+    bool enabled = true;
+
+private:
+    std::optional<Key> m_key;
+    // Without the drag, and with it (the base with the dragged item moved).
+    Axes m_base;
+    Axis m_live;
+    Axes m_uncached;
+};
+
+namespace hit {
+struct Cell {
+    std::uint32_t row = 0, column = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+struct ColumnHeader {
+    std::uint32_t column = 0;
+    friend bool operator==(const ColumnHeader&, const ColumnHeader&) = default;
+};
+struct RowHeader {
+    std::uint32_t row = 0;
+    friend bool operator==(const RowHeader&, const RowHeader&) = default;
+};
+struct Corner {
+    friend bool operator==(const Corner&, const Corner&) = default;
+};
+struct ColumnEdge {
+    std::uint32_t column = 0;
+    friend bool operator==(const ColumnEdge&, const ColumnEdge&) = default;
+};
+struct RowEdge {
+    std::uint32_t row = 0;
+    friend bool operator==(const RowEdge&, const RowEdge&) = default;
+};
+} // namespace hit
+using Hit = std::variant<hit::Cell, hit::ColumnHeader, hit::RowHeader, hit::Corner, hit::ColumnEdge, hit::RowEdge>;
+
+struct Geometry {
+    const Axis* columns = nullptr;
+    const Axis* rows = nullptr;
+    // Screen point of the content's top-left corner as scrolled.
+    Point origin;
+    // The visible part in content coordinates; its minimum is the scroll offset.
+    Rect viewport;
+    float scale = 1;
+
+    float header_width() const { return layout::row_header_width * scale; }
+    float header_height() const { return layout::column_header_height * scale; }
+    Hit hit(Point position) const;
+    // The cell under the point without a header test, clamped to the laid-out cells.
+    CellRef cell_at(Point position) const;
+    Rect cell_rect(CellRef cell) const;
+    Rect range_rect(const CellRange& range) const;
+};
+
+} // namespace app::widgets::sheet_editor::grid

@@ -1,0 +1,169 @@
+// Layout and hit testing of the sheet grid, as tables of positions.
+#include <gtest/gtest.h>
+
+#include "app/widgets/sheet_editor/grid.hpp"
+
+namespace app::widgets::sheet_editor::grid {
+namespace {
+
+using layout::Axis;
+
+Axis of(std::vector<float> sizes) {
+    return Axis::build(std::uint32_t(sizes.size()), [&](std::uint32_t i) { return sizes[i]; });
+}
+
+layout::Sheet sheet_with(std::initializer_list<std::string_view> cells) {
+    auto sheet = layout::Sheet::empty("S", {});
+    for (auto a1 : cells)
+        sheet.set_cell(*CellRef::parse(a1), core::workbook::CellValue::number(1), std::nullopt);
+    return sheet;
+}
+
+TEST(SheetLayout, AxisLooksUpPositionsByBinarySearch) {
+    // Item 1 hidden: edges 0, 64, 64, 128, total 192.
+    const Axis axis = of({64, 0, 64, 64});
+    EXPECT_EQ(axis.edges, (std::vector<float>{0, 64, 64, 128}));
+    EXPECT_EQ(axis.total, 192);
+    struct Case {
+        float position;
+        std::uint32_t index;
+    };
+    for (const Case& c : {Case{-10, 0}, Case{0, 0}, Case{63.9f, 0}, Case{64, 2}, Case{128, 3}, Case{192, 3},
+                          Case{1e9f, 3}})
+        EXPECT_EQ(axis.index_at(c.position), c.index) << c.position;
+    struct Near {
+        float position;
+        std::optional<std::uint32_t> item;
+    };
+    for (const Near& c : {Near{65, 1}, Near{126, 2}, Near{2, std::nullopt}, Near{100, std::nullopt}, Near{190, 3}})
+        EXPECT_EQ(axis.edge_near(c.position, 4), c.item) << c.position;
+    EXPECT_EQ(axis.visible(0, 0), std::make_pair(0u, 1u));
+    EXPECT_EQ(axis.visible(70, 5000), std::make_pair(2u, 4u));
+    EXPECT_EQ(axis.end(UINT32_MAX), axis.total);
+
+    const Axis empty = of({});
+    EXPECT_EQ(empty.index_at(5), 0u);
+    EXPECT_EQ(empty.visible(0, 100), std::make_pair(0u, 0u));
+    EXPECT_EQ(empty.edge_near(0, 4), std::nullopt);
+    // A negative size counts as none.
+    const Axis negative = of({10, -5, 10});
+    EXPECT_EQ(negative.edges, (std::vector<float>{0, 10, 10}));
+    EXPECT_EQ(negative.total, 20);
+}
+
+TEST(SheetLayout, ExtentFollowsTheUsedAreaWithinTheSheet) {
+    using Extent = std::pair<std::uint32_t, std::uint32_t>;
+    struct Case {
+        Extent used, laid;
+    };
+    for (const Case& c : {Case{{0, 0}, {200, 26}}, Case{{300, 30}, {350, 40}}, Case{{100, 10}, {200, 26}},
+                          Case{{1048576, 16384}, {1048576, 16384}}, Case{{1048550, 16380}, {1048576, 16384}}})
+        EXPECT_EQ(layout::grid_extent(c.used), c.laid) << c.used.first << "x" << c.used.second;
+    EXPECT_EQ(layout::grid_extent(sheet_with({"AD300"})), Extent(350, 40));
+    EXPECT_EQ(layout::grid_extent(sheet_with({"XFD1048576"})), Extent(1048576, 16384));
+}
+
+TEST(SheetLayout, SizesConvertBothWays) {
+    auto sheet = sheet_with({});
+    EXPECT_FLOAT_EQ(layout::column_pixels(sheet, 0), 8.43f * 7 + 5);
+    EXPECT_FLOAT_EQ(layout::row_pixels(sheet, 0), 24);
+    sheet.column_width_edits[2] = 1;
+    sheet.row_height_edits[4] = 409;
+    EXPECT_FLOAT_EQ(layout::column_pixels(sheet, 2), 12);
+    EXPECT_FLOAT_EQ(layout::row_pixels(sheet, 4), 409 * 1.6f);
+    EXPECT_FLOAT_EQ(layout::width_characters(-30), 1);
+    EXPECT_FLOAT_EQ(layout::width_characters(64), 59.0f / 7);
+    EXPECT_FLOAT_EQ(layout::height_points(0), 5);
+    EXPECT_FLOAT_EQ(layout::height_points(40), 25);
+
+    const Axes laid = axes(sheet, Drag{Drag::Kind::ResizeColumn, 1, -20});
+    EXPECT_EQ(laid.columns.count(), 26u);
+    EXPECT_EQ(laid.rows.count(), 200u);
+    EXPECT_EQ(laid.columns.start(1), laid.columns.end(1));
+    EXPECT_FLOAT_EQ(laid.rows.start(1), 24);
+}
+
+TEST(SheetLayout, TheCacheGivesTheSameAxesAsABuild) {
+    auto sheet = sheet_with({"C40"});
+    sheet.row_height_edits[3] = 30;
+    AxesCache cache;
+    for (const std::optional<Drag>& drag :
+         {std::optional<Drag>(), std::optional<Drag>(Drag{Drag::Kind::ResizeRow, 3, 7}),
+          std::optional<Drag>(Drag{Drag::Kind::ResizeColumn, 2, 150}),
+          std::optional<Drag>(Drag{Drag::Kind::ResizeColumn, 0, -3}), std::optional<Drag>(Drag{Drag::Kind::Cells})}) {
+        const auto view = cache.get(sheet, {.sheet = &sheet, .drag = drag});
+        const Axes built = axes(sheet, drag);
+        ASSERT_EQ(view.rows.count(), built.rows.count());
+        for (std::uint32_t i = 0; i <= built.rows.count(); i += 7)
+            EXPECT_FLOAT_EQ(view.rows.start(i), built.rows.start(i));
+        for (std::uint32_t i = 0; i <= built.columns.count(); ++i)
+            EXPECT_FLOAT_EQ(view.columns.start(i), built.columns.start(i));
+    }
+    // A new revision lays out again.
+    sheet.set_cell(*CellRef::parse("A500"), core::workbook::CellValue::number(1), std::nullopt);
+    EXPECT_EQ(cache.get(sheet, {.sheet = &sheet, .revision = 1}).rows.count(), 550u);
+}
+
+class SheetGeometry : public ::testing::Test {
+protected:
+    // Default sizes: columns 64.01 px, rows 24 px; scrolled by (100, 50).
+    SheetGeometry() : laid(axes(sheet_with({}), std::nullopt)) {
+        geometry = {&laid.columns, &laid.rows, {10 - 100, 20 - 50}, {{100, 50}, {700, 450}}};
+    }
+    Point screen(float content_x, float content_y) const {
+        return {geometry.origin.x + content_x, geometry.origin.y + content_y};
+    }
+    Axes laid;
+    Geometry geometry;
+};
+
+TEST_F(SheetGeometry, HitFindsBandsEdgesAndCells) {
+    const float b_end = 52 + laid.columns.end(1);
+    const float a_start_row3 = 24 + laid.rows.start(3);
+    struct Case {
+        Point at;
+        Hit hit;
+    };
+    const Case cases[] = {
+        {screen(100 + 5, 50 + 5), hit::Corner{}},
+        {screen(100 + 51, 50 + 23), hit::Corner{}},
+        {screen(b_end - 3, 50 + 10), hit::ColumnEdge{1}},
+        {screen(b_end + 3, 50 + 10), hit::ColumnEdge{1}},
+        {screen(b_end + 20, 50 + 10), hit::ColumnHeader{2}},
+        {screen(100 + 10, a_start_row3 + 2), hit::RowEdge{2}},
+        {screen(100 + 10, a_start_row3 + 10), hit::RowHeader{3}},
+        // The inner boundary of a band counts as cells.
+        {screen(100 + 52, 50 + 24), hit::Cell{laid.rows.index_at(50), laid.columns.index_at(100)}},
+        {screen(b_end + 20, a_start_row3 + 10), hit::Cell{3, 2}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(geometry.hit(c.at), c.hit) << c.at.x << "," << c.at.y;
+    // The corner stays the corner whatever the scroll.
+    Geometry top = geometry;
+    top.viewport = {{0, 0}, {600, 400}};
+    top.origin = {10, 20};
+    EXPECT_EQ(top.hit({15, 25}), Hit(hit::Corner{}));
+}
+
+TEST_F(SheetGeometry, CellsAndRangesMapToScreenRectangles) {
+    EXPECT_EQ(geometry.cell_at(screen(-500, -500)), (CellRef{0, 0}));
+    EXPECT_EQ(geometry.cell_at(screen(1e8f, 1e8f)), (CellRef{199, 25}));
+    const Rect a1 = geometry.cell_rect({0, 0});
+    EXPECT_EQ(a1.min, screen(52, 24));
+    EXPECT_FLOAT_EQ(a1.max.y - a1.min.y, 24);
+    const auto range = [](std::string_view a, std::string_view b) {
+        return CellRange{*CellRef::parse(a), *CellRef::parse(b)};
+    };
+    EXPECT_EQ(geometry.range_rect(range("C5", "A1")), geometry.range_rect(range("A1", "C5")));
+    const Rect beyond = geometry.range_rect(range("A1", "ZZ9999"));
+    EXPECT_FLOAT_EQ(beyond.max.x, screen(52 + laid.columns.total, 0).x);
+    EXPECT_FLOAT_EQ(beyond.max.y, screen(0, 24 + laid.rows.total).y);
+    // Twice the pixels: the bands and cells grow together.
+    const Axes big = axes(sheet_with({}), std::nullopt, 2);
+    Geometry scaled{&big.columns, &big.rows, {0, 0}, {{0, 0}, {800, 600}}, 2};
+    EXPECT_EQ(scaled.hit({104 + 10, 48 + 10}), Hit(hit::Cell{0, 0}));
+    EXPECT_EQ(scaled.hit({104 + 10, 48 + 50}), Hit(hit::Cell{1, 0}));
+}
+
+} // namespace
+} // namespace app::widgets::sheet_editor::grid
