@@ -32,6 +32,11 @@ TEST(KeyQueue, EachFrameSeesEveryKeyInOneStateAndTheOrderHolds) {
     } cases[] = {
         // A tap of ctrl+f between two frames: the first frame sees both held.
         {"shortcut tap", {down(ctrl), down(f), up(f), up(ctrl)}, {{down(ctrl), down(f)}, {up(f), up(ctrl)}}},
+        // Ctrl let go before f, and both events between two frames.
+        {"modifier let go first", {down(ctrl), down(f), up(ctrl), up(f)}, {{down(ctrl), down(f)}, {up(ctrl), up(f)}}},
+        {"press after the frame took ctrl", {down(f), up(ctrl), up(f)}, {{down(f)}, {up(ctrl), up(f)}}},
+        // Ctrl pressed after f is not ctrl+f.
+        {"modifier after the key", {down(f), down(ctrl), up(f), up(ctrl)}, {{down(f)}, {down(ctrl), up(f)}, {up(ctrl)}}},
         // Typing: every character arrives, in order, with its key.
         {"typing",
          {down(a), CharEvent{'a'}, up(a), down(b), CharEvent{'b'}, up(b), down(a), CharEvent{'a'}, up(a)},
