@@ -293,6 +293,8 @@ struct Workbook {
     // --- provided by the engine (loading and saving by patching) ---
     static Result<Workbook> from_bytes(std::vector<std::byte> bytes);
     Result<std::vector<std::byte>> to_bytes() const;
+    // The same, and true when every entry was copied as loaded.
+    Result<std::pair<std::vector<std::byte>, bool>> written() const;
     // The rewritten parts (by name) a shift on the sheet touches, or its blocker.
     Result<std::variant<std::unordered_map<std::string, std::string>, structure::ShiftBlocker>>
     structure_parts(std::size_t sheet, const structure::Target& target) const;

@@ -52,6 +52,16 @@ Result<void> check_edits_kept(const Workbook& edited, const Workbook& saved) {
     return {};
 }
 
+// Nothing the writer would patch in was recorded since load.
+bool as_loaded(const Workbook& book) {
+    return book.shifts.empty() && !book.styles.is_changed() &&
+           std::ranges::all_of(book.sheets, [](const Sheet& sheet) {
+               const auto* existing = std::get_if<ExistingSheet>(&sheet.origin.value);
+               return existing && sheet.name == existing->loaded_name && sheet.edits.empty() && sheet.restyled.empty() &&
+                      sheet.column_width_edits.empty() && sheet.row_height_edits.empty() && !sheet.shifted;
+           });
+}
+
 } // namespace
 
 Result<Workbook> Workbook::open(const std::filesystem::path& path) {
@@ -65,7 +75,16 @@ Result<Workbook> Workbook::blank() {
 // The bytes are read back before anything touches the disk, so a package the
 // writer got wrong, or one that lost an edit, never replaces the user's file.
 Result<void> Workbook::save(const std::filesystem::path& target) {
-    std::vector<std::byte> bytes = TRY(to_bytes());
+    auto [bytes, copied] = TRY(written());
+    if (copied && as_loaded(*this)) {
+        // Every entry is the one loaded: reading them again would give this
+        // very model, so only the package is taken over.
+        package::Package reread = TRY(package::Package::open(std::move(bytes)));
+        TRY(disk::replace_file(target, reread.bytes()));
+        package = std::move(reread);
+        modified = false;
+        return {};
+    }
     Workbook saved = TRY(from_bytes(bytes));
     TRY(check_edits_kept(*this, saved));
     TRY(disk::replace_file(target, bytes));

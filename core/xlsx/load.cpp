@@ -83,11 +83,83 @@ void mark_unreadable(Sheet& sheet, CellRef at) {
     sheet.array_ranges.push_back(CellRange{at, at});
 }
 
-} // namespace
+// The model of one worksheet, built row by row as the scan hands the rows
+// over, so the scan records of the whole sheet are never held at once.
+class SheetBuilder {
+public:
+    SheetBuilder(std::string name, Origin origin, const std::vector<std::string>& shared, const style::Styles& styles)
+        : m_sheet(Sheet::empty(std::move(name), std::move(origin))), m_shared(shared), m_styles(styles) {}
 
-Sheet build_sheet(std::string name, Origin origin, const scan::SheetXml& xml, const std::vector<std::string>& shared,
-                  const style::Styles& styles) {
-    Sheet sheet = Sheet::empty(std::move(name), std::move(origin));
+    void add_row(const scan::ScannedRow& row);
+    // The sheet-wide records of the scan, then the shared formulas expanded.
+    Sheet finish(const scan::SheetXml& xml) &&;
+
+private:
+    struct Group {
+        std::optional<CellRef> master;
+        std::string text;
+        std::vector<CellRef> members;
+    };
+
+    Sheet m_sheet;
+    const std::vector<std::string>& m_shared;
+    const style::Styles& m_styles;
+    std::map<std::uint32_t, Group> m_groups;
+};
+
+void SheetBuilder::add_row(const scan::ScannedRow& row) {
+    Sheet& sheet = m_sheet;
+    if (row.height && row.index <= last_row)
+        sheet.row_heights[row.index] = *row.height;
+    for (const auto& c : row.cells) {
+        std::optional<std::string> text = c.value;
+        if (text && c.formula && utf8::trim_white_space(*text).empty())
+            text.reset();
+        Cell cell;
+        cell.value = value_of(c, text, m_shared);
+        if (!sheet.formula_text.empty())
+            sheet.formula_text.erase(c.at);
+        if (!sheet.array_cells.empty())
+            sheet.array_cells.erase(c.at);
+        if (const auto& f = c.formula) {
+            std::string_view type = f->formula_type ? std::string_view(*f->formula_type) : std::string_view();
+            if (type == "shared") {
+                if (f->shared_index) {
+                    Group& group = m_groups[*f->shared_index];
+                    if (!f->text.empty()) {
+                        group.master = c.at;
+                        group.text = f->text;
+                    }
+                    group.members.push_back(c.at);
+                } else {
+                    mark_unreadable(sheet, c.at);
+                }
+            } else if (type == "array" || type == "dataTable") {
+                sheet.array_cells.insert(c.at);
+                auto range = f->ref_range ? CellRange::parse(*f->ref_range) : std::nullopt;
+                sheet.array_ranges.push_back(range ? *range : CellRange{c.at, c.at});
+                if (!f->text.empty())
+                    cell.formula = formula::display_text(f->text);
+            } else {
+                sheet.formula_text[c.at] = f->text;
+                cell.formula = formula::display_text(f->text);
+            }
+        }
+        cell.style = c.style;
+        if (c.style && *c.style < m_styles.formats.size())
+            cell.number_format = m_styles.formats[*c.style].number_format;
+        else
+            cell.number_format = m_styles.default_format.number_format;
+        // Cells mostly come in order: the end is then the place, found at once.
+        if (c.style || !cell.value.is_empty() || cell.formula || c.formula)
+            sheet.cells.insert_or_assign(sheet.cells.end(), c.at, std::move(cell));
+        else
+            sheet.cells.erase(c.at);
+    }
+}
+
+Sheet SheetBuilder::finish(const scan::SheetXml& xml) && {
+    Sheet& sheet = m_sheet;
     if (xml.default_col_width)
         sheet.default_column_width = *xml.default_col_width;
     else if (xml.base_col_width)
@@ -99,61 +171,7 @@ Sheet build_sheet(std::string name, Origin origin, const scan::SheetXml& xml, co
         if (range.area() > 1)
             sheet.merged.push_back(range);
 
-    struct Group {
-        std::optional<CellRef> master;
-        std::string text;
-        std::vector<CellRef> members;
-    };
-    std::map<std::uint32_t, Group> groups;
-
-    for (const auto& row : xml.rows) {
-        if (row.height && row.index <= last_row)
-            sheet.row_heights[row.index] = *row.height;
-        for (const auto& c : row.cells) {
-            std::optional<std::string> text = c.value;
-            if (text && c.formula && utf8::trim_white_space(*text).empty())
-                text.reset();
-            Cell cell;
-            cell.value = value_of(c, text, shared);
-            sheet.formula_text.erase(c.at);
-            sheet.array_cells.erase(c.at);
-            if (const auto& f = c.formula) {
-                std::string_view type = f->formula_type ? std::string_view(*f->formula_type) : std::string_view();
-                if (type == "shared") {
-                    if (f->shared_index) {
-                        Group& group = groups[*f->shared_index];
-                        if (!f->text.empty()) {
-                            group.master = c.at;
-                            group.text = f->text;
-                        }
-                        group.members.push_back(c.at);
-                    } else {
-                        mark_unreadable(sheet, c.at);
-                    }
-                } else if (type == "array" || type == "dataTable") {
-                    sheet.array_cells.insert(c.at);
-                    auto range = f->ref_range ? CellRange::parse(*f->ref_range) : std::nullopt;
-                    sheet.array_ranges.push_back(range ? *range : CellRange{c.at, c.at});
-                    if (!f->text.empty())
-                        cell.formula = formula::display_text(f->text);
-                } else {
-                    sheet.formula_text[c.at] = f->text;
-                    cell.formula = formula::display_text(f->text);
-                }
-            }
-            cell.style = c.style;
-            if (c.style && *c.style < styles.formats.size())
-                cell.number_format = styles.formats[*c.style].number_format;
-            else
-                cell.number_format = styles.default_format.number_format;
-            if (c.style || !cell.value.is_empty() || cell.formula || c.formula)
-                sheet.cells[c.at] = std::move(cell);
-            else
-                sheet.cells.erase(c.at);
-        }
-    }
-
-    for (auto& [si, group] : groups) {
+    for (auto& [si, group] : m_groups) {
         std::vector<std::pair<CellRef, std::string>> shifted;
         bool readable = group.master.has_value();
         if (readable) {
@@ -181,10 +199,12 @@ Sheet build_sheet(std::string name, Origin origin, const scan::SheetXml& xml, co
             sheet.formula_text[member] = std::move(text);
             sheet.shared_member[member] = si;
         }
-        sheet.shared_groups[si] = group.members;
+        sheet.shared_groups[si] = std::move(group.members);
     }
-    return sheet;
+    return std::move(m_sheet);
 }
+
+} // namespace
 
 Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
     Workbook book;
@@ -256,11 +276,13 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
         auto text = TRY(pkg.read_text(part));
         if (!text)
             return std::unexpected(missing(part));
-        scan::SheetXml xml = TRY(scan::sheet(*text));
+        SheetBuilder builder(entry.name, Origin{ExistingSheet{index, part, entry.name}}, shared, book.styles);
+        scan::SheetXml xml = TRY(scan::sheet(*text, [&](const scan::ScannedRow& row) { builder.add_row(row); }));
+        text.reset();
         if (xml.beyond_edge)
             return fail(CoreError::convert(
                 fmt::format("worksheet \"{}\" has a cell past column XFD or row 1048576", entry.name)));
-        Sheet sheet = build_sheet(entry.name, Origin{ExistingSheet{index, part, entry.name}}, xml, shared, book.styles);
+        Sheet sheet = std::move(builder).finish(xml);
         sheet.hidden = entry.hidden;
         sheet.date1904 = workbook_xml.date1904;
         book.sheets.push_back(std::move(sheet));

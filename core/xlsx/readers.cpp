@@ -189,7 +189,21 @@ struct CellState {
 } // namespace
 
 Result<SheetXml> sheet(std::string_view xml) {
+    std::vector<ScannedRow> rows;
+    auto out = TRY(sheet(xml, [&](ScannedRow& row) { rows.push_back(std::move(row)); }));
+    out.rows = std::move(rows);
+    return out;
+}
+
+Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row) {
     SheetXml out;
+    // The cells of a row handed over keep their room for the next row.
+    std::vector<ScannedCell> spare;
+    auto hand_over = [&](ScannedRow& done) {
+        on_row(done);
+        spare = std::move(done.cells);
+        spare.clear();
+    };
     std::uint32_t row_counter = 0;
     std::uint32_t column_counter = 0;
     std::optional<ScannedRow> row;
@@ -307,8 +321,9 @@ Result<SheetXml> sheet(std::string_view xml) {
                 next.empty = e.empty;
                 if (e.empty) {
                     next.end = e.start;
-                    out.rows.push_back(std::move(next));
+                    hand_over(next);
                 } else {
+                    next.cells = std::move(spare);
                     row = std::move(next);
                 }
             }
@@ -342,7 +357,7 @@ Result<SheetXml> sheet(std::string_view xml) {
         }
         if (name == "row" && row) {
             row->end = e.start;
-            out.rows.push_back(std::move(*row));
+            hand_over(*row);
             row.reset();
         } else if (name == "sheetData" && out.sheet_data) {
             out.sheet_data->end = e.start;

@@ -163,7 +163,9 @@ bool is_rename_candidate(std::string_view name, std::string_view dir) {
 
 } // namespace
 
-Result<std::vector<std::byte>> Workbook::to_bytes() const {
+Result<std::vector<std::byte>> Workbook::to_bytes() const { return TRY(written()).first; }
+
+Result<std::pair<std::vector<std::byte>, bool>> Workbook::written() const {
     Parts parts(package);
     std::unordered_set<std::string> removed;
     std::vector<std::pair<std::string, std::string>> added;
@@ -322,7 +324,8 @@ Result<std::vector<std::byte>> Workbook::to_bytes() const {
         parts.replaced[name] = TRY(patch::patch_content_types(text, removed_overrides, new_overrides));
     }
 
-    return package.rewrite(parts.replaced, removed, added);
+    const bool copied = parts.replaced.empty() && removed.empty() && added.empty();
+    return std::pair(TRY(package.rewrite(parts.replaced, removed, added)), copied);
 }
 
 } // namespace core::workbook

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -177,12 +178,11 @@ struct SheetXml {
     std::vector<CellRange> merges;
 };
 Result<SheetXml> sheet(std::string_view xml);
+// The same with each row handed to `on_row` as it closes instead of kept in
+// `rows`; the row may be moved from.
+Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row);
 
 } // namespace scan
-
-// The model of one worksheet from its scan; never fails.
-Sheet build_sheet(std::string name, Origin origin, const scan::SheetXml& xml,
-                  const std::vector<std::string>& shared_strings, const style::Styles& styles);
 
 namespace patch {
 
