@@ -20,6 +20,7 @@
 
 #include "core/spell/speller.hpp"
 #include "core/text/utf8.hpp"
+#include "tests/core/spell/generated_text.hpp"
 
 namespace {
 
@@ -43,43 +44,16 @@ struct Sample {
     std::vector<std::string> misspelled; // the altered words, for suggest
 };
 
-std::uint64_t next(std::uint64_t& state) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return state >> 33;
-}
-
 Sample make(const std::string& name) {
     const std::string base = "/usr/share/hunspell/" + name;
     const std::string aff = read(base + ".aff"), dic = read(base + ".dic");
     Sample s;
     s.speller = std::make_unique<Speller>(
         Speller::from_bytes(name, core::spell::Apostrophes::Plain, bytes(aff), bytes(dic)).value());
-    std::vector<std::u32string> stems;
-    std::string_view rest(dic);
-    rest.remove_prefix(rest.find('\n') + 1);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        line = line.substr(0, line.find_first_of("/\t "));
-        std::u32string chars = core::text::utf8::decode(line);
-        if (chars.size() >= 3 && std::all_of(chars.begin(), chars.end(), core::spell::is_letter))
-            stems.push_back(std::move(chars));
-    }
-    std::uint64_t state = 42;
-    std::u32string text;
-    for (std::size_t i = 0; i < text_words; ++i) {
-        std::u32string word = stems[next(state) % stems.size()];
-        if (next(state) % 10 == 0) {
-            const std::size_t at = 1 + next(state) % (word.size() - 1);
-            std::swap(word[at - 1], word[at]);
-            if (s.misspelled.size() < 200)
-                s.misspelled.push_back(core::text::utf8::encode(word));
-        }
-        text += word;
-        text += (i % 16 == 15) ? U'\n' : U' ';
-    }
-    s.text = core::text::utf8::encode(text);
+    auto generated = spell_test::generated_text(spell_test::plain_stems(dic), text_words);
+    s.text = std::move(generated.text);
+    generated.altered.resize(std::min<std::size_t>(generated.altered.size(), 200));
+    s.misspelled = std::move(generated.altered);
     s.file = fs::temp_directory_path() / ("ravilo-bench-spell-" + name + "-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(s.file, std::ios::binary) << s.text;
     return s;
