@@ -83,18 +83,39 @@ std::map<std::uint8_t, std::uint32_t> start_overrides(const xml::Element& num) {
     return out;
 }
 
-xml::Element level_definition(ListKind kind, int level) {
-    static constexpr const char* numbered_formats[] = {"decimal", "lowerLetter", "lowerRoman"};
-    static constexpr const char* bullets[] = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA"};
-    bool numbered = kind == ListKind::Numbered;
+std::string_view format_name(NumberStyle style) {
+    switch (style) {
+    case NumberStyle::LowerLetter: return "lowerLetter";
+    case NumberStyle::UpperLetter: return "upperLetter";
+    case NumberStyle::LowerRoman: return "lowerRoman";
+    case NumberStyle::UpperRoman: return "upperRoman";
+    case NumberStyle::None: return "none";
+    case NumberStyle::Decimal: break;
+    }
+    return "decimal";
+}
+
+xml::Element level_definition(int level, std::string_view format, std::string_view text, std::uint32_t start) {
     auto indent = xml::Element("w:ind").with_attr("w:left", std::to_string(720 * (level + 1))).with_attr("w:hanging", "360");
     return xml::Element("w:lvl")
         .with_attr("w:ilvl", std::to_string(level))
-        .with_child(xml::Element("w:start").with_attr("w:val", "1"))
-        .with_child(xml::Element("w:numFmt").with_attr("w:val", numbered ? numbered_formats[level % 3] : "bullet"))
-        .with_child(xml::Element("w:lvlText").with_attr("w:val", numbered ? fmt::format("%{}.", level + 1) : bullets[level % 3]))
+        .with_child(xml::Element("w:start").with_attr("w:val", std::to_string(start)))
+        .with_child(xml::Element("w:numFmt").with_attr("w:val", format))
+        .with_child(xml::Element("w:lvlText").with_attr("w:val", text))
         .with_child(xml::Element("w:lvlJc").with_attr("w:val", "left"))
         .with_child(xml::Element("w:pPr").with_child(std::move(indent)));
+}
+
+xml::Element level_definition(ListKind kind, int level) {
+    static constexpr const char* bullets[] = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA"};
+    if (kind == ListKind::Bullet)
+        return level_definition(level, "bullet", bullets[level % 3], 1);
+    auto shape = default_shape(static_cast<std::uint8_t>(level));
+    return level_definition(level, format_name(shape.style), shape.label, 1);
+}
+
+std::string shape_key(std::uint8_t level, const LevelShape& shape) {
+    return fmt::format("{}\x1f{}\x1f{}", level, static_cast<int>(shape.style), shape.label);
 }
 
 std::optional<LevelShape> level_shape(const xml::Element& lvl) {
@@ -130,6 +151,12 @@ Shapes level_shapes(const xml::Element& parent, bool overrides) {
 }
 
 } // namespace
+
+LevelShape default_shape(std::uint8_t level) {
+    static constexpr NumberStyle styles[] = {NumberStyle::Decimal, NumberStyle::LowerLetter, NumberStyle::LowerRoman};
+    level = std::min<std::uint8_t>(level, 8);
+    return {styles[level % 3], fmt::format("%{}.", level + 1)};
+}
 
 Numbering::Numbering(std::optional<std::string> part, std::optional<xml::Element> root)
     : m_root(root ? std::move(*root) : xml::Element("w:numbering").with_attr("xmlns:w", word_namespace)),
@@ -319,19 +346,84 @@ std::string Numbering::add_num(std::string_view abstract_id, bool restart, std::
     return id;
 }
 
-std::string Numbering::ensure(ListKind wanted) {
-    if (const auto* def = first_of_kind(wanted))
-        return def->num_id;
+std::string Numbering::add_abstract(std::vector<xml::Element> levels) {
     std::vector<std::string_view> ids;
-    for (const auto& [id, levels] : m_abstracts)
+    for (const auto& [id, kinds] : m_abstracts)
         ids.push_back(id);
     auto abstract_id = next_id(ids);
     auto abstract = xml::Element("w:abstractNum").with_attr("w:abstractNumId", abstract_id).with_child(
         xml::Element("w:multiLevelType").with_attr("w:val", "hybridMultilevel"));
-    for (int level = 0; level < 9; ++level)
-        abstract.push(level_definition(wanted, level));
+    for (auto& level : levels)
+        abstract.push(std::move(level));
     insert(std::move(abstract), {"num", "numIdMacAtCleanup"});
-    return add_num(abstract_id, false);
+    return abstract_id;
+}
+
+std::string Numbering::ensure(ListKind wanted) {
+    if (const auto* def = first_of_kind(wanted))
+        return def->num_id;
+    std::vector<xml::Element> levels;
+    for (int level = 0; level < 9; ++level)
+        levels.push_back(level_definition(wanted, level));
+    return add_num(add_abstract(std::move(levels)), false);
+}
+
+std::string Numbering::add_shaped(std::uint8_t level, const LevelShape& shape, std::uint32_t start) {
+    level = std::min<std::uint8_t>(level, 8);
+    std::vector<xml::Element> levels;
+    for (int at = 0; at < 9; ++at) {
+        levels.push_back(at == level ? level_definition(at, format_name(shape.style), shape.label, start)
+                                     : level_definition(ListKind::Numbered, at));
+    }
+    auto abstract_id = add_abstract(std::move(levels));
+    auto placed = std::ranges::find_if(m_root.children, [&](const xml::Node& node) {
+        const auto* child = node.element();
+        return child && child->is("abstractNum") && child->attr("abstractNumId") == abstract_id;
+    });
+    m_made[abstract_id].position = static_cast<std::size_t>(placed - m_root.children.begin());
+    m_by_shape.insert_or_assign(shape_key(level, shape), abstract_id);
+    return abstract_id;
+}
+
+std::optional<std::string> Numbering::shaped(std::uint8_t level, const LevelShape& shape) const {
+    level = std::min<std::uint8_t>(level, 8);
+    auto found = m_by_shape.find(shape_key(level, shape));
+    if (found == m_by_shape.end())
+        return std::nullopt;
+    // A later reshape may have given that level another shape.
+    auto shapes = m_shapes.find(found->second);
+    if (shapes == m_shapes.end() || shapes->second[level] != shape)
+        return std::nullopt;
+    return found->second;
+}
+
+bool Numbering::reshape(std::string_view abstract_id, std::uint8_t level, const LevelShape& shape, std::uint32_t start) {
+    level = std::min<std::uint8_t>(level, 8);
+    auto made = m_made.find(std::string(abstract_id));
+    if (made == m_made.end() || made->second.used[level])
+        return false;
+    auto* abstract = made->second.position < m_root.children.size() ? m_root.children[made->second.position].element() : nullptr;
+    if (!abstract || !abstract->is("abstractNum") || abstract->attr("abstractNumId") != abstract_id)
+        return false;
+    for (auto& child : abstract->children) {
+        auto* lvl = child.element();
+        if (lvl && lvl->is("lvl") && lvl->attr("ilvl") == std::to_string(level))
+            *lvl = level_definition(level, format_name(shape.style), shape.label, start);
+    }
+    m_changed = true;
+    m_starts[made->first][level] = start;
+    m_shapes[made->first][level] = shape;
+    m_by_shape.insert_or_assign(shape_key(level, shape), made->first);
+    return true;
+}
+
+void Numbering::use(std::string_view num_id, std::uint8_t level) {
+    if (m_made.empty())
+        return;
+    if (const auto* def = num(num_id)) {
+        if (auto made = m_made.find(def->abstract_id); made != m_made.end())
+            made->second.used[std::min<std::uint8_t>(level, 8)] = true;
+    }
 }
 
 std::optional<std::uint32_t> SourceNumbers::next(const Numbering& numbering, std::string_view num_id, std::uint8_t level) {

@@ -1,5 +1,6 @@
 // The numbering part of a DOCX package: its root kept for writing back, an
-// index of list definitions telling bullet from numbered lists, and ListFlow,
+// index of list definitions telling bullet from numbered lists, the definitions
+// made for number shapes the default ones do not show, and ListFlow,
 // the list continuity of one story (body, note, header).
 #pragma once
 
@@ -35,6 +36,10 @@ struct LevelShape {
     friend bool operator==(const LevelShape&, const LevelShape&) = default;
 };
 
+// How the definitions written here show a numbered level unless told otherwise:
+// 1. a. i. by depth.
+LevelShape default_shape(std::uint8_t level);
+
 class Numbering {
 public:
     // Without a root (no numbering part) an empty w:numbering is built.
@@ -48,6 +53,17 @@ public:
     std::string ensure(ListKind kind);
     // A restarting num begins the level at `start`.
     std::string add_num(std::string_view abstract_id, bool restart, std::uint8_t level = 0, std::uint32_t start = 1);
+    // A definition of numbered levels whose `level` shows `shape` and begins at
+    // `start`, the other levels as default_shape shows them. Its id.
+    std::string add_shaped(std::uint8_t level, const LevelShape& shape, std::uint32_t start);
+    // A definition add_shaped made that shows `shape` at `level`.
+    std::optional<std::string> shaped(std::uint8_t level, const LevelShape& shape) const;
+    // Gives a level of a definition add_shaped made another shape and start,
+    // unless an item has used that level (use); false then and for any other definition.
+    bool reshape(std::string_view abstract_id, std::uint8_t level, const LevelShape& shape, std::uint32_t start);
+    // Records that an item was numbered at the num's level.
+    void use(std::string_view num_id, std::uint8_t level);
+    std::size_t shaped_count() const { return m_made.size(); }
     // Puts `element` before the first child whose local name is in `before`.
     void insert(xml::Element element, std::initializer_list<std::string_view> before);
 
@@ -75,6 +91,8 @@ private:
     void index_lookups();
     void find_firsts();
     void insert_at(std::size_t position, xml::Element element);
+    // A new abstract definition of these levels; its id.
+    std::string add_abstract(std::vector<xml::Element> levels);
 
     xml::Element m_root;
     std::vector<NumDef> m_nums;
@@ -89,6 +107,14 @@ private:
     std::unordered_map<std::string, std::vector<std::size_t>> m_restarts; // by abstract id
     std::array<std::optional<std::size_t>, 2> m_firsts;                   // by ListKind
     std::optional<std::uint64_t> m_largest_num;
+    // Definitions add_shaped made: where each stands among the root's children
+    // and which of its levels items have used; and each by the shapes it shows.
+    struct Made {
+        std::size_t position = 0;
+        std::array<bool, 9> used{};
+    };
+    std::unordered_map<std::string, Made> m_made;
+    std::unordered_map<std::string, std::string> m_by_shape;
     std::optional<std::size_t> m_cleanup; // position of the first w:numIdMacAtCleanup among the root's children
     std::uint64_t m_generation = 0;
     bool m_changed = false;

@@ -148,7 +148,67 @@ void Writer::apply_role(xml::Element& properties, const ParagraphFormat& format)
         properties.push(wel("pStyle").with_attr("w:val", m_parts.styles.ensure(Preset::of_role(wanted))));
 }
 
+namespace {
+
+// The number shape the item asks for; none where it leaves it to its level.
+std::optional<LevelShape> wanted_shape(const ListItem& item) {
+    if (item.kind != ListKind::Numbered || (!item.number_style && !item.label) || item.number_style == NumberStyle::None)
+        return std::nullopt;
+    auto shape = default_shape(item.level);
+    if (item.number_style)
+        shape.style = *item.number_style;
+    if (item.label)
+        shape.label = *item.label;
+    return shape;
+}
+
+// Past this many, items of further shapes are numbered as their level is by default.
+constexpr std::size_t max_shaped_definitions = 1000;
+
+} // namespace
+
+void Writer::end_list() {
+    m_lists.reset();
+    m_shown.counts.clear();
+}
+
+std::optional<std::string> Writer::shaped_num(const ListItem& item, std::uint32_t number) {
+    auto wanted = wanted_shape(item);
+    if (!wanted)
+        return std::nullopt;
+    auto& numbering = m_parts.numbering;
+    const std::uint8_t level = std::min<std::uint8_t>(item.level, 8);
+    auto shows = [&](const std::optional<std::string>& num_id) {
+        return num_id && numbering.kind(*num_id, level) == ListKind::Numbered && numbering.shape(*num_id, level) == wanted;
+    };
+    const auto& current = m_lists.current;
+    const NumDef* current_def = current ? numbering.num(*current) : nullptr;
+    if (shows(current)) {
+        if (!item.start)
+            return current;
+        return numbering.add_num(current_def->abstract_id, true, level, *item.start);
+    }
+    if (current_def && numbering.reshape(current_def->abstract_id, level, *wanted, number))
+        return current;
+    // Where the num an unshaped item would get shows the shape, it is numbered as one.
+    std::optional<std::string> planned;
+    auto plan = m_lists.plan(ListKind::Numbered, level, numbering);
+    const auto* first = numbering.first_of_kind(ListKind::Numbered);
+    if (auto* next = std::get_if<ListPlan::Continue>(&plan.value); next && !item.start)
+        planned = next->num_id;
+    else if (first)
+        planned = first->num_id;
+    if (planned ? shows(planned) : wanted == default_shape(level))
+        return std::nullopt;
+    if (auto found = numbering.shaped(level, *wanted))
+        return numbering.add_num(*found, true, level, number);
+    if (numbering.shaped_count() >= max_shaped_definitions)
+        return std::nullopt;
+    return numbering.add_num(numbering.add_shaped(level, *wanted, number), false);
+}
+
 void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format) {
+    auto shown = m_shown.next(format.list);
     auto from_style = inherited_list(properties);
     const auto* own = properties.child("numPr");
     auto stored_id = own ? val_of(*own, "numId").transform([](std::string_view v) { return std::string(v); }) : std::nullopt;
@@ -171,11 +231,17 @@ void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format)
     auto current_level = stored_level ? *stored_level : from_style ? from_style->second : std::uint8_t{0};
     if (current_id && current_level == level && m_parts.numbering.kind(*current_id, level) == kind) {
         m_lists.commit(kind, *current_id);
+        m_parts.numbering.use(*current_id, level);
         return;
     }
     std::optional<std::string> num_id;
     if (stored_id && m_parts.numbering.kind(*stored_id, level) == kind) {
         num_id = stored_id;
+    } else if (auto shaped = m_keep_natives || !shown ? std::nullopt
+                            : shaped_num(*format.list, static_cast<std::uint32_t>(std::min<std::size_t>(*shown, UINT32_MAX)))) {
+        // The item's own number shape (Roman, letters, another label). A source
+        // package's items keep the numbering they were read with.
+        num_id = std::move(shaped);
     } else if (!m_keep_natives && kind == ListKind::Numbered && format.list->start) {
         // A number the flow would not give: a num of its own that starts there.
         // A source package's items keep the numbering they were read with.
@@ -200,11 +266,13 @@ void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format)
     remove_named(properties, "numPr");
     properties.push(num_pr(*num_id, level));
     m_lists.commit(kind, *num_id);
+    m_parts.numbering.use(*num_id, level);
 }
 
 Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
     if (paragraph.runs.size() == 1) {
         if (auto stored = usable(paragraph.runs[0].native); stored && is_block(*stored)) {
+            m_shown.next(paragraph.format.list);
             m_lists.reset();
             return std::move(*stored);
         }
@@ -460,7 +528,7 @@ Result<std::vector<xml::Element>> Writer::blocks(const std::vector<Block>& block
             std::string_view text = native->text;
             for (std::size_t from = 0;;) {
                 auto end = text.find('\n', from);
-                m_lists.reset();
+                end_list();
                 out.push_back(wel("p").with_child(text_run(text.substr(from, end == std::string_view::npos ? end : end - from), std::nullopt, "t")));
                 if (end == std::string_view::npos)
                     break;

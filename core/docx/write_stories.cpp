@@ -49,7 +49,7 @@ Result<void> Writer::enter(std::string_view part) {
     m_media.clear();
     m_outer_revision_ids = std::move(m_revision_ids);
     m_revision_ids.clear();
-    m_lists.reset();
+    end_list();
     return {};
 }
 
@@ -61,7 +61,7 @@ void Writer::leave() {
     m_outer_media.clear();
     m_revision_ids = std::move(m_outer_revision_ids);
     m_outer_revision_ids.clear();
-    m_lists.reset();
+    end_list();
 }
 
 Result<xml::Element> Writer::note(const Note& note, std::size_t index) {

@@ -16,6 +16,7 @@
 #include "core/docx/numbering.hpp"
 #include "core/docx/parts.hpp"
 #include "core/docx/reader.hpp"
+#include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
 #include "core/package/relationships.hpp"
@@ -74,6 +75,11 @@ private:
     std::optional<std::pair<std::string, std::uint8_t>> inherited_list(const xml::Element& properties) const;
     void apply_role(xml::Element& properties, const ParagraphFormat& format);
     void apply_list(xml::Element& properties, const ParagraphFormat& format);
+    // A num showing the item's own number shape, where the one the list flow
+    // would give shows another; none where that one will do.
+    std::optional<std::string> shaped_num(const ListItem& item, std::uint32_t number);
+    // Forgets the current list, as a paragraph outside any list does.
+    void end_list();
     std::vector<xml::Element> image(std::optional<xml::Element> properties, std::size_t index);
     // The current part's relationship to a media copy of the image, made once per part.
     std::string relate(std::size_t index);
@@ -95,6 +101,7 @@ private:
     package::Package& m_package;
     std::vector<std::string> m_note_ids;
     ListFlow m_lists;
+    edit::ListCounter m_shown; // the numbers the model gives the current story's items
     std::optional<opc::Relationships> m_part_rels;
     std::unordered_map<std::size_t, std::string> m_media;
     std::unordered_map<std::size_t, std::string> m_outer_media;

@@ -203,6 +203,31 @@ TEST(Numbering, IdsNeverWrapToZero) {
     EXPECT_EQ(numbering.add_num("1", false), "2");
 }
 
+// A shaped definition's levels may take another shape until an item uses
+// them; the source's own definitions never change; a full index keeps both.
+TEST(Numbering, ShapedDefinitionsChangeOnlyUnusedLevelsOfTheirOwn) {
+    auto numbering = numbering_of(std::string(numbered_abstract) + R"(<w:num w:numId="1"><w:abstractNumId w:val="2"/></w:num>)");
+    const LevelShape roman{NumberStyle::UpperRoman, "%1."}, parens{NumberStyle::LowerLetter, "(%2)"};
+    EXPECT_FALSE(numbering.reshape("2", 1, parens, 1));
+    auto abstract = numbering.add_shaped(0, roman, 4);
+    EXPECT_EQ(abstract, "3");
+    auto num = numbering.add_num(abstract, false);
+    EXPECT_EQ(numbering.shape(num, 0), roman);
+    EXPECT_EQ(numbering.level_start(abstract, 0), 4u);
+    EXPECT_EQ(numbering.shape(num, 1), default_shape(1));
+    EXPECT_EQ(numbering.shaped(0, roman), abstract);
+    EXPECT_EQ(numbering.shaped(1, parens), std::nullopt);
+    numbering.use(num, 0);
+    EXPECT_FALSE(numbering.reshape(abstract, 0, parens, 1)) << "an item showed that level";
+    EXPECT_TRUE(numbering.reshape(abstract, 1, parens, 2));
+    EXPECT_EQ(numbering.shaped(1, parens), abstract);
+    numbering.index();
+    EXPECT_EQ(numbering.shape(num, 1), parens);
+    EXPECT_EQ(numbering.level_start(abstract, 1), 2u);
+    EXPECT_EQ(numbering.kind(num, 8), ListKind::Numbered);
+    EXPECT_EQ(numbering.shape("1", 1), std::nullopt);
+}
+
 TEST(ListFlow, NumberedListsRestartAfterAResetBulletsContinue) {
     auto numbering = numbering_of(std::string(bullet_abstract) + std::string(numbered_abstract)
                                   + R"(<w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="2"/></w:num>

@@ -10,6 +10,8 @@
 
 #include "core/docx/docx.hpp"
 #include "core/docx/markup.hpp"
+#include "core/document/edit.hpp"
+#include "core/document/metrics.hpp"
 #include "core/package/xml.hpp"
 #include "core/package/zip_package.hpp"
 #include "docx_fixture.hpp"
@@ -376,6 +378,65 @@ TEST(DocxWriteMarkup, ListStartsWithoutASourcePackageBeginTheirOwnCount) {
         starts.push_back(list ? list->start : std::nullopt);
     }
     EXPECT_EQ(starts, (std::vector<std::optional<std::uint32_t>>{3, std::nullopt, std::nullopt, 2, std::nullopt}));
+}
+
+// Lists read from other formats keep their own number shapes: each shape gets
+// a definition of its own, a level first used in a list takes the shape asked
+// there, and a list carried on or begun anew keeps its numbers.
+TEST_F(DocxWrite, ListsShowTheirOwnNumberStyles) {
+    struct Item {
+        const char* text;
+        std::uint8_t level;
+        std::optional<NumberStyle> style;
+        std::optional<std::string> label;
+        std::optional<std::uint32_t> start;
+    };
+    const Item items[] = {
+        {"one", 0, NumberStyle::UpperRoman, {}, {}},
+        {"two", 0, NumberStyle::UpperRoman, {}, {}},
+        {"sub", 1, NumberStyle::LowerLetter, "%2)", {}},
+        {"three", 0, NumberStyle::UpperRoman, {}, {}},
+        {"gap", 0, {}, {}, {}},
+        {"four", 0, NumberStyle::UpperRoman, {}, 4},
+        {"five", 0, NumberStyle::UpperRoman, {}, {}},
+        {"six", 0, NumberStyle::UpperLetter, "(%1)", {}},
+        {"gap", 0, {}, {}, {}},
+        {"seven", 0, NumberStyle::Decimal, {}, 7},
+        {"eight", 0, NumberStyle::Decimal, {}, {}},
+    };
+    std::vector<Paragraph> paragraphs;
+    for (const auto& item : items) {
+        paragraphs.push_back(Paragraph::plain(item.text));
+        if (std::string_view(item.text) != "gap")
+            paragraphs.back().format.list = ListItem{ListKind::Numbered, item.level, item.start, item.style, item.label};
+    }
+    auto written = write(Document::from_paragraphs(paragraphs));
+    ASSERT_TRUE(written) << written.error().text();
+    auto numbering = entry(*written, "word/numbering.xml");
+    EXPECT_EQ(numbering.find("upperLetter"), numbering.rfind("upperLetter")) << "one definition per shape:\n" << numbering;
+
+    auto again = read(*written);
+    ASSERT_TRUE(again) << again.error().text();
+    std::vector<Paragraph> read_back;
+    for (const auto& block : again->blocks)
+        read_back.push_back(std::get<Paragraph>(block));
+    auto numbers = edit::list_numbers(read_back);
+    std::vector<std::string> markers;
+    for (std::size_t i = 0; i < read_back.size(); ++i) {
+        const auto& list = read_back[i].format.list;
+        markers.push_back(list ? list_marker(*list, numbers[i]) : "-");
+    }
+    EXPECT_EQ(markers, (std::vector<std::string>{"I.", "II.", "a)", "III.", "-", "IV.", "V.", "(F)", "-", "7.", "8."}));
+
+    auto file = m_dir / "lists.docx";
+    spit(file, *written);
+    auto text = office_text(file);
+    std::size_t at = 0;
+    for (auto line : {"I. one", "II. two", "a) sub", "III. three", "IV. four", "V. five", "(F) six", "7. seven", "8. eight"}) {
+        auto found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in\n" << text;
+        at = found;
+    }
 }
 
 // Characters XML 1.0 forbids cannot reach a part; each one left out is counted.
