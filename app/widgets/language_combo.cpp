@@ -320,7 +320,7 @@ void language_combo(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec) {
     ui.fonts().add_text(shown);
     const std::string id(spec.id);
     ImGui::PushID(id.c_str());
-    ImGui::SetNextItemWidth(combo_width(ui));
+    ImGui::SetNextItemWidth(spec.width > 0 ? spec.width : combo_width(ui));
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, ui.px(360)));
     std::optional<theme::ControlOutline> outline(std::in_place, ui);
     const bool open = ImGui::BeginCombo("##combo", shown.c_str(), ImGuiComboFlags_HeightLargest);

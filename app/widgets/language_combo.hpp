@@ -88,6 +88,8 @@ struct ComboSpec {
     std::string& selected;
     std::string& search;
     Unlisted unlisted = Unlisted::First;
+    // Pixels; 0 is combo_width. A row narrower than two combos gives less.
+    float width = 0;
 };
 void language_combo(ui::Ui& ui, const i18n::I18n& i18n, const ComboSpec& spec);
 // The width a language combo takes, in pixels.

@@ -2,6 +2,7 @@
 // history button with its popup in the output bar.
 #include "app/screens/translate/text_translate_screen.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <imgui.h>
@@ -39,13 +40,16 @@ std::vector<Language> variant_list() {
     return out;
 }
 
+// The panes' width: the page keeps a 24-point margin on the right.
+float bar_width(const ui::Ui& ui) { return ImGui::GetContentRegionAvail().x - ui.px(24); }
+
 // Draws `content` centred on the width it took last frame.
 template <typename Content>
 void centered_bar(ui::Ui& ui, Content content) {
     const ImGuiID id = ImGui::GetID("centered-bar-width");
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const float remembered = storage->GetFloat(id, 0.0f);
-    const float available = ImGui::GetContentRegionAvail().x;
+    const float available = bar_width(ui);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float offset = std::round(std::max((available - remembered) * 0.5f, 0.0f) * 32) / 32;
     const float height = std::max(ui.px(44), ImGui::GetFrameHeight());
@@ -60,6 +64,15 @@ void centered_bar(ui::Ui& ui, Content content) {
     }
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(available, height));
+}
+
+// Two combos and the swap button between them on one row: the standard width
+// while the row holds it, else what the row leaves, so the second never
+// runs past the window's edge.
+float paired_combo_width(const ui::Ui& ui) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float room = (bar_width(ui) - ui.px(34) - 2 * spacing) / 2;
+    return std::floor(std::clamp(room, ui.px(80), widgets::language_combo::combo_width(ui)));
 }
 
 } // namespace
@@ -85,7 +98,8 @@ void TextTranslateScreen::language_bar(ui::Ui& ui, TextHost& host, Instant now) 
             m_source = "uz_latin";
         if (m_target.empty() || m_target == "auto")
             m_target = "uz_cyrillic";
-        centered_bar(ui, [&] { variant_bar(ui, host); });
+        const float width = paired_combo_width(ui);
+        centered_bar(ui, [&] { variant_bar(ui, host, width); });
     } else {
         const auto* languages = m_languages.ready(ui, host);
         if (!languages)
@@ -93,33 +107,38 @@ void TextTranslateScreen::language_bar(ui::Ui& ui, TextHost& host, Instant now) 
         if (m_target.empty())
             m_target = host.default_target();
         const auto sources = widgets::language_combo::source_options(*languages, host.i18n().t("text_translate.auto"));
-        centered_bar(ui, [&] { translate_bar(ui, host, sources, *languages); });
+        const float width = paired_combo_width(ui);
+        centered_bar(ui, [&] { translate_bar(ui, host, sources, *languages, width); });
     }
     if (before != std::pair(m_source, m_target))
         invalidate(now);
 }
 
 void TextTranslateScreen::translate_bar(ui::Ui& ui, TextHost& host, const std::vector<Language>& sources,
-                                        const std::vector<Language>& targets) {
+                                        const std::vector<Language>& targets, float width) {
+    using widgets::language_combo::Unlisted;
     const OfflineMarks marks = host.offline_marks();
-    widgets::language_combo::language_combo(ui, host.i18n(),
-                                            {"text-translate-source", sources, marks, m_source, m_source_query});
+    widgets::language_combo::language_combo(
+        ui, host.i18n(), {"text-translate-source", sources, marks, m_source, m_source_query, Unlisted::First, width});
     ImGui::SameLine();
     swap_button(ui, host, swap_languages(m_source, m_target, host.default_source()));
     ImGui::SameLine();
-    widgets::language_combo::language_combo(ui, host.i18n(),
-                                            {"text-translate-target", targets, marks, m_target, m_target_query});
+    widgets::language_combo::language_combo(
+        ui, host.i18n(), {"text-translate-target", targets, marks, m_target, m_target_query, Unlisted::First, width});
 }
 
-void TextTranslateScreen::variant_bar(ui::Ui& ui, TextHost& host) {
+void TextTranslateScreen::variant_bar(ui::Ui& ui, TextHost& host, float width) {
+    using widgets::language_combo::Unlisted;
     static const std::vector<Language> variants = variant_list();
     OfflineMarks none;
     none.online = false;
-    widgets::language_combo::language_combo(ui, host.i18n(), {"translit-source", variants, none, m_source, m_source_query});
+    widgets::language_combo::language_combo(
+        ui, host.i18n(), {"translit-source", variants, none, m_source, m_source_query, Unlisted::First, width});
     ImGui::SameLine();
     swap_button(ui, host, {m_target, m_source});
     ImGui::SameLine();
-    widgets::language_combo::language_combo(ui, host.i18n(), {"translit-target", variants, none, m_target, m_target_query});
+    widgets::language_combo::language_combo(
+        ui, host.i18n(), {"translit-target", variants, none, m_target, m_target_query, Unlisted::First, width});
 }
 
 void TextTranslateScreen::swap_button(ui::Ui& ui, TextHost& host, std::pair<std::string, std::string> swapped) {

@@ -87,8 +87,8 @@ private:
     bool pair_ready() const;
     void language_bar(ui::Ui& ui, TextHost& host, Instant now);
     void translate_bar(ui::Ui& ui, TextHost& host, const std::vector<core::translate::Language>& sources,
-                       const std::vector<core::translate::Language>& targets);
-    void variant_bar(ui::Ui& ui, TextHost& host);
+                       const std::vector<core::translate::Language>& targets, float width);
+    void variant_bar(ui::Ui& ui, TextHost& host, float width);
     void swap_button(ui::Ui& ui, TextHost& host, std::pair<std::string, std::string> swapped);
     void panes(ui::Ui& ui, TextHost& host);
     void input_pane(ui::Ui& ui, TextHost& host, float width, float height);
