@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/centres/crash.hpp"
+#include "app/recovery/recovery.hpp"
 #include "app/dialogs/dialog.hpp"
 #include "app/dialogs/service_dialogs.hpp"
 #include "app/dialogs/updates.hpp"
@@ -61,7 +62,7 @@ RaviloApp::RaviloApp(context::AppCtx ctx, ShellOptions options)
     if (!m_options.make_screen)
         m_options.make_screen = default_screen;
     if (!m_options.end_recovery)
-        m_options.end_recovery = recovery::end_session;
+        m_options.end_recovery = [](const core::paths::AppPaths& paths) { recovery::end_session(paths); };
 }
 
 void RaviloApp::go(Route to) {

@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::string_view refresh_path = "ravilo.auth.v1.AuthService/Refresh";
 constexpr std::string_view auth_service = "ravilo.auth.v1.AuthService/";
+// No reply of a unary call comes near this; a longer body is refused as it arrives.
+constexpr std::size_t max_unary_reply = 4 << 20;
 
 std::string compact(const Message& message) {
     return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -144,10 +146,18 @@ Task<Result<wire::Value>> AccountClient::call_value(std::string path, Message re
         http_request.headers.push_back({"Authorization", "Bearer " + *bearer});
     http_request.body = compact(request);
     http_request.secret = secrecy(path, bearer);
+    auto body = std::make_shared<std::string>();
+    http_request.on_body = [body](std::span<const std::byte> chunk) -> Result<void> {
+        if (chunk.size() > max_unary_reply - body->size())
+            return fail(CoreError::service(fmt::format("the reply is larger than {} bytes", max_unary_reply)));
+        body->append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        return {};
+    };
     request = nullptr; // the request is not kept while waiting
     Result<http::Response> response = co_await m_http.send_async(std::move(http_request));
     if (!response)
         co_return fail(std::move(response).error());
+    response->body = std::move(*body);
     co_return read_unary_reply(*response);
 }
 

@@ -122,7 +122,8 @@ TEST(AppCtxBuilders, WithInboxAndWithCrashReplaceTheirFields) {
     TestCtx t;
     app::open_inbox::OpenInbox shared;
     shared.deliver({"/x.pdf"});
-    t.ctx.with_inbox(shared).with_crash(app::crash::CrashCenter(t.ctx.paths, t.ctx.settings, {"ru", true, "home"}));
+    t.ctx.with_inbox(shared).with_crash(
+        app::crash::CrashCenter(t.ctx.paths, t.ctx.settings, {.locale = "ru", .screen = "home", .offline_mode = true}));
     EXPECT_EQ(t.ctx.inbox.next(), fs::path("/x.pdf"));
     EXPECT_EQ(t.ctx.crash.context().screen, "home");
 }

@@ -1,0 +1,52 @@
+// The recovery copy of one open document with unsaved changes, written at
+// most every 30 seconds while it stays dirty and only when its bytes changed.
+// The editor calls tick() each frame with its serialiser.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/recovery/recovery.hpp"
+#include "core/error/core_error.hpp"
+
+namespace app::recovery {
+
+class Autosave {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Serialiser = std::function<core::Result<std::vector<std::byte>>()>;
+    static constexpr std::chrono::seconds interval{30};
+
+    // Touches no file.
+    Autosave(const std::filesystem::path& data, RecoveryDoc doc);
+
+    // True when a copy was written. The serialiser runs once the document has
+    // been dirty for the interval, and again an interval after each attempt;
+    // its error, or the write's, is returned.
+    core::Result<bool> tick(Clock::time_point now, bool dirty, const Serialiser& serialise);
+    // The data file, then the manifest naming it.
+    core::Result<void> write(std::span<const std::byte> bytes);
+    // Deletes both files and forgets the timing; never fails.
+    void discard();
+
+    const std::filesystem::path& dir() const { return m_dir; }
+    const std::string& file_stem() const { return m_file_stem; }
+    const RecoveryDoc& doc() const { return m_doc; }
+
+private:
+    std::filesystem::path file(std::string_view extension) const;
+
+    std::filesystem::path m_dir;
+    RecoveryDoc m_doc;
+    std::string m_file_stem;
+    std::optional<Clock::time_point> m_dirty_since;
+    std::optional<Clock::time_point> m_last_attempt;
+    std::optional<std::uint64_t> m_last_hash;
+};
+
+} // namespace app::recovery
