@@ -26,6 +26,10 @@ std::vector<KeyPress> KeyEvents::read(const ImGuiIO& io) {
         if (ImGui::IsKeyPressed(code, true)) presses.push_back({static_cast<Key>(code), mods});
     };
     consider(native(Key::Space));
+    consider(native(Key::Comma));
+    consider(native(Key::Period));
+    consider(native(Key::LeftBracket));
+    consider(native(Key::RightBracket));
     for (int code = native(Key::Digit0); code <= native(Key::Digit9); ++code) consider(code);
     for (int code = native(Key::A); code <= native(Key::Z); ++code) consider(code);
     for (int code = native(Key::Escape); code <= native(Key::End); ++code) consider(code);
@@ -39,22 +43,40 @@ void KeyEvents::begin_frame(std::vector<KeyPress> presses, bool text_field_focus
     m_text_field_focused = text_field_focused;
 }
 
+// ImGui's own widgets read the key array: hide the press from them too. A
+// small non-zero duration reads as "held, not pressed" and keeps a held key
+// from looking newly pressed next frame.
+void KeyEvents::hide_from_toolkit(Key key) {
+    if (!ImGui::GetCurrentContext()) return;
+    auto& io = ImGui::GetIO();
+    int code = native(key);
+    if (code >= 0 && code < IM_ARRAYSIZE(io.KeysDownDuration) && io.KeysDown[code])
+        io.KeysDownDuration[code] = 1e-6f;
+}
+
 bool KeyEvents::consume(Key key, Mods mods) {
     for (auto& press : m_presses) {
         if (press.consumed || press.key != key || press.mods != mods) continue;
         press.consumed = true;
-        // ImGui's own widgets read the key array: hide the press from them
-        // too. A small non-zero duration reads as "held, not pressed" and
-        // keeps a held key from looking newly pressed next frame.
-        if (ImGui::GetCurrentContext()) {
-            auto& io = ImGui::GetIO();
-            int code = native(key);
-            if (code >= 0 && code < IM_ARRAYSIZE(io.KeysDownDuration) && io.KeysDown[code])
-                io.KeysDownDuration[code] = 1e-6f;
-        }
+        hide_from_toolkit(key);
         return true;
     }
     return false;
+}
+
+bool KeyEvents::take_combination(Key key, Mods pattern) {
+    auto has = [](Mods mods, Mods bit) { return (static_cast<std::uint8_t>(mods) & static_cast<std::uint8_t>(bit)) != 0; };
+    bool taken = false;
+    for (auto& press : m_presses) {
+        if (press.consumed || press.key != key || has(press.mods, Mods::Ctrl) != has(pattern, Mods::Ctrl)) continue;
+        if ((has(pattern, Mods::Shift) && !has(press.mods, Mods::Shift)) ||
+            (has(pattern, Mods::Alt) && !has(press.mods, Mods::Alt)))
+            continue;
+        press.consumed = true;
+        taken = true;
+    }
+    if (taken) hide_from_toolkit(key);
+    return taken;
 }
 
 bool KeyEvents::shortcut(Key key, Mods mods) {

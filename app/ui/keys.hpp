@@ -14,8 +14,9 @@ namespace app::ui {
 // Values are GLFW's key codes, which is also how the window's backend
 // indexes ImGui's key array.
 enum class Key : std::uint16_t {
-    Space = 32, Digit0 = 48, Digit9 = 57, A = 65, C = 67, F = 70, N = 78, O = 79, S = 83,
-    V = 86, W = 87, X = 88, Y = 89, Z = 90,
+    Space = 32, Comma = 44, Period = 46, Digit0 = 48, Digit9 = 57, A = 65, B = 66, C = 67, E = 69, F = 70,
+    H = 72, I = 73, J = 74, K = 75, L = 76, N = 78, O = 79, P = 80, R = 82, S = 83, U = 85,
+    V = 86, W = 87, X = 88, Y = 89, Z = 90, LeftBracket = 91, RightBracket = 93,
     Escape = 256, Enter = 257, Tab = 258, Backspace = 259, Insert = 260, Delete = 261,
     Right = 262, Left = 263, Down = 264, Up = 265, PageUp = 266, PageDown = 267, Home = 268, End = 269,
     F1 = 290, F2 = 291, F3 = 292, F4 = 293, F5 = 294, F6 = 295, F7 = 296, F8 = 297, F9 = 298,
@@ -42,12 +43,20 @@ public:
 
     // Takes the first unconsumed press of exactly this key and modifiers.
     bool consume(Key key, Mods mods = Mods::None);
+    // Takes every unconsumed press of the key whose Ctrl state equals the
+    // pattern's and that holds the Shift and Alt the pattern names (others
+    // are ignored, as is Super); true when there was one. Keys are GLFW
+    // codes, that is positions on the keyboard, so a combination works on
+    // any layout.
+    bool take_combination(Key key, Mods pattern);
     // As consume, but only while no text field has keyboard focus.
     bool shortcut(Key key, Mods mods = Mods::None);
     bool text_field_focused() const { return m_text_field_focused; }
     std::span<const KeyPress> presses() const { return m_presses; }
 
 private:
+    static void hide_from_toolkit(Key key);
+
     std::vector<KeyPress> m_presses;
     bool m_text_field_focused = false;
 };

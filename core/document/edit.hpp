@@ -100,19 +100,19 @@ auto with_flow(std::vector<Block>& blocks, std::size_t first, Edit&& edit) {
 // ---- Character styling and list numbering ----
 
 namespace change {
-struct Set { RunStyle style; };  // every attribute but `link`
-struct Bold { bool on; };
-struct Italic { bool on; };
-struct Underline { bool on; };
-struct Strike { bool on; };
-struct Size { std::optional<float> points; };
-struct Grow { float step; };  // from the size (11 when absent), clamped to 1..1638
-struct Color { std::optional<Rgb> color; };
-struct Font { std::optional<Symbol> font; };
-struct Highlight { std::optional<Rgb> color; };
-struct Vertical { std::uint8_t value; };  // toggles superscript (1) or subscript (2)
-struct Link { std::optional<Symbol> target; };
-struct Clear {};  // everything but `link` back to default
+struct Set { RunStyle style; bool operator==(const Set&) const = default; };  // every attribute but `link`
+struct Bold { bool on; bool operator==(const Bold&) const = default; };
+struct Italic { bool on; bool operator==(const Italic&) const = default; };
+struct Underline { bool on; bool operator==(const Underline&) const = default; };
+struct Strike { bool on; bool operator==(const Strike&) const = default; };
+struct Size { std::optional<float> points; bool operator==(const Size&) const = default; };
+struct Grow { float step; bool operator==(const Grow&) const = default; };  // from the size (11 when absent), clamped to 1..1638
+struct Color { std::optional<Rgb> color; bool operator==(const Color&) const = default; };
+struct Font { std::optional<Symbol> font; bool operator==(const Font&) const = default; };
+struct Highlight { std::optional<Rgb> color; bool operator==(const Highlight&) const = default; };
+struct Vertical { std::uint8_t value; bool operator==(const Vertical&) const = default; };  // toggles superscript (1) or subscript (2)
+struct Link { std::optional<Symbol> target; bool operator==(const Link&) const = default; };
+struct Clear { bool operator==(const Clear&) const = default; };  // everything but `link` back to default
 } // namespace change
 
 using StyleChange = std::variant<change::Set, change::Bold, change::Italic, change::Underline, change::Strike,
@@ -122,6 +122,11 @@ using StyleChange = std::variant<change::Set, change::Bold, change::Italic, chan
 void apply_change(const StyleChange& change, RunStyle& style);
 // Applies the change to every run in the range (special runs too), normalising.
 void apply(std::vector<Paragraph>& paragraphs, Range range, const StyleChange& change);
+// The displayed size (run_size) plus `step`, kept within 1..1638: a heading's
+// run without a size of its own steps from the heading's size, not from 11.
+void step_size(const ParagraphFormat& format, RunStyle& style, float step);
+// step_size on every run in the range, each with its paragraph's format.
+void step_size(std::vector<Paragraph>& paragraphs, Range range, float step);
 // What text typed at the position gets: the last plain run starting before it.
 RunStyle style_at(std::span<const Paragraph> paragraphs, std::size_t position);
 // The format common to the plain runs overlapping the range (ribbon state).

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/document/metrics.hpp"
+
 namespace core::document::edit {
 namespace {
 
@@ -56,7 +58,11 @@ void apply_change(const StyleChange& change, RunStyle& style) {
                change);
 }
 
-void apply(std::vector<Paragraph>& paragraphs, Range range, const StyleChange& change) {
+namespace {
+
+// Splits runs at the range's ends and calls `change(paragraph, style)` for every run inside.
+template <typename Change>
+void change_styles(std::vector<Paragraph>& paragraphs, Range range, Change&& change) {
     if (range.empty() || paragraphs.empty())
         return;
     std::size_t f = 0;
@@ -68,11 +74,26 @@ void apply(std::vector<Paragraph>& paragraphs, Range range, const StyleChange& c
             std::size_t first = boundary(paragraph, from - f);
             std::size_t last = boundary(paragraph, to - f);
             for (std::size_t r = first; r < last; ++r)
-                apply_change(change, paragraph.runs[r].style);
+                change(paragraph, paragraph.runs[r].style);
             normalize(paragraph);
         }
         f += len + 1;
     }
+}
+
+} // namespace
+
+void apply(std::vector<Paragraph>& paragraphs, Range range, const StyleChange& change) {
+    change_styles(paragraphs, range, [&](const Paragraph&, RunStyle& style) { apply_change(change, style); });
+}
+
+void step_size(const ParagraphFormat& format, RunStyle& style, float step) {
+    style.size = std::clamp(run_size(format, style) + step, 1.0f, 1638.0f);
+}
+
+void step_size(std::vector<Paragraph>& paragraphs, Range range, float step) {
+    change_styles(paragraphs, range,
+                  [&](const Paragraph& paragraph, RunStyle& style) { step_size(paragraph.format, style, step); });
 }
 
 RunStyle style_at(std::span<const Paragraph> paragraphs, std::size_t position) {

@@ -1,0 +1,257 @@
+// RichEditor::apply and the character, paragraph and section commands.
+#include "app/editor/rich/rich_editor.hpp"
+
+#include <algorithm>
+
+#include "core/variant/overloaded.hpp"
+
+namespace app::editor::rich {
+namespace {
+
+constexpr float indent_step_points = 36.0f;
+
+} // namespace
+
+void RichEditor::apply(Command command) {
+    if (std::holds_alternative<command::Undo>(command))
+        undo();
+    else if (std::holds_alternative<command::Redo>(command))
+        redo();
+    else if (std::holds_alternative<command::FormatPainter>(command))
+        format_painter();
+    else if (m_editable)
+        dispatch(std::move(command));
+    refresh_ribbon();
+}
+
+void RichEditor::dispatch(Command&& command) {
+    namespace c = command;
+    namespace change = doc::edit::change;
+    std::visit(core::Overloaded{
+                   [&](const c::ToggleBold&) { toggle(&doc::RunStyle::bold); },
+                   [&](const c::ToggleItalic&) { toggle(&doc::RunStyle::italic); },
+                   [&](const c::ToggleUnderline&) { toggle(&doc::RunStyle::underline); },
+                   [&](const c::ToggleStrike&) { toggle(&doc::RunStyle::strike); },
+                   [&](const c::Style& style) { change_runs(style.change); },
+                   [&](const c::FontStep& step) { font_step(step.grow); },
+                   [&](const c::SetRole& role) { change_paragraphs([&](doc::ParagraphFormat& f) { f.role = role.role; }); },
+                   [&](const c::SetList& list) {
+                       change_paragraphs([&](doc::ParagraphFormat& f) {
+                           if (list.kind)
+                               f.list = doc::ListItem{.kind = *list.kind, .level = 0};
+                           else
+                               f.list.reset();
+                       });
+                   },
+                   [&](const c::ShiftLevel& shift) { shift_level(shift.step); },
+                   [&](const c::Align& align) { change_paragraphs([&](doc::ParagraphFormat& f) { f.align = align.align; }); },
+                   [&](const c::LineSpacing& spacing) {
+                       change_paragraphs([&](doc::ParagraphFormat& f) { f.line_spacing = spacing.multiple; });
+                   },
+                   [&](const c::SpaceBefore& space) {
+                       change_paragraphs([&](doc::ParagraphFormat& f) { f.space_before = space.points; });
+                   },
+                   [&](const c::SpaceAfter& space) {
+                       change_paragraphs([&](doc::ParagraphFormat& f) { f.space_after = space.points; });
+                   },
+                   [&](const c::Indents& indents) {
+                       change_paragraphs([&](doc::ParagraphFormat& f) {
+                           f.indent_left = indents.left;
+                           f.indent_right = indents.right;
+                           f.first_line_indent = indents.first_line;
+                       });
+                   },
+                   [&](const c::IndentStep& step) {
+                       change_paragraphs([&](doc::ParagraphFormat& f) {
+                           f.indent_left = std::max(0.0f, f.indent_left + float(step.step) * indent_step_points);
+                       });
+                   },
+                   [&](const c::InsertText& insert) { insert_text(insert.text); },
+                   [&](const c::InsertBelow& insert) {
+                       m_selection.start = m_selection.end;
+                       insert_text("\n" + insert.text);
+                   },
+                   [&](const c::RemoveLink&) { change_runs(change::Link{std::nullopt}); },
+                   [&](const c::SectionSetup& setup) { section_setup(setup.setup); },
+                   [&](const c::DifferentFirstPage& first) { different_first_page(first.on); },
+                   [&](const c::EditHeaderFooter&) { edit_header_footer(); },
+                   [&](const c::Table& table) { table_command(table.operation); },
+                   // Pictures, tables, links, fields, notes and breaks are the insertion commands' own.
+                   [&](const auto&) {},
+               },
+               command);
+}
+
+bool RichEditor::change_caret_story(const StoryEdit& edit) {
+    if (!m_caret)
+        return false;
+    Snapshot before = snapshot_state();
+    bool changed = false;
+    edit_story(*m_caret, [&](std::vector<doc::Paragraph>& paragraphs) {
+        auto copy = paragraphs;
+        edit(paragraphs);
+        changed = paragraphs != copy && !(copy.empty() && paragraphs.empty());
+    });
+    if (changed) {
+        m_history.record_with(kind_other, [&] { return std::move(before); });
+        ++m_edits;
+    }
+    request_select(*m_caret, m_selection);
+    return changed;
+}
+
+void RichEditor::toggle(bool doc::RunStyle::*flag) {
+    namespace change = doc::edit::change;
+    const bool on = !(selection_style().*flag);
+    if (flag == &doc::RunStyle::bold)
+        change_runs(change::Bold{on});
+    else if (flag == &doc::RunStyle::italic)
+        change_runs(change::Italic{on});
+    else if (flag == &doc::RunStyle::underline)
+        change_runs(change::Underline{on});
+    else
+        change_runs(change::Strike{on});
+}
+
+void RichEditor::change_runs(const doc::edit::StyleChange& change) {
+    if (!m_caret)
+        return;
+    if (!m_selection.empty()) {
+        change_caret_story([&](auto& paragraphs) { doc::edit::apply(paragraphs, m_selection, change); });
+        return;
+    }
+    // An empty selection changes what is typed next, not the document.
+    doc::RunStyle style = selection_style();
+    doc::edit::apply_change(change, style);
+    m_typing = PendingStyle{*m_caret, m_selection.start, style};
+    request_select(*m_caret, m_selection);
+}
+
+void RichEditor::font_step(bool grow) {
+    if (!m_caret)
+        return;
+    const float step = grow ? 1.0f : -1.0f;
+    if (!m_selection.empty()) {
+        change_caret_story([&](auto& paragraphs) { doc::edit::step_size(paragraphs, m_selection, step); });
+        return;
+    }
+    doc::RunStyle style = selection_style();
+    doc::edit::step_size(m_ribbon_format, style, step);
+    m_typing = PendingStyle{*m_caret, m_selection.start, style};
+    request_select(*m_caret, m_selection);
+}
+
+void RichEditor::change_paragraphs(const std::function<void(doc::ParagraphFormat&)>& change) {
+    change_caret_story([&](std::vector<doc::Paragraph>& paragraphs) {
+        auto range = doc::edit::paragraphs_in(paragraphs, m_selection);
+        for (std::size_t i = range.start; i < std::min(range.end, paragraphs.size()); ++i)
+            change(paragraphs[i].format);
+    });
+}
+
+void RichEditor::shift_level(std::int8_t step) {
+    change_caret_story(
+        [&](std::vector<doc::Paragraph>& paragraphs) { doc::edit::shift_list_level(paragraphs, m_selection, step); });
+}
+
+void RichEditor::section_setup(const doc::PageSetup& setup) {
+    if (m_document.section.page == setup)
+        return;
+    record(kind_other);
+    m_document.section.page = setup;
+    ++m_edits;
+}
+
+void RichEditor::different_first_page(bool on) {
+    auto& first = m_document.section.first;
+    if (first.has_value() == on)
+        return;
+    record(kind_other);
+    if (on)
+        first.emplace();
+    else
+        first.reset();
+    ++m_edits;
+}
+
+void RichEditor::edit_header_footer() {
+    if (m_bands_page) {
+        m_bands_page.reset();
+        focus_start();
+        return;
+    }
+    const std::size_t page = m_frame.caret_page ? *m_frame.caret_page : m_frame.view_page;
+    m_bands_page = page;
+    m_caret = story::Header{m_document.section.first.has_value() && page == 0};
+    request_select(*m_caret, {0, 0});
+}
+
+void RichEditor::format_painter() {
+    if (m_painter)
+        m_painter.reset();
+    else
+        m_painter = selection_style();
+}
+
+void RichEditor::paint_format() {
+    if (!m_painter)
+        return;
+    doc::RunStyle style = *std::exchange(m_painter, std::nullopt);
+    if (m_caret && !m_selection.empty())
+        change_runs(doc::edit::change::Set{style});
+}
+
+void RichEditor::insert_text(std::string_view text) {
+    if (!m_caret)
+        return;
+    const doc::RunStyle style = selection_style();
+    std::size_t after = m_selection.start;
+    const doc::edit::Range selection = m_selection;
+    if (change_caret_story([&](std::vector<doc::Paragraph>& paragraphs) {
+            after = doc::edit::replace(paragraphs, selection.start, selection.end, text, style);
+        }))
+        request_select(*m_caret, {after, after});
+}
+
+void RichEditor::table_command(std::uint8_t operation) {
+    const auto* cell = m_caret ? std::get_if<story::Cell>(&*m_caret) : nullptr;
+    if (!cell || cell->block >= m_document.blocks.size() ||
+        !std::holds_alternative<doc::Table>(m_document.blocks[cell->block]))
+        return;
+    Snapshot before = snapshot_state();
+    const story::Cell at = *cell;
+    auto& table = std::get<doc::Table>(m_document.blocks[at.block]);
+    const std::size_t r = at.row, c = at.cell;
+    const std::size_t g = r < table.rows.size() ? table.rows[r].column_of(c) : c;
+    auto done = [&](std::size_t row, std::size_t cell_index) {
+        m_history.record_with(kind_other, [&] { return std::move(before); });
+        ++m_edits;
+        m_caret = story::Cell{at.block, row, cell_index};
+        request_select(*m_caret, {0, 0});
+    };
+    switch (operation) {
+    case 1: table.insert_row(r + 1); return done(r, c);
+    case 2: table.insert_column(g); return done(r, c + 1);
+    case 3: table.insert_column(g + 1); return done(r, c);
+    case 4: if (table.delete_row(r)) done(r == 0 ? 0 : r - 1, 0); return;
+    case 5: if (table.delete_column(g)) done(r, c == 0 ? 0 : c - 1); return;
+    case 6:
+        m_document.blocks.erase(m_document.blocks.begin() + std::ptrdiff_t(at.block));
+        doc::edit::ensure_editable(m_document.blocks);
+        m_history.record_with(kind_other, [&] { return std::move(before); });
+        ++m_edits;
+        m_caret.reset();
+        return;
+    case 7: if (table.merge_right(r, c)) done(r, c); return;
+    case 8: if (table.split(r, c)) done(r, c); return;
+    default: table.insert_row(r); return done(r + 1, c);
+    }
+}
+
+void RichEditor::update_texts(const std::vector<std::string>& texts) {
+    record(kind_other);
+    doc::edit::set_run_texts(m_document.blocks, texts);
+    ++m_edits;
+}
+
+} // namespace app::editor::rich

@@ -1,0 +1,180 @@
+#include "app/editor/rich/rich_editor.hpp"
+
+#include <algorithm>
+
+#include "core/variant/overloaded.hpp"
+
+namespace app::editor::rich {
+namespace {
+
+// The paragraph list of a story other than a body flow; null when it no longer exists.
+std::vector<doc::Paragraph>* story_list(doc::Document& document, const StoryId& story) {
+    auto band = [&](bool first, bool header) -> std::vector<doc::Paragraph>* {
+        auto& section = document.section;
+        doc::HeaderFooter* bands = first ? (section.first ? &*section.first : nullptr) : &section.bands;
+        if (!bands)
+            return nullptr;
+        return header ? &bands->header : &bands->footer;
+    };
+    return std::visit(
+        core::Overloaded{
+            [&](const story::Body&) -> std::vector<doc::Paragraph>* { return nullptr; },
+            [&](const story::Cell& at) -> std::vector<doc::Paragraph>* {
+                if (at.block >= document.blocks.size())
+                    return nullptr;
+                auto* table = std::get_if<doc::Table>(&document.blocks[at.block]);
+                if (!table || at.row >= table->rows.size() || at.cell >= table->rows[at.row].cells.size())
+                    return nullptr;
+                return &table->rows[at.row].cells[at.cell].paragraphs;
+            },
+            [&](const story::Header& h) { return band(h.first, true); },
+            [&](const story::Footer& f) { return band(f.first, false); },
+            [&](const story::Note& note) -> std::vector<doc::Paragraph>* {
+                return note.index < document.notes.size() ? &document.notes[note.index].paragraphs : nullptr;
+            },
+        },
+        story);
+}
+
+} // namespace
+
+RichEditor::RichEditor(doc::Document document, std::uint64_t id) : m_document(std::move(document)), m_id(id) {
+    doc::edit::ensure_editable(m_document.blocks);
+}
+
+void RichEditor::ui(ui::Ui&, const i18n::I18n&) {
+    // The paged view draws the stories; until a frame has run, nothing is measured.
+}
+
+doc::edit::TextStats RichEditor::stats() {
+    if (!m_stats_cache || m_stats_cache->first != m_edits)
+        m_stats_cache.emplace(m_edits, doc::edit::stats(m_document.plain_text()));
+    return m_stats_cache->second;
+}
+
+void RichEditor::set_zoom(float zoom) {
+    m_zoom = clamp_zoom(zoom);
+    m_zoom_fit = ZoomFit::None;
+}
+
+// ---- Stories ----
+
+bool RichEditor::edit_story(const StoryId& story, const StoryEdit& edit) {
+    if (const auto* body = std::get_if<story::Body>(&story))
+        return doc::edit::with_flow(m_document.blocks, body->start, edit).has_value();
+    auto* paragraphs = story_list(m_document, story);
+    if (!paragraphs)
+        return false;
+    edit(*paragraphs);
+    if (paragraphs->empty())
+        paragraphs->emplace_back();
+    return true;
+}
+
+std::optional<std::vector<doc::Paragraph>> RichEditor::story_paragraphs(const StoryId& story) const {
+    std::optional<std::vector<doc::Paragraph>> out;
+    if (const auto* body = std::get_if<story::Body>(&story)) {
+        const auto& blocks = m_document.blocks;
+        std::size_t s = body->start;
+        if (s >= blocks.size() || !doc::edit::is_text_paragraph(blocks[s]) ||
+            (s > 0 && doc::edit::is_text_paragraph(blocks[s - 1])))
+            return out;
+        out.emplace();
+        for (std::size_t i = s; i < blocks.size() && doc::edit::is_text_paragraph(blocks[i]); ++i)
+            out->push_back(std::get<doc::Paragraph>(blocks[i]));
+        return out;
+    }
+    // story_list only finds the list; nothing is written through it here.
+    if (const auto* paragraphs = story_list(const_cast<doc::Document&>(m_document), story))
+        out = *paragraphs;
+    return out;
+}
+
+std::optional<std::string> RichEditor::story_text(const StoryId& story) const {
+    auto paragraphs = story_paragraphs(story);
+    if (!paragraphs)
+        return std::nullopt;
+    return doc::edit::flow_text(*paragraphs);
+}
+
+void RichEditor::focus_start() {
+    for (const auto& segment : doc::edit::segments(m_document.blocks)) {
+        if (const auto* flow = std::get_if<doc::edit::FlowSegment>(&segment)) {
+            m_caret = story::Body{flow->first};
+            request_select(*m_caret, {0, 0});
+            refresh_ribbon();
+            return;
+        }
+    }
+}
+
+void RichEditor::set_caret(std::optional<StoryId> story, doc::edit::Range selection) {
+    m_caret = std::move(story);
+    m_selection = selection;
+    refresh_ribbon();
+}
+
+void RichEditor::request_select(const StoryId& story, doc::edit::Range range) {
+    m_select_request = SelectRequest{story, range};
+    if (m_caret == story)
+        m_selection = range;
+}
+
+void RichEditor::refresh_ribbon() {
+    if (!m_caret)
+        return;
+    auto paragraphs = story_paragraphs(*m_caret);
+    if (!paragraphs || paragraphs->empty())
+        return;
+    m_ribbon_style = doc::edit::range_style(*paragraphs, m_selection);
+    auto at = doc::edit::locate(*paragraphs, m_selection.start);
+    m_ribbon_format = (*paragraphs)[std::min(at.paragraph, paragraphs->size() - 1)].format;
+}
+
+bool RichEditor::pending_applies() const {
+    return m_typing.style && m_caret && m_typing.story == *m_caret && m_typing.position == m_selection.start &&
+           m_typing.position == m_selection.end;
+}
+
+doc::RunStyle RichEditor::selection_style() const { return pending_applies() ? *m_typing.style : m_ribbon_style; }
+
+CaretInfo RichEditor::caret() const {
+    CaretInfo info;
+    info.story = m_caret;
+    info.link = selection_style().link;
+    info.in_table = m_caret && std::holds_alternative<story::Cell>(*m_caret);
+    info.page = (m_frame.caret_page ? *m_frame.caret_page : m_frame.view_page) + 1;
+    info.pages = page_count();
+    if (m_caret && !m_selection.empty()) {
+        if (auto text = story_text(*m_caret)) {
+            // Characters are code points: count them off the UTF-8 text.
+            std::size_t index = 0, begin = text->size(), end = text->size();
+            for (std::size_t i = 0; i <= text->size(); ++i) {
+                if (i < text->size() && (static_cast<unsigned char>((*text)[i]) & 0xC0) == 0x80)
+                    continue;
+                if (index == m_selection.start)
+                    begin = i;
+                if (index == m_selection.end) {
+                    end = i;
+                    break;
+                }
+                ++index;
+            }
+            info.selected_text = begin < end ? text->substr(begin, end - begin) : std::string();
+        }
+    }
+    return info;
+}
+
+// ---- Search: the find module fills these in; with no hits they do nothing. ----
+
+std::pair<std::size_t, std::size_t> RichEditor::search(std::string_view, const doc::edit::SearchOptions&) {
+    return {0, 0};
+}
+void RichEditor::step_search(bool) {}
+void RichEditor::reveal_current() {}
+void RichEditor::replace_current(std::string_view) {}
+std::size_t RichEditor::replace_all(std::string_view) { return 0; }
+void RichEditor::clear_search() {}
+
+} // namespace app::editor::rich

@@ -1,0 +1,246 @@
+// The word-processor body over one Document: caret story and selection,
+// commands, whole-document snapshot undo, the pending typing style, the
+// format painter, header and footer editing, the internal clipboard and the
+// counters that tell whether the document is dirty. Every change goes
+// through core::document::edit. Nothing here needs a GUI frame: the views
+// show stories and report the caret back through set_caret.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/editor/editor_body.hpp"
+#include "app/editor/rich/command.hpp"
+#include "app/editor/rich/snapshot.hpp"
+#include "app/editor/story/story_id.hpp"
+#include "core/document/edit.hpp"
+#include "core/document/history.hpp"
+#include "core/document/model.hpp"
+
+namespace app::ui {
+class KeyEvents;
+}
+namespace app::platform {
+class Platform;
+}
+
+namespace app::editor::rich {
+
+namespace doc = core::document;
+using story::StoryId;
+
+inline constexpr std::size_t history_limit = 200;
+// Undo kinds: typing a character that is not white space, deleting, anything else.
+inline constexpr std::uint8_t kind_typing = 0;
+inline constexpr std::uint8_t kind_deleting = 1;
+inline constexpr std::uint8_t kind_other = doc::edit::edit_kind_command;
+
+struct CaretInfo {
+    std::string selected_text;
+    std::optional<doc::Symbol> link;
+    std::optional<StoryId> story;
+    std::size_t page = 1;   // from 1
+    std::size_t pages = 1;  // at least 1
+    bool in_table = false;
+};
+
+// The style the next insertion at `position` of `story` takes.
+struct PendingStyle {
+    StoryId story;
+    std::size_t position = 0;
+    std::optional<doc::RunStyle> style;
+};
+
+struct SelectRequest {
+    StoryId story;
+    doc::edit::Range range;
+    bool operator==(const SelectRequest&) const = default;
+};
+
+struct RevealRequest {
+    StoryId story;
+    std::size_t position = 0;
+};
+
+// What the last frame measured; the views fill it.
+struct FrameInfo {
+    std::optional<std::size_t> caret_page;  // from 0
+    std::size_t view_page = 0;              // from 0
+    std::size_t page_count = 0;
+};
+
+// The internal clipboard: the plain text of the last copy and the paragraphs it came from.
+struct Clip {
+    std::string text;
+    std::vector<doc::Paragraph> paragraphs;
+};
+
+// Which widget has the keyboard: key bindings apply only with none or the caret story's.
+enum class Focus : std::uint8_t { None, CaretStory, Other };
+
+enum class ZoomFit : std::uint8_t { None = 0, PageWidth = 1, MultiPage = 2 };
+
+class RichEditor final : public EditorBody {
+public:
+    // `id` seeds the identities of the widgets the editor creates.
+    RichEditor(doc::Document document, std::uint64_t id);
+
+    // ---- EditorBody ----
+    void ui(ui::Ui& ui, const i18n::I18n& i18n) override;
+    bool is_dirty() const override { return m_edits != m_saved_edits; }
+    void mark_saved() override { m_saved_edits = m_edits; }
+    doc::edit::TextStats stats() override;
+    float zoom() const override { return m_zoom; }
+    void set_zoom(float zoom) override;
+    std::pair<std::size_t, std::size_t> search(std::string_view query,
+                                               const doc::edit::SearchOptions& options) override;
+    void step_search(bool forward) override;
+    void reveal_current() override;
+    void replace_current(std::string_view replacement) override;
+    std::size_t replace_all(std::string_view replacement) override;
+    void clear_search() override;
+    std::string plain_text() const override { return m_document.plain_text(); }
+    bool read_only() const override { return !m_editable; }
+    std::uint64_t edit_count() const override { return m_edits; }
+    void mark_saved_at(std::uint64_t count) override { m_saved_edits = count; }
+
+    // ---- Commands ----
+    void apply(Command command);
+    void undo();
+    void redo();
+    // The format painter's style onto the selection, once (after a pointer release over it).
+    void paint_format();
+    // Takes a whole-document step and puts the blocks and pictures of
+    // `document` in place of the current ones, keeping this editor's section,
+    // notes and comments; the new notes and pictures are appended and the
+    // references to them renumbered.
+    void replace_document(doc::Document document);
+    // One step; writes the texts into the body's plain runs in order (edit::set_run_texts).
+    void update_texts(const std::vector<std::string>& texts);
+
+    // ---- Keys and clipboard ----
+    // This frame's bindings: consumes the presses it takes and applies their commands.
+    void shortcuts(ui::KeyEvents& keys, Focus focus);
+    // A copy or cut of the selection: its text goes to the system clipboard
+    // as plain text and, with its paragraphs, to the internal clipboard.
+    void copy(platform::Platform& platform);
+    // A paste of `text` into the caret story: a rich paste when the internal
+    // clipboard holds exactly that text (line ends as "\n"). False leaves the
+    // paste to the text widget, as plain text.
+    bool paste(std::string_view text, Focus focus);
+
+    // ---- Caret and stories ----
+    void focus_start();
+    // What the caret story's widget reports after a frame.
+    void set_caret(std::optional<StoryId> story, doc::edit::Range selection);
+    // A copy of the story's paragraphs; none when it no longer exists.
+    std::optional<std::vector<doc::Paragraph>> story_paragraphs(const StoryId& story) const;
+    std::optional<std::string> story_text(const StoryId& story) const;
+    // Recomputes the ribbon's style and format from the caret story and selection.
+    void refresh_ribbon();
+
+    // ---- Undo state ----
+    Snapshot snapshot_state();
+    void restore(const Snapshot& snapshot);
+    // A change of `kind` is about to happen: records the state before it (or
+    // joins the previous step). The caller then changes the document and counts it.
+    void record(std::uint8_t kind);
+    void count_edit() { ++m_edits; }
+
+    // ---- State ----
+    const doc::Document& document() const { return m_document; }
+    const doc::edit::History<Snapshot>& history() const { return m_history; }
+    CaretInfo caret() const;
+    // The effective typing style: the pending one where it applies, else the ribbon's.
+    doc::RunStyle selection_style() const;
+    std::size_t page_count() const { return m_frame.page_count == 0 ? 1 : m_frame.page_count; }
+    const std::optional<StoryId>& caret_story() const { return m_caret; }
+    doc::edit::Range selection() const { return m_selection; }
+    const std::optional<SelectRequest>& select_request() const { return m_select_request; }
+    std::optional<SelectRequest> take_select_request() { return std::exchange(m_select_request, std::nullopt); }
+    const std::optional<RevealRequest>& reveal_request() const { return m_reveal_request; }
+    const PendingStyle& typing() const { return m_typing; }
+    const std::optional<doc::RunStyle>& painter() const { return m_painter; }
+    const std::optional<Clip>& clip() const { return m_clip; }
+    bool copy_requested() const { return m_copy_requested; }
+    void set_copy_requested(bool requested) { m_copy_requested = requested; }
+    const std::optional<std::size_t>& bands_page() const { return m_bands_page; }
+    const std::optional<std::size_t>& editing_note() const { return m_editing_note; }
+    const doc::RunStyle& ribbon_style() const { return m_ribbon_style; }
+    const doc::ParagraphFormat& ribbon_format() const { return m_ribbon_format; }
+    const FrameInfo& frame() const { return m_frame; }
+    void set_frame(const FrameInfo& frame) { m_frame = frame; }
+    std::uint64_t id() const { return m_id; }
+    bool editable() const { return m_editable; }
+    void set_editable(bool editable) { m_editable = editable; }
+    ZoomFit zoom_fit() const { return m_zoom_fit; }
+    void set_zoom_fit(ZoomFit fit) { m_zoom_fit = fit; }
+    bool web_layout() const { return m_web_layout; }
+    void set_web_layout(bool web) { m_web_layout = web; }
+    bool show_comments() const { return m_show_comments; }
+    void set_show_comments(bool show) { m_show_comments = show; }
+    bool show_ruler() const { return m_show_ruler; }
+    void set_show_ruler(bool show) { m_show_ruler = show; }
+
+private:
+    // Runs `edit` on the story's paragraph list (an emptied list gets one
+    // default paragraph). False when the story no longer exists.
+    using StoryEdit = std::function<void(std::vector<doc::Paragraph>&)>;
+    bool edit_story(const StoryId& story, const StoryEdit& edit);
+    // edit_story on the caret story as one step of kind 2, recorded and
+    // counted only when the paragraphs changed; the selection is asked for
+    // again. Returns whether they changed.
+    bool change_caret_story(const StoryEdit& edit);
+
+    void dispatch(Command&& command);
+    void toggle(bool doc::RunStyle::*flag);
+    void change_runs(const doc::edit::StyleChange& change);
+    void font_step(bool grow);
+    void change_paragraphs(const std::function<void(doc::ParagraphFormat&)>& change);
+    void shift_level(std::int8_t step);
+    void section_setup(const doc::PageSetup& setup);
+    void different_first_page(bool on);
+    void edit_header_footer();
+    void format_painter();
+    void insert_text(std::string_view text);
+    void table_command(std::uint8_t operation);
+    void after_history();
+    bool table_tab(ui::KeyEvents& keys);
+    void request_select(const StoryId& story, doc::edit::Range range);
+    bool pending_applies() const;
+
+    doc::Document m_document;
+    doc::edit::History<Snapshot> m_history{history_limit};
+    SnapshotTaker m_snapshots;
+    std::optional<Clip> m_clip;
+    FrameInfo m_frame;
+    std::optional<std::pair<std::uint64_t, doc::edit::TextStats>> m_stats_cache;
+    std::optional<std::size_t> m_bands_page;
+    std::optional<std::size_t> m_editing_note;
+    std::optional<doc::RunStyle> m_painter;
+    PendingStyle m_typing;
+    std::optional<StoryId> m_caret;
+    std::optional<SelectRequest> m_select_request;
+    std::optional<RevealRequest> m_reveal_request;
+    std::uint64_t m_id = 0;
+    doc::edit::Range m_selection;
+    std::uint64_t m_edits = 0;
+    std::uint64_t m_saved_edits = 0;
+    doc::RunStyle m_ribbon_style;
+    doc::ParagraphFormat m_ribbon_format;
+    float m_zoom = 1.0f;
+    bool m_web_layout = false;
+    bool m_editable = true;
+    bool m_show_comments = true;
+    bool m_show_ruler = true;
+    bool m_copy_requested = false;
+    ZoomFit m_zoom_fit = ZoomFit::None;
+};
+
+} // namespace app::editor::rich
