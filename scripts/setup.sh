@@ -34,7 +34,7 @@ PACKAGES=(
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   djvulibre-bin poppler-utils imagemagick xvfb ocrmypdf time
   pandoc libxml2-utils python3-openpyxl python3-docx zip unzip uchardet
-  clang-16 libclang-rt-16-dev libomp-16-dev llvm-16
+  clang-16 libclang-rt-16-dev libomp-16-dev llvm-16 lld
 )
 
 log() { printf 'setup: %s\n' "$*"; }
