@@ -75,6 +75,40 @@ std::size_t span_value(std::optional<std::string_view> value) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(n, max_table_columns));
 }
 
+// An HTML integer: blanks, an optional sign, digits, anything after them
+// ignored. Negative numbers count as 0, numbers past 32 bits as the largest.
+std::optional<std::uint32_t> list_number(std::optional<std::string_view> value) {
+    if (!value)
+        return std::nullopt;
+    std::string_view text = text::utf8::trim_white_space(*value);
+    bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '+' || negative))
+        text.remove_prefix(1);
+    std::uint64_t n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (end == text.data())
+        return std::nullopt;
+    if (negative)
+        return 0;
+    return error == std::errc::result_out_of_range ? UINT32_MAX : static_cast<std::uint32_t>(std::min<std::uint64_t>(n, UINT32_MAX));
+}
+
+std::optional<NumberStyle> list_type(std::optional<std::string_view> value) {
+    static constexpr std::pair<std::string_view, NumberStyle> types[] = {
+        {"1", NumberStyle::Decimal},    {"a", NumberStyle::LowerLetter}, {"A", NumberStyle::UpperLetter},
+        {"i", NumberStyle::LowerRoman}, {"I", NumberStyle::UpperRoman},
+    };
+    if (!value)
+        return std::nullopt;
+    // The letters' case tells the styles apart.
+    std::string_view text = text::utf8::trim_white_space(*value);
+    for (auto [type, style] : types) {
+        if (text == type)
+            return style;
+    }
+    return std::nullopt;
+}
+
 std::optional<float> positive_length(std::optional<std::string_view> value) {
     if (!value)
         return std::nullopt;
@@ -274,10 +308,22 @@ Paragraph Reader::new_paragraph() const {
         if (li.lists > 0) {
             item.kind = li.innermost_list_ordered ? ListKind::Numbered : ListKind::Bullet;
             item.level = static_cast<std::uint8_t>(std::min<std::size_t>(li.lists - 1, 255));
+            if (item.kind == ListKind::Numbered)
+                item.number_style = li.innermost_list_style;
         }
         paragraph.format.list = item;
     }
     return paragraph;
+}
+
+void Reader::begin_paragraph() {
+    m_current = new_paragraph();
+    m_current_number.reset();
+    m_current_li.reset();
+    if (!m_stack.empty() && m_stack.back().nearest_li && m_current->format.list) {
+        m_current_li = m_stack.back().nearest_li;
+        m_current_number = std::exchange(m_stack[*m_current_li].number, std::nullopt);
+    }
 }
 
 void Reader::finish_paragraph(bool force) {
@@ -287,19 +333,32 @@ void Reader::finish_paragraph(bool force) {
     Paragraph paragraph = std::move(*m_current);
     m_current.reset();
     m_owner.reset();
-    if (!force && paragraph.runs.empty())
+    if (!force && paragraph.runs.empty()) {
+        // The item's next paragraph shows its number instead (<li><p>).
+        if (m_current_number && m_current_li && *m_current_li < m_stack.size())
+            m_stack[*m_current_li].number = m_current_number;
         return;
-    if (!m_tables.empty() && m_tables.back().cell)
+    }
+    if (!m_tables.empty() && m_tables.back().cell) {
         m_tables.back().cell->paragraphs.push_back(std::move(paragraph));
-    else if (!m_footnote_area)
+    } else if (!m_footnote_area) {
+        // The page's number is named where the model's count would show another.
+        auto& list = paragraph.format.list;
+        if (list && list->kind == ListKind::Numbered && m_current_number) {
+            auto counted = m_shown;
+            if (counted.next(list) != *m_current_number)
+                list->start = *m_current_number;
+        }
+        m_shown.next(list);
         m_blocks.emplace_back(std::move(paragraph));
+    }
     else
         m_labels.push(std::move(paragraph));
 }
 
 void Reader::open_implicit() {
     if (!m_current) {
-        m_current = new_paragraph();
+        begin_paragraph();
         m_owner.reset();
     }
 }
@@ -601,6 +660,8 @@ void Reader::push(Element element) {
         element.skipping = parent->skipping;
         element.lists = parent->lists;
         element.innermost_list_ordered = parent->innermost_list_ordered;
+        element.innermost_list_style = parent->innermost_list_style;
+        element.innermost_list = parent->innermost_list;
         element.nearest_li = parent->nearest_li;
     }
     if (element.role)
@@ -623,6 +684,8 @@ void Reader::push(Element element) {
     if (element.name == "ul" || element.name == "ol") {
         ++element.lists;
         element.innermost_list_ordered = element.name == "ol";
+        element.innermost_list = m_stack.size();
+        element.innermost_list_style.reset();
     }
     if (element.name == "li")
         element.nearest_li = m_stack.size();
@@ -729,6 +792,16 @@ void Reader::start(const Tag& tag) {
         start_row();
     } else if (name == "td" || name == "th") {
         start_cell(tag);
+    } else if (name == "ol") {
+        m_stack[index].innermost_list_style = list_type(tag.attr("type"));
+        m_stack[index].next_number = list_number(tag.attr("start")).value_or(1);
+    } else if (name == "li" && !m_footnote_area && m_stack[index].innermost_list) {
+        auto& list = m_stack[*m_stack[index].innermost_list];
+        if (list.name == "ol") {
+            auto number = list_number(tag.attr("value")).value_or(list.next_number);
+            m_stack[index].number = number;
+            list.next_number = number == UINT32_MAX ? number : number + 1;
+        }
     } else if (name == "li" && m_footnote_area) {
         std::string_view label = tag.attr("id").value_or("");
         m_labels.define(label);
@@ -738,7 +811,7 @@ void Reader::start(const Tag& tag) {
     if (!m_footnote_area && has_class(tag, "footnotes"))
         m_footnote_area = index;
     if (is_one_of(name, paragraph_openers)) {
-        m_current = new_paragraph();
+        begin_paragraph();
         m_owner = index;
     }
 }

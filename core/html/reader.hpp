@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/html/note_labels.hpp"
 #include "core/html/style_values.hpp"
@@ -38,7 +40,14 @@ struct Element {
     bool skipping = false;            // skip_text here or below
     std::size_t lists = 0;            // "ul" and "ol" elements up to this one
     bool innermost_list_ordered = false;
+    std::optional<NumberStyle> innermost_list_style;  // an "ol" element's type
+    std::optional<std::size_t> innermost_list;        // stack position of the nearest "ul" or "ol"
     std::optional<std::size_t> nearest_li;
+
+    // Numbers as the page shows them: an "ol" holds the one its next item
+    // shows, an "li" its own until its first paragraph takes it.
+    std::uint32_t next_number = 1;
+    std::optional<std::uint32_t> number;
 };
 
 struct TableState {
@@ -67,6 +76,8 @@ public:
     std::unordered_set<std::string> defined_labels() const;
 
     Paragraph new_paragraph() const;
+    // new_paragraph as the paragraph being built; the first one of an item takes its number.
+    void begin_paragraph();
     void finish_paragraph(bool force);
     void literal(char32_t c);
     void pop_to(std::size_t depth);
@@ -91,6 +102,9 @@ private:
 
     std::optional<std::size_t> m_footnote_area;
     std::optional<Paragraph> m_current;
+    std::optional<std::uint32_t> m_current_number;  // the number the page shows m_current with
+    std::optional<std::size_t> m_current_li;        // stack position of the item it was taken from
+    edit::ListCounter m_shown;                       // the numbers the model gives the body's items
     std::optional<std::size_t> m_owner;  // none: opened implicitly
     std::vector<Element> m_stack;
     std::unordered_map<std::string, std::size_t> m_open;

@@ -94,23 +94,23 @@ void Writer::paragraph(const Paragraph& paragraph) {
     m_out += tags.close;
 }
 
-void Writer::close_lists(std::vector<ListKind>& lists) {
-    while (!lists.empty()) {
-        m_out += lists.back() == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
-        lists.pop_back();
+void Writer::close_lists(OpenLists& lists) {
+    while (!lists.open.empty()) {
+        m_out += lists.open.back().kind == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
+        lists.open.pop_back();
     }
 }
 
 namespace {
 
-// The number style as an ordered list's type; decimal is the default.
+// The number style as an ordered list's type; none where the level chooses it.
 std::string_view list_type(std::optional<NumberStyle> style) {
-    switch (style.value_or(NumberStyle::Decimal)) {
+    switch (style.value_or(NumberStyle::None)) {
+    case NumberStyle::Decimal: return " type=\"1\"";
     case NumberStyle::LowerLetter: return " type=\"a\"";
     case NumberStyle::UpperLetter: return " type=\"A\"";
     case NumberStyle::LowerRoman: return " type=\"i\"";
     case NumberStyle::UpperRoman: return " type=\"I\"";
-    case NumberStyle::Decimal:
     case NumberStyle::None: break;
     }
     return "";
@@ -118,41 +118,47 @@ std::string_view list_type(std::optional<NumberStyle> style) {
 
 } // namespace
 
-void Writer::flow_paragraph(std::vector<ListKind>& lists, const Paragraph& paragraph) {
+void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
+    const auto number = lists.model.next(paragraph.format.list);
     if (!paragraph.format.list) {
         close_lists(lists);
         this->paragraph(paragraph);
         m_out += '\n';
         return;
     }
+    auto& open = lists.open;
     const ListKind kind = paragraph.format.list->kind;
     const std::size_t depth = std::size_t{paragraph.format.list->level} + 1;
     auto close_one = [&] {
-        m_out += lists.back() == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
-        lists.pop_back();
+        m_out += open.back().kind == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
+        open.pop_back();
     };
-    while (lists.size() > depth)
+    while (open.size() > depth)
         close_one();
     const auto& item = *paragraph.format.list;
-    // A number the count would not give opens a list of its own that starts there.
-    const bool restart = kind == ListKind::Numbered && item.start;
-    if (lists.size() == depth) {
-        if (lists.back() == kind && !restart)
+    // A number or style the open list would not show opens a list of its own,
+    // starting at the model's number.
+    const std::size_t n = number.value_or(0);
+    const bool restart = kind == ListKind::Numbered && open.size() == depth
+                      && (item.start || open.back().shown + 1 != n || open.back().style != item.number_style);
+    if (open.size() == depth) {
+        if (open.back().kind == kind && !restart)
             m_out += "</li>\n";
         else
             close_one();
     }
-    while (lists.size() < depth) {
+    while (open.size() < depth) {
         if (kind == ListKind::Bullet)
             m_out += "<ul>\n";
-        else if (lists.size() + 1 == depth)
-            m_out += fmt::format("<ol{}{}>\n", list_type(item.number_style), restart ? fmt::format(" start=\"{}\"", *item.start) : "");
+        else if (open.size() + 1 == depth)
+            m_out += fmt::format("<ol{}{}>\n", list_type(item.number_style), n != 1 ? fmt::format(" start=\"{}\"", n) : "");
         else
             m_out += "<ol>\n";
-        lists.push_back(kind);
-        if (lists.size() < depth)
+        open.push_back({kind, 0, open.size() + 1 == depth ? item.number_style : std::nullopt});
+        if (open.size() < depth)
             m_out += "<li>";
     }
+    open.back().shown = n;
     m_out += "<li";
     if (paragraph.format.role.is(Role::Kind::Normal)) {
         m_out += paragraph_css(paragraph.format);
@@ -253,7 +259,7 @@ void Writer::table(const Table& table) {
         m_out += "<tr>";
         for (const Cell& cell : row.cells) {
             m_out += cell.span > 1 ? fmt::format("<td colspan=\"{}\">", cell.span) : std::string("<td>");
-            std::vector<ListKind> lists;
+            OpenLists lists;
             for (const Paragraph& p : cell.paragraphs)
                 flow_paragraph(lists, p);
             close_lists(lists);
@@ -264,7 +270,7 @@ void Writer::table(const Table& table) {
     m_out += "</table>\n";
 }
 
-void Writer::block(const Block& block, std::vector<ListKind>& lists) {
+void Writer::block(const Block& block, OpenLists& lists) {
     if (const auto* p = std::get_if<Paragraph>(&block)) {
         flow_paragraph(lists, *p);
         return;
@@ -289,7 +295,7 @@ std::string Writer::page() && {
     m_out += "<title>" + title_text(m_document) + "</title>\n";
     m_out += "<style>" + std::string(style_sheet) + "</style>\n";
     m_out += "</head>\n<body>\n";
-    std::vector<ListKind> lists;
+    OpenLists lists;
     for (const Block& b : m_document.blocks)
         block(b, lists);
     close_lists(lists);

@@ -6,9 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 
 namespace core::document::html {
+
+// The lists open around the paragraph being written, outermost first, with
+// the number each one's last item showed and its number style; and the
+// numbers the model gives the items.
+struct OpenLists {
+    struct List {
+        ListKind kind;
+        std::size_t shown = 0;
+        std::optional<NumberStyle> style;
+    };
+    std::vector<List> open;
+    edit::ListCounter model;
+};
 
 class Writer {
 public:
@@ -19,12 +33,12 @@ public:
 
     void paragraph(const Paragraph& paragraph);
     // A body or cell paragraph, opening and closing list elements around it.
-    void flow_paragraph(std::vector<ListKind>& lists, const Paragraph& paragraph);
+    void flow_paragraph(OpenLists& lists, const Paragraph& paragraph);
     void inline_runs(const Paragraph& paragraph);
-    void close_lists(std::vector<ListKind>& lists);
+    void close_lists(OpenLists& lists);
 
 private:
-    void block(const Block& block, std::vector<ListKind>& lists);
+    void block(const Block& block, OpenLists& lists);
     void table(const Table& table);
     void text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end);
 

@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "core/document/edit.hpp"
 #include "core/html/note_labels.hpp"
 #include "core/markdown/inline.hpp"
 #include "core/markdown/markdown.hpp"
@@ -90,6 +93,8 @@ bool is_alignment_cell(std::string_view cell) {
 struct ListMarker {
     ListKind kind;
     std::string_view rest;  // after the marker, leading blanks removed
+    char sign = '-';        // "-", "*", "+", or the "." or ")" after a number
+    std::uint32_t number = 0;
 };
 
 std::optional<ListMarker> list_marker(std::string_view content) {
@@ -97,11 +102,14 @@ std::optional<ListMarker> list_marker(std::string_view content) {
         return std::nullopt;
     std::size_t end = 0;
     ListKind kind = ListKind::Bullet;
+    std::uint64_t number = 0;
     if (content[0] == '-' || content[0] == '*' || content[0] == '+') {
         end = 1;
     } else {
-        while (end < content.size() && content[end] >= '0' && content[end] <= '9')
+        while (end < content.size() && content[end] >= '0' && content[end] <= '9') {
+            number = std::min<std::uint64_t>(number * 10 + static_cast<std::uint64_t>(content[end] - '0'), UINT32_MAX);
             ++end;
+        }
         if (end == 0 || end >= content.size() || (content[end] != '.' && content[end] != ')'))
             return std::nullopt;
         ++end;
@@ -109,7 +117,7 @@ std::optional<ListMarker> list_marker(std::string_view content) {
     }
     if (end < content.size() && content[end] != ' ' && content[end] != '\t')
         return std::nullopt;
-    return ListMarker{kind, trim_start(content.substr(end))};
+    return ListMarker{kind, trim_start(content.substr(end)), content[end - 1], static_cast<std::uint32_t>(number)};
 }
 
 class Reader {
@@ -119,7 +127,11 @@ public:
 private:
     void line(const std::vector<std::string_view>& lines, std::size_t& i);
     void flush();
-    void add_paragraph(Paragraph paragraph);
+    // `number`: what the source shows the item, where it numbers one.
+    void add_paragraph(Paragraph paragraph, std::optional<std::uint32_t> number = std::nullopt);
+    // The number a list item shows: a list's first item its own, the others one more.
+    std::optional<std::uint32_t> source_number(const ListMarker& marker, std::size_t level);
+    void end_lists();
     std::size_t table(const std::vector<std::string_view>& lines, std::size_t i);
     Cell cell(std::string_view text);
     Paragraph parse(std::string_view text, ParagraphFormat format = {});
@@ -128,6 +140,10 @@ private:
     std::vector<Image> m_images;
     std::vector<std::string> m_lines;
     std::vector<std::size_t> m_list_stack;
+    // Per open list level: the sign its items are written with and the last number shown.
+    std::vector<std::pair<char, std::uint32_t>> m_numbers;
+    std::optional<std::uint32_t> m_item_number;  // the source's number of the item in m_format
+    edit::ListCounter m_shown;                   // the numbers the model gives the body's items
     html::NoteLabels m_labels;
     ParagraphFormat m_format;
     bool m_in_note = false;
@@ -141,16 +157,46 @@ Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     return paragraph;
 }
 
-void Reader::add_paragraph(Paragraph paragraph) {
-    if (m_in_note)
+void Reader::add_paragraph(Paragraph paragraph, std::optional<std::uint32_t> number) {
+    if (m_in_note) {
         m_labels.push(std::move(paragraph));
+        return;
+    }
+    // The source's number is named where the model's count would show another;
+    // after a paragraph outside the list the next item's own number holds.
+    auto& list = paragraph.format.list;
+    if (!list)
+        m_numbers.clear();
+    if (list && list->kind == ListKind::Numbered && number) {
+        auto counted = m_shown;
+        if (counted.next(list) != *number)
+            list->start = *number;
+    }
+    m_shown.next(list);
+    m_blocks.emplace_back(std::move(paragraph));
+}
+
+std::optional<std::uint32_t> Reader::source_number(const ListMarker& marker, std::size_t level) {
+    m_numbers.resize(level + 1);
+    auto& [sign, number] = m_numbers[level];
+    // Another sign begins another list, as CommonMark has it.
+    if (marker.kind == ListKind::Numbered && sign == marker.sign)
+        number = number == UINT32_MAX ? number : number + 1;
     else
-        m_blocks.emplace_back(std::move(paragraph));
+        number = marker.number;
+    sign = marker.sign;
+    return marker.kind == ListKind::Numbered ? std::optional(number) : std::nullopt;
+}
+
+void Reader::end_lists() {
+    m_list_stack.clear();
+    m_numbers.clear();
 }
 
 void Reader::flush() {
     ParagraphFormat format = std::move(m_format);
     m_format = {};
+    auto number = std::exchange(m_item_number, std::nullopt);
     if (m_lines.empty())
         return;
     std::string text;
@@ -175,7 +221,7 @@ void Reader::flush() {
         }
     }
     m_lines.clear();
-    add_paragraph(parse(text, std::move(format)));
+    add_paragraph(parse(text, std::move(format)), number);
 }
 
 std::size_t Reader::table(const std::vector<std::string_view>& lines, std::size_t i) {
@@ -190,7 +236,7 @@ std::size_t Reader::table(const std::vector<std::string_view>& lines, std::size_
         }
         ++j;
     }
-    m_list_stack.clear();
+    end_lists();
     m_blocks.emplace_back(std::move(table));
     return j - i;
 }
@@ -266,6 +312,7 @@ void Reader::line(const std::vector<std::string_view>& lines, std::size_t& i) {
     }
     if (trimmed == "\\pagebreak" || (trimmed.starts_with("<div") && trimmed.find("page-break") != std::string_view::npos)) {
         flush();
+        m_numbers.clear();
         m_blocks.emplace_back(PageBreak{});
         return;
     }
@@ -277,6 +324,7 @@ void Reader::line(const std::vector<std::string_view>& lines, std::size_t& i) {
     if (std::string bare = without_white_space(trimmed);
         bare.size() >= 3 && (all_of_char(bare, '-') || all_of_char(bare, '*') || all_of_char(bare, '_'))) {
         flush();
+        m_numbers.clear();
         m_blocks.emplace_back(Rule{});
         return;
     }
@@ -294,7 +342,7 @@ void Reader::line(const std::vector<std::string_view>& lines, std::size_t& i) {
             else if (closing < heading.size() && (heading[closing - 1] == ' ' || heading[closing - 1] == '\t'))
                 heading = trim_end(heading.substr(0, closing));
             flush();
-            m_list_stack.clear();
+            end_lists();
             m_lines.emplace_back(heading);
             m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(hashes, 3)));
             flush();
@@ -334,6 +382,7 @@ void Reader::line(const std::vector<std::string_view>& lines, std::size_t& i) {
         ListItem item;
         item.kind = marker->kind;
         item.level = static_cast<std::uint8_t>(std::min<std::size_t>(m_list_stack.size(), 255));
+        m_item_number = source_number(*marker, m_list_stack.size());
         m_list_stack.push_back(level_indent);
         m_format.list = item;
         if (!marker->rest.empty())
@@ -341,7 +390,7 @@ void Reader::line(const std::vector<std::string_view>& lines, std::size_t& i) {
         return;
     }
     if (m_lines.empty() && level_indent == 0)
-        m_list_stack.clear();
+        end_lists();
     if (quote)
         m_format.role = Role::quote();
     m_lines.emplace_back(content);

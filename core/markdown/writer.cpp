@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/document/edit.hpp"
 #include "core/html/data_uri.hpp"
 #include "core/html/links.hpp"
 #include "core/markdown/inline.hpp"
@@ -317,7 +318,9 @@ std::string write_inline(const Paragraph& paragraph, const std::vector<Image>& i
 std::string write(const Document& document) {
     const Holds holds = holds_for(document);
     std::vector<Chunk> chunks;
-    std::vector<std::pair<ListKind, std::size_t>> numbering;
+    // Items show the numbers the model gives them; a list after a table or a
+    // break begins with that number, which is the one the reader takes.
+    edit::ListCounter numbering;
     const auto& blocks = document.blocks;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const Block& block = blocks[b];
@@ -334,7 +337,7 @@ std::string write(const Document& document) {
             }
             --b;
             if (!list)
-                numbering.clear();
+                numbering.next(std::nullopt);
             std::string_view fence = fence_for(lines);
             chunks.push_back({fmt::format("{}\n{}\n{}", fence, fmt::join(lines, "\n"), fence), list});
             continue;
@@ -343,14 +346,7 @@ std::string write(const Document& document) {
             if (paragraph->runs.empty())
                 continue;
             const ListItem& item = *paragraph->format.list;
-            numbering.resize(std::min<std::size_t>(numbering.size(), item.level + 1u));
-            while (numbering.size() < item.level + 1u)
-                numbering.emplace_back(item.kind, 0);
-            if (numbering[item.level].first != item.kind)
-                numbering[item.level] = {item.kind, 0};
-            if (item.kind == ListKind::Numbered && item.start)
-                numbering[item.level].second = std::size_t{*item.start} - 1;  // a list's first number is its start
-            std::size_t n = ++numbering[item.level].second;
+            auto n = numbering.next(item).value_or(0);
             std::string quote = paragraph->format.role.is(Role::Kind::Quote) ? "> " : "";
             std::string indent(4 * std::size_t{item.level}, ' ');
             std::string marker = item.kind == ListKind::Bullet ? "- " : fmt::format("{}. ", n);
@@ -358,7 +354,8 @@ std::string write(const Document& document) {
             chunks.push_back({quote + indent + marker + write_inline(*paragraph, document.images, prefix, false, holds), true});
             continue;
         }
-        numbering.clear();
+        if (paragraph)
+            numbering.next(std::nullopt);
         if (paragraph) {
             if (paragraph->runs.empty())
                 continue;

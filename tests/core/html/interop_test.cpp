@@ -180,7 +180,8 @@ TEST_F(Interop, PandocPagesReadAsPandocReadsThem) {
     ASSERT_EQ(lists.size(), 6u);
     EXPECT_EQ(lists[2].second, (ListItem{ListKind::Bullet, 2, std::nullopt}));
     EXPECT_EQ(lists[3].second, (ListItem{ListKind::Bullet, 0, std::nullopt}));
-    EXPECT_EQ(lists[4].second, (ListItem{ListKind::Numbered, 0, std::nullopt}));
+    // pandoc writes the decimal style out (type="1").
+    EXPECT_EQ(lists[4].second, (ListItem{ListKind::Numbered, 0, std::nullopt, NumberStyle::Decimal}));
     const Table* table = first_table(d);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->rows.at(0).cells.at(0).span, 2u);

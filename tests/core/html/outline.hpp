@@ -5,9 +5,27 @@
 #include <functional>
 #include <string>
 
+#include "core/document/edit.hpp"
+#include "core/document/metrics.hpp"
 #include "core/document/model.hpp"
 
 namespace core::document::testing_outline {
+
+// Each body paragraph's list marker as the model shows it ("-" outside lists), joined by " ".
+inline std::string markers(const Document& d) {
+    std::vector<Paragraph> paragraphs;
+    for (const auto& block : d.blocks) {
+        if (const auto* p = std::get_if<Paragraph>(&block))
+            paragraphs.push_back(*p);
+    }
+    auto numbers = edit::list_numbers(paragraphs);
+    std::string out;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        const auto& list = paragraphs[i].format.list;
+        out += (i ? " " : "") + (list ? list_marker(*list, numbers[i]) : std::string("-"));
+    }
+    return out;
+}
 
 // "p", "h2", "title", "quote" or "code", then " ul0" / " ol1" for a list item, then ":".
 inline std::string role_prefix(const Paragraph& p) {

@@ -268,6 +268,27 @@ TEST(HtmlReader, OnlyDigitsOrADefinitionMakeAFnLinkANote) {
     EXPECT_TRUE(undefined.notes[0].paragraphs.empty());
 }
 
+TEST(HtmlReader, OrderedListsKeepTheirStartAndType) {
+    struct Case {
+        std::string_view html;
+        std::string_view markers;
+    };
+    const Case cases[] = {
+        {"<ol start=7><li>a<li>b</ol>", "7. 8."},
+        {"<ol start=' +3x'><li>a</ol><p>p</p><ol><li>b</ol>", "3. - 1."},
+        {"<ol><li>a<li>b</ol><ol><li>c</ol>", "1. 2. 1."},
+        {"<ol type=I><li>a<li>b</ol><ol type=I start=4><li>c</ol>", "I. II. IV."},
+        {"<ol type=a><li>a</ol><ol type=A><li>b</ol><ol type=i start=3><li>c</ol><ol type=x><li>d</ol>", "a. A. iii. 1."},
+        {"<ol type=I><li>a<ol><li>b</ol><li>c</ol>", "I. a. II."},
+        {"<ol start=5><li><p>a</p><p>b</p></li><li><p>c</p></li></ol>", "5. 6. 6."},
+        {"<ol><li>a<li value=10>b<li>c</ol>", "1. 10. 11."},
+        {"<ol start=-2><li>a</ol><ol start=99999999999><li>b<li>c</ol>", "0. 4294967295. 4294967295."},
+        {"<ul><li>a</ul><ol start=2><li>b</ol>", "\u2022 2."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(testing_outline::markers(read(c.html)), c.markers) << c.html;
+}
+
 TEST(HtmlReader, HostileNestingStaysCheap) {
     std::string deep;
     for (int i = 0; i < 200000; ++i)

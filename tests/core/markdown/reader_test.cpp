@@ -57,6 +57,24 @@ TEST(MarkdownReader, BlockRules) {
         EXPECT_EQ(outline(c.markdown), c.outline) << c.markdown;
 }
 
+// A list's first number is its start; later items count on from it, and
+// another sign or a break begins a list anew. Markers as the model shows them.
+TEST(MarkdownReader, ListNumbersAsTheSourceCountsThem) {
+    const Case cases[] = {
+        {"7. a\n8. b\n1. c", "7. 8. 9."},
+        {"1. a\n\npara\n\n1. b", "1. - 1."},
+        {"3. a\n\n   more\n4. b", "3. - 4."},
+        {"1. a\n2. b\n1) c", "1. 2. 1."},
+        {"1. a\n   5. b\n   6. c\n2. d", "1. e. f. 2."},
+        {"1. a\n```\ncode\n```\n1. b", "1. - 1."},
+        {"1. a\n***\n1. b", "1. 1."},
+        {"- a\n2. b", "\u2022 2."},
+        {"0. a\n\nx\n\n99999999999. b\n1. c", "0. - 4294967295. 4294967295."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(testing_outline::markers(read(c.markdown)), c.outline) << c.markdown;
+}
+
 TEST(MarkdownReader, InlineRules) {
     const Case cases[] = {
         {"**bold**", "p:B{bold}"},
