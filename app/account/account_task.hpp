@@ -60,6 +60,16 @@ public:
             return jobs::Outcome<T>(std::move(*done.value));
     }
 
+    // As poll, but a result of an account that is no longer the one signed
+    // in (after sign-out or another sign-in) is dropped.
+    std::optional<jobs::Outcome<T>> poll_current(AccountCenter& centre) {
+        const std::optional<AccountEpoch::Mark> started = mark();
+        std::optional<jobs::Outcome<T>> outcome = poll(centre);
+        if (!outcome || !started || *started != centre.mark() || *started != centre.epoch()->current())
+            return std::nullopt;
+        return outcome;
+    }
+
     void cancel() {
         if (m_job)
             m_job->cancel();
@@ -67,6 +77,10 @@ public:
     }
 
     bool running() const { return m_job.has_value(); }
+    // The account the running job works for.
+    std::optional<AccountEpoch::Mark> mark() const {
+        return m_job ? std::optional(m_job->mark) : std::nullopt;
+    }
 
 private:
     std::optional<AuthorizedJob<T>> m_job;

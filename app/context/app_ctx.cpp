@@ -99,7 +99,9 @@ AppCtx::AppCtx(Parts parts, const Clock& clock)
       crash(std::move(parts.crash)), connectivity(std::move(parts.connectivity)), spell(std::move(parts.spell)),
       download_locks(std::move(parts.download_locks)), engine_cache(std::move(parts.engine_cache)),
       last_input(clock.now()), activity(settings.analytics.idle_secs), model_key(std::move(parts.model_key)),
-      m_clock(&clock), m_settings_broken(parts.settings_broken) {}
+      m_clock(&clock), m_settings_broken(parts.settings_broken) {
+    membership.device_id = device.device_id;
+}
 
 AppCtx& AppCtx::with_crash(crash::CrashCenter centre) {
     crash = std::move(centre);

@@ -16,6 +16,7 @@
 
 #include "app/account/account_center.hpp"
 #include "app/login/login_dialog.hpp"
+#include "app/membership/membership.hpp"
 #include "app/centres/ads.hpp"
 #include "app/centres/crash.hpp"
 #include "app/centres/feeds.hpp"
@@ -163,6 +164,12 @@ public:
     void close_login();
     void signed_in();
     void sign_out();
+    // The device list and removal jobs, with this computer's id.
+    void load_devices();
+    void remove_device(std::string id);
+    // After the service deleted the account: the local wipe, sign-out, the
+    // pruned recent list saved, and a toast that says whether all went.
+    void finish_account_deletion();
     // The toast for an event of the account centre's poll.
     void account_event(const account::AccountEvent& event);
 
@@ -227,6 +234,7 @@ public:
     core::secrets::SharedStore store;
     offline_models::OfflineModels offline_models;
     core::device::DeviceInfo device;
+    membership::Membership membership;
     login::LoginDialog login;
     ads::AdCenter ads;
     notifications::NotificationCenter notifications;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/account_deletion/account_deletion.hpp"
 #include "app/context/app_ctx.hpp"
 #include "app/recommend/recommend.hpp"
 #include "app/system/system.hpp"
@@ -240,10 +241,29 @@ void AppCtx::close_login() { login.close(); }
 void AppCtx::signed_in() { notify(ToastKind::Success, "account.signed_in"); }
 
 void AppCtx::sign_out() {
+    membership.reset();
     if (core::Result<void> done = account.sign_out())
         notify(ToastKind::Info, "account.signed_out");
     else
         fail(done.error().text());
+}
+
+void AppCtx::load_devices() { membership.load_devices(account, jobs, settings.account); }
+
+void AppCtx::remove_device(std::string id) { membership.remove_device(account, jobs, settings.account, std::move(id)); }
+
+void AppCtx::finish_account_deletion() {
+    const account_deletion::Wipe wipe = account_deletion::wipe_local_data(paths, *account.secrets(), ui);
+    // The list in memory would write the deleted file back with the next translation.
+    translate_history.reset();
+    membership.reset();
+    if (core::Result<void> done = account.sign_out(); !done)
+        fail(done.error().text());
+    persist_ui();
+    if (wipe.failed.empty())
+        notify(ToastKind::Success, "deletion.done");
+    else
+        notify(ToastKind::Info, "deletion.done_partial");
 }
 
 // Notifications.

@@ -41,7 +41,10 @@ void AppCtx::account_event(const account::AccountEvent& event) {
                            toasts.push(ToastKind::Error,
                                        fmt::format("{}: {}", i18n.t("account.login_failed"), error_text(failed.error)));
                    },
-                   [&](const account::AccountEvent::SessionEnded&) { notify(ToastKind::Info, "account.session_ended"); },
+                   [&](const account::AccountEvent::SessionEnded&) {
+                       membership.reset();
+                       notify(ToastKind::Info, "account.session_ended");
+                   },
                },
                event.value);
 }
@@ -59,6 +62,14 @@ void AppCtx::poll_background() {
     if (std::optional<core::account::Session> session = login.poll()) {
         account.signed_in(std::move(*session));
         signed_in();
+    }
+
+    // The device list and removals; a removal fetches the list again.
+    for (membership::MembershipEvent& event : membership.poll(account)) {
+        if (auto* failed = std::get_if<membership::MembershipEvent::Failed>(&event.value))
+            report(failed->error);
+        else
+            load_devices();
     }
 
     // 4. Heartbeat.

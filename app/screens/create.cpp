@@ -5,6 +5,7 @@
 #include "app/screens/languages/languages_route.hpp"
 #include "app/screens/models/models_route.hpp"
 #include "app/screens/ocr/ocr_screen.hpp"
+#include "app/screens/profile/profile_screen.hpp"
 #include "app/screens/settings/settings_screen.hpp"
 #include "app/screens/standin.hpp"
 #include "app/screens/task/convert_flow.hpp"
@@ -33,7 +34,7 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::Models: return models::route_screen();
     case Route::Languages: return languages::route_screen();
     case Route::Settings: return std::make_unique<settings::SettingsScreen>();
-    case Route::Profile: return std::make_unique<StandInScreen>(route);
+    case Route::Profile: return std::make_unique<profile::ProfileScreen>();
     }
     return std::make_unique<StandInScreen>(route);
 }

@@ -375,6 +375,10 @@ void RaviloApp::header(ui::Ui& ui, ImRect area) {
         m_ctx.account.cancel_login();
     else if (account == widgets::account_menu::MenuAction::SignOut)
         m_ctx.sign_out();
+    else if (account == widgets::account_menu::MenuAction::Profile)
+        m_ctx.navigate(Route::Profile, {});
+    else if (account == widgets::account_menu::MenuAction::DeleteAccount)
+        m_ctx.navigate_with(Route::Profile, {}, context::Intent{context::Intent::DeleteAccount{}});
     if (downloads)
         go(Route::Languages);
 }

@@ -223,9 +223,11 @@ Task<Result<Profile>> AccountClient::profile(Session& session, std::uint64_t now
     co_return Profile{std::move(*details), std::move(*usage)};
 }
 
-Task<Result<DeviceList>> AccountClient::devices(Session& session, std::uint64_t now) const {
+Task<Result<DeviceList>> AccountClient::devices(Session& session, std::string current_device_id,
+                                                std::uint64_t now) const {
+    Message request = {{"currentDeviceId", std::move(current_device_id)}};
     Result<DeviceList> list =
-        co_await authorized<DeviceList>(session, "ravilo.billing.v1.BillingService/ListDevices", Message::object(), now);
+        co_await authorized<DeviceList>(session, "ravilo.billing.v1.BillingService/ListDevices", std::move(request), now);
     co_return list;
 }
 

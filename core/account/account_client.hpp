@@ -101,7 +101,8 @@ public:
 
     // Operations of the catalogue.
     Task<Result<Profile>> profile(Session& session, std::uint64_t now) const;
-    Task<Result<DeviceList>> devices(Session& session, std::uint64_t now) const;
+    // The request names this computer ("currentDeviceId", sent also when empty).
+    Task<Result<DeviceList>> devices(Session& session, std::string current_device_id, std::uint64_t now) const;
     Task<Result<Ack>> remove_device(Session& session, std::string device_id, std::uint64_t now) const;
     // An empty password sends an empty object.
     Task<Result<DeletionOutcome>> delete_account(Session& session, std::string password, std::uint64_t now) const;

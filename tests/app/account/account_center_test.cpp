@@ -23,36 +23,7 @@ using test_support::Answer;
 
 namespace {
 
-struct Fixture : test_support::ServiceParts {
-    app::i18n::I18n i18n{"en"};
-    AccountCenter centre{store};
-    std::vector<AccountEvent> events;
-
-    void poll() {
-        if (auto event = centre.poll(runner, settings))
-            events.push_back(*event);
-    }
-    template <typename Done>
-    bool poll_until(Done done, std::chrono::milliseconds limit = 10s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            poll();
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-    void sign_in_with(Session session) {
-        ASSERT_TRUE(session.save(*store));
-        centre.load(runner, store);
-        ASSERT_TRUE(poll_until([&] { return centre.session().has_value(); }));
-    }
-    // Lets every job of the centre end.
-    void settle() {
-        poll_until([&] { return !centre.syncing() && !centre.fetching_avatar() && !centre.login(); });
-    }
-};
+using Fixture = test_support::CentreParts;
 
 struct BrowserStart {
     std::uint16_t port;

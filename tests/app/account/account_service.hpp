@@ -4,12 +4,18 @@
 #pragma once
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "app/account/account_center.hpp"
+#include "app/i18n/i18n.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "core/config/account_settings.hpp"
 #include "core/secrets/secret_store.hpp"
@@ -20,9 +26,24 @@ namespace test_support {
 
 inline const std::string auth = "ravilo.auth.v1.AuthService/";
 inline const std::string usage_path = "ravilo.documents.v1.DocumentsService/GetUsage";
+inline const std::string billing = "ravilo.billing.v1.BillingService/";
 
 // How a procedure answers.
-enum class Answer { Ok, Unauthenticated, AlreadyExists, InvalidArgument, Unavailable, Unreadable, Delay, Cut, Huge };
+enum class Answer {
+    Ok,
+    Unauthenticated,
+    AlreadyExists,
+    InvalidArgument,
+    Unavailable,
+    Unreadable,
+    Delay,
+    Cut,
+    Huge,
+    PermissionDenied,
+    AdminOnly,     // failed_precondition for another reason
+    Reauthenticate, // failed_precondition, "reauthentication_required"
+    DuplicateKey,   // a reply object with a member given twice
+};
 
 inline void answer(httplib::Response& response, Answer kind, const std::string& ok_body,
                    std::chrono::milliseconds delay) {
@@ -58,6 +79,20 @@ inline void answer(httplib::Response& response, Answer kind, const std::string& 
         return;
     case Answer::Huge:
         response.set_content(std::string(50 * 1024 * 1024, ' ') + ok_body, "application/json");
+        return;
+    case Answer::PermissionDenied:
+        return error(403, "permission_denied");
+    case Answer::AdminOnly:
+        response.status = 400;
+        response.set_content(R"({"code":"failed_precondition","message":"admin accounts stay"})", "application/json");
+        return;
+    case Answer::Reauthenticate:
+        response.status = 400;
+        response.set_content(R"({"code":"failed_precondition","message":"reauthentication_required"})",
+                             "application/json");
+        return;
+    case Answer::DuplicateKey:
+        response.set_content(R"({"devices":[{"deviceId":"a","deviceId":"b"}],"limit":3})", "application/json");
         return;
     }
 }
@@ -95,6 +130,35 @@ public:
         fake.on(usage_path, [this](const httplib::Request&, httplib::Response& response) {
             answer(response, answer_of("GetUsage"), R"({"usage":{"slide":{"limit":"5","used":"2"}}})", delay);
         });
+        fake.on(billing + "ListDevices", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string current = nlohmann::json::parse(request.body).value("currentDeviceId", "");
+            answer(response, answer_of("ListDevices"), devices_body(current), delay);
+        });
+        fake.on(billing + "RemoveDevice", [this](const httplib::Request& request, httplib::Response& response) {
+            const Answer kind = answer_of("RemoveDevice");
+            if (kind == Answer::Ok || kind == Answer::Delay) {
+                const std::string id = nlohmann::json::parse(request.body).value("deviceId", "");
+                std::lock_guard lock(mutex);
+                std::erase(devices, id);
+            }
+            answer(response, kind, "{}", delay);
+        });
+        fake.on(auth + "DeleteAccount", [this](const httplib::Request&, httplib::Response& response) {
+            answer(response, answer_of("DeleteAccount"), "{}", delay);
+        });
+    }
+
+    // The account's computers, "pc-1" first; the one named current is marked so.
+    std::string devices_body(const std::string& current) {
+        std::lock_guard lock(mutex);
+        nlohmann::json list = nlohmann::json::array();
+        for (const std::string& id : devices)
+            list.push_back({{"deviceId", id},
+                            {"name", id == "pc-3" ? "" : "Computer " + id},
+                            {"os", "linux"},
+                            {"lastSeenAt", "2026-12-2" + id.substr(3) + "T10:00:00Z"},
+                            {"current", id == current}});
+        return nlohmann::json{{"devices", list}, {"limit", 3}}.dump();
     }
 
     void set(const std::string& method, Answer kind) {
@@ -145,6 +209,7 @@ private:
     std::set<std::string> spent;
     int generation = 0;
     std::string avatar;
+    std::vector<std::string> devices{"pc-1", "pc-2", "pc-3"};
 };
 
 // The service, a store, a runner and the [account] settings that reach the service.
@@ -161,6 +226,38 @@ struct ServiceParts {
         settings.timeout_secs = 10;
     }
     bool stored() const { return store->get(core::account::session_key).value().has_value(); }
+};
+
+// A centre over the service, polled by the test.
+struct CentreParts : ServiceParts {
+    app::i18n::I18n i18n{"en"};
+    app::account::AccountCenter centre{store};
+    std::vector<app::account::AccountEvent> events;
+
+    void poll() {
+        if (auto event = centre.poll(runner, settings))
+            events.push_back(*event);
+    }
+    template <typename Done>
+    bool poll_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    void sign_in_with(core::account::Session session) {
+        ASSERT_TRUE(session.save(*store));
+        centre.load(runner, store);
+        ASSERT_TRUE(poll_until([&] { return centre.session().has_value(); }));
+    }
+    // Lets every job of the centre end.
+    void settle() {
+        poll_until([&] { return !centre.syncing() && !centre.fetching_avatar() && !centre.login(); });
+    }
 };
 
 } // namespace test_support

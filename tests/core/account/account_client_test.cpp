@@ -361,7 +361,7 @@ TEST_P(SignedInExpiry, RefreshesFirstUnlessMoreThanAnHourIsLeft) {
     TokenService service;
     Session session = service.session(GetParam().expires_at);
     const AccountClient client = client_of(service.fake);
-    const auto list = run(client.devices(session, GetParam().now));
+    const auto list = run(client.devices(session, "d1", GetParam().now));
     ASSERT_TRUE(list) << list.error().text();
     EXPECT_EQ(list->limit, 3);
     EXPECT_EQ(service.refreshes, GetParam().refreshes);
@@ -375,7 +375,7 @@ TEST(AccountClientSignedIn, RefreshesAndRetriesOnceWhenTheTokenIsRejected) {
     TokenService service;
     Session session = service.session(1900000000);
     session.token = "revoked";
-    const auto list = run(client_of(service.fake).devices(session, 1000));
+    const auto list = run(client_of(service.fake).devices(session, "d1", 1000));
     ASSERT_TRUE(list) << list.error().text();
     EXPECT_EQ(service.refreshes, 1);
     EXPECT_EQ(service.fake.count(devices_path), 2u);
@@ -394,7 +394,7 @@ TEST(AccountClientSignedIn, StopsAfterTwoRefreshesAndTwoAttempts) {
     TokenService service;
     service.reject_every_token = true;
     Session session = service.session(std::nullopt);
-    const auto list = run(client_of(service.fake).devices(session, 1000));
+    const auto list = run(client_of(service.fake).devices(session, "d1", 1000));
     EXPECT_EQ(list.error(), CoreError::unauthenticated("stale token"));
     EXPECT_EQ(service.refreshes, 2);
     EXPECT_EQ(service.fake.count(devices_path), 2u);
@@ -406,7 +406,7 @@ TEST(AccountClientSignedIn, AFailedRefreshLeavesTheSessionAndSendsNoCall) {
     Session session = service.session(std::nullopt);
     session.refresh_token = "refresh-unknown";
     const Session before = session;
-    const auto list = run(client_of(service.fake).devices(session, 1000));
+    const auto list = run(client_of(service.fake).devices(session, "d1", 1000));
     EXPECT_EQ(list.error(), CoreError::unauthenticated("refresh token reused"));
     EXPECT_EQ(session, before);
     EXPECT_EQ(service.fake.count(devices_path), 0u);
@@ -417,12 +417,12 @@ TEST(AccountClientSignedIn, NoRefreshForAnHtml401OrANetworkFailure) {
     fake.reply(devices_path, 401, "<html>login</html>", "text/html");
     Session session;
     session.expires_at = UINT64_MAX;
-    const auto list = run(client_of(fake).devices(session, 1000));
+    const auto list = run(client_of(fake).devices(session, "d1", 1000));
     EXPECT_EQ(list.error(), CoreError::service("HTTP 401"));
     EXPECT_EQ(fake.count(refresh_path), 0u);
 
     const AccountClient unreachable = AccountClient::create("http://127.0.0.1:1", 5s).value();
-    EXPECT_EQ(run(unreachable.devices(session, 1000)).error().kind(), ErrorKind::Network);
+    EXPECT_EQ(run(unreachable.devices(session, "d1", 1000)).error().kind(), ErrorKind::Network);
 }
 
 // The service rotates refresh tokens: eight calls refreshing at once with the
@@ -439,7 +439,7 @@ TEST(AccountClientSignedIn, EightConcurrentCallsRefreshOnce) {
     std::vector<std::optional<Result<DeviceList>>> results(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] { results[i] = run(client.devices(sessions[i], 1000)); });
+        threads.emplace_back([&, i] { results[i] = run(client.devices(sessions[i], "d1", 1000)); });
     for (auto& thread : threads)
         thread.join();
 
@@ -459,10 +459,10 @@ TEST(AccountClientSignedIn, RefreshesAgainWhenTheServiceKeepsTheRefreshToken) {
     service.keep_refresh_token = true;
     const AccountClient client = client_of(service.fake, "", std::make_shared<RefreshGate>());
     Session session = service.session(100);
-    ASSERT_TRUE(run(client.devices(session, 1000)));
+    ASSERT_TRUE(run(client.devices(session, "d1", 1000)));
     EXPECT_EQ(service.refreshes, 1);
     ASSERT_EQ(session.refresh_token, "refresh-0");
-    const auto later = run(client.devices(session, *session.expires_at + 10));
+    const auto later = run(client.devices(session, "d1", *session.expires_at + 10));
     ASSERT_TRUE(later) << later.error().text();
     EXPECT_EQ(service.refreshes, 2);
     EXPECT_EQ(session.token, service.access_token());
@@ -476,7 +476,7 @@ TEST(AccountClientSignedIn, KeepsTheRefreshedSessionWhenTheCallThenFails) {
     std::optional<Session> saved;
     auto gate = std::make_shared<RefreshGate>([&saved](const Session& s) { saved = s; });
     Session session = service.session(std::nullopt);
-    const auto list = run(client_of(service.fake, "", gate).devices(session, 1000));
+    const auto list = run(client_of(service.fake, "", gate).devices(session, "d1", 1000));
     EXPECT_EQ(list.error(), CoreError::refused(RpcCode::NotFound, "gone"));
     EXPECT_EQ(session.refresh_token, "refresh-1");
     ASSERT_TRUE(saved);
