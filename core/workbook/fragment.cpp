@@ -18,36 +18,39 @@ std::string without_closing(std::string text) {
 
 } // namespace
 
+void FragmentBuilder::add(const scan::Event& event, std::size_t depth, std::string_view xml) {
+    if (depth == 0 && !event.end && !m_root) {
+        m_root = xml.substr(event.start, event.after - event.start);
+    } else if (depth == 1 && !event.end && m_root) {
+        if (event.empty) {
+            m_fragment.children.emplace_back(scan::local_name(scan::tag_qname(event.tag)),
+                                             std::string(xml.substr(event.start, event.after - event.start)));
+        } else {
+            m_child_name = scan::local_name(scan::tag_qname(event.tag));
+            m_child_start = event.start;
+        }
+    } else if (depth == 1 && event.end && m_root) {
+        m_fragment.children.emplace_back(std::move(m_child_name),
+                                         std::string(xml.substr(m_child_start, event.after - m_child_start)));
+        m_child_name.clear();
+    }
+}
+
+Result<Fragment> FragmentBuilder::finish() && {
+    if (!m_root)
+        return fail(CoreError::convert("empty style record"));
+    m_fragment.name = std::string(scan::tag_qname(*m_root));
+    m_fragment.open = without_closing(TRY(patch::rebuild_tag(*m_root, {}, patch::TagForm::Open)));
+    return std::move(m_fragment);
+}
+
 Result<Fragment> Fragment::parse(std::string_view xml) {
-    std::optional<std::string_view> root;
-    Fragment fragment;
-    std::string child_name;
-    std::size_t child_start = 0;
     // Text without any tag holds no element; the walk would call it malformed.
     if (xml.find('<') == std::string_view::npos)
         return fail(CoreError::convert("empty style record"));
-    TRY(scan::walk(xml, [&](const scan::Event& event) {
-        if (event.depth == 0 && !event.end && !root) {
-            root = xml.substr(event.start, event.after - event.start);
-        } else if (event.depth == 1 && !event.end && root) {
-            if (event.empty) {
-                fragment.children.emplace_back(scan::local_name(scan::tag_qname(event.tag)),
-                                               std::string(xml.substr(event.start, event.after - event.start)));
-            } else {
-                child_name = scan::local_name(scan::tag_qname(event.tag));
-                child_start = event.start;
-            }
-        } else if (event.depth == 1 && event.end && root) {
-            fragment.children.emplace_back(std::move(child_name),
-                                           std::string(xml.substr(child_start, event.after - child_start)));
-            child_name.clear();
-        }
-    }));
-    if (!root)
-        return fail(CoreError::convert("empty style record"));
-    fragment.name = std::string(scan::tag_qname(*root));
-    fragment.open = without_closing(TRY(patch::rebuild_tag(*root, {}, patch::TagForm::Open)));
-    return fragment;
+    FragmentBuilder builder;
+    TRY(scan::walk(xml, [&](const scan::Event& event) { builder.add(event, event.depth, xml); }));
+    return std::move(builder).finish();
 }
 
 std::string Fragment::render() const {
@@ -98,34 +101,44 @@ bool Fragment::has_attributes(std::string_view open) {
     return false;
 }
 
-std::string canonical(std::string_view xml) {
-    std::string out;
-    // A malformed text keeps the markers read before the fault.
-    (void)scan::walk(xml, [&](const scan::Event& event) {
-        if (event.end) {
-            out += '>';
-            out += std::to_string(event.depth);
-            return;
-        }
-        std::vector<std::string> attributes;
-        const std::string_view tag = event.tag;
-        attributes::for_each(attributes::of_tag(tag), [&](std::string_view name, std::string_view raw) {
-            attributes.push_back(std::string(scan::local_name(name)) + "=" + std::string(raw));
-        });
-        std::ranges::sort(attributes);
-        out += '<';
-        out += std::to_string(event.depth);
-        out += ':';
-        out += scan::local_name(scan::tag_qname(tag));
-        out += '[';
-        for (std::size_t i = 0; i < attributes.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += attributes[i];
-        }
-        out += ']';
+void CanonicalKey::add(const scan::Event& event, std::size_t depth) {
+    if (event.end) {
+        m_key += '>';
+        m_key += std::to_string(depth);
+        return;
+    }
+    // "name=value" texts sorted as strings, without a string each.
+    m_text.clear();
+    m_ends.clear();
+    const std::string_view tag = event.tag;
+    attributes::for_each(attributes::of_tag(tag), [&](std::string_view name, std::string_view raw) {
+        m_text += scan::local_name(name);
+        m_text += '=';
+        m_text += raw;
+        m_ends.push_back(m_text.size());
     });
-    return out;
+    m_attributes.clear();
+    for (std::size_t i = 0, from = 0; i < m_ends.size(); from = m_ends[i++])
+        m_attributes.push_back(std::string_view(m_text).substr(from, m_ends[i] - from));
+    std::ranges::sort(m_attributes);
+    m_key += '<';
+    m_key += std::to_string(depth);
+    m_key += ':';
+    m_key += scan::local_name(scan::tag_qname(tag));
+    m_key += '[';
+    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+        if (i > 0)
+            m_key += ',';
+        m_key += m_attributes[i];
+    }
+    m_key += ']';
+}
+
+std::string canonical(std::string_view xml) {
+    CanonicalKey key;
+    // A malformed text keeps the markers read before the fault.
+    (void)scan::walk(xml, [&](const scan::Event& event) { key.add(event, event.depth); });
+    return std::move(key).take();
 }
 
 bool flag(std::optional<std::string_view> value) {

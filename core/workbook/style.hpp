@@ -15,6 +15,10 @@
 
 #include "core/error/core_error.hpp"
 
+namespace core::workbook::scan {
+struct Event;
+}
+
 namespace core::workbook::style {
 
 struct Rgb {
@@ -91,6 +95,34 @@ struct Fragment {
 // A key that ignores attribute order, prefixes, quoting and layout; the
 // markers read before a fault when the XML is malformed.
 std::string canonical(std::string_view xml);
+
+// canonical() and Fragment::parse() fed with the events of a walk that
+// reads more than the one element: `depth` counts from the element, and
+// event offsets index `xml`.
+class CanonicalKey {
+public:
+    void add(const scan::Event& event, std::size_t depth);
+    std::string take() && { return std::move(m_key); }
+
+private:
+    std::string m_key;
+    std::string m_text;
+    std::vector<std::size_t> m_ends;
+    std::vector<std::string_view> m_attributes;
+};
+class FragmentBuilder {
+public:
+    void add(const scan::Event& event, std::size_t depth, std::string_view xml);
+    Result<Fragment> finish() &&;
+    const std::optional<std::string_view>& root() const { return m_root; }
+    const std::vector<std::pair<std::string, std::string>>& children() const { return m_fragment.children; }
+
+private:
+    std::optional<std::string_view> m_root;
+    Fragment m_fragment;
+    std::string m_child_name;
+    std::size_t m_child_start = 0;
+};
 // A SpreadsheetML boolean: absent, empty and anything but "false"/"0" are true.
 bool flag(std::optional<std::string_view> value);
 // "{p}" replaced by the prefix (with its ":").
@@ -136,6 +168,22 @@ struct CellEdit {
     friend bool operator==(const CellEdit&, const CellEdit&) = default;
 };
 
+// What a cell format names, all its resolved look depends on.
+struct XfRefs {
+    std::uint32_t numfmt = 0;
+    std::uint32_t font = 0;
+    std::uint32_t fill = 0;
+    std::uint32_t border = 0;
+    // The alignment child's horizontal attribute.
+    std::optional<std::string> horizontal;
+
+    static XfRefs of(const Fragment& xf);
+    // Read from a start tag whose four ids are written plainly; none otherwise.
+    static std::optional<XfRefs> plain(std::string_view tag,
+                                       const std::vector<std::pair<std::string, std::string>>& children);
+    friend auto operator<=>(const XfRefs&, const XfRefs&) = default;
+};
+
 struct Styles {
     std::string source;
     std::string prefix;
@@ -158,6 +206,7 @@ struct Styles {
     std::string element(std::string_view name, std::string_view attributes) const;
     std::optional<Fragment> fragment(std::string_view collection, std::size_t index) const;
     CellFormat resolve_index(std::size_t index) const;
+    CellFormat resolve(const XfRefs& xf) const;
     std::optional<std::string> number_format(std::optional<std::uint32_t> index) const;
     void ensure_defaults(std::string_view collection);
     // The index of the entry equal (by canonical text) to `xml`, appended when new.

@@ -9,6 +9,7 @@
 #include "core/workbook/numfmt.hpp"
 #include "core/workbook/unicode.hpp"
 #include "core/workbook/workbook.hpp"
+#include "core/xlsx/attributes.hpp"
 #include "core/xlsx/xlsx.hpp"
 
 namespace core::workbook::style {
@@ -40,6 +41,46 @@ std::size_t schema_order(std::string_view name) {
 std::uint32_t id_of(const Fragment& fragment, std::string_view attribute) {
     return number(fragment.attribute(attribute)).value_or(0);
 }
+
+// Plain ASCII without references reads the same alone as inside the part.
+bool reads_alone(std::string_view xml) {
+    return std::ranges::all_of(xml, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '&'; });
+}
+
+// One collection entry read from the events of the whole part, so that no
+// entry needs a walk of its own; anything else is read alone as before.
+class ItemReader {
+public:
+    void add(const scan::Event& event, std::size_t depth, std::string_view xml, bool cell_format) {
+        if (depth == 0 && !event.end) {
+            m_key = {};
+            m_fragment = {};
+        }
+        m_key.add(event, depth);
+        if (cell_format)
+            m_fragment.add(event, depth, xml);
+    }
+
+    void finish(std::string_view text, Collection& collection, bool cell_format,
+                std::vector<std::optional<XfRefs>>& refs) {
+        const bool alone = reads_alone(text);
+        collection.keys.push_back(alone ? std::move(m_key).take() : canonical(text));
+        if (!cell_format)
+            return;
+        // A plain start tag rebuilt would read the same: no need to rebuild it.
+        if (alone && m_fragment.root())
+            if (auto plain = XfRefs::plain(*m_fragment.root(), m_fragment.children())) {
+                refs.push_back(std::move(plain));
+                return;
+            }
+        auto fragment = alone ? std::move(m_fragment).finish() : Fragment::parse(text);
+        refs.push_back(fragment ? std::optional(XfRefs::of(*fragment)) : std::nullopt);
+    }
+
+private:
+    CanonicalKey m_key;
+    FragmentBuilder m_fragment;
+};
 
 } // namespace
 
@@ -109,6 +150,8 @@ Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
     const std::string_view source = styles.source;
     std::optional<std::string> current;
     std::optional<std::size_t> pending;
+    ItemReader item;
+    std::vector<std::optional<XfRefs>> refs;
     bool root_closed = false;
     if (source.find('<') == std::string_view::npos)
         return fail(CoreError::convert("styles part is empty"));
@@ -142,13 +185,21 @@ Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
             collection.end_at = event.after;
             collection.self_closing = event.empty;
             styles.collections.insert_or_assign(std::string(name), std::move(collection));
+            if (name == "cellXfs")
+                refs.clear();
             if (!event.empty)
                 current = std::string(name);
-        } else if (event.depth == 2 && current) {
+        } else if (event.depth >= 2 && current) {
             Collection& collection = styles.collections[*current];
+            item.add(event, event.depth - 2, source, *current == "cellXfs");
+            if (event.depth > 2)
+                return;
             if (event.end) {
-                if (pending)
-                    collection.items.push_back({*pending, event.after});
+                if (pending) {
+                    const ByteRange range{*pending, event.after};
+                    collection.items.push_back(range);
+                    item.finish(source.substr(range.start, range.end - range.start), collection, *current == "cellXfs", refs);
+                }
                 pending.reset();
                 return;
             }
@@ -158,25 +209,35 @@ Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
                 if (id && code)
                     styles.numfmts.emplace_back(*id, std::move(*code));
             }
-            if (event.empty)
+            if (event.empty) {
                 collection.items.push_back({event.start, event.after});
-            else
+                item.finish(source.substr(event.start, event.after - event.start), collection, *current == "cellXfs", refs);
+            } else {
                 pending = event.start;
+            }
         }
     }));
     if (!root_closed)
         return fail(CoreError::convert("styles part is empty"));
-    for (std::string_view name : collection_names) {
-        Collection& collection = styles.collections[std::string(name)];
-        collection.keys.clear();
-        for (const ByteRange& item : collection.items)
-            collection.keys.push_back(canonical(source.substr(item.start, item.end - item.start)));
-    }
+    for (std::string_view name : collection_names)
+        styles.collections[std::string(name)];
     styles.default_format = styles.resolve_index(0);
     const Collection& xfs = styles.collections.find("cellXfs")->second;
     const std::size_t count = xfs.items.size() + xfs.added.size();
-    for (std::size_t i = 0; i < count; ++i)
-        styles.formats.push_back(styles.resolve_index(i));
+    styles.formats.reserve(count);
+    // Files with many cell formats repeat few combinations of what they name.
+    std::map<XfRefs, std::size_t> resolved;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i >= refs.size()) {
+            styles.formats.push_back(styles.resolve_index(i));
+        } else if (!refs[i]) {
+            styles.formats.emplace_back();
+        } else if (auto [at, fresh] = resolved.try_emplace(*refs[i], i); !fresh) {
+            styles.formats.push_back(styles.formats[at->second]);
+        } else {
+            styles.formats.push_back(styles.resolve(*refs[i]));
+        }
+    }
     return styles;
 }
 
@@ -233,12 +294,52 @@ std::optional<Fragment> Styles::fragment(std::string_view collection, std::size_
     return std::move(*parsed);
 }
 
+namespace {
+
+std::optional<std::string> horizontal_of(const std::vector<std::pair<std::string, std::string>>& children) {
+    const auto alignment = Fragment::child(children, "alignment");
+    return alignment ? scan::attr(alignment->substr(0, alignment->find('>') + 1), "horizontal") : std::nullopt;
+}
+
+} // namespace
+
+std::optional<XfRefs> XfRefs::plain(std::string_view tag, const std::vector<std::pair<std::string, std::string>>& children) {
+    static constexpr std::string_view names[] = {"numFmtId", "fontId", "fillId", "borderId"};
+    std::optional<std::string_view> raw[4];
+    attributes::for_each(attributes::of_tag(tag), [&](std::string_view name, std::string_view value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            if (!raw[i] && name == names[i])
+                raw[i] = value;
+    });
+    XfRefs refs;
+    std::uint32_t* ids[4] = {&refs.numfmt, &refs.font, &refs.fill, &refs.border};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!raw[i])
+            continue;
+        // Printable ASCII other than quotes and references is read as written.
+        if (!std::ranges::all_of(*raw[i], [](char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '"'; }))
+            return std::nullopt;
+        *ids[i] = number(*raw[i]).value_or(0);
+    }
+    refs.horizontal = horizontal_of(children);
+    return refs;
+}
+
+XfRefs XfRefs::of(const Fragment& xf) {
+    if (auto refs = plain(xf.open + ">", xf.children))
+        return *refs;
+    return {id_of(xf, "numFmtId"), id_of(xf, "fontId"), id_of(xf, "fillId"), id_of(xf, "borderId"),
+            horizontal_of(xf.children)};
+}
+
 CellFormat Styles::resolve_index(std::size_t index) const {
-    CellFormat format;
     const auto xf = fragment("cellXfs", index);
-    if (!xf)
-        return format;
-    const std::uint32_t numfmt = id_of(*xf, "numFmtId");
+    return xf ? resolve(XfRefs::of(*xf)) : CellFormat();
+}
+
+CellFormat Styles::resolve(const XfRefs& xf) const {
+    CellFormat format;
+    const std::uint32_t numfmt = xf.numfmt;
     const auto code_of = [numfmt](const auto& list) -> std::optional<std::string> {
         for (const auto& [id, code] : list)
             if (id == numfmt)
@@ -251,7 +352,7 @@ CellFormat Styles::resolve_index(std::size_t index) const {
     if (!format.number_format)
         if (auto builtin = numfmt::builtin(numfmt))
             format.number_format = std::string(*builtin);
-    if (const auto font = fragment("fonts", id_of(*xf, "fontId"))) {
+    if (const auto font = fragment("fonts", xf.font)) {
         for (const auto& [name, text] : font->children) {
             if (name == "b" || name == "i") {
                 const bool on = flag(scan::attr(text.substr(0, text.find('>') + 1), "val"));
@@ -261,7 +362,7 @@ CellFormat Styles::resolve_index(std::size_t index) const {
             }
         }
     }
-    if (const auto fill = fragment("fills", id_of(*xf, "fillId"))) {
+    if (const auto fill = fragment("fills", xf.fill)) {
         if (auto pattern_text = Fragment::child(fill->children, "patternFill")) {
             auto pattern = Fragment::parse(*pattern_text);
             if (pattern && pattern->attribute("patternType") == "solid")
@@ -269,7 +370,7 @@ CellFormat Styles::resolve_index(std::size_t index) const {
                     format.fill = color(*foreground);
         }
     }
-    if (const auto border = fragment("borders", id_of(*xf, "borderId"))) {
+    if (const auto border = fragment("borders", xf.border)) {
         static constexpr std::string_view sides[] = {"left", "right", "top", "bottom"};
         for (std::size_t s = 0; s < 4; ++s) {
             auto side = Fragment::child(border->children, sides[s]);
@@ -279,8 +380,7 @@ CellFormat Styles::resolve_index(std::size_t index) const {
             format.borders[s] = style && *style != "none";
         }
     }
-    if (auto alignment = Fragment::child(xf->children, "alignment")) {
-        const auto horizontal = scan::attr(alignment->substr(0, alignment->find('>') + 1), "horizontal");
+    if (const auto& horizontal = xf.horizontal) {
         if (horizontal == "left" || horizontal == "justify" || horizontal == "distributed" || horizontal == "fill")
             format.align = CellAlign::Left;
         else if (horizontal == "center" || horizontal == "centerContinuous")

@@ -162,6 +162,34 @@ TEST(Styles, ResolvesEveryCellFormat) {
     EXPECT_EQ(styles.resolve_index(50), CellFormat{});
 }
 
+// Entries are read from the one walk of the part; each must come out as if
+// it had been read alone, repeated, referenced, tabbed or not ASCII alike.
+TEST(Styles, EntriesReadAsIfAlone) {
+    std::string part(styles_part);
+    const std::string extra =
+        "<x:xf numFmtId=\"&#x31;4\" fontId='1'\tfillId=\"2\"/>"
+        "<x:xf numFmtId=\"164\" fontId=\"1\" fillId=\"2\" borderId=\"1\" xfId=\"0\"/>"
+        "<x:xf numFmtId=\" 14\" name=\"\xC3\xA4\"><x:alignment horizontal=\"right\"/></x:xf>"
+        "<x:xf numFmtId=\"0\" fontId=\"1\" numFmtId2=\"3\"><!-- note --><x:alignment/></x:xf>";
+    part.replace(part.find("<x:cellXfs count=\"5\">") + 21, 0, extra);
+    const Styles styles = parsed(part);
+    for (const auto& [name, collection] : styles.collections) {
+        ASSERT_EQ(collection.keys.size(), collection.items.size()) << name;
+        for (std::size_t i = 0; i < collection.items.size(); ++i) {
+            const auto text = std::string_view(styles.source).substr(collection.items[i].start,
+                                                                     collection.items[i].end - collection.items[i].start);
+            EXPECT_EQ(collection.keys[i], canonical(text)) << name << " " << i;
+        }
+    }
+    ASSERT_EQ(styles.formats.size(), 9u);
+    for (std::size_t i = 0; i < styles.formats.size(); ++i)
+        EXPECT_EQ(styles.formats[i], styles.resolve_index(i)) << i;
+    EXPECT_EQ(styles.formats[0].number_format, numfmt::builtin(14));
+    EXPECT_TRUE(styles.formats[0].bold);
+    EXPECT_EQ(styles.formats[1], styles.formats[5]);
+    EXPECT_EQ(styles.formats[2].align, CellAlign::Right);
+}
+
 TEST(Styles, ParseFailures) {
     EXPECT_EQ(message(Styles::parse("<x:styleSheet>", {}).error()).substr(0, 22), "malformed workbook xml");
     EXPECT_EQ(message(Styles::parse("", {}).error()), "styles part is empty");
