@@ -19,6 +19,7 @@
 #include "app/editor/layout/layout.hpp"
 #include "app/editor/layout/page_painter.hpp"
 #include "app/editor/page/page_grid.hpp"
+#include "app/editor/rich/rich_editor.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/platform/texture.hpp"
 #include "app/ui/ui.hpp"
@@ -110,6 +111,7 @@ public:
         if (!m_jobs) {
             auto& registry = core::document::FormatRegistry::shared();
             core::document::docx::install_reader(registry);
+            core::document::docx::install_writer(registry);
             core::document::odt::install(registry);
             core::document::rtf::install(registry);
             core::document::text::install(registry);
@@ -127,9 +129,12 @@ public:
         if (m_opening) {
             m_opening->poll();
             if (auto result = m_opening->take_result()) {
-                if (*result)
+                if (*result) {
                     m_opened = std::move(**result);
-                else
+                    m_editor.emplace(*m_opened->document, 1);
+                    m_editor->focus_start();
+                    m_laid_at = m_editor->edit_count();
+                } else
                     m_error = result->error().debug();
                 m_opening.reset();
             }
@@ -157,6 +162,13 @@ private:
             ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
             return;
         }
+        edit(ui);
+        state["edits"] = m_editor->edit_count();
+        state["saved"] = m_saved;
+        if (const auto* first = std::get_if<core::document::Paragraph>(&m_editor->document().blocks.front()))
+            state["first"] = {{"list", first->format.list.has_value()},
+                              {"align", static_cast<int>(first->format.align)},
+                              {"text", first->text()}};
         const auto& pages = m_opened->layout.pages;
         editor::page::PageGrid grid;
         grid.setup = m_opened->document->section.page;
@@ -205,11 +217,34 @@ private:
         ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
     }
 
+    // The editor's key bindings, Ctrl+S into RAVILO_TEST_SAVE, and a new
+    // layout after each edit (on this thread: the scene's documents are small
+    // when they are edited).
+    void edit(ui::Ui& ui) {
+        m_editor->shortcuts(ui.keys(), editor::rich::Focus::None);
+        if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
+            fs::path target = variable("RAVILO_TEST_SAVE");
+            auto bytes = core::document::write(m_editor->document(), core::document::DocFormat::Docx);
+            if (!target.empty() && bytes && core::document::write_atomically(target, *bytes)) {
+                m_editor->mark_saved();
+                ++m_saved;
+            } else {
+                m_error = bytes ? "the save failed" : bytes.error().debug();
+            }
+        }
+        if (m_editor->edit_count() == m_laid_at)
+            return;
+        m_laid_at = m_editor->edit_count();
+        if (auto laid = editor::layout::lay_out_document(m_editor->document(), core::fonts::FontCatalog::shared()))
+            m_opened->layout = std::move(*laid);
+        m_pictures.clear();
+    }
+
     ImTextureID picture(std::size_t image) {
         auto found = m_pictures.find(image);
         if (found == m_pictures.end()) {
             platform::Texture texture;
-            const auto& images = m_opened->document->images;
+            const auto& images = m_editor->document().images;
             if (image < images.size()) {
                 auto bytes = images[image].data.span();
                 int w = 0, h = 0, channels = 0;
@@ -233,6 +268,9 @@ private:
     std::optional<jobs::JobRunner> m_jobs;
     std::optional<jobs::JobHandle<Opened>> m_opening;
     std::optional<Opened> m_opened;
+    std::optional<editor::rich::RichEditor> m_editor;
+    std::uint64_t m_laid_at = 0;
+    int m_saved = 0;
     std::string m_error;
     editor::fonts::GlyphAtlas m_atlas;
     std::map<std::size_t, platform::Texture> m_pictures;

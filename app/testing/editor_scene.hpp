@@ -1,9 +1,12 @@
-// The document editor's pages alone, read-only, for the screenshot tests: it
-// lays out the document in RAVILO_TEST_DOC on a job, as the PDF export lays
-// it out, and shows its pages in one column at 100 %, from page
-// RAVILO_TEST_EDITOR_PAGE when given; the wheel scrolls. Each visible page
-// is a probe "editor.page.N" whose label lists the first word of each of its
-// lines; "editor.state" tells the page count and the atlas's size.
+// The document editor's pages, for the screenshot tests: it lays out the
+// document in RAVILO_TEST_DOC on a job, as the PDF export lays it out, and
+// shows its pages in one column at 100 %, from page RAVILO_TEST_EDITOR_PAGE
+// when given; the wheel scrolls. A rich editor holds the document with the
+// caret at the start of the body: its key bindings apply, the pages follow
+// its edits, and Ctrl+S writes it as DOCX to RAVILO_TEST_SAVE. Each visible
+// page is a probe "editor.page.N" whose label lists the first word of each of
+// its lines; "editor.state" tells the page count, the atlas's size, the edit
+// and save counts and the first paragraph's list, alignment and text.
 #pragma once
 
 #include <memory>

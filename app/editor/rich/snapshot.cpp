@@ -35,63 +35,40 @@ std::shared_ptr<const T> share_one(const T& now, const std::shared_ptr<const T>&
     return before && *before == now ? before : std::make_shared<const T>(now);
 }
 
-std::vector<Snapshot::BlockPtr> flat(const Snapshot& snapshot) {
-    std::vector<Snapshot::BlockPtr> out;
-    out.reserve(snapshot.block_count());
-    for (const auto& chunk : snapshot.chunks)
+template <typename T>
+std::vector<std::shared_ptr<const T>> flat(const SharedList<T>& list) {
+    std::vector<std::shared_ptr<const T>> out;
+    out.reserve(list.size());
+    for (const auto& chunk : list.chunks)
         out.insert(out.end(), chunk->begin(), chunk->end());
     return out;
 }
 
-// A chunk whose pointers are all those of the previous chunk at its place is that chunk.
-std::vector<std::shared_ptr<const Snapshot::Chunk>> chunked(const std::vector<Snapshot::BlockPtr>& blocks,
-                                                            const Snapshot& before) {
-    std::vector<std::shared_ptr<const Snapshot::Chunk>> out;
-    for (std::size_t at = 0, index = 0; at < blocks.size(); at += Snapshot::chunk_size, ++index) {
-        auto first = blocks.begin() + std::ptrdiff_t(at);
-        auto last = blocks.begin() + std::ptrdiff_t(std::min(at + Snapshot::chunk_size, blocks.size()));
-        if (index < before.chunks.size() && std::ranges::equal(*before.chunks[index], std::span(first, last))) {
-            out.push_back(before.chunks[index]);
-            continue;
-        }
-        auto chunk = std::make_shared<Snapshot::Chunk>(first, last);
-        out.push_back(std::move(chunk));
+// The items of `now` in chunks; a chunk whose pointers are all those of the
+// previous chunk at its place is that chunk.
+template <typename T>
+SharedList<T> share_list(std::span<const T> now, const SharedList<T>& before) {
+    const auto items = share<T>(now, flat(before));
+    SharedList<T> out;
+    constexpr std::size_t size = SharedList<T>::chunk_size;
+    for (std::size_t at = 0, index = 0; at < items.size(); at += size, ++index) {
+        auto first = items.begin() + std::ptrdiff_t(at);
+        auto last = items.begin() + std::ptrdiff_t(std::min(at + size, items.size()));
+        if (index < before.chunks.size() && std::ranges::equal(*before.chunks[index], std::span(first, last)))
+            out.chunks.push_back(before.chunks[index]);
+        else
+            out.chunks.push_back(std::make_shared<const typename SharedList<T>::Chunk>(first, last));
     }
     return out;
 }
 
 } // namespace
 
-std::size_t Snapshot::block_count() const {
-    std::size_t n = 0;
-    for (const auto& chunk : chunks)
-        n += chunk->size();
-    return n;
-}
-
-std::vector<doc::Block> Snapshot::blocks() const {
-    std::vector<doc::Block> out;
-    out.reserve(block_count());
-    for (const auto& chunk : chunks)
-        for (const auto& block : *chunk)
-            out.push_back(*block);
-    return out;
-}
-
-std::vector<doc::Note> Snapshot::note_list() const {
-    std::vector<doc::Note> out;
-    out.reserve(notes.size());
-    for (const auto& note : notes)
-        out.push_back(*note);
-    return out;
-}
-
 Snapshot SnapshotTaker::take(const doc::Document& document) {
     Snapshot next;
-    auto before = flat(m_last);
-    next.chunks = chunked(share<doc::Block>(document.blocks, before), m_last);
+    next.blocks = share_list<doc::Block>(document.blocks, m_last.blocks);
     next.section = share_one(document.section, m_last.section);
-    next.notes = share<doc::Note>(document.notes, m_last.notes);
+    next.notes = share_list<doc::Note>(document.notes, m_last.notes);
     next.images = share_one(document.images, m_last.images);
     m_last = next;
     return next;

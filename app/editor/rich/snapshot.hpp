@@ -13,19 +13,38 @@
 
 namespace app::editor::rich {
 
-struct Snapshot {
-    using BlockPtr = std::shared_ptr<const core::document::Block>;
-    using Chunk = std::vector<BlockPtr>;
+// A list of immutable items in chunks of shared pointers: a list that
+// differs from the last in one item shares every other chunk.
+template <typename T>
+struct SharedList {
+    using Item = std::shared_ptr<const T>;
+    using Chunk = std::vector<Item>;
     static constexpr std::size_t chunk_size = 64;
 
     std::vector<std::shared_ptr<const Chunk>> chunks;
-    std::shared_ptr<const core::document::Section> section;
-    std::vector<std::shared_ptr<const core::document::Note>> notes;
-    std::shared_ptr<const std::vector<core::document::Image>> images;
 
-    std::size_t block_count() const;
-    std::vector<core::document::Block> blocks() const;
-    std::vector<core::document::Note> note_list() const;
+    std::size_t size() const {
+        std::size_t n = 0;
+        for (const auto& chunk : chunks)
+            n += chunk->size();
+        return n;
+    }
+    // Deep copies, as a list of values.
+    std::vector<T> values() const {
+        std::vector<T> out;
+        out.reserve(size());
+        for (const auto& chunk : chunks)
+            for (const auto& item : *chunk)
+                out.push_back(*item);
+        return out;
+    }
+};
+
+struct Snapshot {
+    SharedList<core::document::Block> blocks;
+    std::shared_ptr<const core::document::Section> section;
+    SharedList<core::document::Note> notes;
+    std::shared_ptr<const std::vector<core::document::Image>> images;
 };
 
 // Takes snapshots that share every part equal to the last one taken or

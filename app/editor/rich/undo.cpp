@@ -43,9 +43,9 @@ struct Renumber {
 Snapshot RichEditor::snapshot_state() { return m_snapshots.take(m_document); }
 
 void RichEditor::restore(const Snapshot& snapshot) {
-    m_document.blocks = snapshot.blocks();
+    m_document.blocks = snapshot.blocks.values();
     m_document.section = *snapshot.section;
-    m_document.notes = snapshot.note_list();
+    m_document.notes = snapshot.notes.values();
     // Pictures past the snapshot's were added later and stay: no block of it refers to them.
     const auto& images = *snapshot.images;
     for (std::size_t i = 0; i < std::min(images.size(), m_document.images.size()); ++i)

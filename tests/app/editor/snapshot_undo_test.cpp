@@ -103,17 +103,17 @@ TEST(SnapshotUndo, StepsShareTheBlocksTheyDidNotChange) {
     editor.set_caret(story::Body{0}, {0, 3});
     editor.apply(command::ToggleBold{});
     Snapshot second = editor.snapshot_state();
-    ASSERT_EQ(first.chunks.size(), second.chunks.size());
-    EXPECT_NE(first.chunks[0], second.chunks[0]);
-    EXPECT_NE((*first.chunks[0])[0], (*second.chunks[0])[0]);
-    EXPECT_EQ((*first.chunks[0])[1], (*second.chunks[0])[1]);
-    for (std::size_t i = 1; i < first.chunks.size(); ++i)
-        EXPECT_EQ(first.chunks[i], second.chunks[i]) << i;
+    ASSERT_EQ(first.blocks.chunks.size(), second.blocks.chunks.size());
+    EXPECT_NE(first.blocks.chunks[0], second.blocks.chunks[0]);
+    EXPECT_NE((*first.blocks.chunks[0])[0], (*second.blocks.chunks[0])[0]);
+    EXPECT_EQ((*first.blocks.chunks[0])[1], (*second.blocks.chunks[0])[1]);
+    for (std::size_t i = 1; i < first.blocks.chunks.size(); ++i)
+        EXPECT_EQ(first.blocks.chunks[i], second.blocks.chunks[i]) << i;
     EXPECT_EQ(first.section, second.section);
     EXPECT_EQ(first.images, second.images);
     // Read back, a snapshot is the whole document as it was.
-    EXPECT_EQ(first.blocks().size(), 300u);
-    EXPECT_FALSE(std::get<doc::Paragraph>(first.blocks()[0]).runs[0].style.bold);
+    EXPECT_EQ(first.blocks.values().size(), 300u);
+    EXPECT_FALSE(std::get<doc::Paragraph>(first.blocks.values()[0]).runs[0].style.bold);
 }
 
 TEST(SnapshotUndo, ParagraphInsertedBeforeOthersKeepsThemShared) {
@@ -122,9 +122,9 @@ TEST(SnapshotUndo, ParagraphInsertedBeforeOthersKeepsThemShared) {
     editor.set_caret(story::Body{0}, {0, 0});
     editor.apply(command::InsertText{"new\n"});
     Snapshot second = editor.snapshot_state();
-    ASSERT_EQ(second.block_count(), 4u);
-    EXPECT_EQ((*second.chunks[0])[2], (*first.chunks[0])[1]);
-    EXPECT_EQ((*second.chunks[0])[3], (*first.chunks[0])[2]);
+    ASSERT_EQ(second.blocks.size(), 4u);
+    EXPECT_EQ((*second.blocks.chunks[0])[2], (*first.blocks.chunks[0])[1]);
+    EXPECT_EQ((*second.blocks.chunks[0])[3], (*first.blocks.chunks[0])[2]);
 }
 
 doc::Bytes png(int w, int h, std::uint32_t rgba) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The editor scene of ravilo-desktop in a private Xvfb, beside our own PDF
 export of the same LibreOffice-made DOCX:
-xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3 or scroll."""
+xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll or keys."""
 import json
 import os
 import re
@@ -32,7 +32,7 @@ def line_starts_of_pdf(pdf, page):
 
 
 class Scene:
-    def __init__(self, program, doc, outdir, name, page=None):
+    def __init__(self, program, doc, outdir, name, page=None, save=None):
         self.display = Display(window_manager=False)
         # Cases run side by side: each its own probes file.
         self.probes = os.path.join(outdir, "editor-%s-probes.json" % name)
@@ -41,6 +41,8 @@ class Scene:
         env = {"RAVILO_TEST_SCENE": "editor", "RAVILO_TEST_DOC": doc, "RAVILO_TEST_PROBES": self.probes}
         if page:
             env["RAVILO_TEST_EDITOR_PAGE"] = str(page)
+        if save:
+            env["RAVILO_TEST_SAVE"] = save
         self.app = Program(self.display, program, env)
         self.window = ProbedWindow(self.display, self.probes, outdir)
 
@@ -142,12 +144,80 @@ def scroll_case(program, cli, outdir):
         finally:
             scene.close()
 
+# python-docx is Debian's; a Python of its own on PATH may lack it.
+SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+FIRST = "Birinchi xatboshi matni"
+
+
+def python_docx(script, *args):
+    return subprocess.run([SYSTEM_PYTHON, "-c", script, *args], stdout=subprocess.PIPE, text=True,
+                          check=True, timeout=60).stdout
+
+
+def keys_case(program, cli, outdir):
+    """Key bindings on the first paragraph: bullets and centre, then three undos and a redo
+    leave it bulleted and aligned left; the saved DOCX says so to python-docx and LibreOffice."""
+    with tempfile.TemporaryDirectory() as folder:
+        doc = os.path.join(folder, "keys.docx")
+        saved = os.path.join(folder, "saved.docx")
+        python_docx("import docx, sys\nd = docx.Document()\nd.add_paragraph(sys.argv[2])\n"
+                    "d.add_paragraph('Ikkinchi xatboshi')\nd.save(sys.argv[1])", doc, FIRST)
+        scene = Scene(program, doc, outdir, "keys", save=saved)
+        try:
+            scene.wait_ready()
+            scene.window.aim("editor.state")
+
+            def first():
+                return scene.state().get("first", {})
+
+            scene.display.run(["xdotool", "windowfocus", "--sync", scene.window.window])
+
+            def key(combo, edits_after=None):
+                """Types the combination; waits for the edit count it gives, or for a few frames."""
+                frame = scene.window.frame()
+                check(scene.display.run(["xdotool", "key", combo]).returncode == 0, "xdotool failed")
+                if edits_after is None:
+                    wait_until(lambda: scene.window.frame() >= frame + 2, 20, "frames after " + combo)
+                else:
+                    wait_until(lambda: scene.state().get("edits", 0) >= edits_after, 20, "the edit of " + combo)
+                    check(scene.state().get("edits") == edits_after, "%s: %s" % (combo, scene.state()))
+
+            key("ctrl+shift+l", 1)
+            key("ctrl+e", 2)
+            check(first().get("list") and first().get("align") == 1, "not bulleted and centred: %s" % first())
+            scene.window.shot("editor-bullets.png")
+            key("ctrl+z", 3)
+            key("ctrl+z", 4)
+            key("ctrl+z")  # nothing left to undo: no edit
+            check(scene.state().get("edits") == 4, "an empty undo counted: %s" % scene.state())
+            key("ctrl+shift+z", 5)
+            check(first().get("list") and first().get("align") == 0, "not bulleted and left: %s" % first())
+            scene.display.run(["xdotool", "key", "ctrl+s"])
+            wait_until(lambda: scene.state().get("saved"), 20, "the save")
+            scene.window.shot("editor-bullets-undone.png")
+        finally:
+            scene.close()
+        read = json.loads(python_docx(
+            "import docx, json, sys\np = docx.Document(sys.argv[1]).paragraphs[0]\n"
+            "print(json.dumps({'text': p.text, 'numbered': p._p.pPr is not None and p._p.pPr.numPr is not None,"
+            " 'align': None if p.alignment is None else int(p.alignment)}))", saved))
+        check(read["text"] == FIRST, "python-docx reads %r" % read["text"])
+        check(read["numbered"], "python-docx finds no list on the first paragraph")
+        check(read["align"] in (None, 0), "python-docx reads alignment %s" % read["align"])
+        profile = os.path.join(folder, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to",
+                        "txt:Text (encoded):UTF8", "--outdir", folder, saved], check=True, timeout=240,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(folder, "saved.txt"), encoding="utf-8-sig") as f:
+            text = f.read()
+        check(FIRST in text and "Ikkinchi xatboshi" in text, "LibreOffice reads %r" % text)
+
 
 def main():
     case, program, cli, outdir = sys.argv[1:5]
     os.makedirs(outdir, exist_ok=True)
     try:
-        {"page3": page3_case, "scroll": scroll_case}[case](program, cli, outdir)
+        {"page3": page3_case, "scroll": scroll_case, "keys": keys_case}[case](program, cli, outdir)
     except Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)
