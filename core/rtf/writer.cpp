@@ -131,6 +131,7 @@ Writer::Writer(const Document& document) : m_document(document) {
 }
 
 void Writer::collect(const Paragraph& paragraph) {
+    m_bullets |= paragraph.format.list && paragraph.format.list->kind == ListKind::Bullet;
     for (const Run& run : paragraph.runs) {
         if (run.style.color)
             add_once(m_colors, *run.style.color);
@@ -175,6 +176,17 @@ void Writer::header() {
     m_out += "}\n";
     m_out += "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b\\fs48 heading 1;}{\\s2\\outlinelevel1\\b\\fs36 heading 2;}"
              "{\\s3\\outlinelevel2\\b\\fs28 heading 3;}{\\s4\\b\\fs56 Title;}{\\s5\\i Quote;}{\\s6\\f2 Code;}}\n";
+    // Bullet items also name a list of nine bullet levels: LibreOffice takes a
+    // bullet's paragraph numbering below the first level for a numbered list.
+    if (m_bullets) {
+        m_out += "{\\*\\listtable{\\list\\listtemplateid1\\listhybrid";
+        for (int level = 0; level < 9; ++level) {
+            m_out += fmt::format("{{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
+                                 "{{\\leveltext\\'01\\'b7;}}{{\\levelnumbers;}}\\f1\\fi-360\\li{0}\\lin{0}}}",
+                                 720 * (level + 1));
+        }
+        m_out += "{\\listname ;}\\listid1}}\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\n";
+    }
     if (!m_authors.empty()) {
         m_out += "{\\*\\revtbl{Unknown;}";
         for (const Symbol& author : m_authors) {
@@ -268,11 +280,8 @@ void Writer::table(const Table& t) {
 }
 
 void Writer::list_marker(const ListItem& item) {
-    std::size_t level = item.level;
-    m_counters.resize(level + 1, 0);
-    if (item.kind == ListKind::Numbered && item.start)
-        m_counters[level] = std::int64_t{*item.start} - 1;
-    std::int64_t n = ++m_counters[level];
+    // The numbers the model shows: bullets between numbered items count for nothing.
+    auto n = static_cast<std::int64_t>(m_counters.next(item).value_or(0));
     static constexpr std::pair<NumberStyle, std::string_view> words[] = {
         {NumberStyle::Decimal, "pndec"},     {NumberStyle::LowerLetter, "pnlcltr"}, {NumberStyle::UpperLetter, "pnucltr"},
         {NumberStyle::LowerRoman, "pnlcrm"}, {NumberStyle::UpperRoman, "pnucrm"},
@@ -318,7 +327,7 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
     else if (f.align == Align::Justify)
         m_out += "\\qj";
     if (!f.list) {
-        m_counters.clear();
+        m_counters.next(std::nullopt);
         for (auto [word, value] : {std::pair{"li", f.indent_left}, {"ri", f.indent_right}, {"fi", f.first_line_indent}})
             if (tw(value) != 0)
                 m_out += fmt::format("\\{}{}", word, tw(value));
@@ -328,6 +337,8 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
         m_out += fmt::format("\\fi{}\\li{}\\ilvl{}", rtf_number(static_cast<double>(tw(f.first_line_indent)) - 360),
                              rtf_number(static_cast<double>(tw(f.indent_left)) + 720.0 * static_cast<double>(level + 1)),
                              level);
+        if (f.list->kind == ListKind::Bullet)
+            m_out += "\\ls1";
         if (tw(f.indent_right) != 0)
             m_out += fmt::format("\\ri{}", tw(f.indent_right));
     }
@@ -454,7 +465,7 @@ void Writer::text(std::string_view t) {
 }
 
 void Writer::inline_story(const std::vector<Paragraph>& paragraphs) {
-    std::vector<std::int64_t> saved = std::exchange(m_counters, {});
+    auto saved = std::exchange(m_counters, {});
     if (paragraphs.empty())
         m_out += "\\pard ";
     for (std::size_t i = 0; i < paragraphs.size(); ++i)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 
 namespace core::document::rtf {
@@ -47,7 +48,8 @@ private:
     std::vector<Rgb> m_colors;
     std::vector<Symbol> m_fonts;
     std::vector<Symbol> m_authors;
-    std::vector<std::int64_t> m_counters;
+    edit::ListCounter m_counters;
+    bool m_bullets = false;  // some paragraph is a bullet item
 };
 
 // The RTF date-time number of an ISO 8601 date ("2020-03-15T10:15..."), or of

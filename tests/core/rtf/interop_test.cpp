@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/docx/docx.hpp"
 #include "core/text/utf8.hpp"
 #include "tests/core/rtf/rtf_support.hpp"
@@ -129,6 +131,36 @@ TEST_F(Interop, PandocReadsOurRtf) {
     test_support::write_file(m_dir / "ours.rtf", write(*d));
     EXPECT_EQ(words(pandoc_text(m_dir / "ours.rtf")), words(d->plain_text()));
     EXPECT_EQ(words(office_text(m_dir / "ours.rtf")), words(d->plain_text()));
+}
+
+// Nested bullets stay bullets at every level in LibreOffice's reading of our
+// RTF, numbered items beside them stay numbered, and ours reads both back.
+TEST_F(Interop, NestedBulletsStayBulletsInOffice) {
+    Document d;
+    for (std::uint8_t level = 0; level < 9; ++level) {
+        d.blocks.emplace_back(Paragraph::plain(fmt::format("bullet{}", level)));
+        std::get<Paragraph>(d.blocks.back()).format.list = ListItem{ListKind::Bullet, level};
+    }
+    for (std::uint8_t level = 0; level < 2; ++level) {
+        d.blocks.emplace_back(Paragraph::plain(fmt::format("number{}", level)));
+        std::get<Paragraph>(d.blocks.back()).format.list = ListItem{ListKind::Numbered, level};
+    }
+    d.blocks.emplace_back(Paragraph::plain("end"));
+    test_support::write_file(m_dir / "bullets.rtf", write(d));
+    std::string text = office_text(m_dir / "bullets.rtf");
+    for (std::size_t level = 0; level < 9; ++level) {
+        auto line = text.find(fmt::format("bullet{}", level));
+        ASSERT_NE(line, std::string::npos) << text;
+        auto start = text.rfind('\n', line) + 1;
+        auto marker = text.substr(start, line - start);
+        EXPECT_EQ(marker.find_first_of("0123456789"), std::string::npos) << "level " << level << ":\n" << text;
+        EXPECT_GT(marker.size(), 4 * (level + 1)) << "indented by its level:\n" << text;
+    }
+    EXPECT_NE(text.find("1. number0"), std::string::npos) << text;
+    EXPECT_NE(text.find("1. number1"), std::string::npos) << text;
+    auto back = read_file(m_dir / "bullets.rtf");
+    for (std::size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(std::get<Paragraph>(back.blocks.at(i)).format.list->kind, std::get<Paragraph>(d.blocks[i]).format.list->kind);
 }
 
 } // namespace
