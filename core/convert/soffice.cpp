@@ -80,6 +80,33 @@ Result<std::vector<std::filesystem::path>> files_in(const std::filesystem::path&
     return files;
 }
 
+// A fresh profile would run a document's macros at the default level; a
+// converted file is never trusted to run code.
+constexpr std::string_view no_macros =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"MacroSecurityLevel\" "
+    "oor:op=\"fuse\"><value>3</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"DisableMacrosExecution\" "
+    "oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "</oor:items>\n";
+
+Result<void> write_profile(const std::filesystem::path& profile) {
+    const auto user = profile / "user";
+    std::error_code ec;
+    if (!std::filesystem::create_directory(user, ec))
+        return fail(CoreError::io(user, ec ? ec : std::make_error_code(std::errc::file_exists)));
+    const auto path = user / "registrymodifications.xcu";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return fail(CoreError::io_errno(path));
+    const bool written = std::fwrite(no_macros.data(), 1, no_macros.size(), file) == no_macros.size();
+    if (std::fclose(file) != 0 || !written)
+        return fail(CoreError::io_errno(path));
+    return {};
+}
+
 } // namespace
 
 std::optional<std::filesystem::path> find_soffice(const std::optional<std::string>& configured) {
@@ -123,6 +150,7 @@ Result<std::filesystem::path> run_soffice(const std::filesystem::path& program, 
     for (const auto& folder : {profile, out})
         if (!std::filesystem::create_directory(folder, ec))
             return fail(CoreError::io(folder, ec ? ec : std::make_error_code(std::errc::file_exists)));
+    TRY(write_profile(profile));
     // An absolute input path starts with "/", so no file name can pass for an option.
     auto source = std::filesystem::absolute(input, ec);
     if (ec)

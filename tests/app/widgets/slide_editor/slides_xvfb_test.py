@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The slide editor in the real program under a private Xvfb:
+slides_xvfb_test.py CASE PROGRAM CLI OUTDIR. A deck that LibreOffice made from
+a flat ODP opens from the command line.
+edit: add a slide, type its title, drag a shape, Shift-drag a corner, type a
+note and save with Ctrl+S; LibreOffice and `pptx dump` read the saved file.
+languages: the editor in each interface language at the smallest window."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "xvfb"))
+import xvfb_test as xt  # noqa: E402
+
+FODP = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.3"
+ office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:margin-top="0cm" fo:margin-bottom="0cm"
+   fo:margin-left="0cm" fo:margin-right="0cm" fo:page-width="28cm" fo:page-height="15.75cm"/></style:page-layout>
+  <style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid"
+   draw:fill-color="#4472c4" draw:stroke="solid" svg:stroke-color="#1f3864"/></style:style>
+  <style:style style:name="gr2" style:family="graphic"><style:graphic-properties draw:fill="solid"
+   draw:fill-color="#ed7d31" draw:stroke="none"/></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+  <draw:page draw:name="page1" draw:master-page-name="Default">
+   <draw:frame presentation:class="title" svg:x="2cm" svg:y="1cm" svg:width="24cm" svg:height="3cm">
+    <draw:text-box><text:p>Deck title</text:p></draw:text-box></draw:frame>
+   <draw:custom-shape draw:style-name="gr1" svg:x="3cm" svg:y="6cm" svg:width="6cm" svg:height="4cm"><text:p>Box</text:p>
+    <draw:enhanced-geometry draw:type="rectangle" svg:viewBox="0 0 21600 21600"
+     draw:enhanced-path="M 0 0 L 21600 0 21600 21600 0 21600 0 0 Z N"/></draw:custom-shape>
+   <draw:custom-shape draw:style-name="gr2" svg:x="14cm" svg:y="6cm" svg:width="8cm" svg:height="4cm">
+    <draw:enhanced-geometry draw:type="ellipse" svg:viewBox="0 0 21600 21600"/></draw:custom-shape>
+  </draw:page>
+ </office:presentation></office:body>
+</office:document>
+"""
+
+TITLE = "Salom o\u02bbzbek"
+NOTE = "Eslatma"
+
+
+def soffice(work, args):
+    profile = "-env:UserInstallation=file://" + os.path.join(work, "profile")
+    subprocess.run(["soffice", profile, "--headless", "--norestore"] + args, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=240)
+
+
+def make_deck(work):
+    source = os.path.join(work, "deck.fodp")
+    with open(source, "w") as f:
+        f.write(FODP)
+    soffice(work, ["--convert-to", "pptx", "--outdir", work, source])
+    return os.path.join(work, "deck.pptx")
+
+
+def dump(cli, deck):
+    out = subprocess.run([cli, "pptx", "dump", deck], check=True, stdout=subprocess.PIPE, text=True, timeout=60)
+    return json.loads(out.stdout)
+
+
+class Screen(xt.ProbedWindow):
+    def wait(self, ident, predicate=lambda p: True, timeout=30):
+        try:
+            return xt.wait_until(lambda: (lambda p: p if p and predicate(p) else None)(self.find(ident)), timeout,
+                                 ident)
+        except xt.Failure:
+            raise xt.Failure("timed out waiting for %s, last %r" % (ident, self.find(ident)))
+
+    def centre(self, ident):
+        r = self.rect(ident)
+        return (r[0] + r[2]) / 2, (r[1] + r[3]) / 2
+
+    def xdo(self, *args):
+        xt.check(self.display.run(["xdotool"] + [str(a) for a in args]).returncode == 0, "xdotool %r" % (args,))
+
+    def drawn(self, action):
+        """Runs the action and waits for a frame drawn after it, so that no two
+        inputs are read in one frame on a loaded machine."""
+        before = self.frame()
+        action()
+        try:
+            xt.wait_until(lambda: self.frame() > before + 1, 5, "a frame after the input")
+        except xt.Failure:
+            pass
+
+    def drag(self, start, delta, shift=False):
+        """Press, move in steps, release: each read in a frame of its own."""
+        x, y = start
+        self.drawn(lambda: self.xdo("mousemove", "--window", self.window, int(x), int(y)))
+        if shift:
+            self.drawn(lambda: self.xdo("keydown", "shift"))
+        self.drawn(lambda: self.xdo("mousedown", "1"))
+        for step in range(1, 11):
+            to = (int(round(x + delta[0] * step / 10)), int(round(y + delta[1] * step / 10)))
+            self.drawn(lambda: self.xdo("mousemove", "--window", self.window, *to))
+        self.drawn(lambda: self.xdo("mouseup", "1"))
+        if shift:
+            self.drawn(lambda: self.xdo("keyup", "shift"))
+
+    def type(self, text, ident):
+        """Types into the focused field until it holds the text: xdotool maps a
+        character missing from the keyboard onto a spare key for an instant,
+        which a loaded machine may read after the mapping is gone."""
+        for _ in range(3):
+            self.drawn(lambda: self.xdo("key", "ctrl+a"))
+            self.drawn(lambda: self.xdo("key", "BackSpace"))
+            self.xdo("type", "--delay", 150, text)
+            try:
+                return self.wait(ident, lambda p: p["label"] == text, 5)
+            except xt.Failure:
+                pass
+        return self.wait(ident, lambda p: p["label"] == text, 1)
+
+    def chord(self, *keys):
+        self.xdo("windowfocus", "--sync", self.window)
+        for key in keys:
+            self.xdo("keydown", key)
+        time.sleep(0.2)
+        for key in reversed(keys):
+            self.xdo("keyup", key)
+        time.sleep(0.3)
+
+
+def start(program, work, deck, language, outdir):
+    home = os.path.join(work, "home-" + language)
+    config = os.path.join(home, "config", "ravilo-rovidiz")
+    os.makedirs(config)
+    with open(os.path.join(config, "ui_state.toml"), "w") as f:
+        f.write("onboarded = true\n")
+    with open(os.path.join(config, "settings.toml"), "w") as f:
+        f.write('ui_language = "%s"\n' % language)
+    probes = os.path.join(work, "probes-%s.json" % language)
+    env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+           "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
+           "LANG": "en_US.UTF-8", "RAVILO_TEST_PROBES": probes}
+    display = xt.Display(window_manager=False)
+    app = xt.spawn([program, deck], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    screen = Screen(display, probes, outdir)
+    # The smallest window the program allows.
+    screen.xdo("windowsize", screen.window, 960, 640)
+    xt.wait_until(lambda: "Geometry: 960x640" in display.run(["xdotool", "getwindowgeometry", screen.window]).stdout,
+                  10, "the window at 960x640")
+    screen.wait("slides.title", lambda p: 0 < p["rect"][2] <= 960, 60)
+    screen.wait("slides.item.1", timeout=60)
+    return display, app, screen
+
+
+def stop(display, app):
+    if app and app.poll() is None:
+        app.kill()
+        app.wait()
+    if display:
+        display.close()
+
+
+def edit_case(program, cli, outdir, work):
+    deck = make_deck(work)
+    before = dump(cli, deck)
+    width_emu = before["slide_size"][0]
+    box = before["slides"][0]["items"][1]["frame"]
+    oval = before["slides"][0]["items"][2]["frame"]
+    display, app = None, None
+    try:
+        display, app, screen = start(program, work, deck, "uz", outdir)
+        canvas = screen.rect("slides.canvas")
+        px_per_emu = (canvas[2] - canvas[0]) / width_emu
+
+        # Drag the box 100 points right (a press on it selects and moves it),
+        # then Shift-drag the oval's corner.
+        screen.drag(screen.centre("slides.item.1"), (1270000 * px_per_emu, 0))
+        xt.check(screen.find("slides.item.1")["selected"], "the dragged box is not selected")
+        screen.click_until("slides.item.2", lambda: screen.find("slides.item.2")["selected"], "the oval selected")
+        screen.wait("slides.handle.4")
+        screen.drag(screen.centre("slides.handle.4"), (60, 10), shift=True)
+        screen.shot("slides-canvas.png")
+
+        # A new title slide, its title typed.
+        screen.click_until("slides.add_slide", lambda: screen.find("slides.layout.0"), "the layout menu")
+        state = xt.read_probes(screen.probes_file)
+        layout = next(p["id"] for p in state["probes"] if p["id"].startswith("slides.layout.")
+                      and p["label"] == "Title Slide")
+        screen.click_until(layout, lambda: screen.find("slides.thumb.1"), "the added slide")
+        screen.click_until("slides.item.0", lambda: (screen.find("slides.text_editor") or {}).get("focused"),
+                           "the title's editor")
+        screen.type(TITLE, "slides.text_editor")
+        screen.xdo("key", "Escape")
+        screen.click_until("slides.notes", lambda: screen.find("slides.notes")["focused"], "the notes field")
+        screen.type(NOTE, "slides.notes")
+        screen.shot("slides-thumbnails.png")
+
+        xt.check(screen.label("slides.title").endswith("\u2022"), "no unsaved mark: %r" % screen.label("slides.title"))
+        for attempt in range(3):
+            screen.chord("ctrl", "s")
+            try:
+                xt.wait_until(lambda: not screen.label("slides.title").endswith("\u2022"), 20, "Ctrl+S to save")
+                break
+            except xt.Failure:
+                if attempt == 2:
+                    raise
+        screen.shot("slides-saved.png")
+    finally:
+        stop(display, app)
+
+    after = dump(cli, deck)
+    xt.check(len(after["slides"]) == 2, "%d slides saved" % len(after["slides"]))
+    moved = after["slides"][0]["items"][1]["frame"]
+    tolerance = 3 / px_per_emu
+    xt.check(abs(moved["x"] - (box["x"] + 1270000)) <= tolerance and abs(moved["y"] - box["y"]) <= tolerance,
+             "the box went from %r to %r" % (box, moved))
+    grown = after["slides"][0]["items"][2]["frame"]
+    xt.check(grown["cx"] > oval["cx"], "the oval did not grow: %r" % grown)
+    xt.check(abs(grown["cx"] / grown["cy"] - oval["cx"] / oval["cy"]) < 0.01,
+             "the oval's aspect changed: %r to %r" % (oval, grown))
+    texts = after["slides"][1]["texts"]
+    xt.check(TITLE in texts, "the new slide holds %r" % texts)
+    xt.check(after["slides"][1]["notes"] == NOTE, "notes %r" % after["slides"][1]["notes"])
+    with zipfile.ZipFile(deck) as package:
+        notes = [n for n in package.namelist() if n.startswith("ppt/notesSlides/notesSlide")]
+        xt.check(any(NOTE in package.read(n).decode() for n in notes), "no notes part holds the note")
+    soffice(work, ["--convert-to", "pdf", "--outdir", os.path.join(work, "pdf"), deck])
+    text = subprocess.run(["pdftotext", os.path.join(work, "pdf", "deck.pdf"), "-"], check=True,
+                          stdout=subprocess.PIPE, text=True, timeout=60).stdout
+    xt.check(TITLE in text, "LibreOffice's PDF shows %r" % text)
+
+
+def languages_case(program, cli, outdir, work):
+    deck = make_deck(work)
+    for language in ["uz", "kaa", "ru", "en"]:
+        display, app = None, None
+        try:
+            display, app, screen = start(program, work, deck, language, outdir)
+            screen.click_until("slides.item.1", lambda: screen.find("slides.item.1")["selected"], "the box selected")
+            screen.wait("slides.scope")
+            screen.shot("slides-%s.png" % language)
+        finally:
+            stop(display, app)
+
+
+def main(case, program, cli, outdir):
+    os.makedirs(outdir, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="ravilo-slides-")
+    try:
+        {"edit": edit_case, "languages": languages_case}[case](program, cli, outdir, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:5])
