@@ -34,6 +34,10 @@ function(ravilo_test name)
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
+  # Discovered tests take no directory labels; tests/CMakeLists.txt labels the rest.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/app/")
+    list(APPEND properties LABELS app)
+  endif()
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
