@@ -1,7 +1,9 @@
 #include "core/xlsx/xlsx.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 
 #include <fmt/format.h>
 
@@ -200,25 +202,34 @@ Result<void> patch_cell(std::string_view part, std::string_view prefix, const sc
 } // namespace
 
 Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) {
-    scan::SheetXml xml = TRY(scan::sheet(part));
+    std::map<std::uint32_t, std::vector<std::pair<CellRef, const Change*>>> grouped;
+    for (const auto& [at, change] : edits.changes)
+        grouped[at.row].emplace_back(at, &change);
+    for (const auto& [row, height] : edits.row_heights)
+        grouped.try_emplace(row);
+
+    // Only the rows an edit reaches are kept whole; of the others, where
+    // they start, for rows added between them.
+    std::deque<scan::ScannedRow> kept;
+    std::vector<std::pair<std::uint32_t, std::size_t>> starts;
+    scan::SheetXml xml = TRY(scan::sheet(part, [&](scan::ScannedRow& row) {
+        starts.emplace_back(row.index, row.start);
+        if (grouped.contains(row.index) ||
+            std::ranges::any_of(row.cells, [&](const scan::ScannedCell& cell) { return edits.changes.contains(cell.at); }))
+            kept.push_back(std::move(row));
+    }));
     if (!xml.sheet_data)
         return std::unexpected(CoreError::convert("worksheet has no sheetData"));
     // The loader lets a later row or cell of the same number win, so edits go
     // to the last of them, wherever in the sheet a cell element stands.
     std::map<std::uint32_t, const scan::ScannedRow*> rows;
     std::unordered_map<CellRef, std::vector<const scan::ScannedCell*>> elements;
-    for (const auto& row : xml.rows) {
+    for (const auto& row : kept) {
         rows.insert_or_assign(row.index, &row);
         for (const auto& cell : row.cells)
             if (edits.changes.contains(cell.at))
                 elements[cell.at].push_back(&cell);
     }
-
-    std::map<std::uint32_t, std::vector<std::pair<CellRef, const Change*>>> grouped;
-    for (const auto& [at, change] : edits.changes)
-        grouped[at.row].emplace_back(at, &change);
-    for (const auto& [row, height] : edits.row_heights)
-        grouped.try_emplace(row);
 
     std::vector<Replacement> out;
     if (!edits.column_widths.empty())
@@ -297,8 +308,8 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) 
             new_rows_in_empty_data.push_back(std::move(text));
             continue;
         }
-        auto after = std::find_if(xml.rows.begin(), xml.rows.end(), [&](const scan::ScannedRow& r) { return r.index > index; });
-        std::size_t offset = after == xml.rows.end() ? xml.sheet_data->end : after->start;
+        auto after = std::ranges::find_if(starts, [&](const auto& row) { return row.first > index; });
+        std::size_t offset = after == starts.end() ? xml.sheet_data->end : after->second;
         out.push_back({offset, offset, std::move(text)});
     }
     if (xml.sheet_data->empty && !new_rows_in_empty_data.empty()) {
