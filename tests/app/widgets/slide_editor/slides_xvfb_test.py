@@ -4,7 +4,9 @@ slides_xvfb_test.py CASE PROGRAM CLI OUTDIR. A deck that LibreOffice made from
 a flat ODP opens from the command line.
 edit: add a slide, type its title, drag a shape, Shift-drag a corner, type a
 note and save with Ctrl+S; LibreOffice and `pptx dump` read the saved file.
-languages: the editor in each interface language at the smallest window."""
+languages: the editor in each interface language at the smallest window.
+render: each slide of LibreOffice-made decks (shapes, a merged table,
+pictures, 16:9 and 4:3) on the canvas beside LibreOffice's own PDF page."""
 import json
 import os
 import shutil
@@ -134,14 +136,14 @@ class Screen(xt.ProbedWindow):
         time.sleep(0.3)
 
 
-def start(program, work, deck, language, outdir):
+def start(program, work, deck, language, outdir, small=True):
     home = os.path.join(work, "home-" + language)
     config = os.path.join(home, "config", "ravilo-rovidiz")
     os.makedirs(config)
     with open(os.path.join(config, "ui_state.toml"), "w") as f:
         f.write("onboarded = true\n")
     with open(os.path.join(config, "settings.toml"), "w") as f:
-        f.write('ui_language = "%s"\n' % language)
+        f.write('ui_language = "%s"\n' % language.split("-")[0])
     probes = os.path.join(work, "probes-%s.json" % language)
     env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
            "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
@@ -151,10 +153,11 @@ def start(program, work, deck, language, outdir):
                    stderr=subprocess.DEVNULL)
     screen = Screen(display, probes, outdir)
     # The smallest window the program allows.
-    screen.xdo("windowsize", screen.window, 960, 640)
-    xt.wait_until(lambda: "Geometry: 960x640" in display.run(["xdotool", "getwindowgeometry", screen.window]).stdout,
-                  10, "the window at 960x640")
-    screen.wait("slides.title", lambda p: 0 < p["rect"][2] <= 960, 60)
+    width, height = (960, 640) if small else (1280, 900)
+    screen.xdo("windowsize", screen.window, width, height)
+    xt.wait_until(lambda: "Geometry: %dx%d" % (width, height) in
+                  display.run(["xdotool", "getwindowgeometry", screen.window]).stdout, 10, "the window's size")
+    screen.wait("slides.title", lambda p: 0 < p["rect"][2] <= width, 60)
     screen.wait("slides.item.1", timeout=60)
     return display, app, screen
 
@@ -250,11 +253,133 @@ def languages_case(program, cli, outdir, work):
             stop(display, app)
 
 
+def shape(kind, style, x, y, w, h, text=""):
+    para = '<text:p text:style-name="P1">%s</text:p>' % text if text else ""
+    return ('<draw:custom-shape draw:style-name="%s" draw:text-style-name="P1" svg:x="%scm" svg:y="%scm" '
+            'svg:width="%scm" svg:height="%scm">%s<draw:enhanced-geometry draw:type="%s" '
+            'svg:viewBox="0 0 21600 21600"/></draw:custom-shape>' % (style, x, y, w, h, para, kind))
+
+
+def picture(path, x, y, w, h):
+    import base64
+    with open(path, "rb") as f:
+        data = base64.b64encode(f.read()).decode()
+    return ('<draw:frame draw:style-name="gr0" svg:x="%scm" svg:y="%scm" svg:width="%scm" svg:height="%scm">'
+            '<draw:image><office:binary-data>%s</office:binary-data></draw:image></draw:frame>' % (x, y, w, h, data))
+
+
+def table(x, y):
+    cell = '<table:table-cell table:style-name="ce1"%s><text:p text:style-name="P1">%s</text:p></table:table-cell>'
+    covered = '<table:covered-table-cell/>'
+    rows = [cell % (' table:number-columns-spanned="2"', "Merged") + covered + cell % ("", "C"),
+            cell % ("", "a") + cell % ("", "b") + cell % ("", "c"),
+            cell % ("", "d") + cell % ("", "e") + cell % ("", "f")]
+    body = "".join('<table:table-row table:style-name="ro1">%s</table:table-row>' % r for r in rows)
+    return ('<draw:frame svg:x="%scm" svg:y="%scm" svg:width="18cm" svg:height="4.5cm"><table:table>'
+            '<table:table-column table:style-name="co1" table:number-columns-repeated="3"/>%s</table:table>'
+            '</draw:frame>' % (x, y, body))
+
+
+RENDER_STYLES = """
+  <style:style style:name="gr0" style:family="graphic"><style:graphic-properties draw:stroke="none" draw:fill="none"/></style:style>
+  <style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid"
+   draw:fill-color="#4472c4" draw:stroke="solid" svg:stroke-color="#1f3864" svg:stroke-width="0cm"
+   draw:textarea-vertical-align="middle" draw:shadow="hidden"/></style:style>
+  <style:style style:name="gr2" style:family="graphic"><style:graphic-properties draw:fill="solid"
+   draw:fill-color="#ed7d31" draw:stroke="none" draw:textarea-vertical-align="middle" draw:shadow="hidden"/></style:style>
+  <style:style style:name="gr3" style:family="graphic"><style:graphic-properties draw:fill="solid"
+   draw:fill-color="#a9d18e" draw:stroke="solid" svg:stroke-color="#375623" svg:stroke-width="0cm"
+   draw:textarea-vertical-align="middle" draw:shadow="hidden"/></style:style>
+  <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/>
+   <style:text-properties fo:font-family="'DejaVu Sans'" fo:font-size="18pt" fo:color="#000000"/></style:style>
+  <style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="6cm"/></style:style>
+  <style:style style:name="ro1" style:family="table-row"><style:table-row-properties style:row-height="1.5cm"/></style:style>
+  <style:style style:name="ce1" style:family="table-cell"><style:graphic-properties draw:fill="solid"
+   draw:fill-color="#dae3f3"/><style:paragraph-properties fo:border="0.03cm solid #000000"/></style:style>
+"""
+
+
+def render_deck(work, name, width, height, pages):
+    body = "".join('<draw:page draw:name="p%d" draw:master-page-name="Default">%s</draw:page>' % (i, page)
+                   for i, page in enumerate(pages))
+    text = (FODP.replace('fo:page-width="28cm" fo:page-height="15.75cm"',
+                         'fo:page-width="%scm" fo:page-height="%scm"' % (width, height))
+            .replace(FODP[FODP.index("  <draw:page"):FODP.index(" </office:presentation>")], body)
+            .replace(' xmlns:presentation=', ' xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"'
+                     ' xmlns:presentation=')
+            .replace(" </office:automatic-styles>", RENDER_STYLES + " </office:automatic-styles>"))
+    source = os.path.join(work, name + ".fodp")
+    with open(source, "w") as f:
+        f.write(text)
+    soffice(work, ["--convert-to", "pptx", "--outdir", work, source])
+    deck = os.path.join(work, name + ".pptx")
+    # LibreOffice's own picture of the deck it wrote.
+    soffice(work, ["--convert-to", "pdf", "--outdir", os.path.join(work, "ref"), deck])
+    return deck
+
+
+def compare(shot, crop, reference, diff_path):
+    from PIL import Image, ImageChops, ImageFilter
+    size = (960, 540)
+    ours = Image.open(shot).convert("L").crop(crop).resize(size, Image.BILINEAR).filter(ImageFilter.GaussianBlur(2))
+    theirs = Image.open(reference).convert("L").resize(size, Image.BILINEAR).filter(ImageFilter.GaussianBlur(2))
+    diff = ImageChops.difference(ours, theirs)
+    diff.save(diff_path)
+    histogram = diff.histogram()
+    total = size[0] * size[1]
+    mean = sum(i * n for i, n in enumerate(histogram)) / total
+    far = sum(histogram[65:]) / total
+    return mean, far
+
+
+def render_case(program, cli, outdir, work):
+    from PIL import Image
+    Image.new("RGB", (64, 48), (200, 30, 30)).save(os.path.join(work, "red.png"))
+    gradient = Image.new("RGB", (80, 60))
+    gradient.putdata([(x * 3, y * 4, 128) for y in range(60) for x in range(80)])
+    gradient.save(os.path.join(work, "blue.jpg"), quality=95)
+    wide = render_deck(work, "wide", 28, 15.75, [
+        shape("rectangle", "gr1", 1, 1, 6, 3.5, "Box") + shape("round-rectangle", "gr3", 8, 1, 6, 3.5, "Round")
+        + shape("ellipse", "gr2", 15, 1, 6, 3.5, "Oval") + shape("right-arrow", "gr1", 3, 8, 10, 4),
+        table(3, 3),
+        picture(os.path.join(work, "red.png"), 2, 2, 8, 6) + picture(os.path.join(work, "blue.jpg"), 14, 2, 10, 7.5),
+    ])
+    square = render_deck(work, "square", 25.4, 19.05, [
+        shape("ellipse", "gr2", 2, 2, 10, 10) + shape("rectangle", "gr3", 13, 8, 10, 6, "Four by three")])
+    results = []
+    for deck in (wide, square):
+        name = os.path.splitext(os.path.basename(deck))[0]
+        count = len(dump(cli, deck)["slides"])
+        subprocess.run(["pdftoppm", "-png", "-scale-to-x", "960", "-scale-to-y", "540" if name == "wide" else "720",
+                        os.path.join(work, "ref", name + ".pdf"), os.path.join(work, "ref", name)], check=True,
+                       timeout=120)
+        display, app = None, None
+        try:
+            display, app, screen = start(program, work, deck, "en-%s" % name, outdir, small=False)
+            for index in range(count):
+                screen.click_until("slides.thumb.%d" % index, lambda: screen.find("slides.thumb.%d" % index)["selected"],
+                                   "slide %d" % (index + 1))
+                time.sleep(1.0)  # pictures decode in a job
+                shot = os.path.join(outdir, "slides-render-%s-%d.png" % (name, index + 1))
+                screen.shot(os.path.basename(shot))
+                r = screen.rect("slides.canvas")
+                refs = sorted(f for f in os.listdir(os.path.join(work, "ref")) if f.startswith(name + "-"))
+                mean, far = compare(shot, tuple(int(round(v)) for v in r), os.path.join(work, "ref", refs[index]),
+                                    os.path.join(outdir, "slides-render-%s-%d-diff.png" % (name, index + 1)))
+                print("%s slide %d: mean %.2f, far %.2f %%" % (name, index + 1, mean, far * 100))
+                results.append((name, index + 1, mean, far))
+        finally:
+            stop(display, app)
+    for name, index, mean, far in results:
+        xt.check(mean <= 8 and far <= 0.03, "%s slide %d differs from LibreOffice: mean %.2f, %.2f %% far"
+                 % (name, index, mean, far * 100))
+
+
 def main(case, program, cli, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-slides-")
     try:
-        {"edit": edit_case, "languages": languages_case}[case](program, cli, outdir, work)
+        {"edit": edit_case, "languages": languages_case, "render": render_case}[case](program, cli, outdir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
