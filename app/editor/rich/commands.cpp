@@ -86,12 +86,7 @@ bool RichEditor::change_caret_story(const StoryEdit& edit) {
     if (!m_caret)
         return false;
     Snapshot before = snapshot_state();
-    bool changed = false;
-    edit_story(*m_caret, [&](std::vector<doc::Paragraph>& paragraphs) {
-        auto copy = paragraphs;
-        edit(paragraphs);
-        changed = paragraphs != copy && !(copy.empty() && paragraphs.empty());
-    });
+    const bool changed = edit_story(*m_caret, edit) && !before.holds(m_document);
     if (changed) {
         m_history.record_with(kind_other, [&] { return std::move(before); });
         ++m_edits;

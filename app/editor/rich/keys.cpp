@@ -29,11 +29,11 @@ void RichEditor::shortcuts(ui::KeyEvents& keys, Focus focus) {
         table_tab(keys);
     // Enter on an empty item ends the list instead of starting another item.
     if (in_list && m_caret && m_selection.empty()) {
-        auto paragraphs = story_paragraphs(*m_caret);
-        if (!paragraphs || paragraphs->empty())
+        auto window = story_window(*m_caret, m_selection);
+        if (!window || window->paragraphs.empty())
             return;
-        auto at = doc::edit::locate(*paragraphs, m_selection.start);
-        if (at.paragraph < paragraphs->size() && (*paragraphs)[at.paragraph].char_len() == 0 &&
+        auto at = doc::edit::locate(window->paragraphs, m_selection.start - std::min(m_selection.start, window->offset));
+        if (at.paragraph < window->paragraphs.size() && window->paragraphs[at.paragraph].char_len() == 0 &&
             keys.take_combination(ui::Key::Enter, ui::Mods::None))
             apply(command::SetList{std::nullopt});
     }
@@ -75,11 +75,12 @@ bool RichEditor::table_tab(ui::KeyEvents& keys) {
 void RichEditor::copy(platform::Platform& platform) {
     if (!m_caret || m_selection.empty())
         return;
-    auto paragraphs = story_paragraphs(*m_caret);
-    if (!paragraphs)
+    auto window = story_window(*m_caret, m_selection);
+    if (!window)
         return;
     m_copy_requested = true;
-    auto slice = doc::edit::slice(*paragraphs, m_selection.start, m_selection.end);
+    const std::size_t offset = std::min(m_selection.start, window->offset);
+    auto slice = doc::edit::slice(window->paragraphs, m_selection.start - offset, m_selection.end - offset);
     std::string text = doc::edit::flow_text(slice);
     platform.set_clipboard(text);
     m_clip = Clip{std::move(text), std::move(slice)};

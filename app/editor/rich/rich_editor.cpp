@@ -97,6 +97,43 @@ std::optional<std::string> RichEditor::story_text(const StoryId& story) const {
     return doc::edit::flow_text(*paragraphs);
 }
 
+std::optional<StoryWindow> RichEditor::story_window(const StoryId& story, doc::edit::Range range) const {
+    const auto* body = std::get_if<story::Body>(&story);
+    if (!body) {
+        auto paragraphs = story_paragraphs(story);
+        if (!paragraphs)
+            return std::nullopt;
+        return StoryWindow{std::move(*paragraphs), 0};
+    }
+    const auto& blocks = m_document.blocks;
+    std::size_t s = body->start;
+    if (s >= blocks.size() || !doc::edit::is_text_paragraph(blocks[s]) ||
+        (s > 0 && doc::edit::is_text_paragraph(blocks[s - 1])))
+        return std::nullopt;
+    StoryWindow window;
+    std::size_t at = 0;
+    const doc::Paragraph* last = nullptr;
+    for (std::size_t i = s; i < blocks.size() && doc::edit::is_text_paragraph(blocks[i]); ++i) {
+        const auto& paragraph = std::get<doc::Paragraph>(blocks[i]);
+        const std::size_t length = paragraph.char_len();
+        if (at > range.end)
+            break;
+        if (at + length >= range.start) {
+            if (window.paragraphs.empty())
+                window.offset = at;
+            window.paragraphs.push_back(paragraph);
+        }
+        last = &paragraph;
+        at += length + 1;
+    }
+    // A range past the end reads as the end of the last paragraph.
+    if (window.paragraphs.empty() && last) {
+        window.offset = at - last->char_len() - 1;
+        window.paragraphs.push_back(*last);
+    }
+    return window;
+}
+
 void RichEditor::focus_start() {
     for (const auto& segment : doc::edit::segments(m_document.blocks)) {
         if (const auto* flow = std::get_if<doc::edit::FlowSegment>(&segment)) {
@@ -123,12 +160,15 @@ void RichEditor::request_select(const StoryId& story, doc::edit::Range range) {
 void RichEditor::refresh_ribbon() {
     if (!m_caret)
         return;
-    auto paragraphs = story_paragraphs(*m_caret);
-    if (!paragraphs || paragraphs->empty())
+    auto window = story_window(*m_caret, m_selection);
+    if (!window || window->paragraphs.empty())
         return;
-    m_ribbon_style = doc::edit::range_style(*paragraphs, m_selection);
-    auto at = doc::edit::locate(*paragraphs, m_selection.start);
-    m_ribbon_format = (*paragraphs)[std::min(at.paragraph, paragraphs->size() - 1)].format;
+    const auto& paragraphs = window->paragraphs;
+    const auto start = m_selection.start - std::min(m_selection.start, window->offset);
+    const auto end = m_selection.end - std::min(m_selection.end, window->offset);
+    m_ribbon_style = doc::edit::range_style(paragraphs, {start, end});
+    auto at = doc::edit::locate(paragraphs, start);
+    m_ribbon_format = paragraphs[std::min(at.paragraph, paragraphs.size() - 1)].format;
 }
 
 bool RichEditor::pending_applies() const {
@@ -146,21 +186,10 @@ CaretInfo RichEditor::caret() const {
     info.page = (m_frame.caret_page ? *m_frame.caret_page : m_frame.view_page) + 1;
     info.pages = page_count();
     if (m_caret && !m_selection.empty()) {
-        if (auto text = story_text(*m_caret)) {
-            // Characters are code points: count them off the UTF-8 text.
-            std::size_t index = 0, begin = text->size(), end = text->size();
-            for (std::size_t i = 0; i <= text->size(); ++i) {
-                if (i < text->size() && (static_cast<unsigned char>((*text)[i]) & 0xC0) == 0x80)
-                    continue;
-                if (index == m_selection.start)
-                    begin = i;
-                if (index == m_selection.end) {
-                    end = i;
-                    break;
-                }
-                ++index;
-            }
-            info.selected_text = begin < end ? text->substr(begin, end - begin) : std::string();
+        if (auto window = story_window(*m_caret, m_selection)) {
+            const std::size_t start = m_selection.start - std::min(m_selection.start, window->offset);
+            const std::size_t end = m_selection.end - std::min(m_selection.end, window->offset);
+            info.selected_text = doc::edit::flow_text(doc::edit::slice(window->paragraphs, start, end));
         }
     }
     return info;

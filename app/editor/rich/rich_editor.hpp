@@ -81,6 +81,13 @@ struct Clip {
     std::vector<doc::Paragraph> paragraphs;
 };
 
+// Copies of the paragraphs of a story that a range touches; `offset` is the
+// story position where the first of them begins.
+struct StoryWindow {
+    std::vector<doc::Paragraph> paragraphs;
+    std::size_t offset = 0;
+};
+
 // Which widget has the keyboard: key bindings apply only with none or the caret story's.
 enum class Focus : std::uint8_t { None, CaretStory, Other };
 
@@ -142,6 +149,8 @@ public:
     // A copy of the story's paragraphs; none when it no longer exists.
     std::optional<std::vector<doc::Paragraph>> story_paragraphs(const StoryId& story) const;
     std::optional<std::string> story_text(const StoryId& story) const;
+    // story_paragraphs cut down to what `range` touches, so a long body flow is not copied whole.
+    std::optional<StoryWindow> story_window(const StoryId& story, doc::edit::Range range) const;
     // Recomputes the ribbon's style and format from the caret story and selection.
     void refresh_ribbon();
 

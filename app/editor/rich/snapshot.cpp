@@ -64,6 +64,27 @@ SharedList<T> share_list(std::span<const T> now, const SharedList<T>& before) {
 
 } // namespace
 
+namespace {
+
+template <typename T>
+bool same(const SharedList<T>& list, const std::vector<T>& values) {
+    if (list.size() != values.size())
+        return false;
+    std::size_t i = 0;
+    for (const auto& chunk : list.chunks)
+        for (const auto& item : *chunk)
+            if (!(*item == values[i++]))
+                return false;
+    return true;
+}
+
+} // namespace
+
+bool Snapshot::holds(const doc::Document& document) const {
+    return same(blocks, document.blocks) && *section == document.section && same(notes, document.notes) &&
+           *images == document.images;
+}
+
 Snapshot SnapshotTaker::take(const doc::Document& document) {
     Snapshot next;
     next.blocks = share_list<doc::Block>(document.blocks, m_last.blocks);

@@ -45,6 +45,9 @@ struct Snapshot {
     std::shared_ptr<const core::document::Section> section;
     SharedList<core::document::Note> notes;
     std::shared_ptr<const std::vector<core::document::Image>> images;
+
+    // Whether the document still holds this state: compared in place, nothing copied.
+    bool holds(const core::document::Document& document) const;
 };
 
 // Takes snapshots that share every part equal to the last one taken or
