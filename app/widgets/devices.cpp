@@ -13,6 +13,16 @@ namespace {
 
 constexpr ImU32 success_green = IM_COL32(22, 163, 74, 255);
 
+// A rule across the available width only (ImGui's reaches the window's edges).
+void separator(ui::Ui& ui) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, at.y + spacing / 2), ImVec2(at.x + width, at.y + spacing / 2),
+                                        ImGui::GetColorU32(ImGuiCol_Separator), ui.px(1));
+    ImGui::Dummy(ImVec2(width, 1));
+}
+
 } // namespace
 
 std::string usage_line(const i18n::I18n& i18n, const DeviceList& list) {
@@ -74,7 +84,7 @@ std::optional<DeviceAction> device_list(ui::Ui& ui, const i18n::I18n& i18n, cons
     hint(ui, "devices.usage", usage_line(i18n, *list));
     std::optional<DeviceAction> action;
     for (std::size_t i = 0; i < list->devices.size(); ++i) {
-        ImGui::Separator();
+        separator(ui);
         bool remove = false;
         device_row(ui, i18n, list->devices[i], i, busy, remove);
         if (remove && !action)

@@ -40,26 +40,6 @@ ImU32 accent(const ui::Ui& ui) {
 
 std::string labelled(char32_t icon, std::string_view text) { return glyph(icon) + "  " + std::string(text); }
 
-std::string trimmed(std::string_view text) {
-    std::size_t start = 0, end = text.size();
-    while (start < end) {
-        std::size_t at = start;
-        if (!core::text::utf8::is_white_space(core::text::utf8::next(text, at)))
-            break;
-        start = at;
-    }
-    while (end > start) {
-        std::size_t back = end - 1;
-        while (back > start && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80)
-            --back;
-        std::size_t at = back;
-        if (!core::text::utf8::is_white_space(core::text::utf8::next(text, at)))
-            break;
-        end = back;
-    }
-    return std::string(text.substr(start, end - start));
-}
-
 void card_title(ui::Ui& ui, std::string_view id, char32_t icon, std::string_view title) {
     ui::text_block(ui, id, labelled(icon, title), {.family = ui::Family::Strong, .points = 17});
     space(ui, 6);
@@ -218,7 +198,8 @@ std::optional<std::string> usage_key(std::string_view kind) {
 std::string display_name(const Session& session, const Profile* profile) {
     if (profile) {
         const core::account::User& user = profile->details.user;
-        std::string name = trimmed(user.name + " " + user.surname);
+        const std::string joined = user.name + " " + user.surname;
+        std::string name(core::text::utf8::trim_white_space(joined));
         if (!name.empty())
             return name;
     }

@@ -312,3 +312,43 @@ TEST(Operations, SignInDialogActions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FinishAccountDeletion, WipesSignsOutSavesTheRecentListAndSaysWhetherAllWent) {
+    for (bool refused : {false, true}) {
+        TestCtx t;
+        core::account::Session session;
+        session.user_id = 5;
+        session.token = "t";
+        session.refresh_token = "r";
+        auto& account = t.ctx.account;
+        ASSERT_TRUE(account.epoch()->sign_in(*account.secrets(), session, account.epoch()->current().epoch,
+                                             core::CancelToken{}));
+        account.signed_in(session);
+        ASSERT_TRUE(account.session());
+        const fs::path cached = t.ctx.paths.cache / "print" / "deck.pptx";
+        const fs::path elsewhere = t.dir / "letter.docx";
+        test_support::write_file(cached, "x");
+        test_support::write_file(t.ctx.paths.data / "translate_history.toml", "");
+        t.ctx.ui.recent = {cached, elsewhere};
+        // A cache folder holding the data folder is not the program's own: left alone, and the toast says so.
+        if (refused)
+            t.ctx.paths.cache = t.ctx.paths.data.parent_path();
+
+        t.ctx.finish_account_deletion();
+        EXPECT_FALSE(account.session()) << refused;
+        EXPECT_FALSE(account.secrets()->get(core::account::session_key).value()) << refused;
+        EXPECT_FALSE(fs::exists(t.ctx.paths.data / "translate_history.toml")) << refused;
+        EXPECT_EQ(fs::exists(cached), refused);
+        const auto saved = app::ui_state::UiState::load(t.ctx.paths.config).recent;
+        const std::vector<fs::path> want = refused ? std::vector<fs::path>{cached, elsewhere} : std::vector<fs::path>{elsewhere};
+        EXPECT_EQ(saved, want);
+        ASSERT_FALSE(t.ctx.toasts.list().empty());
+        const auto& toast = t.ctx.toasts.list().back();
+        EXPECT_EQ(toast.text, t.ctx.i18n.t(refused ? "deletion.done_partial" : "deletion.done"));
+        EXPECT_EQ(toast.kind, refused ? ToastKind::Info : ToastKind::Success);
+    }
+}
+
+} // namespace
