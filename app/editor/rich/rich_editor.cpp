@@ -36,6 +36,12 @@ std::vector<doc::Paragraph>* story_list(doc::Document& document, const StoryId& 
         story);
 }
 
+// Whether a body flow begins at this block.
+bool starts_flow(const std::vector<doc::Block>& blocks, std::size_t s) {
+    return s < blocks.size() && doc::edit::is_text_paragraph(blocks[s]) &&
+           !(s > 0 && doc::edit::is_text_paragraph(blocks[s - 1]));
+}
+
 } // namespace
 
 RichEditor::RichEditor(doc::Document document, std::uint64_t id) : m_document(std::move(document)), m_id(id) {
@@ -76,8 +82,7 @@ std::optional<std::vector<doc::Paragraph>> RichEditor::story_paragraphs(const St
     if (const auto* body = std::get_if<story::Body>(&story)) {
         const auto& blocks = m_document.blocks;
         std::size_t s = body->start;
-        if (s >= blocks.size() || !doc::edit::is_text_paragraph(blocks[s]) ||
-            (s > 0 && doc::edit::is_text_paragraph(blocks[s - 1])))
+        if (!starts_flow(blocks, s))
             return out;
         out.emplace();
         for (std::size_t i = s; i < blocks.size() && doc::edit::is_text_paragraph(blocks[i]); ++i)
@@ -107,8 +112,7 @@ std::optional<StoryWindow> RichEditor::story_window(const StoryId& story, doc::e
     }
     const auto& blocks = m_document.blocks;
     std::size_t s = body->start;
-    if (s >= blocks.size() || !doc::edit::is_text_paragraph(blocks[s]) ||
-        (s > 0 && doc::edit::is_text_paragraph(blocks[s - 1])))
+    if (!starts_flow(blocks, s))
         return std::nullopt;
     StoryWindow window;
     std::size_t at = 0;

@@ -326,6 +326,21 @@ TEST(RichEditor, MarkSavedAtKeepsLaterEditsDirty) {
     EXPECT_FALSE(editor.is_dirty());
 }
 
+TEST(RichEditor, StoryWindowCopiesOnlyTheTouchedParagraphs) {
+    auto editor = editor_of({para("one"), para("two"), para("three"), para("four")});
+    auto window = editor.story_window(story::Body{0}, {5, 10});  // "wo\nth"
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->offset, 4u);
+    ASSERT_EQ(window->paragraphs.size(), 2u);
+    EXPECT_EQ(window->paragraphs[1].text(), "three");
+    window = editor.story_window(story::Body{0}, {99, 99});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->paragraphs.at(0).text(), "four");
+    EXPECT_FALSE(editor.story_window(story::Body{2}, {0, 0}));
+    editor.set_caret(story::Body{0}, {5, 10});
+    EXPECT_EQ(editor.caret().selected_text, "wo\nth");
+}
+
 TEST(RichEditor, CaretTellsTheSelectedCharacters) {
     auto editor = editor_of({para("Привет мир")});
     editor.set_caret(story::Body{0}, {7, 10});

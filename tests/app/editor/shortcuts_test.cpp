@@ -162,6 +162,21 @@ TEST(RichEditorKeys, TabWalksTableCellsAndAddsARowAtTheEnd) {
     EXPECT_EQ(std::get<doc::Table>(editor.document().blocks[0]).rows.size(), 2u);
 }
 
+TEST(RichEditorKeys, TabInAListInsideACellStepsTheLevel) {
+    doc::Document document;
+    document.blocks.push_back(doc::Table::grid(1, 2));
+    doc::Paragraph item = doc::Paragraph::plain("item");
+    item.format.list = doc::ListItem{};
+    std::get<doc::Table>(document.blocks[0]).rows[0].cells[0].paragraphs = {item};
+    rich::RichEditor editor(std::move(document), 1);
+    editor.set_caret(story::Cell{0, 0, 0}, {1, 1});
+    auto keys = frame({{Key::Tab, Mods::None}});
+    editor.shortcuts(keys, rich::Focus::CaretStory);
+    EXPECT_EQ(editor.caret_story(), rich::StoryId(story::Cell{0, 0, 0}));
+    const auto& cell = std::get<doc::Table>(editor.document().blocks[0]).rows[0].cells[0];
+    EXPECT_EQ(cell.paragraphs[0].format.list->level, 1);
+}
+
 TEST(RichEditorClipboard, PasteOfTheEditorsOwnCopyKeepsStyles) {
     app::testing::FakePlatform platform;
     doc::RunStyle bold;
