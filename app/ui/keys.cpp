@@ -55,10 +55,30 @@ void KeyEvents::hide_from_toolkit(Key key) {
 }
 
 bool KeyEvents::consume(Key key, Mods mods) {
+    return take([&](const KeyPress& press) { return press.key == key && press.mods == mods; });
+}
+
+bool KeyEvents::consume_with(Key key, Mods required) {
+    const auto need = static_cast<std::uint8_t>(required);
+    const auto loose = static_cast<std::uint8_t>(Mods::Shift | Mods::Alt) | need;
+    return take([&](const KeyPress& press) {
+        const auto held = static_cast<std::uint8_t>(press.mods);
+        return press.key == key && (held & need) == need && (held & ~loose) == 0;
+    });
+}
+
+bool KeyEvents::pressed(Key key) const {
+    for (const auto& press : m_presses)
+        if (!press.consumed && press.key == key) return true;
+    return false;
+}
+
+template <typename Match>
+bool KeyEvents::take(const Match& match) {
     for (auto& press : m_presses) {
-        if (press.consumed || press.key != key || press.mods != mods) continue;
+        if (press.consumed || !match(press)) continue;
         press.consumed = true;
-        hide_from_toolkit(key);
+        hide_from_toolkit(press.key);
         return true;
     }
     return false;

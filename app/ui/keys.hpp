@@ -14,7 +14,7 @@ namespace app::ui {
 // Values are GLFW's key codes, which is also how the window's backend
 // indexes ImGui's key array.
 enum class Key : std::uint16_t {
-    Space = 32, Comma = 44, Period = 46, Digit0 = 48, Digit9 = 57, A = 65, B = 66, C = 67, E = 69, F = 70,
+    Space = 32, Comma = 44, Period = 46, Digit0 = 48, Digit9 = 57, A = 65, B = 66, C = 67, D = 68, E = 69, F = 70,
     H = 72, I = 73, J = 74, K = 75, L = 76, N = 78, O = 79, P = 80, R = 82, S = 83, U = 85,
     V = 86, W = 87, X = 88, Y = 89, Z = 90, LeftBracket = 91, RightBracket = 93,
     Escape = 256, Enter = 257, Tab = 258, Backspace = 259, Insert = 260, Delete = 261,
@@ -49,6 +49,11 @@ public:
     // codes, that is positions on the keyboard, so a combination works on
     // any layout.
     bool take_combination(Key key, Mods pattern);
+    // Takes the first unconsumed press of the key held with at least `required`;
+    // Shift and Alt held besides still match, Ctrl or Super not required do not.
+    bool consume_with(Key key, Mods required);
+    // Whether an unconsumed press of the key came this frame, whatever the modifiers.
+    bool pressed(Key key) const;
     // As consume, but only while no text field has keyboard focus.
     bool shortcut(Key key, Mods mods = Mods::None);
     bool text_field_focused() const { return m_text_field_focused; }
@@ -56,6 +61,8 @@ public:
 
 private:
     static void hide_from_toolkit(Key key);
+    template <typename Match>
+    bool take(const Match& match);
 
     std::vector<KeyPress> m_presses;
     bool m_text_field_focused = false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/jobs/job_handle.hpp"
+#include "app/widgets/sheet_editor/grid.hpp"
 #include "app/widgets/sheet_editor/history.hpp"
 #include "app/widgets/sheet_editor/ops.hpp"
 #include "app/widgets/sheet_editor/selection.hpp"
@@ -135,9 +136,24 @@ public:
     bool export_pdf(const fs::path& target, AppCtx& ctx);
     bool print(AppCtx& ctx);
 
-    // --- drawing (toolbar here; the grid belongs to its own files) ---
+    // --- drawing ---
     Request show(ui::Ui& ui, AppCtx& ctx);
     void toolbar(ui::Ui& ui, AppCtx& ctx, Request& request);
+    void format_bar(AppCtx& ctx, const core::workbook::style::CellFormat& current, ui::Ui& ui);
+    void formula_bar(ui::Ui& ui, AppCtx& ctx);
+    void sheet_tabs(const std::vector<std::string>& names, ui::Ui& ui, AppCtx& ctx);
+    // The scrolled grid with its pointer handling and the in-cell field.
+    void grid(ui::Ui& ui, AppCtx& ctx);
+    // This frame's keys on the grid: undo, shortcuts, clipboard, moves, edits.
+    void handle_keys(ui::Ui& ui, AppCtx& ctx);
+
+    // --- clipboard (the text goes to and comes from the system clipboard) ---
+    void copy(ui::Ui& ui, bool cut);
+    void paste(std::string_view text, AppCtx& ctx);
+    // Empties the selection's cells, as one undo step.
+    void clear(AppCtx& ctx);
+    // Commits, then the whole-column or whole-row resize the release asks for.
+    void resize(const selection::Drag& drag, float scale, AppCtx& ctx);
 
     std::optional<Workbook> workbook;
     std::size_t active = 0;
@@ -179,8 +195,33 @@ public:
     // Counts the times the editor replaced its whole state (CSV import), so
     // the screen drops what it keeps for the old document, its recovery key first.
     std::uint64_t generation = 0;
+    grid::AxesCache axes_cache;
+    // The Enter of this frame ended the name box or a tab's name field.
+    bool enter_taken = false;
+    // Undo and redo read at the start of the frame, applied by the grid's keys.
+    bool want_undo = false;
+    bool want_redo = false;
+    // The width or height field holds the history's open resize key.
+    bool size_field_open = false;
+    // The in-cell field takes its caret to the end once it is active.
+    bool caret_to_end = false;
+    // Where the in-cell field was drawn last frame: a press there is the field's.
+    std::optional<grid::Rect> cell_field;
+    // CPU time of the last frame of show, in microseconds (a probe reports it).
+    std::uint64_t frame_micros = 0;
 
 private:
+    void name_box(ui::Ui& ui, AppCtx& ctx);
+    void pointer(ui::Ui& ui, AppCtx& ctx, const grid::Geometry& geometry, bool hovered, bool clicked);
+    void cell_editor(ui::Ui& ui, AppCtx& ctx, const grid::Geometry& geometry);
+    void shortcuts(ui::Ui& ui, AppCtx& ctx);
+    void clipboard(ui::Ui& ui, AppCtx& ctx);
+    void navigation(ui::Ui& ui);
+    void number_format_combo(AppCtx& ctx, const core::workbook::style::CellFormat& current, ui::Ui& ui);
+    void borders_menu(AppCtx& ctx, ui::Ui& ui);
+    void structure_buttons(AppCtx& ctx, ui::Ui& ui);
+    void size_fields(AppCtx& ctx, ui::Ui& ui);
+
     void replace_with(Workbook imported);
     void poll_load(AppCtx& ctx);
     void poll_jobs(AppCtx& ctx);

@@ -1,6 +1,8 @@
-// The sheet editor's frame as far as this body draws it: the toolbar, the
-// structure row, the questions it asks and a plain view of the active sheet.
+// The sheet editor's frame: the toolbar, the format and formula bars, the
+// grid, the sheet tabs and the questions it asks.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -9,6 +11,7 @@
 #include "app/dialogs/dialog.hpp"
 #include "app/files/files.hpp"
 #include "app/ui/basic_widgets.hpp"
+#include "app/ui/job_view.hpp"
 #include "app/ui/ui.hpp"
 #include "app/widgets/file_picker.hpp"
 #include "app/widgets/region.hpp"
@@ -98,81 +101,6 @@ void SheetEditor::toolbar(ui::Ui& ui, AppCtx& ctx, Request& request) {
     ImGui::NewLine();
 }
 
-namespace {
-
-// Row and column operations until the format bar carries them.
-void structure_row(ui::Ui& ui, AppCtx& ctx, SheetEditor& editor) {
-    const bool ready = editor.workbook.has_value();
-    if (!ready)
-        ImGui::BeginDisabled();
-    const auto action = [&](std::string_view id, std::string_view key) {
-        const bool clicked = ui::button(ui, id, ctx.t(key));
-        ImGui::SameLine();
-        return clicked && ready;
-    };
-    if (action("sheet.insert_rows", "sheet_editor.insert_rows"))
-        editor.shift(Axis::Rows, ShiftOp::Insert, ctx);
-    if (action("sheet.insert_columns", "sheet_editor.insert_columns"))
-        editor.shift(Axis::Columns, ShiftOp::Insert, ctx);
-    if (action("sheet.delete_rows", "sheet_editor.delete_rows"))
-        editor.shift(Axis::Rows, ShiftOp::Delete, ctx);
-    if (action("sheet.delete_columns", "sheet_editor.delete_columns"))
-        editor.shift(Axis::Columns, ShiftOp::Delete, ctx);
-    if (action("sheet.fill_down", "sheet_editor.fill_down"))
-        editor.fill_down(ctx);
-    if (!ready)
-        ImGui::EndDisabled();
-    ImGui::NewLine();
-}
-
-// The active sheet's cells as text; a click selects, a shift-click extends.
-void cells_view(ui::Ui& ui, SheetEditor& editor) {
-    if (!editor.workbook || editor.active >= editor.workbook->sheets.size())
-        return;
-    const auto& sheet = editor.workbook->sheets[editor.active];
-    const auto [used_rows, used_columns] = sheet.used_range();
-    const int columns = int(std::clamp<std::uint32_t>(used_columns + 4, 8, 60));
-    const int rows = int(std::min<std::uint32_t>(std::max<std::uint32_t>(used_rows + 20, 40), core::workbook::last_row + 1));
-    const CellRange selected = editor.selection.range();
-    const ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY |
-                                  ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("sheet.cells", columns + 1, flags))
-        return;
-    ImGui::TableSetupScrollFreeze(1, 1);
-    ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, ui.px(44));
-    for (int c = 0; c < columns; ++c)
-        ImGui::TableSetupColumn(CellRef::column_name(std::uint32_t(c)).c_str(), ImGuiTableColumnFlags_WidthFixed,
-                                ui.px(96));
-    ImGui::TableHeadersRow();
-    ImGuiListClipper clipper;
-    clipper.Begin(rows);
-    while (clipper.Step())
-        for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
-            ImGui::TableNextRow();
-            ImGui::TableSetColumnIndex(0);
-            ImGui::TextUnformatted(fmt::format("{}", r + 1).c_str());
-            for (int c = 0; c < columns; ++c) {
-                ImGui::TableSetColumnIndex(c + 1);
-                const CellRef ref{std::uint32_t(r), std::uint32_t(c)};
-                const std::string text = sheet.display(ref);
-                ui.fonts().add_text(text);
-                ImGui::PushID(r * 100 + c);
-                if (ImGui::Selectable(text.empty() ? "##cell" : (text + "##cell").c_str(), selected.contains(ref))) {
-                    if (ImGui::GetIO().KeyShift)
-                        editor.selection.cursor = ref;
-                    else
-                        editor.selection = {ref, ref};
-                }
-                ImGui::PopID();
-                ui.probes().record({"sheet.cell." + ref.a1(), ui::Role::Text, text, item_rect(), true, false, false,
-                                    selected.contains(ref)});
-            }
-        }
-    ImGui::EndTable();
-}
-
-} // namespace
-
 std::optional<Answer> ask_unsaved(ui::Ui& ui, AppCtx& ctx, std::string_view id, const std::optional<fs::path>& source) {
     const std::string base(id);
     ui.modals().begin(ui, base, 460);
@@ -195,7 +123,29 @@ std::optional<Answer> ask_unsaved(ui::Ui& ui, AppCtx& ctx, std::string_view id, 
     return std::nullopt;
 }
 
+namespace {
+
+// A row of the frame: fixed height, the panel fill, a separator line on its inner side.
+template <typename Body>
+void panel(ui::Ui& ui, const char* id, float height, bool line_above, const Body& body) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(ui.px(8), ui.px(6)));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, packed(ui.visuals().panel_fill));
+    ImGui::BeginChild(id, ImVec2(0, height), false, ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
+    body();
+    const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    const auto& stroke = ui.visuals().noninteractive.border;
+    const float y = std::floor(line_above ? min.y : min.y + size.y - 1) + 0.5f;
+    ImGui::GetWindowDrawList()->AddLine({min.x, y}, {min.x + size.x, y}, packed(stroke.colour), stroke.width);
+}
+
+} // namespace
+
 Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
+    const auto started = std::chrono::steady_clock::now();
+    ui.probes().record({"sheet.frame_time", ui::Role::Text, std::to_string(frame_micros), {}});
     poll(ctx);
     Request request = Request::None;
     auto& dialogs = ui.platform().dialogs();
@@ -203,25 +153,42 @@ Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
         auto& keys = ui.keys();
         if (keys.consume(ui::Key::S, ui::Mods::Ctrl | ui::Mods::Shift))
             (void)save_as(ctx, dialogs);
-        else if (keys.consume(ui::Key::S, ui::Mods::Ctrl))
+        else if (keys.consume_with(ui::Key::S, ui::Mods::Ctrl))
             (void)save(ctx, dialogs);
-        if (keys.consume(ui::Key::Z, ui::Mods::Ctrl | ui::Mods::Shift) || keys.shortcut(ui::Key::Y, ui::Mods::Ctrl))
-            redo(ctx);
-        else if (keys.shortcut(ui::Key::Z, ui::Mods::Ctrl))
-            undo(ctx);
+        // Taken before any field sees them; the grid applies them once no edit is open.
+        want_redo = keys.consume_with(ui::Key::Z, ui::Mods::Ctrl | ui::Mods::Shift) ||
+                    keys.consume_with(ui::Key::Y, ui::Mods::Ctrl);
+        want_undo = keys.consume_with(ui::Key::Z, ui::Mods::Ctrl);
     }
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(ui.px(8), ui.px(6)));
-    ImGui::BeginChild("sheet.toolbar", ImVec2(0, ui.px(34 + 12)), false,
-                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
-    toolbar(ui, ctx, request);
-    ImGui::EndChild();
-    ImGui::PopStyleVar();
-    structure_row(ui, ctx, *this);
-    if (load_job) {
-        const std::string loading = ctx.t("job.working");
-        ImGui::TextUnformatted(loading.c_str());
+    panel(ui, "sheet.toolbar", ui.px(34 + 12), false, [&] { toolbar(ui, ctx, request); });
+    if (!workbook) {
+        ImGui::SetCursorPos({ImGui::GetCursorPosX() + ui.px(8), ImGui::GetCursorPosY() + ui.px(8)});
+        if (load_job) {
+            const std::string name = source ? files::file_name(*source) : std::string();
+            ui.fonts().add_text(name);
+            ImGui::PushFont(font_at(ui, ui::Family::Strong, ui::text_size::body));
+            ImGui::TextUnformatted(name.c_str());
+            ImGui::PopFont();
+            job_view::progress_labeled(ui, "sheet.loading", ctx.i18n, *load_job, std::nullopt);
+        }
+    } else {
+        const bool sheet_ok = active < workbook->sheets.size();
+        const core::workbook::style::CellFormat current =
+            sheet_ok ? workbook->format_at(active, selection.anchor) : core::workbook::style::CellFormat{};
+        panel(ui, "sheet.format", ui.px(28 + 12), false, [&] { format_bar(ctx, current, ui); });
+        panel(ui, "sheet.formula", ImGui::GetFrameHeight() + ui.px(12), false, [&] { formula_bar(ui, ctx); });
+        const float tabs = ui.px(34 + 12);
+        ImGui::BeginChild("sheet.central", ImVec2(0, -tabs), false, ImGuiWindowFlags_NoScrollbar);
+        handle_keys(ui, ctx);
+        grid(ui, ctx);
+        ImGui::EndChild();
+        if (workbook) {
+            std::vector<std::string> names;
+            for (const auto& sheet : workbook->sheets)
+                names.push_back(sheet.name);
+            panel(ui, "sheet.tabs", tabs, true, [&] { sheet_tabs(names, ui, ctx); });
+        }
     }
-    cells_view(ui, *this);
 
     if (pending_import)
         if (auto answer = ask_unsaved(ui, ctx, "sheet.import_prompt", source))
@@ -241,6 +208,8 @@ Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
         else if (cancel || closed)
             confirm_overwrite(false, ctx);
     }
+    frame_micros = std::uint64_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     return request;
 }
 

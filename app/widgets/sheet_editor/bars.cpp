@@ -1,0 +1,146 @@
+// The formula bar (name box and formula field) and the sheet tabs.
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include "app/context/app_ctx.hpp"
+#include "app/ui/basic_widgets.hpp"
+#include "app/ui/ui.hpp"
+#include "app/widgets/region.hpp"
+#include "app/widgets/sheet_editor/sheet_editor.hpp"
+
+namespace app::widgets::sheet_editor {
+namespace {
+
+using ui::Key;
+
+bool enter_pressed(ui::Ui& ui) { return ui.keys().pressed(Key::Enter) || ui.keys().pressed(Key::KeypadEnter); }
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
+void SheetEditor::name_box(ui::Ui& ui, AppCtx& ctx) {
+    std::string text = name_draft ? *name_draft : selection.range().a1();
+    ui.fonts().add_text(text);
+    ImGui::PushFont(font_at(ui, ui::Family::Monospace, ui::text_size::monospace));
+    ImGui::SetNextItemWidth(ui.px(72));
+    const bool changed = ImGui::InputText("##name-box", &text);
+    const bool lost = ImGui::IsItemDeactivated();
+    ImGui::PopFont();
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", ctx.t("sheet_editor.name_box").c_str());
+    ui.probes().record({"sheet.name_box", ui::Role::TextField, text, item_rect(), true, false, false, false,
+                        ImGui::IsItemActive()});
+    if (changed)
+        name_draft = text;
+    if (!lost)
+        return;
+    name_draft.reset();
+    if (!enter_pressed(ui))
+        return;
+    enter_taken = true;
+    if (auto range = CellRange::parse(trimmed(text))) {
+        commit(ctx);
+        selection = {range->start, range->end};
+        reveal = true;
+    }
+}
+
+void SheetEditor::formula_bar(ui::Ui& ui, AppCtx& ctx) {
+    name_box(ui, ctx);
+    ImGui::SameLine();
+    const std::string mark = glyph(0xEBE4);
+    ui.fonts().add_text(mark);
+    ImGui::AlignTextToFramePadding();
+    ImGui::PushStyleColor(ImGuiCol_Text, packed(ui.visuals().weak_text));
+    ImGui::TextUnformatted(mark.c_str());
+    ImGui::PopStyleColor();
+    ImGui::SameLine();
+    std::string text;
+    if (editing)
+        text = *editing;
+    else if (workbook && active < workbook->sheets.size())
+        if (const auto* cell = workbook->sheets[active].cell(selection.anchor))
+            text = cell->input();
+    ui.fonts().add_text(text);
+    ImGui::SetNextItemWidth(-1);
+    const bool changed = ImGui::InputText("##formula-bar", &text);
+    const bool lost = ImGui::IsItemDeactivated();
+    ui.probes().record({"sheet.formula_bar", ui::Role::TextField, text, item_rect(), true, false, false, false,
+                        ImGui::IsItemActive()});
+    if (changed) {
+        editing = text;
+        in_cell = false;
+    }
+    // The grid then reads the same Enter and moves on, as after an in-cell edit.
+    if (lost && enter_pressed(ui))
+        commit(ctx);
+}
+
+void SheetEditor::sheet_tabs(const std::vector<std::string>& names, ui::Ui& ui, AppCtx& ctx) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ImGui::PushID(int(i));
+        if (renaming && renaming->first == i && renaming->second) {
+            const bool escape = ui.keys().pressed(Key::Escape);
+            const ImGuiID id = ImGui::GetID("##rename");
+            // Until it ends, the typing stays in the field.
+            if (GImGui->ActiveId != id && GImGui->ActiveIdPreviousFrame != id)
+                ImGui::SetKeyboardFocusHere();
+            ImGui::SetNextItemWidth(ui.px(120));
+            ImGui::AlignTextToFramePadding();
+            ui.fonts().add_text(*renaming->second);
+            ImGui::InputText("##rename", &*renaming->second);
+            const bool lost = ImGui::IsItemDeactivated();
+            ui.probes().record({"sheet.tab_rename", ui::Role::TextField, *renaming->second, item_rect(), true, false,
+                                false, false, ImGui::IsItemActive()});
+            if (lost) {
+                const std::string name = std::move(*renaming->second);
+                renaming.reset();
+                if (enter_pressed(ui))
+                    enter_taken = true;
+                // Escape keeps the old name; Enter, Tab and a click elsewhere apply the typed one.
+                if (!escape)
+                    rename_sheet(i, name, ctx);
+            }
+        } else {
+            const bool selected = i == active;
+            ui.fonts().add_text(names[i]);
+            const ImVec2 text = ImGui::CalcTextSize(names[i].c_str());
+            const ImVec2 size{text.x + ui.px(16), ui.px(34)};
+            const bool clicked = ImGui::Selectable(("##tab" + std::to_string(i)).c_str(), selected,
+                                                   ImGuiSelectableFlags_AllowDoubleClick, size);
+            const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+            ImDrawList& list = *ImGui::GetWindowDrawList();
+            if (selected)
+                list.AddRect(min, max, packed(ui.visuals().accent), ui.px(4));
+            list.AddText({min.x + ui.px(8), (min.y + max.y - text.y) / 2},
+                         packed(selected ? ui.visuals().accent : ui.visuals().text), names[i].c_str());
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", ctx.t("office_editor.rename_hint").c_str());
+            ui.probes().record({"sheet.tab." + std::to_string(i), ui::Role::Button, names[i], item_rect(), true,
+                                ImGui::IsItemHovered(), false, selected});
+            if (clicked) {
+                commit(ctx);
+                active = i;
+                selection = {};
+                if (clip && clip->cut)
+                    clip.reset();
+                if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+                    renaming = std::make_pair(i, std::optional<std::string>(names[i]));
+            }
+        }
+        ImGui::PopID();
+        ImGui::SameLine();
+    }
+    if (sized_tool_button(ui, "sheet.add_sheet", glyph(0xE3D4), ctx.t("office_editor.add_sheet"), {false, 34, 34, 18}))
+        add_sheet(ctx);
+    ImGui::NewLine();
+}
+
+} // namespace app::widgets::sheet_editor
