@@ -136,7 +136,7 @@ class Screen(xt.ProbedWindow):
         time.sleep(0.3)
 
 
-def start(program, work, deck, language, outdir, small=True):
+def start(program, work, deck, language, outdir, small=True, path=None):
     home = os.path.join(work, "home-" + language)
     config = os.path.join(home, "config", "ravilo-rovidiz")
     os.makedirs(config)
@@ -148,6 +148,8 @@ def start(program, work, deck, language, outdir, small=True):
     env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
            "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
            "LANG": "en_US.UTF-8", "RAVILO_TEST_PROBES": probes}
+    if path is not None:
+        env["PATH"] = path
     display = xt.Display(window_manager=False)
     app = xt.spawn([program, deck], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
@@ -375,11 +377,63 @@ def render_case(program, cli, outdir, work):
                  % (name, index, mean, far * 100))
 
 
+LP = """#!/bin/sh
+# Records what it is asked to print, as a print service would take it.
+for last; do :; done
+cp "$last" "%s/printed.pdf"
+echo "$@" >> "%s/lp.args"
+"""
+
+
+def print_case(program, cli, outdir, work):
+    deck = make_deck(work)
+    tools = os.path.join(work, "tools")
+    os.makedirs(tools)
+    with open(os.path.join(tools, "lp"), "w") as f:
+        f.write(LP % (work, work))
+    os.chmod(os.path.join(tools, "lp"), 0o755)
+    display, app = None, None
+    try:
+        display, app, screen = start(program, work, deck, "en", outdir, path=tools + os.pathsep + os.environ["PATH"])
+        screen.click_until("slides.add_slide", lambda: screen.find("slides.layout.0"), "the layout menu")
+        screen.click_until("slides.layout.0", lambda: screen.find("slides.thumb.1"), "the added slide")
+        screen.chord("ctrl", "p")
+        printed = os.path.join(work, "printed.pdf")
+        xt.wait_until(lambda: os.path.exists(printed) and os.path.getsize(printed) > 0, 240, "the printed PDF")
+        time.sleep(0.5)
+        info = subprocess.run(["pdfinfo", printed], check=True, stdout=subprocess.PIPE, text=True).stdout
+        xt.check("Pages:           2" in info, "the printed PDF: %s" % info)
+        # The copy handed to LibreOffice goes with its job.
+        folder = os.path.join(work, "home-en", "cache", "ravilo-rovidiz", "print")
+        xt.wait_until(lambda: not any(n.startswith("export-") and os.path.isdir(os.path.join(folder, n))
+                                      for n in os.listdir(folder)), 30, "the job's folder removed")
+    finally:
+        stop(display, app)
+    # Without LibreOffice on the path, printing asks for it.
+    display, app = None, None
+    try:
+        display, app, screen = start(program, work, deck, "en-bare", outdir, path=os.path.join(work, "nothing"))
+        for _ in range(3):
+            screen.chord("ctrl", "p")
+            try:
+                screen.wait("tool.title", timeout=10)
+                break
+            except xt.Failure:
+                pass
+        title = screen.wait("tool.title", timeout=1)
+        xt.check(0 <= title["rect"][0] and title["rect"][2] <= 960, "the dialog lies outside the window: %r" % title)
+        time.sleep(1)
+        screen.shot("slides-no-libreoffice.png")
+    finally:
+        stop(display, app)
+
+
 def main(case, program, cli, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-slides-")
     try:
-        {"edit": edit_case, "languages": languages_case, "render": render_case}[case](program, cli, outdir, work)
+        {"edit": edit_case, "languages": languages_case, "render": render_case,
+         "print": print_case}[case](program, cli, outdir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
