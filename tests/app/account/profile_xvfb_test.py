@@ -227,6 +227,12 @@ def deletion_case(program, outdir):
 
             service.deletion = "reauth"
             window.click_until("deletion.delete", lambda: window.find("deletion.sign_in_again"), "Sign in again")
+            # Signing in again keeps the deletion dialog, to be confirmed once more.
+            window.click_until("deletion.sign_in_again", lambda: window.find("login.email"), "the sign-in dialog")
+            window.type_into("login.email", "aziza@ravilo.uz")
+            window.type_into("login.password", "right", masked=True)
+            window.click_until("login.submit", lambda: window.find("login.email") is None, "the sign-in to close")
+            xt.check(window.find("deletion.confirm") and window.find("header.avatar"), "the dialog stays, signed in")
 
             service.deletion = "expired"
             window.type_into("deletion.password", "mine")
