@@ -3,11 +3,12 @@
 slides_xvfb_test.py CASE PROGRAM CLI OUTDIR. A deck that LibreOffice made from
 a flat ODP opens from the command line.
 edit: add a slide, type its title, drag a shape, Shift-drag a corner, type a
-note and save with Ctrl+S; LibreOffice and `pptx dump` read the saved file.
+note, make three characters bold and coloured, and save with Ctrl+S; LibreOffice and `pptx dump` read the saved file.
 languages: the editor in each interface language at the smallest window.
 render: each slide of LibreOffice-made decks (shapes, a merged table,
 pictures, 16:9 and 4:3) on the canvas beside LibreOffice's own PDF page."""
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -202,6 +203,14 @@ def edit_case(program, cli, outdir, work):
         screen.click_until("slides.item.0", lambda: (screen.find("slides.text_editor") or {}).get("focused"),
                            "the title's editor")
         screen.type(TITLE, "slides.text_editor")
+        # Its last three characters bold and in a theme colour.
+        whole = screen.label("slides.scope")
+        for _ in range(3):
+            screen.drawn(lambda: screen.xdo("key", "shift+Left"))
+        screen.wait("slides.scope", lambda p: p["label"] != whole)
+        screen.click_until("slides.bold", lambda: screen.find("slides.bold")["selected"], "the bold text")
+        screen.click_until("slides.color", lambda: screen.find("slides.swatch.2"), "the colour menu")
+        screen.click_until("slides.swatch.2", lambda: not screen.find("slides.swatch.2"), "the colour chosen")
         screen.xdo("key", "Escape")
         screen.click_until("slides.notes", lambda: screen.find("slides.notes")["focused"], "the notes field")
         screen.type(NOTE, "slides.notes")
@@ -236,6 +245,12 @@ def edit_case(program, cli, outdir, work):
     with zipfile.ZipFile(deck) as package:
         notes = [n for n in package.namelist() if n.startswith("ppt/notesSlides/notesSlide")]
         xt.check(any(NOTE in package.read(n).decode() for n in notes), "no notes part holds the note")
+        part = "ppt/" + after["slides"][1]["part"].split("ppt/")[-1]
+        runs = re.findall(r"<a:r>(.*?)</a:r>", package.read(part).decode(), re.S)
+        marked = [r for r in runs if 'b="1"' in r and "schemeClr" in r]
+        plain = [r for r in runs if 'b="1"' not in r and "schemeClr" not in r]
+        xt.check(len(marked) == 1 and "<a:t>bek</a:t>" in marked[0], "the formatted runs: %r" % runs)
+        xt.check(len(plain) == 1 and "<a:t>Salom o\u02bbz</a:t>" in plain[0], "the other runs: %r" % runs)
     soffice(work, ["--convert-to", "pdf", "--outdir", os.path.join(work, "pdf"), deck])
     text = subprocess.run(["pdftotext", os.path.join(work, "pdf", "deck.pdf"), "-"], check=True,
                           stdout=subprocess.PIPE, text=True, timeout=60).stdout
