@@ -229,7 +229,10 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
                     return;
                 }
                 ScannedCell c;
-                auto r = attr(e.tag, "r");
+                static constexpr std::string_view names[] = {"r", "s", "t"};
+                std::optional<std::string> found[3];
+                attrs(e.tag, names, found);
+                const auto& r = found[0];
                 std::optional<CellRef> at = r ? a1_prefix(*r) : std::nullopt;
                 c.at = at ? *at : CellRef{row_counter == 0 ? 0 : row_counter - 1, column_counter};
                 column_counter = c.at.column + 1;
@@ -239,8 +242,8 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
                         state.nested = e.depth;
                     return;
                 }
-                c.style = number(attr(e.tag, "s"));
-                c.cell_type = attr(e.tag, "t");
+                c.style = number(found[1]);
+                c.cell_type = std::move(found[2]);
                 c.span = {e.start, e.after};
                 c.open = {e.start, e.after};
                 if (e.empty) {
@@ -255,9 +258,12 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
             if (state.cell) {
                 if (name == "f") {
                     ScannedFormula f;
-                    f.formula_type = attr(e.tag, "t");
-                    f.ref_range = attr(e.tag, "ref");
-                    f.shared_index = number(attr(e.tag, "si"));
+                    static constexpr std::string_view names[] = {"t", "ref", "si"};
+                    std::optional<std::string> found[3];
+                    attrs(e.tag, names, found);
+                    f.formula_type = std::move(found[0]);
+                    f.ref_range = std::move(found[1]);
+                    f.shared_index = number(found[2]);
                     f.span = {e.start, e.after};
                     if (e.empty) {
                         state.cell->formula = std::move(f);
@@ -310,12 +316,15 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
                 if (out.cols)
                     out.cols->spans.push_back({Span{e.start, e.after}, first, last});
             } else if (name == "row") {
-                auto r = number(attr(e.tag, "r"));
+                static constexpr std::string_view names[] = {"r", "ht"};
+                std::optional<std::string> found[2];
+                attrs(e.tag, names, found);
+                auto r = number(found[0]);
                 ScannedRow next;
                 next.index = r && *r != 0 ? *r - 1 : row_counter;
                 row_counter = next.index + 1;
                 column_counter = 0;
-                next.height = real(attr(e.tag, "ht"));
+                next.height = real(found[1]);
                 next.start = e.start;
                 next.open_end = e.after;
                 next.empty = e.empty;

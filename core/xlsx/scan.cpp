@@ -144,6 +144,19 @@ std::optional<std::string> attr(std::string_view tag, std::string_view name) {
     return found;
 }
 
+void attrs(std::string_view tag, std::span<const std::string_view> names, std::span<std::optional<std::string>> found) {
+    // Each name's first attribute counts, as attr() finds it.
+    std::uint64_t seen = 0;
+    attributes::for_each(attributes::of_tag(tag), [&](std::string_view attribute, std::string_view raw) {
+        for (std::size_t i = 0; i < names.size() && i < found.size() && i < 64; ++i)
+            if (!(seen >> i & 1) && attribute == names[i]) {
+                seen |= std::uint64_t(1) << i;
+                found[i] = normalized(raw);
+                return;
+            }
+    });
+}
+
 std::optional<std::pair<std::string, std::string>> prefixed_attr(std::string_view tag) {
     std::optional<std::pair<std::string, std::string>> found;
     attributes::for_each(attributes::of_tag(tag), [&](std::string_view attribute, std::string_view raw) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,8 @@ struct Span {
     friend bool operator==(const Span&, const Span&) = default;
 };
 
+// attr() of each name in one pass over the tag: found[i] for names[i].
+void attrs(std::string_view tag, std::span<const std::string_view> names, std::span<std::optional<std::string>> found);
 // The first attribute with a prefix and local name "id": (prefix, value).
 std::optional<std::pair<std::string, std::string>> prefixed_attr(std::string_view tag);
 std::optional<float> real(std::optional<std::string_view> text);
