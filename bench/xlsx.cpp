@@ -1,7 +1,10 @@
 // XLSX loading and saving by patching: a 10,000 x 11 workbook written by
 // python3-openpyxl with one SUM per row and no cached values (so loading
-// evaluates every SUM), beside openpyxl's own load of the same file; and one
-// edited cell saved in a workbook of 1,000,000 cells.
+// evaluates every SUM), beside openpyxl's own load of the same file; one
+// edited cell saved in a workbook of 1,000,000 cells; a workbook of 4,000,000
+// numeric cells edited in one cell and saved, and saved unchanged, through
+// ravilo-cli beside openpyxl editing it; and a styles part of 1,000,000 cell
+// formats loaded beside openpyxl loading it.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -15,38 +18,110 @@
 
 #include <fmt/format.h>
 
+#include "bench/timed_run.hpp"
 #include "core/xlsx/xlsx.hpp"
 
 namespace {
 
 using namespace core::workbook;
 
+const std::filesystem::path& folder() {
+    static const std::filesystem::path dir = [] {
+        auto made = std::filesystem::temp_directory_path() / fmt::format("ravilo-bench-xlsx-{}", ::getpid());
+        std::filesystem::create_directories(made);
+        return made;
+    }();
+    // Removed when the program ends.
+    static const struct Remove {
+        std::filesystem::path dir;
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } remove{dir};
+    return dir;
+}
+
+// `name` in the folder, written by the Python script once.
+std::filesystem::path made_by_python(const std::string& name, const std::string& script) {
+    const auto path = folder() / name;
+    if (!std::filesystem::exists(path)) {
+        std::ofstream(folder() / (name + ".py")) << script;
+        // Debian's python3 carries python3-openpyxl.
+        const std::string command =
+            fmt::format("/usr/bin/python3 '{}' '{}'", (folder() / (name + ".py")).string(), path.string());
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+    }
+    return path;
+}
+
 std::filesystem::path sums_file() {
-    static const std::filesystem::path path = [] {
-        auto dir = std::filesystem::temp_directory_path() / fmt::format("ravilo-bench-xlsx-{}", ::getpid());
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "make.py") << R"py(import sys, openpyxl
+    return made_by_python("sums.xlsx", R"py(import sys, openpyxl
 wb = openpyxl.Workbook()
 ws = wb.active
 for r in range(1, 10001):
     ws.append([r * c for c in range(1, 11)] + [f"=SUM(A{r}:J{r})"])
 wb.save(sys.argv[1])
+)py");
+}
+
+// The parts every generated package has; the script sets SHEET and STYLES.
+constexpr std::string_view package_script = R"py(import sys, zipfile
+M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+T = 'application/vnd.openxmlformats-officedocument.spreadsheetml.'
+types = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+         '<Default Extension="xml" ContentType="application/xml"/>'
+         f'<Override PartName="/xl/workbook.xml" ContentType="{T}sheet.main+xml"/>'
+         f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{T}worksheet+xml"/>'
+         f'<Override PartName="/xl/styles.xml" ContentType="{T}styles+xml"/></Types>')
+rels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{R}/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+book = f'<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="{M}" xmlns:r="{R}"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>'
+book_rels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+             f'<Relationship Id="rId1" Type="{R}/worksheet" Target="worksheets/sheet1.xml"/>'
+             f'<Relationship Id="rId2" Type="{R}/styles" Target="styles.xml"/></Relationships>')
+def styles(xfs):
+    return (f'<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="{M}"><fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
+            '<fills count="1"><fill><patternFill patternType="none"/></fill></fills><borders count="1"><border/></borders>'
+            f'<cellStyleXfs count="1"><xf/></cellStyleXfs><cellXfs count="{len(xfs)}">{"".join(xfs)}</cellXfs></styleSheet>')
+def write(sheet_data, style_part):
+    with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('[Content_Types].xml', types)
+        z.writestr('_rels/.rels', rels)
+        z.writestr('xl/workbook.xml', book)
+        z.writestr('xl/_rels/workbook.xml.rels', book_rels)
+        z.writestr('xl/styles.xml', style_part)
+        z.writestr('xl/worksheets/sheet1.xml', f'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="{M}"><sheetData>{sheet_data}</sheetData></worksheet>')
 )py";
-        // Debian's python3 carries python3-openpyxl.
-        std::string command = fmt::format("/usr/bin/python3 '{}' '{}'", (dir / "make.py").string(), (dir / "sums.xlsx").string());
-        if (std::system(command.c_str()) != 0)
-            std::abort();
-        // Removed when the program ends.
-        static const struct Remove {
-            std::filesystem::path dir;
-            ~Remove() {
-                std::error_code ignored;
-                std::filesystem::remove_all(dir, ignored);
-            }
-        } remove{dir};
-        return dir / "sums.xlsx";
-    }();
-    return path;
+
+// 400,000 rows of ten numbers with three decimals, one column styled.
+std::filesystem::path four_million_cells() {
+    return made_by_python("four-million.xlsx", std::string(package_script) + R"py(
+import random
+random.seed(1)
+styled = ' s="1"'
+rows = []
+for r in range(1, 400001):
+    rows.append(f'<row r="{r}">' + ''.join(
+        f'<c r="{"ABCDEFGHIJ"[c]}{r}"{styled if c == 3 else ""}><v>{round(random.random() * 1e6, 3)}</v></c>'
+        for c in range(10)) + '</row>')
+write(''.join(rows), styles(['<xf numFmtId="0"/>', '<xf numFmtId="2" applyNumberFormat="1"/>']))
+)py");
+}
+
+// 1,000,000 cell formats of 50 number formats, fonts, fills and borders alike.
+std::filesystem::path million_formats() {
+    return made_by_python("million-formats.xlsx", std::string(package_script) + R"py(
+xfs = [f'<xf numFmtId="{i % 50}" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' for i in range(1000000)]
+write('<row r="1"><c r="A1" s="7"><v>1</v></c></row>', styles(xfs))
+)py");
+}
+
+std::filesystem::path cli() {
+    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
 }
 
 std::vector<std::byte> read_all(const std::filesystem::path& path) {
@@ -124,5 +199,58 @@ void SaveOneEditInAMillionCells(benchmark::State& state) {
     state.counters["bytes_written"] = double(written);
 }
 BENCHMARK(SaveOneEditInAMillionCells)->Unit(benchmark::kMillisecond);
+
+// Each on a fresh copy, so every run edits the file as generated.
+void EditOneCellOfFourMillion(benchmark::State& state) {
+    const auto copy = folder() / "edited.xlsx";
+    bench::program(state, "ours_edit_4m",
+                   fmt::format("cp {} {} && {} xlsx set {} Data!C200000 42", bench::quoted(four_million_cells()),
+                               bench::quoted(copy), bench::quoted(cli()), bench::quoted(copy)),
+                   folder() / "time.txt");
+}
+BENCHMARK(EditOneCellOfFourMillion)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+
+void ResaveFourMillionUnchanged(benchmark::State& state) {
+    bench::program(state, "ours_resave_4m",
+                   fmt::format("{} xlsx resave {} {}", bench::quoted(cli()), bench::quoted(four_million_cells()),
+                               bench::quoted(folder() / "resaved.xlsx")),
+                   folder() / "time.txt");
+}
+BENCHMARK(ResaveFourMillionUnchanged)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+
+// A Python script in the folder, for commands that take no double quotes.
+std::filesystem::path script(const std::string& name, const std::string& text) {
+    const auto path = folder() / name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+void OpenpyxlEditsOneCellOfFourMillion(benchmark::State& state) {
+    const auto edit = script("edit.py", R"py(import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+book["Data"]["C200000"] = 42
+book.save(sys.argv[2])
+)py");
+    bench::program(state, "openpyxl_edit_4m",
+                   fmt::format("/usr/bin/python3 {} {} {}", bench::quoted(edit), bench::quoted(four_million_cells()),
+                               bench::quoted(folder() / "openpyxl.xlsx")),
+                   folder() / "time.txt");
+}
+BENCHMARK(OpenpyxlEditsOneCellOfFourMillion)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void LoadAMillionCellFormats(benchmark::State& state) {
+    bench::program(state, "ours_formats_1m",
+                   fmt::format("{} xlsx dump {}", bench::quoted(cli()), bench::quoted(million_formats())),
+                   folder() / "time.txt");
+}
+BENCHMARK(LoadAMillionCellFormats)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+
+void OpenpyxlLoadsAMillionCellFormats(benchmark::State& state) {
+    const auto load = script("load.py", "import sys, openpyxl\nopenpyxl.load_workbook(sys.argv[1])\n");
+    bench::program(state, "openpyxl_formats_1m",
+                   fmt::format("/usr/bin/python3 {} {}", bench::quoted(load), bench::quoted(million_formats())),
+                   folder() / "time.txt");
+}
+BENCHMARK(OpenpyxlLoadsAMillionCellFormats)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
