@@ -239,6 +239,8 @@ art::SlideArt SlideEditor::art(ui::Ui& ui, const AppCtx& ctx) {
     art::SlideArt painter{*presentation, *pictures, {m_painting->cache, m_painting->atlas},
                           presentation->slide_size.first, presentation->slide_size.second};
     painter.runner = gl ? &ctx.jobs : nullptr;
+    // The placeholders' icons: picture, chart, diagram, object.
+    ui.fonts().add_text("\uE2CA\uE150\uE67C\uE1DA");
     painter.icons = font_at(ui, ui::Family::Proportional, 40);
     return painter;
 }

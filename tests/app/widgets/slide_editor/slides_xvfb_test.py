@@ -443,12 +443,136 @@ def print_case(program, cli, outdir, work):
         stop(display, app)
 
 
+ZENITY = """#!/bin/sh
+# Answers each file dialog with the next line of the queue, as a user picking that file.
+queue="%s"
+head -n 1 "$queue"
+tail -n +2 "$queue" > "$queue.rest" && mv "$queue.rest" "$queue"
+"""
+
+
+def pixel_at(shot, point):
+    from PIL import Image
+    return Image.open(shot).convert("RGB").getpixel((int(point[0]), int(point[1])))
+
+
+def near_colour(got, want, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(got, want))
+
+
+def hostile_deck(work, name, replace):
+    """The picture slide of a LibreOffice deck with its media parts replaced (None drops one)."""
+    from PIL import Image
+    source = os.path.join(work, name + "-source.pptx")
+    if not os.path.exists(source):
+        Image.new("RGB", (64, 48), (200, 30, 30)).save(os.path.join(work, "red.png"))
+        Image.new("RGB", (64, 48), (30, 30, 200)).save(os.path.join(work, "blue.png"))
+        made = render_deck(work, name + "-source", 28, 15.75, [
+            picture(os.path.join(work, "red.png"), 2, 2, 8, 6) + picture(os.path.join(work, "blue.png"), 14, 2, 8, 6)])
+        os.rename(made, source)
+    deck = os.path.join(work, name + ".pptx")
+    with zipfile.ZipFile(source) as old, zipfile.ZipFile(deck, "w", zipfile.ZIP_DEFLATED) as new:
+        media = sorted(n for n in old.namelist() if n.startswith("ppt/media/"))
+        for entry in old.namelist():
+            if entry in media and media.index(entry) < len(replace):
+                bytes_ = replace[media.index(entry)]
+                if bytes_ is not None:
+                    new.writestr(entry, bytes_)
+            else:
+                new.writestr(entry, old.read(entry))
+    return deck
+
+
+def huge_png_header():
+    import struct
+    import zlib
+    ihdr = struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
+    chunk = struct.pack(">I", len(ihdr)) + b"IHDR" + ihdr + struct.pack(">I", zlib.crc32(b"IHDR" + ihdr))
+    return b"\x89PNG\r\n\x1a\n" + chunk + b"\0" * 64
+
+
+def pictures_case(program, cli, outdir, work):
+    from PIL import Image
+    placeholder = (0xEE, 0xF1, 0xF5)
+    gif = Image.new("RGB", (8, 8), (0, 200, 0))
+    gif_path = os.path.join(work, "green.gif")
+    gif.save(gif_path)
+    with open(gif_path, "rb") as f:
+        gif_bytes = f.read()
+    emf = b"\x01\x00\x00\x00" + b"\0" * 36 + b" EMF" + b"\0" * 60
+    for name, replace in [("huge-gif", [huge_png_header(), gif_bytes]), ("emf-missing", [emf, None])]:
+        deck = hostile_deck(work, name, replace)
+        display, app = None, None
+        try:
+            display, app, screen = start(program, work, deck, "en-" + name, outdir, small=False)
+            time.sleep(1.5)
+            # Still drawing frames: a press selects.
+            screen.click_until("slides.item.0", lambda: screen.find("slides.item.0")["selected"], "a picture selected")
+            shot = os.path.join(outdir, "slides-%s.png" % name)
+            screen.shot(os.path.basename(shot))
+            for item in ("slides.item.0", "slides.item.1"):
+                r = screen.rect(item)
+                # Beside the placeholder's icon.
+                got = pixel_at(shot, (r[0] + (r[2] - r[0]) * 0.15, r[1] + (r[3] - r[1]) * 0.15))
+                # A GIF named .png shows as the GIF it is; the others as the placeholder.
+                want = (0, 200, 0) if name == "huge-gif" and item == "slides.item.1" else placeholder
+                xt.check(near_colour(got, want, 40), "%s: %s shows %r" % (name, item, got))
+        finally:
+            stop(display, app)
+
+    # Picture A inserted, deleted and saved, then picture B: B shows.
+    deck = make_deck(work)
+    Image.new("RGB", (200, 150), (220, 20, 20)).save(os.path.join(work, "a.png"))
+    Image.new("RGB", (200, 150), (20, 160, 20)).save(os.path.join(work, "b.png"))
+    tools = os.path.join(work, "tools")
+    os.makedirs(tools, exist_ok=True)
+    queue = os.path.join(work, "answers")
+    with open(queue, "w") as f:
+        f.write(os.path.join(work, "a.png") + "\n" + os.path.join(work, "b.png") + "\n")
+    with open(os.path.join(tools, "zenity"), "w") as f:
+        f.write(ZENITY % queue)
+    os.chmod(os.path.join(tools, "zenity"), 0o755)
+    display, app = None, None
+    try:
+        display, app, screen = start(program, work, deck, "en-ab", outdir, small=False,
+                                     path=tools + os.pathsep + os.environ["PATH"])
+        count = len([p for p in xt.read_probes(screen.probes_file)["probes"] if p["id"].startswith("slides.item.")])
+        new_item = "slides.item.%d" % count
+
+        def insert():
+            screen.click_until("slides.insert", lambda: screen.find("slides.insert_image"), "the insert menu")
+            screen.click_until("slides.insert_image", lambda: screen.find(new_item), "the inserted picture")
+        insert()
+        screen.wait(new_item, lambda p: p["selected"])
+        time.sleep(1)
+        shot = os.path.join(outdir, "slides-picture-a.png")
+        screen.shot(os.path.basename(shot))
+        xt.check(near_colour(pixel_at(shot, screen.centre(new_item)), (220, 20, 20)), "picture A is not shown")
+        screen.click_until("slides.delete_item", lambda: not screen.find(new_item), "the picture deleted")
+        for attempt in range(3):
+            screen.chord("ctrl", "s")
+            try:
+                xt.wait_until(lambda: not screen.label("slides.title").endswith("\u2022"), 30, "Ctrl+S to save")
+                break
+            except xt.Failure:
+                if attempt == 2:
+                    raise
+        insert()
+        time.sleep(1)
+        shot = os.path.join(outdir, "slides-picture-b.png")
+        screen.shot(os.path.basename(shot))
+        got = pixel_at(shot, screen.centre(new_item))
+        xt.check(near_colour(got, (20, 160, 20)), "picture B shows as %r" % (got,))
+    finally:
+        stop(display, app)
+
+
 def main(case, program, cli, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-slides-")
     try:
         {"edit": edit_case, "languages": languages_case, "render": render_case,
-         "print": print_case}[case](program, cli, outdir, work)
+         "print": print_case, "pictures": pictures_case}[case](program, cli, outdir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
