@@ -91,7 +91,9 @@ void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::BeginChild("sheet.grid", {0, 0}, false, ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoNavInputs);
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const ImRect inner = window->InnerRect;
+    // The cells' area, without the scroll bars.
+    const ImRect inner(window->Pos, {window->Pos.x + window->Size.x - window->ScrollbarSizes.x,
+                                     window->Pos.y + window->Size.y - window->ScrollbarSizes.y});
     const Point scroll{ImGui::GetScrollX(), ImGui::GetScrollY()};
     const Geometry geometry{&axes.columns,
                             &axes.rows,
@@ -124,6 +126,9 @@ void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
     list.PopClipRect();
     probe_visible(ui, geometry, *sheet, selection.range(), {{area.min.x + hw, area.min.y + hh}, area.max});
     ui.probes().record({"sheet.grid", ui::Role::Panel, {}, probe_rect(area)});
+    // With its scroll bars.
+    ui.probes().record({"sheet.grid_window", ui::Role::Panel, {},
+                        probe_rect({point(window->Rect().Min), point(window->Rect().Max)})});
 
     bool hovered = false, clicked = false;
     if (inner.GetWidth() > 0 && inner.GetHeight() > 0) {
