@@ -127,6 +127,17 @@ class Screen(xt.ProbedWindow):
                 pass
         return self.wait(ident, lambda p: p["label"] == text, 1)
 
+    def save(self):
+        """Ctrl+S until the title loses its unsaved mark; a lost press is pressed again."""
+        for attempt in range(3):
+            self.chord("ctrl", "s")
+            try:
+                xt.wait_until(lambda: not self.label("slides.title").endswith("\u2022"), 30, "Ctrl+S to save")
+                return
+            except xt.Failure:
+                if attempt == 2:
+                    raise
+
     def chord(self, *keys):
         self.xdo("windowfocus", "--sync", self.window)
         for key in keys:
@@ -137,7 +148,7 @@ class Screen(xt.ProbedWindow):
         time.sleep(0.3)
 
 
-def start(program, work, deck, language, outdir, small=True, path=None):
+def start(program, work, deck, language, outdir, small=True, path=None, window_manager=False):
     home = os.path.join(work, "home-" + language)
     config = os.path.join(home, "config", "ravilo-rovidiz")
     os.makedirs(config)
@@ -151,10 +162,14 @@ def start(program, work, deck, language, outdir, small=True, path=None):
            "LANG": "en_US.UTF-8", "RAVILO_TEST_PROBES": probes}
     if path is not None:
         env["PATH"] = path
-    display = xt.Display(window_manager=False)
+    display = xt.Display(window_manager=window_manager)
     app = xt.spawn([program, deck], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     screen = Screen(display, probes, outdir)
+    if window_manager:
+        xt.wait_until(lambda: xt.TITLE in display.run(["wmctrl", "-l"]).stdout, 30, "the managed window")
+        screen.wait("slides.item.1", timeout=60)
+        return display, app, screen
     # The smallest window the program allows.
     width, height = (960, 640) if small else (1280, 900)
     screen.xdo("windowsize", screen.window, width, height)
@@ -217,14 +232,7 @@ def edit_case(program, cli, outdir, work):
         screen.shot("slides-thumbnails.png")
 
         xt.check(screen.label("slides.title").endswith("\u2022"), "no unsaved mark: %r" % screen.label("slides.title"))
-        for attempt in range(3):
-            screen.chord("ctrl", "s")
-            try:
-                xt.wait_until(lambda: not screen.label("slides.title").endswith("\u2022"), 20, "Ctrl+S to save")
-                break
-            except xt.Failure:
-                if attempt == 2:
-                    raise
+        screen.save()
         screen.shot("slides-saved.png")
     finally:
         stop(display, app)
@@ -549,14 +557,7 @@ def pictures_case(program, cli, outdir, work):
         screen.shot(os.path.basename(shot))
         xt.check(near_colour(pixel_at(shot, screen.centre(new_item)), (220, 20, 20)), "picture A is not shown")
         screen.click_until("slides.delete_item", lambda: not screen.find(new_item), "the picture deleted")
-        for attempt in range(3):
-            screen.chord("ctrl", "s")
-            try:
-                xt.wait_until(lambda: not screen.label("slides.title").endswith("\u2022"), 30, "Ctrl+S to save")
-                break
-            except xt.Failure:
-                if attempt == 2:
-                    raise
+        screen.save()
         insert()
         time.sleep(1)
         shot = os.path.join(outdir, "slides-picture-b.png")
@@ -567,12 +568,36 @@ def pictures_case(program, cli, outdir, work):
         stop(display, app)
 
 
+def close_case(program, cli, outdir, work):
+    """Closing over an unsaved nudge asks; Quit without saving leaves the file as it was."""
+    deck = make_deck(work)
+    with open(deck, "rb") as f:
+        before = f.read()
+    display, app = None, None
+    try:
+        display, app, screen = start(program, work, deck, "en", outdir, window_manager=True)
+        screen.click_until("slides.item.1", lambda: screen.find("slides.item.1")["selected"], "the box selected")
+        screen.drawn(lambda: screen.xdo("key", "Escape"))
+        screen.drawn(lambda: screen.xdo("key", "Right"))
+        screen.wait("slides.title", lambda p: p["label"].endswith("\u2022"))
+        xt.close_window(display)
+        screen.wait("quit_guard.quit")
+        time.sleep(1)  # the dialog fades in
+        screen.shot("slides-quit-guard.png")
+        screen.click_until("quit_guard.quit", lambda: app.poll() is not None, "the program to end after Quit")
+    finally:
+        stop(display, app)
+    with open(deck, "rb") as f:
+        xt.check(f.read() == before, "the file changed without a save")
+
+
 def main(case, program, cli, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-slides-")
     try:
         {"edit": edit_case, "languages": languages_case, "render": render_case,
-         "print": print_case, "pictures": pictures_case}[case](program, cli, outdir, work)
+         "print": print_case, "pictures": pictures_case,
+         "close": close_case}[case](program, cli, outdir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
