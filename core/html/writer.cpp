@@ -151,7 +151,8 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
         if (kind == ListKind::Bullet)
             m_out += "<ul>\n";
         else if (open.size() + 1 == depth)
-            m_out += fmt::format("<ol{}{}>\n", list_type(item.number_style), n != 1 ? fmt::format(" start=\"{}\"", n) : "");
+            // The start first: LibreOffice drops a start that follows type="1".
+            m_out += fmt::format("<ol{}{}>\n", n != 1 ? fmt::format(" start=\"{}\"", n) : "", list_type(item.number_style));
         else
             m_out += "<ol>\n";
         open.push_back({kind, 0, open.size() + 1 == depth ? item.number_style : std::nullopt});

@@ -228,6 +228,40 @@ TEST_F(Interop, OfficePagesReadAsPandocReadsThem) {
     check_written_page(d, "from-office");
 }
 
+// Number styles and starts of our page as LibreOffice and pandoc show them:
+// a Roman list carried on after a paragraph, a decimal one after bullets.
+TEST_F(Interop, ListNumbersShowInOfficeAndPandoc) {
+    std::vector<Paragraph> paragraphs;
+    auto add = [&](const char* text, std::optional<ListItem> list) {
+        paragraphs.push_back(Paragraph::plain(text));
+        paragraphs.back().format.list = list;
+    };
+    add("one", ListItem{ListKind::Numbered, 0, std::nullopt, NumberStyle::UpperRoman});
+    add("two", ListItem{ListKind::Numbered, 0, std::nullopt, NumberStyle::UpperRoman});
+    add("gap", std::nullopt);
+    add("three", ListItem{ListKind::Numbered, 0, 3, NumberStyle::UpperRoman});
+    add("dot", ListItem{ListKind::Bullet, 0});
+    add("seven", ListItem{ListKind::Numbered, 0, 7, NumberStyle::Decimal});
+    add("eight", ListItem{ListKind::Numbered, 0, std::nullopt, NumberStyle::Decimal});
+    fs::path ours = m_dir / "lists.html";
+    test_support::write_file(ours, write(Document::from_paragraphs(paragraphs)));
+    // Markers as "I. one": one space after each, as the programs pad them their own way.
+    auto squeezed = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c != ' ' || (!out.empty() && out.back() != ' ' && out.back() != '\n'))
+                out += c;
+        }
+        return out;
+    };
+    std::string office = squeezed(test_support::read_file(soffice(ours, "txt:Text (encoded):UTF8", "txt", "lists-txt")));
+    std::string theirs = squeezed(pandoc(plain, ours));
+    for (const char* line : {"I. one", "II. two", "III. three", "7. seven", "8. eight"}) {
+        EXPECT_NE(office.find(line), std::string::npos) << line << " in\n" << office;
+        EXPECT_NE(theirs.find(line), std::string::npos) << line << " in\n" << theirs;
+    }
+}
+
 TEST_F(Interop, LegacyEncodedPagesAreSavedAsTheUtf8TheyDeclare) {
     // The page in windows-1251, made by iconv: read, it keeps its encoding;
     // saved as HTML it is UTF-8, so other programs read the same letters.

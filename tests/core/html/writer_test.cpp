@@ -59,7 +59,7 @@ TEST(HtmlWriter, ListsOpenAndCloseAroundItems) {
     roman.format.list->start = 4;
     Paragraph next = roman;
     next.format.list->start.reset();
-    EXPECT_EQ(body(of({next, roman, next})), "<ol type=\"I\">\n<li>iv</li></ol>\n<ol type=\"I\" start=\"4\">\n<li>iv</li>\n<li>iv</li></ol>\n");
+    EXPECT_EQ(body(of({next, roman, next})), "<ol type=\"I\">\n<li>iv</li></ol>\n<ol start=\"4\" type=\"I\">\n<li>iv</li>\n<li>iv</li></ol>\n");
     // The model counts on across a break and through another style; the page
     // shows those numbers.
     Paragraph letter = next;
@@ -69,8 +69,8 @@ TEST(HtmlWriter, ListsOpenAndCloseAroundItems) {
     Document broken = of({next, letter});
     broken.blocks.emplace_back(PageBreak{});
     broken.blocks.emplace_back(decimal);
-    EXPECT_EQ(body(broken), "<ol type=\"I\">\n<li>iv</li></ol>\n<ol type=\"a\" start=\"2\">\n<li>iv</li></ol>\n"
-                            "<div style=\"page-break-after: always\"></div>\n<ol type=\"1\" start=\"3\">\n<li>iv</li></ol>\n");
+    EXPECT_EQ(body(broken), "<ol type=\"I\">\n<li>iv</li></ol>\n<ol start=\"2\" type=\"a\">\n<li>iv</li></ol>\n"
+                            "<div style=\"page-break-after: always\"></div>\n<ol start=\"3\" type=\"1\">\n<li>iv</li></ol>\n");
     EXPECT_EQ(read(write(broken)).blocks, broken.blocks);
     Paragraph heading = item("h", ListKind::Bullet, 0);
     heading.format.role = Role::heading(5);
