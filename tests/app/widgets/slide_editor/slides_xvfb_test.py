@@ -357,6 +357,34 @@ def compare(shot, crop, reference, diff_path):
     return mean, far
 
 
+def made_deck(cli, work):
+    """A deck of this program's own making: `pptx new`, then an edit script."""
+    blank = os.path.join(work, "blank.pptx")
+    made = os.path.join(work, "made.pptx")
+    subprocess.run([cli, "pptx", "new", blank], check=True, timeout=60)
+    edits = [
+        {"op": "set-text", "slide": 0, "target": {"shape": 0}, "text": "Taqdimot"},
+        {"op": "set-text", "slide": 0, "target": {"shape": 1}, "text": "Birinchi slayd"},
+        {"op": "add-slide", "after": 0, "layout": 0},
+        {"op": "insert-shape", "slide": 1, "geometry": "rectangle"},
+        {"op": "set-frame", "slide": 1, "item": 2, "frame": {"x": 600000, "y": 3600000, "cx": 3000000, "cy": 2000000}},
+        {"op": "insert-shape", "slide": 1, "geometry": "ellipse"},
+        {"op": "set-frame", "slide": 1, "item": 3, "frame": {"x": 4500000, "y": 3600000, "cx": 3000000, "cy": 2000000}},
+        {"op": "insert-shape", "slide": 1, "geometry": "arrow"},
+        {"op": "set-frame", "slide": 1, "item": 4, "frame": {"x": 8400000, "y": 3600000, "cx": 3000000, "cy": 2000000}},
+        {"op": "insert-image", "slide": 1, "file": os.path.join(work, "red.png")},
+        {"op": "set-frame", "slide": 1, "item": 5, "frame": {"x": 8400000, "y": 600000, "cx": 2400000, "cy": 1800000}},
+        {"op": "set-text", "slide": 1, "target": {"shape": 0}, "text": "Shakllar"},
+        {"op": "set-text", "slide": 1, "target": {"shape": 1}, "text": "Matn"},
+    ]
+    script = os.path.join(work, "edits.jsonl")
+    with open(script, "w") as f:
+        f.write("".join(json.dumps(e) + "\n" for e in edits))
+    subprocess.run([cli, "pptx", "edit", blank, made, "--script", script], check=True, timeout=60)
+    soffice(work, ["--convert-to", "pdf", "--outdir", os.path.join(work, "ref"), made])
+    return made
+
+
 def render_case(program, cli, outdir, work):
     from PIL import Image
     Image.new("RGB", (64, 48), (200, 30, 30)).save(os.path.join(work, "red.png"))
@@ -369,13 +397,14 @@ def render_case(program, cli, outdir, work):
         table(3, 3),
         picture(os.path.join(work, "red.png"), 2, 2, 8, 6) + picture(os.path.join(work, "blue.jpg"), 14, 2, 10, 7.5),
     ])
+    made = made_deck(cli, work)
     square = render_deck(work, "square", 25.4, 19.05, [
         shape("ellipse", "gr2", 2, 2, 10, 10) + shape("rectangle", "gr3", 13, 8, 10, 6, "Four by three")])
     results = []
-    for deck in (wide, square):
+    for deck in (wide, square, made):
         name = os.path.splitext(os.path.basename(deck))[0]
         count = len(dump(cli, deck)["slides"])
-        subprocess.run(["pdftoppm", "-png", "-scale-to-x", "960", "-scale-to-y", "540" if name == "wide" else "720",
+        subprocess.run(["pdftoppm", "-png", "-scale-to-x", "960", "-scale-to-y", "720" if name == "square" else "540",
                         os.path.join(work, "ref", name + ".pdf"), os.path.join(work, "ref", name)], check=True,
                        timeout=120)
         display, app = None, None
