@@ -1,7 +1,9 @@
 // Frames of the sheet editor drawn headless (SheetEditor::show through the
 // interface test harness): idle, scrolling by the wheel, dragging a column
 // edge and typing into a cell, over 1,000 × 26 and 100,000 × 10 cells and one
-// cell at row 1,000,000, with the grid's axes cached and laid out every frame.
+// cell at row 1,000,000, and a hostile sheet (the last cell used, every row
+// 409 points high, a 32,767-character cell), with the grid's axes cached and
+// laid out every frame.
 // Iteration times are the thread's CPU time; the 95th percentile of a frame is "p95_ms".
 #include <algorithm>
 #include <ctime>
@@ -29,8 +31,9 @@ double thread_seconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-enum Shape { Small = 0, Long = 1, Far = 2 };
-enum Action { Idle = 0, Scroll = 1, Drag = 2, Type = 3 };
+enum Shape { Small = 0, Long = 1, Far = 2, Hostile = 3 };
+// Ends: the cursor jumps between A1 and the last cell, the grid scrolling to each.
+enum Action { Idle = 0, Scroll = 1, Drag = 2, Type = 3, Ends = 4 };
 
 core::workbook::Workbook book(Shape shape) {
     auto made = core::workbook::Workbook::blank();
@@ -47,9 +50,24 @@ core::workbook::Workbook book(Shape shape) {
         fill(1000, 26);
     else if (shape == Long)
         fill(100000, 10);
-    else
+    else if (shape == Far)
         sheet.set_cell({999999, 0}, CellValue::number(1), std::nullopt);
+    else {
+        // A value in the last cell, every row 409 points high, every column used
+        // and a cell of 32,767 characters.
+        sheet.set_cell({1048575, 16383}, CellValue::number(1), std::nullopt);
+        for (std::uint32_t c = 0; c < 16384; c += 97)
+            sheet.set_cell({0, c}, CellValue::number(c), std::nullopt);
+        sheet.set_cell({1, 0}, CellValue::text(std::string(32767, 'w')), std::nullopt);
+        for (std::uint32_t r = 0; r < 1048576; ++r)
+            sheet.row_heights.emplace_hint(sheet.row_heights.end(), r, 409.0f);
+    }
     return std::move(*made);
+}
+
+CellRef layout_end(const SheetEditor& editor) {
+    const auto [rows, columns] = app::widgets::sheet_editor::layout::grid_extent(editor.workbook->sheets[0]);
+    return {rows - 1, columns - 1};
 }
 
 void frames(benchmark::State& state) {
@@ -97,6 +115,10 @@ void frames(benchmark::State& state) {
             io.MousePos = {at_edge.x + float(n % 40) - 20, at_edge.y};
         } else if (action == Type) {
             io.AddInputCharacter('a' + n % 26);
+        } else if (action == Ends) {
+            const auto last = layout_end(editor);
+            editor.selection.cursor = editor.selection.anchor = n % 2 ? last : CellRef{0, 0};
+            editor.reveal = true;
         }
         const double start = thread_seconds();
         harness.frame(scene);
@@ -114,7 +136,7 @@ void frames(benchmark::State& state) {
 
 BENCHMARK(frames)
     ->ArgNames({"shape", "action", "cached"})
-    ->ArgsProduct({{Small, Long, Far}, {Idle, Scroll, Drag, Type}, {1, 0}})
+    ->ArgsProduct({{Small, Long, Far, Hostile}, {Idle, Scroll, Drag, Type, Ends}, {1, 0}})
     ->UseManualTime()
     ->Iterations(400)
     ->Unit(benchmark::kMillisecond);

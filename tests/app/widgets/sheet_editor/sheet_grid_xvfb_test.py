@@ -14,7 +14,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "xvfb"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xvfb_test as xt  # noqa: E402
+import sheet_xvfb_test as sheet  # noqa: E402
 
 # Debian's python3 carries python3-openpyxl; another python3 may come first on PATH.
 PYTHON = "/usr/bin/python3"
@@ -42,14 +44,7 @@ print(ws["B2"].value, ws["B2"].font.b, ws["E1"].value, ws["F1"].value, ws.column
 """
 
 
-class Screen(xt.ProbedWindow):
-    def wait(self, ident, predicate=lambda p: True, timeout=30):
-        return xt.wait_until(lambda: (lambda p: p if p and predicate(p) else None)(self.find(ident)), timeout, ident)
-
-    def cell(self, a1):
-        p = self.find("sheet.cell." + a1)
-        return p["label"] if p else None
-
+class Screen(sheet.Screen):
     def selected(self, a1):
         p = self.find("sheet.cell." + a1)
         return bool(p and p["selected"])
@@ -74,6 +69,17 @@ class Screen(xt.ProbedWindow):
     def type(self, text):
         self.xdo("type", "--delay", "40", text)
         time.sleep(0.2)
+
+    def double_click_until(self, ident, done, what):
+        """Double-clicks again while a busy machine reads the two clicks too far apart."""
+        for _ in range(5):
+            self.aim(ident)
+            self.xdo("click", "--repeat", 2, "--delay", 60, 1)
+            try:
+                return xt.wait_until(done, 4, what)
+            except xt.Failure:
+                time.sleep(0.5)
+        raise xt.Failure("no double-click for " + what)
 
     def drag(self, start, end, steps=6):
         self.xdo("mousemove", "--window", self.window, *start)
@@ -215,10 +221,9 @@ def edit_case(program, outdir, work):
         xt.wait_until(lambda: screen.cell("B2") == "55" and screen.selected("B3"), 10, "the sum and B3")
 
         # A double-click shows the formula; Escape closes the field.
-        screen.aim("sheet.cell.B2")
-        screen.xdo("click", "--repeat", 2, "--delay", 80, 1)
-        xt.wait_until(lambda: (screen.find("sheet.cell_edit") or {}).get("label") == "=SUM(A1:A10)", 10,
-                      "the formula in the cell")
+        screen.double_click_until("sheet.cell.B2",
+                                  lambda: (screen.find("sheet.cell_edit") or {}).get("label") == "=SUM(A1:A10)",
+                                  "the formula in the cell")
         screen.key("Escape")
         xt.wait_until(lambda: not screen.find("sheet.cell_edit"), 10, "the field to close")
         screen.key("ctrl+z")
@@ -259,9 +264,7 @@ def edit_case(program, outdir, work):
         screen.key("Return")
         xt.wait_until(lambda: screen.selected("B3") and not screen.selected("B4"), 10, "B3 from the name box")
         xt.check(not screen.find("sheet.cell_edit"), "the name box's Enter opened an edit")
-        screen.aim("sheet.tab.0")
-        screen.xdo("click", "--repeat", 2, "--delay", 80, 1)
-        screen.wait("sheet.tab_rename", timeout=10)
+        screen.double_click_until("sheet.tab.0", lambda: screen.find("sheet.tab_rename"), "the tab's name field")
         screen.key("ctrl+a")
         screen.type("Other")
         screen.key("Escape")
