@@ -31,11 +31,11 @@ constexpr Section sections[] = {
     {"login", 30},         {"panel", 3},          {"fair", 4},          {"hybrid", 6},
     {"languages", 14},     {"language_names", 20}, {"about", 4},        {"papers", 59},
     {"default_apps", 8},   {"recovery", 9},       {"slides_editor", 44}, {"sheet_editor", 42},
-    {"assist", 32},        {"deletion", 24},      {"open", 3},
+    {"assist", 32},        {"deletion", 25},      {"open", 3},          {"devices", 8},
 };
 
 constexpr std::string_view placeholder_names[] = {
-    "bottom", "bytes", "chars", "columns", "company", "count", "current", "day", "done", "error",
+    "bottom", "bytes", "chars", "columns", "company", "count", "current", "date", "day", "done", "error",
     "font", "format", "index", "items", "language", "left", "level", "license", "limit", "model",
     "month", "n", "name", "number", "page", "percent", "right", "role", "rows", "seconds",
     "simplified", "size", "skipped", "status", "time", "tool", "top", "total", "translated", "types",
