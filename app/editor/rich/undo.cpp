@@ -78,9 +78,11 @@ void RichEditor::after_history() {
     m_typing.style.reset();
     if (!m_caret)
         return;
+    // The window at the far end holds the last paragraph, and where it begins.
+    constexpr std::size_t end = static_cast<std::size_t>(-1);
     std::size_t length = 0;
-    if (auto paragraphs = story_paragraphs(*m_caret))
-        length = doc::edit::flow_len(*paragraphs);
+    if (auto window = story_window(*m_caret, {end, end}))
+        length = window->offset + doc::edit::flow_len(window->paragraphs);
     const std::size_t at = std::min(length, m_selection.start);
     request_select(*m_caret, {at, at});
 }
