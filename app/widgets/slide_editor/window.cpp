@@ -80,7 +80,7 @@ std::optional<Command> SlideEditor::shortcuts(ui::Ui& ui) {
 
 void SlideEditor::toolbar(ui::Ui& ui, AppCtx& ctx, std::optional<Command>& command) {
     const std::size_t count = presentation->views.size();
-    if (tool(ui, "slides.save", 0xE248, ctx.t("slides_editor.save"), true, has_unsaved_changes()))
+    if (tool(ui, "slides.save", 0xE248, ctx.t("slides_editor.save"), true))
         command = command::Save{};
     if (tool(ui, "slides.save_as", 0xEAF4, ctx.t("slides_editor.save_as"), true))
         command = command::SaveAs{};
