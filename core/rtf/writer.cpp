@@ -159,7 +159,70 @@ std::string Writer::write() {
     for (auto& p : m_document.endnote_paragraphs())
         block(Block(std::move(p)));
     m_out += '}';
+    m_out.insert(m_table_at, list_table());
     return std::move(m_out);
+}
+
+// List items also name lists of the list table, which LibreOffice reads
+// before the paragraph numbering: it takes a bullet's below the first level
+// for a numbered list, and numbers' styles and starts only from the table.
+std::string Writer::list_table() const {
+    if (!m_bullets && m_lists.empty())
+        return {};
+    std::string out = "{\\*\\listtable";
+    auto level_words = [](int format, std::uint64_t start, int level, std::string_view text) {
+        return fmt::format("{{\\listlevel\\levelnfc{0}\\levelnfcn{0}\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat{1}"
+                           "{2}\\fi-360\\li{3}\\lin{3}}}",
+                           format, start, text, 720 * (level + 1));
+    };
+    if (m_bullets) {
+        out += "{\\list\\listtemplateid1\\listhybrid";
+        for (int level = 0; level < 9; ++level)
+            out += level_words(23, 1, level, "{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1");
+        out += "{\\listname ;}\\listid1}";
+    }
+    for (std::size_t i = 0; i < m_lists.size(); ++i) {
+        out += fmt::format("{{\\list\\listtemplateid{}", i + 2);
+        for (int level = 0; level < 9; ++level) {
+            const auto& given = m_lists[i].levels[static_cast<std::size_t>(level)];
+            out += level_words(given ? given->format : 0, given ? given->start : 1, level,
+                               fmt::format("{{\\leveltext\\'02\\'{:02x}.;}}{{\\levelnumbers\\'01;}}", level));
+        }
+        out += fmt::format("{{\\listname ;}}\\listid{}}}", i + 2);
+    }
+    out += "}\n{\\*\\listoverridetable";
+    if (m_bullets)
+        out += "{\\listoverride\\listid1\\listoverridecount0\\ls1}";
+    for (std::size_t i = 0; i < m_lists.size(); ++i)
+        out += fmt::format("{{\\listoverride\\listid{0}\\listoverridecount0\\ls{0}}}", i + 2);
+    return out + "}\n";
+}
+
+std::size_t Writer::table_list(std::size_t level, int format, std::uint64_t number) {
+    // Past this many lists, items carry their paragraph numbering only.
+    constexpr std::size_t max_lists = 1000;
+    level = std::min<std::size_t>(level, 8);
+    auto shows = [&](TableList& list) {
+        auto& given = list.levels[level];
+        if (!given) {
+            given = TableList::Level{format, number};
+            return true;
+        }
+        auto next = list.shown[level] ? *list.shown[level] + 1 : given->start;
+        return given->format == format && next == number;
+    };
+    if (!m_current_list || !shows(m_lists[*m_current_list])) {
+        if (m_lists.size() >= max_lists)
+            return 0;
+        m_lists.emplace_back();
+        m_current_list = m_lists.size() - 1;
+        shows(m_lists.back());
+    }
+    auto& list = m_lists[*m_current_list];
+    list.shown[level] = number;
+    for (std::size_t deeper = level + 1; deeper < list.shown.size(); ++deeper)
+        list.shown[deeper].reset();
+    return *m_current_list + 2;
 }
 
 void Writer::header() {
@@ -176,17 +239,7 @@ void Writer::header() {
     m_out += "}\n";
     m_out += "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b\\fs48 heading 1;}{\\s2\\outlinelevel1\\b\\fs36 heading 2;}"
              "{\\s3\\outlinelevel2\\b\\fs28 heading 3;}{\\s4\\b\\fs56 Title;}{\\s5\\i Quote;}{\\s6\\f2 Code;}}\n";
-    // Bullet items also name a list of nine bullet levels: LibreOffice takes a
-    // bullet's paragraph numbering below the first level for a numbered list.
-    if (m_bullets) {
-        m_out += "{\\*\\listtable{\\list\\listtemplateid1\\listhybrid";
-        for (int level = 0; level < 9; ++level) {
-            m_out += fmt::format("{{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
-                                 "{{\\leveltext\\'01\\'b7;}}{{\\levelnumbers;}}\\f1\\fi-360\\li{0}\\lin{0}}}",
-                                 720 * (level + 1));
-        }
-        m_out += "{\\listname ;}\\listid1}}\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\n";
-    }
+    m_table_at = m_out.size();
     if (!m_authors.empty()) {
         m_out += "{\\*\\revtbl{Unknown;}";
         for (const Symbol& author : m_authors) {
@@ -288,6 +341,13 @@ void Writer::list_marker(const ListItem& item) {
     };
     auto style = item.number_style.value_or(NumberStyle::Decimal);
     auto word = std::ranges::find(words, style, &std::pair<NumberStyle, std::string_view>::first);
+    static constexpr std::pair<NumberStyle, int> formats[] = {
+        {NumberStyle::UpperRoman, 1}, {NumberStyle::LowerRoman, 2}, {NumberStyle::UpperLetter, 3}, {NumberStyle::LowerLetter, 4},
+    };
+    auto format = std::ranges::find(formats, style, &std::pair<NumberStyle, int>::first);
+    m_item_list = item.kind == ListKind::Bullet
+                    ? 1
+                    : table_list(item.level, format == std::end(formats) ? 0 : format->second, static_cast<std::uint64_t>(n));
     if (item.kind == ListKind::Bullet)
         m_out += "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}";
     else
@@ -337,8 +397,8 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
         m_out += fmt::format("\\fi{}\\li{}\\ilvl{}", rtf_number(static_cast<double>(tw(f.first_line_indent)) - 360),
                              rtf_number(static_cast<double>(tw(f.indent_left)) + 720.0 * static_cast<double>(level + 1)),
                              level);
-        if (f.list->kind == ListKind::Bullet)
-            m_out += "\\ls1";
+        if (m_item_list)
+            m_out += fmt::format("\\ls{}", m_item_list);
         if (tw(f.indent_right) != 0)
             m_out += fmt::format("\\ri{}", tw(f.indent_right));
     }
@@ -466,11 +526,13 @@ void Writer::text(std::string_view t) {
 
 void Writer::inline_story(const std::vector<Paragraph>& paragraphs) {
     auto saved = std::exchange(m_counters, {});
+    auto saved_list = std::exchange(m_current_list, std::nullopt);
     if (paragraphs.empty())
         m_out += "\\pard ";
     for (std::size_t i = 0; i < paragraphs.size(); ++i)
         paragraph(paragraphs[i], false, i + 1 < paragraphs.size() ? "\\par" : "");
     m_counters = std::move(saved);
+    m_current_list = saved_list;
 }
 
 void Writer::picture(const Image& image) {

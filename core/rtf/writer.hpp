@@ -3,6 +3,7 @@
 // Internal to the module.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ private:
     void block(const Block& block);
     void table(const Table& table);
     void list_marker(const ListItem& item);
+    // The list-table list a numbered item names: the current one where it
+    // shows the item's style and number, else a new one; 0 past the cap.
+    std::size_t table_list(std::size_t level, int format, std::uint64_t number);
+    std::string list_table() const;
     void runs(const Paragraph& paragraph);
     void run(const Run& run, Role role);
     void picture(const Image& image);
@@ -50,6 +55,21 @@ private:
     std::vector<Symbol> m_authors;
     edit::ListCounter m_counters;
     bool m_bullets = false;  // some paragraph is a bullet item
+    // Numbered lists of the list table (\\ls 2 on): each level's format and
+    // first number once an item used it, and the number a reader counting
+    // the list showed last there.
+    struct TableList {
+        struct Level {
+            int format = 0;  // \\levelnfc
+            std::uint64_t start = 1;
+        };
+        std::array<std::optional<Level>, 9> levels;
+        std::array<std::optional<std::uint64_t>, 9> shown;
+    };
+    std::vector<TableList> m_lists;
+    std::optional<std::size_t> m_current_list;
+    std::size_t m_item_list = 0;  // the \\ls of the item being written; 0: none
+    std::size_t m_table_at = 0;   // where the list table goes in the output
 };
 
 // The RTF date-time number of an ISO 8601 date ("2020-03-15T10:15..."), or of

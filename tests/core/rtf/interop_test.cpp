@@ -134,8 +134,9 @@ TEST_F(Interop, PandocReadsOurRtf) {
 }
 
 // Nested bullets stay bullets at every level in LibreOffice's reading of our
-// RTF, numbered items beside them stay numbered, and ours reads both back.
-TEST_F(Interop, NestedBulletsStayBulletsInOffice) {
+// RTF, numbered items show their style and the model's numbers, and ours
+// reads the kinds back.
+TEST_F(Interop, ListsShowInOfficeAsTheModelShowsThem) {
     Document d;
     for (std::uint8_t level = 0; level < 9; ++level) {
         d.blocks.emplace_back(Paragraph::plain(fmt::format("bullet{}", level)));
@@ -146,6 +147,13 @@ TEST_F(Interop, NestedBulletsStayBulletsInOffice) {
         std::get<Paragraph>(d.blocks.back()).format.list = ListItem{ListKind::Numbered, level};
     }
     d.blocks.emplace_back(Paragraph::plain("end"));
+    for (std::uint32_t start : {0u, 4u}) {
+        d.blocks.emplace_back(Paragraph::plain(fmt::format("roman{}", start)));
+        std::get<Paragraph>(d.blocks.back()).format.list = ListItem{ListKind::Numbered, 0, std::nullopt, NumberStyle::UpperRoman};
+        if (start)
+            std::get<Paragraph>(d.blocks.back()).format.list->start = start;
+    }
+    d.blocks.emplace_back(Paragraph::plain("last"));
     test_support::write_file(m_dir / "bullets.rtf", write(d));
     std::string text = office_text(m_dir / "bullets.rtf");
     for (std::size_t level = 0; level < 9; ++level) {
@@ -158,6 +166,8 @@ TEST_F(Interop, NestedBulletsStayBulletsInOffice) {
     }
     EXPECT_NE(text.find("1. number0"), std::string::npos) << text;
     EXPECT_NE(text.find("1. number1"), std::string::npos) << text;
+    EXPECT_NE(text.find("I. roman0"), std::string::npos) << text;
+    EXPECT_NE(text.find("IV. roman4"), std::string::npos) << text;
     auto back = read_file(m_dir / "bullets.rtf");
     for (std::size_t i = 0; i < 11; ++i)
         EXPECT_EQ(std::get<Paragraph>(back.blocks.at(i)).format.list->kind, std::get<Paragraph>(d.blocks[i]).format.list->kind);
