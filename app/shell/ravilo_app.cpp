@@ -63,6 +63,7 @@ RaviloApp::RaviloApp(context::AppCtx ctx, ShellOptions options)
         m_options.make_screen = default_screen;
     if (!m_options.end_recovery)
         m_options.end_recovery = [](const core::paths::AppPaths& paths) { recovery::end_session(paths); };
+    m_recovery = widgets::recovery_prompt::RecoveryPrompt::load(m_ctx.paths.data);
 }
 
 void RaviloApp::go(Route to) {
@@ -136,6 +137,7 @@ void RaviloApp::frame(ui::Ui& ui) {
                 ui, m_ctx.i18n, m_ctx.login,
                 {std::chrono::seconds(m_ctx.settings.account.code_resend_secs), m_options.mark}))
             m_ctx.apply_login(*action);
+    recovery_prompt(ui);
     guard_quit(ui, required.has_value());
     navigation();
     drop_overlay(ui);
@@ -586,6 +588,17 @@ void RaviloApp::guard_quit(ui::Ui& ui, bool keep_recovery) {
     if (!keep_recovery)
         m_options.end_recovery(m_ctx.paths);
     m_guard.confirm(ui);
+}
+
+void RaviloApp::recovery_prompt(ui::Ui& ui) {
+    namespace prompt = widgets::recovery_prompt;
+    const std::optional<prompt::RecoveryAction> action = m_recovery.show(ui, m_ctx.i18n);
+    if (!action)
+        return;
+    if (const auto* restored = std::get_if<prompt::Restored>(&*action))
+        m_ctx.open_document(restored->path);
+    else if (const auto* failed = std::get_if<prompt::Failed>(&*action))
+        m_ctx.fail(failed->message);
 }
 
 void RaviloApp::navigation() {

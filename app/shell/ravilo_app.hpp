@@ -23,6 +23,7 @@
 #include "app/route/route.hpp"
 #include "app/screens/screen.hpp"
 #include "app/ui/layout.hpp"
+#include "app/widgets/recovery_prompt.hpp"
 #include "core/tessdata/model_manager.hpp"
 
 namespace app::shell {
@@ -77,6 +78,7 @@ private:
     void central(ui::Ui& ui, ImRect area);
     void service_dialogs(ui::Ui& ui);
     void notifications_window(ui::Ui& ui);
+    void recovery_prompt(ui::Ui& ui);
     void guard_quit(ui::Ui& ui, bool keep_recovery);
     void navigation();
     void drop_overlay(ui::Ui& ui);
@@ -86,6 +88,8 @@ private:
     ShellOptions m_options;
     dialogs::PdfiumBanner m_pdfium;
     dialogs::QuitGuard m_guard;
+    // The autosaved copies of earlier runs, loaded once when the application is made.
+    widgets::recovery_prompt::RecoveryPrompt m_recovery;
     std::map<route::Section::Value, route::Route> m_section_routes;
     std::map<route::Route::Value, std::unique_ptr<screens::Screen>> m_screens;
     std::optional<bool> m_theme_applied;

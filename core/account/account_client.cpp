@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::string_view refresh_path = "ravilo.auth.v1.AuthService/Refresh";
 constexpr std::string_view auth_service = "ravilo.auth.v1.AuthService/";
-// No reply of a unary call comes near this; a longer body is refused as it arrives.
-constexpr std::size_t max_unary_reply = 4 << 20;
+// A crash report's acknowledgement is a few bytes; a longer body is refused as it arrives.
+constexpr std::size_t max_crash_reply = 64 << 10;
 
 std::string compact(const Message& message) {
     return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -138,6 +138,12 @@ Result<AccountClient> AccountClient::from_settings(const config::AccountSettings
 
 Task<Result<wire::Value>> AccountClient::call_value(std::string path, Message request,
                                                     std::optional<std::string> bearer) const {
+    co_return co_await capped_call(std::move(path), std::move(request), std::move(bearer),
+                                   std::numeric_limits<std::size_t>::max());
+}
+
+Task<Result<wire::Value>> AccountClient::capped_call(std::string path, Message request, std::optional<std::string> bearer,
+                                                     std::size_t max_reply) const {
     http::Request http_request;
     http_request.method = "POST";
     http_request.url = m_base_url + "/" + path;
@@ -147,17 +153,20 @@ Task<Result<wire::Value>> AccountClient::call_value(std::string path, Message re
     http_request.body = compact(request);
     http_request.secret = secrecy(path, bearer);
     auto body = std::make_shared<std::string>();
-    http_request.on_body = [body](std::span<const std::byte> chunk) -> Result<void> {
-        if (chunk.size() > max_unary_reply - body->size())
-            return fail(CoreError::service(fmt::format("the reply is larger than {} bytes", max_unary_reply)));
-        body->append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-        return {};
-    };
+    const bool capped = max_reply != std::numeric_limits<std::size_t>::max();
+    if (capped)
+        http_request.on_body = [body, max_reply](std::span<const std::byte> chunk) -> Result<void> {
+            if (chunk.size() > max_reply - body->size())
+                return fail(CoreError::service(fmt::format("the reply is larger than {} bytes", max_reply)));
+            body->append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+            return {};
+        };
     request = nullptr; // the request is not kept while waiting
     Result<http::Response> response = co_await m_http.send_async(std::move(http_request));
     if (!response)
         co_return fail(std::move(response).error());
-    response->body = std::move(*body);
+    if (capped)
+        response->body = std::move(*body);
     co_return read_unary_reply(*response);
 }
 
@@ -263,8 +272,11 @@ Task<Result<Usage>> AccountClient::paper_usage(Session& session, std::uint64_t n
 }
 
 Task<Result<bool>> AccountClient::report_crash(Message request, std::optional<std::string> bearer) const {
-    Result<Accepted> reply = co_await call<Accepted>("ravilo.rovidiz.v1.RovidizService/ReportCrash",
-                                                     std::move(request), std::move(bearer));
+    Result<wire::Value> value = co_await capped_call("ravilo.rovidiz.v1.RovidizService/ReportCrash",
+                                                     std::move(request), std::move(bearer), max_crash_reply);
+    if (!value)
+        co_return fail(std::move(value).error());
+    Result<Accepted> reply = Accepted::from_wire(*value);
     if (!reply)
         co_return fail(std::move(reply).error());
     co_return reply->accepted;

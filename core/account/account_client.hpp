@@ -117,6 +117,9 @@ public:
     Task<Result<std::string>> avatar(std::string url, std::size_t max_bytes) const;
 
 private:
+    // call_value with the reply's body refused past `max_reply` bytes.
+    Task<Result<wire::Value>> capped_call(std::string path, Message request, std::optional<std::string> bearer,
+                                          std::size_t max_reply) const;
     AccountClient(http::Client http, std::string base_url, std::shared_ptr<RefreshGate> gate)
         : m_http(std::move(http)), m_base_url(std::move(base_url)), m_gate(std::move(gate)) {}
 
