@@ -187,6 +187,32 @@ TEST(WorkbookFile, ASaveThatCannotBeCreatedLeavesTheTargetAlone) {
     EXPECT_EQ(message(Workbook::open(dir / "absent.xlsx").error()).empty(), false);
 }
 
+// Nothing to write but copies of the entries: the model stays as a reload
+// would make it, over the bytes just written, and later edits save as usual.
+TEST(WorkbookFile, AnUnchangedSaveKeepsTheModelOverTheNewBytes) {
+    test_support::TempDir dir;
+    Workbook workbook = *Workbook::blank();
+    ASSERT_TRUE(workbook.set_input(0, at("A1"), "2"));
+    ASSERT_TRUE(workbook.set_input(0, at("A2"), "=A1*3"));
+    ASSERT_TRUE(workbook.save(dir / "first.xlsx"));
+    workbook.modified = true;
+    ASSERT_TRUE(workbook.save(dir / "second.xlsx"));
+    const std::string written = read_bytes(dir / "second.xlsx");
+    const auto package = workbook.package.bytes();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(package.data()), package.size()), written);
+    EXPECT_FALSE(workbook.modified);
+    auto reread = Workbook::open(dir / "second.xlsx");
+    ASSERT_TRUE(reread) << reread.error().text();
+    EXPECT_EQ(workbook.sheets[0].cells, reread->sheets[0].cells);
+    EXPECT_EQ(workbook.sheets[0].computed, reread->sheets[0].computed);
+
+    ASSERT_TRUE(workbook.set_input(0, at("A1"), "5"));
+    ASSERT_TRUE(workbook.save(dir / "third.xlsx"));
+    auto edited = Workbook::open(dir / "third.xlsx");
+    ASSERT_TRUE(edited) << edited.error().text();
+    EXPECT_EQ(edited->sheets[0].cell(at("A2"))->value, CellValue::number(15));
+}
+
 TEST(WorkbookFile, AWriteThatDoesNotReadBackLeavesTheTargetByteIdentical) {
     struct Case {
         std::string_view name;
