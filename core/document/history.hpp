@@ -43,6 +43,8 @@ public:
     std::size_t redo_depth() const { return m_redo.size(); }
     std::size_t capacity() const { return m_capacity; }
     std::uint8_t last_kind() const { return m_last_kind; }
+    // The next change opens a new step whatever its kind.
+    void close_step() { m_last_kind = edit_kind_none; }
 
 private:
     std::optional<Snapshot> step(std::deque<Snapshot>& from, std::deque<Snapshot>& to, Snapshot current) {

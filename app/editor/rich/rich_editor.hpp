@@ -18,6 +18,7 @@
 #include "app/editor/editor_body.hpp"
 #include "app/editor/rich/command.hpp"
 #include "app/editor/rich/snapshot.hpp"
+#include "app/editor/story/story_frame.hpp"
 #include "app/editor/story/story_id.hpp"
 #include "core/document/edit.hpp"
 #include "core/document/history.hpp"
@@ -151,6 +152,19 @@ public:
     std::optional<std::string> story_text(const StoryId& story) const;
     // story_paragraphs cut down to what `range` touches, so a long body flow is not copied whole.
     std::optional<StoryWindow> story_window(const StoryId& story, doc::edit::Range range) const;
+    // Every story search visits, in document order: body flows, the cells of
+    // each table row by row, then the notes. Bands are not listed.
+    std::vector<StoryId> stories() const;
+    // Puts a band's, note's or cell's paragraphs back (an empty list as one
+    // empty paragraph); body flows and stories that no longer exist drop them.
+    void put_story(const StoryId& story, std::vector<doc::Paragraph> paragraphs);
+    // A body flow's paragraphs in place of the flow's blocks.
+    void splice_flow(std::size_t start, std::vector<doc::Paragraph> paragraphs);
+    // The frame protocol of one shown story: its input, the view's report,
+    // then the edit with its undo step; the caller puts the paragraphs back.
+    story::StoryInput story_input(const StoryId& story, float width, float zoom);
+    void finish_story(const StoryId& story, const story::StoryOutput& output);
+    std::vector<doc::Paragraph> commit_story(const StoryId& story, story::StoryOutput output);
     // Recomputes the ribbon's style and format from the caret story and selection.
     void refresh_ribbon();
 
