@@ -1,0 +1,46 @@
+// Where the characters of one story lie on the laid-out pages: one entry per
+// placed line with the x of every caret position in it. Built from the
+// shared page model, so hit testing, carets and selection use the very lines
+// the pages show. Page coordinates are points from the page's corner.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/editor/layout/layout.hpp"
+#include "core/document/model.hpp"
+
+namespace app::editor::story {
+
+struct CaretLine {
+    std::size_t page = 0;
+    float top = 0, bottom = 0;
+    // Story positions [start, end] the caret can take on this line.
+    std::size_t start = 0, end = 0;
+    std::vector<std::pair<std::size_t, float>> xs;  // (position, x), by position
+
+    float x_of(std::size_t position) const;
+    // The position whose caret x is nearest.
+    std::size_t position_at(float x) const;
+};
+
+class CaretMap {
+public:
+    // The lines of the body flow of `document` that begins at block `start`.
+    static CaretMap body_flow(const layout::DocumentLayout& layout, const core::document::Document& document,
+                              std::size_t start);
+
+    const std::vector<CaretLine>& lines() const { return m_lines; }
+    bool empty() const { return m_lines.empty(); }
+    // The line the caret stands on at `position` (a line end belongs to its line); none without lines.
+    std::optional<std::size_t> line_of(std::size_t position) const;
+    // The position under a point of `page`: the nearest line of that page by y, then by x.
+    std::optional<std::size_t> hit(std::size_t page, float x, float y) const;
+
+private:
+    std::vector<CaretLine> m_lines;  // in story order
+};
+
+} // namespace app::editor::story
