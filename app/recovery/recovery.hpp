@@ -62,6 +62,7 @@ struct Manifest {
     std::string to_toml() const;
     // Nothing for a missing required key, a repeated key or a wrong type.
     static std::optional<Manifest> from_toml(std::string_view text);
+    friend bool operator==(const Manifest&, const Manifest&) = default;
 };
 
 struct RecoveryEntry {

@@ -102,8 +102,8 @@ nlohmann::json CrashReport::to_message() const {
     return nlohmann::json::parse(to_json());
 }
 
-Result<CrashReport> CrashReport::from_json(std::string_view text) {
-    const wire::Value value = TRY(wire::parse(text));
+Result<CrashReport> CrashReport::from_json(std::string_view json) {
+    const wire::Value value = TRY(wire::parse(json));
     CrashReport report;
     using wire::text;
     TRY(wire::read_fields(value, "crash report",
