@@ -19,6 +19,7 @@
 #include "core/config/account_settings.hpp"
 #include "core/config/feed_settings.hpp"
 #include "core/error/core_error.hpp"
+#include "core/release/manifest.hpp"
 #include "core/tessdata/catalog.hpp"
 #include "core/tessdata/model_manager.hpp"
 
@@ -120,15 +121,6 @@ struct UpdateLedger {
 };
 
 } // namespace core::updates
-
-namespace core::release {
-
-// Of the release manifest, the shell reads only this.
-struct ReleaseManifest {
-    std::optional<std::string> min_supported_version;
-};
-
-} // namespace core::release
 
 namespace app::updates {
 

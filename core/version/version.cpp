@@ -3,12 +3,15 @@
 #include <charconv>
 #include <tuple>
 
+#include "core/text/utf8.hpp"
+
 namespace core {
 namespace {
 
 std::optional<std::uint64_t> number(std::string_view text) {
     std::uint64_t value = 0;
-    if (text.empty())
+    // "07" is no number: a leading zero makes the piece an identifier.
+    if (text.empty() || (text.size() > 1 && text.front() == '0'))
         return std::nullopt;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
@@ -20,7 +23,7 @@ bool is_identifier(std::string_view text) {
     if (text.empty())
         return false;
     for (char c : text)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-'))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'))
             return false;
     return true;
 }
@@ -39,10 +42,7 @@ std::vector<std::string_view> split(std::string_view text, char at) {
 } // namespace
 
 std::optional<Version> Version::parse(std::string_view text) {
-    auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    text = text::utf8::trim_white_space(text);
     if (text.starts_with('v'))
         text.remove_prefix(1);
     text = text.substr(0, text.find('+'));
