@@ -86,6 +86,7 @@ Pictures::Shown Pictures::picture(const core::document::presentation::Presentati
 }
 
 bool Pictures::poll() {
+    m_retired.clear();
     bool arrived = false;
     for (auto& [part, entry] : m_entries) {
         if (!entry.job)
@@ -110,6 +111,8 @@ bool Pictures::poll() {
 void Pictures::bump() {
     ++m_generation;
     // Running decodes finish into handles nobody reads.
+    for (auto& [part, entry] : m_entries)
+        m_retired.insert_or_assign(part + "#" + std::to_string(entry.generation), std::move(entry));
     m_entries.clear();
 }
 

@@ -58,6 +58,8 @@ private:
         std::uint64_t generation = 0;
     };
     std::map<std::string, Entry, std::less<>> m_entries;
+    // Dropped by a bump; freed at the next poll, after the frame that may still draw them.
+    std::map<std::string, Entry, std::less<>> m_retired;
     std::uint64_t m_generation = 0;
 };
 
