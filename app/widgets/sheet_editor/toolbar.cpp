@@ -147,6 +147,10 @@ Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
     const auto started = std::chrono::steady_clock::now();
     ui.probes().record({"sheet.frame_time", ui::Role::Text, std::to_string(frame_micros), {}});
     poll(ctx);
+    const std::uint64_t revision_before = revision;
+    const std::size_t sheets_before = workbook ? workbook->sheets.size() : 0;
+    const Selection selection_before = selection;
+    const std::size_t active_before = active;
     Request request = Request::None;
     auto& dialogs = ui.platform().dialogs();
     if (!ui.modals().any_open()) {
@@ -208,6 +212,10 @@ Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
         else if (cancel || closed)
             confirm_overwrite(false, ctx);
     }
+    // The toolbar and bars were drawn before a change later in the frame: one more frame shows it.
+    if (revision != revision_before || (workbook ? workbook->sheets.size() : 0) != sheets_before ||
+        !(selection == selection_before) || active != active_before)
+        ui.platform().request_repaint();
     frame_micros = std::uint64_t(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     return request;

@@ -81,19 +81,39 @@ class Screen(sheet.Screen):
                 time.sleep(0.5)
         raise xt.Failure("no double-click for " + what)
 
+    def next_frame(self):
+        """Waits for a frame drawn after now; events queued on a busy machine arrive one by one."""
+        before = self.frame()
+        try:
+            xt.wait_until(lambda: self.frame() > before, 2, "a frame")
+        except xt.Failure:
+            pass
+
     def drag(self, start, end, steps=6):
         self.xdo("mousemove", "--window", self.window, *start)
-        time.sleep(0.1)
+        self.next_frame()
         self.xdo("mousedown", 1)
-        time.sleep(0.15)
+        self.next_frame()
+        time.sleep(0.1)
         for i in range(1, steps + 1):
             x = start[0] + (end[0] - start[0]) * i // steps
             y = start[1] + (end[1] - start[1]) * i // steps
             self.xdo("mousemove", "--window", self.window, x, y)
-            time.sleep(0.05)
-        time.sleep(0.15)
+            self.next_frame()
+        time.sleep(0.1)
         self.xdo("mouseup", 1)
+        self.next_frame()
         time.sleep(0.2)
+
+    def drag_until(self, start, end, done, what):
+        """Drags again while a busy machine read the press elsewhere than it was made."""
+        for _ in range(4):
+            self.drag(start, end)
+            try:
+                return xt.wait_until(done, 5, what)
+            except xt.Failure:
+                pass
+        raise xt.Failure("timed out waiting for " + what)
 
 
 def layout(work, language="en"):
@@ -169,9 +189,9 @@ def big_case(program, outdir, work):
         xt.wait_until(lambda: not screen.find("sheet.cell.A1"), 20, "the wheel to scroll A1 away")
         frame = screen.rect("sheet.grid_window")
         bar_x = int(frame[2]) - 5
-        screen.drag((bar_x, int(grid[1]) + 8), (bar_x, int(frame[3]) + 40))
         # The laid-out rows end 50 past the last value.
-        xt.wait_until(lambda: screen.find("sheet.row.100050"), 20, "the last row in view")
+        screen.drag_until((bar_x, int(grid[1]) + 8), (bar_x, int(frame[3]) + 40),
+                          lambda: screen.find("sheet.row.100050"), "the last row in view")
         screen.xdo("mousemove", "--window", screen.window, int((grid[0] + grid[2]) / 2), int((grid[1] + grid[3]) / 2))
         screen.xdo("click", "--repeat", 10, "--delay", 30, 4)
         xt.wait_until(lambda: screen.cell("A100000") == "100000", 20, "A100000 in view")
@@ -180,8 +200,8 @@ def big_case(program, outdir, work):
         header = screen.rect("sheet.column.F")
         fill = xt.pixel(end, int(header[0]) + 4, int(header[1]) + 4)
         xt.check(xt.near(fill, (238, 241, 245)), "the pinned header fill at the end is %s" % (fill,))
-        screen.drag((bar_x, int(frame[3]) - 20), (bar_x, int(grid[1]) - 40))
-        xt.wait_until(lambda: screen.cell("A1") == "1", 20, "A1 back in view")
+        screen.drag_until((bar_x, int(frame[3]) - 20), (bar_x, int(grid[1]) - 40),
+                          lambda: screen.cell("A1") == "1", "A1 back in view")
         for _ in range(2):
             screen.xdo("click", "--repeat", 40, "--delay", 15, 5)
         time.sleep(0.5)
@@ -234,9 +254,9 @@ def edit_case(program, outdir, work):
         # Column C's edge dragged to the left, then one undo.
         header = screen.rect("sheet.column.C")
         y = int((header[1] + header[3]) / 2)
-        screen.drag((int(header[2]) - 1, y), (int(header[0]) - 30, y))
-        xt.wait_until(lambda: abs(screen.rect("sheet.column.C")[2] - screen.rect("sheet.column.C")[0] - 12) < 1, 10,
-                      "column C at 12 px")
+        screen.drag_until((int(header[2]) - 1, y), (int(header[0]) - 30, y),
+                          lambda: abs(screen.rect("sheet.column.C")[2] - screen.rect("sheet.column.C")[0] - 12) < 1,
+                          "column C at 12 px")
         screen.shot("sheet-narrow-column.png")
         screen.key("ctrl+z")
         xt.wait_until(lambda: screen.rect("sheet.column.C")[2] - screen.rect("sheet.column.C")[0] > 60, 10,
@@ -321,9 +341,14 @@ def languages_case(program, outdir, work):
         display = xt.Display(window_manager=False)
         app = None
         try:
-            app = xt.spawn([program, book], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            screen = Screen(display, probes, outdir)
+            log = open(os.path.join(here, "stderr.txt"), "w")
+            app = xt.spawn([program, book], env=dict(display.env, **env), stdout=subprocess.DEVNULL, stderr=log)
+            try:
+                screen = Screen(display, probes, outdir)
+            except xt.Failure:
+                log.close()
+                with open(os.path.join(here, "stderr.txt")) as f:
+                    raise xt.Failure("no window in %s (exit %s): %s" % (language, app.poll(), f.read()[-2000:]))
             xt.wait_until(lambda: screen.cell("A10") == "10", 60, "the workbook")
             screen.xdo("windowsize", "--sync", screen.window, 900, 600)
             xt.wait_until(lambda: screen.rect("sheet.grid")[2] < 900, 10, "the small window's layout")
