@@ -413,13 +413,17 @@ def render_case(program, cli, outdir, work):
             for index in range(count):
                 screen.click_until("slides.thumb.%d" % index, lambda: screen.find("slides.thumb.%d" % index)["selected"],
                                    "slide %d" % (index + 1))
-                time.sleep(1.0)  # pictures decode in a job
                 shot = os.path.join(outdir, "slides-render-%s-%d.png" % (name, index + 1))
-                screen.shot(os.path.basename(shot))
-                r = screen.rect("slides.canvas")
                 refs = sorted(f for f in os.listdir(os.path.join(work, "ref")) if f.startswith(name + "-"))
-                mean, far = compare(shot, tuple(int(round(v)) for v in r), os.path.join(work, "ref", refs[index]),
-                                    os.path.join(outdir, "slides-render-%s-%d-diff.png" % (name, index + 1)))
+                # Pictures decode in a job: a loaded machine may show placeholders a while longer.
+                for _ in range(4):
+                    time.sleep(1.0)
+                    screen.shot(os.path.basename(shot))
+                    r = screen.rect("slides.canvas")
+                    mean, far = compare(shot, tuple(int(round(v)) for v in r), os.path.join(work, "ref", refs[index]),
+                                        os.path.join(outdir, "slides-render-%s-%d-diff.png" % (name, index + 1)))
+                    if mean <= 8 and far <= 0.03:
+                        break
                 print("%s slide %d: mean %.2f, far %.2f %%" % (name, index + 1, mean, far * 100))
                 results.append((name, index + 1, mean, far))
         finally:
@@ -542,18 +546,25 @@ def pictures_case(program, cli, outdir, work):
         display, app = None, None
         try:
             display, app, screen = start(program, work, deck, "en-" + name, outdir, small=False)
-            time.sleep(1.5)
+            time.sleep(3)
             # Still drawing frames: a press selects.
             screen.click_until("slides.item.0", lambda: screen.find("slides.item.0")["selected"], "a picture selected")
             shot = os.path.join(outdir, "slides-%s.png" % name)
-            screen.shot(os.path.basename(shot))
-            for item in ("slides.item.0", "slides.item.1"):
-                r = screen.rect(item)
-                # Beside the placeholder's icon.
-                got = pixel_at(shot, (r[0] + (r[2] - r[0]) * 0.15, r[1] + (r[3] - r[1]) * 0.15))
-                # A GIF named .png shows as the GIF it is; the others as the placeholder.
-                want = (0, 200, 0) if name == "huge-gif" and item == "slides.item.1" else placeholder
-                xt.check(near_colour(got, want, 40), "%s: %s shows %r" % (name, item, got))
+            for attempt in range(4):
+                screen.shot(os.path.basename(shot))
+                wrong = []
+                for item in ("slides.item.0", "slides.item.1"):
+                    r = screen.rect(item)
+                    # Beside the placeholder's icon.
+                    got = pixel_at(shot, (r[0] + (r[2] - r[0]) * 0.15, r[1] + (r[3] - r[1]) * 0.15))
+                    # A GIF named .png shows as the GIF it is; the others as the placeholder.
+                    want = (0, 200, 0) if name == "huge-gif" and item == "slides.item.1" else placeholder
+                    if not near_colour(got, want, 40):
+                        wrong.append("%s: %s shows %r" % (name, item, got))
+                if not wrong:
+                    break
+                time.sleep(1)
+            xt.check(not wrong, "; ".join(wrong))
         finally:
             stop(display, app)
 
@@ -576,23 +587,26 @@ def pictures_case(program, cli, outdir, work):
         count = len([p for p in xt.read_probes(screen.probes_file)["probes"] if p["id"].startswith("slides.item.")])
         new_item = "slides.item.%d" % count
 
+        def shows(shot, colour, what):
+            """The picture's colour at its centre, once its decode job has ended."""
+            for _ in range(6):
+                time.sleep(1)
+                screen.shot(os.path.basename(shot))
+                got = pixel_at(shot, screen.centre(new_item))
+                if near_colour(got, colour):
+                    return
+            raise xt.Failure("%s shows as %r" % (what, got))
+
         def insert():
             screen.click_until("slides.insert", lambda: screen.find("slides.insert_image"), "the insert menu")
             screen.click_until("slides.insert_image", lambda: screen.find(new_item), "the inserted picture")
         insert()
         screen.wait(new_item, lambda p: p["selected"])
-        time.sleep(1)
-        shot = os.path.join(outdir, "slides-picture-a.png")
-        screen.shot(os.path.basename(shot))
-        xt.check(near_colour(pixel_at(shot, screen.centre(new_item)), (220, 20, 20)), "picture A is not shown")
+        shows(os.path.join(outdir, "slides-picture-a.png"), (220, 20, 20), "picture A")
         screen.click_until("slides.delete_item", lambda: not screen.find(new_item), "the picture deleted")
         screen.save()
         insert()
-        time.sleep(1)
-        shot = os.path.join(outdir, "slides-picture-b.png")
-        screen.shot(os.path.basename(shot))
-        got = pixel_at(shot, screen.centre(new_item))
-        xt.check(near_colour(got, (20, 160, 20)), "picture B shows as %r" % (got,))
+        shows(os.path.join(outdir, "slides-picture-b.png"), (20, 160, 20), "picture B")
     finally:
         stop(display, app)
 
