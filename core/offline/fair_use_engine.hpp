@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/translate/translation_engine.hpp"
 
@@ -24,39 +26,71 @@ struct FairRules {
     friend bool operator==(const FairRules&, const FairRules&) = default;
 };
 
-// Copies share one count; the clock is a parameter so tests can move it.
-class FairUseLimiter {
+// The two caps of a window pair.
+struct FairLimits {
+    std::uint64_t per_minute = 0;
+    std::uint64_t per_day = 0;
+    // Both caps divided by `divisor`; 0 counts as 1.
+    FairLimits strict(std::uint64_t divisor) const;
+    friend bool operator==(const FairLimits&, const FairLimits&) = default;
+};
+
+// The charges of the last day, oldest first; memory only.
+class FairWindow {
 public:
     using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration minute = std::chrono::seconds(60);
+    static constexpr Clock::duration day = std::chrono::seconds(86400);
+
+    // Drops what left the day, then tests the day cap before the minute cap.
+    std::expected<void, FairLimit> check(Clock::time_point now, std::uint64_t minute_chars, std::uint64_t day_chars,
+                                  const FairLimits& limits);
+    // check() with `chars` for both, recording them when it passes.
+    std::expected<void, FairLimit> admit(Clock::time_point now, std::uint64_t chars, const FairLimits& limits);
+    // Characters of the entries younger than `length`.
+    std::uint64_t used_since(Clock::time_point now, Clock::duration length) const;
+    // When enough of the minute will have passed for `chars` to fit; none when
+    // they never fit in a minute.
+    std::optional<Clock::time_point> minute_room(Clock::time_point now, std::uint64_t chars,
+                                                 const FairLimits& limits) const;
+
+private:
+    struct Entry {
+        Clock::time_point at;
+        std::uint64_t chars = 0;
+    };
+    std::deque<Entry> m_entries;
+};
+
+// Copies share one record; the clock is a parameter so tests can move it.
+class FairUseLimiter {
+public:
+    using Clock = FairWindow::Clock;
     FairUseLimiter(std::uint64_t per_minute, std::uint64_t per_day);
 
-    // Refuses when `chars` more would pass a limit; counts nothing.
+    // Refuses when `chars` more would pass a cap; records nothing.
     Result<void> check(std::uint64_t chars, Clock::time_point now) const { return check(chars, chars, now); }
     // The minute and the day tested with their own counts.
     Result<void> check(std::uint64_t minute_chars, std::uint64_t day_chars, Clock::time_point now) const;
-    // check(), then counts the characters.
+    // check(), then records the characters in the same locked step.
     Result<void> take(std::uint64_t chars, Clock::time_point now) const;
+    // When take() of `chars`, refused for the minute, could pass; none when it never can.
+    std::optional<Clock::time_point> minute_room(std::uint64_t chars, Clock::time_point now) const;
 
 private:
     friend class FairUse;
-    struct Window {
-        Clock::time_point start{};
-        std::uint64_t used = 0;
-    };
     struct State {
         std::mutex lock;
-        Window minute, day;
+        FairWindow window;
         std::atomic<bool> automation{false};
         std::atomic<std::uint32_t> suspected{0}; // charges made while automation was suspected
     };
     FairUseLimiter(std::shared_ptr<State> state, std::uint64_t per_minute, std::uint64_t per_day, std::uint64_t divisor)
-        : m_state(std::move(state)), m_per_minute(per_minute), m_per_day(per_day), m_divisor(divisor == 0 ? 1 : divisor) {}
-    Result<void> check_locked(State& state, std::uint64_t minute_chars, std::uint64_t day_chars, bool strict,
-                              Clock::time_point now) const;
+        : m_state(std::move(state)), m_limits{per_minute, per_day}, m_divisor(divisor) {}
+    FairLimits limits(bool strict) const { return strict ? m_limits.strict(m_divisor) : m_limits; }
 
     std::shared_ptr<State> m_state;
-    std::uint64_t m_per_minute;
-    std::uint64_t m_per_day;
+    FairLimits m_limits;
     std::uint64_t m_divisor = 1;
 };
 
@@ -81,11 +115,21 @@ private:
     std::shared_ptr<FairUseLimiter::State> m_state;
 };
 
+// The clock and the wait of a guard; tests pass their own.
+class FairPace {
+public:
+    virtual ~FairPace() = default;
+    virtual FairWindow::Clock::time_point now() const { return FairWindow::Clock::now(); }
+    // Succeeds at `until`, or fails with Cancelled once `cancel` is set.
+    virtual runtime::Task<Result<void>> wait_until(FairWindow::Clock::time_point until, const CancelToken& cancel) const;
+};
+
 class FairUseEngine final : public translate::TranslationEngine {
 public:
     // `chunk_chars` bounds what one request must fit in the current minute.
-    FairUseEngine(translate::SharedEngine inner, FairUseLimiter limiter, std::uint64_t chunk_chars = 0)
-        : m_inner(std::move(inner)), m_limiter(std::move(limiter)), m_chunk_chars(chunk_chars) {}
+    FairUseEngine(translate::SharedEngine inner, FairUseLimiter limiter, std::uint64_t chunk_chars = 0,
+                  std::shared_ptr<const FairPace> pace = std::make_shared<FairPace>())
+        : m_inner(std::move(inner)), m_limiter(std::move(limiter)), m_chunk_chars(chunk_chars), m_pace(std::move(pace)) {}
 
     Result<std::vector<translate::Language>> languages() const override { return m_inner->languages(); }
     Result<void> admit(std::uint64_t chars, std::string_view from, std::string_view to) const override;
@@ -96,6 +140,7 @@ private:
     translate::SharedEngine m_inner;
     FairUseLimiter m_limiter;
     std::uint64_t m_chunk_chars;
+    std::shared_ptr<const FairPace> m_pace;
 };
 
 } // namespace core::offline

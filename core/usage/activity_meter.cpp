@@ -1,5 +1,6 @@
 #include "core/usage/activity_meter.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace core::usage {
@@ -17,7 +18,7 @@ std::uint32_t ActivityMeter::tick(Clock::time_point now, bool focused, bool inpu
     if (input)
         m_last_input = now;
     if (m_last_tick && now > *m_last_tick && focused && m_last_input && now - *m_last_input <= m_idle)
-        m_active += now - *m_last_tick;
+        m_active += std::min(now - *m_last_tick, m_idle); // a long pause between frames counts as the idle window
     m_last_tick = now;
     const auto minutes = std::chrono::floor<std::chrono::minutes>(m_active);
     m_active -= minutes;

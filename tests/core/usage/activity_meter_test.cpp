@@ -18,6 +18,33 @@ TEST(ActivityMeter, CountsFocusedTimeWithRecentInputInWholeMinutes) {
     EXPECT_EQ(meter.tick(t0 + 200s, true, false), 1u); // 40 + 20 s
 }
 
+TEST(ActivityMeter, APauseBetweenFramesAddsAtMostTheIdleWindow) {
+    using Clock = ActivityMeter::Clock;
+    const Clock::time_point t0 = Clock::time_point{} + 1h;
+    struct Frame {
+        Clock::duration at;
+        bool focused, input;
+        std::uint32_t minutes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    };
+    const Case cases[] = {
+        {"ten minutes apart, input on the second", {{0s, true, false, 0}, {10min, true, true, 2}, {11min, true, false, 1}}},
+        {"59.5 s then one more second", {{0s, true, true, 0}, {59500ms, true, false, 0}, {60500ms, true, true, 1},
+                                          {120s, true, false, 1}, {120500ms, true, false, 0}}},
+        {"seconds after the input stop at the window", {{0s, true, true, 0}, {60s, true, false, 1}, {120s, true, false, 1},
+                                                        {121s, true, false, 0}, {300s, true, false, 0}}},
+        {"unfocused input still moves the last input", {{0s, true, false, 0}, {1s, false, true, 0}, {61s, true, false, 1}}},
+    };
+    for (const Case& c : cases) {
+        ActivityMeter meter(120);
+        for (const Frame& f : c.frames)
+            EXPECT_EQ(meter.tick(t0 + f.at, f.focused, f.input), f.minutes) << c.name << " at " << f.at.count();
+    }
+}
+
 TEST(ActivityMeter, NoInputYetOrAClockGoingBackAddsNothing) {
     const ActivityMeter::Clock::time_point t0 = ActivityMeter::Clock::time_point{} + 1h;
     ActivityMeter meter(std::numeric_limits<std::uint64_t>::max());
