@@ -364,6 +364,24 @@ TEST_F(SheetWindow, FormatBarShowsTheAnchorsFormatAndSizesInOneStep) {
     EXPECT_EQ(editor.history.undo_steps().size(), steps + 2);
 }
 
+TEST_F(SheetWindow, AChangeAfterTheBarsWereDrawnAsksForAnotherFrame) {
+    // The insert button is below the toolbar: the toolbar's Save showed the old state.
+    set("A1", "x");
+    editor.workbook->modified = false;
+    harness.frame(scene);
+    const int before = harness.platform().repaints;
+    harness.click("sheet.insert_rows", scene);
+    EXPECT_EQ(input("A2"), "x");
+    EXPECT_GT(harness.platform().repaints, before);
+    harness.frame(scene);
+    EXPECT_TRUE(probe("sheet.save").selected);
+    // Frames that change nothing ask for none.
+    const int settled = harness.platform().repaints;
+    harness.frame(scene);
+    harness.frame(scene);
+    EXPECT_EQ(harness.platform().repaints, settled);
+}
+
 TEST_F(SheetWindow, PaintsTintOutlineCutAndPinnedHeaders) {
     set("C3", "7");
     editor.selection = {at("B2"), at("D4")};
