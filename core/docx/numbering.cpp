@@ -222,7 +222,7 @@ void Numbering::find_firsts() {
         auto& first = m_firsts[static_cast<std::size_t>(wanted)];
         first.reset();
         for (std::size_t position = 0; position < m_nums.size() && !first; ++position)
-            if (kind(m_nums[position].num_id, 0) == wanted)
+            if (kind(m_nums[position].num_id, 0) == wanted && !m_made.contains(m_nums[position].abstract_id))
                 first = position;
     }
 }
@@ -260,7 +260,8 @@ bool Numbering::index_appended(const xml::Element& child) {
     if (auto number = parse_u64(def.num_id))
         m_largest_num = std::max(m_largest_num.value_or(0), *number);
     for (auto wanted : {ListKind::Bullet, ListKind::Numbered})
-        if (auto& first = m_firsts[static_cast<std::size_t>(wanted)]; !first && kind(def.num_id, 0) == wanted)
+        if (auto& first = m_firsts[static_cast<std::size_t>(wanted)];
+            !first && kind(def.num_id, 0) == wanted && !m_made.contains(def.abstract_id))
             first = position;
     return true;
 }

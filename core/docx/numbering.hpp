@@ -49,7 +49,7 @@ public:
     void index();
     // Levels above 8 count as 8; none for an unknown num or abstract definition.
     std::optional<ListKind> kind(std::string_view num_id, std::uint8_t level) const;
-    // The first num of that kind at level 0, creating a definition when none exists.
+    // The first num of that kind at level 0 (first_of_kind), creating a definition when none exists.
     std::string ensure(ListKind kind);
     // A restarting num begins the level at `start`.
     std::string add_num(std::string_view abstract_id, bool restart, std::uint8_t level = 0, std::uint32_t start = 1);
@@ -68,7 +68,8 @@ public:
     void insert(xml::Element element, std::initializer_list<std::string_view> before);
 
     const NumDef* num(std::string_view num_id) const;
-    // The first num whose level 0 is of that kind.
+    // The first num whose level 0 is of that kind, shaped definitions left out:
+    // what an item that asks for no shape of its own is numbered with.
     const NumDef* first_of_kind(ListKind kind) const;
     // Positions in nums() of the restarting nums of an abstract definition, in order.
     std::span<const std::size_t> restarts(std::string_view abstract_id) const;

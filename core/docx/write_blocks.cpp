@@ -248,6 +248,8 @@ void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format)
         auto first = m_parts.numbering.ensure(kind);
         const auto* def = m_parts.numbering.num(first);
         num_id = m_parts.numbering.add_num(def ? def->abstract_id : std::string(), true, level, *format.list->start);
+        // The definition's count is now this list's: a later list begins again rather than carry it on.
+        m_lists.used.insert(first);
     } else {
         auto plan = m_lists.plan(kind, level, m_parts.numbering);
         if (auto* next = std::get_if<ListPlan::Continue>(&plan.value)) {

@@ -403,12 +403,16 @@ TEST_F(DocxWrite, ListsShowTheirOwnNumberStyles) {
         {"gap", 0, {}, {}, {}},
         {"seven", 0, NumberStyle::Decimal, {}, 7},
         {"eight", 0, NumberStyle::Decimal, {}, {}},
+        {"gap", 0, {}, {}, {}},
+        {"plain", 0, {}, {}, {}},
     };
     std::vector<Paragraph> paragraphs;
     for (const auto& item : items) {
         paragraphs.push_back(Paragraph::plain(item.text));
         if (std::string_view(item.text) != "gap")
             paragraphs.back().format.list = ListItem{ListKind::Numbered, item.level, item.start, item.style, item.label};
+        if (std::string_view(item.text) == "plain")
+            paragraphs.back().format.list = ListItem{ListKind::Numbered, 0};
     }
     auto written = write(Document::from_paragraphs(paragraphs));
     ASSERT_TRUE(written) << written.error().text();
@@ -426,13 +430,14 @@ TEST_F(DocxWrite, ListsShowTheirOwnNumberStyles) {
         const auto& list = read_back[i].format.list;
         markers.push_back(list ? list_marker(*list, numbers[i]) : "-");
     }
-    EXPECT_EQ(markers, (std::vector<std::string>{"I.", "II.", "a)", "III.", "-", "IV.", "V.", "(F)", "-", "7.", "8."}));
+    EXPECT_EQ(markers, (std::vector<std::string>{"I.", "II.", "a)", "III.", "-", "IV.", "V.", "(F)", "-", "7.", "8.", "-", "1."}))
+        << "an item of no shape of its own is numbered by its level";
 
     auto file = m_dir / "lists.docx";
     spit(file, *written);
     auto text = office_text(file);
     std::size_t at = 0;
-    for (auto line : {"I. one", "II. two", "a) sub", "III. three", "IV. four", "V. five", "(F) six", "7. seven", "8. eight"}) {
+    for (auto line : {"I. one", "II. two", "a) sub", "III. three", "IV. four", "V. five", "(F) six", "7. seven", "8. eight", "1. plain"}) {
         auto found = text.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " in\n" << text;
         at = found;
