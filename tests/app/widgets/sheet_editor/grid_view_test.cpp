@@ -364,6 +364,26 @@ TEST_F(SheetWindow, FormatBarShowsTheAnchorsFormatAndSizesInOneStep) {
     EXPECT_EQ(editor.history.undo_steps().size(), steps + 2);
 }
 
+TEST_F(SheetWindow, TheFormulaFieldTakesTheEditOverAndEnterMovesOn) {
+    set("C2", "=1+1");
+    editor.selection = {at("C2"), at("C2")};
+    harness.frame(scene);
+    EXPECT_EQ(probe("sheet.formula_bar").label, "=1+1");
+    // An edit open in the cell is committed when the formula field takes the keyboard.
+    harness.type("5", scene);
+    ASSERT_TRUE(editor.in_cell);
+    click("sheet.formula_bar");
+    EXPECT_EQ(input("C2"), "5");
+    EXPECT_FALSE(editor.editing);
+    harness.type("*3", scene);
+    EXPECT_EQ(editor.editing, "5*3");
+    EXPECT_FALSE(editor.in_cell);
+    key(Key::Enter);
+    EXPECT_EQ(shown("C2"), "5*3");
+    EXPECT_EQ(selected(), *CellRange::parse("C3"));
+    EXPECT_FALSE(editor.editing);
+}
+
 TEST_F(SheetWindow, AChangeAfterTheBarsWereDrawnAsksForAnotherFrame) {
     // The insert button is below the toolbar: the toolbar's Save showed the old state.
     set("A1", "x");
