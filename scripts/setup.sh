@@ -33,7 +33,7 @@ PACKAGES=(
   libsecret-1-dev gnome-keyring dbus dbus-x11 libcpp-httplib-dev
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   djvulibre-bin poppler-utils imagemagick xvfb ocrmypdf time
-  pandoc libxml2-utils python3-openpyxl python3-docx zip unzip uchardet
+  pandoc libxml2-utils python3-openpyxl python3-docx python3-pil zip unzip uchardet
   clang-16 libclang-rt-16-dev libomp-16-dev llvm-16 lld
 )
 
