@@ -19,39 +19,10 @@
 #include "core/config/account_settings.hpp"
 #include "core/config/feed_settings.hpp"
 #include "core/error/core_error.hpp"
+#include "core/notifications/notification.hpp"
 #include "core/release/manifest.hpp"
 #include "core/tessdata/catalog.hpp"
 #include "core/tessdata/model_manager.hpp"
-
-namespace core::notifications {
-
-struct RovidizNotification {
-    std::int64_t id = 0; // a larger id is a newer notification
-    std::string title;
-    std::string body;
-    std::string url;
-    std::string level;
-    std::string created_at;
-    std::string expires_at;
-
-    // The level is "critical" in any ASCII letter case.
-    bool critical() const;
-};
-
-// The link when it is an http or https URL with a host.
-std::optional<std::string> safe_url(std::string_view link);
-
-// Kept in the UI state under "notifications".
-using NotificationLedger = app::ui_state::NotificationLedger;
-
-// The largest id of the list; 0 for none.
-std::int64_t newest(const std::vector<RovidizNotification>& list);
-// Notifications of the list above the read mark.
-std::size_t unread(const NotificationLedger& ledger, const std::vector<RovidizNotification>& list);
-// Raises the read mark to the newest of the list; never lowers it.
-void mark_read(NotificationLedger& ledger, const std::vector<RovidizNotification>& list);
-
-} // namespace core::notifications
 
 namespace app::notifications {
 

@@ -13,34 +13,6 @@
 #include "core/http/url.hpp"
 #include "core/text/ascii.hpp"
 
-namespace core::notifications {
-
-bool RovidizNotification::critical() const { return text::equals_ignoring_ascii_case(level, "critical"); }
-
-std::optional<std::string> safe_url(std::string_view link) {
-    const Result<http::detail::Origin> origin = http::detail::origin_of(link);
-    if (!origin || origin->host.empty())
-        return std::nullopt;
-    return std::string(link);
-}
-
-std::int64_t newest(const std::vector<RovidizNotification>& list) {
-    if (list.empty())
-        return 0;
-    return std::ranges::max(list, {}, &RovidizNotification::id).id;
-}
-
-std::size_t unread(const NotificationLedger& ledger, const std::vector<RovidizNotification>& list) {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(list, [&](const RovidizNotification& n) { return n.id > ledger.last_read; }));
-}
-
-void mark_read(NotificationLedger& ledger, const std::vector<RovidizNotification>& list) {
-    ledger.last_read = std::max(ledger.last_read, newest(list));
-}
-
-} // namespace core::notifications
-
 namespace app::notifications {
 
 void NotificationCenter::fetch(const jobs::JobRunner&, const core::config::AccountSettings&,
@@ -48,9 +20,9 @@ void NotificationCenter::fetch(const jobs::JobRunner&, const core::config::Accou
     next_fetch = std::chrono::steady_clock::now() + std::chrono::seconds(settings.poll_secs);
 }
 
-std::vector<core::notifications::RovidizNotification> NotificationCenter::poll(core::notifications::NotificationLedger&) {
-    std::vector<core::notifications::RovidizNotification> fresh = std::exchange(scripted, {});
-    list.insert(list.begin(), fresh.rbegin(), fresh.rend());
+std::vector<core::notifications::RovidizNotification> NotificationCenter::poll(core::notifications::NotificationLedger& record) {
+    std::vector<core::notifications::RovidizNotification> fresh =
+        core::notifications::merge(record, list, std::exchange(scripted, {}));
     for (const auto& notification : fresh)
         if (notification.critical())
             critical.push_back(notification);

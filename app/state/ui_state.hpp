@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
+#include "core/notifications/notification.hpp"
 #include "core/usage/usage_counters.hpp"
 
 namespace app::ui_state {
@@ -32,11 +33,7 @@ struct AdLedger {
     bool operator==(const AdLedger&) const = default;
 };
 
-struct NotificationLedger {
-    std::int64_t last_seen = 0;
-    std::int64_t last_read = 0;
-    bool operator==(const NotificationLedger&) const = default;
-};
+using NotificationLedger = core::notifications::NotificationLedger;
 
 // Counts not yet confirmed by the service.
 using UsageCounters = core::usage::UsageCounters;

@@ -1,0 +1,93 @@
+#include "core/notifications/notification.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/http/url.hpp"
+#include "core/text/ascii.hpp"
+#include "core/text/utf8.hpp"
+#include "core/wire/record.hpp"
+
+namespace core::notifications {
+
+Result<RovidizNotification> RovidizNotification::from_wire(const wire::Value& value) {
+    constexpr std::string_view what = "struct RovidizNotification";
+    RovidizNotification out;
+    if (const wire::Array* values = value.as_array()) {
+        // The compact form: the values in field order, trailing ones optional.
+        const wire::MemberReader readers[] = {wire::lenient_int64(out.id), wire::text(out.title), wire::text(out.body),
+                                              wire::text(out.url),        wire::text(out.level), wire::text(out.created_at),
+                                              wire::text(out.expires_at)};
+        TRY(wire::expect(value, what, values->size() <= std::size(readers)));
+        for (std::size_t i = 0; i < values->size(); ++i)
+            TRY(readers[i]((*values)[i]));
+        return out;
+    }
+    TRY(wire::read_fields(value, what,
+                          {{"id", wire::lenient_int64(out.id)},
+                           {"title", wire::text(out.title)},
+                           {"body", wire::text(out.body)},
+                           {"url", wire::text(out.url)},
+                           {"level", wire::text(out.level)},
+                           {"createdAt", wire::text(out.created_at)},
+                           {"expiresAt", wire::text(out.expires_at)}}));
+    return out;
+}
+
+bool RovidizNotification::critical() const {
+    return level.size() == 8 && text::equals_ignoring_ascii_case(level, "critical");
+}
+
+std::optional<std::string> RovidizNotification::link() const { return safe_url(url); }
+
+std::optional<std::string> safe_url(std::string_view link) {
+    const std::string_view trimmed = text::utf8::trim_white_space(link);
+    // The parser would strip these silently; the text handed on must be what was checked.
+    if (std::ranges::any_of(trimmed, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return std::nullopt;
+    const Result<http::detail::Origin> origin = http::detail::origin_of(trimmed);
+    if (!origin || origin->host.empty())
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::int64_t newest(const std::vector<RovidizNotification>& list) {
+    if (list.empty())
+        return 0;
+    return std::ranges::max(list, {}, &RovidizNotification::id).id;
+}
+
+std::vector<RovidizNotification> merge(NotificationLedger& ledger, std::vector<RovidizNotification>& list,
+                                       std::vector<RovidizNotification> reply) {
+    const std::int64_t mark = ledger.last_seen;
+    std::unordered_set<std::int64_t> held;
+    for (const RovidizNotification& notification : list)
+        held.insert(notification.id);
+    std::vector<RovidizNotification> fresh;
+    for (RovidizNotification& notification : reply) {
+        if (!held.insert(notification.id).second)
+            continue;
+        if (notification.id > mark)
+            fresh.push_back(notification);
+        list.push_back(std::move(notification));
+    }
+    std::ranges::stable_sort(list, std::ranges::greater{}, &RovidizNotification::id);
+    ledger.last_seen = std::max(ledger.last_seen, newest(list));
+    return fresh;
+}
+
+std::size_t unread(const NotificationLedger& ledger, const std::vector<RovidizNotification>& list) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(list, [&](const RovidizNotification& n) { return n.id > ledger.last_read; }));
+}
+
+void mark_read(NotificationLedger& ledger, const std::vector<RovidizNotification>& list) {
+    ledger.last_read = std::max(ledger.last_read, newest(list));
+}
+
+nlohmann::json NotificationQuery::to_json() const {
+    return nlohmann::json{
+        {"afterId", after_id}, {"deviceId", device_id}, {"locale", locale}, {"os", os}, {"version", version}};
+}
+
+} // namespace core::notifications
