@@ -20,6 +20,7 @@
 #include "app/editor/layout/page_painter.hpp"
 #include "app/editor/page/page_grid.hpp"
 #include "app/editor/rich/rich_editor.hpp"
+#include "app/editor/story/body_view.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/platform/texture.hpp"
 #include "app/ui/ui.hpp"
@@ -162,7 +163,7 @@ private:
             ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
             return;
         }
-        edit(ui);
+        edit(ui, io);
         state["edits"] = m_editor->edit_count();
         state["saved"] = m_saved;
         if (const auto* first = std::get_if<core::document::Paragraph>(&m_editor->document().blocks.front()))
@@ -186,11 +187,22 @@ private:
         }
         if (ImGui::IsWindowHovered() && io.MouseWheel != 0)
             m_scroll -= io.MouseWheel * 240;
+        // A caret moved by the keys or an edit is scrolled into view, centred.
+        if (const auto& edit = m_view.state(); edit.caret != m_shown_caret || m_editor->edit_count() != m_shown_edits) {
+            m_shown_caret = edit.caret, m_shown_edits = m_editor->edit_count();
+            if (auto place = m_view.caret_place(*m_editor, m_opened->layout)) {
+                const float top = grid.page_origin(place->page).y + place->top * grid.k();
+                const float bottom = grid.page_origin(place->page).y + place->bottom * grid.k();
+                if (top + margin - m_scroll < 0 || bottom + margin - m_scroll > view_height)
+                    m_scroll = top - view_height / 2;
+            }
+        }
         m_scroll = std::clamp(m_scroll, 0.0f, std::max(total - view_height, 0.0f));
         const ImVec2 origin(std::floor(std::max((io.DisplaySize.x - size.x) / 2, margin)), std::floor(margin - m_scroll));
         ImDrawList& list = *ImGui::GetWindowDrawList();
         editor::page::Rect clip{{0, 0}, {io.DisplaySize.x, view_height}};
         auto visible = editor::page::visible_pages(grid, {origin.x, origin.y}, clip, pages.size());
+        std::vector<editor::story::ShownPage> shown;
         for (std::size_t index : visible) {
             editor::page::Rect rect = grid.page_rect({origin.x, origin.y}, index);
             // Whole pixels at the page's corner, as a rasteriser of the page alone has them.
@@ -206,10 +218,31 @@ private:
                                            ImVec2(0, 0));
             editor::layout::paint_page(list, page, ImVec2(rect.min.x, rect.min.y), grid.zoom, m_atlas,
                                        [this](std::size_t image) { return picture(image); });
+            shown.push_back({index, rect.min.x, rect.min.y, k});
             nlohmann::json starts = line_starts(page);
             ui.probes().record({"editor.page." + std::to_string(index + 1), ui::Role::Panel, starts.dump(),
                                 {rect.min.x, rect.min.y, rect.max.x, rect.max.y}});
         }
+        m_view.paint(*m_editor, m_opened->layout, shown, list);
+        state["caret"] = {{"anchor", m_view.state().anchor}, {"caret", m_view.state().caret},
+                          {"focused", m_view.focused()}};
+        // The text of the paragraph the caret stands in.
+        if (const auto& story = m_editor->caret_story())
+            if (auto window = m_editor->story_window(*story, {m_view.state().caret, m_view.state().caret})) {
+                std::size_t at = window->offset;
+                for (const auto& paragraph : window->paragraphs) {
+                    if (m_view.state().caret <= at + paragraph.char_len()) {
+                        state["paragraph"] = paragraph.text();
+                        std::string bold;
+                        for (const auto& run : paragraph.runs)
+                            if (run.style.bold)
+                                bold += run.text;
+                        state["bold"] = bold;
+                        break;
+                    }
+                    at += paragraph.char_len() + 1;
+                }
+            }
         state["pages"] = pages.size();
         state["visible"] = visible;
         state["atlas_pages"] = m_atlas.page_count();
@@ -220,8 +253,9 @@ private:
     // The editor's key bindings, Ctrl+S into RAVILO_TEST_SAVE, and a new
     // layout after each edit (on this thread: the scene's documents are small
     // when they are edited).
-    void edit(ui::Ui& ui) {
-        m_editor->shortcuts(ui.keys(), editor::rich::Focus::None);
+    void edit(ui::Ui& ui, ImGuiIO& io) {
+        m_editor->shortcuts(ui.keys(), m_view.focused() ? editor::rich::Focus::CaretStory : editor::rich::Focus::None);
+        m_view.input(*m_editor, m_opened->layout, io, ui.keys(), ui.platform(), ImGui::IsWindowHovered());
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
             fs::path target = variable("RAVILO_TEST_SAVE");
             auto bytes = core::document::write(m_editor->document(), core::document::DocFormat::Docx);
@@ -276,6 +310,9 @@ private:
     std::map<std::size_t, platform::Texture> m_pictures;
     std::size_t m_start_page = 0;
     float m_scroll = 0;
+    editor::story::BodyView m_view;
+    std::size_t m_shown_caret = 0;
+    std::uint64_t m_shown_edits = 0;
 };
 
 } // namespace

@@ -72,18 +72,25 @@ bool RichEditor::table_tab(ui::KeyEvents& keys) {
     return true;
 }
 
-void RichEditor::copy(platform::Platform& platform) {
-    if (!m_caret || m_selection.empty())
-        return;
-    auto window = story_window(*m_caret, m_selection);
+std::optional<Clip> RichEditor::selection_clip(const StoryId& story) const {
+    auto window = story_window(story, m_selection);
     if (!window)
-        return;
-    m_copy_requested = true;
+        return std::nullopt;
     const std::size_t offset = std::min(m_selection.start, window->offset);
     auto slice = doc::edit::slice(window->paragraphs, m_selection.start - offset, m_selection.end - offset);
     std::string text = doc::edit::flow_text(slice);
-    platform.set_clipboard(text);
-    m_clip = Clip{std::move(text), std::move(slice)};
+    return Clip{std::move(text), std::move(slice)};
+}
+
+void RichEditor::copy(platform::Platform& platform) {
+    if (!m_caret || m_selection.empty())
+        return;
+    auto clip = selection_clip(*m_caret);
+    if (!clip)
+        return;
+    m_copy_requested = true;
+    platform.set_clipboard(clip->text);
+    m_clip = std::move(clip);
 }
 
 bool RichEditor::paste(std::string_view text, Focus focus) {

@@ -236,6 +236,8 @@ private:
     void after_history();
     bool table_tab(ui::KeyEvents& keys);
     void request_select(const StoryId& story, doc::edit::Range range);
+    // The selection of `story` as the internal clipboard holds it.
+    std::optional<Clip> selection_clip(const StoryId& story) const;
     bool pending_applies() const;
 
     doc::Document m_document;

@@ -82,12 +82,17 @@ story::StoryInput RichEditor::story_input(const StoryId& story, float width, flo
 void RichEditor::finish_story(const StoryId& story, const story::StoryOutput& output) {
     if (!output.focused)
         return;
+    // A view that changed nothing this frame may hand back no paragraphs: the document holds them.
+    const bool edited = output.before.has_value();
     if (m_copy_requested) {
-        // A cut has already removed the text: the clip comes from before it.
         m_copy_requested = false;
-        const auto& from = output.before ? *output.before : output.paragraphs;
-        auto slice = doc::edit::slice(from, m_selection.start, m_selection.end);
-        m_clip = Clip{doc::edit::flow_text(slice), std::move(slice)};
+        if (edited) {
+            // A cut has already removed the text: the clip comes from before it.
+            auto slice = doc::edit::slice(*output.before, m_selection.start, m_selection.end);
+            m_clip = Clip{doc::edit::flow_text(slice), std::move(slice)};
+        } else if (auto clip = selection_clip(story)) {
+            m_clip = std::move(clip);
+        }
     }
     if (m_caret != story) {
         m_history.close_step();
@@ -96,13 +101,17 @@ void RichEditor::finish_story(const StoryId& story, const story::StoryOutput& ou
     if (!output.selection)
         return;
     m_selection = *output.selection;
+    if (output.caret_page)
+        m_frame.caret_page = m_web_layout ? 0 : *output.caret_page;
+    if (!edited) {
+        refresh_ribbon();
+        return;
+    }
     // The ribbon reads the view's paragraphs: the document gets them only after the commit.
     const auto& paragraphs = output.paragraphs;
     m_ribbon_style = doc::edit::range_style(paragraphs, m_selection);
     const auto at = doc::edit::locate(paragraphs, m_selection.start);
     m_ribbon_format = at.paragraph < paragraphs.size() ? paragraphs[at.paragraph].format : doc::ParagraphFormat{};
-    if (output.caret_page)
-        m_frame.caret_page = m_web_layout ? 0 : *output.caret_page;
 }
 
 std::vector<doc::Paragraph> RichEditor::commit_story(const StoryId& story, story::StoryOutput output) {

@@ -100,15 +100,7 @@ std::optional<std::size_t> CaretMap::line_of(std::size_t position) const {
 }
 
 std::optional<std::size_t> CaretMap::hit(std::size_t page, float x, float y) const {
-    const CaretLine* best = nullptr;
-    float distance = INFINITY;
-    for (const auto& line : m_lines) {
-        if (line.page != page)
-            continue;
-        const float d = y < line.top ? line.top - y : y > line.bottom ? y - line.bottom : 0;
-        if (d < distance)
-            distance = d, best = &line;
-    }
+    const CaretLine* best = nearest_line(m_lines, y, [&](const CaretLine& line) { return line.page == page; });
     if (!best)
         return std::nullopt;
     return best->position_at(x);

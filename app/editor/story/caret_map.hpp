@@ -14,6 +14,21 @@
 
 namespace app::editor::story {
 
+// The nearest line of `lines` to height `y` among those `keep` accepts; null when none is.
+template <typename Line, typename Keep>
+const Line* nearest_line(const std::vector<Line>& lines, float y, Keep&& keep) {
+    const Line* best = nullptr;
+    float distance = 0;
+    for (const auto& line : lines) {
+        if (!keep(line))
+            continue;
+        const float d = y < line.top ? line.top - y : y > line.bottom ? y - line.bottom : 0;
+        if (!best || d < distance)
+            distance = d, best = &line;
+    }
+    return best;
+}
+
 struct CaretLine {
     std::size_t page = 0;
     float top = 0, bottom = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The editor scene of ravilo-desktop in a private Xvfb, beside our own PDF
 export of the same LibreOffice-made DOCX:
-xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll or keys."""
+xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys or story."""
 import json
 import os
 import re
@@ -213,11 +213,114 @@ def keys_case(program, cli, outdir):
         check(FIRST in text and "Ikkinchi xatboshi" in text, "LibreOffice reads %r" % text)
 
 
+TYPED = "Salom, dunyo! Ўзбекча"
+
+
+def story_case(program, cli, outdir):
+    """Typing into page 2 of a LibreOffice-made DOCX, a bold selection copied to the end of its
+    line, both undone; the saved DOCX holds the typed text, not bold, for LibreOffice and python-docx."""
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "story.html")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write("<html><body>" + "".join("<p>Qator %d qisqa matn</p>" % i for i in range(1, 121)) +
+                    "</body></html>")
+        profile = os.path.join(folder, "profile")
+
+        def soffice(to, path):
+            subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", to,
+                            "--outdir", folder, path], check=True, timeout=240,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        soffice("docx:MS Word 2007 XML", source)
+        doc = os.path.join(folder, "story.docx")
+        saved = os.path.join(folder, "saved.docx")
+        scene = Scene(program, doc, outdir, "story", page=2, save=saved)
+        try:
+            check(scene.wait_ready()["pages"] >= 3, "the sample has under three pages: %s" % scene.state())
+            scene.display.run(["xdotool", "windowfocus", "--sync", scene.window.window])
+            r = scene.window.rect("editor.page.2")
+            y = int(r[1] + (r[3] - r[1]) * 0.3)
+
+            def click_at(x):
+                scene.display.run(["xdotool", "mousemove", "--window", scene.window.window, str(int(x)), str(y)])
+                time.sleep(0.2)
+                scene.display.run(["xdotool", "click", "1"])
+
+            def paragraph():
+                return scene.state().get("paragraph", "")
+
+            def keys(*combos):
+                for combo in combos:
+                    frame = scene.window.frame()
+                    check(scene.display.run(["xdotool", "key", combo]).returncode == 0, "xdotool failed")
+                    wait_until(lambda: scene.window.frame() >= frame + 2, 20, "frames after " + combo)
+
+            # Just inside the line's first word: the caret goes before its first letter or after it.
+            click_at(r[0] + (r[2] - r[0]) * 0.125)
+            wait_until(lambda: paragraph().startswith("Qator"), 20, "a caret on page 2")
+            line = paragraph()
+            keys("Home")
+            # One character at a time: xdotool maps a letter outside the keymap onto a spare
+            # key, and the next one reuses that key before the program has read the first.
+            # One character at a time, again only when nothing came of it though frames were
+            # drawn: xdotool maps a letter outside the keymap onto a spare key, which the
+            # program may read before it has seen the new mapping.
+            for n in range(1, len(TYPED) + 1):
+                c = TYPED[n - 1]
+                for attempt in range(6):
+                    frame = scene.window.frame()
+                    scene.display.run(["xdotool", "type", c] if ord(c) < 128 else ["xdotool", "key", "U%04X" % ord(c)])
+                    try:
+                        wait_until(lambda: paragraph() == TYPED[:n] + line or scene.window.frame() > frame + 20, 3,
+                                   "the typed text")
+                    except Failure:
+                        pass
+                    if paragraph() == TYPED[:n] + line:
+                        break
+                    check(paragraph() == TYPED[:n - 1] + line, "typed %r: %s" % (TYPED[:n], scene.state()))
+                check(paragraph() == TYPED[:n] + line, "typed %r: %s" % (TYPED[:n], scene.state()))
+            scene.window.shot("editor-story-typed.png")
+            keys(*["shift+Left"] * 5)
+            caret = scene.state()["caret"]
+            check(caret["caret"] + 5 == caret["anchor"], "Shift+Left x5 selects five: %s" % caret)
+            edits = scene.state()["edits"]
+            keys("ctrl+b")
+            wait_until(lambda: scene.state().get("bold") == "бекча", 20, "the bold")
+            keys("ctrl+c")
+            click_at(r[0] + (r[2] - r[0]) * 0.8)
+            wait_until(lambda: scene.state()["caret"]["caret"] == scene.state()["caret"]["anchor"], 20, "a click")
+            keys("End", "ctrl+v")
+            wait_until(lambda: paragraph() == TYPED + line + "бекча", 20, "the paste: %r" % paragraph())
+            check(scene.state().get("bold") == "бекчабекча", "the paste is not bold: %s" % scene.state())
+            scene.window.shot("editor-story-pasted.png")
+            edits = scene.state()["edits"]
+            keys("ctrl+z", "ctrl+z")
+            wait_until(lambda: scene.state()["edits"] == edits + 2, 20, "the undos")
+            scene.window.shot("editor-story-undone.png")
+            keys("ctrl+s")
+            wait_until(lambda: scene.state().get("saved"), 20, "the save")
+        finally:
+            if scene.app.process.poll() is not None:
+                print("the program ended:", scene.app.process.returncode, scene.app.process.stderr.read()[-2000:])
+            scene.close()
+        soffice("txt:Text (encoded):UTF8", saved)
+        with open(os.path.join(folder, "saved.txt"), encoding="utf-8-sig") as f:
+            text = f.read()
+        lines = text.splitlines()
+        check(TYPED + line in lines and text.count(TYPED) == 1 and "бекча" not in text.replace(TYPED, ""),
+              "LibreOffice reads %r" % text[:400])
+        runs = json.loads(python_docx(
+            "import docx, json, sys\nd = docx.Document(sys.argv[1])\n"
+            "print(json.dumps([[r.text, bool(r.bold)] for p in d.paragraphs for r in p.runs if r.text]))", saved))
+        check(any("dunyo" in t for t, _ in runs), "python-docx finds no dunyo")
+        check(not any(b for t, b in runs if "dunyo" in t or "бекча" in t), "bold left behind: %s" % runs[:20])
+
+
 def main():
     case, program, cli, outdir = sys.argv[1:5]
     os.makedirs(outdir, exist_ok=True)
     try:
-        {"page3": page3_case, "scroll": scroll_case, "keys": keys_case}[case](program, cli, outdir)
+        {"page3": page3_case, "scroll": scroll_case, "keys": keys_case, "story": story_case}[case](program, cli, outdir)
     except Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)

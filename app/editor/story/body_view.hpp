@@ -1,0 +1,81 @@
+// The text-edit widget of the body flows over the shown pages: the pointer
+// and the keys go to the caret story, its edits go through the editor's story
+// protocol (StoryBuffer, finish_story, commit_story), and the caret and the
+// selection are painted over the pages from the same laid lines the pages
+// show. Only the caret story is read per frame; the other flows keep the
+// lines of the cached page model. Key defaults: text_edit.hpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/editor/layout/layout.hpp"
+#include "app/editor/rich/rich_editor.hpp"
+#include "app/editor/story/caret_map.hpp"
+#include "app/editor/story/text_edit.hpp"
+
+struct ImDrawList;
+struct ImGuiIO;
+
+namespace app::ui {
+class KeyEvents;
+}
+namespace app::platform {
+class Platform;
+}
+
+namespace app::editor::story {
+
+// A page on screen: its index, top-left corner in pixels, pixels per point.
+struct ShownPage {
+    std::size_t index = 0;
+    float x = 0, y = 0;
+    float k = 1;
+};
+
+class BodyView {
+public:
+    // Pointer, characters and editing keys of this frame, before the layout
+    // is brought up to date; `pages` as shown in the previous frame. The
+    // editor's key bindings run first (RichEditor::shortcuts with Focus::CaretStory).
+    void input(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
+               platform::Platform& platform, bool hovered);
+    // The caret and the selection over the pages drawn this frame.
+    void paint(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::span<const ShownPage> pages,
+               ImDrawList& list);
+    // The caret's line on its page (points), for scrolling it into view; none without a caret.
+    struct Place {
+        std::size_t page = 0;
+        float top = 0, bottom = 0;
+    };
+    std::optional<Place> caret_place(rich::RichEditor& editor, const layout::DocumentLayout& layout);
+    bool focused() const { return m_focused; }
+    const TextEditState& state() const { return m_state; }
+
+private:
+    const CaretMap& map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::size_t start);
+    std::optional<std::pair<std::size_t, std::size_t>> hit(rich::RichEditor& editor,
+                                                           const layout::DocumentLayout& layout, float x, float y);
+
+    TextEditState m_state;
+    std::optional<std::size_t> m_story;  // start block of the caret's flow
+    std::vector<ShownPage> m_pages;       // as painted last
+    bool m_focused = false;
+    bool m_dragging = false;
+    // The caret story's lines and text, for one layout and edit count.
+    struct Cached {
+        std::size_t start = 0;
+        std::uint64_t edits = 0;
+        const void* layout = nullptr;
+        std::size_t pages = 0;
+        CaretMap map;
+        std::u32string text;
+    };
+    std::optional<Cached> m_cache;
+};
+
+} // namespace app::editor::story
