@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "app/editor/view/view.hpp"
 #include "app/platform/platform.hpp"
 #include "app/ui/keys.hpp"
 #include "core/text/utf8.hpp"
@@ -238,6 +239,11 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
 void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::span<const ShownPage> pages,
                      ImDrawList& list) {
     m_pages.assign(pages.begin(), pages.end());
+    if (m_spelling)
+        for (const auto& shown : pages)
+            for (const auto& rect : m_spelling->page_marks(layout, editor.document(), shown.index))
+                view::squiggle(list, {{shown.x + rect.min.x * shown.k, shown.y + rect.min.y * shown.k},
+                                      {shown.x + rect.max.x * shown.k, shown.y + rect.max.y * shown.k}});
     if (!m_story || !m_focused)
         return;
     const CaretMap& map = map_of(editor, layout, *m_story);
@@ -263,6 +269,13 @@ void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& lay
                          std::max(1.0f, shown.k * 0.75f));
         }
     }
+}
+
+void BodyView::set_speller(std::shared_ptr<const core::spell::Speller> speller) {
+    if (speller)
+        m_spelling.emplace(std::move(speller));
+    else
+        m_spelling.reset();
 }
 
 std::optional<BodyView::Place> BodyView::caret_place(rich::RichEditor& editor, const layout::DocumentLayout& layout) {

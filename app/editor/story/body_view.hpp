@@ -16,6 +16,7 @@
 #include "app/editor/layout/layout.hpp"
 #include "app/editor/rich/rich_editor.hpp"
 #include "app/editor/story/caret_map.hpp"
+#include "app/editor/story/spelling.hpp"
 #include "app/editor/story/text_edit.hpp"
 
 struct ImDrawList;
@@ -54,6 +55,8 @@ public:
     };
     std::optional<Place> caret_place(rich::RichEditor& editor, const layout::DocumentLayout& layout);
     bool focused() const { return m_focused; }
+    // Spelling marks on the shown pages while a speller is set.
+    void set_speller(std::shared_ptr<const core::spell::Speller> speller);
     const TextEditState& state() const { return m_state; }
 
 private:
@@ -76,6 +79,7 @@ private:
         std::u32string text;
     };
     std::optional<Cached> m_cache;
+    std::optional<SpellMarks> m_spelling;
 };
 
 } // namespace app::editor::story

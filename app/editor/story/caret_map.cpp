@@ -29,6 +29,44 @@ std::size_t CaretLine::position_at(float x) const {
     return best;
 }
 
+CaretLine caret_line(const typeset::Page& page, std::size_t p, const typeset::PlacedLine& line, std::size_t base) {
+    CaretLine out;
+    out.page = p;
+    out.top = line.top, out.bottom = line.bottom;
+    out.start = base + line.source.begin;
+    out.end = base + line.source.end;
+    std::map<std::size_t, float> xs;
+    for (const auto& mark : page.marks) {
+        const auto* text = std::get_if<typeset::PlacedText>(&mark);
+        if (!text || text->source.block != line.source.block || text->source.story != line.source.story ||
+            text->source.row != typeset::Source::none || text->source.begin < line.source.begin ||
+            text->source.end > line.source.end || text->source.begin == text->source.end ||
+            text->baseline != line.baseline)
+            continue;
+        const auto pen = text->glyph_x();
+        for (std::size_t g = 0; g < text->glyphs.size(); ++g) {
+            const std::size_t cluster = std::min<std::size_t>(text->glyphs[g].cluster, text->text.size());
+            const std::size_t position =
+                base + text->source.begin + utf8::length(std::string_view(text->text).substr(0, cluster));
+            if (position > out.end)
+                continue;
+            // Right-to-left glyphs come in visual order: the caret before a character is at its right.
+            const bool rtl = g + 1 < text->glyphs.size() && text->glyphs[g + 1].cluster < text->glyphs[g].cluster;
+            const float x = rtl ? pen[g + 1] : pen[g];
+            auto [it, fresh] = xs.emplace(position, x);
+            if (!fresh)
+                it->second = std::min(it->second, x);
+        }
+        const std::size_t after = base + text->source.end;
+        if (!xs.contains(after))
+            xs[after] = pen.back();
+    }
+    xs.try_emplace(out.start, line.left);
+    xs.try_emplace(out.end, line.right);
+    out.xs.assign(xs.begin(), xs.end());
+    return out;
+}
+
 CaretMap CaretMap::body_flow(const layout::DocumentLayout& layout, const core::document::Document& document,
                              std::size_t start) {
     // Story offset of each block of the flow.
@@ -49,42 +87,7 @@ CaretMap CaretMap::body_flow(const layout::DocumentLayout& layout, const core::d
         for (const auto& line : page.lines) {
             if (!in_flow(line.source))
                 continue;
-            const std::size_t base = offsets[line.source.block];
-            CaretLine out;
-            out.page = p;
-            out.top = line.top, out.bottom = line.bottom;
-            out.start = base + line.source.begin;
-            out.end = base + line.source.end;
-            std::map<std::size_t, float> xs;
-            for (const auto& mark : page.marks) {
-                const auto* text = std::get_if<typeset::PlacedText>(&mark);
-                if (!text || text->source.block != line.source.block || text->source.story != line.source.story ||
-                    text->source.row != typeset::Source::none || text->source.begin < line.source.begin ||
-                    text->source.end > line.source.end || text->source.begin == text->source.end ||
-                    text->baseline != line.baseline)
-                    continue;
-                const auto pen = text->glyph_x();
-                for (std::size_t g = 0; g < text->glyphs.size(); ++g) {
-                    const std::size_t cluster = std::min<std::size_t>(text->glyphs[g].cluster, text->text.size());
-                    const std::size_t position =
-                        base + text->source.begin + utf8::length(std::string_view(text->text).substr(0, cluster));
-                    if (position > out.end)
-                        continue;
-                    // Right-to-left glyphs come in visual order: the caret before a character is at its right.
-                    const bool rtl = g + 1 < text->glyphs.size() && text->glyphs[g + 1].cluster < text->glyphs[g].cluster;
-                    const float x = rtl ? pen[g + 1] : pen[g];
-                    auto [it, fresh] = xs.emplace(position, x);
-                    if (!fresh)
-                        it->second = std::min(it->second, x);
-                }
-                const std::size_t after = base + text->source.end;
-                if (!xs.contains(after))
-                    xs[after] = pen.back();
-            }
-            xs.try_emplace(out.start, line.left);
-            xs.try_emplace(out.end, line.right);
-            out.xs.assign(xs.begin(), xs.end());
-            map.m_lines.push_back(std::move(out));
+            map.m_lines.push_back(caret_line(page, p, line, offsets[line.source.block]));
         }
     }
     std::ranges::stable_sort(map.m_lines, {}, &CaretLine::start);

@@ -41,6 +41,11 @@ struct CaretLine {
     std::size_t position_at(float x) const;
 };
 
+// The caret positions of one placed line of page `p`; `base` is the story
+// position where the line's paragraph begins.
+CaretLine caret_line(const core::typeset::Page& page, std::size_t p, const core::typeset::PlacedLine& line,
+                     std::size_t base);
+
 class CaretMap {
 public:
     // The lines of the body flow of `document` that begins at block `start`.
