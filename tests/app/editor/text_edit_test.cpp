@@ -152,3 +152,22 @@ TEST(TextEdit, ClicksPlaceSelectWordsAndParagraphs) {
 
 } // namespace
 } // namespace app::editor::story
+
+namespace app::editor::story {
+namespace {
+
+TEST(PagedView, TwoPageBreaksLeaveAnEmptyPageAndTheCaretSkipsIt) {
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("Birinchi")});
+    document.blocks.emplace_back(doc::PageBreak{});
+    document.blocks.emplace_back(doc::PageBreak{});
+    document.blocks.emplace_back(doc::Paragraph::plain("Uchinchi"));
+    const auto laid = layout::lay_out_document(document, catalog()).value();
+    ASSERT_EQ(laid.count(), 3u);
+    EXPECT_TRUE(laid[1].lines.empty());
+    const CaretMap after = CaretMap::body_flow(laid, document, 3);
+    ASSERT_EQ(after.lines().size(), 1u);
+    EXPECT_EQ(after.lines()[0].page, 2u);
+}
+
+} // namespace
+} // namespace app::editor::story
