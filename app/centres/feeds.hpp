@@ -48,13 +48,10 @@ public:
     bool open = false;                                         // the notifications window
     std::vector<core::notifications::RovidizNotification> critical; // in arrival order
     std::optional<std::chrono::steady_clock::time_point> next_fetch;
-    bool fetching() const { return m_fetching; }
-
-    // Stand-in only: the notifications the next poll yields as new; tests fill it.
-    std::vector<core::notifications::RovidizNotification> scripted;
+    bool fetching() const { return m_job.has_value(); }
 
 private:
-    bool m_fetching = false;
+    std::optional<jobs::JobHandle<std::vector<core::notifications::RovidizNotification>>> m_job;
 };
 
 } // namespace app::notifications

@@ -1,5 +1,5 @@
-// Until the feeds are built: nothing is fetched or checked. The update ledger
-// is read and written for real.
+// Notifications are fetched from the service; until update checks are built
+// nothing is checked, though the update ledger is read and written for real.
 #include "app/centres/feeds.hpp"
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 
 #include <toml++/toml.h>
 
+#include "core/account/account_client.hpp"
+#include "core/account/replies.hpp"
 #include "core/config/settings_file.hpp"
 #include "core/config/toml_writer.hpp"
 #include "core/downloads/model_files.hpp"
@@ -14,16 +16,63 @@
 #include "core/text/ascii.hpp"
 
 namespace app::notifications {
+namespace {
 
-void NotificationCenter::fetch(const jobs::JobRunner&, const core::config::AccountSettings&,
-                               const core::config::NotificationSettings& settings, FetchRequest) {
-    next_fetch = std::chrono::steady_clock::now() + std::chrono::seconds(settings.poll_secs);
+using core::notifications::RovidizNotification;
+
+// Unary Connect call with the token unrefreshed: a rejected token fails the
+// fetch like any other error status.
+core::runtime::Task<core::Result<std::vector<RovidizNotification>>> list_notifications(
+    core::config::AccountSettings account, core::notifications::NotificationQuery query,
+    std::optional<std::string> token) {
+    core::Result<core::account::AccountClient> client = core::account::AccountClient::from_settings(account);
+    if (!client)
+        co_return core::fail(std::move(client).error());
+    core::Result<core::account::Listed<RovidizNotification>> listed =
+        co_await client->call<core::account::Listed<RovidizNotification>>(
+            "ravilo.rovidiz.v1.RovidizService/ListNotifications", query.to_json(), std::move(token));
+    if (!listed)
+        co_return core::fail(std::move(listed).error());
+    co_return std::move(listed->notifications);
 }
 
-std::vector<core::notifications::RovidizNotification> NotificationCenter::poll(core::notifications::NotificationLedger& record) {
-    std::vector<core::notifications::RovidizNotification> fresh =
-        core::notifications::merge(record, list, std::exchange(scripted, {}));
-    for (const auto& notification : fresh)
+// Now plus the interval, or never when that is past what the clock holds.
+std::chrono::steady_clock::time_point after(std::chrono::steady_clock::time_point now, std::uint64_t secs) {
+    using Clock = std::chrono::steady_clock;
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(Clock::time_point::max() - now).count();
+    if (secs >= static_cast<std::uint64_t>(left))
+        return Clock::time_point::max();
+    return now + std::chrono::seconds(static_cast<std::int64_t>(secs));
+}
+
+} // namespace
+
+void NotificationCenter::fetch(const jobs::JobRunner& runner, const core::config::AccountSettings& account,
+                               const core::config::NotificationSettings& settings, FetchRequest request) {
+    core::notifications::NotificationQuery query{std::to_string(core::notifications::newest(list)),
+                                                 std::move(request.device_id), std::move(request.version),
+                                                 std::move(request.os), std::move(request.locale)};
+    next_fetch = after(std::chrono::steady_clock::now(), settings.poll_secs);
+    m_job.emplace(runner.spawn_async(
+        [account, query = std::move(query), token = std::move(request.token)](core::JobContext) mutable {
+            return list_notifications(std::move(account), std::move(query), std::move(token));
+        }));
+}
+
+// A failed fetch is dropped without a word; the next one follows at next_fetch.
+std::vector<RovidizNotification> NotificationCenter::poll(core::notifications::NotificationLedger& record) {
+    if (!m_job)
+        return {};
+    m_job->poll();
+    if (!m_job->finished())
+        return {};
+    std::optional<jobs::Outcome<std::vector<RovidizNotification>>> outcome = m_job->take_result();
+    m_job.reset();
+    std::vector<RovidizNotification> batch;
+    if (outcome && *outcome)
+        batch = std::move(**outcome);
+    std::vector<RovidizNotification> fresh = core::notifications::merge(record, list, std::move(batch));
+    for (const RovidizNotification& notification : fresh)
         if (notification.critical())
             critical.push_back(notification);
     return fresh;

@@ -82,8 +82,30 @@ std::optional<std::string> os_language() {
     return name ? language_of(*name) : std::nullopt;
 }
 
+std::string plain_notification_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        case '\n':
+        case '\r':
+        case '\t': out += ' '; break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+                out += c;
+        }
+    }
+    return out;
+}
+
 void notify(std::string_view app_name, std::string_view summary, std::string_view body) {
-    detail::show_notification(app_name, summary, body);
+    detail::show_notification(plain_notification_text(app_name), plain_notification_text(summary),
+                              plain_notification_text(body));
 }
 
 bool pdfium_installed(const fs::path& folder) {

@@ -34,7 +34,10 @@ std::optional<std::string> os_language();
 // The same, from a locale name.
 std::optional<std::string> language_of(std::string_view locale);
 
-// Shows a system notification; every failure is ignored.
+// Service texts as notification text: markup characters escaped, control
+// characters dropped (line breaks become spaces), so a body cannot add markup.
+std::string plain_notification_text(std::string_view text);
+// Shows a system notification of plain texts; every failure is ignored.
 void notify(std::string_view app_name, std::string_view summary, std::string_view body);
 
 // Whether the PDFium library lies in the folder as a regular file.

@@ -306,5 +306,20 @@ TEST(DefaultApps, MakeDefaultThroughXdgMime) {
     EXPECT_EQ(std::get<Partial>(partial).extensions, (Lines{"xls", "xlt"}));
 }
 
+TEST(SystemNotify, ServiceTextsBecomePlainText) {
+    struct Case {
+        std::string_view text, plain;
+    };
+    const Case cases[] = {
+        {"Update tonight", "Update tonight"},
+        {"<b>bold</b> & <a href=\"x\">link</a>", "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;link&lt;/a&gt;"},
+        {"line\none\r\ttab", "line one  tab"},
+        {std::string_view("a\0b\x1b[31m\x7f", 9), "ab[31m"},
+        {"Ташкент", "Ташкент"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(system::plain_notification_text(c.text), c.plain) << c.text;
+}
+
 } // namespace
 } // namespace app
