@@ -128,6 +128,12 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     if (!m_story)
         return;
     const StoryId id = Body{*m_story};
+    // An undo or a command can leave no flow where the caret's began.
+    if (!editor.story_window(id, {0, 0})) {
+        m_story.reset();
+        m_focused = m_dragging = false;
+        return;
+    }
     if (m_focused && keys.take_combination(Key::C, Mods::Ctrl))
         editor.copy(platform);
     bool cut = false;
