@@ -155,6 +155,12 @@ printf 'dark_mode = "yes"\n[usage]\nsessions = -1\n' >"$out/ui_state/wrong-types
 mkdir -p "$out/update_ledger"
 printf 'last_check = 1800000000\ndismissed_app = "0.3.0"\ndismissed_models = [\n    "best:uzb",\n    "fast:rus",\n]\n' >"$out/update_ledger/full"
 printf 'last_check = "yesterday"\ndismissed_models = ["best:uzb", 7]\n' >"$out/update_ledger/wrong-types"
+# Stored crash reports (first byte even) and recovery manifests (odd).
+mkdir -p "$out/crash_recovery"
+printf '0{"deviceId":"d-1","version":"0.2.14","os":"linux","osVersion":"6.1","arch":"x86_64","locale":"uz_UZ","kind":"panic","message":"index out of range at /home/aziza/Hujjatlar/a.docx","location":"core/docx/reader.cpp:120","backtrace":"0: ravilo::main\\n1: start","logTail":"2026-12-28 start","thread":"jobs-2","occurredAt":1800000000,"screen":"editor","offlineMode":false}' >"$out/crash_recovery/report"
+printf '0{"deviceId":"","kind":"unclean_exit","occurredAt":"later"}' >"$out/crash_recovery/report-wrong-types"
+printf '1key = "k1"\nname = "Hisobot.docx"\noriginal = "/home/aziza/Hisobot.docx"\nextension = "docx"\nsaved_at = 1800000000\napp_version = "0.2.14"\nsession = "s-1"\n' >"$out/crash_recovery/manifest"
+printf '1key = "k2"\nname = 7\n' >"$out/crash_recovery/manifest-wrong-types"
 # The translation history: both directions, and the written empty form.
 mkdir -p "$out/translate_history"
 printf '[[entries]]\ninput = "Salom dunyo"\noutput = "Hello world"\nat = 1700000000\n\n[entries.direction.Translate]\nsource = "auto"\ntarget = "eng_Latn"\n' >"$out/translate_history/translate"
