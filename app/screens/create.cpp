@@ -16,7 +16,7 @@
 
 namespace app::screens {
 
-// One line per route: a screen's own issue replaces its stand-in here.
+// One line per route: a built screen takes its stand-in's place here.
 std::unique_ptr<Screen> create(route::Route route) {
     using route::Route;
     switch (route.value()) {
