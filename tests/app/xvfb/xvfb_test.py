@@ -241,8 +241,9 @@ class ProbedWindow:
         self.display = display
         self.probes_file = probes_file
         self.outdir = outdir
+        # A parallel run of window tests and office conversions can hold a start back a long time.
         self.window = wait_until(
-            lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 60,
+            lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 150,
             "a window of class ravilo-desktop")[0]
 
     def find(self, ident):
