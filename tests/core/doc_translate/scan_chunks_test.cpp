@@ -77,7 +77,7 @@ struct XmlCase {
     bool cut = false; // the chunks alone give the units
 };
 
-TEST(ScanInPieces, FindsWhatTheWholeScanFinds) {
+TEST(ScanInChunks, FindsWhatTheWholeScanFinds) {
     const std::string nested =
         "<w:tbl><w:tr><w:tc>" + paragraph("outer one") + "</w:tc><w:tc>" + table("inner a", "inner b") +
         paragraph("after inner") + "</w:tc></w:tr><w:tr><w:tc>" + paragraph("row two") + "</w:tc></w:tr></w:tbl>";
@@ -119,13 +119,13 @@ TEST(ScanInPieces, FindsWhatTheWholeScanFinds) {
         {"white space and text around the children",
          document_xml("\n  " + paragraph("one") + "\n  stray text " + paragraph("two") + "\n"), true},
     };
-    for (const auto& [name, xml, pieces_alone] : cases) {
+    for (const auto& [name, xml, chunks_alone] : cases) {
         expect_same(name, xml);
-        EXPECT_EQ(cut(xml), pieces_alone) << name;
+        EXPECT_EQ(cut(xml), chunks_alone) << name;
     }
 }
 
-TEST(ScanInPieces, FailsAsTheWholeScanFails) {
+TEST(ScanInChunks, FailsAsTheWholeScanFails) {
     const std::string body = paragraph("one") + table("two", "three") + paragraph("four");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"mismatched tag in a middle chunk", document_xml(paragraph("one") + "<w:p><w:r><w:t>x</w:r></w:t></w:p>" + paragraph("two"))},
@@ -146,7 +146,7 @@ TEST(ScanInPieces, FailsAsTheWholeScanFails) {
 }
 
 // Many children of every kind, in chunks of every size from one child up.
-TEST(ScanInPieces, GeneratedDocuments) {
+TEST(ScanInChunks, GeneratedDocuments) {
     std::mt19937 random(11);
     for (int round = 0; round < 20; ++round) {
         std::string body;
@@ -190,7 +190,7 @@ std::string document_xml(const std::filesystem::path& docx) {
 }
 
 // Lists, tables, notes, links and headings as two other programs write them.
-TEST(ScanInPieces, DocumentsWrittenByOtherPrograms) {
+TEST(ScanInChunks, DocumentsWrittenByOtherPrograms) {
     testing_fixture::TempDir dir;
     std::string markdown;
     std::string html = "<html><body>";
