@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/core/http/loopback_server.hpp"
+#include "tests/app/centres/scripted_procedure.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -18,51 +18,9 @@ using Clock = CrashCenter::Clock;
 
 constexpr char procedure[] = "/ravilo.rovidiz.v1.RovidizService/ReportCrash";
 
-// The crash procedure of the service: answers by a script, records bodies.
-class CrashService {
-public:
-    using Answer = std::function<void(const httplib::Request&, httplib::Response&, const test_support::LoopbackServer&)>;
-
-    CrashService()
-        : m_server([this](httplib::Server& server, const test_support::LoopbackServer& self) {
-              server.Post(procedure, [this, &self](const httplib::Request& request, httplib::Response& response) {
-                  Answer answer;
-                  {
-                      std::lock_guard lock(m_mutex);
-                      m_bodies.push_back(request.body);
-                      m_authorization.push_back(request.get_header_value("Authorization"));
-                      answer = m_answer;
-                  }
-                  answer(request, response, self);
-              });
-          }) {}
-
-    void answer(Answer answer) {
-        std::lock_guard lock(m_mutex);
-        m_answer = std::move(answer);
-    }
-    void reply(int status, std::string body) {
-        answer([status, body](const httplib::Request&, httplib::Response& response, const auto&) {
-            response.status = status;
-            response.set_content(body, "application/json");
-        });
-    }
-    std::vector<std::string> bodies() const {
-        std::lock_guard lock(m_mutex);
-        return m_bodies;
-    }
-    std::vector<std::string> authorization() const {
-        std::lock_guard lock(m_mutex);
-        return m_authorization;
-    }
-    std::string url() const { return m_server.url(""); }
-
-private:
-    mutable std::mutex m_mutex;
-    Answer m_answer;
-    std::vector<std::string> m_bodies;
-    std::vector<std::string> m_authorization;
-    test_support::LoopbackServer m_server; // last: stops before the rest goes
+// The crash procedure of the service.
+struct CrashService : ScriptedProcedure {
+    CrashService() : ScriptedProcedure(procedure) {}
 };
 
 struct Fixture {

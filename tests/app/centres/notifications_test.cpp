@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/centres/feeds.hpp"
-#include "tests/core/http/loopback_server.hpp"
+#include "tests/app/centres/scripted_procedure.hpp"
 
 namespace {
 
@@ -13,41 +13,9 @@ using app::notifications::NotificationCenter;
 using core::notifications::NotificationLedger;
 using core::notifications::RovidizNotification;
 
-// ListNotifications of the service: one reply body by status, the requests recorded.
-class FeedService {
-public:
-    FeedService()
-        : m_server([this](httplib::Server& server, const test_support::LoopbackServer&) {
-              server.Post("/ravilo.rovidiz.v1.RovidizService/ListNotifications",
-                          [this](const httplib::Request& request, httplib::Response& response) {
-                              std::lock_guard lock(m_mutex);
-                              m_bodies.push_back(request.body);
-                              m_authorization.push_back(request.get_header_value("Authorization"));
-                              response.status = m_status;
-                              response.set_content(m_reply, "application/json");
-                          });
-          }) {}
-    void reply(int status, std::string body) {
-        std::lock_guard lock(m_mutex);
-        m_status = status;
-        m_reply = std::move(body);
-    }
-    std::vector<std::string> bodies() const {
-        std::lock_guard lock(m_mutex);
-        return m_bodies;
-    }
-    std::vector<std::string> authorization() const {
-        std::lock_guard lock(m_mutex);
-        return m_authorization;
-    }
-    std::string url() const { return m_server.url(""); }
-
-private:
-    mutable std::mutex m_mutex;
-    int m_status = 200;
-    std::string m_reply = "{}";
-    std::vector<std::string> m_bodies, m_authorization;
-    test_support::LoopbackServer m_server;
+// ListNotifications of the service, answering {} until told otherwise.
+struct FeedService : ScriptedProcedure {
+    FeedService() : ScriptedProcedure("/ravilo.rovidiz.v1.RovidizService/ListNotifications") { reply(200, "{}"); }
 };
 
 struct Fixture {
