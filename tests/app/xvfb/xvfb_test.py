@@ -48,21 +48,30 @@ class Display:
 
     def __init__(self, window_manager):
         self.processes = []
-        for _ in range(3):
-            number = self.start_server()
-            if number:
-                break
-        else:
-            raise Failure("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number)
         try:
-            # On a busy machine a fresh server has refused its first clients.
-            wait_until(lambda: self.run(["xdotool", "getdisplaygeometry"]).returncode == 0, 30, "the X server")
-            if window_manager:
-                self.start_window_manager()
+            self.start(window_manager)
         except BaseException:
             self.close()
             raise
+
+    def start(self, window_manager):
+        for _ in range(5):
+            number = self.start_server()
+            if not number:
+                continue
+            self.env = dict(os.environ, DISPLAY=":" + number)
+            # On a busy machine a fresh server has refused its first clients.
+            wait_until(lambda: self.run(["xdotool", "getdisplaygeometry"]).returncode == 0, 30, "the X server")
+            # A server started beside another on the same number may name it and then end:
+            # the clients would reach the other test's server, or none.
+            time.sleep(0.3)
+            if self.processes[-1].poll() is None:
+                break
+            self.processes.pop()
+        else:
+            raise Failure("Xvfb did not start")
+        if window_manager:
+            self.start_window_manager()
 
     def start_server(self):
         """A display number, or None when this server could not start."""
