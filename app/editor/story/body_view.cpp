@@ -20,6 +20,7 @@ using ui::Mods;
 
 constexpr ImU32 caret_colour = IM_COL32(31, 35, 40, 255);
 constexpr ImU32 selection_colour = IM_COL32(56, 117, 215, 80);
+constexpr ImU32 veil_colour = IM_COL32(255, 255, 255, 140);  // (140, 140, 140, 140) premultiplied
 
 bool has(Mods mods, Mods bit) { return (static_cast<std::uint8_t>(mods) & static_cast<std::uint8_t>(bit)) != 0; }
 
@@ -57,21 +58,66 @@ std::optional<std::size_t> flow_start(const core::document::Document& document, 
     return block;
 }
 
+bool is_band(const StoryId& story) {
+    return std::holds_alternative<Header>(story) || std::holds_alternative<Footer>(story);
+}
+
+// The story a placed line shows on page `page`; none for what cannot be edited there.
+std::optional<StoryId> story_of(const core::document::Document& document, const typeset::Source& source,
+                                std::size_t page) {
+    using Story = typeset::Source::Story;
+    switch (source.story) {
+    case Story::Body:
+        if (source.row != typeset::Source::none)
+            return Cell{source.block, source.row, source.cell};
+        if (auto start = flow_start(document, source.block))
+            return Body{*start};
+        return std::nullopt;
+    case Story::Note: return Note{source.block};
+    case Story::Header: return Header{document.section.first.has_value() && page == 0};
+    case Story::Footer: return Footer{document.section.first.has_value() && page == 0};
+    case Story::Endnote: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The line under a point: among the lines standing at its height the last one
+// that begins left of it (the cell of a table row), else the nearest.
+template <typename Keep>
+const typeset::PlacedLine* line_under(const std::vector<typeset::PlacedLine>& lines, float x, float y, Keep&& keep) {
+    const typeset::PlacedLine* across = nullptr;
+    for (const auto& line : lines) {
+        if (!keep(line) || y < line.top || y > line.bottom)
+            continue;
+        const bool left_of = line.left <= x + 1;
+        if (!across || (left_of && (across->left > x + 1 || line.left > across->left)) ||
+            (!left_of && across->left > x + 1 && line.left < across->left))
+            across = &line;
+    }
+    if (across)
+        return across;
+    return nearest_line(lines, y, keep);
+}
+
 } // namespace
 
-const CaretMap& BodyView::map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::size_t start) {
-    if (!m_cache || m_cache->start != start || m_cache->edits != editor.edit_count() ||
-        m_cache->layout != layout.pages.data() || m_cache->pages != layout.count()) {
-        Cached cached{start, editor.edit_count(), layout.pages.data(), layout.count(), {}, {}};
-        cached.map = CaretMap::body_flow(layout, editor.document(), start);
-        cached.text = utf8::decode(editor.story_text(Body{start}).value_or(""));
+const CaretMap& BodyView::map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout,
+                                 const StoryId& story) {
+    const auto band_page = is_band(story) ? editor.bands_page() : std::nullopt;
+    if (!m_cache || m_cache->story != story || m_cache->edits != editor.edit_count() ||
+        m_cache->layout != layout.pages.data() || m_cache->pages != layout.count() ||
+        m_cache->band_page != band_page) {
+        Cached cached{story, editor.edit_count(), layout.pages.data(), layout.count(), band_page, {}, {}};
+        cached.map = CaretMap::of(layout, editor.document(), story, band_page);
+        cached.text = utf8::decode(editor.story_text(story).value_or(""));
         m_cache = std::move(cached);
     }
     return m_cache->map;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> BodyView::hit(rich::RichEditor& editor,
-                                                                 const layout::DocumentLayout& layout, float x, float y) {
+std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x,
+                                           float y) {
+    const auto bands = editor.bands_page();
     for (const auto& shown : m_pages) {
         if (shown.index >= layout.count())
             continue;
@@ -79,19 +125,25 @@ std::optional<std::pair<std::size_t, std::size_t>> BodyView::hit(rich::RichEdito
         const float px = (x - shown.x) / shown.k, py = (y - shown.y) / shown.k;
         if (px < 0 || py < 0 || px > page.width || py > page.height)
             continue;
-        // The nearest body line of the page tells the flow.
-        const typeset::PlacedLine* best = nearest_line(page.lines, py, [](const typeset::PlacedLine& line) {
-            return line.source.story == typeset::Source::Story::Body && line.source.row == typeset::Source::none;
+        // While the bands of a page are edited, only they take the pointer, and only on that page.
+        const typeset::PlacedLine* best = line_under(page.lines, px, py, [&](const typeset::PlacedLine& line) {
+            const bool band = line.source.story == typeset::Source::Story::Header ||
+                              line.source.story == typeset::Source::Story::Footer;
+            if (line.source.story == typeset::Source::Story::Endnote)
+                return false;
+            return bands ? band && *bands == shown.index : true;
         });
         if (!best)
             return std::nullopt;
-        const auto start = flow_start(editor.document(), best->source.block);
-        if (!start)
+        const auto story = story_of(editor.document(), best->source, shown.index);
+        if (!story)
             return std::nullopt;
-        const auto position = map_of(editor, layout, *start).hit(shown.index, px, py);
+        if (is_band(*story) && !bands)
+            return Hit{*story, 0, shown.index};
+        const auto position = map_of(editor, layout, *story).hit(shown.index, px, py);
         if (!position)
             return std::nullopt;
-        return std::pair{*start, *position};
+        return Hit{*story, *position, shown.index};
     }
     return std::nullopt;
 }
@@ -100,35 +152,51 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
                      platform::Platform& platform, bool hovered) {
     // The pointer.
     if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-        if (auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y)) {
-            const bool same = m_story == at->first && editor.caret_story() == StoryId{Body{at->first}};
+        const int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
+        auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y);
+        if (at && is_band(at->story) && !editor.bands_page()) {
+            // A band is entered by a double click; a single one goes to the body text near it.
+            if (clicks == 2 && editor.editable()) {
+                rich::FrameInfo frame = editor.frame();
+                frame.caret_page = at->page;
+                editor.set_frame(frame);
+                editor.apply(rich::command::EditHeaderFooter{});
+                m_focused = true;
+            }
+            at.reset();
+        }
+        if (at) {
+            const bool same = m_story == at->story && editor.caret_story() == at->story;
             if (!same)
                 m_state = {};
-            m_story = at->first;
-            const int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
-            click(m_state, m_cache->text, at->second, std::min(clicks, 3), same && io.KeyShift);
+            m_story = at->story;
+            click(m_state, m_cache->text, at->position, std::min(clicks, 3), same && io.KeyShift);
             m_focused = true;
             m_dragging = clicks == 1;
-        } else {
+        } else if (!editor.select_request()) {
             m_focused = false;
         }
     } else if (m_dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-        if (auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y); at && at->first == m_story)
-            click(m_state, m_cache->text, at->second, 1, true);
+        if (auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y); at && at->story == m_story)
+            click(m_state, m_cache->text, at->position, 1, true);
     } else {
         m_dragging = false;
     }
-    // A caret placed by a command (focus_start, undo, a table's Tab) follows the editor.
-    if (!m_dragging)
-        if (const auto* body = editor.caret_story() ? std::get_if<Body>(&*editor.caret_story()) : nullptr;
-            body && m_story != body->start && !m_focused) {
-            m_story = body->start;
-            m_state = {editor.selection().start, editor.selection().end, std::nullopt};
-        }
+    // A caret placed in another story by a command (band editing, a table's Tab, a new note) follows it.
+    if (const auto& request = editor.select_request(); request && request->story != m_story) {
+        m_story = request->story;
+        m_state = {};
+        m_focused = true;
+    }
+    // A caret placed by a command (focus_start, undo) follows the editor.
+    if (!m_dragging && !m_focused && editor.caret_story() && m_story != editor.caret_story()) {
+        m_story = *editor.caret_story();
+        m_state = {editor.selection().start, editor.selection().end, std::nullopt};
+    }
     if (!m_story)
         return;
-    const StoryId id = Body{*m_story};
-    // An undo or a command can leave no flow where the caret's began.
+    const StoryId id = *m_story;
+    // An undo or a command can leave no story where the caret's was.
     if (!editor.story_window(id, {0, 0})) {
         m_story.reset();
         m_focused = m_dragging = false;
@@ -155,7 +223,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     if (!m_focused)
         return;
 
-    const CaretMap& map = map_of(editor, layout, *m_story);
+    const CaretMap& map = map_of(editor, layout, id);
     const std::u32string& text = m_cache->text;
     m_state.anchor = std::min(m_state.anchor, text.size());
     m_state.caret = std::min(m_state.caret, text.size());
@@ -238,8 +306,13 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         output.kind = model->kind;
     }
     editor.finish_story(id, output);
-    if (output.before && output.kind != kind_none)
-        editor.splice_flow(*m_story, editor.commit_story(id, std::move(output)));
+    if (output.before && output.kind != kind_none) {
+        auto paragraphs = editor.commit_story(id, std::move(output));
+        if (const auto* body = std::get_if<Body>(&id))
+            editor.splice_flow(body->start, std::move(paragraphs));
+        else
+            editor.put_story(id, std::move(paragraphs));
+    }
 }
 
 void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::span<const ShownPage> pages,
@@ -250,6 +323,16 @@ void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& lay
             for (const auto& rect : m_spelling->page_marks(layout, editor.document(), shown.index))
                 view::squiggle(list, {{shown.x + rect.min.x * shown.k, shown.y + rect.min.y * shown.k},
                                       {shown.x + rect.max.x * shown.k, shown.y + rect.max.y * shown.k}});
+    // Band editing lays a veil over the body text of every shown page.
+    if (editor.bands_page())
+        for (const auto& shown : pages)
+            if (shown.index < layout.count()) {
+                const typeset::Page& page = layout[shown.index];
+                list.AddRectFilled(ImVec2(shown.x + page.content_left * shown.k, shown.y + page.content_top * shown.k),
+                                   ImVec2(shown.x + (page.content_left + page.content_width) * shown.k,
+                                          shown.y + page.content_bottom * shown.k),
+                                   veil_colour);
+            }
     if (!m_story || !m_focused)
         return;
     const CaretMap& map = map_of(editor, layout, *m_story);

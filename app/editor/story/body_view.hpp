@@ -1,5 +1,6 @@
-// The text-edit widget of the body flows over the shown pages: the pointer
-// and the keys go to the caret story, its edits go through the editor's story
+// The text-edit widget of the stories on the shown pages (body flows, table
+// cells, notes, and the header and footer bands while they are edited, which
+// a double click on a band begins): the pointer and the keys go to the caret story, its edits go through the editor's story
 // protocol (StoryBuffer, finish_story, commit_story), and the caret and the
 // selection are painted over the pages from the same laid lines the pages
 // show. Only the caret story is read per frame; the other flows keep the
@@ -60,21 +61,27 @@ public:
     const TextEditState& state() const { return m_state; }
 
 private:
-    const CaretMap& map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::size_t start);
-    std::optional<std::pair<std::size_t, std::size_t>> hit(rich::RichEditor& editor,
-                                                           const layout::DocumentLayout& layout, float x, float y);
+    struct Hit {
+        StoryId story;
+        std::size_t position = 0;
+        std::size_t page = 0;
+    };
+    const CaretMap& map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout, const StoryId& story);
+    // The story and position under a point; a band outside band editing comes with position 0.
+    std::optional<Hit> hit(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x, float y);
 
     TextEditState m_state;
-    std::optional<std::size_t> m_story;  // start block of the caret's flow
+    std::optional<StoryId> m_story;  // the caret's
     std::vector<ShownPage> m_pages;       // as painted last
     bool m_focused = false;
     bool m_dragging = false;
     // The caret story's lines and text, for one layout and edit count.
     struct Cached {
-        std::size_t start = 0;
+        StoryId story;
         std::uint64_t edits = 0;
         const void* layout = nullptr;
         std::size_t pages = 0;
+        std::optional<std::size_t> band_page;
         CaretMap map;
         std::u32string text;
     };

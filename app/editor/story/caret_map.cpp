@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "core/document/edit.hpp"
@@ -39,7 +40,8 @@ CaretLine caret_line(const typeset::Page& page, std::size_t p, const typeset::Pl
     for (const auto& mark : page.marks) {
         const auto* text = std::get_if<typeset::PlacedText>(&mark);
         if (!text || text->source.block != line.source.block || text->source.story != line.source.story ||
-            text->source.row != typeset::Source::none || text->source.begin < line.source.begin ||
+            text->source.row != line.source.row || text->source.cell != line.source.cell ||
+            text->source.paragraph != line.source.paragraph || text->source.begin < line.source.begin ||
             text->source.end > line.source.end || text->source.begin == text->source.end ||
             text->baseline != line.baseline)
             continue;
@@ -67,28 +69,107 @@ CaretLine caret_line(const typeset::Page& page, std::size_t p, const typeset::Pl
     return out;
 }
 
+namespace {
+
+// Story offsets of a list of paragraphs.
+std::vector<std::size_t> paragraph_offsets(const std::vector<core::document::Paragraph>& paragraphs) {
+    std::vector<std::size_t> out;
+    std::size_t at = 0;
+    for (const auto& paragraph : paragraphs) {
+        out.push_back(at);
+        at += paragraph.char_len() + 1;
+    }
+    return out;
+}
+
+const std::vector<core::document::Paragraph>* band(const core::document::Document& document, bool first, bool header) {
+    const auto& section = document.section;
+    const core::document::HeaderFooter* bands = first ? (section.first ? &*section.first : nullptr) : &section.bands;
+    return bands ? (header ? &bands->header : &bands->footer) : nullptr;
+}
+
+} // namespace
+
 CaretMap CaretMap::body_flow(const layout::DocumentLayout& layout, const core::document::Document& document,
                              std::size_t start) {
-    // Story offset of each block of the flow.
-    std::map<std::size_t, std::size_t> offsets;
-    std::size_t at = 0;
-    for (std::size_t b = start; b < document.blocks.size() && core::document::edit::is_text_paragraph(document.blocks[b]);
-         ++b) {
-        offsets[b] = at;
-        at += std::get<core::document::Paragraph>(document.blocks[b]).char_len() + 1;
+    return of(layout, document, Body{start});
+}
+
+CaretMap CaretMap::of(const layout::DocumentLayout& layout, const core::document::Document& document,
+                      const StoryId& story, std::optional<std::size_t> band_page) {
+    using Story = typeset::Source::Story;
+    constexpr std::size_t none = typeset::Source::none;
+    // The story offset where the paragraph of a line's source begins; none for another story's line.
+    std::function<std::optional<std::size_t>(const typeset::Source&, std::size_t)> base;
+    std::map<std::size_t, std::size_t> blocks;
+    std::vector<std::size_t> offsets;
+    auto in_list = [&offsets](std::size_t paragraph) -> std::optional<std::size_t> {
+        if (paragraph < offsets.size())
+            return offsets[paragraph];
+        return std::nullopt;
+    };
+    if (const auto* body = std::get_if<Body>(&story)) {
+        std::size_t at = 0;
+        for (std::size_t b = body->start;
+             b < document.blocks.size() && core::document::edit::is_text_paragraph(document.blocks[b]); ++b) {
+            blocks[b] = at;
+            at += std::get<core::document::Paragraph>(document.blocks[b]).char_len() + 1;
+        }
+        base = [&](const typeset::Source& s, std::size_t) -> std::optional<std::size_t> {
+            if (s.story != Story::Body || s.row != none)
+                return std::nullopt;
+            const auto found = blocks.find(s.block);
+            return found == blocks.end() ? std::nullopt : std::optional(found->second);
+        };
+    } else if (const auto* cell = std::get_if<Cell>(&story)) {
+        const auto* table = cell->block < document.blocks.size()
+                                ? std::get_if<core::document::Table>(&document.blocks[cell->block])
+                                : nullptr;
+        if (!table || cell->row >= table->rows.size() || cell->cell >= table->rows[cell->row].cells.size())
+            return {};
+        offsets = paragraph_offsets(table->rows[cell->row].cells[cell->cell].paragraphs);
+        base = [&, cell](const typeset::Source& s, std::size_t) -> std::optional<std::size_t> {
+            if (s.story != Story::Body || s.block != cell->block || s.row != cell->row || s.cell != cell->cell)
+                return std::nullopt;
+            return in_list(s.paragraph);
+        };
+    } else if (const auto* note = std::get_if<Note>(&story)) {
+        if (note->index >= document.notes.size())
+            return {};
+        offsets = paragraph_offsets(document.notes[note->index].paragraphs);
+        base = [&, note](const typeset::Source& s, std::size_t) -> std::optional<std::size_t> {
+            if (s.story != Story::Note || s.block != note->index)
+                return std::nullopt;
+            return in_list(s.paragraph);
+        };
+    } else {
+        const bool header = std::holds_alternative<Header>(story);
+        const bool first = header ? std::get<Header>(story).first : std::get<Footer>(story).first;
+        const auto* paragraphs = band(document, first, header);
+        if (!paragraphs)
+            return {};
+        offsets = paragraph_offsets(*paragraphs);
+        // A band stands on every page: its caret lines are those of one page, the first page's
+        // bands only on the first page and the ordinary ones only elsewhere when both exist.
+        const bool distinct = document.section.first.has_value();
+        base = [&, header, first, distinct, band_page](const typeset::Source& s,
+                                                       std::size_t page) -> std::optional<std::size_t> {
+            if (s.story != (header ? Story::Header : Story::Footer) || (band_page && page != *band_page) ||
+                (distinct && first != (page == 0)))
+                return std::nullopt;
+            return in_list(s.paragraph);
+        };
     }
     CaretMap map;
-    auto in_flow = [&](const typeset::Source& source) {
-        return source.story == typeset::Source::Story::Body && source.row == typeset::Source::none &&
-               offsets.contains(source.block);
-    };
     for (std::size_t p = 0; p < layout.count(); ++p) {
         const typeset::Page& page = layout[p];
-        for (const auto& line : page.lines) {
-            if (!in_flow(line.source))
-                continue;
-            map.m_lines.push_back(caret_line(page, p, line, offsets[line.source.block]));
-        }
+        for (const auto& line : page.lines)
+            if (const auto at = base(line.source, p))
+                map.m_lines.push_back(caret_line(page, p, line, *at));
+        // Without a page asked for, a band's lines are those of the first page that shows it.
+        if (!band_page && (std::holds_alternative<Header>(story) || std::holds_alternative<Footer>(story)) &&
+            !map.m_lines.empty())
+            break;
     }
     std::ranges::stable_sort(map.m_lines, {}, &CaretLine::start);
     return map;

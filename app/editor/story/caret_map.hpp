@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/editor/layout/layout.hpp"
+#include "app/editor/story/story_id.hpp"
 #include "core/document/model.hpp"
 
 namespace app::editor::story {
@@ -51,6 +52,10 @@ public:
     // The lines of the body flow of `document` that begins at block `start`.
     static CaretMap body_flow(const layout::DocumentLayout& layout, const core::document::Document& document,
                               std::size_t start);
+    // The lines of any story; a header or footer's are those of `band_page`, or of the
+    // first page that shows the band. Empty for a story that no longer exists.
+    static CaretMap of(const layout::DocumentLayout& layout, const core::document::Document& document,
+                       const StoryId& story, std::optional<std::size_t> band_page = std::nullopt);
 
     const std::vector<CaretLine>& lines() const { return m_lines; }
     bool empty() const { return m_lines.empty(); }

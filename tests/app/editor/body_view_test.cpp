@@ -1,0 +1,175 @@
+#include "app/editor/story/body_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "app/editor/layout/layout.hpp"
+#include "tests/app/support/ui_harness.hpp"
+
+namespace app::editor::story {
+namespace {
+
+namespace typeset = core::typeset;
+
+const core::fonts::FontCatalog& catalog() {
+    static const auto c = core::fonts::FontCatalog::builtin_only();
+    return c;
+}
+
+// A paragraph, a 2x2 table, a paragraph with a footnote, and a header band.
+doc::Document sample() {
+    doc::Document document;
+    document.blocks.push_back(doc::Paragraph::plain("Before the table"));
+    auto table = doc::Table::grid(2, 2);
+    const char* texts[2][2] = {{"a1", "b1"}, {"a2", "b2 long text"}};
+    for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t c = 0; c < 2; ++c)
+            table.rows[r].cells[c].paragraphs = {doc::Paragraph::plain(texts[r][c])};
+    document.blocks.push_back(std::move(table));
+    doc::Paragraph after = doc::Paragraph::plain("After");
+    after.runs.push_back(doc::Run::note_atom(0));
+    document.blocks.push_back(std::move(after));
+    document.notes.push_back({{doc::Paragraph::plain("The note")}, std::nullopt});
+    document.section.bands.header = {doc::Paragraph::plain("Head line")};
+    return document;
+}
+
+// The editor's pages stacked at (20, 20), one point per pixel, laid out again after every edit.
+struct Paged {
+    explicit Paged(doc::Document document) : editor(std::move(document), 1) { relay(); }
+
+    void relay() {
+        layout = layout::lay_out_document(editor.document(), catalog()).value();
+        laid_at = editor.edit_count();
+    }
+
+    void frame(ui::Ui& ui) {
+        ImGuiIO& io = ImGui::GetIO();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("pages", nullptr, ImGuiWindowFlags_NoDecoration);
+        editor.shortcuts(ui.keys(), view.focused() ? rich::Focus::CaretStory : rich::Focus::None);
+        view.input(editor, layout, io, ui.keys(), ui.platform(), ImGui::IsWindowHovered());
+        if (editor.edit_count() != laid_at)
+            relay();
+        std::vector<ShownPage> shown;
+        for (std::size_t p = 0; p < layout.count(); ++p)
+            shown.push_back({p, 20, 20 + p * (layout[p].height + 24), 1});
+        view.paint(editor, layout, shown, *ImGui::GetWindowDrawList());
+        ImGui::End();
+    }
+
+    // The middle of the first placed line whose source `keep` accepts, in window pixels.
+    template <typename Keep>
+    ImVec2 line_at(Keep&& keep, float along = 0.5f) const {
+        const typeset::Page& page = layout[0];
+        for (const auto& line : page.lines)
+            if (keep(line.source))
+                return ImVec2(20 + line.left + (line.right - line.left) * along, 20 + (line.top + line.bottom) / 2);
+        ADD_FAILURE() << "no such line";
+        return {};
+    }
+
+    rich::RichEditor editor;
+    layout::DocumentLayout layout;
+    std::uint64_t laid_at = 0;
+    BodyView view;
+};
+
+bool cell(const typeset::Source& s, std::size_t row, std::size_t column) {
+    return s.story == typeset::Source::Story::Body && s.row == row && s.cell == column;
+}
+
+std::string text_of(const rich::RichEditor& editor, const StoryId& story) {
+    return editor.story_text(story).value_or("<gone>");
+}
+
+TEST(BodyView, ClicksAndTypingReachTheCellUnderThePointer) {
+    Paged paged(sample());
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    struct Case {
+        std::size_t row, column;
+        float along;  // where along the cell's line the click lands
+        std::string typed, expected;
+    };
+    const Case cases[] = {
+        {0, 1, 1.0f, "X", "b1X"},                 // at the end of the second cell of the first row
+        {1, 0, 0.0f, "Y", "Ya2"},                 // at the start of the first cell of the second row
+        {1, 1, 1.0f, "!", "b2 long text!"},
+    };
+    for (const auto& c : cases) {
+        harness.click_at(paged.line_at([&](const typeset::Source& s) { return cell(s, c.row, c.column); }, c.along),
+                         scene);
+        const StoryId story = Cell{1, c.row, c.column};
+        EXPECT_EQ(paged.editor.caret_story(), story) << c.expected;
+        harness.type(c.typed, scene);
+        EXPECT_EQ(text_of(paged.editor, story), c.expected);
+    }
+    // The body around the table is untouched, and each cell's typing is one step to undo.
+    EXPECT_EQ(text_of(paged.editor, Body{0}), "Before the table");
+    harness.key(ui::Key::Z, ui::Mods::Ctrl, scene);
+    EXPECT_EQ(text_of(paged.editor, Cell{1, 1, 1}), "b2 long text");
+    EXPECT_EQ(text_of(paged.editor, Cell{1, 1, 0}), "Ya2");
+}
+
+TEST(BodyView, EnterInACellAddsAParagraphThereAndBackspaceJoinsIt) {
+    Paged paged(sample());
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return cell(s, 0, 0); }, 1.0f), scene);
+    harness.key(ui::Key::Enter, ui::Mods::None, scene);
+    harness.type("z", scene);
+    const StoryId story = Cell{1, 0, 0};
+    EXPECT_EQ(paged.editor.story_paragraphs(story)->size(), 2u);
+    EXPECT_EQ(text_of(paged.editor, story), "a1\nz");
+    // The new line is laid out in the cell: the caret stands on the cell's second line.
+    ASSERT_TRUE(paged.view.caret_place(paged.editor, paged.layout));
+    harness.key(ui::Key::Backspace, ui::Mods::None, scene);
+    harness.key(ui::Key::Backspace, ui::Mods::None, scene);
+    EXPECT_EQ(text_of(paged.editor, story), "a1");
+}
+
+TEST(BodyView, NotesAreEditedWhereTheyArePrinted) {
+    Paged paged(sample());
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return s.story == typeset::Source::Story::Note; },
+                                   1.0f),
+                     scene);
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Note{0}));
+    harness.type("s", scene);
+    EXPECT_EQ(text_of(paged.editor, Note{0}), "The notes");
+}
+
+TEST(BodyView, ABandIsEditedOnlyAfterADoubleClick) {
+    Paged paged(sample());
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    const ImVec2 head =
+        paged.line_at([](const typeset::Source& s) { return s.story == typeset::Source::Story::Header; }, 1.0f);
+    // One click near the band puts the caret in the body, never in the band.
+    harness.click_at(head, scene);
+    EXPECT_FALSE(paged.editor.bands_page());
+    EXPECT_NE(paged.editor.caret_story(), StoryId(Header{false}));
+    harness.click_at(head, scene);
+    ASSERT_EQ(paged.editor.bands_page(), std::optional<std::size_t>(0));
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Header{false}));
+    for (int i = 0; i < 30; ++i)  // past the double-click time
+        harness.frame(scene);
+    harness.click_at(head, scene);
+    harness.type("s", scene);
+    EXPECT_EQ(text_of(paged.editor, Header{false}), "Head lines");
+    // While the band is edited the body text under the veil takes no click.
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return cell(s, 0, 0); }), scene);
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Header{false}));
+    EXPECT_EQ(text_of(paged.editor, Body{0}), "Before the table");
+}
+
+} // namespace
+} // namespace app::editor::story
