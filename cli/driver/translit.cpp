@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,14 +56,54 @@ bool write_output(std::string_view output) {
     return true;
 }
 
+// Reads into `buffer` after its first `filled` bytes, growing it when full;
+// returns the bytes read, 0 at the end, or -1 on an error.
+ssize_t read_more(std::string& buffer, std::size_t filled) {
+    if (filled == buffer.size())
+        buffer.resize_and_overwrite(buffer.size() * 2, [](char*, std::size_t size) { return size; });
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer.data() + filled, buffer.size() - filled);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
 int report_error(const core::CoreError& error) {
     std::fprintf(stderr, "error: %s\n", error.text().c_str());
     return 1;
 }
 
+// Line by line through one buffer: it stays in the caches, and neither the
+// input nor the output is ever held whole.
+int translit_by_lines(std::string_view from, std::string_view to) {
+    constexpr std::size_t block = std::size_t{1} << 20;
+    std::string buffer;
+    buffer.resize_and_overwrite(block, [](char*, std::size_t size) { return size; });
+    std::size_t filled = 0;
+    for (;;) {
+        const ssize_t got = read_more(buffer, filled);
+        if (got < 0)
+            return report_error(core::CoreError::io_errno("standard input"));
+        filled += static_cast<std::size_t>(got);
+        const std::string_view held(buffer.data(), filled);
+        // Whole lines once a block is in; a line longer than that waits whole.
+        const std::size_t cut = got == 0 ? filled : held.rfind('\n') + 1;
+        if (cut > 0 && (got == 0 || filled >= block)) {
+            if (!write_output(*core::transliterate::transliterate(held.substr(0, cut), from, to)))
+                return report_error(core::CoreError::io_errno("standard output"));
+            std::memmove(buffer.data(), buffer.data() + cut, filled - cut);
+            filled -= cut;
+        }
+        if (got == 0)
+            return 0;
+    }
+}
+
 } // namespace
 
 int translit(std::string_view from, std::string_view to) {
+    if (core::transliterate::converts_by_lines(from, to))
+        return translit_by_lines(from, to);
     std::string input;
     if (!read_input(input))
         return report_error(core::CoreError::io_errno("standard input"));

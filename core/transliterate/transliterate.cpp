@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "core/transliterate/embedded_tables.hpp"
@@ -67,14 +68,46 @@ SortedMapping fold_apostrophes(const SortedMapping& table) {
     std::abort();
 }
 
-Tables build_tables() {
-    Tables built;
-    for (const auto& table : embedded_tables()) {
-        auto mapping = SortedMapping::from_json(table.json());
+// One embedded table, built on its first use: a program that converts one
+// pair never parses the others.
+struct LazyTable {
+    std::once_flag once;
+    SortedMapping plain;
+    SortedMapping folded;
+};
+
+std::optional<std::size_t> table_index(std::string_view from, std::string_view to) {
+    const auto all = embedded_tables();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].from == from && all[i].to == to)
+            return i;
+    return std::nullopt;
+}
+
+const LazyTable& lazy_table(std::size_t index) {
+    static const std::unique_ptr<LazyTable[]> all(new LazyTable[embedded_tables().size()]);
+    LazyTable& table = all[index];
+    std::call_once(table.once, [&] {
+        auto mapping = SortedMapping::from_json(embedded_tables()[index].json());
         if (!mapping)
             invalid_embedded_table();
-        built.folded.insert_or_assign(Step{table.from, table.to}, fold_apostrophes(*mapping));
-        built.by_pair.insert_or_assign(Step{table.from, table.to}, std::move(*mapping));
+        table.folded = fold_apostrophes(*mapping);
+        table.plain = std::move(*mapping);
+    });
+    return table;
+}
+
+const SortedMapping& table_of(const Step& step, bool folded) {
+    const LazyTable& table = lazy_table(*table_index(step.first, step.second));
+    return folded ? table.folded : table.plain;
+}
+
+Tables build_tables() {
+    Tables built;
+    const auto all = embedded_tables();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        built.folded.insert_or_assign(Step{all[i].from, all[i].to}, lazy_table(i).folded);
+        built.by_pair.insert_or_assign(Step{all[i].from, all[i].to}, lazy_table(i).plain);
     }
     std::vector<SortedMapping::Pair> apostrophes;
     for (const std::string_view alike : look_alikes)
@@ -107,7 +140,7 @@ std::optional<std::vector<Step>> steps(std::string_view from, std::string_view t
         return std::vector<Step>{{"uz_cyrillic", "uz_latin"}, {"uz_latin", "uz_latin_new"}};
     if (from == "uz_latin_new" && to == "uz_cyrillic")
         return std::vector<Step>{{"uz_latin_new", "uz_latin"}, {"uz_latin", "uz_cyrillic"}};
-    if (tables().find(from, to))
+    if (table_index(from, to))
         return std::vector<Step>{{std::string(from), std::string(to)}};
     return std::nullopt;
 }
@@ -118,14 +151,23 @@ std::optional<std::string> transliterate(std::string_view text, std::string_view
     const auto route = steps(from, to);
     if (!route)
         return std::nullopt;
-    const Tables& all = tables();
     // The first table folds the apostrophes in the same pass.
-    std::string converted = all.folded.find(route->front())->second.apply(text);
+    std::string converted = table_of(route->front(), true).apply(text);
     for (std::size_t step = 1; step < route->size(); ++step)
-        converted = all.find((*route)[step].first, (*route)[step].second)->apply(converted);
+        converted = table_of((*route)[step], false).apply(converted);
     if (is_uzbek_latin(to))
         converted = raise_group_capitals(std::move(converted));
     return converted;
+}
+
+bool converts_by_lines(std::string_view from, std::string_view to) {
+    const auto route = steps(from, to);
+    if (!route)
+        return false;
+    // Capital groups look one character either side, and a line feed is never a capital.
+    return std::ranges::none_of(*route, [](const Step& step) {
+        return std::ranges::any_of(table_of(step, false).pairs(), [](const auto& pair) { return pair.first.find('\n') != std::string::npos; });
+    });
 }
 
 } // namespace core::transliterate

@@ -48,7 +48,8 @@ struct Tables {
     const SortedMapping* find(std::string_view from, std::string_view to) const;
 };
 
-// Built on first use, shared by every thread afterwards.
+// Every table, built on first use and shared by every thread afterwards;
+// conversions build only the tables they use.
 const Tables& tables();
 
 // The tables to apply, in order; none for equal codes or a pair without a route.
@@ -57,6 +58,10 @@ std::optional<std::vector<Step>> steps(std::string_view from, std::string_view t
 bool supports(std::string_view from, std::string_view to);
 
 std::optional<std::string> transliterate(std::string_view text, std::string_view from, std::string_view to);
+
+// True when no table on the route has a key holding a line feed: a text cut
+// just after any line feed then converts piece by piece to what it gives whole.
+bool converts_by_lines(std::string_view from, std::string_view to);
 
 // Uzbek Latin capital groups: inside a word in capitals, the small second letter
 // of Sh, Ch, Ts, Ya, Ye, Yo, Yu becomes a capital (SHAHAR, not ShAHAR).

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -6,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/transliterate/transliterate.hpp"
@@ -55,23 +57,48 @@ TEST(CliDriver, NeedsOnlyTheSystemsOwnLibrariesAndTheTransliterations) {
 }
 
 // Input past the first read buffer, from a file and from a pipe, converts whole.
+std::string numbered_lines(std::string_view line, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text.append(line).append(std::to_string(i)).append("\n");
+    return text;
+}
+
 TEST(CliDriver, ConvertsScriptsItself) {
+    struct Case {
+        const char* label;
+        const char* from;
+        const char* to;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"lines_over_blocks", "uz_latin", "uz_cyrillic", numbered_lines("Shahar ko'chalari, O'zbekiston ", 100'000)},
+        {"two_steps_capital_groups", "uz_cyrillic", "uz_latin_new", numbered_lines("ШАҲАР шаҳар Ер ", 60'000)},
+        // Its table reads "ye" at a line's start, so it converts the text whole.
+        {"line_start_rule", "kaa_latin", "kaa_cyrillic", numbered_lines("ye\nYe ", 60'000)},
+        {"line_longer_than_a_block", "uz_latin", "uz_cyrillic",
+         numbered_lines("ye", 10) + std::string(3'000'000, 'e') + "SH\nSHAHAR\nyer"},
+        {"empty", "uz_latin", "uz_cyrillic", ""},
+    };
     const auto folder = std::filesystem::temp_directory_path() / ("ravilo-driver-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    std::string text;
-    for (int i = 0; i < 100'000; ++i)
-        text += "Shahar ko'chalari, O'zbekiston " + std::to_string(i) + "\n";
-    std::ofstream(folder / "in.txt", std::ios::binary) << text;
-    const std::string in = "'" + (folder / "in.txt").string() + "'";
-    const auto from_file = test_support::run_shell("'" RAVILO_CLI_PATH "' translit uz_latin uz_cyrillic < " + in);
-    const auto from_pipe = test_support::run_shell("cat " + in + " | '" RAVILO_CLI_PATH "' translit uz_latin uz_cyrillic");
+    for (const auto& c : cases) {
+        std::ofstream(folder / "in.txt", std::ios::binary | std::ios::trunc) << c.text;
+        const std::string in = "'" + (folder / "in.txt").string() + "'";
+        const std::string command = fmt::format("'{}' translit {} {}", RAVILO_CLI_PATH, c.from, c.to);
+        const auto from_file = test_support::run_shell(command + " < " + in);
+        const auto from_pipe = test_support::run_shell("cat " + in + " | " + command);
+        const auto expected = core::transliterate::transliterate(c.text, c.from, c.to);
+        ASSERT_TRUE(expected) << c.label;
+        for (const auto* run : {&from_file, &from_pipe}) {
+            EXPECT_EQ(run->status, 0) << c.label;
+            const auto differs = std::ranges::mismatch(run->out, *expected).in1 - run->out.begin();
+            EXPECT_TRUE(run->out == *expected)
+                << c.label << ": " << run->out.size() << " bytes of " << expected->size() << ", first difference at "
+                << differs;
+        }
+    }
     std::filesystem::remove_all(folder);
-    const auto expected = core::transliterate::transliterate(text, "uz_latin", "uz_cyrillic");
-    ASSERT_TRUE(expected);
-    EXPECT_EQ(from_file.status, 0);
-    EXPECT_TRUE(from_file.out == *expected) << from_file.out.size() << " bytes of " << expected->size();
-    EXPECT_EQ(from_pipe.status, 0);
-    EXPECT_TRUE(from_pipe.out == *expected) << from_pipe.out.size() << " bytes of " << expected->size();
 }
 
 } // namespace

@@ -75,6 +75,29 @@ TEST(Transliterate, RoutesAreOneTableOrTheTwoUzbekChains) {
     EXPECT_EQ(steps("mn_latin", "mn_cyrillic"), (std::vector<Step>{{"mn_latin", "mn_cyrillic"}}));
 }
 
+TEST(Transliterate, RoutesThatConvertByLinesGiveTheWholeTextsResultLineByLine) {
+    // Line starts, capital groups either side of a line feed, apostrophes, CRLF.
+    const std::string text = "ye ЕЛ SH\nSHAHAR o'g'il\r\nyer Ye\nE ер ЕР\n\nTs\nO‘ZBEK шаҳар\nye";
+    for (const auto& from : variants()) {
+        for (const auto& to : variants()) {
+            if (!converts_by_lines(from.code, to.code))
+                continue;
+            std::string pieces;
+            for (std::size_t start = 0; start < text.size();) {
+                const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+                pieces += *transliterate(std::string_view(text).substr(start, end - start), from.code, to.code);
+                start = end;
+            }
+            EXPECT_EQ(pieces, *transliterate(text, from.code, to.code)) << from.code << " to " << to.code;
+        }
+    }
+    EXPECT_TRUE(converts_by_lines("uz_latin", "uz_cyrillic"));
+    EXPECT_TRUE(converts_by_lines("uz_cyrillic", "uz_latin_new"));
+    // Its table reads "ye" at a line's start.
+    EXPECT_FALSE(converts_by_lines("kaa_latin", "kaa_cyrillic"));
+    EXPECT_FALSE(converts_by_lines("uz_latin", "uz_latin"));
+}
+
 TEST(Transliterate, EveryVariantHasARouteToItsCounterpart) {
     ASSERT_EQ(variants().size(), 17u);
     EXPECT_EQ(tables().by_pair.size(), 18u);
