@@ -66,7 +66,7 @@ constexpr std::string_view same_everywhere[] = {
     "format.doc", "format.odt", "format.rtf", "format.png", "format.jpeg", "format.tiff",
     "login.google", "login.telegram", "login.email_hint", "slides_editor.color_hex",
     "slides_editor.kind_diagrams", "ai.provider_anthropic", "editor.format_md", "editor.zoom_100",
-    "office.filter",
+    "office.filter", "script.latin_short", "script.cyrillic_short",
 };
 // Latin-script languages share these abbreviations with English.
 constexpr std::string_view same_in_latin_script[] = {

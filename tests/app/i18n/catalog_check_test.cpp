@@ -133,5 +133,64 @@ TEST(BuiltInNames, AreTheLanguagesOwn) {
         }
 }
 
+// The translation screens, the viewer's page panel and the document
+// translation panel word their controls as below; a label that drifts reads
+// differently from the help and the screenshots users are sent.
+TEST(BuiltInEnglish, TranslationScreensUseTheirOwnWords) {
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"text_translate.input_hint", "Type or paste text…"},
+        {"text_translate.output_hint", "Translation"},
+        {"text_translate.drop_title", "Click to choose a file or drop it here"},
+        {"text_translate.drop_formats", "PDF, Word, images or text — the whole document is translated"},
+        {"text_translate.save", "Save to a file"},
+        {"common.search", "Search…"},
+        {"hybrid.offline_capable", "Works without internet"},
+        {"hybrid.internet_needed", "internet needed"},
+        {"offline_model.force", "Translate only offline"},
+        {"nav.languages", "Translation languages"},
+        {"nav.languages_hint", "Download languages for offline translation"},
+        {"doc_translate.run", "Translate selected"},
+        {"doc_translate.all", "All"},
+        {"doc_translate.none", "None"},
+        {"doc_translate.open_result", "Open result"},
+        {"doc_translate.hint",
+         "Only the chosen paragraphs are translated. Images, styles, charts and macros stay exactly as they are."},
+        {"doc_translate.unsaved", "Unsaved edits are not included — the file on disk is translated."},
+        {"doc_translate.signed", "This document is digitally signed; changing it invalidates the signature."},
+        {"doc_translate.signature_invalidated", "The digital signature is no longer valid."},
+        {"doc_translate.simplified_hint", "Simplified paragraphs kept their text but lost inline formatting because "
+                                          "the translator changed the markup."},
+        {"office.hint", "Text is translated in place: design, images, formulas and numbers stay as they are. The "
+                        "result is saved next to the original under a new name."},
+        {"office.legacy",
+         "The old format is converted with LibreOffice first — the result is a .docx, .pptx or .xlsx file."},
+        {"viewer.panel_close", "Close the side panel"},
+        {"viewer.no_text_layer",
+         "This page has no text layer — it looks like a scanned image. Recognize the text first."},
+        {"viewer.garbled_text", "The text layer of this page looks corrupted (broken font encoding), so it cannot "
+                                "be translated. Recognize the text with OCR instead."},
+        {"viewer.run_ocr", "Run OCR"},
+        {"viewer.original", "Original text"},
+        {"viewer.translating", "Translating…"},
+        {"viewer.same_language", "Choose different source and target languages."},
+    };
+    for (const auto& [key, text] : rows) {
+        const auto found = english().find(std::string(key));
+        ASSERT_NE(found, english().end()) << key;
+        EXPECT_EQ(found->second, text) << key;
+    }
+}
+
+// A narrow script switch shows each script's own first letters, the same in
+// every interface language.
+TEST(BuiltInCatalogs, ShortScriptLabelsAreTheScriptsOwnLetters) {
+    for (const Locale locale : all_locales) {
+        const auto catalog = parse_catalog(builtin_catalog(locale));
+        ASSERT_TRUE(catalog) << locale_code(locale);
+        EXPECT_EQ(catalog->at("script.latin_short"), "ABC") << locale_code(locale);
+        EXPECT_EQ(catalog->at("script.cyrillic_short"), "АБВ") << locale_code(locale);
+    }
+}
+
 } // namespace
 } // namespace app::i18n::testing

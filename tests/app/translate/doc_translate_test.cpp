@@ -440,7 +440,7 @@ TEST(DocTranslatePanelUi, TheSelectionRowWrapsInANarrowPanel) {
     DocTranslatePanel panel(write_report(dir / "report.docx"), host);
     settle(panel, host);
     ASSERT_TRUE(panel.extraction());
-    for (const float width : {300.0f, 420.0f}) {
+    for (const float width : {250.0f, 420.0f}) {
         SCOPED_TRACE(width);
         testing::UiHarness harness;
         auto scene = [&](ui::Ui& ui) {
