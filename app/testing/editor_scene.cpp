@@ -33,6 +33,8 @@
 #include "core/plain_text/plain_text.hpp"
 #include "core/rtf/rtf.hpp"
 #include "core/runtime/runtime.hpp"
+#include "core/spell/files.hpp"
+#include "core/spell/speller.hpp"
 
 namespace app::testing {
 namespace {
@@ -106,6 +108,13 @@ std::vector<std::string> line_starts(const typeset::Page& page) {
     return out;
 }
 
+core::Result<core::spell::Speller> read_speller(const fs::path& base) {
+    const std::string aff = TRY(core::spell::read_bytes(fs::path(base).replace_extension(".aff")));
+    const std::string dic = TRY(core::spell::read_bytes(fs::path(base).replace_extension(".dic")));
+    return core::spell::Speller::from_bytes(base.stem().string(), core::spell::Apostrophes::Plain,
+                                            std::as_bytes(std::span(aff)), std::as_bytes(std::span(dic)));
+}
+
 class EditorScene final : public platform::WindowHooks {
 public:
     void frame(ui::Ui& ui) override {
@@ -126,6 +135,10 @@ public:
                 [path, warmed](core::JobContext& job) { return open_document(path, warmed, job); });
             if (auto page = variable("RAVILO_TEST_EDITOR_PAGE"); !page.empty())
                 std::from_chars(page.data(), page.data() + page.size(), m_start_page);
+            // A Hunspell pair ("PATH.aff", "PATH.dic") as the editor screen's spelling centre would give it.
+            if (auto spell = variable("RAVILO_TEST_SPELL"); !spell.empty())
+                if (auto speller = read_speller(spell))
+                    m_view.set_speller(std::make_shared<const core::spell::Speller>(std::move(*speller)));
         }
         if (m_opening) {
             m_opening->poll();
@@ -221,6 +234,20 @@ private:
             shown.push_back({index, rect.min.x, rect.min.y, k});
             nlohmann::json starts = line_starts(page);
             ui.probes().record({"editor.page." + std::to_string(index + 1), ui::Role::Panel, starts.dump(),
+                                {rect.min.x, rect.min.y, rect.max.x, rect.max.y}});
+            // Each placed line on screen: its story ("b" body, "c" cell, "n" note, "h"/"f" band),
+            // block, row and cell, and its rectangle.
+            nlohmann::json lines = nlohmann::json::array();
+            for (const auto& line : page.lines) {
+                static constexpr const char* stories[] = {"b", "h", "f", "n", "e"};
+                const auto& source = line.source;
+                const bool in_cell = source.row != typeset::Source::none;
+                lines.push_back({in_cell ? "c" : stories[static_cast<int>(source.story)], source.block,
+                                 in_cell ? static_cast<long long>(source.row) : -1,
+                                 in_cell ? static_cast<long long>(source.cell) : -1, rect.min.x + line.left * k,
+                                 rect.min.y + line.top * k, rect.min.x + line.right * k, rect.min.y + line.bottom * k});
+            }
+            ui.probes().record({"editor.lines." + std::to_string(index + 1), ui::Role::Panel, lines.dump(),
                                 {rect.min.x, rect.min.y, rect.max.x, rect.max.y}});
         }
         m_view.paint(*m_editor, m_opened->layout, shown, list);

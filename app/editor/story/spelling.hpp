@@ -1,5 +1,5 @@
-// Spelling marks of the body text on a shown page: each body paragraph with a
-// line on the page is checked once per text and language (a cache of at most
+// Spelling marks of the text on a shown page: each paragraph (of the body, a
+// cell, a note, a band) with a line on the page is checked once per text and language (a cache of at most
 // 20,000 texts, then emptied), and each misspelled range gets the rectangle
 // of its part of each line, from the page model's glyph positions.
 #pragma once

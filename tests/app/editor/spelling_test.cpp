@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,35 @@ TEST(SpellMarks, AMisspelledWordGetsARectangleUnderItsGlyphs) {
     EXPECT_EQ(marks.cached(), 2u);
     marks.page_marks(laid.layout, laid.document, 0);
     EXPECT_EQ(marks.cached(), 2u);  // each text asked once
+}
+
+TEST(SpellMarks, CellsNotesAndBandsAreCheckedWhereTheyArePrinted) {
+    doc::Document document;
+    auto table = doc::Table::grid(1, 2);
+    table.rows[0].cells[1].paragraphs = {doc::Paragraph::plain("qator dunyoo")};
+    document.blocks.push_back(std::move(table));
+    doc::Paragraph body = doc::Paragraph::plain("Salom");
+    body.runs.push_back(doc::Run::note_atom(0));
+    document.blocks.push_back(std::move(body));
+    document.notes.push_back({{doc::Paragraph::plain("qatorr")}, std::nullopt});
+    document.section.bands.header = {doc::Paragraph::plain("Salomm")};
+    const auto laid = layout::lay_out_document(document, catalog()).value();
+    story::SpellMarks marks(speller("3\nSalom\ndunyo\nqator\n"));
+    const auto rects = marks.page_marks(laid, document, 0);
+    namespace typeset = core::typeset;
+    // One mark per story, each under a line of that story.
+    auto marked = [&](auto&& keep) {
+        return std::count_if(rects.begin(), rects.end(), [&](const page::Rect& rect) {
+            return std::any_of(laid[0].lines.begin(), laid[0].lines.end(), [&](const typeset::PlacedLine& line) {
+                return keep(line.source) && rect.min.y == line.top && rect.min.x >= line.left - 0.01f &&
+                       rect.max.x <= line.right + 0.01f;
+            });
+        });
+    };
+    EXPECT_EQ(rects.size(), 3u);
+    EXPECT_EQ(marked([](const typeset::Source& s) { return s.row == 0 && s.cell == 1; }), 1);
+    EXPECT_EQ(marked([](const typeset::Source& s) { return s.story == typeset::Source::Story::Note; }), 1);
+    EXPECT_EQ(marked([](const typeset::Source& s) { return s.story == typeset::Source::Story::Header; }), 1);
 }
 
 TEST(SpellMarks, HunspellEnglishMarksOnlyTheTypo) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The editor scene of ravilo-desktop in a private Xvfb, beside our own PDF
 export of the same LibreOffice-made DOCX:
-xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys or story."""
+xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys, story or flow."""
 import json
 import os
 import re
@@ -32,7 +32,7 @@ def line_starts_of_pdf(pdf, page):
 
 
 class Scene:
-    def __init__(self, program, doc, outdir, name, page=None, save=None):
+    def __init__(self, program, doc, outdir, name, page=None, save=None, spell=None):
         self.display = Display(window_manager=False)
         # Cases run side by side: each its own probes file.
         self.probes = os.path.join(outdir, "editor-%s-probes.json" % name)
@@ -43,6 +43,8 @@ class Scene:
             env["RAVILO_TEST_EDITOR_PAGE"] = str(page)
         if save:
             env["RAVILO_TEST_SAVE"] = save
+        if spell:
+            env["RAVILO_TEST_SPELL"] = spell
         self.app = Program(self.display, program, env)
         self.window = ProbedWindow(self.display, self.probes, outdir)
 
@@ -316,11 +318,129 @@ def story_case(program, cli, outdir):
         check(not any(b for t, b in runs if "dunyo" in t or "бекча" in t), "bold left behind: %s" % runs[:20])
 
 
+PUSHED = " wrold and then more words typed at the end of the first page until it wraps onto lines of its own"
+
+
+def flow_case(program, cli, outdir):
+    """Typing at the end of page 1 pushes a line onto page 2 in the frame that shows the edit,
+    breaking where our PDF export of the saved file breaks; a misspelling gets its zig-zag; a
+    drag selects across lines; a click into a table cell types there."""
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "flow.html")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write("<html><body><table border='1'><tr><td>first cell</td><td>second cell</td></tr>"
+                    "<tr><td>third cell</td><td>fourth cell</td></tr></table>" +
+                    "".join("<p>Line %d of the short text</p>" % i for i in range(1, 91)) + "</body></html>")
+        profile = os.path.join(folder, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to",
+                        "docx:MS Word 2007 XML", "--outdir", folder, source], check=True, timeout=240,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        doc = os.path.join(folder, "flow.docx")
+        saved = os.path.join(folder, "saved.docx")
+        scene = Scene(program, doc, outdir, "flow", save=saved, spell="/usr/share/hunspell/en_US")
+        try:
+            check(scene.wait_ready()["pages"] >= 2, "the sample has one page: %s" % scene.state())
+            scene.display.run(["xdotool", "windowfocus", "--sync", scene.window.window])
+            scene.window.aim("editor.state")
+
+            def lines(page):
+                p = scene.window.find("editor.lines.%d" % page)
+                return json.loads(p["label"]) if p else []
+
+            def body(page):
+                return [line for line in lines(page) if line[0] == "b"]
+
+            def paragraph():
+                return scene.state().get("paragraph", "")
+
+            def click(x, y):
+                scene.display.run(["xdotool", "mousemove", "--window", scene.window.window, str(int(x)), str(int(y))])
+                time.sleep(0.2)
+                frame = scene.window.frame()
+                scene.display.run(["xdotool", "click", "1"])
+                wait_until(lambda: scene.window.frame() >= frame + 2, 20, "frames after a click")
+
+            # The foot of page 1 and the head of page 2 in view.
+            scene.display.run(["xdotool", "click", "--repeat", "2", "--delay", "50", "5"])
+            wait_until(lambda: body(2) and body(1) and body(1)[-1][5] < 800, 20, "page 1's last line in view")
+            last = body(1)[-1]
+            first_on_2 = body(2)[0][1]
+            click(last[6] - 1, (last[5] + last[7]) / 2)
+            wait_until(lambda: paragraph().startswith("Line "), 20, "a caret at the foot of page 1")
+            line = paragraph()
+            check(scene.state()["caret"]["caret"] >= len(line), "the caret is not at the line's end: %s"
+                  % scene.state())
+            # Words until the paragraph no longer fits on page 1.
+            typed = ""
+            for chunk in range(8):
+                scene.display.run(["xdotool", "type", "--delay", "20", PUSHED])
+                typed += PUSHED
+                wait_until(lambda: paragraph() == line + typed, 30, "the typed words: %r" % paragraph())
+                if body(2)[0][1] == last[1]:
+                    break
+            # The same frame that holds the edit has the paragraph's last line on page 2.
+            pushed = body(2)
+            check(pushed[0][1] == last[1] and first_on_2 != last[1],
+                  "no line of block %d went to page 2: %s" % (last[1], pushed[:2]))
+            scene.window.shot("editor-story-pushed.png")
+            shot = os.path.join(outdir, "editor-story-pushed.png")
+            # The zig-zag under "wrold": spelling red just below the typed line on page 1.
+            mine = [l for l in body(1) if l[1] == last[1]][0]
+            raw = subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (mine[6] - mine[4], mine[7] - mine[5] + 4,
+                                                                             mine[4], mine[5]),
+                                  "+repage", "-depth", "8", "rgb:-"], stdout=subprocess.PIPE, check=True).stdout
+            red = sum(1 for i in range(0, len(raw) - 2, 3) if raw[i] > 180 and raw[i + 1] < 110 and raw[i + 2] < 110)
+            check(red >= 10, "no spelling zig-zag under the typed line (%d red pixels)" % red)
+
+            # A drag from the start of one line to the middle of the second line below selects across them.
+            top = body(1)[-6]
+            below = body(1)[-4]
+            scene.display.run(["xdotool", "mousemove", "--window", scene.window.window, str(int(top[4] + 1)),
+                               str(int((top[5] + top[7]) / 2))])
+            time.sleep(0.2)
+            scene.display.run(["xdotool", "mousedown", "1"])
+            for step in range(1, 6):
+                x = top[4] + (below[4] + (below[6] - below[4]) / 2 - top[4]) * step / 5
+                y = (top[5] + top[7]) / 2 + ((below[5] + below[7]) / 2 - (top[5] + top[7]) / 2) * step / 5
+                scene.display.run(["xdotool", "mousemove", "--window", scene.window.window, str(int(x)), str(int(y))])
+                time.sleep(0.1)
+            scene.display.run(["xdotool", "mouseup", "1"])
+            time.sleep(0.3)
+            caret = scene.state()["caret"]
+            check(caret["caret"] - caret["anchor"] > 2 * len("Line 10 of the short text"),
+                  "the drag selected %s" % caret)
+            scene.window.shot("editor-story-drag.png")
+            page2 = json.loads(scene.window.find("editor.page.2")["label"])
+
+            # The table at the top of page 1: a click at the end of its second cell types there.
+            scene.display.run(["xdotool", "click", "--repeat", "3", "--delay", "50", "4"])
+            wait_until(lambda: [l for l in lines(1) if l[0] == "c"] and
+                       min(l[5] for l in lines(1) if l[0] == "c") > 0, 20, "the table in view")
+            cell = [l for l in lines(1) if l[0] == "c" and l[2] == 0 and l[3] == 1][0]
+            click(cell[6] - 1, (cell[5] + cell[7]) / 2)
+            wait_until(lambda: paragraph() == "second cell", 20, "a caret in the second cell: %s" % scene.state())
+            scene.display.run(["xdotool", "type", "--delay", "30", " typed"])
+            wait_until(lambda: paragraph() == "second cell typed", 20, "typing in the cell: %r" % paragraph())
+            scene.window.shot("editor-cell-typed.png")
+            starts = [json.loads(scene.window.find("editor.page.1")["label"]), page2]
+            scene.display.run(["xdotool", "key", "ctrl+s"])
+            wait_until(lambda: scene.state().get("saved"), 20, "the save")
+        finally:
+            scene.close()
+        pdf = os.path.join(folder, "saved.pdf")
+        subprocess.run([cli, "doc", "pdf", saved, pdf], check=True, timeout=120)
+        for n in (1, 2):
+            want = sorted(line_starts_of_pdf(pdf, n))
+            check(sorted(starts[n - 1]) == want, "page %d: line starts differ:\n ours   %s\n export %s"
+                  % (n, sorted(starts[n - 1]), want))
+
+
 def main():
     case, program, cli, outdir = sys.argv[1:5]
     os.makedirs(outdir, exist_ok=True)
     try:
-        {"page3": page3_case, "scroll": scroll_case, "keys": keys_case, "story": story_case}[case](program, cli, outdir)
+        {"page3": page3_case, "scroll": scroll_case, "keys": keys_case, "story": story_case,
+         "flow": flow_case}[case](program, cli, outdir)
     except Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)
