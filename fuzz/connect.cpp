@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "core/account/replies.hpp"
+#include "core/assist/assist.hpp"
 #include "core/account/session.hpp"
 #include "core/connect_stream/connect_stream.hpp"
+#include "core/papers/papers.hpp"
 #include "core/wire/value.hpp"
 #include "fuzz/fuzz_input.hpp"
 
@@ -18,8 +20,14 @@ void read_records(const core::wire::Value& value) {
     (void)account::Accepted::from_wire(value);
     (void)account::Reported::from_wire(value);
     (void)account::AdAttribution::from_wire(value);
-    if (auto status = account::StatusWire::from_wire(value))
-        (void)account::AssistStatus::from(*status);
+    if (auto status = core::assist::StatusWire::from_wire(value))
+        (void)core::assist::Status::from(std::move(*status));
+    if (auto generated = core::papers::GenerateResponse::from_wire(value))
+        (void)std::move(*generated).outcome();
+    if (auto task = core::papers::TaskResponse::from_wire(value))
+        (void)std::move(*task).state();
+    (void)core::papers::History::from_wire(value);
+    (void)core::papers::download_from(std::span(&value, 1));
     (void)account::AuthData::from_wire(value);
     (void)account::ExchangeResponse::from_wire(value);
     (void)account::RefreshResponse::from_wire(value);

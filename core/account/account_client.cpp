@@ -126,7 +126,8 @@ Result<AccountClient> AccountClient::create(std::string_view api_base_url, std::
         api_base_url.remove_suffix(1);
     if (!gate)
         gate = std::make_shared<RefreshGate>();
-    return AccountClient(std::move(*http), std::string(api_base_url), std::move(gate));
+    return AccountClient(std::move(*http), std::string(api_base_url), std::move(gate),
+                         std::chrono::duration_cast<http::Duration>(timeout));
 }
 
 Result<AccountClient> AccountClient::from_settings(const config::AccountSettings& settings,
@@ -184,10 +185,12 @@ Task<Result<void>> AccountClient::refresh_in_place(Session& session) const {
 }
 
 Task<Result<StreamOpened>> AccountClient::open_stream(std::string path, std::string token, Message request,
-                                                      ChunkSink sink) const {
+                                                      ChunkSink sink, const CancelToken* cancel) const {
     auto state = std::make_shared<StreamState>();
     state->sink = std::move(sink);
     http::Request http_request = stream_request(m_base_url + "/" + path, token, request, state);
+    http_request.idle_timeout = m_timeout;
+    http_request.cancel = cancel;
     request = nullptr;
     Result<http::Response> response = co_await m_http.send_async(std::move(http_request));
     if (!response && !state->stopped)
@@ -255,14 +258,6 @@ Task<Result<DeletionOutcome>> AccountClient::delete_account(Session& session, st
     Result<wire::Value> reply = co_await authorized<wire::Value>(session, "ravilo.auth.v1.AuthService/DeleteAccount",
                                                                  std::move(request), now);
     co_return classify_deletion(std::move(reply));
-}
-
-Task<Result<AssistStatus>> AccountClient::assist_status(Session& session, std::uint64_t now) const {
-    Result<StatusWire> reply =
-        co_await authorized<StatusWire>(session, "ravilo.assist.v1.AssistService/GetStatus", Message::object(), now);
-    if (!reply)
-        co_return fail(std::move(reply).error());
-    co_return AssistStatus::from(*reply);
 }
 
 Task<Result<Usage>> AccountClient::paper_usage(Session& session, std::uint64_t now) const {

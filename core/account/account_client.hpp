@@ -18,12 +18,15 @@
 #include <nlohmann/json.hpp>
 
 #include "core/account/refresh_gate.hpp"
+#include "core/assist/assist.hpp"
 #include "core/account/replies.hpp"
 #include "core/account/session.hpp"
 #include "core/config/account_settings.hpp"
 #include "core/connect_stream/connect_stream.hpp"
 #include "core/error/core_error.hpp"
 #include "core/http/http_client.hpp"
+#include "core/job/job_context.hpp"
+#include "core/papers/papers.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/wire/record.hpp"
 
@@ -92,8 +95,11 @@ public:
     Task<Result<T>> authorized(Session& session, std::string path, Message request, std::uint64_t now) const;
 
     // Sends a stream request; a 2xx body goes to `sink` chunk by chunk until
-    // it ends or the sink says Stop, and the call returns after that.
-    Task<Result<StreamOpened>> open_stream(std::string path, std::string token, Message request, ChunkSink sink) const;
+    // it ends or the sink says Stop, and the call returns after that. A stream
+    // has no overall deadline: the client's timeout limits connecting and each
+    // silence between bytes. A set `cancel` stops the transfer (Cancelled).
+    Task<Result<StreamOpened>> open_stream(std::string path, std::string token, Message request, ChunkSink sink,
+                                           const CancelToken* cancel = nullptr) const;
     // The stream's messages up to its end-of-stream message.
     Task<Result<std::vector<wire::Value>>> stream(std::string path, std::string token, Message request) const;
     Task<Result<std::vector<wire::Value>>> authorized_stream(Session& session, std::string path, Message request,
@@ -110,7 +116,27 @@ public:
     Task<Result<bool>> report_crash(Message request, std::optional<std::string> bearer) const;
     Task<Result<std::string>> report_ad(Message request) const;
     // The writing assistant's status for the signed-in user.
-    Task<Result<AssistStatus>> assist_status(Session& session, std::uint64_t now) const;
+    Task<Result<assist::Status>> assist_status(Session& session, std::uint64_t now) const;
+    // One signed-in write: refreshes when due, and once more when the service
+    // rejects the session before it started. `callback` gets the events as
+    // they arrive, on a thread of the HTTP client.
+    Task<Result<assist::WriteOutcome>> assist_write(Session& session, assist::WriteRequest request,
+                                                    CancelToken cancel, assist::WriteCallback callback) const;
+    // One attempt with the session as it is.
+    Task<Result<assist::Attempt>> write_once(const Session& session, const assist::WriteRequest& request,
+                                             const CancelToken& cancel, const assist::WriteCallback& callback) const;
+
+    // The documents service.
+    Task<Result<papers::GenerateOutcome>> generate_paper(Session& session, papers::PaperRequest request,
+                                                         std::uint64_t now) const;
+    Task<Result<papers::TaskState>> paper_task(Session& session, std::string task_id, std::uint64_t now) const;
+    Task<Result<papers::History>> paper_history(Session& session, std::int64_t page, std::uint32_t per_page,
+                                                std::uint64_t now) const;
+    // The id that was deleted; the reply must be JSON, whatever it says.
+    Task<Result<std::int64_t>> delete_paper(Session& session, std::int64_t id, std::uint64_t now) const;
+    // Decoded as it arrives; at most papers::max_download_bytes.
+    Task<Result<papers::PaperDownload>> download_paper(Session& session, std::string task_id,
+                                                       papers::PaperFormat format, std::uint64_t now) const;
     // A picture by a plain GET, without a token: the body's bytes, at most
     // `max_bytes` of them (a longer body fails with CoreError::Service). Only
     // https, or http to a loopback host, on every hop.
@@ -120,14 +146,15 @@ private:
     // call_value with the reply's body refused past `max_reply` bytes.
     Task<Result<wire::Value>> capped_call(std::string path, Message request, std::optional<std::string> bearer,
                                           std::size_t max_reply) const;
-    AccountClient(http::Client http, std::string base_url, std::shared_ptr<RefreshGate> gate)
-        : m_http(std::move(http)), m_base_url(std::move(base_url)), m_gate(std::move(gate)) {}
+    AccountClient(http::Client http, std::string base_url, std::shared_ptr<RefreshGate> gate, http::Duration timeout)
+        : m_http(std::move(http)), m_base_url(std::move(base_url)), m_gate(std::move(gate)), m_timeout(timeout) {}
 
     Task<Result<void>> refresh_in_place(Session& session) const;
 
     http::Client m_http;
     std::string m_base_url;
     std::shared_ptr<RefreshGate> m_gate;
+    http::Duration m_timeout;
 };
 
 template <wire::Record T>

@@ -69,43 +69,6 @@ Result<Reported> Reported::from_wire(const Value& value) {
     return reply;
 }
 
-std::optional<Operation> operation_from_wire(std::string_view name) {
-    static constexpr std::pair<std::string_view, Operation> names[] = {
-        {"OPERATION_CONTINUE", Operation::Continue},       {"OPERATION_REWRITE", Operation::Rewrite},
-        {"OPERATION_SHORTEN", Operation::Shorten},         {"OPERATION_EXPAND", Operation::Expand},
-        {"OPERATION_FIX_GRAMMAR", Operation::FixGrammar}, {"OPERATION_TONE_FORMAL", Operation::ToneFormal},
-        {"OPERATION_TONE_SIMPLE", Operation::ToneSimple}, {"OPERATION_SUMMARIZE", Operation::Summarize},
-        {"OPERATION_PROMPT", Operation::Prompt},
-    };
-    for (const auto& [wire_name, operation] : names)
-        if (wire_name == name)
-            return operation;
-    return std::nullopt;
-}
-
-Result<StatusWire> StatusWire::from_wire(const Value& value) {
-    StatusWire reply;
-    MemberReader names = [&reply](const Value& member) -> Result<void> {
-        const Array* array = member.as_array();
-        TRY(expect(member, "a sequence", array != nullptr));
-        std::vector<std::string> read(array->size());
-        for (std::size_t i = 0; i < array->size(); ++i)
-            TRY(wire::text(read[i])((*array)[i]));
-        reply.operations = std::move(read);
-        return {};
-    };
-    TRY(read_fields(value, "struct StatusWire", {{"operations", std::move(names)}}));
-    return reply;
-}
-
-AssistStatus AssistStatus::from(const StatusWire& reply) {
-    AssistStatus status;
-    for (const auto& name : reply.operations)
-        if (const auto operation = operation_from_wire(name))
-            status.operations.push_back(*operation);
-    return status;
-}
-
 Result<AuthData> AuthData::from_wire(const Value& value) {
     AuthData data;
     TRY(read_fields(value, "struct AuthData",

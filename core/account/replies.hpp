@@ -70,35 +70,6 @@ struct Reported {
     static Result<Reported> from_wire(const wire::Value& value);
 };
 
-// The writing assistant's operations, in their fixed order.
-enum class Operation : std::uint8_t {
-    Continue,
-    Rewrite,
-    Shorten,
-    Expand,
-    FixGrammar,
-    ToneFormal,
-    ToneSimple,
-    Summarize,
-    Prompt,
-};
-
-// "OPERATION_CONTINUE" and the like, compared exactly; none for any other name.
-std::optional<Operation> operation_from_wire(std::string_view name);
-
-// The writing assistant's status reply; only its operation names are read here.
-struct StatusWire {
-    std::vector<std::string> operations;
-    static Result<StatusWire> from_wire(const wire::Value& value);
-};
-
-// The enabled operations in the reply's order, repeats kept, unknown names skipped.
-struct AssistStatus {
-    std::vector<Operation> operations;
-    static AssistStatus from(const StatusWire& reply);
-    friend bool operator==(const AssistStatus&, const AssistStatus&) = default;
-};
-
 // The notification list, over the feed's own notification record.
 template <wire::Record Notification>
 struct Listed {

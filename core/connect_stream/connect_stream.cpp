@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/wire/record.hpp"
@@ -113,6 +114,9 @@ Result<std::vector<Frame>> FrameReader::push(std::span<const std::byte> chunk) {
     while (buffered() >= header_size) {
         const std::byte* header = m_buffer.data() + m_start;
         const std::uint64_t total = std::uint64_t{read_length(header)} + header_size;
+        if (total - header_size > m_max_frame)
+            return fail(CoreError::service(fmt::format("a stream message of {} bytes is over the limit of {} bytes",
+                                                       total - header_size, m_max_frame)));
         if (buffered() < total)
             break;
         const auto flags = std::to_integer<std::uint8_t>(header[0]);

@@ -62,8 +62,14 @@ struct Frame {
 // The request frame: flags 0, the length, the compact JSON text.
 std::vector<std::byte> envelope(const nlohmann::json& message);
 
+// Longest message body a reader takes unless told otherwise.
+inline constexpr std::size_t default_max_frame = std::size_t{64} << 20;
+
 class FrameReader {
 public:
+    // A frame head claiming a body longer than `max_frame` fails at once,
+    // before any of it is buffered.
+    explicit FrameReader(std::size_t max_frame = default_max_frame) : m_max_frame(max_frame) {}
     // Every frame the chunk completed, in order. A message frame that is not
     // exactly one JSON value, or an end-of-stream message that cannot be read,
     // fails with CoreError::Service; frames cut in the same call are dropped.
@@ -76,6 +82,7 @@ public:
 private:
     std::vector<std::byte> m_buffer;
     std::size_t m_start = 0; // consumed bytes at the front, dropped lazily
+    std::size_t m_max_frame;
 };
 
 // The messages of a whole body up to its end-of-stream message; the end's

@@ -167,10 +167,12 @@ Result<Response> Client::send(Request request) const {
     TRY(check_secret_target(request, first));
     const std::vector<Header> headers = TRY(merged_headers(impl.default_headers, request.headers));
 
-    const std::optional<Duration> overall = request.timeout ? request.timeout : impl.timeout;
+    std::optional<Duration> overall = request.timeout ? request.timeout : impl.timeout;
+    if (request.idle_timeout)
+        overall.reset();
     std::optional<Clock::time_point> deadline;
     if (overall)
-        deadline = Clock::now() + *overall;
+        deadline = Clock::now() + std::min(*overall, std::chrono::duration_cast<Duration>(Clock::time_point::max() - Clock::now()));
 
     detail::HopOptions options;
     options.method = request.method;
@@ -178,6 +180,10 @@ Result<Response> Client::send(Request request) const {
     options.headers = &headers;
     options.connect_timeout = impl.connect_timeout;
     options.read_timeout = impl.read_timeout;
+    if (request.idle_timeout) {
+        options.read_timeout = request.idle_timeout;
+        options.connect_timeout = std::min(impl.connect_timeout.value_or(*request.idle_timeout), *request.idle_timeout);
+    }
     options.follow = impl.redirects.kind == RedirectPolicy::Kind::Limited;
 
     detail::CurlEasy curl = impl.acquire();

@@ -47,6 +47,9 @@ struct Request {
     std::string body;
     Secret secret = Secret::No;
     std::optional<Duration> timeout; // overall; overrides the client's when set
+    // For long streams: no overall deadline, the transfer fails when no byte
+    // moves for this long, and connecting must finish within it too.
+    std::optional<Duration> idle_timeout;
     const CancelToken* cancel = nullptr; // checked between blocks; stops with Cancelled
 
     // Called once the status line and headers are in, before any body byte; an

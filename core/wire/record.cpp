@@ -115,6 +115,8 @@ MemberReader lenient_int64(std::int64_t& out) {
 
 MemberReader int32(std::int32_t& out) { return plain_integer(out, "i32"); }
 MemberReader uint32(std::uint32_t& out) { return plain_integer(out, "u32"); }
+MemberReader plain_int64(std::int64_t& out) { return plain_integer(out, "i64"); }
+MemberReader plain_uint64(std::uint64_t& out) { return plain_integer(out, "u64"); }
 
 MemberReader any(Value& out) {
     return [&out](const Value& value) -> Result<void> {

@@ -44,6 +44,8 @@ MemberReader lenient_int64(std::int64_t& out);
 // Plain JSON integers that must fit the type.
 MemberReader int32(std::int32_t& out);
 MemberReader uint32(std::uint32_t& out);
+MemberReader plain_int64(std::int64_t& out);
+MemberReader plain_uint64(std::uint64_t& out);
 MemberReader any(Value& out);
 // Null reads as none; otherwise a string, or a plain non-negative integer.
 MemberReader optional_text(std::optional<std::string>& out);
@@ -54,6 +56,19 @@ Result<void> expect(const Value& value, std::string_view what, bool matches);
 template <Record T>
 MemberReader record(T& out) {
     return [&out](const Value& value) -> Result<void> {
+        out = TRY(T::from_wire(value));
+        return {};
+    };
+}
+
+// A record member where null counts as absent.
+template <Record T>
+MemberReader nullable(std::optional<T>& out) {
+    return [&out](const Value& value) -> Result<void> {
+        if (value.is_null()) {
+            out.reset();
+            return {};
+        }
         out = TRY(T::from_wire(value));
         return {};
     };

@@ -30,12 +30,7 @@ AccountClient client_of(const FakeService& fake, const std::string& suffix = "",
     return AccountClient::create(fake.base_url() + suffix, 10s, std::move(gate)).value();
 }
 
-std::string frame(std::uint8_t flags, std::string_view body) {
-    std::string out(1, static_cast<char>(flags));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((body.size() >> shift) & 0xFF);
-    return out + std::string(body);
-}
+std::string frame(std::uint8_t flags, std::string_view body) { return test_support::connect_frame(flags, body); }
 
 TEST(AccountClient, PostsCompactSortedJsonWithTheConnectHeaders) {
     FakeService fake;
@@ -516,7 +511,7 @@ TEST(AccountClientSignedIn, AssistStatusListsTheEnabledOperations) {
     const AccountClient client = client_of(fake);
     const auto status = run(client.assist_status(session, 1));
     ASSERT_TRUE(status) << status.error().text();
-    EXPECT_EQ(status->operations, (std::vector<Operation>{Operation::Rewrite, Operation::Prompt, Operation::Rewrite}));
+    EXPECT_EQ(status->operations, (std::vector<assist::Operation>{assist::Operation::Rewrite, assist::Operation::Prompt, assist::Operation::Rewrite}));
     EXPECT_EQ(fake.received().at(0).header("Authorization"), "Bearer access");
     fake.reply(status_path, 200, R"({"operations":"OPERATION_PROMPT"})");
     EXPECT_EQ(run(client.assist_status(session, 1)).error().kind(), ErrorKind::Service);
@@ -529,8 +524,8 @@ TEST(AssistOperations, EveryWireNameInItsOrder) {
                            "OPERATION_EXPAND",     "OPERATION_FIX_GRAMMAR", "OPERATION_TONE_FORMAL",
                            "OPERATION_TONE_SIMPLE", "OPERATION_SUMMARIZE", "OPERATION_PROMPT"};
     for (std::size_t i = 0; i < std::size(names); ++i)
-        EXPECT_EQ(operation_from_wire(names[i]), static_cast<Operation>(i)) << names[i];
-    EXPECT_EQ(operation_from_wire(" OPERATION_PROMPT"), std::nullopt);
+        EXPECT_EQ(assist::operation_from_wire(names[i]), static_cast<assist::Operation>(i)) << names[i];
+    EXPECT_EQ(assist::operation_from_wire(" OPERATION_PROMPT"), std::nullopt);
 }
 
 TEST(AccountClientSignedIn, DeletionSendsThePasswordAndClassifiesTheAnswer) {

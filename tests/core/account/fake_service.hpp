@@ -5,12 +5,22 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/core/http/loopback_server.hpp"
 
 namespace test_support {
+
+// One Connect frame: the flags, the 4-byte big-endian length, the body.
+inline std::string connect_frame(std::uint8_t flags, std::string_view body) {
+    std::string out(1, static_cast<char>(flags));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((body.size() >> shift) & 0xFF);
+    return out + std::string(body);
+}
 
 struct Received {
     std::string path; // without the leading "/"
