@@ -49,7 +49,8 @@ std::string variable(const char* name) {
 
 struct Opened {
     std::shared_ptr<const core::document::Document> document;
-    editor::layout::DocumentLayout layout;
+    editor::layout::Paginator paginator;
+    const editor::layout::DocumentLayout& layout() const { return paginator.layout(); }
 };
 
 core::Result<Opened> open_document(const fs::path& path, const std::shared_future<void>& warmed,
@@ -64,8 +65,9 @@ core::Result<Opened> open_document(const fs::path& path, const std::shared_futur
     // The catalog warmed on the blocking pool since the scene began.
     warmed.wait();
     const auto& catalog = core::fonts::FontCatalog::shared();
-    auto layout = TRY(editor::layout::lay_out_document(*document, catalog, job.cancel));
-    return Opened{std::move(document), std::move(layout)};
+    editor::layout::Paginator paginator(catalog);
+    TRY(paginator.lay_out(document, job.cancel));
+    return Opened{std::move(document), std::move(paginator)};
 }
 
 // A list marker ("•", "1.") or a number alone (a note's mark), which text
@@ -183,7 +185,7 @@ private:
             state["first"] = {{"list", first->format.list.has_value()},
                               {"align", static_cast<int>(first->format.align)},
                               {"text", first->text()}};
-        const auto& pages = m_opened->layout.pages;
+        const auto& pages = m_opened->layout().pages;
         editor::page::PageGrid grid;
         grid.setup = m_opened->document->section.page;
         if (!pages.empty())
@@ -203,7 +205,7 @@ private:
         // A caret moved by the keys or an edit is scrolled into view, centred.
         if (const auto& edit = m_view.state(); edit.caret != m_shown_caret || m_editor->edit_count() != m_shown_edits) {
             m_shown_caret = edit.caret, m_shown_edits = m_editor->edit_count();
-            if (auto place = m_view.caret_place(*m_editor, m_opened->layout)) {
+            if (auto place = m_view.caret_place(*m_editor, m_opened->layout())) {
                 const float top = grid.page_origin(place->page).y + place->top * grid.k();
                 const float bottom = grid.page_origin(place->page).y + place->bottom * grid.k();
                 if (top + margin - m_scroll < 0 || bottom + margin - m_scroll > view_height)
@@ -250,7 +252,7 @@ private:
             ui.probes().record({"editor.lines." + std::to_string(index + 1), ui::Role::Panel, lines.dump(),
                                 {rect.min.x, rect.min.y, rect.max.x, rect.max.y}});
         }
-        m_view.paint(*m_editor, m_opened->layout, shown, list);
+        m_view.paint(*m_editor, m_opened->layout(), shown, list);
         state["caret"] = {{"anchor", m_view.state().anchor}, {"caret", m_view.state().caret},
                           {"focused", m_view.focused()}};
         // The text of the paragraph the caret stands in.
@@ -277,12 +279,13 @@ private:
         ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
     }
 
-    // The editor's key bindings, Ctrl+S into RAVILO_TEST_SAVE, and a new
-    // layout after each edit (on this thread: the scene's documents are small
-    // when they are edited).
+    // The editor's key bindings, Ctrl+S into RAVILO_TEST_SAVE, and the layout
+    // brought up to date after each edit on this thread: from the page before
+    // the block the widget's typing changed, else all of it.
     void edit(ui::Ui& ui, ImGuiIO& io) {
         m_editor->shortcuts(ui.keys(), m_view.focused() ? editor::rich::Focus::CaretStory : editor::rich::Focus::None);
-        m_view.input(*m_editor, m_opened->layout, io, ui.keys(), ui.platform(), ImGui::IsWindowHovered());
+        const std::uint64_t before_view = m_editor->edit_count();
+        m_view.input(*m_editor, m_opened->layout(), io, ui.keys(), ui.platform(), ImGui::IsWindowHovered());
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
             fs::path target = variable("RAVILO_TEST_SAVE");
             auto bytes = core::document::write(m_editor->document(), core::document::DocFormat::Docx);
@@ -293,12 +296,22 @@ private:
                 m_error = bytes ? "the save failed" : bytes.error().debug();
             }
         }
+        m_relaid.reset();
         if (m_editor->edit_count() == m_laid_at)
             return;
+        const bool typed = m_laid_at == before_view && m_editor->edit_count() == before_view + 1;
         m_laid_at = m_editor->edit_count();
-        if (auto laid = editor::layout::lay_out_document(m_editor->document(), core::fonts::FontCatalog::shared()))
-            m_opened->layout = std::move(*laid);
-        m_pictures.clear();
+        // The paginator reads the editor's document only while it lays out; the
+        // pointer owns nothing, so the editor's copy is never duplicated per keystroke.
+        std::shared_ptr<const core::document::Document> document(std::shared_ptr<void>(), &m_editor->document());
+        const auto& edited = m_view.block_edit();
+        if (typed && edited && !edited->whole) {
+            if (auto relaid = m_opened->paginator.relayout(document, edited->block, edited->delta))
+                m_relaid = relaid->pages_laid;
+        } else if (m_opened->paginator.lay_out(document)) {
+            m_relaid = m_opened->layout().count();
+            m_pictures.clear();  // an undo or a command may have renumbered the pictures
+        }
     }
 
     ImTextureID picture(std::size_t image) {
@@ -331,6 +344,7 @@ private:
     std::optional<Opened> m_opened;
     std::optional<editor::rich::RichEditor> m_editor;
     std::uint64_t m_laid_at = 0;
+    std::optional<std::size_t> m_relaid;  // pages laid out again this frame
     int m_saved = 0;
     std::string m_error;
     editor::fonts::GlyphAtlas m_atlas;

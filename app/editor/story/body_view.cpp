@@ -150,6 +150,7 @@ std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layou
 
 void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
                      platform::Platform& platform, bool hovered) {
+    m_block_edit.reset();
     // The pointer.
     if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         const int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
@@ -231,7 +232,10 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     // The story's paragraphs are copied only for a frame that edits it.
     std::shared_ptr<StoryModel> model;
     std::optional<StoryBuffer> buffer;
+    // The lowest position this frame's edits touch: the text before it is unchanged.
+    std::size_t lowest = m_state.range().start;
     auto edit = [&]() -> StoryBuffer& {
+        lowest = std::min(lowest, m_state.range().start);
         if (!buffer) {
             model = std::make_shared<StoryModel>();
             model->paragraphs = editor.story_paragraphs(id).value_or(std::vector<doc::Paragraph>{});
@@ -295,6 +299,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
             }
     io.InputQueueCharacters.resize(0);
 
+    lowest = std::min(lowest, m_state.range().start);
     StoryOutput output;
     output.selection = m_state.range();
     output.focused = true;
@@ -307,6 +312,17 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     }
     editor.finish_story(id, output);
     if (output.before && output.kind != kind_none) {
+        const std::size_t old_count = output.before->size();
+        BlockEdit report;
+        if (const auto* body = std::get_if<Body>(&id)) {
+            report.block = body->start + doc::edit::locate(output.paragraphs, lowest).paragraph;
+            report.delta = static_cast<std::ptrdiff_t>(output.paragraphs.size()) - static_cast<std::ptrdiff_t>(old_count);
+        } else if (const auto* cell = std::get_if<Cell>(&id)) {
+            report.block = cell->block;
+        } else {
+            report.whole = true;
+        }
+        m_block_edit = report;
         auto paragraphs = editor.commit_story(id, std::move(output));
         if (const auto* body = std::get_if<Body>(&id))
             editor.splice_flow(body->start, std::move(paragraphs));

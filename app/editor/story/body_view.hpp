@@ -59,6 +59,16 @@ public:
     // Spelling marks on the shown pages while a speller is set.
     void set_speller(std::shared_ptr<const core::spell::Speller> speller);
     const TextEditState& state() const { return m_state; }
+    // What this frame's typing changed in the body's block list, for laying
+    // out again from there: the first block touched and the blocks added
+    // (negative: removed). `whole` when the change lies outside the body's
+    // blocks (a note, a band). None when the widget changed nothing.
+    struct BlockEdit {
+        std::size_t block = 0;
+        std::ptrdiff_t delta = 0;
+        bool whole = false;
+    };
+    const std::optional<BlockEdit>& block_edit() const { return m_block_edit; }
 
 private:
     struct Hit {
@@ -87,6 +97,7 @@ private:
     };
     std::optional<Cached> m_cache;
     std::optional<SpellMarks> m_spelling;
+    std::optional<BlockEdit> m_block_edit;
 };
 
 } // namespace app::editor::story

@@ -12,7 +12,16 @@ namespace app::editor::story {
 namespace typeset = core::typeset;
 namespace utf8 = core::text::utf8;
 
+const std::vector<std::pair<std::size_t, float>>& CaretLine::xs() const {
+    if (m_model) {
+        const auto model = std::exchange(m_model, nullptr);
+        m_xs = caret_line(*model, page, model->lines[m_line], m_base).m_xs;
+    }
+    return m_xs;
+}
+
 float CaretLine::x_of(std::size_t position) const {
+    const auto& xs = this->xs();
     if (xs.empty())
         return 0;
     auto it = std::ranges::lower_bound(xs, position, {}, &std::pair<std::size_t, float>::first);
@@ -24,7 +33,7 @@ float CaretLine::x_of(std::size_t position) const {
 std::size_t CaretLine::position_at(float x) const {
     std::size_t best = start;
     float distance = INFINITY;
-    for (const auto& [position, at] : xs)
+    for (const auto& [position, at] : xs())
         if (std::abs(at - x) < distance)
             distance = std::abs(at - x), best = position;
     return best;
@@ -65,7 +74,7 @@ CaretLine caret_line(const typeset::Page& page, std::size_t p, const typeset::Pl
     }
     xs.try_emplace(out.start, line.left);
     xs.try_emplace(out.end, line.right);
-    out.xs.assign(xs.begin(), xs.end());
+    out.m_xs.assign(xs.begin(), xs.end());
     return out;
 }
 
@@ -163,9 +172,19 @@ CaretMap CaretMap::of(const layout::DocumentLayout& layout, const core::document
     CaretMap map;
     for (std::size_t p = 0; p < layout.count(); ++p) {
         const typeset::Page& page = layout[p];
-        for (const auto& line : page.lines)
-            if (const auto at = base(line.source, p))
-                map.m_lines.push_back(caret_line(page, p, line, *at));
+        for (std::size_t l = 0; l < page.lines.size(); ++l) {
+            const auto& line = page.lines[l];
+            const auto at = base(line.source, p);
+            if (!at)
+                continue;
+            CaretLine caret;
+            caret.page = p;
+            caret.top = line.top, caret.bottom = line.bottom;
+            caret.start = *at + line.source.begin, caret.end = *at + line.source.end;
+            caret.m_model = layout.pages[p];
+            caret.m_line = l, caret.m_base = *at;
+            map.m_lines.push_back(std::move(caret));
+        }
         // Without a page asked for, a band's lines are those of the first page that shows it.
         if (!band_page && (std::holds_alternative<Header>(story) || std::holds_alternative<Footer>(story)) &&
             !map.m_lines.empty())

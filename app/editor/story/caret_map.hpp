@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -35,11 +36,23 @@ struct CaretLine {
     float top = 0, bottom = 0;
     // Story positions [start, end] the caret can take on this line.
     std::size_t start = 0, end = 0;
-    std::vector<std::pair<std::size_t, float>> xs;  // (position, x), by position
 
     float x_of(std::size_t position) const;
     // The position whose caret x is nearest.
     std::size_t position_at(float x) const;
+    // (position, x) by position; read from the page's glyphs on first use, so
+    // a long story's map costs only the lines the caret and pointer visit.
+    const std::vector<std::pair<std::size_t, float>>& xs() const;
+
+private:
+    friend CaretLine caret_line(const core::typeset::Page&, std::size_t, const core::typeset::PlacedLine&,
+                                std::size_t);
+    friend class CaretMap;
+    // Where the x positions are still to be read from; no page once they are.
+    mutable std::shared_ptr<const core::typeset::Page> m_model;
+    std::size_t m_line = 0;  // in the page's lines
+    std::size_t m_base = 0;
+    mutable std::vector<std::pair<std::size_t, float>> m_xs;
 };
 
 // The caret positions of one placed line of page `p`; `base` is the story

@@ -171,5 +171,71 @@ TEST(BodyView, ABandIsEditedOnlyAfterADoubleClick) {
     EXPECT_EQ(text_of(paged.editor, Body{0}), "Before the table");
 }
 
+// Pages alike in where they start and what lines they hold.
+void expect_same_pages(const layout::DocumentLayout& got, const layout::DocumentLayout& want, const char* after) {
+    ASSERT_EQ(got.count(), want.count()) << after;
+    for (std::size_t p = 0; p < got.count(); ++p) {
+        EXPECT_EQ(got[p].start, want[p].start) << after << ", page " << p;
+        ASSERT_EQ(got[p].lines.size(), want[p].lines.size()) << after << ", page " << p;
+        for (std::size_t l = 0; l < got[p].lines.size(); ++l)
+            EXPECT_EQ(got[p].lines[l].source, want[p].lines[l].source) << after << ", page " << p << " line " << l;
+    }
+}
+
+TEST(BodyView, TheBlocksItReportsLayTheEditOutAsAWholeLayoutDoes) {
+    std::vector<doc::Paragraph> paragraphs;
+    for (int i = 0; i < 160; ++i)
+        paragraphs.push_back(doc::Paragraph::plain("Paragraph " + std::to_string(i) + " of a longer text that fills pages"));
+    doc::Document document = doc::Document::from_paragraphs(std::move(paragraphs));
+    document.blocks.insert(document.blocks.begin() + 100, doc::Table::grid(1, 2));
+    Paged paged(std::move(document));
+    layout::Paginator paginator(catalog());
+    ASSERT_TRUE(paginator.lay_out(std::make_shared<const doc::Document>(paged.editor.document())));
+    testing::UiHarness harness(ImVec2(1240, 4000));
+    std::vector<BodyView::BlockEdit> reported;
+    auto scene = [&](ui::Ui& ui) {
+        const auto edits = paged.editor.edit_count();
+        paged.frame(ui);
+        if (paged.editor.edit_count() == edits)
+            return;
+        ASSERT_TRUE(paged.view.block_edit());
+        const auto edit = *paged.view.block_edit();
+        reported.push_back(edit);
+        auto shared = std::make_shared<const doc::Document>(paged.editor.document());
+        ASSERT_FALSE(edit.whole);
+        ASSERT_TRUE(paginator.relayout(shared, edit.block, edit.delta));
+    };
+    harness.settle(scene);
+    // A paragraph on the third page, then the cells of the table.
+    const auto& third = paged.layout[2].lines.at(3);
+    const ImVec2 at(20 + third.right - 1, 20 + 2 * (paged.layout[0].height + 24) + (third.top + third.bottom) / 2);
+    harness.click_at(at, scene);
+    const std::size_t block = third.source.block;
+    struct Step {
+        ui::Key key;
+        const char* label;
+        std::size_t block;
+        std::ptrdiff_t delta;
+    };
+    const Step steps[] = {
+        {ui::Key::Enter, "enter", block, 1},
+        {ui::Key::Backspace, "backspace joining", block, -1},
+        {ui::Key::Delete, "delete joining the next", block, -1},
+        {ui::Key::Enter, "enter again", block, 1},
+    };
+    for (const auto& step : steps) {
+        reported.clear();
+        harness.key(step.key, ui::Mods::None, scene);
+        ASSERT_EQ(reported.size(), 1u) << step.label;
+        EXPECT_EQ(reported[0].block, step.block) << step.label;
+        EXPECT_EQ(reported[0].delta, step.delta) << step.label;
+        expect_same_pages(paginator.layout(), paged.layout, step.label);
+    }
+    reported.clear();
+    harness.type("more words", scene);
+    EXPECT_FALSE(reported.empty());
+    expect_same_pages(paginator.layout(), paged.layout, "typing");
+}
+
 } // namespace
 } // namespace app::editor::story
