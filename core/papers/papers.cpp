@@ -213,6 +213,10 @@ TaskStatus parse_task_status(std::string_view word) {
     return TaskStatus::Pending;
 }
 
+bool known_task_status(std::string_view word) {
+    return word.empty() || word == "pending" || parse_task_status(word) != TaskStatus::Pending;
+}
+
 Result<TaskResponse> TaskResponse::from_wire(const Value& value) {
     TaskResponse reply;
     TRY(read_fields(value, "struct TaskResponse",
@@ -228,6 +232,7 @@ TaskState TaskResponse::state() && {
     state.status = parse_task_status(status);
     if (state.status == TaskStatus::Pending && !data.status.empty())
         state.status = parse_task_status(data.status);
+    state.recognised = known_task_status(status) && known_task_status(data.status);
     if (data.result) {
         state.title = std::move(data.result->title);
         state.slide_count = data.result->slides;

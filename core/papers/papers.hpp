@@ -79,6 +79,8 @@ struct GenerateResponse {
 enum class TaskStatus : std::uint8_t { Pending, Processing, Completed, Failed };
 // Never fails: an unknown word is Pending.
 TaskStatus parse_task_status(std::string_view word);
+// True for the words parse_task_status names, the empty one and "pending" included.
+bool known_task_status(std::string_view word);
 
 struct TaskState {
     TaskStatus status = TaskStatus::Pending;
@@ -86,6 +88,9 @@ struct TaskState {
     std::string title;
     std::size_t slide_count = 0;
     std::string error;
+    // False when a status word was none of the known ones: the service speaks
+    // a word this client cannot follow, so polling on would never end.
+    bool recognised = true;
     friend bool operator==(const TaskState&, const TaskState&) = default;
 };
 

@@ -150,7 +150,7 @@ TEST(TaskResponse, StateFromTheOuterAndInnerStatusAndTheData) {
     EXPECT_EQ(state_of("processing", R"({"status":"completed"})").status, TaskStatus::Processing);
     EXPECT_EQ(state_of("pending", R"({"status":"completed"})").status, TaskStatus::Completed);
     EXPECT_EQ(state_of("weird", R"({"status":"failed"})").status, TaskStatus::Failed);
-    EXPECT_EQ(state_of("completed", "not json"), (TaskState{TaskStatus::Completed, std::nullopt, "", 0, ""}));
+    EXPECT_EQ(state_of("completed", "not json"), (TaskState{TaskStatus::Completed, std::nullopt, "", 0, "", true}));
     EXPECT_EQ(state_of("", R"({"progress":150})").progress, 1.0f);
     EXPECT_EQ(state_of("", R"({"progress":-5})").progress, 0.0f);
     EXPECT_FLOAT_EQ(*state_of("", R"({"progress":42})").progress, 0.42f);
@@ -161,6 +161,9 @@ TEST(TaskResponse, StateFromTheOuterAndInnerStatusAndTheData) {
     EXPECT_EQ(done.title, "T");
     EXPECT_EQ(done.slide_count, 3u);
     EXPECT_EQ(state_of("", R"({"status":"completed","status":"completed"})").status, TaskStatus::Pending);
+    EXPECT_TRUE(state_of("pending", R"({"status":"processing"})").recognised);
+    EXPECT_FALSE(state_of("canceled", "").recognised);
+    EXPECT_FALSE(state_of("", R"({"status":"Completed"})").recognised);
 }
 
 TEST(History, ItemsLenientIdsStrictCounts) {
