@@ -73,13 +73,14 @@ void install_formats() {
     core::document::markdown::install(registry);
 }
 
-// Test-only: the stand-in screen of the named route holds unsaved changes.
+// Test-only: the named route shows a stand-in screen that holds unsaved changes.
 std::function<std::unique_ptr<screens::Screen>(route::Route)> unsaved_stand_in(std::string name) {
-    return [name = std::move(name)](route::Route route) {
-        std::unique_ptr<screens::Screen> screen = screens::create(route);
-        if (auto* stand_in = dynamic_cast<screens::StandInScreen*>(screen.get()); stand_in && route.name() == name)
-            stand_in->set_unsaved(true);
-        return screen;
+    return [name = std::move(name)](route::Route route) -> std::unique_ptr<screens::Screen> {
+        if (route.name() != name)
+            return screens::create(route);
+        auto stand_in = std::make_unique<screens::StandInScreen>(route);
+        stand_in->set_unsaved(true);
+        return stand_in;
     };
 }
 

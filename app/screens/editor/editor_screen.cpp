@@ -1,144 +1,403 @@
 #include "app/screens/editor/editor_screen.hpp"
 
+#include <imgui.h>
+
 #include "app/context/app_ctx.hpp"
+#include "app/dialogs/tool_missing.hpp"
+#include "app/doc_translate/ctx_host.hpp"
+#include "app/files/files.hpp"
+#include "app/recovery/recovery.hpp"
+#include "app/screens/viewer/empty_card.hpp"
+#include "app/ui/job_view.hpp"
+#include "app/ui/widgets.hpp"
 #include "app/widgets/file_picker.hpp"
-#include "core/doc_translate/import.hpp"
+#include "app/widgets/page.hpp"
+#include "app/widgets/region.hpp"
+#include "app/widgets/script.hpp"
+#include "core/doc_translate/format.hpp"
+#include "core/document/io.hpp"
 
 namespace app::screens::editor {
 
-namespace fs = std::filesystem;
 namespace sheet = widgets::sheet_editor;
+using context::ToastKind;
 namespace slides = widgets::slide_editor;
+using app::editor::EditorBody;
 
-bool is_workbook(const fs::path& path) {
-    namespace format = core::doc_translate::format;
-    const auto kind = core::doc_translate::deck_or_workbook(path);
-    return kind && *kind == format::DocFormat::Spreadsheet;
+EditorScreen::EditorScreen(app::editor::plain::PlainMaker make_plain) : m_make_plain(std::move(make_plain)) {}
+
+EditorBody* EditorScreen::editor_body() {
+    if (auto* rich = std::get_if<RichBody>(&m_body))
+        return rich->get();
+    if (auto* plain = std::get_if<PlainBodyPtr>(&m_body))
+        return plain->get();
+    return nullptr;
 }
 
-bool is_deck(const fs::path& path) {
-    namespace format = core::doc_translate::format;
-    const auto kind = core::doc_translate::deck_or_workbook(path);
-    return kind && *kind == format::DocFormat::Presentation;
+bool EditorScreen::has_unsaved_changes() const {
+    if (const auto* rich = std::get_if<RichBody>(&m_body))
+        return (*rich)->is_dirty();
+    if (const auto* plain = std::get_if<PlainBodyPtr>(&m_body))
+        return (*plain)->is_dirty();
+    if (const auto* book = std::get_if<sheet::SheetEditor>(&m_body))
+        return book->has_unsaved_changes();
+    if (const auto* deck = std::get_if<slides::SlideEditor>(&m_body))
+        return deck->has_unsaved_changes();
+    return false;
 }
 
-bool EditorScreen::dirty() const {
-    return (m_sheet && m_sheet->has_unsaved_changes()) || (m_slides && m_slides->has_unsaved_changes());
-}
+bool EditorScreen::busy() const { return m_opening || m_saving || m_printing || m_transliterating; }
 
-std::optional<fs::path> EditorScreen::source() const {
-    if (m_slides)
-        return m_slides->path;
-    return m_sheet ? m_sheet->source : std::nullopt;
-}
-
-bool EditorScreen::has_unsaved_changes() const { return StandInScreen::has_unsaved_changes() || dirty(); }
-
-void EditorScreen::open_now(const fs::path& path, context::AppCtx& ctx) {
-    if (!is_deck(path)) {
-        m_slides.reset();
-        m_sheet = sheet::SheetEditor::open(path, ctx);
-        return;
-    }
-    m_sheet.reset();
-    m_slides.reset();
-    if (!core::doc_translate::needs_import(path)) {
-        m_slides = slides::SlideEditor::open(path, ctx);
-        return;
-    }
-    std::optional<fs::path> converter = ctx.kit().soffice();
-    if (!converter) {
-        ctx.tool_dialog = context::ToolDialog::LibreOffice;
-        return;
-    }
-    m_import = ctx.jobs.spawn([path, converter = std::move(*converter),
-                               folder = ctx.paths.cache / "imported"](core::JobContext& job) {
-        return core::doc_translate::import_legacy(converter, path, folder, job);
-    });
+void EditorScreen::save_unsaved(context::AppCtx& ctx) {
+    // Only where no dialog is needed: a known target in its own format.
+    if (m_target && editor_body())
+        save_to(m_target->first, m_target->second, false, ctx);
 }
 
 void EditorScreen::open_files(std::vector<fs::path> paths, context::AppCtx& ctx) {
-    std::vector<fs::path> others;
-    std::optional<fs::path> book;
-    for (auto& path : paths)
-        if (!book && (is_workbook(path) || is_deck(path)))
-            book = std::move(path);
-        else
-            others.push_back(std::move(path));
-    if (!others.empty())
-        StandInScreen::open_files(std::move(others), ctx);
-    if (!book)
-        return;
-    if (dirty())
-        m_pending = std::move(book);
-    else
-        open_now(*book, ctx);
+    if (!paths.empty())
+        request(OpenRequest{std::move(paths.front())}, ctx, nullptr);
 }
 
-void EditorScreen::ask(ui::Ui& ui, context::AppCtx& ctx) {
-    const auto answer = sheet::ask_unsaved(ui, ctx, "editor.unsaved_prompt", source());
-    if (!answer)
-        return;
-    auto path = std::exchange(m_pending, std::nullopt);
-    if (*answer == sheet::Answer::Cancel)
-        return;
-    if (*answer == sheet::Answer::Save) {
-        if (m_slides) {
-            m_slides->save(ctx, ui.platform().dialogs());
-            if (m_slides->save_job)
-                m_after_save = std::move(path);
-        } else if (m_sheet->save(ctx, ui.platform().dialogs())) {
-            m_after_save = std::move(path);
-        }
+void EditorScreen::request(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs) {
+    if (std::holds_alternative<PickRequest>(request)) {
+        // The picker first: "Don't save" followed by a dismissed picker would
+        // leave the edits on screen but counted as saved.
+        if (!dialogs)
+            return;
+        auto chosen = widgets::file_picker::pick_office_document(*dialogs, ctx.i18n);
+        if (!chosen)
+            return;
+        request = OpenRequest{std::move(*chosen)};
+    }
+    if (has_unsaved_changes()) {
+        m_prompt = UnsavedPrompt{std::move(request)};
         return;
     }
-    open_now(*path, ctx);
+    carry_out(std::move(request), ctx, dialogs);
 }
 
-void EditorScreen::show_slides(ui::Ui& ui, context::AppCtx& ctx) {
-    if (m_import) {
-        m_import->poll();
-        if (auto result = m_import->take_result()) {
-            m_import.reset();
-            if (*result)
-                m_slides = slides::SlideEditor::imported(**result, ctx);
-            else
-                ctx.report(result->error());
-        }
-    }
-    if (m_slides)
-        m_slides->show(ui, ctx);
-    if (m_after_save && m_slides && !m_slides->save_job) {
-        auto path = std::exchange(m_after_save, std::nullopt);
-        if (!m_slides->has_unsaved_changes())
-            open_now(*path, ctx);
-    }
-    if (m_pending)
-        ask(ui, ctx);
+void EditorScreen::carry_out(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs) {
+    if (auto* open_request = std::get_if<OpenRequest>(&request))
+        open(open_request->path, ctx);
+    else if (std::holds_alternative<CloseRequest>(request))
+        close_document();
+    else if (dialogs)
+        if (auto chosen = widgets::file_picker::pick_office_document(*dialogs, ctx.i18n))
+            open(*chosen, ctx);
+}
+
+void EditorScreen::discard_autosave() {
+    if (auto saver = std::exchange(m_autosaver, std::nullopt))
+        saver->discard();
+}
+
+void EditorScreen::install(Body body) {
+    m_body = std::move(body);
+    ++m_body_number;
+    if (const auto* book = std::get_if<sheet::SheetEditor>(&m_body))
+        m_sheet_generation = book->generation;
+}
+
+void EditorScreen::close_document() {
+    discard_autosave();
+    m_preserved.clear();
+    m_translate_panel.reset();
+    m_prompt.reset();
+    m_path.reset();
+    m_target.reset();
+    m_opened_as.reset();
+    m_opening.reset();
+    ++m_generation;
+    install(EmptyBody{});
+}
+
+void EditorScreen::reset(const fs::path& path, context::AppCtx& ctx) {
+    discard_autosave();
+    auto preserved = core::document::preserved::preserved_file(path);
+    m_preserved = preserved ? std::move(*preserved) : std::vector<core::document::preserved::Preserved>{};
+    ctx.remember(path);
+    m_translate_panel.reset();
+    m_prompt.reset();
+    m_target.reset();
+    m_opened_as.reset();
+    m_opening.reset();
+    m_path = path;
+    ++m_generation;
+}
+
+std::optional<fs::path> EditorScreen::soffice(context::AppCtx& ctx) {
+    if (!m_soffice)
+        m_soffice = ctx.kit().soffice();
+    return *m_soffice;
+}
+
+template <typename Editor>
+bool EditorScreen::after_body_save(Editor& editor, context::AppCtx& ctx, platform::FileDialogs& dialogs) {
+    // A sheet or slides save runs as the editor's own job: the request that
+    // waited for it goes ahead once that job ended clean, else it is dropped.
+    if (!m_pending || editor.save_job)
+        return false;
+    auto pending = std::exchange(m_pending, std::nullopt);
+    if (editor.has_unsaved_changes())
+        return false;
+    discard_autosave();
+    carry_out(std::move(*pending), ctx, &dialogs);
+    return true;
 }
 
 void EditorScreen::show(ui::Ui& ui, context::AppCtx& ctx) {
-    if (m_slides || m_import) {
-        show_slides(ui, ctx);
+    clean_print_folder(ctx);
+    poll_jobs(ctx);
+    if (m_prompt)
+        show_prompt(ui, ctx);
+    if (const auto* missing = std::get_if<ToolMissingBody>(&m_body)) {
+        const auto choice = dialogs::tool_missing(ui, ctx.i18n, missing->tool, m_path.value_or(fs::path()));
+        if (choice.download)
+            ctx.open_url("https://www.libreoffice.org/download/");
+        if (choice.check_again && m_path) {
+            m_soffice.reset();
+            open(fs::path(*m_path), ctx);
+        }
         return;
     }
-    if (!m_sheet) {
-        StandInScreen::show(ui, ctx);
+    autosave(ctx);
+    if (std::holds_alternative<ImportingBody>(m_body)) {
+        show_importing(ui, ctx);
         return;
     }
-    const sheet::Request request = m_sheet->show(ui, ctx);
-    if (request == sheet::Request::Home)
-        ctx.navigate(route::Route::Home, {});
-    else if (request == sheet::Request::Open)
-        if (auto path = widgets::file_picker::pick_office_document(ui.platform().dialogs(), ctx.i18n))
-            open_files({*path}, ctx);
-    if (m_after_save && !m_sheet->save_job) {
-        auto path = std::exchange(m_after_save, std::nullopt);
-        if (!m_sheet->has_unsaved_changes())
-            open_now(*path, ctx);
+    auto& dialogs = ui.platform().dialogs();
+    if (auto* deck = std::get_if<slides::SlideEditor>(&m_body)) {
+        if (after_body_save(*deck, ctx, dialogs))
+            return;
+        const bool dirty_before = deck->has_unsaved_changes();
+        deck->show(ui, ctx);
+        if (dirty_before && !deck->has_unsaved_changes())
+            discard_autosave();
+        return;
     }
-    if (m_pending)
-        ask(ui, ctx);
+    if (auto* book = std::get_if<sheet::SheetEditor>(&m_body)) {
+        if (after_body_save(*book, ctx, dialogs))
+            return;
+        const bool dirty_before = book->has_unsaved_changes();
+        const sheet::Request asked = book->show(ui, ctx);
+        // The sheet saved itself, or put a new workbook in its own place.
+        if ((dirty_before && !book->has_unsaved_changes()) || book->generation != m_sheet_generation) {
+            m_sheet_generation = book->generation;
+            discard_autosave();
+        }
+        if (asked == sheet::Request::Open)
+            request(PickRequest{}, ctx, &dialogs);
+        else if (asked == sheet::Request::Home)
+            request(CloseRequest{}, ctx, &dialogs);
+        return;
+    }
+    if (auto* page = std::get_if<TranslateBody>(&m_body)) {
+        doc_translate::CtxPanelHost host(ctx);
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        const float width = std::max(std::min(avail.x, ui.px(920)) - ui.px(24), 0.0f);
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max((avail.x - width) / 2, 0.0f));
+        ImGui::BeginChild("editor.translate_page", ImVec2(width, std::max(avail.y - ui.px(24), 1.0f)));
+        const auto action = (*page)->page_ui(ui, host);
+        ImGui::EndChild();
+        if (action == doc_translate::PageAction::Another)
+            request(PickRequest{}, ctx, &dialogs);
+        else if (action == doc_translate::PageAction::Close)
+            close_document();
+        return;
+    }
+    if (std::holds_alternative<EmptyBody>(m_body)) {
+        empty_state(ui, ctx);
+        return;
+    }
+    show_text_body(ui, ctx);
+}
+
+void EditorScreen::poll_jobs(context::AppCtx& ctx) {
+    poll_open(ctx);
+    poll_save(ctx);
+    poll_print(ctx);
+    poll_transliteration(ctx);
+}
+
+void EditorScreen::poll_open(context::AppCtx& ctx) {
+    if (!m_opening)
+        return;
+    m_opening->poll();
+    auto result = m_opening->take_result();
+    if (!result)
+        return;
+    m_opening.reset();
+    if (!*result) {
+        ctx.report(result->error());
+        return;
+    }
+    if (!m_path)
+        return;
+    if (auto* rich = std::get_if<LoadedRich>(&**result)) {
+        const auto format = static_cast<DocFormat>(rich->format);
+        if (rich->imported)
+            m_opened_as = OpenedImported{rich->format};
+        else
+            m_opened_as = OpenedNative{format};
+        if (!rich->imported && format != DocFormat::Rtfd)
+            m_target.emplace(*m_path, SaveFormat::document(format));
+        install(std::make_unique<app::editor::rich::RichEditor>(std::move(rich->document),
+                                                                recovery::fnv1a(std::string_view("editor.rich"))));
+        return;
+    }
+    auto& plain = std::get<LoadedPlain>(**result);
+    m_opened_as = OpenedText{};
+    if (!m_make_plain) {
+        ctx.notify(ToastKind::Info, "drop.unsupported");
+        return;
+    }
+    if (!plain.large)
+        m_target.emplace(*m_path, SaveFormat::plain());
+    const std::string extension = core::doc_translate::format::extension_of(*m_path).value_or("");
+    auto body = m_make_plain(app::editor::plain::PlainSource{std::move(plain.decoded), std::move(plain.bytes),
+                                                             plain.large,
+                                                             recovery::fnv1a(std::string_view("editor.plain"))});
+    if (!body)
+        return;
+    body->set_delimiter(app::editor::plain::delimiter_for_extension(extension));
+    body->set_monospace(app::editor::plain::monospace_for_extension(extension));
+    install(std::move(body));
+}
+
+void EditorScreen::poll_transliteration(context::AppCtx& ctx) {
+    if (!m_transliterating)
+        return;
+    m_transliterating->job.poll();
+    auto result = m_transliterating->job.take_result();
+    if (!result)
+        return;
+    const Transliterating done = std::move(*m_transliterating);
+    m_transliterating.reset();
+    if (!*result) {
+        ctx.report(result->error());
+        return;
+    }
+    EditorBody* body = editor_body();
+    // Texts cut from another document, or from this one before later edits,
+    // would land in the wrong runs.
+    if (done.stamp != stamp() || !body || body->edit_count() != done.counter) {
+        ctx.notify(ToastKind::Info, "editor.translit_stale");
+        return;
+    }
+    if (auto* rich = std::get_if<RichBody>(&m_body))
+        (*rich)->update_texts(**result);
+    else if (auto* plain = std::get_if<PlainBodyPtr>(&m_body); plain && !(*result)->empty())
+        (*plain)->set_text(std::move((*result)->front()));
+}
+
+void EditorScreen::transliterate(core::translate::Transliteration direction, context::AppCtx& ctx) {
+    EditorBody* body = editor_body();
+    if (!body || m_transliterating || body->read_only())
+        return;
+    std::vector<std::string> texts;
+    if (auto* rich = std::get_if<RichBody>(&m_body))
+        texts = core::document::edit::run_texts((*rich)->document().blocks);
+    else
+        texts.push_back(body->plain_text());
+    auto settings = ctx.settings.translate;
+    auto job = ctx.jobs.spawn(gated([settings, texts = std::move(texts), direction](core::JobContext& job) mutable {
+        return core::runtime::Runtime::shared().block_on(
+            widgets::script::transliterate_texts(settings, job, std::move(texts), direction));
+    }));
+    m_transliterating = Transliterating{std::move(job), stamp(), body->edit_count()};
+}
+
+void EditorScreen::reopen_with(core::text::Encoding encoding) {
+    auto* plain = std::get_if<PlainBodyPtr>(&m_body);
+    if (!plain)
+        return;
+    if ((*plain)->is_dirty()) {
+        m_prompt = ReopenPrompt{encoding};
+        return;
+    }
+    auto bytes = (*plain)->source_bytes();
+    (*plain)->reopen(core::text::decode_with(bytes, encoding));
+}
+
+void EditorScreen::autosave(context::AppCtx& ctx) {
+    if (!has_unsaved_changes() || std::holds_alternative<PlainBodyPtr>(m_body))
+        return;
+    recovery::Autosave::Serialiser serialise;
+    std::optional<recovery::RecoveryDoc> described;
+    const std::string untitled(ctx.t("office_editor.untitled"));
+    if (auto* rich = std::get_if<RichBody>(&m_body)) {
+        described = m_path ? recovery::RecoveryDoc::for_path(*m_path, "docx")
+                           : recovery::RecoveryDoc::untitled("untitled-docx", untitled, "docx");
+        const auto* editor = rich->get();
+        serialise = [editor] { return core::document::write(editor->document(), DocFormat::Docx); };
+    } else if (auto* book = std::get_if<sheet::SheetEditor>(&m_body)) {
+        std::string extension = book->source ? core::doc_translate::format::extension_of(*book->source).value_or("") : "";
+        if (extension != "xlsm" && extension != "xltx" && extension != "xltm")
+            extension = "xlsx";
+        described = book->source ? recovery::RecoveryDoc::for_path(*book->source, extension)
+                                 : recovery::RecoveryDoc::untitled("untitled-" + extension, untitled, extension);
+        serialise = [book] { return book->recovery_bytes(); };
+    } else if (auto* deck = std::get_if<slides::SlideEditor>(&m_body)) {
+        described = deck->path ? recovery::RecoveryDoc::for_path(*deck->path, deck->format)
+                               : recovery::RecoveryDoc::untitled("untitled-" + deck->format, untitled, deck->format);
+        serialise = [deck]() -> core::Result<std::vector<std::byte>> {
+            std::string bytes = TRY(deck->recovery_bytes());
+            const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+            return std::vector<std::byte>(data, data + bytes.size());
+        };
+    }
+    if (!described)
+        return;
+    if (!m_autosaver)
+        m_autosaver.emplace(ctx.paths.data, std::move(*described));
+    if (auto ticked = m_autosaver->tick(ctx.clock().now(), true, serialise); !ticked)
+        ctx.fail(ticked.error().text());
+}
+
+void EditorScreen::show_importing(ui::Ui& ui, context::AppCtx& ctx) {
+    auto& importing = std::get<ImportingBody>(m_body);
+    importing.job.poll();
+    if (auto result = importing.job.take_result()) {
+        if (*result) {
+            install(slides::SlideEditor::imported(**result, ctx));
+        } else {
+            ctx.report(result->error());
+            close_document();
+        }
+        return;
+    }
+    widgets::page::page(ui, [&](ui::Ui& ui) {
+        ui::label(ui, "editor.importing.name", m_path ? files::file_name(*m_path) : std::string());
+        widgets::job_view::progress_labeled(ui, "editor.importing", ctx.i18n, importing.job, std::nullopt);
+    });
+}
+
+void EditorScreen::empty_state(ui::Ui& ui, context::AppCtx& ctx) {
+    static constexpr files::FileKind kinds[] = {files::FileKind::Pdf, files::FileKind::Image,
+                                                files::FileKind::Office, files::FileKind::Text};
+    const auto& i18n = ctx.i18n;
+    const std::string icon = widgets::glyph(0xEB1E);
+    viewer::chrome::CardTexts texts{icon, i18n.t("editor.empty_title"), i18n.t("editor.empty_hint"),
+                                    i18n.t("viewer.open"), i18n.t("viewer.recent")};
+    const auto recent = files::recent_of(ctx.ui.recent, kinds, 6);
+    std::optional<viewer::chrome::CardStatus> status;
+    if (m_path) {
+        status.emplace();
+        status->name = files::file_name(*m_path);
+        if (m_opening)
+            status->line = [this, &ctx](ui::Ui& ui) {
+                widgets::job_view::progress_labeled(ui, "editor.open_status", ctx.i18n, *m_opening, std::nullopt);
+            };
+    }
+    std::optional<viewer::chrome::EmptyPick> pick;
+    widgets::page::page(ui, [&](ui::Ui& ui) { pick = viewer::chrome::empty_card(ui, i18n, texts, recent, status); });
+    if (!pick)
+        return;
+    if (auto* chosen = std::get_if<viewer::chrome::PickRecent>(&*pick))
+        request(OpenRequest{chosen->path}, ctx, &ui.platform().dialogs());
+    else
+        request(PickRequest{}, ctx, &ui.platform().dialogs());
 }
 
 } // namespace app::screens::editor

@@ -1,51 +1,282 @@
-// The editor route's screen as far as it is built: a workbook opens in the
-// sheet editor and a presentation in the slide editor, each drawing the
-// whole page; every other file is kept as the route's stand-in keeps it.
-// Opening over unsaved changes asks first.
+// The editor route's screen: one body at a time (rich text, plain text, a
+// workbook, slides, the document translation page, the missing-tool notice,
+// a presentation being converted, or none), the open, save, print and
+// transliteration jobs it polls each frame, and the prompts before unsaved
+// work is lost or a format simplifies it.
+//
+// Every job result carries the stamp of the document it was started for; a
+// result for a document that is no longer open only says so (a save also
+// updates the recent files) and never touches the open one.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "app/screens/standin.hpp"
+#include "app/context/notices.hpp"
+#include "app/doc_translate/doc_translate_panel.hpp"
+#include "app/editor/plain/plain_body.hpp"
+#include "app/editor/rich/rich_editor.hpp"
 #include "app/jobs/job_handle.hpp"
+#include "app/recovery/autosave.hpp"
+#include "app/screens/screen.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "app/widgets/slide_editor/slide_editor.hpp"
+#include "core/document/kind.hpp"
+#include "core/document/model.hpp"
+#include "core/job/job_context.hpp"
+#include "core/package/preserved.hpp"
+#include "core/text/decode.hpp"
+#include "core/translate/script.hpp"
+
+namespace app::platform {
+class FileDialogs;
+}
 
 namespace app::screens::editor {
 
-class EditorScreen final : public StandInScreen {
+namespace fs = std::filesystem;
+using core::document::DocFormat;
+
+// Where a save writes and how.
+class SaveFormat {
 public:
-    EditorScreen() : StandInScreen(route::Route::Editor) {}
+    enum class Kind : std::uint8_t { Document, Pdf, Doc, Plain };
 
-    void show(ui::Ui& ui, context::AppCtx& ctx) override;
-    void open_files(std::vector<std::filesystem::path> paths, context::AppCtx& ctx) override;
-    bool has_unsaved_changes() const override;
+    static constexpr SaveFormat document(DocFormat format) { return {Kind::Document, format}; }
+    static constexpr SaveFormat pdf() { return {Kind::Pdf, DocFormat::Docx}; }
+    static constexpr SaveFormat doc() { return {Kind::Doc, DocFormat::Docx}; }
+    static constexpr SaveFormat plain() { return {Kind::Plain, DocFormat::Text}; }
+    // ASCII case ignored; none for rtfd and anything unknown.
+    static std::optional<SaveFormat> from_extension(std::string_view extension);
 
-    const std::optional<widgets::sheet_editor::SheetEditor>& sheet() const { return m_sheet; }
-    const std::optional<widgets::slide_editor::SlideEditor>& slides() const { return m_slides; }
+    constexpr Kind kind() const { return m_kind; }
+    // The DocFormat of a Document target.
+    std::optional<DocFormat> doc_format() const;
+    // Of the default file name; Plain has none of its own ("txt").
+    std::string_view extension() const;
+    // Of the dialog's filter ("editor.format_" + it) and the lossy prompt.
+    std::string_view filter_extension() const;
+
+    friend constexpr bool operator==(SaveFormat a, SaveFormat b) {
+        return a.m_kind == b.m_kind && (a.m_kind != Kind::Document || a.m_format == b.m_format);
+    }
 
 private:
-    void open_now(const std::filesystem::path& path, context::AppCtx& ctx);
-    void ask(ui::Ui& ui, context::AppCtx& ctx);
-    void show_slides(ui::Ui& ui, context::AppCtx& ctx);
-
-    bool dirty() const;
-    std::optional<std::filesystem::path> source() const;
-
-    std::optional<widgets::sheet_editor::SheetEditor> m_sheet;
-    std::optional<widgets::slide_editor::SlideEditor> m_slides;
-    // A legacy presentation being converted before it opens.
-    std::optional<jobs::JobHandle<std::filesystem::path>> m_import;
-    // A file to open once the unsaved question is answered.
-    std::optional<std::filesystem::path> m_pending;
-    // A file to open once the save the question started ends clean.
-    std::optional<std::filesystem::path> m_after_save;
+    constexpr SaveFormat(Kind kind, DocFormat format) : m_kind(kind), m_format(format) {}
+    Kind m_kind;
+    DocFormat m_format;
 };
 
-// Whether the file opens in the sheet editor: workbooks and their legacy forms.
-bool is_workbook(const std::filesystem::path& path);
-bool is_deck(const std::filesystem::path& path);
+// DOCX, ODT, RTF, HTML, text, Markdown, PDF, then DOC when LibreOffice was found.
+std::vector<SaveFormat> rich_targets(bool soffice_found);
+
+// What the user asked to do with the current document.
+struct OpenRequest {
+    fs::path path;
+};
+struct PickRequest {};
+struct CloseRequest {};
+using Request = std::variant<OpenRequest, PickRequest, CloseRequest>;
+
+struct UnsavedPrompt {
+    Request request;
+};
+struct LossyPrompt {
+    SaveFormat format;
+    fs::path path;
+};
+struct UnmappablePrompt {
+    std::uint64_t count = 0;
+    fs::path path;
+};
+// Reopening a modified plain text with another encoding drops its edits.
+struct ReopenPrompt {
+    core::text::Encoding encoding;
+};
+using Prompt = std::variant<UnsavedPrompt, LossyPrompt, UnmappablePrompt, ReopenPrompt>;
+enum class Answer : std::uint8_t { Save = 0, Discard = 1, Proceed = 2, SaveAs = 3, Cancel = 4 };
+
+struct OpenedNative {
+    DocFormat format;
+};
+// The legacy word-processor sub-kind byte (0 doc or dot, 1 wps, ...).
+struct OpenedImported {
+    std::uint8_t legacy = 0;
+};
+struct OpenedText {};
+using OpenedAs = std::variant<OpenedNative, OpenedImported, OpenedText>;
+
+// What the open job read.
+struct LoadedRich {
+    core::document::Document document;
+    bool imported = false;
+    std::uint8_t format = 0; // the DocFormat, or the legacy sub-kind when imported
+};
+struct LoadedPlain {
+    core::text::Decoded decoded;
+    core::text::Bytes bytes;
+    bool large = false;
+};
+using Loaded = std::variant<LoadedRich, LoadedPlain>;
+
+// Longer than this, a text opens read-only and without a save target.
+inline constexpr std::uintmax_t large_text_bytes = 20'971'520;
+
+// The open job's body: word-processor files read directly, legacy ones
+// converted to DOCX in `imported` first, text read and decoded whole.
+core::Result<Loaded> load(const fs::path& path, core::document::DocumentKind kind,
+                          const std::optional<fs::path>& soffice, const fs::path& imported,
+                          const core::JobContext& job);
+// The rich save job's writer. DOC goes through a DOCX in a private
+// temporary folder that is removed whatever happens.
+core::Result<void> save_document(const core::document::Document& document, const fs::path& path, SaveFormat format,
+                                 const std::optional<fs::path>& soffice, const core::CancelToken& cancel);
+
+// Which document a job was started for: the generation moves on with every
+// reset, close and new document, the body number with every body installed.
+struct DocStamp {
+    std::uint64_t generation = 0;
+    std::uint64_t body = 0;
+    friend bool operator==(const DocStamp&, const DocStamp&) = default;
+};
+
+struct EmptyBody {};
+struct ToolMissingBody {
+    context::ToolDialog tool;
+};
+struct ImportingBody {
+    jobs::JobHandle<fs::path> job;
+};
+using RichBody = std::unique_ptr<app::editor::rich::RichEditor>;
+using PlainBodyPtr = std::unique_ptr<app::editor::plain::PlainBody>;
+using TranslateBody = std::unique_ptr<doc_translate::DocTranslatePanel>;
+using Body = std::variant<EmptyBody, ToolMissingBody, RichBody, PlainBodyPtr, TranslateBody,
+                          widgets::sheet_editor::SheetEditor, widgets::slide_editor::SlideEditor, ImportingBody>;
+
+class EditorScreen final : public Screen {
+public:
+    // Without a maker, text files are refused with a notice.
+    explicit EditorScreen(app::editor::plain::PlainMaker make_plain = {});
+
+    void show(ui::Ui& ui, context::AppCtx& ctx) override;
+    // Opens the first path (asking first when the body has unsaved changes).
+    void open_files(std::vector<fs::path> paths, context::AppCtx& ctx) override;
+    bool has_unsaved_changes() const override;
+    void save_unsaved(context::AppCtx& ctx) override;
+
+    // Every open, pick and close the user asks for: the unsaved prompt first
+    // when the body is dirty. A pick shows the picker first and asks only
+    // once a file was chosen.
+    void request(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs);
+    void open(const fs::path& path, context::AppCtx& ctx);
+    void close_document();
+
+    void save(context::AppCtx& ctx, platform::FileDialogs& dialogs);
+    void save_as(context::AppCtx& ctx, platform::FileDialogs& dialogs);
+    void save_to(const fs::path& path, SaveFormat format, bool force, context::AppCtx& ctx);
+    void print(context::AppCtx& ctx);
+    void transliterate(core::translate::Transliteration direction, context::AppCtx& ctx);
+    // The plain body's bytes decoded again; asks first when it is dirty.
+    void reopen_with(core::text::Encoding encoding);
+    // Carries out a prompt's answer (what the modal's buttons do).
+    void answer(Answer answer, context::AppCtx& ctx, platform::FileDialogs& dialogs);
+    // One frame of job polling, as show does first; for headless callers.
+    void poll_jobs(context::AppCtx& ctx);
+
+    // ---- State ----
+    const Body& body() const { return m_body; }
+    Body& body() { return m_body; }
+    app::editor::EditorBody* editor_body();
+    const std::optional<fs::path>& path() const { return m_path; }
+    const std::optional<std::pair<fs::path, SaveFormat>>& target() const { return m_target; }
+    const std::optional<OpenedAs>& opened_as() const { return m_opened_as; }
+    const std::optional<Prompt>& prompt() const { return m_prompt; }
+    const std::optional<Request>& pending() const { return m_pending; }
+    const std::vector<core::document::preserved::Preserved>& preserved() const { return m_preserved; }
+    const std::optional<recovery::Autosave>& autosaver() const { return m_autosaver; }
+    bool busy() const;
+    DocStamp stamp() const { return {m_generation, m_body_number}; }
+    // Runs first on every job thread this screen starts; tests hold jobs with it.
+    std::function<void()> job_gate;
+
+private:
+    struct Saving {
+        jobs::JobHandle<std::pair<fs::path, SaveFormat>> job;
+        DocStamp stamp;
+        std::uint64_t counter = 0; // the body's edit count when its copy was taken
+    };
+    struct Printing {
+        jobs::JobHandle<fs::path> job;
+    };
+    struct Transliterating {
+        jobs::JobHandle<std::vector<std::string>> job;
+        DocStamp stamp;
+        std::uint64_t counter = 0;
+    };
+
+    void reset(const fs::path& path, context::AppCtx& ctx);
+    void install(Body body);
+    void carry_out(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs);
+    std::optional<fs::path> soffice(context::AppCtx& ctx);
+    void start_open(const fs::path& path, core::document::DocumentKind kind, context::AppCtx& ctx);
+
+    void poll_open(context::AppCtx& ctx);
+    void poll_save(context::AppCtx& ctx);
+    void poll_print(context::AppCtx& ctx);
+    void poll_transliteration(context::AppCtx& ctx);
+    void autosave(context::AppCtx& ctx);
+    void discard_autosave();
+    void clean_print_folder(context::AppCtx& ctx);
+
+    // True when the body was replaced by the request that waited for its save.
+    template <typename Editor>
+    bool after_body_save(Editor& editor, context::AppCtx& ctx, platform::FileDialogs& dialogs);
+    void show_prompt(ui::Ui& ui, context::AppCtx& ctx);
+    void show_importing(ui::Ui& ui, context::AppCtx& ctx);
+    void show_text_body(ui::Ui& ui, context::AppCtx& ctx);
+    void toolbar(ui::Ui& ui, context::AppCtx& ctx);
+    void status_bar(ui::Ui& ui, context::AppCtx& ctx);
+    void empty_state(ui::Ui& ui, context::AppCtx& ctx);
+    void handle_keys(ui::Ui& ui, context::AppCtx& ctx);
+
+    // The job's body behind this screen's gate.
+    template <typename Body>
+    auto gated(Body body) const {
+        return [gate = job_gate, body = std::move(body)](core::JobContext& job) mutable {
+            if (gate)
+                gate();
+            return body(job);
+        };
+    }
+
+    std::optional<fs::path> m_path;
+    std::optional<std::pair<fs::path, SaveFormat>> m_target;
+    std::optional<jobs::JobHandle<Loaded>> m_opening;
+    std::optional<Saving> m_saving;
+    std::optional<Transliterating> m_transliterating;
+    std::optional<Printing> m_printing;
+    Body m_body;
+    std::optional<Prompt> m_prompt;
+    std::optional<Request> m_pending;
+    std::unique_ptr<doc_translate::DocTranslatePanel> m_translate_panel;
+    std::optional<recovery::Autosave> m_autosaver;
+    std::vector<core::document::preserved::Preserved> m_preserved;
+    std::optional<OpenedAs> m_opened_as;
+    app::editor::plain::PlainMaker m_make_plain;
+    // LibreOffice as last looked for; looked for again by the missing-tool notice.
+    std::optional<std::optional<fs::path>> m_soffice;
+    std::uint64_t m_generation = 0;
+    std::uint64_t m_body_number = 0;
+    std::uint64_t m_sheet_generation = 0;
+    bool m_print_folder_cleaned = false;
+};
 
 } // namespace app::screens::editor

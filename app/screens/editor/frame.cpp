@@ -1,0 +1,109 @@
+// The frame around a rich or plain body: the toolbar, the keys the screen
+// takes, the status bar, the translation side panel and the body itself.
+#include <imgui.h>
+
+#include "app/context/app_ctx.hpp"
+#include "app/doc_translate/ctx_host.hpp"
+#include "app/editor/shortcuts/shortcuts.hpp"
+#include "app/files/files.hpp"
+#include "app/screens/editor/editor_screen.hpp"
+#include "app/ui/widgets.hpp"
+#include "core/text/encode.hpp"
+
+namespace app::screens::editor {
+
+namespace shortcuts = app::editor::shortcuts;
+
+void EditorScreen::handle_keys(ui::Ui& ui, context::AppCtx& ctx) {
+    auto& keys = ui.keys();
+    auto& dialogs = ui.platform().dialogs();
+    if (keys.take_combination(ui::Key::S, ui::Mods::Ctrl | ui::Mods::Shift))
+        save_as(ctx, dialogs);
+    else if (keys.take_combination(ui::Key::S, ui::Mods::Ctrl))
+        save(ctx, dialogs);
+    for (const auto action : shortcuts::screen_actions(keys))
+        if (action == shortcuts::ScreenAction::Print)
+            print(ctx);
+}
+
+void EditorScreen::toolbar(ui::Ui& ui, context::AppCtx& ctx) {
+    auto& dialogs = ui.platform().dialogs();
+    if (ui::button(ui, "editor.open", ctx.t("viewer.open")))
+        request(PickRequest{}, ctx, &dialogs);
+    ImGui::SameLine();
+    if (ui::button(ui, "editor.save", ctx.t("editor.save")))
+        save(ctx, dialogs);
+    ImGui::SameLine();
+    if (ui::button(ui, "editor.save_as", ctx.t("editor.save_as")))
+        save_as(ctx, dialogs);
+    ImGui::SameLine();
+    const bool rich = std::holds_alternative<RichBody>(m_body);
+    if (ui::button(ui, "editor.print", ctx.t("editor.print"), rich && !m_printing ? ui::Enabled::Yes : ui::Enabled::No))
+        print(ctx);
+    ImGui::SameLine();
+    if (ui::button(ui, "editor.translate", ctx.t("doc_translate.translate"),
+                   m_path ? ui::Enabled::Yes : ui::Enabled::No)) {
+        if (m_translate_panel) {
+            m_translate_panel.reset();
+        } else {
+            doc_translate::CtxPanelHost host(ctx);
+            m_translate_panel = std::make_unique<doc_translate::DocTranslatePanel>(*m_path, host);
+        }
+    }
+    ImGui::SameLine();
+    if (ui::button(ui, "editor.close", ctx.t("common.close")))
+        request(CloseRequest{}, ctx, &dialogs);
+    // The ribbon's tab strip and its selected tab go below this row.
+}
+
+void EditorScreen::status_bar(ui::Ui& ui, context::AppCtx& ctx) {
+    app::editor::EditorBody* body = editor_body();
+    std::string text = m_path ? files::file_name(*m_path) : std::string(ctx.t("office_editor.untitled"));
+    if (body && body->is_dirty())
+        text += " · " + std::string(ctx.t("editor.edited"));
+    if (body && body->read_only())
+        text += " · " + std::string(ctx.t("editor.read_only"));
+    if (std::holds_alternative<OpenedImported>(m_opened_as.value_or(OpenedText{})))
+        text += " · " + std::string(ctx.t("editor.imported"));
+    if (auto* plain = std::get_if<PlainBodyPtr>(&m_body))
+        text += " · " + core::text::label((*plain)->file_encoding());
+    if (body) {
+        const auto stats = body->stats();
+        text += " · " + ctx.i18n.tf("editor.stats", {{"words", std::to_string(stats.words)},
+                                                     {"chars", std::to_string(stats.chars)}});
+    }
+    ui::label(ui, "editor.status", text);
+}
+
+void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
+    handle_keys(ui, ctx);
+    if (auto* rich = std::get_if<RichBody>(&m_body))
+        (*rich)->shortcuts(ui.keys(), app::editor::rich::Focus::None);
+    ImGui::BeginChild("editor.toolbar", ImVec2(0, ui.px(44)), false, ImGuiWindowFlags_NoScrollbar);
+    toolbar(ui, ctx);
+    ImGui::EndChild();
+    // The toolbar may have closed or replaced the document.
+    app::editor::EditorBody* body = editor_body();
+    if (!body)
+        return;
+    const float status_height = ui.px(28);
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const float panel_width = m_translate_panel ? std::min(ui.px(400), std::max(avail.x - ui.px(96), ui.px(96))) : 0;
+    const float middle = std::max(avail.y - status_height, 1.0f);
+    ImGui::BeginChild("editor.body", ImVec2(std::max(avail.x - panel_width, 1.0f), middle), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    body->ui(ui, ctx.i18n);
+    ImGui::EndChild();
+    if (m_translate_panel) {
+        ImGui::SameLine(0, 0);
+        ImGui::BeginChild("editor.translate_panel", ImVec2(panel_width, middle), true);
+        doc_translate::CtxPanelHost host(ctx);
+        // A panel asked to close stays while its translation runs.
+        if (!m_translate_panel->ui(ui, host, body->is_dirty()) && !m_translate_panel->job())
+            m_translate_panel.reset();
+        ImGui::EndChild();
+    }
+    status_bar(ui, ctx);
+}
+
+} // namespace app::screens::editor

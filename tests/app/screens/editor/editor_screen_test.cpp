@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+#include "app/screens/editor/editor_screen.hpp"
+#include "core/docx/docx.hpp"
+#include "core/document/io.hpp"
+#include "core/html/html.hpp"
+#include "core/markdown/markdown.hpp"
+#include "core/odt/odt.hpp"
+#include "core/plain_text/plain_text.hpp"
+#include "core/rtf/rtf.hpp"
+#include "core/text/encode.hpp"
+#include "tests/app/support/fake_plain_body.hpp"
+#include "tests/app/support/test_ctx.hpp"
+#include "tests/app/support/ui_harness.hpp"
+
+namespace app::screens::editor {
+namespace {
+
+namespace doc = core::document;
+namespace rich = app::editor::rich;
+using testing::FakePlainBody;
+using testing::TestCtx;
+
+// The readers and writers the program installs at start-up.
+const bool formats_installed = [] {
+    auto& registry = doc::FormatRegistry::shared();
+    doc::docx::install_reader(registry);
+    doc::docx::install_writer(registry);
+    doc::text::install(registry);
+    doc::rtf::install(registry);
+    doc::odt::install(registry);
+    doc::html::install(registry);
+    doc::markdown::install(registry);
+    return true;
+}();
+
+// Holds every job started while it is shut, from the moment it is given to the screen.
+class Gate {
+public:
+    std::function<void()> hold() {
+        return [state = m_state] {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->open; });
+        };
+    }
+    void open() {
+        std::lock_guard lock(m_state->mutex);
+        m_state->open = true;
+        m_state->changed.notify_all();
+    }
+    ~Gate() { open(); }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// A PATH for one scope.
+class PathScope {
+public:
+    explicit PathScope(const std::string& path) : m_old(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~PathScope() { setenv("PATH", m_old.c_str(), 1); }
+
+private:
+    std::string m_old;
+};
+
+void settle(EditorScreen& screen, context::AppCtx& ctx) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (screen.busy() && std::chrono::steady_clock::now() < limit) {
+        screen.poll_jobs(ctx);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(screen.busy()) << "a job did not end";
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_docx(const fs::path& path, std::string_view text) {
+    doc::Document document;
+    document.blocks.push_back(doc::Paragraph::plain(std::string(text)));
+    ASSERT_TRUE(doc::save(document, path, DocFormat::Docx));
+}
+
+std::string docx_text(const fs::path& path) {
+    auto read = doc::read_path(path, DocFormat::Docx);
+    return read ? read->plain_text() : "unreadable: " + read.error().debug();
+}
+
+platform::FileDialogs& no_dialogs() {
+    static testing::FakeDialogs dialogs;
+    return dialogs;
+}
+
+rich::RichEditor& rich_of(EditorScreen& screen) { return *std::get<RichBody>(screen.body()); }
+
+void type_into(rich::RichEditor& editor, std::string text) {
+    editor.set_caret(app::editor::story::Body{0}, {0, 0});
+    editor.apply(rich::command::InsertText{std::move(text)});
+}
+
+TEST(SaveFormats, ExtensionsAndTheRichTargets) {
+    const std::pair<std::string_view, std::optional<SaveFormat>> cases[] = {
+        {"docx", SaveFormat::document(DocFormat::Docx)}, {"ODT", SaveFormat::document(DocFormat::Odt)},
+        {"rtf", SaveFormat::document(DocFormat::Rtf)},   {"HTM", SaveFormat::document(DocFormat::Html)},
+        {"html", SaveFormat::document(DocFormat::Html)}, {"MARKDOWN", SaveFormat::document(DocFormat::Markdown)},
+        {"md", SaveFormat::document(DocFormat::Markdown)}, {"txt", SaveFormat::document(DocFormat::Text)},
+        {"pdf", SaveFormat::pdf()},                        {"Doc", SaveFormat::doc()},
+        {"rtfd", std::nullopt},                            {"xml", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [extension, format] : cases)
+        EXPECT_EQ(SaveFormat::from_extension(extension), format) << extension;
+    EXPECT_EQ(rich_targets(false).back(), SaveFormat::pdf());
+    const auto with = rich_targets(true);
+    ASSERT_EQ(with.size(), 8u);
+    EXPECT_EQ(with[6], SaveFormat::pdf());
+    EXPECT_EQ(with[7], SaveFormat::doc());
+    EXPECT_EQ(with.front(), SaveFormat::document(DocFormat::Docx));
+    EXPECT_EQ(SaveFormat::document(DocFormat::Markdown).extension(), "md");
+}
+
+// Two documents A and B; a job of A is held until B is open.
+class StaleJobs : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StaleJobs, AResultOfTheDocumentBeforeLeavesTheOpenOneAlone) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    const fs::path a = t.dir.path() / "a.docx", b = t.dir.path() / "b.docx";
+    write_docx(a, "alpha");
+    write_docx(b, "bravo");
+    // A recording print service, so a finished print reaches no printer.
+    const fs::path bin = t.dir.path() / "bin", printed = t.dir.path() / "printed.txt";
+    fs::create_directories(bin);
+    write_file(bin / "lp", "#!/bin/sh\necho \"$1\" >> '" + printed.string() + "'\n");
+    fs::permissions(bin / "lp", fs::perms::owner_all);
+    PathScope path(bin.string() + ":/usr/bin:/bin");
+
+    EditorScreen screen;
+    screen.open(a, ctx);
+    settle(screen, ctx);
+    type_into(rich_of(screen), "edited ");
+    Gate gate;
+    screen.job_gate = gate.hold();
+    if (GetParam() == "save")
+        screen.save(ctx, no_dialogs());
+    else if (GetParam() == "print")
+        screen.print(ctx);
+    else
+        screen.transliterate({core::translate::ScriptLanguage::Uzbek, core::translate::Script::Latin}, ctx);
+    screen.job_gate = {};
+    ASSERT_TRUE(screen.busy());
+
+    screen.request(OpenRequest{b}, ctx, nullptr);
+    ASSERT_TRUE(screen.prompt().has_value());
+    screen.answer(Answer::Discard, ctx, no_dialogs());
+    const auto b_stamp = screen.stamp();
+    // B's own open job is not held.
+    while (!std::holds_alternative<RichBody>(screen.body()) || screen.stamp() == b_stamp) {
+        screen.poll_jobs(ctx);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!screen.busy() && !std::holds_alternative<RichBody>(screen.body()))
+            break;
+    }
+    ASSERT_TRUE(std::holds_alternative<RichBody>(screen.body()));
+    ASSERT_EQ(screen.path(), b);
+    gate.open();
+    settle(screen, ctx);
+
+    EXPECT_EQ(screen.path(), b);
+    ASSERT_TRUE(screen.target().has_value());
+    EXPECT_EQ(screen.target()->first, b);
+    EXPECT_EQ(rich_of(screen).plain_text(), "bravo");
+    EXPECT_FALSE(rich_of(screen).is_dirty());
+    EXPECT_FALSE(screen.has_unsaved_changes());
+    EXPECT_EQ(docx_text(b), "bravo");
+    EXPECT_EQ(docx_text(a), GetParam() == "save" ? "edited alpha" : "alpha");
+    if (GetParam() == "print") {
+        // Printed all the same: A's PDF, under a name of its own.
+        const std::string recorded = read_text(printed);
+        EXPECT_NE(recorded.find("/print/a"), std::string::npos) << recorded;
+    }
+    t.watch.wait_idle(std::chrono::seconds(30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, StaleJobs, ::testing::Values("save", "transliterate", "print"));
+
+TEST(EditorSave, AnEditTypedDuringASaveStaysUnsavedAndGoesInTheNextSave) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    const fs::path a = t.dir.path() / "a.docx";
+    write_docx(a, "alpha");
+    EditorScreen screen;
+    screen.open(a, ctx);
+    settle(screen, ctx);
+    type_into(rich_of(screen), "one ");
+    Gate gate;
+    screen.job_gate = gate.hold();
+    screen.save(ctx, no_dialogs());
+    screen.job_gate = {};
+    type_into(rich_of(screen), "two ");
+    gate.open();
+    settle(screen, ctx);
+    EXPECT_EQ(docx_text(a), "one alpha");
+    EXPECT_TRUE(screen.has_unsaved_changes());
+    screen.save(ctx, no_dialogs());
+    settle(screen, ctx);
+    EXPECT_EQ(docx_text(a), "two one alpha");
+    EXPECT_FALSE(screen.has_unsaved_changes());
+}
+
+TEST(EditorSave, AnExportAnsweringTheUnsavedPromptKeepsTheDocumentOpen) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    const fs::path b = t.dir.path() / "b.docx";
+    write_docx(b, "bravo");
+    EditorScreen screen;
+    doc::Document document;
+    document.blocks.push_back(doc::Paragraph::plain("untitled text"));
+    screen.body() = std::make_unique<rich::RichEditor>(std::move(document), 1);
+    type_into(rich_of(screen), "more ");
+    screen.request(OpenRequest{b}, ctx, nullptr);
+    ASSERT_TRUE(std::holds_alternative<UnsavedPrompt>(*screen.prompt()));
+    testing::FakeDialogs dialogs;
+    dialogs.answers.push_back({t.dir.path() / "copy.pdf"});
+    screen.answer(Answer::Save, ctx, dialogs);
+    settle(screen, ctx);
+    EXPECT_TRUE(fs::exists(t.dir.path() / "copy.pdf"));
+    EXPECT_TRUE(std::holds_alternative<RichBody>(screen.body()));
+    EXPECT_EQ(rich_of(screen).plain_text(), "more untitled text");
+    EXPECT_EQ(screen.path(), std::nullopt) << "B was not opened";
+    EXPECT_EQ(screen.pending(), std::nullopt);
+}
+
+TEST(EditorSave, PlainTextWithCharactersTheEncodingLacksAsksAndSavesUtf8) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    const fs::path file = t.dir.path() / "notes.txt";
+    // Windows-1251 Cyrillic, then three characters outside that code page.
+    const core::text::FileEncoding cp1251{core::text::Encoding::windows_1251(), core::text::LineEnding::CrLf, false};
+    const auto original = core::text::encode("Салом дунё\nяхши", cp1251);
+    write_file(file, std::string_view(reinterpret_cast<const char*>(original.data()), original.size()));
+    EditorScreen screen(FakePlainBody::maker());
+    screen.open(file, ctx);
+    settle(screen, ctx);
+    auto* plain = dynamic_cast<FakePlainBody*>(std::get<PlainBodyPtr>(screen.body()).get());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->file_encoding().encoding, core::text::Encoding::windows_1251());
+    plain->type(" ʻ€ĞŞ");
+    screen.save(ctx, no_dialogs());
+    ASSERT_TRUE(screen.prompt().has_value());
+    const auto* unmappable = std::get_if<UnmappablePrompt>(&*screen.prompt());
+    ASSERT_NE(unmappable, nullptr);
+    EXPECT_EQ(unmappable->count, 3u);
+    EXPECT_EQ(read_text(file).size(), original.size()) << "nothing is written before the answer";
+    screen.answer(Answer::Proceed, ctx, no_dialogs());
+    settle(screen, ctx);
+    EXPECT_EQ(read_text(file), "Салом дунё\r\nяхши ʻ€ĞŞ");
+    EXPECT_EQ(plain->file_encoding().encoding, core::text::Encoding::utf8());
+    EXPECT_FALSE(screen.has_unsaved_changes());
+}
+
+TEST(EditorSave, ALossyFormatAsksFirst) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    doc::Document document;
+    auto paragraph = doc::Paragraph::plain("kept");
+    paragraph.native = doc::Native{"<w:p><w:customXml/></w:p>", "kept", DocFormat::Docx};
+    document.blocks.push_back(std::move(paragraph));
+    ASSERT_TRUE(document.is_lossy_as(DocFormat::Odt));
+    EditorScreen screen;
+    screen.body() = std::make_unique<rich::RichEditor>(std::move(document), 1);
+    const fs::path odt = t.dir.path() / "out.odt";
+    screen.save_to(odt, SaveFormat::document(DocFormat::Odt), false, ctx);
+    ASSERT_TRUE(screen.prompt().has_value());
+    EXPECT_TRUE(std::holds_alternative<LossyPrompt>(*screen.prompt()));
+    EXPECT_FALSE(fs::exists(odt));
+    screen.answer(Answer::Cancel, ctx, no_dialogs());
+    EXPECT_FALSE(fs::exists(odt));
+    screen.save_to(odt, SaveFormat::document(DocFormat::Odt), false, ctx);
+    screen.answer(Answer::Proceed, ctx, no_dialogs());
+    settle(screen, ctx);
+    EXPECT_TRUE(fs::exists(odt));
+    // PDF is an export and never asks.
+    screen.save_to(t.dir.path() / "out.pdf", SaveFormat::pdf(), false, ctx);
+    EXPECT_FALSE(screen.prompt().has_value());
+    settle(screen, ctx);
+}
+
+// A folder the save cannot write into: read-only, or a tmpfs that is full.
+class FailedWrites : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FailedWrites, LeaveTheOriginalAndNoSibling) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    const fs::path folder = t.dir.path() / "target";
+    fs::create_directories(folder);
+    const fs::path a = folder / "a.docx";
+    bool mounted = false;
+    if (GetParam() == "full") {
+        if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + folder.string() + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        mounted = true;
+    }
+    write_docx(a, "alpha");
+    const std::string before = read_text(a);
+    EditorScreen screen;
+    screen.open(a, ctx);
+    settle(screen, ctx);
+    // Large enough that no save fits in what is left.
+    type_into(rich_of(screen), std::string(300'000, 'x'));
+    if (mounted) {
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        // Root ignores the mode; a read-only bind mount holds it too.
+        if (::access(folder.c_str(), W_OK) == 0) {
+            const std::string quoted = "'" + folder.string() + "'";
+            if (std::system(("mount --bind " + quoted + " " + quoted + " 2>/dev/null && mount -o remount,ro,bind " +
+                             quoted + " " + quoted + " 2>/dev/null").c_str()) != 0) {
+                fs::permissions(folder, fs::perms::owner_all);
+                GTEST_SKIP() << "the folder cannot be made read-only here";
+            }
+            mounted = true;
+        }
+    }
+    for (const auto format : {SaveFormat::document(DocFormat::Docx), SaveFormat::document(DocFormat::Text)}) {
+        screen.save_to(a, format, true, ctx);
+        settle(screen, ctx);
+        ASSERT_FALSE(ctx.toasts.list().empty());
+        EXPECT_EQ(ctx.toasts.list().back().kind, context::ToastKind::Error);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(read_text(a), before);
+    if (mounted) {
+        EXPECT_EQ(std::system(("umount '" + folder.string() + "'").c_str()), 0);
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (GetParam() == "full" ? std::vector<std::string>{"a.docx", "filler"}
+                                           : std::vector<std::string>{"a.docx"}));
+    EXPECT_TRUE(screen.has_unsaved_changes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FailedWrites, ::testing::Values("read_only", "full"));
+
+} // namespace
+} // namespace app::screens::editor
