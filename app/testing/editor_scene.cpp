@@ -19,10 +19,13 @@
 #include "app/editor/layout/layout.hpp"
 #include "app/editor/layout/page_painter.hpp"
 #include "app/editor/page/page_grid.hpp"
+#include "app/editor/ribbon/ribbon.hpp"
 #include "app/editor/rich/rich_editor.hpp"
 #include "app/editor/story/body_view.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/platform/texture.hpp"
+#include "app/i18n/i18n.hpp"
+#include "app/ui/theme.hpp"
 #include "app/ui/ui.hpp"
 #include "core/document/io.hpp"
 #include "core/document/kind.hpp"
@@ -141,6 +144,10 @@ public:
             if (auto spell = variable("RAVILO_TEST_SPELL"); !spell.empty())
                 if (auto speller = read_speller(spell))
                     m_view.set_speller(std::make_shared<const core::spell::Speller>(std::move(*speller)));
+            const std::string locale = variable("RAVILO_TEST_LOCALE");
+            m_i18n.emplace(locale.empty() ? "uz" : locale);
+            m_dark = variable("RAVILO_TEST_DARK") == "1";
+            theme::apply(ui, m_dark);
         }
         if (m_opening) {
             m_opening->poll();
@@ -159,7 +166,7 @@ public:
         ImGuiIO& io = ImGui::GetIO();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(236, 239, 243, 255));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, m_dark ? IM_COL32(30, 33, 39, 255) : IM_COL32(236, 239, 243, 255));
         ImGui::Begin("editor-scene", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus);
@@ -178,7 +185,8 @@ private:
             ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
             return;
         }
-        edit(ui, io);
+        const float top = ribbon(ui, state);
+        edit(ui, io, top);
         state["edits"] = m_editor->edit_count();
         state["saved"] = m_saved;
         if (const auto* first = std::get_if<core::document::Paragraph>(&m_editor->document().blocks.front()))
@@ -190,11 +198,17 @@ private:
         grid.setup = m_opened->document->section.page;
         if (!pages.empty())
             grid.setup.width = pages.front()->width, grid.setup.height = pages.front()->height;
-        grid.columns = 1;
-        grid.zoom = 1;
-        const editor::page::Point size = grid.size(pages.size());
         const float margin = 8;
-        const float view_height = io.DisplaySize.y;
+        // The fit modes' factor follows the window, as the editor frame computes it.
+        const float page_px = grid.setup.width * editor::page::px_per_point;
+        grid.columns = m_editor->zoom_fit() == editor::rich::ZoomFit::MultiPage ? 2 : 1;
+        grid.zoom = m_editor->zoom();
+        if (m_editor->zoom_fit() != editor::rich::ZoomFit::None)
+            grid.zoom = std::clamp((io.DisplaySize.x - 2 * margin - editor::page::gap * float(grid.columns - 1)) /
+                                       (page_px * float(grid.columns)),
+                                   0.5f, 3.0f);
+        const editor::page::Point size = grid.size(pages.size());
+        const float view_height = io.DisplaySize.y - top;
         const float total = size.y + 2 * margin;
         if (m_start_page > 0) {
             m_scroll = grid.page_origin(std::min<std::size_t>(m_start_page, pages.size()) - 1).y;
@@ -206,16 +220,18 @@ private:
         if (const auto& edit = m_view.state(); edit.caret != m_shown_caret || m_editor->edit_count() != m_shown_edits) {
             m_shown_caret = edit.caret, m_shown_edits = m_editor->edit_count();
             if (auto place = m_view.caret_place(*m_editor, m_opened->layout())) {
-                const float top = grid.page_origin(place->page).y + place->top * grid.k();
-                const float bottom = grid.page_origin(place->page).y + place->bottom * grid.k();
-                if (top + margin - m_scroll < 0 || bottom + margin - m_scroll > view_height)
-                    m_scroll = top - view_height / 2;
+                const float line_top = grid.page_origin(place->page).y + place->top * grid.k();
+                const float line_bottom = grid.page_origin(place->page).y + place->bottom * grid.k();
+                if (line_top + margin - m_scroll < 0 || line_bottom + margin - m_scroll > view_height)
+                    m_scroll = line_top - view_height / 2;
             }
         }
         m_scroll = std::clamp(m_scroll, 0.0f, std::max(total - view_height, 0.0f));
-        const ImVec2 origin(std::floor(std::max((io.DisplaySize.x - size.x) / 2, margin)), std::floor(margin - m_scroll));
+        const ImVec2 origin(std::floor(std::max((io.DisplaySize.x - size.x) / 2, margin)),
+                            std::floor(top + margin - m_scroll));
         ImDrawList& list = *ImGui::GetWindowDrawList();
-        editor::page::Rect clip{{0, 0}, {io.DisplaySize.x, view_height}};
+        list.PushClipRect(ImVec2(0, top), io.DisplaySize);
+        editor::page::Rect clip{{0, top}, {io.DisplaySize.x, io.DisplaySize.y}};
         auto visible = editor::page::visible_pages(grid, {origin.x, origin.y}, clip, pages.size());
         std::vector<editor::story::ShownPage> shown;
         for (std::size_t index : visible) {
@@ -253,6 +269,8 @@ private:
                                 {rect.min.x, rect.min.y, rect.max.x, rect.max.y}});
         }
         m_view.paint(*m_editor, m_opened->layout(), shown, list);
+        list.PopClipRect();
+        state["zoom"] = grid.zoom;
         state["caret"] = {{"anchor", m_view.state().anchor}, {"caret", m_view.state().caret},
                           {"focused", m_view.focused()}};
         // The text of the paragraph the caret stands in.
@@ -263,10 +281,18 @@ private:
                     if (m_view.state().caret <= at + paragraph.char_len()) {
                         state["paragraph"] = paragraph.text();
                         std::string bold;
-                        for (const auto& run : paragraph.runs)
+                        nlohmann::json runs = nlohmann::json::array();
+                        for (const auto& run : paragraph.runs) {
                             if (run.style.bold)
                                 bold += run.text;
+                            runs.push_back({{"text", run.text},
+                                            {"bold", run.style.bold},
+                                            {"font", run.style.font ? *run.style.font->name() : ""},
+                                            {"size", run.style.size.value_or(0)}});
+                        }
                         state["bold"] = bold;
+                        state["runs"] = runs;
+                        state["role"] = {static_cast<int>(paragraph.format.role.kind), paragraph.format.role.level};
                         break;
                     }
                     at += paragraph.char_len() + 1;
@@ -282,10 +308,15 @@ private:
     // The editor's key bindings, Ctrl+S into RAVILO_TEST_SAVE, and the layout
     // brought up to date after each edit on this thread: from the page before
     // the block the widget's typing changed, else all of it.
-    void edit(ui::Ui& ui, ImGuiIO& io) {
-        m_editor->shortcuts(ui.keys(), m_view.focused() ? editor::rich::Focus::CaretStory : editor::rich::Focus::None);
+    void edit(ui::Ui& ui, ImGuiIO& io, float top) {
         const std::uint64_t before_view = m_editor->edit_count();
-        m_view.input(*m_editor, m_opened->layout(), io, ui.keys(), ui.platform(), ImGui::IsWindowHovered());
+        // Keys typed into a ribbon field are the field's.
+        if (!io.WantTextInput) {
+            m_editor->shortcuts(ui.keys(),
+                                m_view.focused() ? editor::rich::Focus::CaretStory : editor::rich::Focus::None);
+            m_view.input(*m_editor, m_opened->layout(), io, ui.keys(), ui.platform(),
+                         ImGui::IsWindowHovered() && io.MousePos.y >= top);
+        }
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
             fs::path target = variable("RAVILO_TEST_SAVE");
             auto bytes = core::document::write(m_editor->document(), core::document::DocFormat::Docx);
@@ -312,6 +343,27 @@ private:
             m_relaid = m_opened->layout().count();
             m_pictures.clear();  // an undo or a command may have renumbered the pictures
         }
+    }
+
+    // The ribbon over the pages: commands go to the editor, the screen's own
+    // actions are only listed, and both are listed by tag. Returns where the pages begin.
+    float ribbon(ui::Ui& ui, nlohmann::json& state) {
+        m_ribbon.tabs(ui, *m_i18n, m_editor->caret().in_table);
+        for (auto& action : m_ribbon.body(ui, *m_i18n, *m_editor, {})) {
+            if (auto* command = std::get_if<editor::rich::Command>(&action)) {
+                m_commands.push_back(editor::rich::tag(*command));
+                m_editor->apply(std::move(*command));
+            } else {
+                m_screen_actions.push_back(editor::ribbon::tag(action));
+            }
+        }
+        state["tab"] = static_cast<int>(m_ribbon.tab);
+        state["compact"] = m_ribbon.compact;
+        state["fit"] = static_cast<int>(m_editor->zoom_fit());
+        state["web"] = m_editor->web_layout();
+        state["commands"] = m_commands;
+        state["screen_actions"] = m_screen_actions;
+        return std::floor(ImGui::GetCursorScreenPos().y);
     }
 
     ImTextureID picture(std::size_t image) {
@@ -352,6 +404,11 @@ private:
     std::size_t m_start_page = 0;
     float m_scroll = 0;
     editor::story::BodyView m_view;
+    std::optional<i18n::I18n> m_i18n;
+    editor::ribbon::Ribbon m_ribbon;
+    std::vector<int> m_commands;  // tags of the ribbon's commands, in order
+    std::vector<int> m_screen_actions;
+    bool m_dark = false;
     std::size_t m_shown_caret = 0;
     std::uint64_t m_shown_edits = 0;
 };

@@ -315,7 +315,10 @@ void Ribbon::family_picker(ui::Ui& ui, Bar& bar, const doc::RunStyle& style, boo
     if (opened)
         ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputTextWithHint("##ribbon.font_search", hint.c_str(), &font_search);
+    {
+        const theme::ControlOutline outline(ui);
+        ImGui::InputTextWithHint("##ribbon.font_search", hint.c_str(), &font_search);
+    }
     parts::record(ui, "ribbon.font_search", ui::Role::TextField, font_search);
     if (menu_item(ui, "ribbon.font_default", bar.t("editor.font_default"), !style.font))
         bar.push(command::Style{change::Font{std::nullopt}});
