@@ -94,6 +94,7 @@ void EditorScreen::discard_autosave() {
 
 void EditorScreen::install(Body body) {
     m_body = std::move(body);
+    m_rich_view.reset();
     ++m_body_number;
     if (const auto* book = std::get_if<sheet::SheetEditor>(&m_body))
         m_sheet_generation = book->generation;

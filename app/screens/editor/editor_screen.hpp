@@ -24,6 +24,7 @@
 #include "app/doc_translate/doc_translate_panel.hpp"
 #include "app/editor/plain/plain_body.hpp"
 #include "app/editor/rich/rich_editor.hpp"
+#include "app/editor/view/paged_view.hpp"
 #include "app/jobs/job_handle.hpp"
 #include "app/recovery/autosave.hpp"
 #include "app/screens/screen.hpp"
@@ -267,6 +268,8 @@ private:
     std::optional<Prompt> m_prompt;
     std::optional<Request> m_pending;
     std::unique_ptr<doc_translate::DocTranslatePanel> m_translate_panel;
+    // The rich body's pages; made on the body's first frame.
+    std::unique_ptr<app::editor::view::PagedView> m_rich_view;
     std::optional<recovery::Autosave> m_autosaver;
     std::vector<core::document::preserved::Preserved> m_preserved;
     std::optional<OpenedAs> m_opened_as;

@@ -1,6 +1,7 @@
 // The frame around a rich or plain body: the toolbar, the keys the screen
 // takes, the status bar, the translation side panel and the body itself.
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
 #include "app/context/app_ctx.hpp"
 #include "app/doc_translate/ctx_host.hpp"
@@ -77,8 +78,6 @@ void EditorScreen::status_bar(ui::Ui& ui, context::AppCtx& ctx) {
 
 void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
     handle_keys(ui, ctx);
-    if (auto* rich = std::get_if<RichBody>(&m_body))
-        (*rich)->shortcuts(ui.keys(), app::editor::rich::Focus::None);
     ImGui::BeginChild("editor.toolbar", ImVec2(0, ui.px(44)), false, ImGuiWindowFlags_NoScrollbar);
     toolbar(ui, ctx);
     ImGui::EndChild();
@@ -92,7 +91,22 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
     const float middle = std::max(avail.y - status_height, 1.0f);
     ImGui::BeginChild("editor.body", ImVec2(std::max(avail.x - panel_width, 1.0f), middle), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    body->ui(ui, ctx.i18n);
+    if (auto* rich = std::get_if<RichBody>(&m_body)) {
+        if (!m_rich_view)
+            m_rich_view = std::make_unique<app::editor::view::PagedView>();
+        m_rich_view->show(ui, **rich);
+    } else {
+        body->ui(ui, ctx.i18n);
+    }
+    // Not drawn: what window tests read of the body.
+    const nlohmann::json state{{"file", m_path ? files::file_name(*m_path) : std::string()},
+                               {"dirty", body->is_dirty()},
+                               {"edits", body->edit_count()},
+                               {"pages", m_rich_view ? m_rich_view->page_count() : 0},
+                               {"saving", m_saving.has_value()},
+                               {"words", body->stats().words}};
+    const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    ui.probes().record({"editor.body", ui::Role::Panel, state.dump(), {min.x, min.y, min.x + size.x, min.y + size.y}});
     ImGui::EndChild();
     if (m_translate_panel) {
         ImGui::SameLine(0, 0);

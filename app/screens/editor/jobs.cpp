@@ -36,6 +36,7 @@ core::Result<Loaded> import_word(const fs::path& path, std::uint8_t legacy, cons
         return core::fail(std::move(converted).error());
     }
     document::Document read = TRY(document::read_path(out, DocFormat::Docx));
+    (void)core::fonts::FontCatalog::shared();
     // A fresh package on save: the converted one is not the user's file.
     read.source.reset();
     return Loaded{LoadedRich{std::move(read), true, legacy}};
@@ -47,6 +48,8 @@ core::Result<Loaded> load(const fs::path& path, document::DocumentKind kind, con
                           const fs::path& imported, const core::JobContext& job) {
     switch (kind.kind()) {
     case Kind::Word: {
+        // The pages are laid out on the interface thread: the font scan happens here.
+        (void)core::fonts::FontCatalog::shared();
         const DocFormat format = kind.word_format().value_or(DocFormat::Docx);
         return Loaded{LoadedRich{TRY(document::read_path(path, format)), false, static_cast<std::uint8_t>(format)}};
     }

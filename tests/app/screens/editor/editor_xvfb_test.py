@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""The editor screen in the real program under a private Xvfb:
+editor_xvfb_test.py CASE PROGRAM OUTDIR, CASE edit or prompts.
+
+edit: `ravilo-desktop report.docx` (made by LibreOffice); a typed word, Ctrl+Z,
+Ctrl+Y and Ctrl+S; LibreOffice's text of the saved file holds the word.
+prompts: with unsaved changes, closing the window, Home and a dropped file
+each ask; Cancel keeps everything, Don't save discards, Save saves first."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "xvfb"))
+from xvfb_test import (Display, Failure, ProbedWindow, check, close_window, find_probe, read_probes,  # noqa: E402
+                       spawn, wait_until)
+
+WORD = "Salomlar"
+
+
+def layout(home):
+    return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "LANG": "en_US.UTF-8"}
+
+
+def onboarded(home):
+    os.makedirs(os.path.join(home, "config", "ravilo-rovidiz"))
+    with open(os.path.join(home, "config", "ravilo-rovidiz", "ui_state.toml"), "w") as f:
+        f.write("onboarded = true\n")
+
+
+def soffice(folder, source, target_format):
+    """LibreOffice's conversion of `source` into `folder`, with a profile of its own."""
+    profile = "file://" + os.path.join(folder, "lo-profile")
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", target_format,
+                    "--outdir", folder, source], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=240)
+
+
+def make_report(folder, name="report"):
+    html = os.path.join(folder, name + ".html")
+    with open(html, "w", encoding="utf-8") as f:
+        f.write("<html><body><p>Quarterly report of the office</p><p>Second paragraph</p></body></html>")
+    soffice(folder, html, "docx:MS Word 2007 XML")
+    os.remove(html)
+    return os.path.join(folder, name + ".docx")
+
+
+def text_of(folder, docx):
+    out = os.path.join(folder, "text")
+    os.makedirs(out, exist_ok=True)
+    soffice(out, docx, "txt:Text (encoded):UTF8")
+    with open(os.path.join(out, os.path.splitext(os.path.basename(docx))[0] + ".txt"), encoding="utf-8-sig") as f:
+        return f.read()
+
+
+class Editor:
+    def __init__(self, program, home, outdir, name, args, window_manager=False):
+        self.display = Display(window_manager=window_manager)
+        self.probes = os.path.join(outdir, "editor-screen-%s-probes.json" % name)
+        if os.path.exists(self.probes):
+            os.remove(self.probes)
+        env = dict(self.display.env, **layout(home), RAVILO_TEST_PROBES=self.probes)
+        self.process = spawn([program] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True)
+        self.window = ProbedWindow(self.display, self.probes, outdir)
+
+    def body(self):
+        p = self.window.find("editor.body")
+        return json.loads(p["label"]) if p else {}
+
+    def wait_body(self, what, predicate, timeout=120):
+        """The body's state once `predicate` holds for it."""
+        return wait_until(lambda: (lambda b: b if predicate(b) else None)(self.body()), timeout, what)
+
+    def key(self, combo):
+        check(self.display.run(["xdotool", "key", "--delay", "60", combo]).returncode == 0, "xdotool failed")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.display.close()
+
+
+def edit_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        report = make_report(home)
+        editor = Editor(program, home, outdir, "edit", [report])
+        try:
+            start = editor.wait_body("the pages", lambda b: b.get("pages", 0) >= 1)
+            check(not start["dirty"], "dirty on opening: %s" % start)
+            words = start["words"]
+            editor.window.shot("editor-open.png")
+            editor.window.aim("editor.body")
+            editor.display.run(["xdotool", "windowfocus", "--sync", editor.window.window])
+            check(editor.display.run(["xdotool", "type", "--delay", "60", WORD + " "]).returncode == 0, "xdotool")
+            editor.wait_body("the typed word", lambda b: b.get("words") == words + 1 and b.get("dirty"))
+            editor.window.shot("editor-typed.png")
+            editor.key("ctrl+z")
+            editor.wait_body("the undo", lambda b: b.get("words") == words)
+            editor.key("ctrl+y")
+            editor.wait_body("the redo", lambda b: b.get("words") == words + 1)
+            editor.key("ctrl+s")
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+            editor.window.shot("editor-saved.png")
+        finally:
+            editor.close()
+        text = text_of(home, report)
+        check(WORD in text, "the saved file lacks the word: %r" % text)
+        check("Quarterly report" in text, "the saved file lost its text: %r" % text)
+
+
+def prompts_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        report = make_report(home)
+        other = make_report(home, "other")
+        editor = Editor(program, home, outdir, "prompts", [report], window_manager=True)
+        window = editor.window
+        try:
+            start = editor.wait_body("the pages", lambda b: b.get("pages", 0) >= 1)
+            words = start["words"]
+            window.aim("editor.body")
+            editor.display.run(["xdotool", "windowfocus", "--sync", window.window])
+
+            def dirty():
+                editor.display.run(["xdotool", "type", "--delay", "60", WORD + " "])
+                editor.wait_body("an edit", lambda b: b.get("dirty"))
+
+            def prompt():
+                return find_probe(read_probes(editor.probes), "editor.prompt.cancel")
+
+            def answer(ident):
+                window.click_until(ident, lambda: not prompt(), "the prompt to close")
+
+            dirty()
+            # A dropped file: the second launch hands it over; Don't save discards and opens it.
+            subprocess.run([program, other], env=dict(editor.display.env, **layout(home)), timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until(prompt, 30, "the prompt for the handed-over file")
+            except Failure:
+                window.shot("editor-prompt-handover-failed.png")
+                raise
+            answer("editor.prompt.secondary")
+            editor.wait_body("the other file",
+                             lambda b: b.get("file") == "other.docx" and not b.get("dirty") and b.get("pages", 0) >= 1)
+            check(WORD not in text_of(home, report), "Don't save wrote the file")
+            dirty()
+            # The window's close: the shell's quit guard asks.
+            close_window(editor.display)
+            wait_until(lambda: find_probe(read_probes(editor.probes), "quit_guard.cancel"), 30, "the quit guard")
+            window.shot("editor-prompt-quit.png")
+            window.click_until("quit_guard.cancel",
+                               lambda: not find_probe(read_probes(editor.probes), "quit_guard.cancel"), "the guard")
+            check(editor.process.poll() is None, "Cancel ended the program")
+            # Close in the toolbar: Cancel keeps it all.
+            window.click_until("editor.close", prompt, "the unsaved prompt")
+            window.shot("editor-prompt-close.png")
+            answer("editor.prompt.cancel")
+            check(editor.body().get("dirty"), "Cancel dropped the edits")
+            # Save answers Close: the file is written, then closed.
+            window.click_until("editor.close", prompt, "the prompt again")
+            answer("editor.prompt.primary")
+            wait_until(lambda: window.find("editor.body") is None, 60, "the document to close after its save")
+            window.shot("editor-prompt-saved.png")
+        finally:
+            editor.close()
+        check(WORD in text_of(home, other), "Save did not write the other file")
+        check(words > 0, "no words counted")
+
+
+def main(case, program, outdir):
+    os.makedirs(outdir, exist_ok=True)
+    {"edit": edit_case, "prompts": prompts_case}[case](program, outdir)
+
+
+if __name__ == "__main__":
+    try:
+        main(*sys.argv[1:4])
+    except Failure as failure:
+        print("FAILED:", failure)
+        sys.exit(1)
