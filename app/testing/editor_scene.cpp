@@ -147,6 +147,7 @@ public:
             const std::string locale = variable("RAVILO_TEST_LOCALE");
             m_i18n.emplace(locale.empty() ? "uz" : locale);
             m_dark = variable("RAVILO_TEST_DARK") == "1";
+            m_with_ribbon = variable("RAVILO_TEST_RIBBON") == "1";
             theme::apply(ui, m_dark);
         }
         if (m_opening) {
@@ -185,7 +186,7 @@ private:
             ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
             return;
         }
-        const float top = ribbon(ui, state);
+        const float top = m_with_ribbon ? ribbon(ui, state) : 0.0f;
         edit(ui, io, top);
         state["edits"] = m_editor->edit_count();
         state["saved"] = m_saved;
@@ -409,6 +410,7 @@ private:
     std::vector<int> m_commands;  // tags of the ribbon's commands, in order
     std::vector<int> m_screen_actions;
     bool m_dark = false;
+    bool m_with_ribbon = false;
     std::size_t m_shown_caret = 0;
     std::uint64_t m_shown_edits = 0;
 };

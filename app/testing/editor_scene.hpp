@@ -7,10 +7,10 @@
 // page is a probe "editor.page.N" whose label lists the first word of each of
 // its lines; "editor.state" tells the page count, the atlas's size, the edit
 // and save counts and the first paragraph's list, alignment and text. The
-// ribbon stands above the pages, in RAVILO_TEST_LOCALE (Uzbek by default) and
+// ribbon can stand above the pages, in RAVILO_TEST_LOCALE (Uzbek by default) and
 // dark with RAVILO_TEST_DARK=1: its commands go to the editor, its view
 // settings set the pages' zoom, and the screen's own actions are listed by
-// tag in "editor.state".
+// tag in "editor.state". The ribbon is drawn with RAVILO_TEST_RIBBON=1.
 #pragma once
 
 #include <memory>

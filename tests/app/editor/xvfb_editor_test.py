@@ -32,7 +32,7 @@ def line_starts_of_pdf(pdf, page):
 
 
 class Scene:
-    def __init__(self, program, doc, outdir, name, page=None, save=None, spell=None):
+    def __init__(self, program, doc, outdir, name, page=None, save=None, spell=None, extra_env=None):
         self.display = Display(window_manager=False)
         # Cases run side by side: each its own probes file.
         self.probes = os.path.join(outdir, "editor-%s-probes.json" % name)
@@ -45,6 +45,7 @@ class Scene:
             env["RAVILO_TEST_SAVE"] = save
         if spell:
             env["RAVILO_TEST_SPELL"] = spell
+        env.update(extra_env or {})
         self.app = Program(self.display, program, env)
         self.window = ProbedWindow(self.display, self.probes, outdir)
 

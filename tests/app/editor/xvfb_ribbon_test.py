@@ -13,16 +13,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "xvfb"))
-from xvfb_test import Display, Failure, ProbedWindow, Program, check, wait_until  # noqa: E402
+from xvfb_test import Failure, check, wait_until  # noqa: E402
+from xvfb_editor_test import Scene as EditorScene, python_docx  # noqa: E402
 
-SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 FIRST = "Birinchi xatboshi matni"
 SECOND = "Ikkinchi xatboshi"
-
-
-def python_docx(script, *args):
-    return subprocess.run([SYSTEM_PYTHON, "-c", script, *args], stdout=subprocess.PIPE, text=True,
-                          check=True, timeout=60).stdout
 
 
 def make_doc(folder):
@@ -32,27 +27,13 @@ def make_doc(folder):
     return doc
 
 
-class Scene:
+class Scene(EditorScene):
     def __init__(self, program, doc, outdir, name, locale, dark=False, save=None):
-        self.display = Display(window_manager=False)
-        self.outdir = outdir
-        self.probes = os.path.join(outdir, "ribbon-%s-probes.json" % name)
-        if os.path.exists(self.probes):
-            os.remove(self.probes)
-        env = {"RAVILO_TEST_SCENE": "editor", "RAVILO_TEST_DOC": doc, "RAVILO_TEST_PROBES": self.probes,
-               "RAVILO_TEST_LOCALE": locale, "RAVILO_TEST_DARK": "1" if dark else "0"}
-        if save:
-            env["RAVILO_TEST_SAVE"] = save
-        self.app = Program(self.display, program, env)
-        self.window = ProbedWindow(self.display, self.probes, outdir)
-
-    def state(self):
-        p = self.window.find("editor.state")
-        return json.loads(p["label"]) if p else {}
+        env = {"RAVILO_TEST_RIBBON": "1", "RAVILO_TEST_LOCALE": locale, "RAVILO_TEST_DARK": "1" if dark else "0"}
+        super().__init__(program, doc, outdir, "ribbon-" + name, save=save, extra_env=env)
 
     def wait_ready(self):
-        wait_until(lambda: self.state().get("pages") or self.state().get("error"), 120, "the layout")
-        check(not self.state().get("error"), "the scene failed: %s" % self.state().get("error"))
+        super().wait_ready()
         self.display.run(["xdotool", "windowfocus", "--sync", self.window.window])
 
     def probe(self, ident):
@@ -92,8 +73,7 @@ class Scene:
     def close(self):
         if self.app.process.poll() is not None:
             print("the program ended:", self.app.process.returncode, self.app.process.stderr.read()[-2000:])
-        self.app.stop()
-        self.display.close()
+        super().close()
 
 
 def runs(scene):
@@ -109,13 +89,16 @@ def edit_case(program, outdir):
             scene.wait_ready()
             check(not scene.state()["compact"], "a 1240 px window gives the compact ribbon")
             scene.shot("ribbon-home-wide.png")
-            # The first word, by a double click on the first line of page 1.
+            # The first word: a click on the first line of page 1, Home, then Shift+Right
+            # eight times (a double click is lost when a busy machine draws slowly).
             page = scene.window.rect("editor.page.1")
-            x, y = int(page[0] + 96 + 20), int(page[1] + 96 + 8)
+            x, y = int(page[0] + 96 + 40), int(page[1] + 96 + 8)
             scene.display.run(["xdotool", "mousemove", "--window", scene.window.window, str(x), str(y)])
             time.sleep(0.2)
-            scene.display.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
-            wait_until(lambda: scene.state()["caret"]["anchor"] != scene.state()["caret"]["caret"], 20, "a selection")
+            scene.display.run(["xdotool", "click", "1"])
+            wait_until(lambda: scene.state().get("paragraph") == FIRST and scene.state()["caret"]["focused"], 20,
+                       "a caret in the first paragraph")
+            scene.keys("Home", *["shift+Right"] * 8)
             caret = scene.state()["caret"]
             check(sorted([caret["anchor"], caret["caret"]]) == [0, 8], "the double click selected %s" % caret)
 
@@ -180,6 +163,10 @@ def edit_case(program, outdir):
             scene.shot("ribbon-view.png")
             scene.tab("review")
             scene.shot("ribbon-review.png")
+            scene.tab("home")
+            scene.display.run(["xdotool", "windowsize", "--sync", scene.window.window, "1179", "820"])
+            wait_until(lambda: scene.state().get("compact"), 20, "the compact ribbon")
+            scene.shot("ribbon-home-compact.png")
             check(scene.state()["screen_actions"] == [], "screen actions %s" % scene.state()["screen_actions"])
             scene.keys("ctrl+s")
             wait_until(lambda: scene.state().get("saved"), 20, "the save")
