@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "app/editor/dialogs/margin_preset.hpp"
 #include "app/editor/ribbon/numbers.hpp"
+#include "app/editor/ribbon/parts.hpp"
 #include "app/editor/ribbon/ribbon.hpp"
 #include "tests/app/support/ui_harness.hpp"
 
@@ -293,10 +295,178 @@ TEST_F(RibbonFrames, InsertTakesATableFromTheGridAndSymbolsFromThePicker) {
     EXPECT_EQ(probe("ribbon.symbol.symbols_recent.0").label, "\u2116");
 }
 
+TEST_F(RibbonFrames, CompactStylesOpenAMenuThatOneTileCloses) {
+    open({doc::Paragraph::plain("Hello")}, 1000);
+    click("ribbon.styles");
+    ASSERT_TRUE(harness.probes().find("ribbon.style_quote"));
+    click("ribbon.style_quote");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0], RibbonAction(Command(command::SetRole{{doc::Role::Kind::Quote, 0}})));
+    EXPECT_FALSE(harness.probes().find("ribbon.style_quote"));
+}
+
+TEST_F(RibbonFrames, InsertGroupsFollowTheCaretsStory) {
+    ribbon.tab = RibbonTab::Insert;
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("Hello")});
+    document.blocks.insert(document.blocks.begin(), doc::Table::grid(2, 2));
+    editor.emplace(std::move(document), 1);
+    editor->set_caret(story::Cell{0, 0, 0}, {0, 0});
+    harness.settle(scene);
+    EXPECT_TRUE(harness.probes().find("ribbon.tab_table"));
+    for (const char* id : {"ribbon.table", "ribbon.image", "ribbon.page_break", "ribbon.horizontal_line"})
+        EXPECT_FALSE(probe(id).enabled) << id;
+    EXPECT_TRUE(probe("ribbon.footnote").enabled);
+    EXPECT_TRUE(probe("ribbon.page_number").enabled);
+    editor->set_caret(story::Note{0}, {0, 0});
+    harness.settle(scene);
+    EXPECT_FALSE(probe("ribbon.footnote").enabled);
+    EXPECT_FALSE(probe("ribbon.table").enabled);
+    EXPECT_TRUE(probe("ribbon.special_characters").enabled);
+}
+
+TEST_F(RibbonFrames, AFrameWithoutClicksAsksForNothing) {
+    open({doc::Paragraph::plain("Hello")});
+    for (const RibbonTab tab : {RibbonTab::Home, RibbonTab::Insert, RibbonTab::Review, RibbonTab::View}) {
+        ribbon.tab = tab;
+        harness.settle(scene);
+    }
+    EXPECT_TRUE(actions.empty());
+}
+
 TEST(BarTip, NamesTheBindingInParentheses) {
     const i18n::I18n en("en");
     EXPECT_EQ(Bar::tip(en, "editor.bold", shortcuts::shortcut_for(rich::command::ToggleBold{})), "Bold (Ctrl+B)");
     EXPECT_EQ(Bar::tip(en, "editor.line_spacing", std::nullopt), "Line spacing");
+}
+
+} // namespace
+} // namespace app::editor::ribbon
+
+namespace app::editor::ribbon {
+namespace {
+
+namespace command = rich::command;
+
+// One menu button drawn alone with a Bar, as the Layout tab and the Home tab's paragraph row draw them.
+class MenuFrames : public ::testing::Test {
+protected:
+    using Draw = std::function<void(ui::Ui&, Bar&)>;
+    void show(Draw next) {
+        draw = std::move(next);
+        harness.settle(scene);
+        actions.clear();
+    }
+    void click(std::string_view id) {
+        harness.click(id, scene);
+        harness.frame(scene);
+    }
+    const ui::Probe* find(std::string_view id) const { return harness.probes().find(id); }
+    std::optional<doc::PageSetup> last_setup() const {
+        if (actions.empty())
+            return std::nullopt;
+        const auto* c = std::get_if<Command>(&actions.back());
+        const auto* setup = c ? std::get_if<command::SectionSetup>(c) : nullptr;
+        return setup ? std::optional(setup->setup) : std::nullopt;
+    }
+
+    i18n::I18n i18n{"en"};
+    Draw draw;
+    std::vector<RibbonAction> actions;
+    testing::UiHarness harness;
+    testing::UiHarness::Scene scene = [this](ui::Ui& ui) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1240, 820));
+        ImGui::Begin("scene", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        Bar bar{{}, i18n, false};
+        draw(ui, bar);
+        actions.insert(actions.end(), bar.actions.begin(), bar.actions.end());
+        ImGui::End();
+    };
+};
+
+doc::PageSetup page_of(float width, float height) {
+    doc::PageSetup setup;
+    setup.width = width, setup.height = height;
+    setup.margin_left = 50, setup.header_distance = 20;
+    return setup;
+}
+
+TEST_F(MenuFrames, PaperKeepsTheOrientationAndTheMargins) {
+    const doc::PageSetup letter = page_of(792, 612);
+    show([&](ui::Ui& ui, Bar& bar) { paper_menu(ui, bar, letter); });
+    click("ribbon.paper_size");
+    EXPECT_TRUE(find("ribbon.paper.1")->selected);
+    EXPECT_EQ(find("ribbon.paper.0")->label, "A4   21 \u00D7 29.7 cm");
+    click("ribbon.paper.0");
+    const auto setup = last_setup();
+    ASSERT_TRUE(setup);
+    EXPECT_FLOAT_EQ(setup->width, 841.8898f);
+    EXPECT_FLOAT_EQ(setup->height, 595.27563f);
+    EXPECT_EQ(setup->margin_left, 50);
+    EXPECT_FALSE(find("ribbon.paper.0"));  // a choice closes the menu
+    const doc::PageSetup odd = page_of(600, 845);
+    show([&](ui::Ui& ui, Bar& bar) { paper_menu(ui, bar, odd); });
+    click("ribbon.paper_size");
+    for (const char* id : {"ribbon.paper.0", "ribbon.paper.1", "ribbon.paper.2", "ribbon.paper.3"})
+        EXPECT_FALSE(find(id)->selected) << id;
+}
+
+TEST_F(MenuFrames, MarginPresetsKeepDistancesAndEndWithCustomMargins) {
+    doc::PageSetup official = page_of(595.27563f, 841.8898f);
+    official = dialogs::margin_presets()[4].apply(official);
+    show([&](ui::Ui& ui, Bar& bar) { margins_menu(ui, bar, official); });
+    click("ribbon.margins");
+    EXPECT_TRUE(find("ribbon.margins.4")->selected);
+    EXPECT_FALSE(find("ribbon.margins.0")->selected);
+    click("ribbon.margins.1");
+    const auto setup = last_setup();
+    ASSERT_TRUE(setup);
+    EXPECT_FLOAT_EQ(setup->margin_top, 36);
+    EXPECT_EQ(setup->header_distance, 20);
+    EXPECT_FLOAT_EQ(setup->width, 595.27563f);
+    click("ribbon.margins");
+    click("ribbon.custom_margins");
+    EXPECT_EQ(actions.back(), RibbonAction(action::PageSetup{}));
+}
+
+TEST_F(MenuFrames, ASquarePageIsPortraitAndTurnsIntoItself) {
+    const doc::PageSetup square = page_of(500, 500);
+    show([&](ui::Ui& ui, Bar& bar) { orientation_menu(ui, bar, square); });
+    click("ribbon.orientation");
+    EXPECT_TRUE(find("ribbon.portrait")->selected);
+    click("ribbon.landscape");
+    EXPECT_EQ(last_setup(), square);
+    const doc::PageSetup a4 = page_of(595, 842);
+    show([&](ui::Ui& ui, Bar& bar) { orientation_menu(ui, bar, a4); });
+    click("ribbon.orientation");
+    click("ribbon.landscape");
+    EXPECT_EQ(last_setup()->width, 842);
+    EXPECT_EQ(last_setup()->margin_left, 50);  // margins stay where they were
+}
+
+TEST_F(MenuFrames, SpacingMarksTheNearestFactorAndOffersTheOtherSpace) {
+    doc::ParagraphFormat format;
+    format.line_spacing = 1.155f;
+    format.space_before = 6;
+    show([&](ui::Ui& ui, Bar& bar) {
+        const bool open = small(ui, "ribbon.line_spacing", "x", "", false);
+        if (parts::begin_menu(ui, "spacing", open)) {
+            spacing_menu(ui, bar, format);
+            parts::end_menu();
+        }
+    });
+    click("ribbon.line_spacing");
+    EXPECT_TRUE(find("ribbon.spacing_1.15")->selected);
+    EXPECT_EQ(find("ribbon.space_before")->label, "Remove space before paragraph");
+    EXPECT_EQ(find("ribbon.space_after")->label, "Add space after paragraph");
+    click("ribbon.space_before");
+    EXPECT_EQ(actions.back(), RibbonAction(Command(command::SpaceBefore{0.0f})));
+    format.line_spacing = 1.17f;
+    click("ribbon.line_spacing");
+    for (const char* id : {"ribbon.spacing_1", "ribbon.spacing_1.15", "ribbon.spacing_1.5"})
+        EXPECT_FALSE(find(id)->selected) << id;
+    click("ribbon.spacing_2");
+    EXPECT_EQ(actions.back(), RibbonAction(Command(command::LineSpacing{2.0f})));
 }
 
 } // namespace
