@@ -68,7 +68,7 @@ core::runtime::Task<core::Result<std::filesystem::path>> Kit::convert(std::files
 }
 
 core::runtime::Task<core::Result<std::string>> Kit::extract_text(std::filesystem::path source, OcrChoice choice,
-                                                                 core::JobContext ctx) const {
+                                                                 core::JobContext ctx, bool keep) const {
     if (Format::from_path(source) == Format::Txt)
         co_return read_text(source);
     const auto folder = paths.cache / "extracted";
@@ -79,7 +79,13 @@ core::runtime::Task<core::Result<std::string>> Kit::extract_text(std::filesystem
     auto output = co_await convert(std::move(source), folder, Format::Txt, std::move(choice), std::move(ctx));
     if (!output)
         co_return core::fail(std::move(output).error());
-    co_return read_text(*output);
+    auto text = read_text(*output);
+    if (!keep) {
+        // A copy of the user's document has no business staying in the cache.
+        std::error_code ignored;
+        std::filesystem::remove(*output, ignored);
+    }
+    co_return text;
 }
 
 core::Result<std::vector<Format>> Kit::targets(const std::filesystem::path& source) const {

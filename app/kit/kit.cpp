@@ -78,11 +78,8 @@ core::spell::DictionaryStore Kit::dictionaries() const {
     return core::spell::DictionaryStore::for_app(paths).with_downloads(download_locks);
 }
 
-core::Result<AiProvider> Kit::ai_provider(const core::secrets::SecretStore& secrets) const {
-    AiProvider provider{.kind = TRY(core::ai::parse_provider_kind(settings.ai.provider)), .settings = settings.ai};
-    if (provider.kind != core::ai::ProviderKind::Local)
-        provider.api_key = TRY(secrets.get(core::ai::secret_name(provider.kind)));
-    return provider;
+core::Result<core::ai::Provider> Kit::ai_provider(const core::secrets::SecretStore& secrets) const {
+    return core::ai::Provider::from_settings(settings.ai, secrets);
 }
 
 core::translate::TranslateClient Kit::transliterator() const {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ai/provider.hpp"
 #include "core/config/settings.hpp"
 #include "core/convert/converter.hpp"
 #include "core/convert/format.hpp"
@@ -35,7 +36,6 @@
 #include "core/tessdata/model_manager.hpp"
 #include "core/translate/translate_client.hpp"
 
-#include "app/centres/ai.hpp"
 #include "app/centres/spelling.hpp"
 
 namespace app::kit {
@@ -53,14 +53,6 @@ struct OcrChoice {
     // ocr.languages, or those recommended for the interface language when that list is empty.
     static OcrChoice from_settings(const core::config::Settings& settings);
     friend bool operator==(const OcrChoice&, const OcrChoice&) = default;
-};
-
-// What ai_provider gives until the AI subsystem has its own provider: the
-// configured kind and its key from the secret store.
-struct AiProvider {
-    core::ai::ProviderKind kind = core::ai::ProviderKind::Anthropic;
-    core::config::AiSettings settings;
-    std::optional<std::string> api_key; // remote kinds only
 };
 
 
@@ -93,7 +85,8 @@ public:
     // Bytes freed; the cached engine is dropped only after a removal that worked.
     core::Result<std::uint64_t> remove_offline_language(std::string_view code) const;
     core::spell::DictionaryStore dictionaries() const;
-    core::Result<AiProvider> ai_provider(const core::secrets::SecretStore& secrets) const;
+    // The [ai] provider with its key from the secret store.
+    core::Result<core::ai::Provider> ai_provider(const core::secrets::SecretStore& secrets) const;
     core::translate::TranslateClient transliterator() const;
     std::optional<std::filesystem::path> soffice() const;
     core::convert::Converter converter(core::pdf::PdfEngine* pdf,
@@ -121,8 +114,9 @@ public:
     core::runtime::Task<core::Result<std::filesystem::path>> convert(std::filesystem::path source,
                                                                      std::filesystem::path folder, Format target,
                                                                      OcrChoice choice, core::JobContext ctx) const;
+    // A converted text is kept in the cache's "extracted" folder unless `keep` is false.
     core::runtime::Task<core::Result<std::string>> extract_text(std::filesystem::path source, OcrChoice choice,
-                                                                core::JobContext ctx) const;
+                                                                core::JobContext ctx, bool keep = true) const;
     core::Result<std::vector<Format>> targets(const std::filesystem::path& source) const;
     core::Result<bool> needs_ocr(const std::filesystem::path& source, Format target) const;
 };

@@ -8,7 +8,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "app/centres/ai.hpp"
+#include "core/ai/provider_kind.hpp"
 #include "app/context/app_ctx.hpp"
 #include "app/kit/kit.hpp"
 #include "app/screens/settings/parts.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/centres/ads.hpp"
-#include "app/centres/ai.hpp"
+#include "core/ai/provider_kind.hpp"
 #include "app/centres/crash.hpp"
 #include "app/centres/feeds.hpp"
 #include "tests/support/files.hpp"

@@ -163,6 +163,11 @@ TEST(KitJobs, ConvertsADocxThroughLibreOfficeAndExtractsThePdfText) {
     const fs::path extracted = job.kit.paths.cache / "extracted";
     EXPECT_TRUE(fs::is_regular_file(extracted / "letter.txt"));
     EXPECT_TRUE(fs::is_regular_file(extracted / "letter (2).txt"));
+    // Asked not to keep it, the converted copy goes once read.
+    auto once = job.await(job.kit.extract_text(*pdf, choice, core::JobContext::silent(), false));
+    ASSERT_TRUE(once) << once.error().text();
+    EXPECT_EQ(*once, *text);
+    EXPECT_FALSE(fs::exists(extracted / "letter (3).txt"));
     EXPECT_EQ(job.server.gets("eng"), 0); // the text layer served; nothing was recognised
 
     // A PDF to page images gives a folder beside one of the same name.

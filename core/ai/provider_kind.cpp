@@ -1,4 +1,4 @@
-#include "app/centres/ai.hpp"
+#include "core/ai/provider_kind.hpp"
 
 #include <array>
 #include <string>
