@@ -1,5 +1,7 @@
 #include "app/screens/screen.hpp"
 
+#include "app/screens/ai/ai_screen.hpp"
+#include "app/screens/ask/ask_screen.hpp"
 #include "app/screens/editor/editor_screen.hpp"
 #include "app/screens/home/home_screen.hpp"
 #include "app/screens/languages/languages_route.hpp"
@@ -29,8 +31,8 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::TextTranslate: return std::make_unique<translate::TextTranslateRoute>(false);
     case Route::Transliterate: return std::make_unique<translate::TextTranslateRoute>(true);
     case Route::Papers: return std::make_unique<StandInScreen>(route);
-    case Route::Ai: return std::make_unique<StandInScreen>(route);
-    case Route::Ask: return std::make_unique<StandInScreen>(route);
+    case Route::Ai: return std::make_unique<ai::AiScreen>();
+    case Route::Ask: return std::make_unique<ask::AskScreen>();
     case Route::Models: return models::route_screen();
     case Route::Languages: return languages::route_screen();
     case Route::Settings: return std::make_unique<settings::SettingsScreen>();

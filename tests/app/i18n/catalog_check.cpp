@@ -23,7 +23,7 @@ constexpr Section sections[] = {
     {"welcome", 5},        {"wizard", 7},         {"files", 14},        {"format", 9},
     {"units", 4},          {"job", 16},           {"common", 11},       {"pdf_component", 5},
     {"viewer", 53},        {"ocr", 51},           {"convert", 8},       {"tools", 36},
-    {"translate", 1},      {"packs", 3},          {"ai", 12},           {"ask", 6},
+    {"translate", 1},      {"packs", 3},          {"ai", 13},           {"ask", 6},
     {"models", 31},        {"updates", 12},       {"settings", 29},     {"script", 6},
     {"ocr_start", 12},     {"account", 29},       {"editor", 222},      {"tool", 11},
     {"doc_translate", 24}, {"office", 28},        {"office_editor", 17}, {"office_templates", 27},
@@ -36,7 +36,7 @@ constexpr Section sections[] = {
 
 constexpr std::string_view placeholder_names[] = {
     "bottom", "bytes", "chars", "columns", "company", "count", "current", "date", "day", "done", "error",
-    "font", "format", "index", "items", "language", "left", "level", "license", "limit", "model",
+    "files", "font", "format", "index", "items", "language", "left", "level", "license", "limit", "model",
     "month", "n", "name", "number", "page", "percent", "right", "role", "rows", "seconds",
     "simplified", "size", "skipped", "status", "time", "tool", "top", "total", "translated", "types",
     "used", "version", "words", "year",
@@ -65,7 +65,7 @@ constexpr std::string_view same_everywhere[] = {
     "app.title", "about.company", "about.product", "format.pdf", "format.txt", "format.docx",
     "format.doc", "format.odt", "format.rtf", "format.png", "format.jpeg", "format.tiff",
     "login.google", "login.telegram", "login.email_hint", "slides_editor.color_hex",
-    "slides_editor.kind_diagrams", "ai.provider_anthropic", "editor.format_md", "editor.zoom_100",
+    "slides_editor.kind_diagrams", "editor.format_md", "editor.zoom_100",
     "office.filter", "script.latin_short", "script.cyrillic_short",
 };
 // Latin-script languages share these abbreviations with English.
