@@ -2,6 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <mutex>
+
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -233,9 +239,35 @@ Result<std::string> Provider::complete_now(const std::vector<Message>& messages,
 }
 
 runtime::Task<Result<std::string>> Provider::complete(std::vector<Message> messages, const CancelToken* cancel) const {
-    return runtime::Runtime::shared().spawn_blocking(
-        [provider = *this, messages = std::move(messages), cancel] { return provider.complete_now(messages, cancel); },
-        "ai request failed");
+    if (!cancel)
+        co_return co_await runtime::Runtime::shared().spawn_blocking(
+            [provider = *this, messages = std::move(messages)] { return provider.complete_now(messages, nullptr); },
+            "ai request failed");
+    // The transfer sees a cancel at its next progress call, up to a second
+    // later; the caller is answered at once and the transfer ends on its own.
+    struct Pending {
+        std::mutex mutex;
+        std::optional<Result<std::string>> result;
+    };
+    auto pending = std::make_shared<Pending>();
+    asio::post(runtime::Runtime::shared().blocking_pool(),
+               [provider = *this, messages = std::move(messages), token = *cancel, pending] {
+                   Result<std::string> result = provider.complete_now(messages, &token);
+                   std::lock_guard lock(pending->mutex);
+                   pending->result = std::move(result);
+               });
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        {
+            std::lock_guard lock(pending->mutex);
+            if (pending->result)
+                co_return std::move(*pending->result);
+        }
+        if (cancel->is_cancelled())
+            co_return fail(CoreError::cancelled());
+        timer.expires_after(std::chrono::milliseconds(20));
+        co_await timer.async_wait(asio::use_awaitable);
+    }
 }
 
 } // namespace core::ai
