@@ -308,11 +308,11 @@ def questions_case(program, cli, pdfium, outdir, work):
         f.write("# Reja\n\nKutubxona yangi binoga ko'chadi.\n")
     docx = os.path.join(docs, "reja.docx")
     xt.check(run([cli, "doc", "convert", md, docx]).returncode == 0 or os.path.exists(docx), "ravilo-cli made no DOCX")
-    html = os.path.join(docs, "hisobot.html")
-    with open(html, "w") as f:
-        f.write("<p>Yillik hisobot: daromad o'sdi.</p>")
+    plain = os.path.join(work, "hisobot.txt")
+    with open(plain, "w") as f:
+        f.write("Yillik hisobot: daromad o'sdi.\n")
     profile = "-env:UserInstallation=file://" + os.path.join(work, "lo-profile")
-    run(["soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", docs, html], timeout=240)
+    run(["soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", docs, plain], timeout=240)
     pdf = os.path.join(docs, "hisobot.pdf")
     xt.check(os.path.exists(pdf), "LibreOffice made no PDF")
     scan = os.path.join(docs, "skan.pdf")
@@ -340,7 +340,9 @@ def questions_case(program, cli, pdfium, outdir, work):
             chooser = next(p["id"] for p in w.state()["probes"] if p["id"].startswith("ask.files.") and
                            p["id"].endswith("choose"))
             w.click_until(chooser, lambda: w.find("wizard.primary")["enabled"], "the chosen " + path)
-            w.click_until("wizard.primary", lambda: w.find("ask.input"), "the question field for " + path, 180)
+            w.click_until("wizard.primary", lambda: w.find("ask.other_file"), "the reading of " + path)
+            xt.wait_until(lambda: w.find("ask.input") or w.find("ask.status.error"), 180, "the text of " + path)
+            xt.check(w.find("ask.input"), "%s was not read: %s" % (path, w.label("ask.status.error")))
             question = "Nima haqida? " + os.path.basename(path)
             session.fill("ask.input", question)
             before = len(provider.recorded())
