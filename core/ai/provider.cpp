@@ -201,7 +201,12 @@ std::optional<std::string> Provider::extract_text(const json& reply) const {
 }
 
 CoreError Provider::error(std::string_view detail) const {
-    return CoreError::ai(std::string(secret_name(m_kind)) + ": " + std::string(detail));
+    std::string text(detail);
+    // A service that echoes the key back must not put it on the screen or into a log.
+    if (m_key)
+        for (std::size_t at = text.find(*m_key); at != std::string::npos; at = text.find(*m_key, at + 3))
+            text.replace(at, m_key->size(), "***");
+    return CoreError::ai(std::string(secret_name(m_kind)) + ": " + text);
 }
 
 Result<std::string> Provider::complete_now(const std::vector<Message>& messages, const CancelToken* cancel) const {
