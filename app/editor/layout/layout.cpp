@@ -172,7 +172,8 @@ Pager::Cursor Pager::cursor() const {
 }
 
 Flow layout_flow(const std::vector<doc::Paragraph>& paragraphs, float width, const FlowStyle& style,
-                 std::optional<Pager> pager, const doc::Document& context, const core::fonts::FontCatalog& catalog) {
+                 std::optional<Pager> pager, const doc::Document& context, const core::fonts::FontCatalog& catalog,
+                 std::shared_ptr<typeset::OpenFaces> faces) {
     const float k = page::px_per_point * style.zoom;
     // A page as wide as the flow and too tall to end: the typesetter stacks the paragraphs on it.
     doc::Document flow;
@@ -189,7 +190,7 @@ Flow layout_flow(const std::vector<doc::Paragraph>& paragraphs, float width, con
         flow.blocks.emplace_back(paragraph);
     typeset::PageList list([&](std::size_t image) { return image < flow.images.size() && embeddable(flow.images[image]); });
     Flow out;
-    if (!typeset::Typesetter(flow, catalog, list, 0).run({}) || list.pages.empty())
+    if (!typeset::Typesetter(flow, catalog, list, 0, std::move(faces)).run({}) || list.pages.empty())
         return out;
     out.laid = std::move(list.pages.front());
     // The flow's own text only: notes of its references are the notes area's.

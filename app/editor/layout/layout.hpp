@@ -143,9 +143,10 @@ struct Flow {
 // paragraph rules, stacked. With a pager, rows then go onto its pages whole,
 // a row on an empty page staying where it is, and each note reference's
 // reserved height moving with its row.
-// `context` lends the pictures, notes and font table the paragraphs refer to.
+// `context` lends the pictures, notes and font table the paragraphs refer to;
+// `faces`, when given, keeps what was opened and shaped for the next call.
 Flow layout_flow(const std::vector<core::document::Paragraph>& paragraphs, float width, const FlowStyle& style,
                  std::optional<Pager> pager, const core::document::Document& context,
-                 const core::fonts::FontCatalog& catalog);
+                 const core::fonts::FontCatalog& catalog, std::shared_ptr<core::typeset::OpenFaces> faces = nullptr);
 
 } // namespace app::editor::layout

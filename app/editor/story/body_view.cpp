@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "app/editor/story/edit_keys.hpp"
 #include "app/editor/view/view.hpp"
 #include "app/platform/platform.hpp"
 #include "app/ui/keys.hpp"
@@ -21,32 +22,6 @@ using ui::Mods;
 constexpr ImU32 caret_colour = IM_COL32(31, 35, 40, 255);
 constexpr ImU32 selection_colour = IM_COL32(56, 117, 215, 80);
 constexpr ImU32 veil_colour = IM_COL32(255, 255, 255, 140);  // (140, 140, 140, 140) premultiplied
-
-bool has(Mods mods, Mods bit) { return (static_cast<std::uint8_t>(mods) & static_cast<std::uint8_t>(bit)) != 0; }
-
-// The typed characters of this frame as UTF-8, without control characters;
-// 16-bit toolkit characters may come as surrogate pairs.
-std::string typed(const ImGuiIO& io) {
-    std::string out;
-    char32_t high = 0;
-    for (const ImWchar w : io.InputQueueCharacters) {
-        char32_t c = w;
-        if (c >= 0xD800 && c < 0xDC00) {
-            high = c;
-            continue;
-        }
-        if (c >= 0xDC00 && c < 0xE000) {
-            if (!high)
-                continue;
-            c = 0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00);
-        }
-        high = 0;
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
-            continue;
-        utf8::append(out, c);
-    }
-    return out;
-}
 
 // The flow a body block belongs to: the first block of its run of text paragraphs.
 std::optional<std::size_t> flow_start(const core::document::Document& document, std::size_t block) {
@@ -252,19 +227,11 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     for (const ui::KeyPress& press : std::vector<ui::KeyPress>(keys.presses().begin(), keys.presses().end())) {
         if (press.consumed)
             continue;
-        const bool shift = has(press.mods, Mods::Shift), ctrl = has(press.mods, Mods::Ctrl);
-        if (has(press.mods, Mods::Alt))
+        const bool shift = has_mod(press.mods, Mods::Shift), ctrl = has_mod(press.mods, Mods::Ctrl);
+        if (has_mod(press.mods, Mods::Alt))
             continue;
-        std::optional<Motion> motion;
+        std::optional<Motion> motion = motion_for(press.key, ctrl);
         switch (press.key) {
-        case Key::Left: motion = ctrl ? Motion::WordLeft : Motion::Left; break;
-        case Key::Right: motion = ctrl ? Motion::WordRight : Motion::Right; break;
-        case Key::Up: motion = Motion::Up; break;
-        case Key::Down: motion = Motion::Down; break;
-        case Key::Home: motion = ctrl ? Motion::StoryStart : Motion::LineStart; break;
-        case Key::End: motion = ctrl ? Motion::StoryEnd : Motion::LineEnd; break;
-        case Key::PageUp: motion = Motion::PageUp; break;
-        case Key::PageDown: motion = Motion::PageDown; break;
         case Key::Backspace:
         case Key::Delete:
             if (!shift) {
@@ -281,7 +248,9 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
                 keys.consume(press.key, press.mods);
             }
             continue;
-        default: continue;
+        default:
+            if (!motion)
+                continue;
         }
         // Moves read the lines laid before this frame's edits; the edited text is the buffer's.
         const std::u32string edited = buffer ? utf8::decode(buffer->text()) : std::u32string();
@@ -289,7 +258,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         keys.consume(press.key, press.mods);
     }
     if (!io.KeyCtrl || io.KeyAlt)
-        if (const std::string chars = typed(io); !chars.empty())
+        if (const std::string chars = typed_text(io); !chars.empty())
             for (std::size_t at = 0; at < chars.size();) {
                 // One character at a time: each is its own insertion, as typing is.
                 const std::size_t from = at;

@@ -20,6 +20,17 @@ const std::vector<std::pair<std::size_t, float>>& CaretLine::xs() const {
     return m_xs;
 }
 
+CaretLine CaretLine::transformed(float k, float dy, std::size_t shift) const {
+    CaretLine out;
+    out.page = page;
+    out.top = top * k + dy, out.bottom = bottom * k + dy;
+    out.start = start + shift, out.end = end + shift;
+    out.m_xs = xs();
+    for (auto& [position, x] : out.m_xs)
+        position += shift, x *= k;
+    return out;
+}
+
 float CaretLine::x_of(std::size_t position) const {
     const auto& xs = this->xs();
     if (xs.empty())

@@ -43,6 +43,9 @@ struct CaretLine {
     // (position, x) by position; read from the page's glyphs on first use, so
     // a long story's map costs only the lines the caret and pointer visit.
     const std::vector<std::pair<std::size_t, float>>& xs() const;
+    // The line with x and heights times `k`, heights then moved by `dy` and positions by `shift`:
+    // for a view that places laid lines itself.
+    CaretLine transformed(float k, float dy, std::size_t shift) const;
 
 private:
     friend CaretLine caret_line(const core::typeset::Page&, std::size_t, const core::typeset::PlacedLine&,
@@ -69,6 +72,12 @@ public:
     // first page that shows the band. Empty for a story that no longer exists.
     static CaretMap of(const layout::DocumentLayout& layout, const core::document::Document& document,
                        const StoryId& story, std::optional<std::size_t> band_page = std::nullopt);
+    // Lines a view placed itself, in story order.
+    static CaretMap from_lines(std::vector<CaretLine> lines) {
+        CaretMap map;
+        map.m_lines = std::move(lines);
+        return map;
+    }
 
     const std::vector<CaretLine>& lines() const { return m_lines; }
     bool empty() const { return m_lines.empty(); }

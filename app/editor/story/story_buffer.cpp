@@ -43,6 +43,14 @@ void StoryBuffer::rebuild() {
     m_chars = utf8::length(m_text);
 }
 
+std::u32string StoryBuffer::chars(std::size_t from, std::size_t to) const {
+    to = std::min(to, m_chars);
+    from = std::min(from, to);
+    const std::size_t begin = utf8::advance(m_text, 0, from);
+    const std::size_t end = utf8::advance(m_text, begin, to - from);
+    return utf8::decode(std::string_view(m_text).substr(begin, end - begin));
+}
+
 std::size_t StoryBuffer::insert_text(std::string_view text, std::size_t at) {
     if (text.empty() || !m_mutable)
         return 0;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editor/story/edit_buffer.hpp"
 #include "core/document/edit.hpp"
 #include "core/document/history.hpp"
 #include "core/document/model.hpp"
@@ -39,19 +40,20 @@ struct StoryModel {
 // characters or a paste are kind 2, so a blank closes a typing step.
 std::uint8_t insert_kind(std::string_view text);
 
-class StoryBuffer {
+class StoryBuffer final : public EditBuffer {
 public:
     StoryBuffer(std::shared_ptr<StoryModel> model, bool is_mutable);
 
     bool is_mutable() const { return m_mutable; }
     const std::string& text() const { return m_text; }
-    std::size_t char_count() const { return m_chars; }
+    std::size_t char_count() const override { return m_chars; }
+    std::u32string chars(std::size_t from, std::size_t to) const override;
     const std::shared_ptr<StoryModel>& model() const { return m_model; }
 
     // Returns the number of characters inserted; 0 (and no change) for an empty text or a read-only buffer.
-    std::size_t insert_text(std::string_view text, std::size_t at);
+    std::size_t insert_text(std::string_view text, std::size_t at) override;
     // Removes [start, end); nothing when start is not below end.
-    void delete_char_range(std::size_t start, std::size_t end);
+    void delete_char_range(std::size_t start, std::size_t end) override;
     void replace_with(std::string_view text);
     void clear();
     // The text as it was, then everything deleted.

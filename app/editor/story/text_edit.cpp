@@ -34,7 +34,49 @@ std::vector<std::size_t> boundaries(std::u32string_view text, std::size_t from, 
 
 bool word_char(char32_t c) { return doc::edit::is_word_char(c); }
 
+// Word moves look this far first, then twice as far, and so on.
+constexpr std::size_t word_window = 256;
+
 } // namespace
+
+std::u32string Chars::chars(std::size_t from, std::size_t to) const {
+    to = std::min(to, m_text.size());
+    from = std::min(from, to);
+    return std::u32string(m_text.substr(from, to - from));
+}
+
+std::size_t previous_cluster(const TextSource& text, std::size_t position) {
+    position = std::min(position, text.char_count());
+    const std::size_t from = position - std::min(position, window);
+    return from + previous_cluster(text.chars(from, position), position - from);
+}
+
+std::size_t next_cluster(const TextSource& text, std::size_t position) {
+    position = std::min(position, text.char_count());
+    return position + next_cluster(text.chars(position, position + window), 0);
+}
+
+std::size_t previous_word_start(const TextSource& text, std::size_t position) {
+    position = std::min(position, text.char_count());
+    for (std::size_t reach = word_window;; reach *= 2) {
+        const std::size_t from = position - std::min(position, reach);
+        const std::size_t found = previous_word_start(text.chars(from, position), position - from);
+        // A start at the window's edge may be the window's, not the word's.
+        if (found > 0 || from == 0)
+            return from + found;
+    }
+}
+
+std::size_t next_word_end(const TextSource& text, std::size_t position) {
+    const std::size_t count = text.char_count();
+    position = std::min(position, count);
+    for (std::size_t reach = word_window;; reach *= 2) {
+        const std::u32string window_text = text.chars(position, position + reach);
+        const std::size_t found = next_word_end(window_text, 0);
+        if (found < window_text.size() || position + window_text.size() >= count)
+            return position + found;
+    }
+}
 
 std::size_t previous_cluster(std::u32string_view text, std::size_t position) {
     position = std::min(position, text.size());
@@ -72,29 +114,30 @@ std::size_t next_word_end(std::u32string_view text, std::size_t position) {
 
 namespace {
 
-std::size_t vertical(const TextEditState& state, Motion motion, std::u32string_view text, const CaretMap& map,
+std::size_t vertical(const TextEditState& state, Motion motion, const TextSource& source, const CaretMap& map,
                      float x) {
+    const std::size_t size = source.char_count();
     const auto& lines = map.lines();
     const auto current = map.line_of(state.caret);
     if (!current)
-        return motion == Motion::Up || motion == Motion::PageUp ? 0 : text.size();
+        return motion == Motion::Up || motion == Motion::PageUp ? 0 : size;
     const CaretLine& line = lines[*current];
     if (motion == Motion::Up)
         return *current == 0 ? 0 : lines[*current - 1].position_at(x);
     if (motion == Motion::Down)
-        return *current + 1 == lines.size() ? text.size() : lines[*current + 1].position_at(x);
+        return *current + 1 == lines.size() ? size : lines[*current + 1].position_at(x);
     // A page: the line of the neighbouring page nearest the caret's height.
     const bool up = motion == Motion::PageUp;
     if ((up && line.page == 0) || (!up && line.page == lines.back().page))
-        return up ? 0 : text.size();
+        return up ? 0 : size;
     const std::size_t page = up ? line.page - 1 : line.page + 1;
     const float y = (line.top + line.bottom) / 2;
-    return map.hit(page, x, y).value_or(up ? 0 : text.size());
+    return map.hit(page, x, y).value_or(up ? 0 : size);
 }
 
 } // namespace
 
-void move(TextEditState& state, Motion motion, bool extend, std::u32string_view text, const CaretMap& map) {
+void move(TextEditState& state, Motion motion, bool extend, const TextSource& text, const CaretMap& map) {
     const bool is_vertical =
         motion == Motion::Up || motion == Motion::Down || motion == Motion::PageUp || motion == Motion::PageDown;
     std::size_t to = state.caret;
@@ -109,7 +152,7 @@ void move(TextEditState& state, Motion motion, bool extend, std::u32string_view 
     case Motion::WordLeft: to = previous_word_start(text, state.caret); break;
     case Motion::WordRight: to = next_word_end(text, state.caret); break;
     case Motion::StoryStart: to = 0; break;
-    case Motion::StoryEnd: to = text.size(); break;
+    case Motion::StoryEnd: to = text.char_count(); break;
     case Motion::LineStart:
     case Motion::LineEnd: {
         const auto line = map.line_of(state.caret);
@@ -136,7 +179,7 @@ void move(TextEditState& state, Motion motion, bool extend, std::u32string_view 
         break;
     }
     }
-    to = std::min(to, text.size());
+    to = std::min(to, text.char_count());
     state.caret = to;
     if (!extend)
         state.anchor = to;
@@ -144,7 +187,7 @@ void move(TextEditState& state, Motion motion, bool extend, std::u32string_view 
         state.want_x.reset();
 }
 
-void type(TextEditState& state, StoryBuffer& buffer, std::string_view text) {
+void type(TextEditState& state, EditBuffer& buffer, std::string_view text) {
     const auto range = state.range();
     buffer.delete_char_range(range.start, range.end);
     const std::size_t at = std::min(range.start, buffer.char_count());
@@ -152,15 +195,14 @@ void type(TextEditState& state, StoryBuffer& buffer, std::string_view text) {
     state = {after, after, std::nullopt};
 }
 
-void erase(TextEditState& state, StoryBuffer& buffer, Motion motion) {
+void erase(TextEditState& state, EditBuffer& buffer, Motion motion) {
     auto range = state.range();
     if (!state.has_selection()) {
-        const std::u32string text = core::text::utf8::decode(buffer.text());
         switch (motion) {
-        case Motion::Left: range.start = previous_cluster(text, state.caret); break;
-        case Motion::Right: range.end = next_cluster(text, state.caret); break;
-        case Motion::WordLeft: range.start = previous_word_start(text, state.caret); break;
-        case Motion::WordRight: range.end = next_word_end(text, state.caret); break;
+        case Motion::Left: range.start = previous_cluster(buffer, state.caret); break;
+        case Motion::Right: range.end = next_cluster(buffer, state.caret); break;
+        case Motion::WordLeft: range.start = previous_word_start(buffer, state.caret); break;
+        case Motion::WordRight: range.end = next_word_end(buffer, state.caret); break;
         default: return;
         }
     }
@@ -168,22 +210,34 @@ void erase(TextEditState& state, StoryBuffer& buffer, Motion motion) {
     state = {range.start, range.start, std::nullopt};
 }
 
-void click(TextEditState& state, std::u32string_view text, std::size_t position, int clicks, bool extend) {
-    position = std::min(position, text.size());
+void click(TextEditState& state, const TextSource& source, std::size_t position, int clicks, bool extend) {
+    const std::size_t size = source.char_count();
+    position = std::min(position, size);
     state.want_x.reset();
-    if (clicks >= 3) {
-        std::size_t start = position, end = position;
-        while (start > 0 && text[start - 1] != U'\n')
-            --start;
-        while (end < text.size() && text[end] != U'\n')
-            ++end;
-        state.anchor = start, state.caret = end;
-    } else if (clicks == 2) {
-        std::size_t start = position, end = position;
-        while (start > 0 && word_char(text[start - 1]))
-            --start;
-        while (end < text.size() && word_char(text[end]))
-            ++end;
+    if (clicks >= 2) {
+        // Outwards from the position, a window at a time, while `inside` holds.
+        auto reach = [&](auto inside) {
+            std::size_t start = position, end = position;
+            for (bool more = true; more && start > 0;) {
+                const std::size_t from = start - std::min(start, word_window);
+                const std::u32string part = source.chars(from, start);
+                std::size_t i = part.size();
+                while (i > 0 && inside(part[i - 1]))
+                    --i;
+                more = i == 0;
+                start = from + i;
+            }
+            for (bool more = true; more && end < size;) {
+                const std::u32string part = source.chars(end, end + word_window);
+                std::size_t i = 0;
+                while (i < part.size() && inside(part[i]))
+                    ++i;
+                more = i == part.size();
+                end += i;
+            }
+            return std::pair{start, end};
+        };
+        const auto [start, end] = clicks >= 3 ? reach([](char32_t c) { return c != U'\n'; }) : reach(word_char);
         state.anchor = start, state.caret = end;
     } else {
         state.caret = position;

@@ -20,15 +20,19 @@
 // - Click: caret at the nearest caret position of the line under the pointer;
 //   Shift+click and drag extend; double-click selects the word, triple-click
 //   the paragraph (without its end).
-// - Every change goes through StoryBuffer::insert_text/delete_char_range.
+// - Every change goes through EditBuffer::insert_text/delete_char_range.
+// - The text is read in windows around the caret (TextSource), so a long
+//   plain text is never copied whole for a keystroke.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/editor/story/caret_map.hpp"
+#include "app/editor/story/edit_buffer.hpp"
 #include "app/editor/story/story_buffer.hpp"
 
 namespace app::editor::story {
@@ -64,13 +68,24 @@ std::size_t previous_cluster(std::u32string_view text, std::size_t position);
 std::size_t next_cluster(std::u32string_view text, std::size_t position);
 std::size_t previous_word_start(std::u32string_view text, std::size_t position);
 std::size_t next_word_end(std::u32string_view text, std::size_t position);
+// The same, reading only windows of the text around the position.
+std::size_t previous_cluster(const TextSource& text, std::size_t position);
+std::size_t next_cluster(const TextSource& text, std::size_t position);
+std::size_t previous_word_start(const TextSource& text, std::size_t position);
+std::size_t next_word_end(const TextSource& text, std::size_t position);
 
-void move(TextEditState& state, Motion motion, bool extend, std::u32string_view text, const CaretMap& map);
+void move(TextEditState& state, Motion motion, bool extend, const TextSource& text, const CaretMap& map);
+inline void move(TextEditState& state, Motion motion, bool extend, std::u32string_view text, const CaretMap& map) {
+    move(state, motion, extend, Chars(text), map);
+}
 // Replaces the selection with `text`; the caret goes after it.
-void type(TextEditState& state, StoryBuffer& buffer, std::string_view text);
+void type(TextEditState& state, EditBuffer& buffer, std::string_view text);
 // Backspace (Left, WordLeft) and Delete (Right, WordRight).
-void erase(TextEditState& state, StoryBuffer& buffer, Motion motion);
+void erase(TextEditState& state, EditBuffer& buffer, Motion motion);
 // Click counts 1, 2 and 3 at a position; `extend` moves only the caret.
-void click(TextEditState& state, std::u32string_view text, std::size_t position, int clicks, bool extend);
+void click(TextEditState& state, const TextSource& text, std::size_t position, int clicks, bool extend);
+inline void click(TextEditState& state, std::u32string_view text, std::size_t position, int clicks, bool extend) {
+    click(state, Chars(text), position, clicks, extend);
+}
 
 } // namespace app::editor::story

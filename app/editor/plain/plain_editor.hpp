@@ -1,0 +1,112 @@
+// The body the editor screen shows for plain-text files: the decoded text
+// as one string, edited in the shared text-edit widget on the layout engine
+// (the editor view), shown row by row when it is too large to edit (the
+// lines view), or as a table when it is delimited (the table view). Search
+// matches are character ranges over the text, kept against its revision.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor_body.hpp"
+#include "app/editor/plain/plain_text.hpp"
+#include "app/editor/plain/plain_view.hpp"
+#include "core/text/decode.hpp"
+
+namespace app::editor::plain {
+
+namespace edit = core::document::edit;
+
+// Premultiplied, as the theme gives colours.
+inline constexpr ui::Premultiplied current_match_colour{169, 109, 8, 176};
+inline constexpr ui::Premultiplied other_match_colour{100, 82, 8, 102};
+
+// Delimited files show at most this many rows in the table view.
+inline constexpr std::size_t table_rows = 500;
+
+class PlainEditor final : public EditorBody {
+public:
+    PlainEditor(std::string text, core::text::FileEncoding format, std::vector<std::byte> source, bool read_only,
+                std::uint64_t id, const core::fonts::FontCatalog* catalog = nullptr,
+                fonts::GlyphAtlas::Limits atlas = fonts::GlyphAtlas::Limits{});
+
+    // A whole new text from outside (a transliteration): dirty, the field's history emptied.
+    void set_text(std::string text);
+    // The same for a result computed from the text at `revision`: dropped
+    // (false) when the text has changed since.
+    bool set_text_at(std::string text, std::uint64_t revision);
+    // The file decoded again: text and format replaced, clean. A dirty body
+    // keeps its edits (false) unless the user agreed to drop them.
+    bool reopen(core::text::Decoded decoded, bool drop_edits = false);
+    // The line of the line index holding a character offset.
+    std::size_t line_of(std::size_t position) const;
+
+    // ---- EditorBody ----
+    void ui(ui::Ui& ui, const i18n::I18n& i18n) override;
+    bool is_dirty() const override { return m_dirty; }
+    void mark_saved() override { m_dirty = false; }
+    edit::TextStats stats() override;
+    float zoom() const override { return m_zoom; }
+    void set_zoom(float zoom) override { m_zoom = clamp_zoom(zoom); }
+    std::pair<std::size_t, std::size_t> search(std::string_view query, const edit::SearchOptions& options) override;
+    void step_search(bool forward) override;
+    void reveal_current() override;
+    void replace_current(std::string_view replacement) override;
+    std::size_t replace_all(std::string_view replacement) override;
+    void clear_search() override;
+    std::string plain_text() const override { return m_text.text(); }
+    bool read_only() const override { return m_read_only; }
+    std::uint64_t edit_count() const override { return m_text.revision(); }
+    void mark_saved_at(std::uint64_t revision) override;
+
+    // ---- State the screen, the status bar and the menus read or set ----
+    const std::string& text() const { return m_text.text(); }
+    const TextLines& lines() const { return m_text.lines(); }
+    std::uint64_t revision() const { return m_text.revision(); }
+    const core::text::FileEncoding& format() const { return m_format; }
+    void set_format(const core::text::FileEncoding& format) { m_format = format; }
+    const std::vector<std::byte>& source() const { return m_source; }
+    bool monospace = true;
+    bool wrap = true;
+    bool table_preview = false;
+    std::optional<Delimiter> delimiter;
+    const std::vector<edit::Range>& matches() const { return m_matches; }
+    std::size_t current_match() const { return m_current; }
+    std::optional<std::size_t> reveal_request() const { return m_reveal; }
+    PlainView& view() { return m_view; }
+    // The table view's rows for the current revision (parsed once per revision).
+    const std::vector<std::vector<std::string>>& table();
+
+private:
+    void changed();
+    void editor_view(ui::Ui& ui);
+    void lines_view(ui::Ui& ui);
+    void table_view(ui::Ui& ui);
+    float font_px(ui::Ui& ui) const;
+    std::string replacement_for(std::size_t match, std::string_view replacement) const;
+
+    PlainText m_text;
+    core::text::FileEncoding m_format;
+    std::vector<std::byte> m_source;
+    std::uint64_t m_id;
+    float m_zoom = 1;
+    bool m_read_only;
+    bool m_dirty = false;
+    std::vector<edit::Range> m_matches;
+    std::size_t m_current = 0;
+    struct LastSearch {
+        std::string query;
+        edit::SearchOptions options;
+        std::optional<std::uint64_t> revision;
+    } m_last;
+    std::optional<std::pair<std::uint64_t, edit::TextStats>> m_stats;
+    std::optional<std::size_t> m_reveal;
+    std::optional<std::pair<std::uint64_t, std::vector<std::vector<std::string>>>> m_table;
+    std::vector<Highlight> m_highlights;
+    PlainView m_view;
+};
+
+} // namespace app::editor::plain
