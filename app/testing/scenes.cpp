@@ -13,6 +13,7 @@
 
 #include "app/platform/texture.hpp"
 #include "app/testing/editor_scene.hpp"
+#include "app/testing/plain_scene.hpp"
 #include "app/testing/gallery.hpp"
 #include "app/testing/kit_gallery.hpp"
 #include "app/testing/ocr_scene.hpp"
@@ -166,6 +167,7 @@ std::unique_ptr<platform::WindowHooks> make_scene(std::string_view name) {
     }
     if (name == "viewer") return make_viewer_scene();
     if (name == "editor") return make_editor_scene();
+    if (name == "plain") return make_plain_scene();
     if (name == "packs") {
         const char* locale = std::getenv("RAVILO_TEST_LOCALE");
         return make_packs_scene(locale ? locale : "uz");

@@ -5,8 +5,9 @@
 // language of RAVILO_TEST_LOCALE, dark when RAVILO_TEST_DARK is 1), "kit"
 // (the widget kit's forms, cards, tiles and file picker in that language),
 // "viewer" (the viewer screen over one file, viewer_scene.hpp), "ocr"
-// (the OCR screen, ocr_scene.hpp) and "editor" (a document's pages as the
-// editor lays them out, editor_scene.hpp).
+// (the OCR screen, ocr_scene.hpp), "editor" (a document's pages as the
+// editor lays them out, editor_scene.hpp) and "plain" (the plain-text body,
+// plain_scene.hpp).
 #pragma once
 
 #include <memory>

@@ -28,6 +28,14 @@ PlainEditor::PlainEditor(std::string text, core::text::FileEncoding format, std:
     m_text.set_editable(!read_only);
 }
 
+PlainEditor::PlainEditor(PlainSource source)
+    : PlainEditor(std::move(source.decoded.text), source.decoded.file_encoding(), std::move(source.bytes),
+                  source.read_only, source.id) {}
+
+std::unique_ptr<PlainBody> make_plain_editor(PlainSource source) {
+    return std::make_unique<PlainEditor>(std::move(source));
+}
+
 void PlainEditor::changed() { m_dirty = true; }
 
 void PlainEditor::set_text(std::string text) {
@@ -42,13 +50,10 @@ bool PlainEditor::set_text_at(std::string text, std::uint64_t revision) {
     return true;
 }
 
-bool PlainEditor::reopen(core::text::Decoded decoded, bool drop_edits) {
-    if (m_dirty && !drop_edits)
-        return false;
+void PlainEditor::reopen(core::text::Decoded decoded) {
     m_text.assign(std::move(decoded.text));
     m_format = decoded.file_encoding();
     m_dirty = false;
-    return true;
 }
 
 std::size_t PlainEditor::line_of(std::size_t position) const {
@@ -159,7 +164,7 @@ void PlainEditor::clear_search() {
 const std::vector<std::vector<std::string>>& PlainEditor::table() {
     if (!m_table || m_table->first != m_text.revision())
         m_table.emplace(m_text.revision(),
-                        core::document::delimited::rows(m_text.text(), delimiter ? delimiter->character() : ',',
+                        core::document::delimited::rows(m_text.text(), delimiter == Delimiter::Tab ? '\t' : ',',
                                                         table_rows));
     return m_table->second;
 }
@@ -168,6 +173,7 @@ float PlainEditor::font_px(ui::Ui& ui) const { return ui.px(font_points * m_zoom
 
 void PlainEditor::ui(ui::Ui& ui, const i18n::I18n&) {
     ImGui::PushID(fmt::format("plain-{}", m_id).c_str());
+    m_first_line.reset();
     if (table_preview && delimiter)
         table_view(ui);
     else if (m_read_only && m_text.lines().line_count() > 0)
@@ -213,6 +219,7 @@ void PlainEditor::lines_view(ui::Ui& ui) {
         ImGui::SetScrollY(static_cast<float>(*current_line) * pitch);
         m_reveal.reset();
     }
+    m_first_line = static_cast<std::size_t>(ImGui::GetScrollY() / pitch + 0.5f);
     ImDrawList& list = *ImGui::GetWindowDrawList();
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(lines.line_count()), pitch);

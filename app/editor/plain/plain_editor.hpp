@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/editor_body.hpp"
+#include "app/editor/plain/plain_body.hpp"
 #include "app/editor/plain/plain_text.hpp"
 #include "app/editor/plain/plain_view.hpp"
 #include "core/text/decode.hpp"
 
 namespace app::editor::plain {
+
+// The screen's maker of plain bodies.
+std::unique_ptr<PlainBody> make_plain_editor(PlainSource source);
 
 namespace edit = core::document::edit;
 
@@ -27,22 +30,29 @@ inline constexpr ui::Premultiplied other_match_colour{100, 82, 8, 102};
 // Delimited files show at most this many rows in the table view.
 inline constexpr std::size_t table_rows = 500;
 
-class PlainEditor final : public EditorBody {
+class PlainEditor final : public PlainBody {
 public:
     PlainEditor(std::string text, core::text::FileEncoding format, std::vector<std::byte> source, bool read_only,
                 std::uint64_t id, const core::fonts::FontCatalog* catalog = nullptr,
                 fonts::GlyphAtlas::Limits atlas = fonts::GlyphAtlas::Limits{});
+    explicit PlainEditor(PlainSource source);
 
-    // A whole new text from outside (a transliteration): dirty, the field's history emptied.
-    void set_text(std::string text);
-    // The same for a result computed from the text at `revision`: dropped
+    // A result computed from the text at `revision` (a transliteration): dropped
     // (false) when the text has changed since.
     bool set_text_at(std::string text, std::uint64_t revision);
-    // The file decoded again: text and format replaced, clean. A dirty body
-    // keeps its edits (false) unless the user agreed to drop them.
-    bool reopen(core::text::Decoded decoded, bool drop_edits = false);
     // The line of the line index holding a character offset.
     std::size_t line_of(std::size_t position) const;
+
+    // ---- PlainBody ----
+    const core::text::FileEncoding& file_encoding() const override { return m_format; }
+    void set_file_encoding(const core::text::FileEncoding& encoding) override { m_format = encoding; }
+    std::span<const std::byte> source_bytes() const override { return m_source; }
+    // A whole new text from outside: dirty, the field's history emptied.
+    void set_text(std::string text) override;
+    // Clean whatever was typed: the screen asks before it reopens a dirty body.
+    void reopen(core::text::Decoded decoded) override;
+    void set_delimiter(std::optional<Delimiter> value) override { delimiter = value; }
+    void set_monospace(bool value) override { monospace = value; }
 
     // ---- EditorBody ----
     void ui(ui::Ui& ui, const i18n::I18n& i18n) override;
@@ -67,8 +77,6 @@ public:
     const TextLines& lines() const { return m_text.lines(); }
     std::uint64_t revision() const { return m_text.revision(); }
     const core::text::FileEncoding& format() const { return m_format; }
-    void set_format(const core::text::FileEncoding& format) { m_format = format; }
-    const std::vector<std::byte>& source() const { return m_source; }
     bool monospace = true;
     bool wrap = true;
     bool table_preview = false;
@@ -77,6 +85,8 @@ public:
     std::size_t current_match() const { return m_current; }
     std::optional<std::size_t> reveal_request() const { return m_reveal; }
     PlainView& view() { return m_view; }
+    // The top row of the lines view as drawn last; none when another view was drawn.
+    std::optional<std::size_t> first_line_in_view() const { return m_first_line; }
     // The table view's rows for the current revision (parsed once per revision).
     const std::vector<std::vector<std::string>>& table();
 
@@ -106,6 +116,7 @@ private:
     std::optional<std::size_t> m_reveal;
     std::optional<std::pair<std::uint64_t, std::vector<std::vector<std::string>>>> m_table;
     std::vector<Highlight> m_highlights;
+    std::optional<std::size_t> m_first_line;
     PlainView m_view;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 #include "app/editor/story/story_buffer.hpp"
 
@@ -13,25 +12,6 @@ namespace {
 namespace utf8 = core::text::utf8;
 
 } // namespace
-
-std::optional<Delimiter> Delimiter::for_extension(std::string_view extension) {
-    const std::string e = core::text::ascii_lower(extension);
-    if (e == "csv")
-        return Delimiter{Kind::Comma};
-    if (e == "tsv" || e == "tab")
-        return Delimiter{Kind::Tab};
-    return std::nullopt;
-}
-
-bool monospace_for_extension(std::string_view extension) {
-    if (!utf8::is_valid(extension))
-        return false;
-    const std::string e = core::text::ascii_lower(extension);
-    for (std::string_view prose : {"", "md", "markdown", "txt", "text", "rst", "srt", "vtt", "sub"})
-        if (e == prose)
-            return false;
-    return true;
-}
 
 std::vector<std::size_t> char_to_bytes(std::string_view text, std::span<const std::size_t> offsets) {
     std::vector<std::size_t> out;

@@ -17,19 +17,6 @@
 
 namespace app::editor::plain {
 
-// The field separator of a delimited file.
-struct Delimiter {
-    enum class Kind : std::uint8_t { Comma, Tab };
-    Kind kind = Kind::Comma;
-    char character() const { return kind == Kind::Comma ? ',' : '\t'; }
-    // "csv" → Comma, "tsv" and "tab" → Tab (ASCII case ignored), else none.
-    static std::optional<Delimiter> for_extension(std::string_view extension);
-    friend bool operator==(const Delimiter&, const Delimiter&) = default;
-};
-
-// Prose extensions (and none) get the proportional family; all others monospace.
-bool monospace_for_extension(std::string_view extension);
-
 // Byte offsets of ascending character offsets, in one forward pass; an
 // offset at or past the end gives the text's length.
 std::vector<std::size_t> char_to_bytes(std::string_view text, std::span<const std::size_t> offsets);

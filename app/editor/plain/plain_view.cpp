@@ -560,4 +560,14 @@ std::vector<ui::ProbeRect> PlainView::rects(std::size_t start, std::size_t end) 
     return out;
 }
 
+std::optional<ui::ProbeRect> PlainView::caret_rect(std::size_t position) const {
+    for (const auto& drawn : m_drawn)
+        for (const auto& caret : m_lines[drawn.line].pieces[drawn.piece].carets)
+            if (drawn.base + caret.start <= position && position <= drawn.base + caret.end) {
+                const float x = drawn.origin.x + caret.x_of(position - drawn.base);
+                return ui::ProbeRect{x - 1, drawn.origin.y + caret.top, x + 1, drawn.origin.y + caret.bottom};
+            }
+    return std::nullopt;
+}
+
 } // namespace app::editor::plain

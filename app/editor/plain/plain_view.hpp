@@ -66,6 +66,8 @@ public:
 
     // Rectangles on screen, as drawn last, of characters [start, end) in the rows drawn.
     std::vector<ui::ProbeRect> rects(std::size_t start, std::size_t end) const;
+    // Where the caret at a character offset stands, as drawn last (2 pixels wide); none out of view.
+    std::optional<ui::ProbeRect> caret_rect(std::size_t position) const;
     // The first character of the top row in view, as drawn last.
     std::optional<std::size_t> first_visible() const { return m_first_visible; }
     // Pieces laid out since the view began (never per frame alone).

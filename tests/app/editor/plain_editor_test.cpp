@@ -86,23 +86,6 @@ TEST(PlainText, CharacterOffsetsBecomeBytesInOnePass) {
     EXPECT_TRUE(char_to_bytes(text, {}).empty());
 }
 
-TEST(PlainText, ExtensionsChooseTheDelimiterAndTheFamily) {
-    struct Case {
-        std::string_view extension;
-        std::optional<Delimiter::Kind> delimiter;
-        bool monospace;
-    };
-    for (const Case& c : {Case{"csv", Delimiter::Kind::Comma, true}, Case{"TSV", Delimiter::Kind::Tab, true},
-                          Case{"tab", Delimiter::Kind::Tab, true}, Case{"txt", std::nullopt, false},
-                          Case{"MD", std::nullopt, false}, Case{"", std::nullopt, false},
-                          Case{"srt", std::nullopt, false}, Case{"cpp", std::nullopt, true},
-                          Case{"\xff", std::nullopt, false}}) {
-        const auto delimiter = Delimiter::for_extension(c.extension);
-        EXPECT_EQ(delimiter ? std::optional(delimiter->kind) : std::nullopt, c.delimiter) << c.extension;
-        EXPECT_EQ(monospace_for_extension(c.extension), c.monospace) << c.extension;
-    }
-}
-
 TEST(PlainText, TypingIsOneUndoStepAndOutsideTextEmptiesTheHistory) {
     PlainText text("ab");
     for (std::string_view c : {"S", "a", "l", "o", "m"})
@@ -221,18 +204,18 @@ TEST(PlainEditor, AResultForAnOlderRevisionIsDropped) {
     EXPECT_EQ(editor.text(), "cалом");
 }
 
-TEST(PlainEditor, ADirtyBodyIsReopenedOnlyWhenItsEditsMayGo) {
+TEST(PlainEditor, ReopeningReplacesTextAndFormatAndIsClean) {
     PlainEditor editor = body("a");
     editor.set_text("b");
     core::text::Decoded decoded;
     decoded.text = "fresh";
     decoded.line_ending = core::text::LineEnding::CrLf;
-    EXPECT_FALSE(editor.reopen(decoded));
-    EXPECT_EQ(editor.text(), "b");
-    EXPECT_TRUE(editor.reopen(decoded, true));
+    const auto revision = editor.revision();
+    editor.reopen(decoded);
     EXPECT_EQ(editor.text(), "fresh");
     EXPECT_FALSE(editor.is_dirty());
-    EXPECT_EQ(editor.format().line_ending, core::text::LineEnding::CrLf);
+    EXPECT_GT(editor.revision(), revision);
+    EXPECT_EQ(editor.file_encoding().line_ending, core::text::LineEnding::CrLf);
 }
 
 TEST(PlainEditor, ASaveMarksOnlyTheRevisionItWrote) {
@@ -251,14 +234,14 @@ TEST(PlainEditor, TheTableIsParsedOncePerRevision) {
     for (int r = 0; r < 10000; ++r)
         csv += "a,\"b\nc\",d\n";
     PlainEditor editor = body(csv);
-    editor.delimiter = Delimiter::for_extension("csv");
+    editor.set_delimiter(delimiter_for_extension("csv"));
     const auto* first = &editor.table();
     EXPECT_EQ(first->size(), table_rows);
     EXPECT_EQ((*first)[0], (std::vector<std::string>{"a", "b\nc", "d"}));
     EXPECT_EQ(&editor.table(), first);
     EXPECT_EQ(editor.table().data(), first->data());
     editor.set_text("x\ty\n");
-    editor.delimiter = Delimiter::for_extension("tsv");
+    editor.set_delimiter(delimiter_for_extension("tsv"));
     EXPECT_EQ(editor.table().size(), 1u);
     EXPECT_EQ(editor.table()[0], (std::vector<std::string>{"x", "y"}));
 }
