@@ -1,5 +1,6 @@
 #include "app/screens/screen.hpp"
 
+#include "app/editor/plain/plain_editor.hpp"
 #include "app/screens/ai/ai_screen.hpp"
 #include "app/screens/ask/ask_screen.hpp"
 #include "app/screens/editor/editor_screen.hpp"
@@ -24,7 +25,7 @@ std::unique_ptr<Screen> create(route::Route route) {
     switch (route.value()) {
     case Route::Home: return std::make_unique<home::HomeScreen>();
     case Route::Viewer: return std::make_unique<viewer::ViewerRoute>();
-    case Route::Editor: return std::make_unique<editor::EditorScreen>();
+    case Route::Editor: return std::make_unique<editor::EditorScreen>(app::editor::plain::make_plain_editor);
     case Route::Ocr: return std::make_unique<ocr::OcrScreen>();
     case Route::Convert: return std::make_unique<task::TaskScreen>(std::make_unique<convert::ConvertFlow>());
     case Route::Tools: return std::make_unique<task::TaskScreen>(std::make_unique<tools::ToolsFlow>());

@@ -145,7 +145,14 @@ def find_case(program, outdir):
         try:
             scene.wait_ready()
             scene.keys("ctrl+f")
-            scene.type("so'z")
+            # A loaded machine may lose a typed character: typed again until the field holds the query.
+            for _ in range(3):
+                scene.type("so'z")
+                try:
+                    wait_until(lambda: scene.window.label("plain.find.query") == "so'z", 5, "the query")
+                    break
+                except Failure:
+                    scene.keys("ctrl+a", "BackSpace")
             wait_until(lambda: scene.state().get("matches") == 3, 20, "three matches of so'z")
 
             def colour_at(ident, shot):

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The editor screen in the real program under a private Xvfb:
-editor_xvfb_test.py CASE PROGRAM OUTDIR, CASE edit or prompts.
+editor_xvfb_test.py CASE PROGRAM OUTDIR, CASE edit, prompts or plain.
 
 edit: `ravilo-desktop report.docx` (made by LibreOffice); a typed word, Ctrl+Z,
 Ctrl+Y and Ctrl+S; LibreOffice's text of the saved file holds the word.
+plain: `ravilo-desktop notes.txt`; typing and undo in the plain body, then a save that keeps CRLF.
 prompts: with unsaved changes, closing the window, Home and a dropped file
 each ask; Cancel keeps everything, Don't save discards, Save saves first."""
 import json
@@ -176,9 +177,43 @@ def prompts_case(program, outdir):
         check(words > 0, "no words counted")
 
 
+def plain_case(program, outdir):
+    """`ravilo-desktop notes.txt` with CRLF line ends: typing, Backspace, Tab, Ctrl+Z and Ctrl+Y move
+    the edit count and the dirty mark; Ctrl+S writes the text with its line ends kept."""
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        original = "\r\n".join(["Salom dunyo, bu o'zbekcha uzun satr. " * 8, "Бу ўзбекча сатр.", ""]).encode("utf-8")
+        path = os.path.join(home, "notes.txt")
+        with open(path, "wb") as f:
+            f.write(original)
+        editor = Editor(program, home, outdir, "plain", [path])
+        try:
+            start = editor.wait_body("the text", lambda b: b.get("file") == "notes.txt")
+            check(not start["dirty"], "dirty on opening: %s" % start)
+            edits = start["edits"]
+            editor.window.shot("editor-plain-open.png")
+            editor.window.aim("editor.body")
+            editor.display.run(["xdotool", "windowfocus", "--sync", editor.window.window])
+            check(editor.display.run(["xdotool", "click", "1"]).returncode == 0, "xdotool failed")
+            editor.key("ctrl+End")
+            check(editor.display.run(["xdotool", "type", "--delay", "60", "Salom"]).returncode == 0, "xdotool")
+            editor.wait_body("the typed word", lambda b: b.get("edits") == edits + 5 and b.get("dirty"))
+            for step, combo in enumerate(["BackSpace", "Tab", "ctrl+z", "ctrl+z", "ctrl+y"], start=6):
+                editor.key(combo)
+                editor.wait_body("the edit of " + combo, lambda b: b.get("edits") == edits + step)
+            editor.window.shot("editor-plain-typed.png")
+            editor.key("ctrl+s")
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+        finally:
+            editor.close()
+        with open(path, "rb") as f:
+            saved = f.read()
+        check(saved == original + "Salo".encode("utf-8"), "the saved bytes are %r" % saved[-40:])
+
+
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
-    {"edit": edit_case, "prompts": prompts_case}[case](program, outdir)
+    {"edit": edit_case, "prompts": prompts_case, "plain": plain_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
