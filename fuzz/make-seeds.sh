@@ -100,6 +100,11 @@ mkdir -p "$out/model_manifest" "$out/translit" "$out/search" "$out/traineddata"
 sha=0000000000000000000000000000000000000000000000000000000000000000
 printf '{"name":"Tiny","core_id":"m2024","min_app_version":"0.1.0","files":[{"path":"core.bin","kind":"core","size":10,"sha256":"%s"},{"path":"uz.bin","kind":"lang","lang":"uz","size":5,"sha256":"%s"},{"path":"kaa.bin","kind":"lang","lang":"kaa_Cyrl","size":7,"sha256":"%s"}]}' \
     "$sha" "$sha" "$sha" >"$out/model_manifest/release.json"
+# A built-in prompt template and a reply of each protocol, behind their selector byte.
+mkdir -p "$out/ai"
+{ printf '\x00'; cat "$here/../app/prompts/official_letter.toml"; } >"$out/ai/template"
+printf '\x01{"content":[{"type":"text","text":"a"},{"type":"tool_use"}],"error":null}' >"$out/ai/anthropic"
+printf '\x03{"choices":[{"message":{"content":"b"}}],"error":{"message":"m"}}' >"$out/ai/openai"
 # The stored account session, behind the chunk-size byte of the Connect reader.
 mkdir -p "$out/connect"
 printf '\x07{"token":"a.b.c","refresh_token":"r","user_id":42,"name":"Aziza","surname":"Karimova","email":"a@example.org","role":"user","phone":"+998901234567","expires_at":1800000000}' >"$out/connect/session"
