@@ -22,9 +22,7 @@ using ui::Key;
 using ui::Mods;
 
 constexpr std::size_t piece_chars = 2048;
-constexpr ImU32 caret_colour = IM_COL32(31, 35, 40, 255);
 constexpr ImU32 selection_colour = IM_COL32(56, 117, 215, 80);
-constexpr doc::Rgb text_colour{31, 35, 40};
 // Wide enough that a piece without wrapping is one row.
 constexpr float unbounded = 1e6f;
 
@@ -36,7 +34,7 @@ doc::Paragraph paragraph_of(std::string_view text, const ViewLook& look) {
     for (auto& run : paragraph.runs) {
         run.style.font = look.monospace ? "Noto Sans Mono" : "Noto Sans";
         run.style.size = look.font_px / page::px_per_point;
-        run.style.color = text_colour;
+        run.style.color = look.colour;
     }
     return paragraph;
 }
@@ -383,13 +381,15 @@ void PlainView::input(ui::Ui& ui, PlainText& text, bool hovered, ImVec2 origin, 
 bool PlainView::show(ui::Ui& ui, std::string_view id, ImVec2 size, PlainText& text, const ViewLook& look,
                      std::span<const Highlight> highlights, std::optional<std::size_t> reveal) {
     const std::uint64_t revision_before = text.revision();
-    const float px16 = ui.px(16);
+    const float px16 = look.page ? ui.px(16) : 0;
     const float padding = std::min(look.padding, 127.0f);
-    const float width = std::max(size.x - 2 * px16 - 2 * padding - px16, 1.0f);
+    // The page keeps room for the vertical scroll bar.
+    const float width = std::max(size.x - 3 * px16 - 2 * padding, 1.0f);
     if (m_pitch <= 0)
         m_pitch = look.font_px * 1.36f;
     const bool relook = look.monospace != m_look.monospace || look.wrap != m_look.wrap ||
-                        look.font_px != m_look.font_px || (look.wrap && std::fabs(width - m_width) >= 0.5f);
+                        look.font_px != m_look.font_px || look.colour != m_look.colour ||
+                        (look.wrap && std::fabs(width - m_width) >= 0.5f);
     text.set_editable(look.editable);
     const bool first = m_revision == ~std::uint64_t{0};
     if (relook || first) {
@@ -409,7 +409,8 @@ bool PlainView::show(ui::Ui& ui, std::string_view id, ImVec2 size, PlainText& te
     if (first)
         ImGui::SetNextWindowScroll(ImVec2(0, 0));
     ImGui::BeginChild(ImGui::GetID(id.data(), id.data() + id.size()), size, false,
-                      ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoNav);
+                      ImGuiWindowFlags_NoNav | (look.page ? ImGuiWindowFlags_HorizontalScrollbar
+                                                          : ImGuiWindowFlags_NoScrollbar));
     ImGui::PopStyleColor();
     m_scroll_y = ImGui::GetScrollY();
     const ImVec2 window = ImGui::GetWindowPos();
@@ -487,14 +488,16 @@ bool PlainView::show(ui::Ui& ui, std::string_view id, ImVec2 size, PlainText& te
         drawn.origin.y = origin.y + static_cast<float>(piece_top(drawn.line, drawn.piece));
 
     const double text_height = tops().back();
-    const float content_w = m_look.wrap ? view_width - ImGui::GetStyle().ScrollbarSize
-                                        : std::max(view_width - ImGui::GetStyle().ScrollbarSize,
-                                                   m_widest + 2 * padding + 3 * px16);
+    const float bar = look.page ? ImGui::GetStyle().ScrollbarSize : 0;
+    const float content_w = m_look.wrap ? view_width - bar
+                                        : std::max(view_width - bar, m_widest + 2 * padding + 3 * px16);
     const float content_h = std::max(static_cast<float>(text_height) + 2 * padding + 2 * px16, view_height);
-    const ImVec2 page_max(window.x - scroll.x + content_w - px16, window.y - scroll.y + content_h - px16);
-    list.AddRectFilled(page_min, page_max, IM_COL32(255, 255, 255, 255));
-    const auto border = ui::to_straight(ui.visuals().noninteractive.border.colour);
-    list.AddRect(page_min, page_max, border ? border->packed() : IM_COL32(213, 218, 225, 255));
+    if (look.page) {
+        const ImVec2 page_max(window.x - scroll.x + content_w - px16, window.y - scroll.y + content_h - px16);
+        list.AddRectFilled(page_min, page_max, IM_COL32(255, 255, 255, 255));
+        const auto border = ui::to_straight(ui.visuals().noninteractive.border.colour);
+        list.AddRect(page_min, page_max, border ? border->packed() : IM_COL32(213, 218, 225, 255));
+    }
 
     const auto range = m_state.range();
     for (const auto& drawn : m_drawn) {
@@ -537,7 +540,7 @@ bool PlainView::show(ui::Ui& ui, std::string_view id, ImVec2 size, PlainText& te
             if (row && !next_piece_holds) {
                 const float x = std::round(drawn.origin.x + row->x_of(m_state.caret - base));
                 list.AddLine(ImVec2(x, drawn.origin.y + row->top), ImVec2(x, drawn.origin.y + row->bottom),
-                             caret_colour, 1.0f);
+                             IM_COL32(look.colour.red, look.colour.green, look.colour.blue, 255), 1.0f);
             }
         }
     }

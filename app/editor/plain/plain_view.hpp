@@ -46,6 +46,10 @@ struct ViewLook {
     float font_px = 14;  // pixels per em
     float padding = 37.333336f; // around the text, inside the page
     bool editable = true;
+    // False: the text alone on what lies beneath, with no page, margins or scroll bars
+    // (a field in place over a slide's shape).
+    bool page = true;
+    core::document::Rgb colour{31, 35, 40};
 };
 
 class PlainView {

@@ -16,7 +16,6 @@
 #include "app/widgets/region.hpp"
 #include "app/widgets/slide_editor/parts.hpp"
 #include "app/widgets/slide_editor/slide_editor.hpp"
-#include "app/widgets/slide_editor/text_buffer.hpp"
 #include "core/presentation/edit.hpp"
 
 namespace app::widgets::slide_editor {
@@ -263,57 +262,46 @@ void SlideEditor::show_editor(ui::Ui& ui, const ImRect& box_in, const art::Style
     const float hx = 91440.0f * scale, vy = 45720.0f * scale;
     box.Min.x += hx, box.Max.x -= hx, box.Min.y += vy, box.Max.y -= vy;
     const float box_width = std::max(box.GetWidth(), 1.0f);
-    // The field stands in for the styled editor: one face at the size of
-    // the text's first character, at least 13 pixels.
+    // One face at the size of the text's first character, at least 13 pixels.
     const float size = std::max(styler.formats.empty() ? styler.base.size : styler.formats.front().size, 13.0f);
-    ImFont* font = font_at(ui, ui::Family::Proportional, size / ui.fonts().scale());
-    ui.fonts().add_text(text);
-    const float line = font->FontSize * size / font->FontSize;
-    TextBuffer buffer(text);
-    const ImVec2 measured = font->CalcTextSizeA(size, box_width, box_width, text.c_str());
-    const float h = std::min(std::max(measured.y, line) + ImGui::GetStyle().FramePadding.y * 2, box.GetHeight());
+    const std::string field = fmt::format("slides.text.{}.{}.{}", id, slide, target ? target->debug() : "");
+    if (!m_field || m_field->key != field)
+        m_field = std::make_unique<TextField>(field, text, gl);
+    else if (m_field->text.text() != text)
+        m_field->text.assign(text);  // an undo or a command changed it
+    editor::plain::ViewLook look;
+    look.monospace = false;
+    look.wrap = true;
+    look.font_px = size;
+    look.padding = 0;
+    look.page = false;
+    look.colour = {styler.base.color.red, styler.base.color.green, styler.base.color.blue};
+    const float line = size * 1.4f;
+    const float h = std::min(std::max(line * float(1 + std::count(text.begin(), text.end(), '\n')), line),
+                             box.GetHeight());
     float top = box.Min.y;
     if (anchor == pres::TextAnchor::Bottom)
         top = box.Max.y - h;
     else if (anchor == pres::TextAnchor::Center)
         top = box.GetCenter().y - h / 2;
     top = std::max(top, box.Min.y);
-    ImGui::SetCursorScreenPos(ImVec2(box.Min.x, top));
-    ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_Text, art::opaque(styler.base.color));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-    const std::string field = fmt::format("##slides.text.{}.{}.{}", id, slide, target ? target->debug() : "");
     if (focus_text) {
         focus_text = false;
-        ImGui::SetKeyboardFocusHere();
+        m_field->view.focus();
     }
-    std::string edited = text;
-    Selection selection;
-    const bool changed_text = ImGui::InputTextMultiline(
-        field.c_str(), &edited, ImVec2(box_width, box.Max.y - top),
-        ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_NoHorizontalScroll,
-        [](ImGuiInputTextCallbackData* data) {
-            auto* out = static_cast<Selection*>(data->UserData);
-            out->start = std::size_t(std::max(data->SelectionStart, 0));
-            out->end = std::size_t(std::max(data->SelectionEnd, 0));
-            out->known = true;
-            return 0;
-        },
-        &selection);
-    ui.probes().record({"slides.text_editor", ui::Role::TextField, edited, item_rect(), true, false, false, false,
-                        ImGui::IsItemActive()});
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor(2);
-    ImGui::PopFont();
+    ImGui::SetCursorScreenPos(ImVec2(box.Min.x, top));
+    const bool changed_text = m_field->view.show(ui, field, ImVec2(box_width, box.Max.y - top), m_field->text, look,
+                                                 {}, std::nullopt);
+    ui.probes().record({"slides.text_editor", ui::Role::TextField, m_field->text.text(), item_rect(), true, false,
+                        false, false, m_field->view.focused()});
     (void)align;
-    if (selection.known) {
-        const TextBuffer now(edited);
-        text_range = now.range(selection.start, selection.end);
-    }
-    if (changed_text && target && !save_job && presentation->set_text(slide, *target, edited))
+    const auto range = m_field->view.state().range();
+    if (range.start < range.end)
+        text_range = std::pair{range.start, range.end};
+    else
+        text_range.reset();
+    if (changed_text && target && !save_job && presentation->set_text(slide, *target, m_field->text.text()))
         changed();
-    (void)buffer;
 }
 
 } // namespace app::widgets::slide_editor

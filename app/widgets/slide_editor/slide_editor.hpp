@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "app/editor/fonts/glyph_atlas.hpp"
+#include "app/editor/plain/plain_view.hpp"
 #include "app/jobs/job_handle.hpp"
 #include "app/widgets/slide_editor/art.hpp"
 #include "app/widgets/slide_editor/frame_edit.hpp"
@@ -204,6 +205,16 @@ private:
         editor::fonts::GlyphAtlas atlas;
     };
     std::unique_ptr<Painting> m_painting;
+    // The in-place field: the shared text-edit widget over the edited text, for one target.
+    struct TextField {
+        explicit TextField(std::string key, std::string_view text, bool gl)
+            : key(std::move(key)), text(std::string(text)),
+              view(nullptr, editor::fonts::GlyphAtlas::Limits{.gl = gl}) {}
+        std::string key;
+        editor::plain::PlainText text;
+        editor::plain::PlainView view;
+    };
+    std::unique_ptr<TextField> m_field;
 };
 
 // Every editor takes the next number: ids, panels and picture keys never

@@ -5,7 +5,6 @@
 #include "app/widgets/slide_editor/art.hpp"
 #include "app/widgets/slide_editor/frame_edit.hpp"
 #include "app/widgets/slide_editor/pictures.hpp"
-#include "app/widgets/slide_editor/text_buffer.hpp"
 
 namespace app::widgets::slide_editor {
 namespace {
@@ -139,17 +138,6 @@ TEST(Styler, OneFormatPerCharacterAndSeparatorSectionsByParagraph) {
     EXPECT_TRUE(empty.formats.empty());
     EXPECT_FLOAT_EQ(empty.base.size, 18);
     EXPECT_EQ(empty.job("", 10, pres::TextAlign::Left).paragraphs.size(), 1u);
-}
-
-TEST(TextBuffer, RangesCountCodePoints) {
-    const TextBuffer buffer("Salom oʻzbek\nx");
-    EXPECT_EQ(buffer.chars(), 14u);
-    // "oʻ" is 1 + 2 bytes: byte 9 starts "z", the ninth character.
-    EXPECT_EQ(buffer.char_at(9), 8u);
-    EXPECT_EQ(buffer.range(9, 6), (std::pair<std::size_t, std::size_t>(6, 8)));
-    EXPECT_FALSE(buffer.range(4, 4));
-    EXPECT_EQ(buffer.slice(6, 9), "oʻz");
-    EXPECT_EQ(buffer.byte_at(99), 15u);
 }
 
 std::string png_header(std::uint32_t width, std::uint32_t height) {

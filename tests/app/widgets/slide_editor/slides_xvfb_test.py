@@ -218,6 +218,7 @@ def edit_case(program, cli, outdir, work):
         screen.click_until("slides.item.0", lambda: (screen.find("slides.text_editor") or {}).get("focused"),
                            "the title's editor")
         screen.type(TITLE, "slides.text_editor")
+        screen.shot("slides-text-in-place.png")
         # Its last three characters bold and in a theme colour.
         whole = screen.label("slides.scope")
         for _ in range(3):
