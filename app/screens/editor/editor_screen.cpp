@@ -127,6 +127,12 @@ void EditorScreen::reset(const fs::path& path, context::AppCtx& ctx) {
     ++m_generation;
 }
 
+void EditorScreen::check_again(context::AppCtx& ctx) {
+    m_soffice.reset();
+    if (m_path)
+        open(fs::path(*m_path), ctx);
+}
+
 std::optional<fs::path> EditorScreen::soffice(context::AppCtx& ctx) {
     if (!m_soffice)
         m_soffice = ctx.kit().soffice();
@@ -156,10 +162,8 @@ void EditorScreen::show(ui::Ui& ui, context::AppCtx& ctx) {
         const auto choice = dialogs::tool_missing(ui, ctx.i18n, missing->tool, m_path.value_or(fs::path()));
         if (choice.download)
             ctx.open_url("https://www.libreoffice.org/download/");
-        if (choice.check_again && m_path) {
-            m_soffice.reset();
-            open(fs::path(*m_path), ctx);
-        }
+        if (choice.check_again)
+            check_again(ctx);
         return;
     }
     autosave(ctx);

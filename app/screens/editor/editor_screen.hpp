@@ -178,6 +178,8 @@ public:
     // once a file was chosen.
     void request(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs);
     void open(const fs::path& path, context::AppCtx& ctx);
+    // The missing-tool notice's Check again: LibreOffice looked for anew, the file opened again.
+    void check_again(context::AppCtx& ctx);
     void close_document();
 
     void save(context::AppCtx& ctx, platform::FileDialogs& dialogs);

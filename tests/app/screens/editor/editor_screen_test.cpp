@@ -1,24 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include <unistd.h>
 
 #include "app/screens/editor/editor_screen.hpp"
-#include "core/docx/docx.hpp"
 #include "core/document/io.hpp"
-#include "core/html/html.hpp"
-#include "core/markdown/markdown.hpp"
-#include "core/odt/odt.hpp"
-#include "core/plain_text/plain_text.hpp"
-#include "core/rtf/rtf.hpp"
 #include "core/text/encode.hpp"
+#include "tests/app/screens/editor/editor_test_support.hpp"
 #include "tests/app/support/fake_plain_body.hpp"
 #include "tests/app/support/test_ctx.hpp"
 #include "tests/app/support/ui_harness.hpp"
@@ -30,91 +25,6 @@ namespace doc = core::document;
 namespace rich = app::editor::rich;
 using testing::FakePlainBody;
 using testing::TestCtx;
-
-// The readers and writers the program installs at start-up.
-const bool formats_installed = [] {
-    auto& registry = doc::FormatRegistry::shared();
-    doc::docx::install_reader(registry);
-    doc::docx::install_writer(registry);
-    doc::text::install(registry);
-    doc::rtf::install(registry);
-    doc::odt::install(registry);
-    doc::html::install(registry);
-    doc::markdown::install(registry);
-    return true;
-}();
-
-// Holds every job started while it is shut, from the moment it is given to the screen.
-class Gate {
-public:
-    std::function<void()> hold() {
-        return [state = m_state] {
-            std::unique_lock lock(state->mutex);
-            state->changed.wait(lock, [&] { return state->open; });
-        };
-    }
-    void open() {
-        std::lock_guard lock(m_state->mutex);
-        m_state->open = true;
-        m_state->changed.notify_all();
-    }
-    ~Gate() { open(); }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
-
-// A PATH for one scope.
-class PathScope {
-public:
-    explicit PathScope(const std::string& path) : m_old(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        setenv("PATH", path.c_str(), 1);
-    }
-    ~PathScope() { setenv("PATH", m_old.c_str(), 1); }
-
-private:
-    std::string m_old;
-};
-
-void settle(EditorScreen& screen, context::AppCtx& ctx) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (screen.busy() && std::chrono::steady_clock::now() < limit) {
-        screen.poll_jobs(ctx);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(screen.busy()) << "a job did not end";
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_docx(const fs::path& path, std::string_view text) {
-    doc::Document document;
-    document.blocks.push_back(doc::Paragraph::plain(std::string(text)));
-    ASSERT_TRUE(doc::save(document, path, DocFormat::Docx));
-}
-
-std::string docx_text(const fs::path& path) {
-    auto read = doc::read_path(path, DocFormat::Docx);
-    return read ? read->plain_text() : "unreadable: " + read.error().debug();
-}
-
-platform::FileDialogs& no_dialogs() {
-    static testing::FakeDialogs dialogs;
-    return dialogs;
-}
 
 rich::RichEditor& rich_of(EditorScreen& screen) { return *std::get<RichBody>(screen.body()); }
 
@@ -309,6 +219,113 @@ TEST(EditorSave, ALossyFormatAsksFirst) {
     screen.save_to(t.dir.path() / "out.pdf", SaveFormat::pdf(), false, ctx);
     EXPECT_FALSE(screen.prompt().has_value());
     settle(screen, ctx);
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::vector<std::string> filter_names(const testing::FakeDialogs& dialogs) {
+    std::vector<std::string> out;
+    for (const auto& filter : dialogs.shown.back().filters)
+        out.push_back(filter.extensions.front());
+    return out;
+}
+
+TEST(EditorSave, DocThroughLibreOfficeAndPdfAsAnExport) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    const fs::path a = t.dir.path() / "a.docx";
+    write_docx(a, "Hisobot matni");
+    EditorScreen screen;
+    screen.open(a, ctx);
+    settle(screen, ctx);
+    type_into(rich_of(screen), "Yangi ");
+
+    testing::FakeDialogs dialogs;
+    dialogs.answers.push_back({t.dir.path() / "old.doc"});
+    screen.save_as(ctx, dialogs);
+    EXPECT_EQ(filter_names(dialogs), (std::vector<std::string>{"docx", "odt", "rtf", "html", "txt", "md", "pdf", "doc"}));
+    EXPECT_EQ(dialogs.shown.back().proposed_name, "a.docx");
+    settle(screen, ctx);
+    const fs::path doc = t.dir.path() / "old.doc";
+    EXPECT_NE(run("file -b '" + doc.string() + "'").find("Composite Document File V2"), std::string::npos);
+    // LibreOffice reads it back.
+    run("cd '" + t.dir.path().string() + "' && soffice -env:UserInstallation=file://" + t.dir.path().string() +
+        "/lo --headless --convert-to 'txt:Text (encoded):UTF8' old.doc >/dev/null 2>&1");
+    EXPECT_NE(read_text(t.dir.path() / "old.txt").find("Yangi Hisobot matni"), std::string::npos);
+    EXPECT_EQ(screen.target()->second, SaveFormat::doc());
+    EXPECT_FALSE(screen.has_unsaved_changes());
+    // No temporary folder of the conversion is left.
+    EXPECT_EQ(run("ls -d /tmp/ravilo-doc-* 2>/dev/null | wc -l"), "0\n");
+
+    type_into(rich_of(screen), "Eksport ");
+    screen.save_to(t.dir.path() / "copy.pdf", SaveFormat::pdf(), false, ctx);
+    settle(screen, ctx);
+    EXPECT_NE(run("pdftotext '" + (t.dir.path() / "copy.pdf").string() + "' -").find("Eksport Yangi Hisobot"),
+              std::string::npos);
+    EXPECT_TRUE(screen.has_unsaved_changes()) << "an export leaves the document unsaved";
+    EXPECT_EQ(screen.target()->first, doc);
+
+    // Without LibreOffice the dialog offers no DOC.
+    {
+        PathScope path("");
+        EditorScreen without;
+        without.open(a, ctx);
+        settle(without, ctx);
+        testing::FakeDialogs cancelled;
+        without.save_as(ctx, cancelled);
+        EXPECT_EQ(filter_names(cancelled).back(), "pdf");
+    }
+}
+
+TEST(EditorPrint, EachPrintIsItsOwnPdfHandedToThePrintService) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    const fs::path bin = t.dir.path() / "bin", printed = t.dir.path() / "printed.txt";
+    fs::create_directories(bin);
+    // Records the file and keeps a copy, as a spooler reads it after lp returned.
+    write_file(bin / "lp", "#!/bin/sh\necho \"$1\" >> '" + printed.string() + "'\n");
+    fs::permissions(bin / "lp", fs::perms::owner_all);
+    PathScope path(bin.string() + ":/usr/bin:/bin");
+    fs::create_directories(t.dir.path() / "one");
+    fs::create_directories(t.dir.path() / "two");
+    write_docx(t.dir.path() / "one" / "report.docx", "Birinchi hisobot");
+    write_docx(t.dir.path() / "two" / "report.docx", "Ikkinchi hisobot");
+    for (const char* folder : {"one", "two"}) {
+        EditorScreen screen;
+        screen.open(t.dir.path() / folder / "report.docx", ctx);
+        settle(screen, ctx);
+        screen.print(ctx);
+        screen.print(ctx); // ignored while the first runs
+        settle(screen, ctx);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto lines_printed = [&] {
+        const std::string text = read_text(printed);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    while (lines_printed() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The launcher reaps lp on the shared runtime; let it, before the program ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<std::string> files;
+    std::istringstream lines(read_text(printed));
+    for (std::string line; std::getline(lines, line);)
+        files.push_back(line);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(files[0], files[1]);
+    EXPECT_NE(run("pdftotext '" + files[0] + "' -").find("Birinchi hisobot"), std::string::npos);
+    EXPECT_NE(run("pdftotext '" + files[1] + "' -").find("Ikkinchi hisobot"), std::string::npos);
+    for (const auto& file : files)
+        EXPECT_EQ(fs::path(file).parent_path(), ctx.paths.cache / "print");
 }
 
 // A folder the save cannot write into: read-only, or a tmpfs that is full.

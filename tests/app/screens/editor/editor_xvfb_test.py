@@ -142,12 +142,15 @@ def prompts_case(program, outdir):
 
             dirty()
             # A dropped file: the second launch hands it over; Don't save discards and opens it.
-            subprocess.run([program, other], env=dict(editor.display.env, **layout(home)), timeout=30,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            second = subprocess.run([program, other], env=dict(editor.display.env, **layout(home)), timeout=60,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            check(second.returncode == 0, "the second launch: %d %s" % (second.returncode, second.stderr))
             try:
                 wait_until(prompt, 30, "the prompt for the handed-over file")
             except Failure:
                 window.shot("editor-prompt-handover-failed.png")
+                with open(os.path.join(home, "data", "ravilo-rovidiz", "logs", "app.log"), encoding="utf-8") as f:
+                    print(f.read()[-2000:])
                 raise
             answer("editor.prompt.secondary")
             editor.wait_body("the other file",
