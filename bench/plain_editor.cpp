@@ -3,7 +3,7 @@
 // shows it, over 1, 5 and 20 MiB of Uzbek Latin and Cyrillic lines with
 // wrapping on and off, beside the toolkit's own multi-line field typing into
 // the same text; and a literal and a regular-expression search over 20 MiB
-// beside `grep -c` on the same file.
+// beside `grep -c` on the same file; and the text statistics at 20 MiB.
 // Frame times are the thread's CPU time; the 95th percentile is "p95_ms".
 #include <algorithm>
 #include <cstdio>
@@ -128,6 +128,23 @@ void search(benchmark::State& state) {
     state.counters["matches"] = static_cast<double>(found);
 }
 
+// What the status bar's counters cost at 20 MiB: the whole text counted
+// (incremental 0), or the body's count after a typed character (1).
+void statistics(benchmark::State& state) {
+    const std::string& text = text_of(20);
+    PlainEditor body(text, {}, {}, false, 1, &catalog(), {.gl = false});
+    benchmark::DoNotOptimize(body.stats());
+    const std::size_t middle = body.lines().char_count() / 2;
+    for (auto _ : state) {
+        if (state.range(0)) {
+            body.buffer().insert_text("a", middle);
+            benchmark::DoNotOptimize(body.stats());
+        } else {
+            benchmark::DoNotOptimize(core::document::edit::stats(text));
+        }
+    }
+}
+
 // grep counts lines, the search counts matches: with one needle a line they agree.
 void grep_count(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() / "ravilo-bench-plain.txt";
@@ -153,4 +170,5 @@ BENCHMARK(keystroke)
 BENCHMARK(input_text_multiline)->ArgNames({"mib"})->Arg(1)->Arg(5)->Arg(20)->UseManualTime()->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(search)->ArgNames({"regex"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(statistics)->ArgNames({"incremental"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(grep_count)->ArgNames({"regex"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

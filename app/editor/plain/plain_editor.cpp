@@ -67,9 +67,33 @@ void PlainEditor::mark_saved_at(std::uint64_t revision) {
 }
 
 edit::TextStats PlainEditor::stats() {
-    if (!m_stats || m_stats->first != m_text.revision())
-        m_stats.emplace(m_text.revision(), edit::stats(m_text.text()));
-    return m_stats->second;
+    if (m_stats && m_stats->first == m_text.revision())
+        return m_stats->second;
+    const auto& lines = m_text.lines();
+    const auto splices = m_text.take_splices(PlainText::Follower::Statistics);
+    // Splices come in order, each over the lines as the one before left them; lines they
+    // brought are counted once all are applied.
+    for (const auto& splice : splices) {
+        const std::size_t at = std::min(splice.line, m_line_stats.size());
+        const std::size_t removed = std::min(splice.removed, m_line_stats.size() - at);
+        const auto first = m_line_stats.begin() + static_cast<std::ptrdiff_t>(at);
+        m_line_stats.insert(m_line_stats.erase(first, first + static_cast<std::ptrdiff_t>(removed)), splice.added,
+                            std::nullopt);
+    }
+    if (m_line_stats.size() != lines.line_count())
+        m_line_stats.assign(lines.line_count(), std::nullopt);
+    for (std::size_t line = 0; line < m_line_stats.size(); ++line)
+        if (!m_line_stats[line])
+            m_line_stats[line] = edit::stats(lines.line_text(line));
+    edit::TextStats total;
+    for (const auto& line : m_line_stats) {
+        total.words += line->words;
+        total.chars += line->chars;
+        total.chars_no_spaces += line->chars_no_spaces;
+        total.paragraphs += line->paragraphs;
+    }
+    m_stats.emplace(m_text.revision(), total);
+    return total;
 }
 
 // ---- Search ----

@@ -85,6 +85,8 @@ public:
     std::size_t current_match() const { return m_current; }
     std::optional<std::size_t> reveal_request() const { return m_reveal; }
     PlainView& view() { return m_view; }
+    // The buffer the view edits (its edits do not mark the body dirty by themselves).
+    PlainText& buffer() { return m_text; }
     // The top row of the lines view as drawn last; none when another view was drawn.
     std::optional<std::size_t> first_line_in_view() const { return m_first_line; }
     // The table view's rows for the current revision (parsed once per revision).
@@ -113,6 +115,9 @@ private:
         std::optional<std::uint64_t> revision;
     } m_last;
     std::optional<std::pair<std::uint64_t, edit::TextStats>> m_stats;
+    // Each line's statistics: a word never spans a line feed, so the text's are their sum,
+    // and an edit counts again only the lines it touched (none: not counted yet).
+    std::vector<std::optional<edit::TextStats>> m_line_stats;
     std::optional<std::size_t> m_reveal;
     std::optional<std::pair<std::uint64_t, std::vector<std::vector<std::string>>>> m_table;
     std::vector<Highlight> m_highlights;

@@ -148,7 +148,7 @@ TextLines::Splice TextLines::replace(std::size_t start, std::size_t end, std::st
 // ---- PlainText ----
 
 void PlainText::edit(std::size_t start, std::size_t end, std::string_view with) {
-    m_splices.push_back(m_lines.replace(start, end, with));
+    splice(m_lines.replace(start, end, with));
     ++m_revision;
 }
 
@@ -192,7 +192,7 @@ void PlainText::replace(std::size_t start, std::size_t end, std::string_view wit
 void PlainText::assign(std::string text) {
     const std::size_t before = m_lines.line_count();
     m_lines.assign(std::move(text));
-    m_splices.push_back({0, before, m_lines.line_count()});
+    splice({0, before, m_lines.line_count()});
     ++m_revision;
     m_undo.clear();
     m_redo.clear();

@@ -4,6 +4,7 @@
 // share. No GUI here.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -104,8 +105,12 @@ public:
     // Closes the typing step, so the next character starts a new one.
     void seal() { m_sealed = true; }
 
-    // Splices since the last take; a whole new text is one splice of every line.
-    std::vector<TextLines::Splice> take_splices() { return std::exchange(m_splices, {}); }
+    // Who follows the lines: each takes the splices since its own last take;
+    // a whole new text is one splice of every line.
+    enum class Follower : std::uint8_t { View, Statistics };
+    std::vector<TextLines::Splice> take_splices(Follower follower = Follower::View) {
+        return std::exchange(m_splices[static_cast<std::size_t>(follower)], {});
+    }
 
 private:
     void edit(std::size_t start, std::size_t end, std::string_view with);
@@ -118,7 +123,11 @@ private:
     bool m_editable = true;
     std::vector<EditStep> m_undo, m_redo;
     bool m_sealed = true;
-    std::vector<TextLines::Splice> m_splices;
+    std::array<std::vector<TextLines::Splice>, 2> m_splices;
+    void splice(TextLines::Splice splice) {
+        for (auto& log : m_splices)
+            log.push_back(splice);
+    }
 };
 
 } // namespace app::editor::plain

@@ -246,11 +246,22 @@ TEST(PlainEditor, TheTableIsParsedOncePerRevision) {
     EXPECT_EQ(editor.table()[0], (std::vector<std::string>{"x", "y"}));
 }
 
-TEST(PlainEditor, StatisticsFollowTheRevision) {
-    PlainEditor editor = body("bir ikki");
-    EXPECT_EQ(editor.stats().words, 2u);
+TEST(PlainEditor, StatisticsFollowEveryKindOfEdit) {
+    PlainEditor editor = body("bir ikki\n\nуч тўрт беш\n");
+    EXPECT_EQ(editor.stats(), edit::stats(editor.text()));
     editor.set_text("bir ikki uch");
     EXPECT_EQ(editor.stats().words, 3u);
+    // Keystrokes between two questions, some of them joining and splitting lines.
+    PlainText& field = editor.buffer();
+    field.insert_text("x\ny", 3);
+    field.delete_char_range(0, 2);
+    field.insert_text("\n\nбеш", field.char_count());
+    EXPECT_EQ(editor.stats(), edit::stats(editor.text()));
+    field.delete_char_range(1, 6);
+    EXPECT_EQ(editor.stats(), edit::stats(editor.text()));
+    editor.search("uch", {});
+    editor.replace_current("olti yetti");
+    EXPECT_EQ(editor.stats(), edit::stats(editor.text()));
 }
 
 // ---- The view in headless frames ----
