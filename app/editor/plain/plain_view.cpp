@@ -461,6 +461,14 @@ bool PlainView::show(ui::Ui& ui, std::string_view id, ImVec2 size, PlainText& te
             ImGui::SetScrollY(static_cast<float>(*to));
             ui.platform().request_repaint();
         }
+        // Without wrapping, sideways too: the offset half a view from the left edge when it is out of view.
+        if (!look.wrap && !carets.empty()) {
+            const float x = px16 + padding + carets[in].x_of(target);
+            if (x < scroll.x + padding || x > scroll.x + view_width - padding - px16) {
+                ImGui::SetScrollX(std::max(0.0f, x - view_width / 2));
+                ui.platform().request_repaint();
+            }
+        }
     }
 
     // The rows in view, laid out as they come into it.

@@ -338,6 +338,19 @@ TEST_F(PlainFrames, ARevealedMatchIsCentred) {
     EXPECT_NEAR(middle, 350, 40);
 }
 
+TEST_F(PlainFrames, WithoutWrapTheViewFollowsTheCaretSideways) {
+    PlainEditor editor = body(std::string(400, 'w') + " end");
+    editor.wrap = false;
+    show(editor);
+    click_text(editor, 0);
+    harness.key(ui::Key::End, ui::Mods::None, scene);
+    harness.frame(scene);
+    const auto caret = editor.view().caret_rect(editor.lines().char_count());
+    ASSERT_TRUE(caret);
+    EXPECT_GT(caret->x0, 0);
+    EXPECT_LT(caret->x1, 900);
+}
+
 TEST_F(PlainFrames, HostileTextsOpenScrollAndEdit) {
     std::string invalid = "ok \xff\xfe bad \xc3";
     const auto decoded = core::text::decode(std::as_bytes(std::span(invalid)));
