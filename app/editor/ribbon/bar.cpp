@@ -1,5 +1,7 @@
 // The ribbon's frame: the tab strip, the body with its flow of groups, the
 // button shapes every tab uses and the helpers of parts.hpp.
+#include "app/editor/ribbon/ribbon.hpp"
+
 #include <algorithm>
 #include <cfloat>
 #include <vector>
@@ -9,7 +11,6 @@
 
 #include "app/editor/ribbon/numbers.hpp"
 #include "app/editor/ribbon/parts.hpp"
-#include "app/editor/ribbon/ribbon.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/theme.hpp"
 #include "app/ui/ui.hpp"

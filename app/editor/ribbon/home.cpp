@@ -1,5 +1,7 @@
 // The Home tab: clipboard, font, paragraph and styles groups, with the
 // family and size pickers, the colour split buttons and the style gallery.
+#include "app/editor/ribbon/ribbon.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -14,7 +16,6 @@
 #include "app/editor/ribbon/families.hpp"
 #include "app/editor/ribbon/numbers.hpp"
 #include "app/editor/ribbon/parts.hpp"
-#include "app/editor/ribbon/ribbon.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/draw.hpp"
 #include "app/ui/theme.hpp"

@@ -1,5 +1,7 @@
 // The Insert tab: tables from the size grid, pictures, links, breaks and
 // rules, page fields, symbols, the date and time, and footnotes.
+#include "app/editor/ribbon/ribbon.hpp"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "app/editor/dialogs/insert_texts.hpp"
 #include "app/editor/ribbon/parts.hpp"
-#include "app/editor/ribbon/ribbon.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/ui.hpp"
 

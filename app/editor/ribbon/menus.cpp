@@ -1,12 +1,13 @@
 // The Layout tab's menu buttons: paper size, margins and orientation, each
 // pushing the section's page setup with one thing changed.
+#include "app/editor/ribbon/ribbon.hpp"
+
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "app/editor/dialogs/margin_preset.hpp"
 #include "app/editor/ribbon/numbers.hpp"
 #include "app/editor/ribbon/parts.hpp"
-#include "app/editor/ribbon/ribbon.hpp"
 #include "app/ui/ui.hpp"
 
 namespace app::editor::ribbon {

@@ -1,5 +1,7 @@
 // The Review tab (proofing, tools, comments) and the View tab (layout mode,
 // zoom, ruler and comments), which set the editor's view settings directly.
+#include "app/editor/ribbon/ribbon.hpp"
+
 #include <cmath>
 
 #include <fmt/format.h>
@@ -7,7 +9,6 @@
 
 #include "app/editor/ribbon/numbers.hpp"
 #include "app/editor/ribbon/parts.hpp"
-#include "app/editor/ribbon/ribbon.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/theme.hpp"
 #include "app/ui/ui.hpp"
