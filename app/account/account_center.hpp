@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <type_traits>
 #include <variant>
 
 #include "app/account/authorized.hpp"
@@ -94,7 +95,8 @@ public:
     const platform::Texture* avatar_texture();
 
     // Starts `work(client, session&)` → Task<Result<T>> with a copy of the
-    // session; none, starting nothing, while signed out.
+    // session, or `work(client, session&, cancel)` with the job's token; none,
+    // starting nothing, while signed out.
     template <typename T, typename Work>
     std::optional<AuthorizedJob<T>> spawn_authorized(const jobs::JobRunner& runner,
                                                      const core::config::AccountSettings& account, Work work) const;
@@ -149,7 +151,14 @@ std::optional<AuthorizedJob<T>> AccountCenter::spawn_authorized(const jobs::JobR
         if (!client)
             return Authorized<T>{std::nullopt, core::fail(std::move(client).error())};
         Session session = start;
-        core::Result<T> value = runtime->block_on(work(std::as_const(*client), session));
+        core::Result<T> value = [&] {
+            // Work that can stop early takes the job's cancel token too.
+            if constexpr (std::is_invocable_v<Work&, const core::account::AccountClient&, Session&,
+                                              const core::CancelToken&>)
+                return runtime->block_on(work(std::as_const(*client), session, std::as_const(context.cancel)));
+            else
+                return runtime->block_on(work(std::as_const(*client), session));
+        }();
         if (session == start)
             return Authorized<T>{std::nullopt, std::move(value)};
         core::Result<void> saved = epoch->save(*secrets, session, mark, &context.cancel);

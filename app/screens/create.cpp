@@ -8,6 +8,7 @@
 #include "app/screens/languages/languages_route.hpp"
 #include "app/screens/models/models_route.hpp"
 #include "app/screens/ocr/ocr_screen.hpp"
+#include "app/screens/papers/papers_screen.hpp"
 #include "app/screens/profile/profile_screen.hpp"
 #include "app/screens/settings/settings_screen.hpp"
 #include "app/screens/standin.hpp"
@@ -31,7 +32,7 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::Tools: return std::make_unique<task::TaskScreen>(std::make_unique<tools::ToolsFlow>());
     case Route::TextTranslate: return std::make_unique<translate::TextTranslateRoute>(false);
     case Route::Transliterate: return std::make_unique<translate::TextTranslateRoute>(true);
-    case Route::Papers: return std::make_unique<StandInScreen>(route);
+    case Route::Papers: return std::make_unique<papers::PapersScreen>();
     case Route::Ai: return std::make_unique<ai::AiScreen>();
     case Route::Ask: return std::make_unique<ask::AskScreen>();
     case Route::Models: return models::route_screen();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/jobs/job_handle.hpp"
+#include "app/widgets/assist_panel/assist_panel.hpp"
 #include "app/widgets/sheet_editor/grid.hpp"
 #include "app/widgets/sheet_editor/history.hpp"
 #include "app/widgets/sheet_editor/ops.hpp"
@@ -147,6 +148,16 @@ public:
     // This frame's keys on the grid: undo, shortcuts, clipboard, moves, edits.
     void handle_keys(ui::Ui& ui, AppCtx& ctx);
 
+    // --- the writing assistant ---
+    // The selection as the assistant gets it: one cell's displayed text, a
+    // larger range as tab-separated rows; built again only when the
+    // workbook, the sheet or the selection changed.
+    const std::string& assist_selection();
+    // Writes the assistant's text into the start cell (Replace) or the first
+    // free cell below it, as one undo step.
+    void apply_assist(const assist_panel::AssistApply& apply, AppCtx& ctx);
+    void toggle_assist();
+
     // --- clipboard (the text goes to and comes from the system clipboard) ---
     void copy(ui::Ui& ui, bool cut);
     void paste(std::string_view text, AppCtx& ctx);
@@ -209,8 +220,18 @@ public:
     std::optional<grid::Rect> cell_field;
     // CPU time of the last frame of show, in microseconds (a probe reports it).
     std::uint64_t frame_micros = 0;
+    std::optional<assist_panel::AssistPanel> assist;
+    struct AssistText {
+        std::uint64_t revision = 0;
+        std::size_t active = 0;
+        Selection selection;
+        std::string text;
+        std::uint64_t serial = 0; // changes with the text
+    };
+    std::optional<AssistText> assist_text;
 
 private:
+    void body(ui::Ui& ui, AppCtx& ctx);
     void name_box(ui::Ui& ui, AppCtx& ctx);
     void pointer(ui::Ui& ui, AppCtx& ctx, const grid::Geometry& geometry, bool hovered, bool clicked);
     void cell_editor(ui::Ui& ui, AppCtx& ctx, const grid::Geometry& geometry);

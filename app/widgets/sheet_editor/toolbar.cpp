@@ -77,6 +77,9 @@ void SheetEditor::toolbar(ui::Ui& ui, AppCtx& ctx, Request& request) {
     }
     if (tool(ui, "sheet.print", 0xE3DC, ctx.t("editor.print"), ready && !print_job))
         (void)print(ctx);
+    separator(ui, "sheet.sep3");
+    if (tool(ui, "sheet.assist", 0xE6A2, ctx.t("assist.title"), ready, assist.has_value()))
+        toggle_assist();
     if (source) {
         const std::string name = files::file_name(*source);
         ui.fonts().add_text(name);
@@ -143,6 +146,26 @@ void panel(ui::Ui& ui, const char* id, float height, bool line_above, const Body
 
 } // namespace
 
+// The format and formula bars, the grid and the sheet tabs.
+void SheetEditor::body(ui::Ui& ui, AppCtx& ctx) {
+    const bool sheet_ok = active < workbook->sheets.size();
+    const core::workbook::style::CellFormat current =
+        sheet_ok ? workbook->format_at(active, selection.anchor) : core::workbook::style::CellFormat{};
+    panel(ui, "sheet.format", ui.px(28 + 12), false, [&] { format_bar(ctx, current, ui); });
+    panel(ui, "sheet.formula", ImGui::GetFrameHeight() + ui.px(12), false, [&] { formula_bar(ui, ctx); });
+    const float tabs = ui.px(34 + 12);
+    ImGui::BeginChild("sheet.central", ImVec2(0, -tabs), false, ImGuiWindowFlags_NoScrollbar);
+    handle_keys(ui, ctx);
+    grid(ui, ctx);
+    ImGui::EndChild();
+    if (workbook) {
+        std::vector<std::string> names;
+        for (const auto& sheet : workbook->sheets)
+            names.push_back(sheet.name);
+        panel(ui, "sheet.tabs", tabs, true, [&] { sheet_tabs(names, ui, ctx); });
+    }
+}
+
 Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
     const auto started = std::chrono::steady_clock::now();
     ui.probes().record({"sheet.frame_time", ui::Role::Text, std::to_string(frame_micros), {}});
@@ -175,23 +198,16 @@ Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
             ImGui::PopFont();
             job_view::progress_labeled(ui, "sheet.loading", ctx.i18n, *load_job, std::nullopt);
         }
+    } else if (assist) {
+        assist_panel::with_side_panel(
+            ui, "assist", 380, [&] { body(ui, ctx); },
+            [&] {
+                const std::string& text = assist_selection();
+                if (auto apply = assist->show(ui, ctx, text, assist_text ? assist_text->serial : 0))
+                    apply_assist(*apply, ctx);
+            });
     } else {
-        const bool sheet_ok = active < workbook->sheets.size();
-        const core::workbook::style::CellFormat current =
-            sheet_ok ? workbook->format_at(active, selection.anchor) : core::workbook::style::CellFormat{};
-        panel(ui, "sheet.format", ui.px(28 + 12), false, [&] { format_bar(ctx, current, ui); });
-        panel(ui, "sheet.formula", ImGui::GetFrameHeight() + ui.px(12), false, [&] { formula_bar(ui, ctx); });
-        const float tabs = ui.px(34 + 12);
-        ImGui::BeginChild("sheet.central", ImVec2(0, -tabs), false, ImGuiWindowFlags_NoScrollbar);
-        handle_keys(ui, ctx);
-        grid(ui, ctx);
-        ImGui::EndChild();
-        if (workbook) {
-            std::vector<std::string> names;
-            for (const auto& sheet : workbook->sheets)
-                names.push_back(sheet.name);
-            panel(ui, "sheet.tabs", tabs, true, [&] { sheet_tabs(names, ui, ctx); });
-        }
+        body(ui, ctx);
     }
 
     if (pending_import)

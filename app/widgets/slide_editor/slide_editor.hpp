@@ -18,6 +18,7 @@
 #include "app/editor/fonts/glyph_atlas.hpp"
 #include "app/editor/plain/plain_view.hpp"
 #include "app/jobs/job_handle.hpp"
+#include "app/widgets/assist_panel/assist_panel.hpp"
 #include "app/widgets/slide_editor/art.hpp"
 #include "app/widgets/slide_editor/frame_edit.hpp"
 #include "app/widgets/slide_editor/pictures.hpp"
@@ -175,6 +176,16 @@ public:
     std::uint64_t saved_revision = 0;
     // Without GL (frames driven by a test) glyphs and pictures are not uploaded.
     bool gl = true;
+    std::optional<assist_panel::AssistPanel> assist;
+
+    // The assistant's text: the selected characters of the edited text, else
+    // the whole text of the edited or selected text shape, else nothing.
+    std::string assist_selection() const;
+    // Replace takes the place of exactly the characters handed over (the whole
+    // text when no range was); Insert below goes after them on a new line, or
+    // at the end of the text.
+    void apply_assist(const assist_panel::AssistApply& apply, AppCtx& ctx);
+    void toggle_assist();
 
 private:
     SlideEditor() = default;
@@ -194,6 +205,7 @@ private:
     void thumbnails(ui::Ui& ui, AppCtx& ctx);
     void notes(ui::Ui& ui, AppCtx& ctx);
     void canvas(ui::Ui& ui, AppCtx& ctx);
+    void workspace(ui::Ui& ui, AppCtx& ctx, bool saving, ImVec2 margin, ImU32 panel);
     void failure(ui::Ui& ui);
     void show_editor(ui::Ui& ui, const ImRect& box, const art::Styler& styler, const std::string& text,
                      pres::TextAlign align, pres::TextAnchor anchor, float scale);

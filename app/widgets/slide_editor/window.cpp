@@ -119,6 +119,9 @@ void SlideEditor::toolbar(ui::Ui& ui, AppCtx& ctx, std::optional<Command>& comma
         command = command::ExportPdf{};
     if (tool(ui, "slides.print", 0xE3DC, ctx.t("slides_editor.print"), !export_job))
         command = command::Print{};
+    separator(ui, "slides.sep3");
+    if (tool(ui, "slides.assist", 0xE6A2, ctx.t("assist.title"), true, assist.has_value()))
+        toggle_assist();
     if (save_job || export_job) {
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ui.px(8));
         ui::spinner(ui, ui.px(8), packed(ui.visuals().accent));
@@ -245,6 +248,36 @@ art::SlideArt SlideEditor::art(ui::Ui& ui, const AppCtx& ctx) {
     return painter;
 }
 
+// The thumbnails beside the canvas and the notes.
+void SlideEditor::workspace(ui::Ui& ui, AppCtx& ctx, bool saving, ImVec2 margin, ImU32 panel) {
+    ImVec2 body = ImGui::GetContentRegionAvail();
+    body.y -= ImGui::GetStyle().ItemSpacing.y;
+    if (begin_panel(ui, "slides.thumbnails", ImVec2(ui.px(212), body.y), panel, margin)) {
+        ImGui::BeginDisabled(saving);
+        thumbnails(ui, ctx);
+        ImGui::EndDisabled();
+    }
+    ImGui::EndChild();
+    ImGui::SameLine(0, 0);
+    ImGui::BeginGroup();
+    const float notes_height = ImGui::GetTextLineHeight() * 4 + ui.px(8) * 2 + margin.y * 2 + ui.px(8);
+    const ImU32 central = packed(ui.visuals().dark ? ui.visuals().extreme_background : ui.visuals().faint_background);
+    if (begin_panel(ui, "slides.canvas_area", ImVec2(0, std::max(body.y - notes_height, ui.px(60))), central,
+                    ImVec2(0, 0))) {
+        ImGui::BeginDisabled(saving);
+        canvas(ui, ctx);
+        ImGui::EndDisabled();
+    }
+    ImGui::EndChild();
+    if (begin_panel(ui, "slides.notes_panel", ImVec2(0, 0), panel, margin)) {
+        ImGui::BeginDisabled(saving);
+        notes(ui, ctx);
+        ImGui::EndDisabled();
+    }
+    ImGui::EndChild();
+    ImGui::EndGroup();
+}
+
 void SlideEditor::show(ui::Ui& ui, AppCtx& ctx) {
     poll(ctx);
     if (!presentation) {
@@ -281,32 +314,17 @@ void SlideEditor::show(ui::Ui& ui, AppCtx& ctx) {
         }
         ImGui::EndChild();
     }
-    ImVec2 body = ImGui::GetContentRegionAvail();
-    body.y -= ImGui::GetStyle().ItemSpacing.y;
-    if (begin_panel(ui, "slides.thumbnails", ImVec2(ui.px(212), body.y), panel, margin)) {
-        ImGui::BeginDisabled(saving);
-        thumbnails(ui, ctx);
-        ImGui::EndDisabled();
+    if (assist) {
+        assist_panel::with_side_panel(
+            ui, "assist", 400, [&] { workspace(ui, ctx, saving, margin, panel); },
+            [&] {
+                const std::string text = assist_selection();
+                if (auto apply = assist->show(ui, ctx, text))
+                    apply_assist(*apply, ctx);
+            });
+    } else {
+        workspace(ui, ctx, saving, margin, panel);
     }
-    ImGui::EndChild();
-    ImGui::SameLine(0, 0);
-    ImGui::BeginGroup();
-    const float notes_height = ImGui::GetTextLineHeight() * 4 + ui.px(8) * 2 + margin.y * 2 + ui.px(8);
-    const ImU32 central = packed(ui.visuals().dark ? ui.visuals().extreme_background : ui.visuals().faint_background);
-    if (begin_panel(ui, "slides.canvas_area", ImVec2(0, std::max(body.y - notes_height, ui.px(60))), central,
-                    ImVec2(0, 0))) {
-        ImGui::BeginDisabled(saving);
-        canvas(ui, ctx);
-        ImGui::EndDisabled();
-    }
-    ImGui::EndChild();
-    if (begin_panel(ui, "slides.notes_panel", ImVec2(0, 0), panel, margin)) {
-        ImGui::BeginDisabled(saving);
-        notes(ui, ctx);
-        ImGui::EndDisabled();
-    }
-    ImGui::EndChild();
-    ImGui::EndGroup();
 
     if (command)
         apply(*command, ctx, ui.platform().dialogs());

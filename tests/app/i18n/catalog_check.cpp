@@ -67,10 +67,13 @@ constexpr std::string_view same_everywhere[] = {
     "login.google", "login.telegram", "login.email_hint", "slides_editor.color_hex",
     "slides_editor.kind_diagrams", "editor.format_md", "editor.zoom_100",
     "office.filter", "script.latin_short", "script.cyrillic_short",
+    // Each document language under its own name, in every catalog alike.
+    "papers.language_uz", "papers.language_kaa", "papers.language_ru", "papers.language_en",
 };
 // Latin-script languages share these abbreviations with English.
 constexpr std::string_view same_in_latin_script[] = {
     "units.kb", "units.mb", "units.gb", "editor.unit_pt", "slides_editor.points_suffix",
+    "papers.kind_referat", // the same word in Uzbek and Karakalpak
 };
 
 template <std::size_t N>

@@ -1,0 +1,45 @@
+#include "app/context/app_ctx.hpp"
+#include "app/widgets/sheet_editor/sheet_editor.hpp"
+
+namespace app::widgets::sheet_editor {
+
+const std::string& SheetEditor::assist_selection() {
+    static const std::string none;
+    if (!workbook || active >= workbook->sheets.size())
+        return none;
+    if (assist_text && assist_text->revision == revision && assist_text->active == active &&
+        assist_text->selection == selection)
+        return assist_text->text;
+    const CellRange range = selection.range();
+    std::string text = range.start == range.end ? workbook->sheets[active].display(range.start)
+                                                : workbook->copy_tsv(active, range);
+    const std::uint64_t serial = assist_text ? assist_text->serial + 1 : 0;
+    assist_text = AssistText{revision, active, selection, std::move(text), serial};
+    return assist_text->text;
+}
+
+void SheetEditor::toggle_assist() {
+    if (assist)
+        assist.reset();
+    else
+        assist.emplace(assist_panel::Editor::Excel);
+}
+
+void SheetEditor::apply_assist(const assist_panel::AssistApply& apply, AppCtx& ctx) {
+    if (!workbook || active >= workbook->sheets.size())
+        return;
+    commit(ctx);
+    const bool below = std::holds_alternative<assist_panel::AssistApply::InsertBelow>(apply.value);
+    const std::string& written = below ? std::get<assist_panel::AssistApply::InsertBelow>(apply.value).text
+                                       : std::get<assist_panel::AssistApply::Replace>(apply.value).text;
+    const CellRef start = selection.range().start;
+    auto [target, text] = ops::assist_write(workbook->sheets[active], start.row, start.column,
+                                            below ? ops::AssistMode::InsertBelow : ops::AssistMode::Replace, written);
+    if (change(ctx, std::nullopt, [&](Workbook& book) { return book.set_input(active, target, text); })) {
+        selection = {target, target};
+        dirty = true;
+    }
+    reveal = true;
+}
+
+} // namespace app::widgets::sheet_editor
