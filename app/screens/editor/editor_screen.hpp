@@ -24,6 +24,7 @@
 #include "app/doc_translate/doc_translate_panel.hpp"
 #include "app/editor/plain/plain_body.hpp"
 #include "app/editor/rich/rich_editor.hpp"
+#include "app/widgets/assist_panel/assist_panel.hpp"
 #include "app/editor/view/paged_view.hpp"
 #include "app/jobs/job_handle.hpp"
 #include "app/recovery/autosave.hpp"
@@ -245,6 +246,7 @@ private:
     void show_prompt(ui::Ui& ui, context::AppCtx& ctx);
     void show_importing(ui::Ui& ui, context::AppCtx& ctx);
     void show_text_body(ui::Ui& ui, context::AppCtx& ctx);
+    void show_assist(ui::Ui& ui, context::AppCtx& ctx);
     void toolbar(ui::Ui& ui, context::AppCtx& ctx);
     void status_bar(ui::Ui& ui, context::AppCtx& ctx);
     void empty_state(ui::Ui& ui, context::AppCtx& ctx);
@@ -270,6 +272,7 @@ private:
     std::optional<Prompt> m_prompt;
     std::optional<Request> m_pending;
     std::unique_ptr<doc_translate::DocTranslatePanel> m_translate_panel;
+    std::optional<widgets::assist_panel::AssistPanel> m_assist;
     // The rich body's pages; made on the body's first frame.
     std::unique_ptr<app::editor::view::PagedView> m_rich_view;
     std::optional<recovery::Autosave> m_autosaver;

@@ -52,6 +52,13 @@ void EditorScreen::toolbar(ui::Ui& ui, context::AppCtx& ctx) {
         }
     }
     ImGui::SameLine();
+    if (ui::button(ui, "editor.assist", ctx.t("assist.title"))) {
+        if (m_assist)
+            m_assist.reset();
+        else
+            m_assist.emplace(widgets::assist_panel::Editor::Word);
+    }
+    ImGui::SameLine();
     if (ui::button(ui, "editor.close", ctx.t("common.close")))
         request(CloseRequest{}, ctx, &dialogs);
     // The ribbon's tab strip and its selected tab go below this row.
@@ -86,38 +93,67 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
     if (!body)
         return;
     const float status_height = ui.px(28);
-    const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const float panel_width = m_translate_panel ? std::min(ui.px(400), std::max(avail.x - ui.px(96), ui.px(96))) : 0;
-    const float middle = std::max(avail.y - status_height, 1.0f);
-    ImGui::BeginChild("editor.body", ImVec2(std::max(avail.x - panel_width, 1.0f), middle), false,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    if (auto* rich = std::get_if<RichBody>(&m_body)) {
-        if (!m_rich_view)
-            m_rich_view = std::make_unique<app::editor::view::PagedView>();
-        m_rich_view->show(ui, **rich);
+    const auto area = [&] {
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        const float panel_width = m_translate_panel ? std::min(ui.px(400), std::max(avail.x - ui.px(96), ui.px(96))) : 0;
+        const float middle = std::max(avail.y, 1.0f);
+        ImGui::BeginChild("editor.body", ImVec2(std::max(avail.x - panel_width, 1.0f), middle), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        if (auto* rich = std::get_if<RichBody>(&m_body)) {
+            if (!m_rich_view)
+                m_rich_view = std::make_unique<app::editor::view::PagedView>();
+            m_rich_view->show(ui, **rich);
+        } else {
+            body->ui(ui, ctx.i18n);
+        }
+        // Not drawn: what window tests read of the body.
+        const nlohmann::json state{{"file", m_path ? files::file_name(*m_path) : std::string()},
+                                   {"dirty", body->is_dirty()},
+                                   {"edits", body->edit_count()},
+                                   {"pages", m_rich_view ? m_rich_view->page_count() : 0},
+                                   {"saving", m_saving.has_value()},
+                                   {"words", body->stats().words}};
+        const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        ui.probes().record({"editor.body", ui::Role::Panel, state.dump(), {min.x, min.y, min.x + size.x, min.y + size.y}});
+        ImGui::EndChild();
+        if (m_translate_panel) {
+            ImGui::SameLine(0, 0);
+            ImGui::BeginChild("editor.translate_panel", ImVec2(panel_width, middle), true);
+            doc_translate::CtxPanelHost host(ctx);
+            // A panel asked to close stays while its translation runs.
+            if (!m_translate_panel->ui(ui, host, body->is_dirty()) && !m_translate_panel->job())
+                m_translate_panel.reset();
+            ImGui::EndChild();
+        }
+    };
+    if (m_assist) {
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        ImGui::BeginChild("editor.with_assist", ImVec2(avail.x, std::max(avail.y - status_height, 1.0f)), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        widgets::assist_panel::with_side_panel(ui, "assist", 400, area, [&] { show_assist(ui, ctx); });
+        ImGui::EndChild();
     } else {
-        body->ui(ui, ctx.i18n);
-    }
-    // Not drawn: what window tests read of the body.
-    const nlohmann::json state{{"file", m_path ? files::file_name(*m_path) : std::string()},
-                               {"dirty", body->is_dirty()},
-                               {"edits", body->edit_count()},
-                               {"pages", m_rich_view ? m_rich_view->page_count() : 0},
-                               {"saving", m_saving.has_value()},
-                               {"words", body->stats().words}};
-    const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-    ui.probes().record({"editor.body", ui::Role::Panel, state.dump(), {min.x, min.y, min.x + size.x, min.y + size.y}});
-    ImGui::EndChild();
-    if (m_translate_panel) {
-        ImGui::SameLine(0, 0);
-        ImGui::BeginChild("editor.translate_panel", ImVec2(panel_width, middle), true);
-        doc_translate::CtxPanelHost host(ctx);
-        // A panel asked to close stays while its translation runs.
-        if (!m_translate_panel->ui(ui, host, body->is_dirty()) && !m_translate_panel->job())
-            m_translate_panel.reset();
+        ImGui::BeginChild("editor.area", ImVec2(0, std::max(ImGui::GetContentRegionAvail().y - status_height, 1.0f)),
+                          false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        area();
         ImGui::EndChild();
     }
     status_bar(ui, ctx);
+}
+
+// The assistant gets the rich body's selected characters; its text replaces
+// them, or goes after them on a line of its own. Other bodies get nothing.
+void EditorScreen::show_assist(ui::Ui& ui, context::AppCtx& ctx) {
+    auto* rich = std::get_if<RichBody>(&m_body);
+    const std::string selection = rich ? (*rich)->caret().selected_text : std::string();
+    const std::optional<widgets::assist_panel::AssistApply> apply = m_assist->show(ui, ctx, selection);
+    if (!apply || !rich)
+        return;
+    using widgets::assist_panel::AssistApply;
+    if (const auto* replace = std::get_if<AssistApply::Replace>(&apply->value))
+        (*rich)->apply(app::editor::rich::command::InsertText{replace->text});
+    else
+        (*rich)->apply(app::editor::rich::command::InsertBelow{std::get<AssistApply::InsertBelow>(apply->value).text});
 }
 
 } // namespace app::screens::editor
