@@ -1,8 +1,20 @@
 #include "app/context/app_ctx.hpp"
 #include "app/widgets/slide_editor/slide_editor.hpp"
-#include "app/widgets/slide_editor/text_buffer.hpp"
+#include "core/text/utf8.hpp"
 
 namespace app::widgets::slide_editor {
+
+namespace {
+
+namespace utf8 = core::text::utf8;
+
+// The characters [start, end) of `text`, counted as code points like the model's ranges.
+std::string slice(std::string_view text, std::size_t start, std::size_t end) {
+    const std::size_t from = utf8::advance(text, 0, start);
+    return std::string(text.substr(from, utf8::advance(text, from, end - std::min(start, end)) - from));
+}
+
+} // namespace
 
 std::string SlideEditor::assist_selection() const {
     const std::optional<ResolvedTarget> found = resolved();
@@ -13,7 +25,7 @@ std::string SlideEditor::assist_selection() const {
         return {};
     if (!found->range)
         return *text;
-    return TextBuffer(*text).slice(found->range->first, found->range->second);
+    return slice(*text, found->range->first, found->range->second);
 }
 
 void SlideEditor::toggle_assist() {
@@ -30,16 +42,15 @@ void SlideEditor::apply_assist(const assist_panel::AssistApply& apply, AppCtx& c
     const std::optional<std::string> whole = presentation->text_of(slide, found->target);
     if (!whole)
         return;
-    const TextBuffer buffer(*whole);
-    const std::size_t end = buffer.chars();
+    const std::size_t end = utf8::length(*whole);
     const auto [from, to] = found->range.value_or(std::pair{std::size_t{0}, end});
     core::Result<void> done;
     if (const auto* replace = std::get_if<assist_panel::AssistApply::Replace>(&apply.value)) {
-        done = presentation->set_text(slide, found->target, buffer.slice(0, from) + replace->text + buffer.slice(to, end));
+        done = presentation->set_text(slide, found->target, slice(*whole, 0, from) + replace->text + slice(*whole, to, end));
     } else {
         const std::string& below = std::get<assist_panel::AssistApply::InsertBelow>(apply.value).text;
         done = found->range ? presentation->set_text(slide, found->target,
-                                                     buffer.slice(0, to) + "\n" + below + buffer.slice(to, end))
+                                                     slice(*whole, 0, to) + "\n" + below + slice(*whole, to, end))
                             : presentation->append_text(slide, found->target, below);
     }
     if (!done) {

@@ -106,6 +106,24 @@ TEST_F(SlideEditing, SaveToEndsEditingAndAnyDrag) {
     settle(editor);
 }
 
+// The assistant's Replace takes the place of the selected characters only;
+// the sentences around them stay.
+TEST_F(SlideEditing, AssistReplaceTakesOnlyTheSelectedCharacters) {
+    auto editor = blank();
+    text_box(editor, "Birinchi. Ikkinchi. Uchinchi.");
+    editor.text_range = std::pair<std::size_t, std::size_t>(10, 19);
+    EXPECT_EQ(editor.assist_selection(), "Ikkinchi.");
+    editor.apply_assist({assist_panel::AssistApply::Replace{"Ikki."}}, ctx());
+    EXPECT_EQ(editor.presentation->text_of(0, *editor.target), "Birinchi. Ikki. Uchinchi.");
+    EXPECT_FALSE(editor.text_range);
+    editor.text_range = std::pair<std::size_t, std::size_t>(0, 9);
+    editor.apply_assist({assist_panel::AssistApply::InsertBelow{"Yangi"}}, ctx());
+    EXPECT_EQ(editor.presentation->text_of(0, *editor.target), "Birinchi.\nYangi Ikki. Uchinchi.");
+    EXPECT_EQ(editor.assist_selection(), "Birinchi.\nYangi Ikki. Uchinchi.");
+    editor.apply_assist({assist_panel::AssistApply::Replace{"Hammasi"}}, ctx());
+    EXPECT_EQ(editor.presentation->text_of(0, *editor.target), "Hammasi");
+}
+
 TEST_F(SlideEditing, BoldAndAColourChangeOnlyTheSelectedCharacters) {
     auto editor = blank();
     text_box(editor, "Salom oʻzbek");
