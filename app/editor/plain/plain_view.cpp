@@ -251,6 +251,10 @@ std::optional<std::size_t> PlainView::hit(const PlainText& text, double x, doubl
 
 void PlainView::input(ui::Ui& ui, PlainText& text, bool hovered, ImVec2 origin, float view_height) {
     ImGuiIO& io = ImGui::GetIO();
+    // Another text field has the keyboard: its typing is not this field's.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (ui.keys().text_field_focused() || (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID))
+        m_focused = m_dragging = false;
     const auto point = [&] { return std::pair<double, double>(io.MousePos.x - origin.x, io.MousePos.y - origin.y); };
     if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         const auto [x, y] = point();

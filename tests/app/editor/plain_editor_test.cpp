@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include "app/editor/plain/plain_editor.hpp"
 #include "app/i18n/i18n.hpp"
@@ -307,6 +308,27 @@ TEST_F(PlainFrames, KeysEditTheTextAndUndoTheirOwnSteps) {
     harness.key(ui::Key::End, ui::Mods::None, scene);
     harness.type("!", scene);
     EXPECT_EQ(editor.text(), "Salo\tЎзбек тили\nikkinchi qator!");
+}
+
+TEST_F(PlainFrames, TypingInAnotherFieldStaysThere) {
+    PlainEditor editor = body("text");
+    std::string other;
+    scene = [&](ui::Ui& ui) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(900, 700));
+        ImGui::Begin("scene", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::InputText("##other", &other);
+        editor.ui(ui, en);
+        ImGui::End();
+    };
+    harness.settle(scene);
+    click_text(editor, 0);
+    ASSERT_TRUE(editor.view().focused());
+    harness.click_at(ImVec2(20, 15), scene);
+    harness.type("ab", scene);
+    EXPECT_EQ(other, "ab");
+    EXPECT_EQ(editor.text(), "text");
+    EXPECT_FALSE(editor.view().focused());
 }
 
 TEST_F(PlainFrames, OnlyTheLinesInViewAreLaidOut) {
