@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ class KeyEvents;
 }
 namespace app::platform {
 class Platform;
+}
+namespace core::spell {
+class Speller;
 }
 
 namespace app::editor::rich {
@@ -210,6 +214,9 @@ public:
     void set_show_comments(bool show) { m_show_comments = show; }
     bool show_ruler() const { return m_show_ruler; }
     void set_show_ruler(bool show) { m_show_ruler = show; }
+    // The spelling centre's speller, set by the screen each frame; none while spelling is off.
+    const std::shared_ptr<const core::spell::Speller>& speller() const { return m_speller; }
+    void set_speller(std::shared_ptr<const core::spell::Speller> speller) { m_speller = std::move(speller); }
 
 private:
     // Runs `edit` on the story's paragraph list (an emptied list gets one
@@ -247,6 +254,7 @@ private:
     FrameInfo m_frame;
     std::optional<std::pair<std::uint64_t, doc::edit::TextStats>> m_stats_cache;
     std::optional<std::size_t> m_bands_page;
+    std::shared_ptr<const core::spell::Speller> m_speller;
     std::optional<std::size_t> m_editing_note;
     std::optional<doc::RunStyle> m_painter;
     PendingStyle m_typing;

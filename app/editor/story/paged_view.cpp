@@ -1,0 +1,187 @@
+#include "app/editor/story/paged_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+#include <stb/stb_image.h>
+
+#include "app/editor/fonts/registry.hpp"
+#include "app/editor/layout/page_painter.hpp"
+#include "app/editor/page/page_grid.hpp"
+#include "app/ui/ui.hpp"
+#include "core/runtime/runtime.hpp"
+
+namespace app::editor::story {
+namespace {
+
+const layout::DocumentLayout no_pages;
+
+} // namespace
+
+PagedStories::PagedStories() = default;
+PagedStories::~PagedStories() = default;
+
+const layout::DocumentLayout& PagedStories::layout() const { return m_paginator ? m_paginator->layout() : no_pages; }
+
+void PagedStories::start(const rich::RichEditor& editor, platform::Platform& platform) {
+    std::shared_future<void> warmed = fonts::warm_shared_catalog(core::runtime::Runtime::shared().blocking_pool());
+    m_jobs.emplace([&platform] { platform.request_repaint(); });
+    auto document = std::make_shared<const core::document::Document>(editor.document());
+    m_laid_at = editor.edit_count();
+    m_opening = m_jobs->spawn([document, warmed](core::JobContext& job) -> core::Result<layout::Paginator> {
+        // The catalog is built on the blocking pool, never first on the UI thread.
+        warmed.wait();
+        layout::Paginator paginator(core::fonts::FontCatalog::shared());
+        TRY(paginator.lay_out(document, job.cancel));
+        return paginator;
+    });
+}
+
+void PagedStories::relayout(rich::RichEditor& editor, std::uint64_t before_view) {
+    m_relaid.reset();
+    if (editor.edit_count() == m_laid_at)
+        return;
+    const bool typed = m_laid_at == before_view && editor.edit_count() == before_view + 1;
+    m_laid_at = editor.edit_count();
+    // The paginator reads the editor's document only while it lays out; the
+    // pointer owns nothing, so the document is never copied per keystroke.
+    std::shared_ptr<const core::document::Document> document(std::shared_ptr<void>(), &editor.document());
+    const auto& edited = m_view.block_edit();
+    if (typed && edited && !edited->whole) {
+        if (auto relaid = m_paginator->relayout(document, edited->block, edited->delta))
+            m_relaid = relaid->pages_laid;
+    } else if (m_paginator->lay_out(document)) {
+        m_relaid = m_paginator->layout().count();
+        m_pictures.clear();  // an undo or a command may have renumbered the pictures
+    }
+}
+
+void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor) {
+    ImGuiIO& io = ImGui::GetIO();
+    // Keys typed into another widget's text field are that field's.
+    if (!io.WantTextInput)
+        editor.shortcuts(ui.keys(), m_view.focused() ? rich::Focus::CaretStory : rich::Focus::None);
+    if (!m_paginator && !m_opening && m_error.empty())
+        start(editor, ui.platform());
+    if (m_opening) {
+        m_opening->poll();
+        if (auto result = m_opening->take_result()) {
+            if (*result) {
+                m_paginator.emplace(std::move(**result));
+                editor.focus_start();
+            } else {
+                m_error = result->error().debug();
+            }
+            m_opening.reset();
+        }
+    }
+    if (editor.speller().get() != m_speller) {
+        m_speller = editor.speller().get();
+        m_view.set_speller(editor.speller());
+    }
+    ImVec2 size = ImGui::GetContentRegionAvail();
+    size.x = std::max(size.x, 1.0f), size.y = std::max(size.y, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(236, 239, 243, 255));
+    ImGui::BeginChild("editor.pages", size, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleColor();
+    m_shown.clear();
+    m_visible.clear();
+    if (!m_paginator) {
+        ImGui::EndChild();
+        return;
+    }
+    m_atlas.begin_frame();
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    const bool hovered = ImGui::IsWindowHovered();
+    const std::uint64_t before_view = editor.edit_count();
+    if (!io.WantTextInput)
+        m_view.input(editor, layout(), io, ui.keys(), ui.platform(), hovered);
+    relayout(editor, before_view);
+
+    const auto& pages = layout().pages;
+    page::PageGrid grid;
+    grid.setup = editor.document().section.page;
+    if (!pages.empty())
+        grid.setup.width = pages.front()->width, grid.setup.height = pages.front()->height;
+    const float margin = 8;
+    // The fit modes' factor follows the region.
+    const float page_px = grid.setup.width * page::px_per_point;
+    grid.columns = editor.zoom_fit() == rich::ZoomFit::MultiPage ? 2 : 1;
+    grid.zoom = editor.zoom();
+    if (editor.zoom_fit() != rich::ZoomFit::None)
+        grid.zoom = std::clamp((size.x - 2 * margin - page::gap * float(grid.columns - 1)) /
+                                   (page_px * float(grid.columns)),
+                               0.5f, 3.0f);
+    m_zoom = grid.zoom;
+    const page::Point extent = grid.size(pages.size());
+    const float total = extent.y + 2 * margin;
+    if (m_start_page && !pages.empty()) {
+        m_scroll = grid.page_origin(std::min(*m_start_page, pages.size() - 1)).y;
+        m_start_page.reset();
+    }
+    if (hovered && io.MouseWheel != 0)
+        m_scroll -= io.MouseWheel * 240;
+    // A caret moved by the keys or an edit is scrolled into view, centred.
+    if (const auto& edit = m_view.state(); edit.caret != m_shown_caret || editor.edit_count() != m_shown_edits) {
+        m_shown_caret = edit.caret, m_shown_edits = editor.edit_count();
+        if (auto place = m_view.caret_place(editor, layout())) {
+            const float top = grid.page_origin(place->page).y + place->top * grid.k();
+            const float bottom = grid.page_origin(place->page).y + place->bottom * grid.k();
+            if (top + margin - m_scroll < 0 || bottom + margin - m_scroll > size.y)
+                m_scroll = top - size.y / 2;
+        }
+    }
+    m_scroll = std::clamp(m_scroll, 0.0f, std::max(total - size.y, 0.0f));
+    const ImVec2 origin(std::floor(corner.x + std::max((size.x - extent.x) / 2, margin)),
+                        std::floor(corner.y + margin - m_scroll));
+    ImDrawList& list = *ImGui::GetWindowDrawList();
+    page::Rect clip{{corner.x, corner.y}, {corner.x + size.x, corner.y + size.y}};
+    m_visible = page::visible_pages(grid, {origin.x, origin.y}, clip, pages.size());
+    for (std::size_t index : m_visible) {
+        page::Rect rect = grid.page_rect({origin.x, origin.y}, index);
+        // Whole pixels at the page's corner, as a rasteriser of the page alone has them.
+        rect.max.x -= rect.min.x - std::round(rect.min.x), rect.min.x = std::round(rect.min.x);
+        rect.max.y -= rect.min.y - std::round(rect.min.y), rect.min.y = std::round(rect.min.y);
+        layout::paint_shapes(list, page::page_shapes(rect, {213, 218, 225, 255}), ImVec2(0, 0));
+        const core::typeset::Page& page = *pages[index];
+        const float k = grid.k();
+        page::Rect content{{rect.min.x + page.content_left * k, rect.min.y + page.content_top * k},
+                           {rect.min.x + (page.content_left + page.content_width) * k,
+                            rect.min.y + page.content_bottom * k}};
+        layout::paint_segments(list, page::corner_marks(content, {184, 192, 204, 255}, 16 * grid.zoom), ImVec2(0, 0));
+        layout::paint_page(list, page, ImVec2(rect.min.x, rect.min.y), grid.zoom, m_atlas,
+                           [&](std::size_t image) { return picture(editor, image); });
+        m_shown.push_back({index, rect.min.x, rect.min.y, k});
+    }
+    m_view.paint(editor, layout(), m_shown, list);
+    ImGui::EndChild();
+    m_atlas.upload();
+}
+
+void* PagedStories::picture(const rich::RichEditor& editor, std::size_t image) {
+    auto found = m_pictures.find(image);
+    if (found == m_pictures.end()) {
+        platform::Texture texture;
+        const auto& images = editor.document().images;
+        if (image < images.size()) {
+            auto bytes = images[image].data.span();
+            int w = 0, h = 0, channels = 0;
+            // Bounded: a picture claiming more than 64 megapixels is shown as a box.
+            if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w,
+                                      &h, &channels) &&
+                static_cast<long long>(w) * h <= 64ll << 20) {
+                if (stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                            static_cast<int>(bytes.size()), &w, &h, &channels, 4)) {
+                    texture = platform::Texture::upload_rgba(
+                        w, h, {pixels, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4});
+                    stbi_image_free(pixels);
+                }
+            }
+        }
+        found = m_pictures.emplace(image, std::move(texture)).first;
+    }
+    return found->second ? found->second.id() : nullptr;
+}
+
+} // namespace app::editor::story

@@ -1,0 +1,84 @@
+// The pages of a rich editor with their stories: the shared page model,
+// painted as the PDF export prints them, in one scrolling column, with the
+// stories edited on them by BodyView. The first layout runs on the blocking
+// pool; after the widget's typing the layout is redone from the page before
+// the block it changed, after any other edit in full.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor/fonts/glyph_atlas.hpp"
+#include "app/editor/layout/layout.hpp"
+#include "app/editor/rich/rich_editor.hpp"
+#include "app/editor/story/body_view.hpp"
+#include "app/jobs/job_runner.hpp"
+#include "app/platform/texture.hpp"
+
+namespace app::ui {
+class Ui;
+}
+
+namespace app::editor::story {
+
+class PagedStories {
+public:
+    PagedStories();
+    ~PagedStories();
+    PagedStories(const PagedStories&) = delete;
+    PagedStories& operator=(const PagedStories&) = delete;
+
+    // One frame in the current window's remaining area: the editor's key
+    // bindings, the pointer and the keys for the caret story, the layout
+    // brought up to date, then the shown pages, the caret and the marks. The
+    // first frame starts the layout; the pages show once it is done, and the
+    // caret then goes to the start of the body.
+    void show(ui::Ui& ui, rich::RichEditor& editor);
+
+    bool ready() const { return m_paginator.has_value(); }
+    std::size_t page_count() const { return layout().count(); }
+    bool focused() const { return m_view.focused(); }
+    // The layout's failure, once it failed.
+    const std::string& error() const { return m_error; }
+    const layout::DocumentLayout& layout() const;
+    const std::vector<ShownPage>& shown() const { return m_shown; }
+    const std::vector<std::size_t>& visible() const { return m_visible; }
+    // The pages laid out again this frame; none when nothing was.
+    std::optional<std::size_t> relaid() const { return m_relaid; }
+    const BodyView& body() const { return m_view; }
+    const fonts::GlyphAtlas& atlas() const { return m_atlas; }
+    // The zoom the pages were drawn at last (a fit mode sets its own).
+    float zoom() const { return m_zoom; }
+    // The top of page `page` (from 0) at the top of the view from the next frame on.
+    void scroll_to_page(std::size_t page) { m_start_page = page; }
+
+private:
+    void start(const rich::RichEditor& editor, platform::Platform& platform);
+    void relayout(rich::RichEditor& editor, std::uint64_t before_view);
+    void* picture(const rich::RichEditor& editor, std::size_t image);
+
+    std::optional<jobs::JobRunner> m_jobs;
+    std::optional<jobs::JobHandle<layout::Paginator>> m_opening;
+    std::optional<layout::Paginator> m_paginator;
+    std::uint64_t m_laid_at = 0;
+    std::optional<std::size_t> m_relaid;
+    std::string m_error;
+    fonts::GlyphAtlas m_atlas;
+    std::map<std::size_t, platform::Texture> m_pictures;
+    std::optional<std::size_t> m_start_page;
+    float m_scroll = 0;
+    float m_zoom = 1;
+    BodyView m_view;
+    const core::spell::Speller* m_speller = nullptr;
+    std::size_t m_shown_caret = 0;
+    std::uint64_t m_shown_edits = 0;
+    std::vector<ShownPage> m_shown;
+    std::vector<std::size_t> m_visible;
+};
+
+} // namespace app::editor::story
