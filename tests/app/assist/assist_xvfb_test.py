@@ -9,6 +9,9 @@ preselected; Write streams a preview that grows as deltas arrive, Replace
 writes exactly the finished text into the cell; Stop in the middle of a long
 stream empties the preview, and no late piece brings it back; a quota refusal
 shows the daily text and the reset time.
+word: the same panel beside the document editor's rich body: the first
+paragraph of a python-docx file selected by keys, Rewrite, Write, Replace,
+Ctrl+S; python-docx reads the first paragraph replaced and the second kept.
 """
 import json
 import os
@@ -23,6 +26,16 @@ sys.path.insert(0, os.path.join(HERE, "..", "account"))
 sys.path.insert(0, os.path.join(HERE, "..", "xvfb"))
 import signin_xvfb_test as signin  # noqa: E402
 import xvfb_test as xt  # noqa: E402
+
+DOCX = """import docx, sys
+d = docx.Document()
+d.add_paragraph("Birinchi paragraf.")
+d.add_paragraph("Ikkinchi paragraf.")
+d.save(sys.argv[1])
+"""
+READ_DOCX = """import docx, sys
+print("|".join(p.text for p in docx.Document(sys.argv[1]).paragraphs))
+"""
 
 WRITE = """import sys, openpyxl
 wb = openpyxl.Workbook()
@@ -96,6 +109,65 @@ class Window(signin.Window):
         return p["label"] if p else None
 
 
+def sign_in(window):
+    window.click_until("header.sign_in", lambda: window.find("login.email"), "the sign-in dialog")
+    window.type_into("login.email", "aziza@ravilo.uz")
+    window.type_into("login.password", "right", masked=True)
+    window.click_until("login.submit", lambda: window.find("header.avatar"), "the signed-in header")
+
+
+def word_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        service = Service()
+        env = signin.layout(home, service, False)
+        path = os.path.join(home, "two.docx")
+        subprocess.run(["/usr/bin/python3", "-c", DOCX, path], check=True, timeout=60)
+        probes = os.path.join(outdir, "assist-word-probes.json")
+        if os.path.exists(probes):
+            os.remove(probes)
+        display = xt.Display(window_manager=True)
+        run_env = dict(display.env, **env, RAVILO_TEST_PROBES=probes)
+        app = xt.spawn([program], env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = Window(display, probes, outdir)
+
+        def key(combo):
+            xt.check(display.run(["xdotool", "key", "--delay", "80", combo]).returncode == 0, "xdotool failed")
+        try:
+            # Signed in first: the document's body takes the keys of the frames it is shown in.
+            sign_in(window)
+            # A second launch hands the file to the running program.
+            xt.check(subprocess.run([program, path], env=run_env, timeout=60).returncode == 0, "the hand-over")
+            xt.wait_until(lambda: window.find("editor.body"), 60, "the document")
+            window.click_until("editor.assist", lambda: window.find("assist.title"), "the panel")
+            xt.wait_until(lambda: window.find("assist-operation"), 30, "the status")
+            window.aim("editor.body")
+            display.run(["xdotool", "windowfocus", "--sync", window.window])
+            display.run(["xdotool", "click", "1"])
+            key("ctrl+Home")
+            key("shift+End")
+            xt.wait_until(lambda: window.label("assist.selection") == "Selected: 18 characters", 20,
+                          "the first paragraph selected")
+            window.click_until("assist.write", lambda: window.find("assist.stop"), "the stream")
+            xt.wait_until(lambda: window.find("assist.replace"), 30, "the finished write")
+            window.shot("assist-word-ready.png")
+            window.click_until("assist.replace", lambda: json.loads(window.label("editor.body") or "{}").get("dirty"),
+                               "the replace")
+            window.aim("editor.body")
+            display.run(["xdotool", "click", "1"])
+            key("ctrl+s")
+            xt.wait_until(lambda: not json.loads(window.label("editor.body") or "{}").get("dirty"), 60, "the save")
+            text = subprocess.run(["/usr/bin/python3", "-c", READ_DOCX, path], check=True, stdout=subprocess.PIPE,
+                                  text=True, timeout=60).stdout.strip()
+            xt.check(text == "Assalomu alaykum, dunyo!|Ikkinchi paragraf.", "python-docx read %r" % text)
+            window.shot("assist-word-replaced.png")
+        finally:
+            app.terminate()
+            app.wait(10)
+            display.close()
+            service.close()
+    print("ok")
+
+
 def main(program, outdir):
     os.makedirs(outdir, exist_ok=True)
     with tempfile.TemporaryDirectory() as home:
@@ -112,10 +184,7 @@ def main(program, outdir):
         window = Window(display, probes, outdir)
         try:
             xt.wait_until(lambda: window.cell("A1") == "salom dunyo", 60, "the workbook")
-            window.click_until("header.sign_in", lambda: window.find("login.email"), "the sign-in dialog")
-            window.type_into("login.email", "aziza@ravilo.uz")
-            window.type_into("login.password", "right", masked=True)
-            window.click_until("login.submit", lambda: window.find("header.avatar"), "the signed-in header")
+            sign_in(window)
             window.click_until("sheet.cell.A1", lambda: window.find("sheet.cell.A1")["selected"], "A1 selected")
             window.click_until("sheet.assist", lambda: window.find("assist.title"), "the panel")
             xt.wait_until(lambda: window.find("assist.write"), 30, "the status")
@@ -159,4 +228,7 @@ def main(program, outdir):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    if sys.argv[1] == "word":
+        word_case(sys.argv[2], sys.argv[3])
+    else:
+        main(sys.argv[2], sys.argv[3])

@@ -1,0 +1,108 @@
+// The writing assistant's stream and the paper download: 10,000 small deltas
+// read frame by frame into a locked preview, and a 50 MB download decoded as
+// it arrives, beside curl fetching the same bytes from the same server.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+
+#include "core/account/account_client.hpp"
+#include "core/assist/assist.hpp"
+#include "core/text/base64.hpp"
+
+namespace {
+
+std::string frame(std::uint8_t flags, std::string_view body) {
+    std::string out(1, static_cast<char>(flags));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((body.size() >> shift) & 0xFF);
+    return out + std::string(body);
+}
+
+void DeltasIntoPreview(benchmark::State& state) {
+    std::string body;
+    for (int i = 0; i < 10000; ++i)
+        body += frame(0, R"({"delta":{"text":"so'z "}})");
+    body += frame(0, R"({"done":{}})");
+    for (auto _ : state) {
+        std::mutex mutex;
+        std::string preview;
+        core::assist::WriteStream stream;
+        const core::assist::WriteCallback callback = [&](const core::assist::WriteEvent& event) {
+            if (const auto* delta = std::get_if<core::assist::WriteEvent::Delta>(&event.value)) {
+                std::lock_guard lock(mutex);
+                preview += delta->text;
+            }
+        };
+        for (std::size_t at = 0; at < body.size(); at += 16384)
+            benchmark::DoNotOptimize(
+                stream.feed(core::connect_stream::as_bytes(std::string_view(body).substr(at, 16384)), callback));
+        benchmark::DoNotOptimize(preview.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(DeltasIntoPreview)->Unit(benchmark::kMillisecond);
+
+// 50 MB in 1 MB chunks, as the service sends a finished paper.
+struct Server {
+    httplib::Server server;
+    std::string body;
+    int port = 0;
+    std::thread thread;
+    Server() {
+        std::string chunk(1 << 20, '\0');
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = static_cast<char>(i * 31 + 7);
+        const std::string encoded = core::text::base64::encode(core::connect_stream::as_bytes(chunk));
+        body = frame(0, R"({"meta":{"fileName":"paper.docx"}})");
+        for (int i = 0; i < 50; ++i)
+            body += frame(0, R"({"chunk":")" + encoded + R"("})");
+        body += frame(2, "{}");
+        server.Post("/(.+)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/connect+json");
+        });
+        server.set_tcp_nodelay(true);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Server() {
+        server.stop();
+        thread.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+void DownloadPaper50MB(benchmark::State& state) {
+    Server server;
+    const auto client = core::account::AccountClient::create(server.url(), std::chrono::seconds(30)).value();
+    core::account::Session session;
+    session.token = "t";
+    session.expires_at = UINT64_MAX;
+    for (auto _ : state) {
+        auto download = core::runtime::Runtime::shared().block_on(
+            client.download_paper(session, "task", core::papers::PaperFormat::Docx, 1));
+        if (!download || download->bytes.size() != 50u << 20)
+            state.SkipWithError("the download failed");
+    }
+    state.SetBytesProcessed(state.iterations() * (50 << 20));
+}
+BENCHMARK(DownloadPaper50MB)->Unit(benchmark::kMillisecond);
+
+// The same body fetched by curl into a file.
+void CurlSameBytes(benchmark::State& state) {
+    Server server;
+    const std::string command =
+        "curl -s -o /dev/null --data-binary '' " + server.url() + "/ravilo.documents.v1.DocumentsService/Download";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("curl failed");
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(server.body.size()));
+}
+BENCHMARK(CurlSameBytes)->Unit(benchmark::kMillisecond);
+
+} // namespace
