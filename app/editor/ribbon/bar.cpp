@@ -54,6 +54,7 @@ void record(ui::Ui& ui, std::string_view id, ui::Role role, std::string label, b
     ui::Probe probe{std::string(id), role, std::move(label), {min.x, min.y, max.x, max.y}, !disabled(),
                     ImGui::IsItemHovered(), ImGui::IsItemActive()};
     probe.selected = selected;
+    probe.focused = role == ui::Role::TextField && ImGui::IsItemActive();
     ui.probes().record(std::move(probe));
 }
 

@@ -113,7 +113,8 @@ def edit_case(program, outdir):
             check(not scene.probe("ribbon.family.Noto Sans"), "the search left Noto Sans listed")
             scene.shot("ribbon-family-picker.png")
             scene.click("ribbon.family.Noto Serif", lambda: first_run().get("font") == "Noto Serif", "the family")
-            scene.window.click("ribbon.font_size")
+            # Ctrl+A would select the whole document if the click were lost.
+            scene.click("ribbon.font_size", lambda: scene.probe("ribbon.font_size")["focused"], "the size box")
             scene.keys("ctrl+a")
             scene.type("10,5")
             scene.keys("Return")
