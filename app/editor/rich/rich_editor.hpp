@@ -198,6 +198,8 @@ public:
     bool copy_requested() const { return m_copy_requested; }
     void set_copy_requested(bool requested) { m_copy_requested = requested; }
     const std::optional<std::size_t>& bands_page() const { return m_bands_page; }
+    // Header and footer editing off; the caret stays where it is.
+    void leave_bands() { m_bands_page.reset(); }
     const std::optional<std::size_t>& editing_note() const { return m_editing_note; }
     const doc::RunStyle& ribbon_style() const { return m_ribbon_style; }
     const doc::ParagraphFormat& ribbon_format() const { return m_ribbon_format; }

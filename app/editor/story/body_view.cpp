@@ -158,6 +158,8 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     } else {
         m_dragging = false;
     }
+    if (editor.bands_page() && keys.take_combination(Key::Escape, Mods::None))
+        editor.leave_bands();
     // A caret placed in another story by a command (band editing, a table's Tab, a new note) follows it.
     if (const auto& request = editor.select_request(); request && request->story != m_story) {
         m_story = request->story;

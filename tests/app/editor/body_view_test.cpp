@@ -146,7 +146,7 @@ TEST(BodyView, NotesAreEditedWhereTheyArePrinted) {
     EXPECT_EQ(text_of(paged.editor, Note{0}), "The notes");
 }
 
-TEST(BodyView, ABandIsEditedOnlyAfterADoubleClick) {
+TEST(BodyView, ABandIsEditedAfterADoubleClickUntilEscape) {
     Paged paged(sample());
     testing::UiHarness harness;
     auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
@@ -169,6 +169,11 @@ TEST(BodyView, ABandIsEditedOnlyAfterADoubleClick) {
     harness.click_at(paged.line_at([](const typeset::Source& s) { return cell(s, 0, 0); }), scene);
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Header{false}));
     EXPECT_EQ(text_of(paged.editor, Body{0}), "Before the table");
+    // Escape leaves the band; the body takes clicks again.
+    harness.key(ui::Key::Escape, ui::Mods::None, scene);
+    EXPECT_FALSE(paged.editor.bands_page());
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return cell(s, 0, 0); }), scene);
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Cell{1, 0, 0}));
 }
 
 // Pages alike in where they start and what lines they hold.
