@@ -75,6 +75,46 @@ TEST(AiScreenValues, DefaultsThenFirstOptionsThenEmpty) {
     EXPECT_TRUE(ai::initial_values({}).empty());
 }
 
+TEST(AiScreenSteps, CardsResetValuesAndAProviderThatCannotBeBuiltShowsWhy) {
+    testing::TestCtx t; // "anthropic" and no key in the store
+    UiHarness harness{ImVec2(1240, 2400)};
+    ai::AiScreen screen;
+    UiHarness::Scene scene = [&](ui::Ui& ui) { whole(ui, [&] { screen.show(ui, t.ctx); }); };
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return harness.probes().find("ai.templates.9"); }));
+    EXPECT_EQ(harness.probes().find("ai.templates.10"), nullptr); // the question template is not listed
+    EXPECT_FALSE(harness.probes().find("wizard.primary")->enabled);
+    harness.click("ai.templates.0", scene);
+    harness.settle(scene);
+    harness.click("wizard.primary", scene);
+    harness.settle(scene);
+    ASSERT_EQ(screen.step(), 1u);
+    harness.click("ai.field.addressee", scene);
+    harness.type("Rektor", scene);
+    EXPECT_EQ(label(harness, "ai.field.addressee"), "Rektor");
+    // Back and Next keep the values; clicking the card again resets them.
+    // A click changes the step at the end of its frame; the next frame draws the new one.
+    harness.click("wizard.back", scene);
+    harness.settle(scene);
+    harness.click("wizard.primary", scene);
+    harness.settle(scene);
+    EXPECT_EQ(label(harness, "ai.field.addressee"), "Rektor");
+    harness.click("wizard.back", scene);
+    harness.settle(scene);
+    harness.click("ai.templates.0", scene);
+    harness.click("wizard.primary", scene);
+    harness.settle(scene);
+    EXPECT_EQ(label(harness, "ai.field.addressee"), "");
+    EXPECT_EQ(label(harness, "ai.field.language"), "O'zbek (lotin)");
+
+    harness.click("wizard.primary", scene);
+    ASSERT_TRUE(frames_until(harness, scene, [&] { return harness.probes().find("ai.error"); }));
+    EXPECT_NE(label(harness, "ai.error").find("API key for anthropic is not set"), std::string::npos)
+        << label(harness, "ai.error");
+    harness.click("ai.back", scene);
+    harness.settle(scene);
+    EXPECT_EQ(screen.step(), 1u);
+}
+
 struct Ask : ::testing::Test {
     test_support::ProviderServer provider;
     testing::TestCtx t{[this] {
