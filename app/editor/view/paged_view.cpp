@@ -13,14 +13,16 @@
 
 namespace app::editor::view {
 
-void PagedView::show(ui::Ui& ui, rich::RichEditor& editor) {
+void PagedView::show(ui::Ui& ui, rich::RichEditor& editor, bool input) {
     ImGuiIO& io = ImGui::GetIO();
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const ImVec2 area = ImGui::GetContentRegionAvail();
-    const bool hovered = ImGui::IsWindowHovered();
-    editor.shortcuts(ui.keys(), m_view.focused() ? rich::Focus::CaretStory : rich::Focus::None);
-    if (m_layout)
-        m_view.input(editor, *m_layout, io, ui.keys(), ui.platform(), hovered);
+    const bool hovered = input && ImGui::IsWindowHovered();
+    if (input) {
+        editor.shortcuts(ui.keys(), m_view.focused() ? rich::Focus::CaretStory : rich::Focus::None);
+        if (m_layout)
+            m_view.input(editor, *m_layout, io, ui.keys(), ui.platform(), hovered);
+    }
     // Laid out again after each edit, on this thread, as the editor scene does.
     if (!m_layout || editor.edit_count() != m_laid_at) {
         const bool first = !m_layout;

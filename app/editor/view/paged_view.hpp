@@ -21,8 +21,9 @@ namespace app::editor::view {
 
 class PagedView {
 public:
-    // Fills the current window's remaining area.
-    void show(ui::Ui& ui, rich::RichEditor& editor);
+    // Fills the current window's remaining area. Without `input` (a modal
+    // is open over it) keys and the pointer are left alone.
+    void show(ui::Ui& ui, rich::RichEditor& editor, bool input = true);
 
     std::size_t page_count() const { return m_layout ? m_layout->count() : 0; }
     bool focused() const { return m_view.focused(); }

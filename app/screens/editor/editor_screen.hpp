@@ -249,6 +249,9 @@ private:
     void show_assist(ui::Ui& ui, context::AppCtx& ctx);
     void toolbar(ui::Ui& ui, context::AppCtx& ctx);
     void status_bar(ui::Ui& ui, context::AppCtx& ctx);
+    // The plain body's encodings: the one to reopen with, when one was picked.
+    std::optional<core::text::Encoding> encoding_menu(ui::Ui& ui, context::AppCtx& ctx,
+                                                      app::editor::plain::PlainBody& body);
     void empty_state(ui::Ui& ui, context::AppCtx& ctx);
     void handle_keys(ui::Ui& ui, context::AppCtx& ctx);
 

@@ -81,10 +81,59 @@ void EditorScreen::status_bar(ui::Ui& ui, context::AppCtx& ctx) {
                                                      {"chars", std::to_string(stats.chars)}});
     }
     ui::label(ui, "editor.status", text);
+    if (auto* plain = std::get_if<PlainBodyPtr>(&m_body)) {
+        ImGui::SameLine();
+        if (ui::button(ui, "editor.encoding", core::text::label((*plain)->file_encoding())))
+            ImGui::OpenPopup("editor.encoding_menu");
+        if (ImGui::BeginPopup("editor.encoding_menu")) {
+            if (auto reopen = encoding_menu(ui, ctx, **plain))
+                reopen_with(*reopen);
+            ImGui::EndPopup();
+        }
+    }
+}
+
+std::optional<core::text::Encoding> EditorScreen::encoding_menu(ui::Ui& ui, context::AppCtx& ctx,
+                                                                app::editor::plain::PlainBody& body) {
+    static constexpr std::string_view names[] = {"UTF-8",        "UTF-16LE", "UTF-16BE",   "windows-1251",
+                                                 "KOI8-R",       "IBM866",   "windows-1252", "ISO-8859-5",
+                                                 "KOI8-U",       "windows-1254"};
+    std::optional<core::text::Encoding> reopen;
+    ui::label(ui, "editor.reopen_with", ctx.t("editor.reopen_with"));
+    for (std::string_view name : names)
+        if (auto encoding = core::text::Encoding::for_label(name))
+            if (ui::button(ui, "editor.reopen." + std::string(name), core::text::encoding_label(*encoding))) {
+                reopen = *encoding;
+                ImGui::CloseCurrentPopup();
+            }
+    ImGui::Spacing();
+    ImGui::Separator();
+    ImGui::Spacing();
+    ui::label(ui, "editor.save_with", ctx.t("editor.save_with"));
+    core::text::FileEncoding format = body.file_encoding();
+    for (std::string_view name : names) {
+        auto encoding = core::text::Encoding::for_label(name);
+        if (!encoding)
+            continue;
+        const std::string label = core::text::encoding_label(*encoding) + "##save." + std::string(name);
+        if (ImGui::Selectable(label.c_str(), format.encoding == *encoding)) {
+            format.encoding = *encoding;
+            format.bom = false;
+            body.set_file_encoding(format);
+            ImGui::CloseCurrentPopup();
+        }
+    }
+    const std::string bom = std::string(ctx.t("editor.bom"));
+    if (ImGui::Checkbox(bom.c_str(), &format.bom))
+        body.set_file_encoding(format);
+    return reopen;
 }
 
 void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
-    handle_keys(ui, ctx);
+    // The prompt is modal: the document behind it takes no keys.
+    const bool input = !m_prompt;
+    if (input)
+        handle_keys(ui, ctx);
     ImGui::BeginChild("editor.toolbar", ImVec2(0, ui.px(44)), false, ImGuiWindowFlags_NoScrollbar);
     toolbar(ui, ctx);
     ImGui::EndChild();
@@ -102,7 +151,7 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
         if (auto* rich = std::get_if<RichBody>(&m_body)) {
             if (!m_rich_view)
                 m_rich_view = std::make_unique<app::editor::view::PagedView>();
-            m_rich_view->show(ui, **rich);
+            m_rich_view->show(ui, **rich, input);
         } else {
             body->ui(ui, ctx.i18n);
         }

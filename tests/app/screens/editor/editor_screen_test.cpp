@@ -249,6 +249,11 @@ TEST(EditorSave, DocThroughLibreOfficeAndPdfAsAnExport) {
     settle(screen, ctx);
     type_into(rich_of(screen), "Yangi ");
 
+    // A temporary folder of the test's own, to see that the conversion leaves nothing there.
+    const fs::path temporary = t.dir.path() / "tmp";
+    fs::create_directories(temporary);
+    const std::string old_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
     testing::FakeDialogs dialogs;
     dialogs.answers.push_back({t.dir.path() / "old.doc"});
     screen.save_as(ctx, dialogs);
@@ -263,8 +268,11 @@ TEST(EditorSave, DocThroughLibreOfficeAndPdfAsAnExport) {
     EXPECT_NE(read_text(t.dir.path() / "old.txt").find("Yangi Hisobot matni"), std::string::npos);
     EXPECT_EQ(screen.target()->second, SaveFormat::doc());
     EXPECT_FALSE(screen.has_unsaved_changes());
-    // No temporary folder of the conversion is left.
-    EXPECT_EQ(run("ls -d /tmp/ravilo-doc-* 2>/dev/null | wc -l"), "0\n");
+    if (old_tmpdir.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", old_tmpdir.c_str(), 1);
+    EXPECT_TRUE(fs::is_empty(temporary)) << "a temporary folder of the conversion is left";
 
     type_into(rich_of(screen), "Eksport ");
     screen.save_to(t.dir.path() / "copy.pdf", SaveFormat::pdf(), false, ctx);
@@ -326,6 +334,47 @@ TEST(EditorPrint, EachPrintIsItsOwnPdfHandedToThePrintService) {
     EXPECT_NE(run("pdftotext '" + files[1] + "' -").find("Ikkinchi hisobot"), std::string::npos);
     for (const auto& file : files)
         EXPECT_EQ(fs::path(file).parent_path(), ctx.paths.cache / "print");
+}
+
+TEST(EditorRequests, APickAsksOnlyOnceAFileWasChosenAndAReopenAsksWhenDirty) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    const fs::path file = t.dir.path() / "notes.txt", other = t.dir.path() / "other.docx";
+    const core::text::FileEncoding koi8{core::text::Encoding::koi8_r(), core::text::LineEnding::Lf, false};
+    const auto bytes = core::text::encode("Привет", koi8);
+    write_file(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    write_docx(other, "other");
+    EditorScreen screen(FakePlainBody::maker());
+    screen.open_files({file, other}, ctx); // the first only
+    settle(screen, ctx);
+    auto& plain = dynamic_cast<FakePlainBody&>(*std::get<PlainBodyPtr>(screen.body()));
+    EXPECT_EQ(plain.plain_text(), "Привет");
+    plain.type("!");
+    // A dismissed picker: no prompt, and the edits still count as unsaved.
+    testing::FakeDialogs dialogs;
+    screen.request(PickRequest{}, ctx, &dialogs);
+    EXPECT_FALSE(screen.prompt().has_value());
+    EXPECT_TRUE(screen.has_unsaved_changes());
+    dialogs.answers.push_back({other});
+    screen.request(PickRequest{}, ctx, &dialogs);
+    ASSERT_TRUE(screen.prompt().has_value());
+    const auto* unsaved = std::get_if<UnsavedPrompt>(&*screen.prompt());
+    ASSERT_NE(unsaved, nullptr);
+    EXPECT_EQ(std::get<OpenRequest>(unsaved->request).path, other);
+    screen.answer(Answer::Cancel, ctx, dialogs);
+    // Reopening with another encoding asks first, then drops the edits.
+    screen.reopen_with(core::text::Encoding::windows_1251());
+    ASSERT_TRUE(screen.prompt().has_value());
+    EXPECT_TRUE(std::holds_alternative<ReopenPrompt>(*screen.prompt()));
+    EXPECT_EQ(plain.plain_text(), "Привет!");
+    screen.answer(Answer::Discard, ctx, dialogs);
+    EXPECT_EQ(plain.file_encoding().encoding, core::text::Encoding::windows_1251());
+    EXPECT_EQ(plain.plain_text(), core::text::Encoding::windows_1251().decode(bytes));
+    EXPECT_FALSE(screen.has_unsaved_changes());
+    // Clean: at once.
+    screen.reopen_with(core::text::Encoding::koi8_r());
+    EXPECT_FALSE(screen.prompt().has_value());
+    EXPECT_EQ(plain.plain_text(), "Привет");
 }
 
 // A folder the save cannot write into: read-only, or a tmpfs that is full.

@@ -131,8 +131,9 @@ def prompts_case(program, outdir):
             editor.display.run(["xdotool", "windowfocus", "--sync", window.window])
 
             def dirty():
+                words = editor.body().get("words", 0)
                 editor.display.run(["xdotool", "type", "--delay", "60", WORD + " "])
-                editor.wait_body("an edit", lambda b: b.get("dirty"))
+                editor.wait_body("an edit", lambda b: b.get("dirty") and b.get("words") == words + 1)
 
             def prompt():
                 return find_probe(read_probes(editor.probes), "editor.prompt.cancel")
@@ -146,7 +147,9 @@ def prompts_case(program, outdir):
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             check(second.returncode == 0, "the second launch: %d %s" % (second.returncode, second.stderr))
             try:
-                wait_until(prompt, 30, "the prompt for the handed-over file")
+                # An idle window may not draw the next frame until it gets input.
+                wait_until(lambda: prompt() or editor.display.run(["xdotool", "mousemove_relative", "1", "0"]) and None,
+                           30, "the prompt for the handed-over file")
             except Failure:
                 window.shot("editor-prompt-handover-failed.png")
                 with open(os.path.join(home, "data", "ravilo-rovidiz", "logs", "app.log"), encoding="utf-8") as f:
