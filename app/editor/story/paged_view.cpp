@@ -57,10 +57,10 @@ void PagedStories::relayout(rich::RichEditor& editor, std::uint64_t before_view)
     }
 }
 
-void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor) {
+void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor, bool input) {
     ImGuiIO& io = ImGui::GetIO();
     // Keys typed into another widget's text field are that field's.
-    if (!io.WantTextInput)
+    if (input && !io.WantTextInput)
         editor.shortcuts(ui.keys(), m_view.focused() ? rich::Focus::CaretStory : rich::Focus::None);
     if (!m_paginator && !m_opening && m_error.empty())
         start(editor, ui.platform());
@@ -93,9 +93,9 @@ void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor) {
     }
     m_atlas.begin_frame();
     const ImVec2 corner = ImGui::GetCursorScreenPos();
-    const bool hovered = ImGui::IsWindowHovered();
+    const bool hovered = input && ImGui::IsWindowHovered();
     const std::uint64_t before_view = editor.edit_count();
-    if (!io.WantTextInput)
+    if (input && !io.WantTextInput)
         m_view.input(editor, layout(), io, ui.keys(), ui.platform(), hovered);
     relayout(editor, before_view);
 

@@ -37,8 +37,9 @@ public:
     // bindings, the pointer and the keys for the caret story, the layout
     // brought up to date, then the shown pages, the caret and the marks. The
     // first frame starts the layout; the pages show once it is done, and the
-    // caret then goes to the start of the body.
-    void show(ui::Ui& ui, rich::RichEditor& editor);
+    // caret then goes to the start of the body. Without `input` (a modal is
+    // open over the pages) keys and the pointer are left to it.
+    void show(ui::Ui& ui, rich::RichEditor& editor, bool input = true);
 
     bool ready() const { return m_paginator.has_value(); }
     std::size_t page_count() const { return layout().count(); }

@@ -25,7 +25,7 @@
 #include "app/editor/plain/plain_body.hpp"
 #include "app/editor/rich/rich_editor.hpp"
 #include "app/widgets/assist_panel/assist_panel.hpp"
-#include "app/editor/view/paged_view.hpp"
+#include "app/editor/story/paged_view.hpp"
 #include "app/jobs/job_handle.hpp"
 #include "app/recovery/autosave.hpp"
 #include "app/screens/screen.hpp"
@@ -277,7 +277,7 @@ private:
     std::unique_ptr<doc_translate::DocTranslatePanel> m_translate_panel;
     std::optional<widgets::assist_panel::AssistPanel> m_assist;
     // The rich body's pages; made on the body's first frame.
-    std::unique_ptr<app::editor::view::PagedView> m_rich_view;
+    std::unique_ptr<app::editor::story::PagedStories> m_rich_view;
     std::optional<recovery::Autosave> m_autosaver;
     std::vector<core::document::preserved::Preserved> m_preserved;
     std::optional<OpenedAs> m_opened_as;

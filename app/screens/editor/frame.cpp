@@ -150,7 +150,9 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
         if (auto* rich = std::get_if<RichBody>(&m_body)) {
             if (!m_rich_view)
-                m_rich_view = std::make_unique<app::editor::view::PagedView>();
+                m_rich_view = std::make_unique<app::editor::story::PagedStories>();
+            // None while spelling is off or no dictionary is loaded.
+            (*rich)->set_speller(ctx.spell.current());
             m_rich_view->show(ui, **rich, input);
         } else {
             body->ui(ui, ctx.i18n);
@@ -159,7 +161,7 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
         const nlohmann::json state{{"file", m_path ? files::file_name(*m_path) : std::string()},
                                    {"dirty", body->is_dirty()},
                                    {"edits", body->edit_count()},
-                                   {"pages", m_rich_view ? m_rich_view->page_count() : 0},
+                                   {"pages", m_rich_view && m_rich_view->ready() ? m_rich_view->page_count() : 0},
                                    {"saving", m_saving.has_value()},
                                    {"words", body->stats().words}};
         const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
