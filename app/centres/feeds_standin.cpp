@@ -8,7 +8,6 @@
 #include <toml++/toml.h>
 
 #include "core/account/account_client.hpp"
-#include "core/account/replies.hpp"
 #include "core/config/settings_file.hpp"
 #include "core/config/toml_writer.hpp"
 #include "core/downloads/model_files.hpp"
@@ -28,12 +27,12 @@ core::runtime::Task<core::Result<std::vector<RovidizNotification>>> list_notific
     core::Result<core::account::AccountClient> client = core::account::AccountClient::from_settings(account);
     if (!client)
         co_return core::fail(std::move(client).error());
-    core::Result<core::account::Listed<RovidizNotification>> listed =
-        co_await client->call<core::account::Listed<RovidizNotification>>(
-            "ravilo.rovidiz.v1.RovidizService/ListNotifications", query.to_json(), std::move(token));
-    if (!listed)
-        co_return core::fail(std::move(listed).error());
-    co_return std::move(listed->notifications);
+    core::Result<core::wire::Value> reply =
+        co_await client->capped_call("ravilo.rovidiz.v1.RovidizService/ListNotifications", query.to_json(),
+                                     std::move(token), core::notifications::max_feed_bytes);
+    if (!reply)
+        co_return core::fail(std::move(reply).error());
+    co_return core::notifications::read_feed(*reply);
 }
 
 // Now plus the interval, or never when that is past what the clock holds.
@@ -46,6 +45,11 @@ std::chrono::steady_clock::time_point after(std::chrono::steady_clock::time_poin
 }
 
 } // namespace
+
+bool NotificationCenter::due(const core::config::NotificationSettings& settings,
+                             std::chrono::steady_clock::time_point now) const {
+    return settings.enabled && !m_job && (!next_fetch || now >= *next_fetch);
+}
 
 void NotificationCenter::fetch(const jobs::JobRunner& runner, const core::config::AccountSettings& account,
                                const core::config::NotificationSettings& settings, FetchRequest request) {
@@ -74,8 +78,28 @@ std::vector<RovidizNotification> NotificationCenter::poll(core::notifications::N
     std::vector<RovidizNotification> fresh = core::notifications::merge(record, list, std::move(batch));
     for (const RovidizNotification& notification : fresh)
         if (notification.critical())
-            critical.push_back(notification);
+            critical_queue.push_back(notification);
     return fresh;
+}
+
+void NotificationCenter::dismiss_critical() {
+    if (!critical_queue.empty())
+        critical_queue.erase(critical_queue.begin());
+}
+
+std::vector<RovidizNotification> to_announce(std::vector<RovidizNotification> fresh, std::int64_t seen_before) {
+    if (seen_before != 0 || fresh.size() <= first_start_notices)
+        return fresh;
+    std::vector<std::int64_t> ids;
+    for (const RovidizNotification& notification : fresh)
+        ids.push_back(notification.id);
+    std::ranges::nth_element(ids, ids.begin() + (first_start_notices - 1), std::ranges::greater{});
+    const std::int64_t edge = ids[first_start_notices - 1];
+    std::vector<RovidizNotification> newest;
+    for (RovidizNotification& notification : fresh)
+        if (notification.id >= edge && newest.size() < first_start_notices)
+            newest.push_back(std::move(notification));
+    return newest;
 }
 
 } // namespace app::notifications

@@ -76,13 +76,13 @@ void AppCtx::poll_background() {
     poll_heartbeat();
 
     // 5. Notifications.
-    if (settings.notifications.enabled && !notifications.fetching() &&
-        (!notifications.next_fetch || *notifications.next_fetch <= clock().now()))
+    if (notifications.due(settings.notifications, clock().now()))
         notifications.fetch(jobs, settings.account, settings.notifications,
                             notifications::FetchRequest{device.device_id, RAVILO_VERSION, device.os,
                                                         std::string(locale_code()), token()});
-    const std::vector<core::notifications::RovidizNotification> fresh = notifications.poll(ui.notifications);
-    for (const core::notifications::RovidizNotification& notification : fresh)
+    const std::int64_t seen_before = ui.notifications.last_seen;
+    std::vector<core::notifications::RovidizNotification> fresh = notifications.poll(ui.notifications);
+    for (const core::notifications::RovidizNotification& notification : notifications::to_announce(fresh, seen_before))
         system::notify(i18n.t("app.title"), notification.title, notification.body);
     if (!fresh.empty())
         persist_ui();

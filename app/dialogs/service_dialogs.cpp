@@ -122,23 +122,4 @@ ModelChoice model_dialog(ui::Ui& ui, const i18n::I18n& i18n, const offline_model
     return choice;
 }
 
-NoticeChoice critical_dialog(ui::Ui& ui, const i18n::I18n& i18n,
-                             const core::notifications::RovidizNotification& notice) {
-    NoticeChoice choice;
-    ui.modals().begin(ui, "critical", 460);
-    title(ui, "critical.title", notice.title);
-    if (!notice.body.empty())
-        body_text(ui, "critical.body", notice.body);
-    space(ui, 12);
-    const auto link = core::notifications::safe_url(notice.url);
-    if (link) {
-        if (widgets::primary_button(ui, "critical.open", i18n.t("notifications.open")))
-            choice.link = *link;
-        ImGui::SameLine();
-    }
-    choice.dismiss = ui::button(ui, "critical.close", i18n.t("common.close"));
-    (void)ui.modals().end(ui);
-    return choice;
-}
-
 } // namespace app::dialogs

@@ -44,11 +44,5 @@ struct ModelChoice {
 // while the install runs, its progress.
 ModelChoice model_dialog(ui::Ui& ui, const i18n::I18n& i18n, const offline_models::OfflineModels& models);
 
-struct NoticeChoice {
-    bool dismiss = false;
-    std::optional<std::string> link; // only an http(s) link is ever given
-};
-// Escape and backdrop clicks are ignored.
-NoticeChoice critical_dialog(ui::Ui& ui, const i18n::I18n& i18n, const core::notifications::RovidizNotification& notice);
 
 } // namespace app::dialogs

@@ -351,25 +351,15 @@ void RaviloApp::header(ui::Ui& ui, ImRect area) {
                                                              (area.Min.y + area.Max.y) / 2, account_left);
     const float right = account_left < area.Max.x - pad ? account_left - ui.px(8) : area.Max.x - pad;
     const std::size_t unread = m_ctx.unread_notifications();
-    const float button = ui.px(34);
-    const ImVec2 bell(right - button, (area.Min.y + area.Max.y - button) / 2);
-    ImGui::SetCursorScreenPos(bell);
-    if (widgets::tool_button(ui, "header.bell", "\uE0CE", m_ctx.i18n.t("notifications.title"),
-                             m_ctx.notifications.open)) {
+    const std::string bell_label = widgets::notifications::bell_label(unread);
+    ui.fonts().add_text(bell_label);
+    const ImVec2 bell_size = ui::button_size(ui, bell_label);
+    ImGui::SetCursorScreenPos(ImVec2(right - bell_size.x, (area.Min.y + area.Max.y - bell_size.y) / 2));
+    if (widgets::notifications::bell(ui, m_ctx.i18n, unread)) {
         m_ctx.notifications.open = !m_ctx.notifications.open;
         m_ctx.mark_notifications_read();
     }
-    if (unread > 0) {
-        const std::string count = unread > 99 ? "99+" : std::to_string(unread);
-        ImFont* small = ui.font(ui::Family::Strong, 10);
-        const ImVec2 text = widgets::text_size(small, count);
-        const float radius = std::max(ui.px(8), text.x / 2 + ui.px(4));
-        const ImVec2 centre(bell.x + button - radius / 2, bell.y + radius / 2 + ui.px(2));
-        ImGui::GetWindowDrawList()->AddCircleFilled(centre, radius, IM_COL32(0xDC, 0x26, 0x26, 0xFF));
-        widgets::draw_text(small, ImVec2(centre.x - text.x / 2, centre.y - text.y / 2), IM_COL32_WHITE, count);
-        ui.probes().record({"header.unread", ui::Role::Text, count, widgets::rect_of(centre, centre)});
-    }
-    const bool downloads = download_indicator(ui, right - button - ui.px(8), (area.Min.y + area.Max.y) / 2);
+    const bool downloads = download_indicator(ui, right - bell_size.x - ui.px(8), (area.Min.y + area.Max.y) / 2);
     ui::end_panel();
     if (account == widgets::account_menu::MenuAction::SignIn)
         m_ctx.sign_in();
@@ -528,14 +518,23 @@ void RaviloApp::service_dialogs(ui::Ui& ui) {
             m_ctx.tool_dialog.reset();
     }
     notifications_window(ui);
-    if (!m_ctx.notifications.critical.empty()) {
-        const auto notice = m_ctx.notifications.critical.front();
-        const auto choice = dialogs::critical_dialog(ui, m_ctx.i18n, notice);
-        if (choice.dismiss)
-            m_ctx.notifications.critical.erase(m_ctx.notifications.critical.begin());
-        else if (choice.link)
-            m_ctx.open_notification_link(*choice.link);
+    if (!m_ctx.notifications.critical_queue.empty()) {
+        const auto notice = m_ctx.notifications.critical_queue.front();
+        ui.modals().begin(ui, "critical", 460);
+        const auto action = widgets::notifications::critical_notice(ui, m_ctx.i18n, notice);
+        (void)ui.modals().end(ui); // held until Close
+        apply(action);
     }
+}
+
+void RaviloApp::apply(const std::optional<widgets::notifications::NotificationAction>& action) {
+    if (!action)
+        return;
+    using Action = widgets::notifications::NotificationAction;
+    if (const auto* open = std::get_if<Action::Open>(&action->value))
+        m_ctx.open_notification_link(open->link);
+    else
+        m_ctx.notifications.dismiss_critical();
 }
 
 void RaviloApp::notifications_window(ui::Ui& ui) {
@@ -546,25 +545,14 @@ void RaviloApp::notifications_window(ui::Ui& ui) {
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x - ui.px(16),
                                    std::max(viewport->Pos.y + ui.px(48), m_header_bottom)),
                             ImGuiCond_Always, ImVec2(1, 0));
-    ImGui::SetNextWindowSize(ImVec2(ui.px(360), 0));
+    ImGui::SetNextWindowSize(ImVec2(ui.px(360), ui.px(420)));
     bool open = true;
     const std::string title = std::string(m_ctx.i18n.t("notifications.title")) + "###notifications";
-    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
-        const auto& list = m_ctx.notifications.list;
-        if (list.empty())
-            dialogs::weak_text(ui, "notifications.empty", m_ctx.i18n.t("notifications.empty"));
-        for (std::size_t n = 0; n < list.size(); ++n) {
-            const std::string id = "notifications." + std::to_string(n);
-            ui::text_block(ui, id + ".title", list[n].title, {.family = ui::Family::Strong});
-            if (!list[n].body.empty())
-                ui::text_block(ui, id + ".body", list[n].body);
-            if (core::notifications::safe_url(list[n].url) &&
-                ui::button(ui, id + ".open", m_ctx.i18n.t("notifications.open")))
-                m_ctx.open_notification_link(list[n].url);
-            ImGui::Separator();
-        }
-    }
+    std::optional<widgets::notifications::NotificationAction> action;
+    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize))
+        action = widgets::notifications::notification_list(ui, m_ctx.i18n, m_ctx.notifications.list);
     ImGui::End();
+    apply(action);
     m_ctx.notifications.open = open;
 }
 

@@ -23,6 +23,7 @@
 #include "app/route/route.hpp"
 #include "app/screens/screen.hpp"
 #include "app/ui/layout.hpp"
+#include "app/widgets/notifications.hpp"
 #include "app/widgets/recovery_prompt.hpp"
 #include "core/tessdata/model_manager.hpp"
 
@@ -78,6 +79,8 @@ private:
     void central(ui::Ui& ui, ImRect area);
     void service_dialogs(ui::Ui& ui);
     void notifications_window(ui::Ui& ui);
+    // Open goes to the browser after the link check; Dismiss takes the first critical notice away.
+    void apply(const std::optional<widgets::notifications::NotificationAction>& action);
     void recovery_prompt(ui::Ui& ui);
     void guard_quit(ui::Ui& ui, bool keep_recovery);
     void navigation();

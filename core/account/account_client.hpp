@@ -142,10 +142,12 @@ public:
     // https, or http to a loopback host, on every hop.
     Task<Result<std::string>> avatar(std::string url, std::size_t max_bytes) const;
 
-private:
-    // call_value with the reply's body refused past `max_reply` bytes.
+    // call_value with the reply's body refused past `max_reply` bytes
+    // (CoreError::Service), for replies whose size the service does not bound.
     Task<Result<wire::Value>> capped_call(std::string path, Message request, std::optional<std::string> bearer,
                                           std::size_t max_reply) const;
+
+private:
     AccountClient(http::Client http, std::string base_url, std::shared_ptr<RefreshGate> gate, http::Duration timeout)
         : m_http(std::move(http)), m_base_url(std::move(base_url)), m_gate(std::move(gate)), m_timeout(timeout) {}
 

@@ -34,6 +34,52 @@ Result<RovidizNotification> RovidizNotification::from_wire(const wire::Value& va
     return out;
 }
 
+namespace {
+
+void cut(std::string& text) { text.resize(text::utf8::lead_offset(text, max_feed_text)); }
+
+} // namespace
+
+Result<std::vector<RovidizNotification>> read_feed(const wire::Value& reply) {
+    wire::Value elements = wire::Array{};
+    TRY(wire::read_fields(reply, "struct Listed", {{"notifications", wire::any(elements)}}));
+    const wire::Array* array = elements.as_array();
+    TRY(wire::expect(elements, "a sequence", array != nullptr));
+    std::vector<RovidizNotification> read;
+    for (const wire::Value& element : *array) {
+        Result<RovidizNotification> notification = RovidizNotification::from_wire(element);
+        if (!notification)
+            continue;
+        for (std::string* field : {&notification->title, &notification->body, &notification->level,
+                                   &notification->created_at, &notification->expires_at})
+            cut(*field);
+        if (text::utf8::count_leads(notification->url) > max_feed_text)
+            notification->url.clear();
+        read.push_back(std::move(*notification));
+    }
+    if (read.size() > max_feed_entries) {
+        // The id of the newest left out: everything above it stays, and of
+        // that id itself only as many as there is room for, first come first.
+        std::vector<std::int64_t> ids;
+        for (const RovidizNotification& notification : read)
+            ids.push_back(notification.id);
+        std::ranges::nth_element(ids, ids.begin() + max_feed_entries, std::ranges::greater{});
+        const std::int64_t edge = ids[max_feed_entries];
+        std::size_t room = max_feed_entries - static_cast<std::size_t>(std::ranges::count_if(
+                                                  read, [edge](const RovidizNotification& n) { return n.id > edge; }));
+        std::erase_if(read, [&](const RovidizNotification& n) {
+            if (n.id > edge)
+                return false;
+            if (n.id == edge && room > 0) {
+                --room;
+                return false;
+            }
+            return true;
+        });
+    }
+    return read;
+}
+
 bool RovidizNotification::critical() const {
     return level.size() == 8 && text::equals_ignoring_ascii_case(level, "critical");
 }

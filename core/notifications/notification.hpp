@@ -33,6 +33,18 @@ struct RovidizNotification {
     friend bool operator==(const RovidizNotification&, const RovidizNotification&) = default;
 };
 
+// What one ListNotifications reply may bring: a longer body is refused whole
+// (the caller caps the read), past the entry count only the newest are kept,
+// and a longer text is cut to the character count.
+inline constexpr std::size_t max_feed_bytes = 1024 * 1024;
+inline constexpr std::size_t max_feed_entries = 200;
+inline constexpr std::size_t max_feed_text = 4000;
+
+// The `notifications` of a reply object (none when the key is missing), in
+// reply order. An element that is no notification is skipped; a url longer
+// than max_feed_text is dropped rather than cut into another link.
+Result<std::vector<RovidizNotification>> read_feed(const wire::Value& reply);
+
 // The link trimmed, when it is an absolute http or https URL with a host.
 std::optional<std::string> safe_url(std::string_view link);
 

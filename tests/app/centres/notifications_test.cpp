@@ -62,7 +62,10 @@ TEST(NotificationCenter, FetchesMergesAndQueuesTheCriticalOnes) {
     const auto fresh = f.fetch();
     EXPECT_EQ(ids(fresh), (std::vector<std::int64_t>{5, 9}));
     EXPECT_EQ(ids(f.centre.list), (std::vector<std::int64_t>{9, 5, 3}));
-    EXPECT_EQ(ids(f.centre.critical), (std::vector<std::int64_t>{9}));
+    EXPECT_EQ(ids(f.centre.critical_queue), (std::vector<std::int64_t>{9}));
+    f.centre.dismiss_critical();
+    EXPECT_TRUE(f.centre.critical_queue.empty());
+    f.centre.dismiss_critical();
     EXPECT_EQ(f.ledger.last_seen, 9);
     ASSERT_TRUE(f.centre.next_fetch);
     EXPECT_GT(*f.centre.next_fetch, std::chrono::steady_clock::now() + std::chrono::minutes(29));
@@ -85,8 +88,8 @@ TEST(NotificationCenter, AFailedFetchChangesNothing) {
     const Case cases[] = {
         {500, R"({"code": "internal", "message": "boom"})"},
         {200, "not json"},
-        {200, R"({"notifications": [{"id": 1, "title": null}]})"}, // one bad element fails the reply
         {200, R"({"notifications": 7})"},
+        {200, R"({"notifications": [)" + std::string(5 << 20, ' ') + "]}"}, // past the size a feed may have
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -100,11 +103,74 @@ TEST(NotificationCenter, AFailedFetchChangesNothing) {
     EXPECT_TRUE(down.fetch().empty());
 }
 
-TEST(NotificationCenter, AnEndlessIntervalIsNeverDue) {
+TEST(NotificationCenter, DueWhenEnabledIdleAndTheIntervalHasPassed) {
     Fixture f;
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_TRUE(f.centre.due(f.settings, now)) << "a new centre fetches on its first frame";
+    f.settings.enabled = false;
+    EXPECT_FALSE(f.centre.due(f.settings, now));
+    f.settings.enabled = true;
+    f.fetch();
+    EXPECT_FALSE(f.centre.due(f.settings, now + std::chrono::minutes(29)));
+    EXPECT_TRUE(f.centre.due(f.settings, now + std::chrono::minutes(31)));
+
     f.settings.poll_secs = std::numeric_limits<std::uint64_t>::max();
     f.fetch();
     EXPECT_EQ(f.centre.next_fetch, std::chrono::steady_clock::time_point::max());
+    EXPECT_FALSE(f.centre.due(f.settings, std::chrono::steady_clock::time_point::max() - std::chrono::hours(1)));
+}
+
+TEST(NotificationCenter, AHostileFeedIsReadWithinItsLimits) {
+    Fixture f;
+    std::string many = R"({"notifications": [{"id": 1, "title": null}, {"id": 2, "title": ")" +
+                       std::string(100'000, 't') + R"j(", "url": "javascript:alert(1)"})j";
+    for (int id = 3; id <= 10'000; ++id)
+        many += R"(, {"id": )" + std::to_string(id) + "}";
+    many += R"(, {"id": 20000, "url": "file:///etc/passwd"}, {"id": 20001, "url": "data:text/html,x"},)"
+            R"( {"id": 20002, "url": "\\\\host\\x"}, {"id": 20003, "url": " https://example.com/ok "}]})";
+    f.service.reply(200, many);
+    const auto fresh = f.fetch();
+    ASSERT_EQ(f.centre.list.size(), core::notifications::max_feed_entries);
+    EXPECT_EQ(f.centre.list.front().id, 20003);
+    EXPECT_EQ(f.centre.list.back().id, 10'000 - 195);
+    EXPECT_EQ(fresh.size(), f.centre.list.size());
+    for (const auto& n : f.centre.list)
+        EXPECT_EQ(n.link().has_value(), n.id == 20003) << n.id << " " << n.url;
+
+    Fixture cut;
+    cut.service.reply(200, R"({"notifications": [{"id": 1, "title": null}, {"id": 2, "title": ")" +
+                               std::string(100'000, 't') + R"("}]})");
+    ASSERT_EQ(ids(cut.fetch()), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(cut.centre.list.front().title, std::string(core::notifications::max_feed_text, 't'));
+}
+
+TEST(NotificationCenter, ACutOrSlowReplyIsAFailedFetch) {
+    Fixture f;
+    f.service.answer([](const httplib::Request&, httplib::Response& response, const auto&) {
+        response.set_content_provider(1 << 20, "application/json", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+            sink.write(R"({"notifications": [{"id": 1},)", 29);
+            return false; // the connection drops part-way
+        });
+    });
+    EXPECT_TRUE(f.fetch().empty());
+    f.account.timeout_secs = 1;
+    f.service.answer([](const httplib::Request&, httplib::Response& response, const auto&) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        response.set_content(R"({"notifications": [{"id": 1}]})", "application/json");
+    });
+    EXPECT_TRUE(f.fetch().empty());
+    EXPECT_TRUE(f.centre.list.empty());
+    EXPECT_EQ(f.ledger, NotificationLedger{});
+}
+
+TEST(NotificationCenter, AFirstStartAnnouncesOnlyTheNewestFew) {
+    std::vector<RovidizNotification> fresh;
+    for (std::int64_t id : {4, 9, 1, 7, 8, 2})
+        fresh.push_back({id, "t"});
+    EXPECT_EQ(ids(app::notifications::to_announce(fresh, 0)), (std::vector<std::int64_t>{9, 7, 8}));
+    EXPECT_EQ(ids(app::notifications::to_announce(fresh, 3)), ids(fresh)) << "a known mark announces everything";
+    fresh.resize(2);
+    EXPECT_EQ(ids(app::notifications::to_announce(fresh, 0)), (std::vector<std::int64_t>{4, 9}));
 }
 
 } // namespace

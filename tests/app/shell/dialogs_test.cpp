@@ -177,32 +177,6 @@ TEST(ServiceDialogs, ToolDialogKeysFollowTheTool) {
     EXPECT_FALSE(tool_from_name("LibreOffice "));
 }
 
-TEST(ServiceDialogs, CriticalNoticeOffersOnlyWebLinks) {
-    testing::UiHarness harness;
-    i18n::I18n i18n{"en"};
-    core::notifications::RovidizNotification notice{.title = "Service notice", .body = "Body", .level = "critical"};
-    NoticeChoice choice;
-    auto scene = [&](ui::Ui& ui) {
-        screen(ui, [] {});
-        choice = critical_dialog(ui, i18n, notice);
-    };
-    for (const auto& [url, offered] : std::vector<std::pair<std::string, bool>>{
-             {"https://example.org/notice", true}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false}}) {
-        notice.url = url;
-        harness.settle(scene);
-        harness.frame(scene);
-        EXPECT_EQ(harness.probes().find("critical.open") != nullptr, offered) << url;
-        if (offered) {
-            harness.click("critical.open", scene);
-            EXPECT_EQ(choice.link, std::optional<std::string>(url));
-        }
-    }
-    harness.key(Key::Escape, Mods::None, scene);
-    EXPECT_FALSE(choice.dismiss) << "Escape is ignored";
-    harness.click("critical.close", scene);
-    EXPECT_TRUE(choice.dismiss);
-}
-
 TEST(ToolMissing, CopyPutsTheExactInstallCommandOnTheClipboard) {
     testing::UiHarness harness;
     i18n::I18n i18n{"en"};

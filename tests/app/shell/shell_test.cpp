@@ -238,29 +238,29 @@ TEST_F(Shell, ServiceDialogsOpenFromTheContextsStateAndCloseByClearingIt) {
     EXPECT_FALSE(shell.ctx().offline_models.model_dialog);
     EXPECT_FALSE(shell.ctx().offline_models.enable_on_install) << "no install runs: offline stays off";
 
-    shell.ctx().notifications.critical = {{.id = 1, .title = "First", .level = "critical"},
+    shell.ctx().notifications.critical_queue = {{.id = 1, .title = "First", .level = "critical"},
                                           {.id = 2, .title = "Second", .level = "critical"}};
-    harness.frame(scene);
-    harness.frame(scene);
-    EXPECT_EQ(harness.probes().find("critical.title")->label, "First");
+    harness.settle(scene);
+    EXPECT_EQ(harness.probes().find("critical.entry.title")->label, "First");
     harness.click("critical.close", scene);
     harness.frame(scene);
-    EXPECT_EQ(harness.probes().find("critical.title")->label, "Second");
+    EXPECT_EQ(harness.probes().find("critical.entry.title")->label, "Second");
 }
 
 TEST_F(Shell, TheBellOpensTheNotificationsAndMarksThemRead) {
     RaviloApp& shell = app();
     shell.ctx().notifications.list = {{.id = 3, .title = "Three"}, {.id = 2, .title = "Two"}, {.id = 1, .title = "One"}};
-    harness.frame(scene);
-    ASSERT_TRUE(has("header.unread"));
-    EXPECT_EQ(harness.probes().find("header.unread")->label, "3");
-    harness.click("header.bell", scene);
+    harness.settle(scene);
+    EXPECT_EQ(harness.probes().find("notifications.bell")->label, "\uE5E8 3");
+    harness.click("notifications.bell", scene);
     EXPECT_TRUE(shell.ctx().notifications.open);
-    harness.frame(scene);
-    EXPECT_FALSE(has("header.unread"));
+    harness.settle(scene);
+    EXPECT_EQ(harness.probes().find("notifications.bell")->label, "\uE0CE");
     EXPECT_EQ(ui_state::UiState::load(shell.ctx().paths.config).notifications.last_read, 3);
-    harness.click("header.bell", scene);
+    EXPECT_EQ(harness.probes().find("notifications.0.title")->label, "Three");
+    harness.click("notifications.bell", scene);
     EXPECT_FALSE(shell.ctx().notifications.open);
+    EXPECT_FALSE(has("notifications.0.title"));
 }
 
 class NarrowShell : public Shell {

@@ -1,6 +1,11 @@
 #include "core/notifications/notification.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
+
+#include "core/wire/record.hpp"
 
 namespace core::notifications {
 namespace {
@@ -126,6 +131,60 @@ TEST(Notifications, ReadsObjectsAndArraysAndRefusesBadTexts) {
                                  R"([1, "a", "b", "c", "d", "e", "f", "g"])"})
         EXPECT_FALSE(read(bad)) << bad;
     EXPECT_NE(read(R"("x")").error().text().find("struct RovidizNotification"), std::string::npos);
+}
+
+TEST(Notifications, AFeedSkipsBadElementsAndKeepsToItsLimits) {
+    auto feed = [](std::string_view json) { return read_feed(wire::parse(json).value()); };
+    struct Case {
+        std::string_view json;
+        std::vector<std::int64_t> ids;
+    };
+    const Case read[] = {
+        {R"({})", {}},
+        {R"({"notifications": [], "extra": 1})", {}},
+        {R"({"notifications": [{"id": 1, "title": null}, {"id": 2}, "x", [3, "T"], {"id": 4, "id": 5}]})", {2, 3}},
+    };
+    for (const Case& c : read) {
+        const auto list = feed(c.json);
+        ASSERT_TRUE(list) << c.json << " " << list.error().text();
+        EXPECT_EQ(ids(*list), c.ids) << c.json;
+    }
+    for (std::string_view bad : {R"({"notifications": 7})", R"([])", R"({"notifications": [], "notifications": []})"})
+        EXPECT_FALSE(feed(bad)) << bad;
+
+    // Ten thousand entries keep the newest 200, in the reply's order.
+    wire::Array many;
+    for (std::int64_t id = 1; id <= 10'000; ++id)
+        many.push_back(wire::Object{{"id", (id * 7919) % 10'007}});
+    const auto kept = read_feed(wire::Object{{"notifications", many}});
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), max_feed_entries);
+    std::vector<std::int64_t> all, expected;
+    for (const wire::Value& element : many)
+        all.push_back(wire::int64(*element.find("id")));
+    std::vector<std::int64_t> newest = all;
+    std::ranges::sort(newest, std::ranges::greater{});
+    const std::int64_t edge = newest[max_feed_entries - 1];
+    std::ranges::copy_if(all, std::back_inserter(expected), [edge](std::int64_t id) { return id >= edge; });
+    EXPECT_EQ(ids(*kept), expected);
+
+    // Texts are cut at a character, a link too long is no link at all.
+    const std::string latin(100'000, 'x');
+    std::string long_title;
+    for (int i = 0; i < 50'000; ++i)
+        long_title += "ж";
+    const auto cut = read_feed(wire::Object{
+        {"notifications", wire::Array{wire::Object{{"id", 1},
+                                                   {"title", long_title},
+                                                   {"body", latin},
+                                                   {"url", "https://example.com/" + std::string(5000, 'a')}},
+                                      wire::Object{{"id", 2}, {"url", "https://example.com/" + std::string(3980, 'a')}}}}});
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->size(), 2u);
+    EXPECT_EQ(cut->at(0).title.size(), 2 * max_feed_text);
+    EXPECT_EQ(cut->at(0).body.size(), max_feed_text);
+    EXPECT_EQ(cut->at(0).url, "");
+    EXPECT_TRUE(cut->at(1).link());
 }
 
 TEST(Notifications, QueryKeysAreSortedAndTexts) {
