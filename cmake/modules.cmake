@@ -19,9 +19,11 @@ endfunction()
 # A test program per folder of tests/: every *_test.cpp in it, linked with
 # gtest_main, tests/support and the libraries given (by default the core module of the same
 # name). Tests run with the checkout root as working directory; ENVIRONMENT
-# gives them extra VAR=value settings.
+# gives them extra VAR=value settings. THREADS marks a program whose tests run
+# our code on several threads: such tests carry the label `threads`, and the
+# target `threaded_tests` builds every such program (scripts/tsan.sh runs them).
 function(ravilo_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
@@ -37,6 +39,12 @@ function(ravilo_test name)
   # Discovered tests take no directory labels; tests/CMakeLists.txt labels the rest.
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/app/")
     list(APPEND properties LABELS app)
+  elseif(ARG_THREADS)
+    list(APPEND properties LABELS threads)
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests test_${name})
   endif()
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
