@@ -162,7 +162,8 @@ void AppCtx::record_usage(UsageKind kind) {
 
 void AppCtx::tick_activity(bool focused_now, bool input) {
     const auto now = clock().now();
-    if (focused_now && input)
+    // Waiting for one's own long translation is no sign of automation.
+    if ((focused_now && input) || fair_use.translating())
         last_input = now;
     fair_use.set_automation(
         automation_suspected(last_input, now, std::chrono::seconds(settings.offline.automation_idle_secs)));

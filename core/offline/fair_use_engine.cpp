@@ -120,6 +120,7 @@ Result<void> FairUseEngine::admit(std::uint64_t chars, std::string_view from, st
 runtime::Task<Result<std::string>> FairUseEngine::translate_chunk(std::string text, std::string from, std::string to,
                                                                   CancelToken abandon) const {
     const std::uint64_t chars = text::utf8::length(text);
+    const FairUse::InFlight running(m_limiter.m_state);
     while (true) {
         const Clock::time_point now = m_pace->now();
         Result<void> taken = m_limiter.take(chars, now);

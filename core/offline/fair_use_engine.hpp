@@ -79,11 +79,13 @@ public:
 
 private:
     friend class FairUse;
+    friend class FairUseEngine;
     struct State {
         std::mutex lock;
         FairWindow window;
         std::atomic<bool> automation{false};
         std::atomic<std::uint32_t> suspected{0}; // charges made while automation was suspected
+        std::atomic<std::uint32_t> in_flight{0}; // chunks being translated or waiting for room
     };
     FairUseLimiter(std::shared_ptr<State> state, std::uint64_t per_minute, std::uint64_t per_day, std::uint64_t divisor)
         : m_state(std::move(state)), m_limits{per_minute, per_day}, m_divisor(divisor) {}
@@ -104,6 +106,23 @@ public:
     bool automation() const { return m_state->automation.load(); }
     // The charges made under suspicion since the last call.
     std::uint32_t take_suspected() const { return m_state->suspected.exchange(0); }
+    // Whether an offline translation is under way: a user waiting for one is
+    // not idle in the sense of the automation rule.
+    bool translating() const { return m_state->in_flight.load() != 0; }
+    // Counts as a translation under way while it lives.
+    class InFlight {
+    public:
+        explicit InFlight(std::shared_ptr<FairUseLimiter::State> state) : m_state(std::move(state)) {
+            m_state->in_flight.fetch_add(1);
+        }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+        ~InFlight() { m_state->in_flight.fetch_sub(1); }
+
+    private:
+        std::shared_ptr<FairUseLimiter::State> m_state;
+    };
+    InFlight in_flight() const { return InFlight(m_state); }
 
     FairUseLimiter limiter(const FairRules& rules) const {
         return FairUseLimiter(m_state, rules.per_minute, rules.per_day, rules.automation_divisor);

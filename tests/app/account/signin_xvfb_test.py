@@ -12,7 +12,6 @@ errors, in the light theme and the dark one.
 """
 import base64
 import hashlib
-import http.server
 import json
 import os
 import re
@@ -20,7 +19,6 @@ import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.request
 
@@ -33,59 +31,41 @@ def token(exp):
     return "eyJhbGciOiJub25lIn0." + payload + ".sig"
 
 
-class AccountService:
+class AccountService(xt.LoopbackService):
     """The Connect procedures of sign-in and the profile, and the avatar picture."""
 
     def __init__(self, avatar_png):
-        service = self
         self.calls = []
+        self.avatar_png = avatar_png
+        self.headers = {}
+        super().__init__(self.post, self.get)
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def answer(self, status, body, kind="application/json"):
-                self.send_response(status)
-                self.send_header("Content-Type", kind)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+    def get(self, path):
+        if path == "/avatar.png":
+            return 200, self.avatar_png, "image/png"
+        return 404, b"", "application/json"
 
-            def do_GET(self):
-                if self.path == "/avatar.png":
-                    return self.answer(200, avatar_png, "image/png")
-                self.answer(404, b"")
-
-            def do_POST(self):
-                body = json.loads(self.rfile.read(int(self.headers.get("Content-Length", 0))) or b"{}")
-                method = self.path.rsplit("/", 1)[-1]
-                service.calls.append((method, body, self.headers.get("Connect-Protocol-Version")))
-                signed_in = {"data": {"token": token(4000000000), "refreshToken": "r0", "userId": 42,
-                                      "email": "aziza@ravilo.uz", "name": "Aziza", "surname": "Karimova"}}
-                if method == "Login" and body.get("password") != "right":
-                    return self.answer(401, b'{"code":"unauthenticated","message":"no such user here"}')
-                if method in ("ExchangeRovidizCode", "Login", "PasswordlessVerify", "Signup"):
-                    return self.answer(200, json.dumps(signed_in).encode())
-                if method == "PasswordlessSend":
-                    return self.answer(200, b"{}")
-                if method == "GetDetails":
-                    user = {"id": "42", "name": "Aziza", "surname": "Karimova", "avatar": service.url() + "/avatar.png"}
-                    return self.answer(200, json.dumps({"user": user, "roles": ""}).encode())
-                if method == "GetUsage":
-                    return self.answer(200, b'{"usage":{}}')
-                self.answer(404, b'{"code":"unimplemented","message":"no"}')
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def url(self):
-        return "http://127.0.0.1:%d" % self.server.server_address[1]
+    def post(self, path, raw, headers):
+        body = json.loads(raw or b"{}")
+        method = path.rsplit("/", 1)[-1]
+        self.calls.append((method, body, headers.get("Connect-Protocol-Version")))
+        signed_in = {"data": {"token": token(4000000000), "refreshToken": "r0", "userId": 42,
+                              "email": "aziza@ravilo.uz", "name": "Aziza", "surname": "Karimova"}}
+        if method == "Login" and body.get("password") != "right":
+            return 401, b'{"code":"unauthenticated","message":"no such user here"}'
+        if method in ("ExchangeRovidizCode", "Login", "PasswordlessVerify", "Signup"):
+            return 200, json.dumps(signed_in).encode()
+        if method == "PasswordlessSend":
+            return 200, b"{}"
+        if method == "GetDetails":
+            user = {"id": "42", "name": "Aziza", "surname": "Karimova", "avatar": self.url() + "/avatar.png"}
+            return 200, json.dumps({"user": user, "roles": ""}).encode()
+        if method == "GetUsage":
+            return 200, b'{"usage":{}}'
+        return 404, b'{"code":"unimplemented","message":"no"}'
 
     def methods(self):
         return [c[0] for c in self.calls]
-
-    def close(self):
-        self.server.shutdown()
 
 
 def layout(home, service, dark):
@@ -104,10 +84,7 @@ def layout(home, service, dark):
     with open(opener, "w") as f:
         f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % os.path.join(home, "opened.txt"))
     os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
-    return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
-            "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
-            "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8", "RAVILO_SECRET_STORE": "memory",
-            "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
+    return xt.home_env(home, bin_dir)
 
 
 def avatar_png(work):

@@ -257,6 +257,22 @@ TEST(Operations, ActivityCountsMinutesAndAutomation) {
     EXPECT_TRUE(t.ctx.fair_use.automation());
     t.ctx.tick_activity(true, true);
     EXPECT_FALSE(t.ctx.fair_use.automation());
+
+    // Idle while an offline translation runs, and for less than the limit after it.
+    {
+        const auto running = t.ctx.fair_use.in_flight();
+        for (int minute = 0; minute < 10; ++minute) {
+            t.clock.advance(std::chrono::seconds(60));
+            t.ctx.tick_activity(true, false);
+        }
+        EXPECT_FALSE(t.ctx.fair_use.automation());
+    }
+    t.clock.advance(std::chrono::seconds(200));
+    t.ctx.tick_activity(true, false);
+    EXPECT_FALSE(t.ctx.fair_use.automation());
+    t.clock.advance(std::chrono::seconds(101));
+    t.ctx.tick_activity(true, false);
+    EXPECT_TRUE(t.ctx.fair_use.automation());
 }
 
 } // namespace

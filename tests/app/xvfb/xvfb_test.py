@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Drives ravilo-desktop in a private Xvfb: xvfb_test.py CASE PROGRAM OUTDIR."""
 import ctypes
+import http.server
 import json
 import os
 import select
@@ -9,6 +10,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 TITLE = "Ravilo Rovidiz"
@@ -236,6 +238,49 @@ def find_probe(state, ident):
         if p["id"] == ident:
             return p
     return None
+
+
+class LoopbackService:
+    """A service on 127.0.0.1 for the program to call: `post(path, body,
+    headers)` answers each POST with (status, bytes), `get(path)` each GET with
+    (status, bytes, content type); without `get` a GET gets 404."""
+
+    def __init__(self, post, get=None):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def answer(self, status, body, kind="application/json"):
+                self.send_response(status)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                self.answer(*(get(self.path) if get else (404, b"")))
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                self.answer(*post(self.path, body, self.headers))
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self):
+        return "http://127.0.0.1:%d" % self.server.server_address[1]
+
+    def close(self):
+        self.server.shutdown()
+
+
+def home_env(home, bin_dir):
+    """A fresh user of the program: its folders under `home`, English, the
+    memory secret store, and `bin_dir` (stand-ins of system tools) first on PATH."""
+    return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8", "RAVILO_SECRET_STORE": "memory",
+            "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
 
 
 def frame_of(state):

@@ -169,5 +169,42 @@ TEST(FairUseEngine, ChargesCodePointsAndRefusesWhatCanNeverFit) {
     EXPECT_EQ(chunk(failing, "a", cancel).error().kind(), ErrorKind::Cancelled);
 }
 
+// What the automation rule sees: a chunk counts as under way from its start,
+// through a wait for room, to its end, whatever the end.
+TEST(FairUseEngine, AChunkIsUnderWayWhileItWaitsAndTranslates) {
+    class Watching final : public translate::TranslationEngine {
+    public:
+        explicit Watching(FairUse fair) : m_fair(std::move(fair)) {}
+        Result<std::vector<translate::Language>> languages() const override { return std::vector<translate::Language>{}; }
+        Result<void> admit(std::uint64_t, std::string_view, std::string_view) const override { return {}; }
+        runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string, std::string,
+                                                           CancelToken) const override {
+            seen = m_fair.translating();
+            co_return text;
+        }
+        mutable bool seen = false;
+
+    private:
+        FairUse m_fair;
+    };
+    FairUse fair;
+    auto inner = std::make_shared<Watching>(fair);
+    auto pace = std::make_shared<FakePace>(Clock::now());
+    FairUseEngine engine(inner, fair.limiter({.per_minute = 10, .per_day = 100}), 0, pace);
+    EXPECT_FALSE(fair.translating());
+    ASSERT_TRUE(chunk(engine, std::string(8, 'a')));
+    EXPECT_TRUE(inner->seen);
+    EXPECT_FALSE(fair.translating());
+    ASSERT_TRUE(chunk(engine, std::string(8, 'a'))) << "waits a minute for room";
+    EXPECT_EQ(pace->waits, 1);
+    EXPECT_FALSE(chunk(engine, std::string(11, 'a')));
+    EXPECT_FALSE(fair.translating()) << "a refused chunk is over too";
+    {
+        const auto held = fair.in_flight();
+        EXPECT_TRUE(fair.translating());
+    }
+    EXPECT_FALSE(fair.translating());
+}
+
 } // namespace
 } // namespace core::offline
