@@ -8,8 +8,8 @@ namespace {
 constexpr float points_per_mm = 2.8346457f;
 } // namespace
 
-float cm_of(float points) { return points / points_per_mm / 10.0f; }
-float points_of(float cm) { return cm * 10.0f * points_per_mm; }
+float pt_to_cm(float points) { return points / points_per_mm / 10.0f; }
+float cm_to_pt(float cm) { return cm * 10.0f * points_per_mm; }
 
 const std::array<MarginPreset, 5>& margin_presets() {
     static const std::array<MarginPreset, 5> presets{{
@@ -24,15 +24,15 @@ const std::array<MarginPreset, 5>& margin_presets() {
 
 doc::PageSetup MarginPreset::apply(const doc::PageSetup& setup) const {
     doc::PageSetup out = setup;
-    out.margin_top = points_of(top_bottom);
-    out.margin_right = points_of(right);
-    out.margin_bottom = points_of(top_bottom);
-    out.margin_left = points_of(left);
+    out.margin_top = cm_to_pt(top_bottom);
+    out.margin_right = cm_to_pt(right);
+    out.margin_bottom = cm_to_pt(top_bottom);
+    out.margin_left = cm_to_pt(left);
     return out;
 }
 
 std::optional<std::size_t> MarginPreset::matching(const doc::PageSetup& setup) {
-    const auto near = [](float points, float cm) { return std::fabs(cm_of(points) - cm) < 0.01f; };
+    const auto near = [](float points, float cm) { return std::fabs(pt_to_cm(points) - cm) < 0.01f; };
     const auto& presets = margin_presets();
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const MarginPreset& p = presets[i];

@@ -14,8 +14,8 @@ namespace app::editor::dialogs {
 namespace doc = core::document;
 
 // Centimetres from points and back, in single precision and in this order.
-float cm_of(float points);
-float points_of(float cm);
+float pt_to_cm(float points);
+float cm_to_pt(float cm);
 
 struct MarginPreset {
     std::string_view key;  // the preset's name in the catalog

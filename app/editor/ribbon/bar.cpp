@@ -374,11 +374,8 @@ std::vector<RibbonAction> Ribbon::body(ui::Ui& ui, const i18n::I18n& i18n, rich:
     case RibbonTab::Insert: insert(ui, bar, flow, editor); break;
     case RibbonTab::Review: review_tab(ui, bar, flow, editor, spell); break;
     case RibbonTab::View: view_tab(ui, bar, flow, editor); break;
-    case RibbonTab::Layout:
-    case RibbonTab::Table:
-        // Their groups are still to come; the body keeps its height.
-        ImGui::Dummy(ImVec2(1, ui.px(compact ? 62 : 78)));
-        break;
+    case RibbonTab::Layout: layout_tab(ui, bar, flow, editor); break;
+    case RibbonTab::Table: table_tab(ui, bar, flow, editor); break;
     }
     ImGui::EndGroup();
     ImGui::PopStyleVar(2);

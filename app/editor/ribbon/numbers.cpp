@@ -46,8 +46,8 @@ std::string paper_label(const i18n::I18n& i18n, std::size_t paper) {
     static constexpr std::array<std::string_view, 4> names{"A4", "Letter", "A5", "Legal"};
     paper = std::min<std::size_t>(paper, names.size() - 1);
     const doc::PaperSides sides = doc::paper_sides(static_cast<doc::PaperSize>(paper));
-    return fmt::format("{}   {} \u00D7 {} {}", names[paper], format_number(dialogs::cm_of(sides.short_side)),
-                       format_number(dialogs::cm_of(sides.long_side)), i18n.t("editor.unit_cm"));
+    return fmt::format("{}   {} \u00D7 {} {}", names[paper], format_number(dialogs::pt_to_cm(sides.short_side)),
+                       format_number(dialogs::pt_to_cm(sides.long_side)), i18n.t("editor.unit_cm"));
 }
 
 std::string preset_detail(const i18n::I18n& i18n, std::size_t preset) {

@@ -201,6 +201,8 @@ private:
     void size_box(ui::Ui& ui, Bar& bar, float shown);
 };
 
+void layout_tab(ui::Ui& ui, Bar& bar, Flow& flow, rich::RichEditor& editor);
+void table_tab(ui::Ui& ui, Bar& bar, Flow& flow, rich::RichEditor& editor);
 void review_tab(ui::Ui& ui, Bar& bar, Flow& flow, rich::RichEditor& editor, const SpellView& spell);
 void view_tab(ui::Ui& ui, Bar& bar, Flow& flow, rich::RichEditor& editor);
 

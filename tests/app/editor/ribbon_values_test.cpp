@@ -62,11 +62,11 @@ TEST(Numbers, PaperAndPresetTexts) {
 
 TEST(MarginPreset, MatchesWithinAHundredthOfACentimetre) {
     using dialogs::MarginPreset;
-    using dialogs::points_of;
+    using dialogs::cm_to_pt;
     const auto page = [](float top, float right, float bottom, float left) {
         core::document::PageSetup s;
-        s.margin_top = points_of(top), s.margin_right = points_of(right);
-        s.margin_bottom = points_of(bottom), s.margin_left = points_of(left);
+        s.margin_top = cm_to_pt(top), s.margin_right = cm_to_pt(right);
+        s.margin_bottom = cm_to_pt(bottom), s.margin_left = cm_to_pt(left);
         return s;
     };
     EXPECT_EQ(MarginPreset::matching(page(2.545f, 2.545f, 2.545f, 2.545f)), 0u);
