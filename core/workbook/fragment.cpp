@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/workbook/unicode.hpp"
 #include "core/workbook/workbook.hpp"
 #include "core/xlsx/attributes.hpp"
@@ -9,6 +11,14 @@
 
 namespace core::workbook::style {
 namespace {
+
+void append_depth(std::string& key, std::size_t depth) {
+    if (depth < 10) {
+        key += static_cast<char>('0' + depth);
+        return;
+    }
+    key += fmt::format_int(depth).str();
+}
 
 std::string without_closing(std::string text) {
     while (!text.empty() && text.back() == '>')
@@ -104,7 +114,7 @@ bool Fragment::has_attributes(std::string_view open) {
 void CanonicalKey::add(const scan::Event& event, std::size_t depth) {
     if (event.end) {
         m_key += '>';
-        m_key += std::to_string(depth);
+        append_depth(m_key, depth);
         return;
     }
     // "name=value" texts sorted as strings, without a string each.
@@ -121,8 +131,11 @@ void CanonicalKey::add(const scan::Event& event, std::size_t depth) {
     for (std::size_t i = 0, from = 0; i < m_ends.size(); from = m_ends[i++])
         m_attributes.push_back(std::string_view(m_text).substr(from, m_ends[i] - from));
     std::ranges::sort(m_attributes);
+    // Most entries are one tag: its own length is about the key's.
+    if (m_key.empty())
+        m_key.reserve(tag.size() + 8);
     m_key += '<';
-    m_key += std::to_string(depth);
+    append_depth(m_key, depth);
     m_key += ':';
     m_key += scan::local_name(scan::tag_qname(tag));
     m_key += '[';

@@ -211,6 +211,10 @@ struct Styles {
     void ensure_defaults(std::string_view collection);
     // The index of the entry equal (by canonical text) to `xml`, appended when new.
     std::size_t intern(std::string_view collection, std::string_view xml);
+    // The canonical key of each entry the part holds, read at the first call:
+    // only interning needs them, and a part of many entries opens faster without.
+    const std::vector<std::string>& keys(std::string_view collection);
+    bool keys_read = false;
     bool is_changed() const;
     // The part as read with the added entries spliced in and counts updated.
     Result<std::string> to_bytes() const;

@@ -51,12 +51,15 @@ bool reads_alone(std::string_view xml) {
 // entry needs a walk of its own; anything else is read alone as before.
 class ItemReader {
 public:
+    explicit ItemReader(bool keys) : m_keys(keys) {}
+
     void add(const scan::Event& event, std::size_t depth, std::string_view xml, bool cell_format) {
         if (depth == 0 && !event.end) {
             m_key = {};
             m_fragment = {};
         }
-        m_key.add(event, depth);
+        if (m_keys)
+            m_key.add(event, depth);
         if (cell_format)
             m_fragment.add(event, depth, xml);
     }
@@ -64,7 +67,8 @@ public:
     void finish(std::string_view text, Collection& collection, bool cell_format,
                 std::vector<std::optional<XfRefs>>& refs) {
         const bool alone = reads_alone(text);
-        collection.keys.push_back(alone ? std::move(m_key).take() : canonical(text));
+        if (m_keys)
+            collection.keys.push_back(alone ? std::move(m_key).take() : canonical(text));
         if (!cell_format)
             return;
         // A plain start tag rebuilt would read the same: no need to rebuild it.
@@ -78,9 +82,12 @@ public:
     }
 
 private:
+    bool m_keys;
     CanonicalKey m_key;
     FragmentBuilder m_fragment;
 };
+
+Result<Styles> read_part(std::string bytes, std::vector<Rgb> theme, bool keys);
 
 } // namespace
 
@@ -144,13 +151,36 @@ Result<std::vector<Rgb>> theme_colors(std::string_view theme_part) {
 }
 
 Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
+    return read_part(std::move(bytes), std::move(theme), false);
+}
+
+const std::vector<std::string>& Styles::keys(std::string_view collection) {
+    if (!keys_read) {
+        keys_read = true;
+        // The same walk of the same part, this time for the keys alone.
+        if (auto read = read_part(source, {}, true))
+            for (auto& [name, entry] : read->collections)
+                if (auto it = collections.find(name); it != collections.end())
+                    it->second.keys = std::move(entry.keys);
+    }
+    return collections.find(collection)->second.keys;
+}
+
+namespace {
+
+// With `keys`, the collections' canonical keys and nothing the cells need.
+Result<Styles> read_part(std::string bytes, std::vector<Rgb> theme, bool keys) {
     Styles styles;
+    styles.keys_read = keys;
     styles.source = std::move(bytes);
     styles.theme = std::move(theme);
     const std::string_view source = styles.source;
     std::optional<std::string> current;
+    // The open collection's entry, found once at its start tag.
+    Collection* open_collection = nullptr;
+    bool cell_formats = false;
     std::optional<std::size_t> pending;
-    ItemReader item;
+    ItemReader item(keys);
     std::vector<std::optional<XfRefs>> refs;
     bool root_closed = false;
     if (source.find('<') == std::string_view::npos)
@@ -184,26 +214,27 @@ Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
             collection.start_tag = ByteRange{event.start, event.after};
             collection.end_at = event.after;
             collection.self_closing = event.empty;
-            styles.collections.insert_or_assign(std::string(name), std::move(collection));
-            if (name == "cellXfs")
+            open_collection = &styles.collections.insert_or_assign(std::string(name), std::move(collection)).first->second;
+            cell_formats = name == "cellXfs" && !keys;
+            if (cell_formats)
                 refs.clear();
             if (!event.empty)
                 current = std::string(name);
         } else if (event.depth >= 2 && current) {
-            Collection& collection = styles.collections[*current];
-            item.add(event, event.depth - 2, source, *current == "cellXfs");
+            Collection& collection = *open_collection;
+            item.add(event, event.depth - 2, source, cell_formats);
             if (event.depth > 2)
                 return;
             if (event.end) {
                 if (pending) {
                     const ByteRange range{*pending, event.after};
                     collection.items.push_back(range);
-                    item.finish(source.substr(range.start, range.end - range.start), collection, *current == "cellXfs", refs);
+                    item.finish(source.substr(range.start, range.end - range.start), collection, cell_formats, refs);
                 }
                 pending.reset();
                 return;
             }
-            if (*current == "numFmts") {
+            if (!cell_formats && *current == "numFmts") {
                 auto id = scan::number(scan::attr(event.tag, "numFmtId"));
                 auto code = scan::attr(event.tag, "formatCode");
                 if (id && code)
@@ -211,7 +242,7 @@ Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
             }
             if (event.empty) {
                 collection.items.push_back({event.start, event.after});
-                item.finish(source.substr(event.start, event.after - event.start), collection, *current == "cellXfs", refs);
+                item.finish(source.substr(event.start, event.after - event.start), collection, cell_formats, refs);
             } else {
                 pending = event.start;
             }
@@ -221,6 +252,8 @@ Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
         return fail(CoreError::convert("styles part is empty"));
     for (std::string_view name : collection_names)
         styles.collections[std::string(name)];
+    if (keys)
+        return styles;
     styles.default_format = styles.resolve_index(0);
     const Collection& xfs = styles.collections.find("cellXfs")->second;
     const std::size_t count = xfs.items.size() + xfs.added.size();
@@ -240,6 +273,8 @@ Result<Styles> Styles::parse(std::string bytes, std::vector<Rgb> theme) {
     }
     return styles;
 }
+
+} // namespace
 
 std::optional<Rgb> Styles::color(std::string_view element_xml) const {
     std::string_view tag = element_xml;
@@ -422,8 +457,9 @@ std::size_t Styles::intern(std::string_view collection, std::string_view xml) {
     ensure_defaults(collection);
     Collection& c = collections.find(collection)->second;
     const std::string key = canonical(xml);
-    if (auto it = std::ranges::find(c.keys, key); it != c.keys.end())
-        return static_cast<std::size_t>(it - c.keys.begin());
+    const auto& read = keys(collection);
+    if (auto it = std::ranges::find(read, key); it != read.end())
+        return static_cast<std::size_t>(it - read.begin());
     if (auto it = std::ranges::find(c.added_keys, key); it != c.added_keys.end())
         return c.items.size() + static_cast<std::size_t>(it - c.added_keys.begin());
     c.added.emplace_back(xml);

@@ -172,13 +172,14 @@ TEST(Styles, EntriesReadAsIfAlone) {
         "<x:xf numFmtId=\" 14\" name=\"\xC3\xA4\"><x:alignment horizontal=\"right\"/></x:xf>"
         "<x:xf numFmtId=\"0\" fontId=\"1\" numFmtId2=\"3\"><!-- note --><x:alignment/></x:xf>";
     part.replace(part.find("<x:cellXfs count=\"5\">") + 21, 0, extra);
-    const Styles styles = parsed(part);
+    Styles styles = parsed(part);
     for (const auto& [name, collection] : styles.collections) {
-        ASSERT_EQ(collection.keys.size(), collection.items.size()) << name;
+        const auto& keys = styles.keys(name);
+        ASSERT_EQ(keys.size(), collection.items.size()) << name;
         for (std::size_t i = 0; i < collection.items.size(); ++i) {
             const auto text = std::string_view(styles.source).substr(collection.items[i].start,
                                                                      collection.items[i].end - collection.items[i].start);
-            EXPECT_EQ(collection.keys[i], canonical(text)) << name << " " << i;
+            EXPECT_EQ(keys[i], canonical(text)) << name << " " << i;
         }
     }
     ASSERT_EQ(styles.formats.size(), 9u);
