@@ -2,8 +2,10 @@
 // panel's width rule, the quit guard and the required-update rule.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app/screens/standin.hpp"
 #include "app/shell/ravilo_app.hpp"
@@ -58,6 +60,17 @@ protected:
         scene = [this](ui::Ui& ui) { m_app->frame(ui); };
         harness.settle(scene);
         return *m_app;
+    }
+    // The account control joins the header once the stored session was read,
+    // on a job, and moves what sits left of it: a click aimed before that
+    // misses on a busy machine.
+    void wait_for_the_account_control() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!has("header.sign_in") && !has("header.avatar") && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            harness.settle(scene);
+        }
+        ASSERT_TRUE(has("header.sign_in") || has("header.avatar"));
     }
     fs::path file(std::string_view name, std::string_view bytes) {
         const fs::path path = test.dir / name;
@@ -249,6 +262,7 @@ TEST_F(Shell, ServiceDialogsOpenFromTheContextsStateAndCloseByClearingIt) {
 
 TEST_F(Shell, TheBellOpensTheNotificationsAndMarksThemRead) {
     RaviloApp& shell = app();
+    wait_for_the_account_control();
     shell.ctx().notifications.list = {{.id = 3, .title = "Three"}, {.id = 2, .title = "Two"}, {.id = 1, .title = "One"}};
     harness.settle(scene);
     EXPECT_EQ(harness.probes().find("notifications.bell")->label, "\uE5E8 3");
