@@ -15,7 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/editor/layout/layout.hpp"
+#include "app/editor/dialogs/dialogs.hpp"
 #include "app/editor/ribbon/ribbon.hpp"
+#include "app/editor/shortcuts/shortcuts.hpp"
 #include "app/editor/rich/rich_editor.hpp"
 #include "app/editor/story/paged_view.hpp"
 #include "app/i18n/i18n.hpp"
@@ -189,8 +191,10 @@ private:
             return;
         }
         // The ribbon, the editor's key bindings, the pages below, then Ctrl+S into RAVILO_TEST_SAVE.
-        if (m_with_ribbon)
+        if (m_with_ribbon) {
             ribbon(ui, state);
+            dialog(ui, state);
+        }
         const auto& view = m_paged.body();
         m_paged.show(ui, *m_editor);
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
@@ -275,14 +279,55 @@ private:
                 m_editor->apply(std::move(*command));
             } else {
                 m_screen_actions.push_back(editor::ribbon::tag(action));
+                open_dialog(action);
             }
         }
+        for (auto action : editor::shortcuts::screen_actions(ui.keys()))
+            if (action == editor::shortcuts::ScreenAction::Link)
+                open_dialog(editor::ribbon::action::Screen{action});
         state["tab"] = static_cast<int>(m_ribbon.tab);
         state["compact"] = m_ribbon.compact;
         state["fit"] = static_cast<int>(m_editor->zoom_fit());
         state["web"] = m_editor->web_layout();
         state["commands"] = m_commands;
         state["screen_actions"] = m_screen_actions;
+    }
+
+    // As the editor screen will: the ribbon's dialog actions open their
+    // dialog (replacing one that is open), Apply goes through the editor.
+    void open_dialog(const editor::ribbon::RibbonAction& action) {
+        namespace dialogs = editor::dialogs;
+        namespace ribbon_action = editor::ribbon::action;
+        const editor::rich::RichEditor& editor = *m_editor;
+        if (const auto* screen = std::get_if<ribbon_action::Screen>(&action)) {
+            if (screen->action == editor::shortcuts::ScreenAction::Link && editor.editable())
+                m_dialog = dialogs::LinkDialog::create(editor.caret());
+        } else if (std::holds_alternative<ribbon_action::PageSetup>(action)) {
+            const auto& section = editor.document().section;
+            m_dialog = dialogs::PageSetupDialog::create(section.page, section.first.has_value());
+        } else if (std::holds_alternative<ribbon_action::ParagraphDialog>(action)) {
+            m_dialog = dialogs::ParagraphDialog::create(editor.ribbon_format());
+        } else if (std::holds_alternative<ribbon_action::WordCount>(action)) {
+            const auto caret = editor.caret();
+            dialogs::WordCount count{std::nullopt, m_editor->stats(), caret.pages};
+            if (!caret.selected_text.empty())
+                count.selection = core::document::edit::stats(caret.selected_text);
+            m_dialog = std::move(count);
+        }
+    }
+
+    void dialog(ui::Ui& ui, nlohmann::json& state) {
+        if (!m_dialog)
+            return;
+        state["dialog"] = m_dialog->index();
+        auto outcome = editor::dialogs::show(*m_dialog, ui, "editor.dialog", *m_i18n);
+        if (outcome.kind == editor::dialogs::Outcome::Keep)
+            return;
+        m_dialog.reset();
+        for (auto& command : outcome.commands) {
+            m_commands.push_back(editor::rich::tag(command));
+            m_editor->apply(std::move(command));
+        }
     }
 
     std::optional<jobs::JobRunner> m_jobs;
@@ -303,6 +348,7 @@ private:
     editor::ribbon::Ribbon m_ribbon;
     std::vector<int> m_commands;  // tags of the ribbon's commands, in order
     std::vector<int> m_screen_actions;
+    std::optional<editor::dialogs::Dialog> m_dialog;
     bool m_dark = false;
     bool m_with_ribbon = false;
 };

@@ -71,9 +71,10 @@ std::string unit_format(std::string_view decimals, std::string_view unit) {
     return fmt::format("{} {}", decimals, escaped);
 }
 
-bool number(ui::Ui& ui, std::string_view id, float& value, float step, float low, float high, const std::string& format) {
+bool number(ui::Ui& ui, std::string_view id, float& value, float step, float low, float high, const std::string& format,
+            float width = 110) {
     value = std::isnan(value) ? low : std::clamp(value, low, high);
-    ImGui::SetNextItemWidth(ui.px(110));
+    ImGui::SetNextItemWidth(ui.px(width));
     const theme::ControlOutline outline(ui);
     const bool changed = ImGui::DragFloat(("##" + std::string(id)).c_str(), &value, step / ui.px(1), low, high,
                                           format.c_str(), ImGuiSliderFlags_AlwaysClamp);
@@ -155,8 +156,9 @@ Outcome LinkDialog::ui(ui::Ui& ui, const i18n::I18n& i18n) {
         focus_url = false;
     }
     ImGui::SetNextItemWidth(ui.px(300));
-    ImGui::InputTextWithHint("##dialog.link_url", "https://", &url);
-    const bool submit = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGuiKey_Enter, false);
+    // Enter ends editing there and inserts; Enter in the text field only ends editing.
+    const bool submit =
+        ImGui::InputTextWithHint("##dialog.link_url", "https://", &url, ImGuiInputTextFlags_EnterReturnsTrue);
     record(ui, "dialog.link_url", ui::Role::TextField, url);
     space(ui, 12);
     const std::optional<Command> insert = command();
@@ -255,7 +257,8 @@ Outcome PageSetupDialog::ui(ui::Ui& ui, const i18n::I18n& i18n) {
             ImGui::TableNextColumn();
             label(ui, i18n.t(field.key));
             ImGui::TableNextColumn();
-            cm_value(ui, field.id, *field.value, unit, max_cm);
+            // Four columns: narrower fields, so long labels (Russian) still fit in 440 points.
+            number(ui, field.id, *field.value, 0.05f, 0, max_cm, unit_format("%.2f", unit), 76);
         }
         end_grid();
     }

@@ -205,7 +205,7 @@ def looks_case(program, outdir, locale, dark):
                 if width != 1240:
                     scene.display.run(["xdotool", "windowsize", "--sync", scene.window.window, str(width), "820"])
                     wait_until(lambda: scene.state().get("compact"), 20, "the compact ribbon")
-                for tab in ("home", "insert", "review", "view"):
+                for tab in ("home", "insert", "layout", "review", "view"):
                     scene.tab(tab)
                     shown = [p for p in json.load(open(scene.probes))["probes"]
                              if p["id"].startswith("ribbon.") and p["role"] == "Button"]
