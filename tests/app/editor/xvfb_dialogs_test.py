@@ -135,6 +135,29 @@ def uz_case(program, outdir):
         check(size and size.group(1).strip() == "792 x 612 pts (letter)", "pdfinfo: %s" % info)
 
 
+def table_case(program, outdir):
+    with tempfile.TemporaryDirectory() as folder:
+        doc = os.path.join(folder, "table.docx")
+        python_docx("import docx, sys\nd = docx.Document()\nd.add_paragraph('Jadval')\nt = d.add_table(rows=2, cols=2)\n"
+                    "t.cell(0, 0).text = 'A1'\nt.cell(0, 1).text = 'B1'\nd.save(sys.argv[1])", doc)
+        scene = Scene(program, doc, outdir, "dialogs-table", "uz")
+        try:
+            scene.wait_ready()
+            cells = wait_until(lambda: [line for line in json.loads(scene.probe("editor.lines.1")["label"])
+                                        if line[0] == "c"], 20, "the table's lines")
+            x0, y0, x1, y1 = cells[0][4:8]
+            scene.display.run(["xdotool", "mousemove", "--window", scene.window.window, str(int(x0 + 4)),
+                               str(int((y0 + y1) / 2))])
+            scene.display.run(["xdotool", "click", "1"])
+            wait_until(lambda: scene.probe("ribbon.tab_table"), 20, "the Table tab")
+            scene.tab("table")
+            scene.shot("ribbon-table.png")
+            scene.click("ribbon.row_below", lambda: scene.state()["commands"].count(27) == 1, "Insert below")
+            scene.click("ribbon.merge_cells", lambda: scene.state()["commands"].count(27) == 2, "Merge right")
+        finally:
+            scene.close()
+
+
 def ru_case(program, outdir):
     with tempfile.TemporaryDirectory() as folder:
         doc = make_doc(folder)
@@ -165,7 +188,7 @@ def main():
     case, program, outdir = sys.argv[1:4]
     os.makedirs(outdir, exist_ok=True)
     try:
-        {"uz": uz_case, "ru": ru_case}[case](program, outdir)
+        {"uz": uz_case, "ru": ru_case, "table": table_case}[case](program, outdir)
     except Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)
