@@ -47,6 +47,26 @@ bool reads_alone(std::string_view xml) {
     return std::ranges::all_of(xml, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '&'; });
 }
 
+// Files with many cell formats repeat few combinations of what they name:
+// each format keeps the number of its combination, none when unreadable.
+struct Combinations {
+    std::map<XfRefs, std::uint32_t> numbers;
+    std::vector<std::optional<std::uint32_t>> of_format;
+
+    void add(std::optional<XfRefs> refs) {
+        if (!refs) {
+            of_format.emplace_back();
+            return;
+        }
+        const auto next = static_cast<std::uint32_t>(numbers.size());
+        of_format.emplace_back(numbers.try_emplace(std::move(*refs), next).first->second);
+    }
+    void clear() {
+        numbers.clear();
+        of_format.clear();
+    }
+};
+
 // One collection entry read from the events of the whole part, so that no
 // entry needs a walk of its own; anything else is read alone as before.
 class ItemReader {
@@ -65,7 +85,7 @@ public:
     }
 
     void finish(std::string_view text, Collection& collection, bool cell_format,
-                std::vector<std::optional<XfRefs>>& refs) {
+                Combinations& refs) {
         const bool alone = reads_alone(text);
         if (m_keys)
             collection.keys.push_back(alone ? std::move(m_key).take() : canonical(text));
@@ -74,11 +94,11 @@ public:
         // A plain start tag rebuilt would read the same: no need to rebuild it.
         if (alone && m_fragment.root())
             if (auto plain = XfRefs::plain(*m_fragment.root(), m_fragment.children())) {
-                refs.push_back(std::move(plain));
+                refs.add(std::move(plain));
                 return;
             }
         auto fragment = alone ? std::move(m_fragment).finish() : Fragment::parse(text);
-        refs.push_back(fragment ? std::optional(XfRefs::of(*fragment)) : std::nullopt);
+        refs.add(fragment ? std::optional(XfRefs::of(*fragment)) : std::nullopt);
     }
 
 private:
@@ -181,7 +201,7 @@ Result<Styles> read_part(std::string bytes, std::vector<Rgb> theme, bool keys) {
     bool cell_formats = false;
     std::optional<std::size_t> pending;
     ItemReader item(keys);
-    std::vector<std::optional<XfRefs>> refs;
+    Combinations refs;
     bool root_closed = false;
     if (source.find('<') == std::string_view::npos)
         return fail(CoreError::convert("styles part is empty"));
@@ -258,18 +278,17 @@ Result<Styles> read_part(std::string bytes, std::vector<Rgb> theme, bool keys) {
     const Collection& xfs = styles.collections.find("cellXfs")->second;
     const std::size_t count = xfs.items.size() + xfs.added.size();
     styles.formats.reserve(count);
-    // Files with many cell formats repeat few combinations of what they name.
-    std::map<XfRefs, std::size_t> resolved;
+    // Resolved once each, now that every number format is known.
+    std::vector<CellFormat> combined(refs.numbers.size());
+    for (const auto& [combination, number] : refs.numbers)
+        combined[number] = styles.resolve(combination);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i >= refs.size()) {
+        if (i >= refs.of_format.size())
             styles.formats.push_back(styles.resolve_index(i));
-        } else if (!refs[i]) {
+        else if (const auto number = refs.of_format[i])
+            styles.formats.push_back(combined[*number]);
+        else
             styles.formats.emplace_back();
-        } else if (auto [at, fresh] = resolved.try_emplace(*refs[i], i); !fresh) {
-            styles.formats.push_back(styles.formats[at->second]);
-        } else {
-            styles.formats.push_back(styles.resolve(*refs[i]));
-        }
     }
     return styles;
 }
