@@ -101,6 +101,7 @@ AppCtx::AppCtx(Parts parts, const Clock& clock)
       last_input(clock.now()), activity(settings.analytics.idle_secs), model_key(std::move(parts.model_key)),
       m_clock(&clock), m_settings_broken(parts.settings_broken) {
     membership.device_id = device.device_id;
+    ads.now = [at = &clock] { return at->now(); };
 }
 
 AppCtx& AppCtx::with_crash(crash::CrashCenter centre) {

@@ -256,6 +256,8 @@ public:
     core::usage::ActivityMeter activity;
     bool offline_check_started = false;
     bool focused = true;
+    // Whether a text field held the keyboard in the last frame; the shell sets it.
+    bool text_focus = false;
     std::optional<core::model_crypto::ModelKey> model_key;
     std::filesystem::path setup_pdfium = core::pdf::setup_pdfium_folder();
     std::filesystem::path system_tessdata = core::tessdata::system_tessdata();

@@ -68,7 +68,12 @@ void AppCtx::open_failed(const std::filesystem::path& path, files::OpenProblem p
 }
 
 void AppCtx::open_url(std::string_view url) {
-    if (core::Result<void> opened = system::open_url(url); !opened)
+    // The one gate for links from outside (ads, notifications, the service's
+    // pages): only http or https with a host ever reaches the browser.
+    const std::optional<std::string> safe = core::notifications::safe_url(url);
+    if (!safe)
+        return;
+    if (core::Result<void> opened = system::open_url(*safe); !opened)
         fail(opened.error().text());
 }
 
@@ -92,10 +97,7 @@ void AppCtx::password_help() {
     open_url(core::account::locale_url(settings.account.password_help_page, locale_code()));
 }
 
-void AppCtx::open_notification_link(std::string_view url) {
-    if (std::optional<std::string> safe = core::notifications::safe_url(url))
-        open_url(*safe);
-}
+void AppCtx::open_notification_link(std::string_view url) { open_url(url); }
 
 void AppCtx::open_ad(std::string_view url) {
     if (!url.empty())
@@ -282,24 +284,16 @@ void AppCtx::mark_notifications_read() {
 
 // Ads.
 
-ads::AdRules AppCtx::ad_rules() const {
-    const core::config::AdSettings& ads_settings = settings.ads;
-    return ads::AdRules{ads_settings.interstitial_seconds, std::max<std::uint32_t>(ads_settings.interstitial_every, 1),
-                        ads_settings.interstitial_min_interval_secs, ads_settings.interstitial_daily_cap,
-                        ads_settings.interstitial_free_translations};
-}
+ads::AdRules AppCtx::ad_rules() const { return ads::AdRules::resolve(settings.ads); }
 
 void AppCtx::ad_menu(bool interstitial, const widgets::ad_attribution::AdMenuAction& action) {
     using widgets::ad_attribution::AdMenuAction;
-    if (const auto* link = std::get_if<AdMenuAction::OpenLink>(&action.value)) {
+    if (const auto* link = std::get_if<AdMenuAction::Open>(&action.value)) {
         open_url(link->url);
     } else if (const auto* reported = std::get_if<AdMenuAction::Report>(&action.value)) {
         ads.report(jobs, settings.account, interstitial, reported->reason);
-    } else if (std::optional<std::string> key = ads.hide(interstitial)) {
-        core::orsival::HiddenAds hidden{std::move(ui.ads.hidden)};
-        const bool added = hidden.hide(*key);
-        ui.ads.hidden = std::move(hidden.keys);
-        if (added)
+    } else if (std::optional<core::account::AdInfo> hidden = ads.hide(interstitial)) {
+        if (ui.ads.hidden.hide(hidden->ad_key))
             persist_ui();
     }
 }
@@ -308,27 +302,12 @@ void AppCtx::pace_interstitial() {
     if (ad_mode() != AdMode::Interstitial)
         return;
     const ads::AdRules rules = ad_rules();
-    ui_state::AdLedger& ledger = ui.ads;
-    ledger.install_translations = ui_state::saturating_add(ledger.install_translations);
-    ledger.since_last = ui_state::saturating_add(ledger.since_last);
-    const std::int64_t now = clock().unix_seconds();
-    const std::int64_t today = now >= 0 ? now / 86400 : (now - 86399) / 86400;
-    if (today != ledger.day) {
-        ledger.day = today;
-        ledger.shown_today = 0;
-    }
-    std::int64_t elapsed = 0;
-    if (__builtin_sub_overflow(now, ledger.last_shown, &elapsed))
-        elapsed = now >= ledger.last_shown ? std::numeric_limits<std::int64_t>::max()
-                                           : std::numeric_limits<std::int64_t>::min();
-    const bool opens = ledger.install_translations > rules.free_translations && ledger.since_last >= rules.every &&
-                       elapsed >= 0 && static_cast<std::uint64_t>(elapsed) >= rules.min_interval_secs &&
-                       ledger.shown_today < rules.daily_cap && !ads.documents.busy() && !ads.interstitial;
-    if (opens) {
-        ledger.shown_today = ui_state::saturating_add(ledger.shown_today);
-        ledger.since_last = 0;
-        ledger.last_shown = now;
-        ads.open_interstitial(jobs, settings.account, settings.ads, rules.interstitial_seconds, ledger.hidden);
+    const std::int64_t now = std::max<std::int64_t>(clock().unix_seconds(), 0);
+    // A text field with the keyboard is someone typing (the text screen
+    // translates as they type): the due interstitial waits for a later start.
+    if (ads::record_translation(ui.ads, rules, now) && !ads.documents_busy() && !ads.interstitial && !text_focus) {
+        ads::mark_shown(ui.ads, now);
+        ads.open_interstitial(jobs, settings.account, settings.ads, std::chrono::seconds(rules.seconds), ui.ads.hidden);
     }
     persist_ui();
 }

@@ -99,7 +99,7 @@ void AppCtx::poll_background() {
         }
         switch (std::get<core::orsival::AdReportOutcome>(result)) {
         case core::orsival::AdReportOutcome::Reported:
-        case core::orsival::AdReportOutcome::AlreadyReported:
+        case core::orsival::AdReportOutcome::Duplicate:
             notify(ToastKind::Success, "ads.report_thanks");
             break;
         case core::orsival::AdReportOutcome::TryLater:
@@ -113,7 +113,7 @@ void AppCtx::poll_background() {
     if (ad_mode() == AdMode::None)
         ads.clear();
     else
-        ads.poll(jobs, settings.account, settings.ads, true, focused, ui.ads);
+        ads.poll(jobs, settings.account, settings.ads, focused, ui.ads.hidden);
 
     // 8. The installed model's languages, kept for the next run.
     if (std::vector<std::string> languages = fresh_model_languages();

@@ -20,6 +20,7 @@
 #include "app/ui/widgets.hpp"
 #include "app/widgets/account_menu.hpp"
 #include "app/widgets/home_cards.hpp"
+#include "app/widgets/interstitial.hpp"
 #include "app/widgets/language_combo.hpp"
 #include "app/widgets/login_dialog.hpp"
 #include "app/widgets/region.hpp"
@@ -132,6 +133,7 @@ void RaviloApp::frame(ui::Ui& ui) {
     if (auto action = widgets::language_combo::take_combo_action(ui))
         m_ctx.apply_combo(*action);
     service_dialogs(ui);
+    interstitial(ui);
     if (m_ctx.login.open)
         if (auto action = widgets::login_dialog::login_window(
                 ui, m_ctx.i18n, m_ctx.login,
@@ -168,6 +170,8 @@ void RaviloApp::theme_and_input(ui::Ui& ui) {
         input = input || down;
     // An unknown focus state counts as focused; the window reports losing it.
     m_ctx.focused = !io.AppFocusLost;
+    // As the last frame ended: a text field that holds the keyboard wants text input.
+    m_ctx.text_focus = io.WantTextInput;
     m_ctx.tick_activity(m_ctx.focused, input);
 }
 
@@ -431,6 +435,11 @@ void RaviloApp::side_panel(ui::Ui& ui, ui::PanelCarver& carver, float window_wid
             m_ctx.open_url(action->url);
         break;
     case PanelAction::Kind::OpenNotifications: m_ctx.notifications.open = true; break;
+    case PanelAction::Kind::OpenAd: m_ctx.open_ad(action->url); break;
+    case PanelAction::Kind::AdMenu:
+        if (action->menu)
+            m_ctx.ad_menu(false, *action->menu);
+        break;
     case PanelAction::Kind::Collapse:
         m_ctx.ui.panel_collapsed = true;
         m_ctx.persist_ui();
@@ -459,6 +468,26 @@ void RaviloApp::central(ui::Ui& ui, ImRect area) {
     }
     screen(m_route).show(ui, m_ctx);
     ui::end_panel();
+}
+
+void RaviloApp::interstitial(ui::Ui& ui) {
+    if (!m_ctx.ads.interstitial)
+        return;
+    ui.modals().begin(ui, "interstitial", 560);
+    const widgets::ad_creative::PictureSource pictures{m_ctx.ads.pictures, m_ctx.jobs, m_ctx.settings.account};
+    const auto action = widgets::interstitial::interstitial(ui, m_ctx.i18n, *m_ctx.ads.interstitial, 420,
+                                                            m_ctx.ads.now(), pictures);
+    (void)ui.modals().end(ui);
+    ui.platform().request_repaint_after(std::chrono::milliseconds(250));
+    if (!action)
+        return;
+    using widgets::interstitial::InterstitialAction;
+    if (const auto* open = std::get_if<InterstitialAction::OpenAd>(&action->value))
+        m_ctx.open_ad(open->url);
+    else if (std::holds_alternative<InterstitialAction::Close>(action->value))
+        m_ctx.ads.close_interstitial();
+    else
+        m_ctx.ad_menu(true, std::get<InterstitialAction::Menu>(action->value).action);
 }
 
 void RaviloApp::service_dialogs(ui::Ui& ui) {

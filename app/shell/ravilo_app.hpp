@@ -78,6 +78,8 @@ private:
     void side_panel(ui::Ui& ui, ui::PanelCarver& carver, float window_width);
     void central(ui::Ui& ui, ImRect area);
     void service_dialogs(ui::Ui& ui);
+    // While the ad centre holds an open interstitial; neither Escape nor a backdrop click closes it.
+    void interstitial(ui::Ui& ui);
     void notifications_window(ui::Ui& ui);
     // Open goes to the browser after the link check; Dismiss takes the first critical notice away.
     void apply(const std::optional<widgets::notifications::NotificationAction>& action);

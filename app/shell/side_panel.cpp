@@ -5,8 +5,12 @@
 #include <imgui.h>
 
 #include "app/ui/basic_widgets.hpp"
+#include "app/ui/layout.hpp"
+#include "app/ui/theme.hpp"
 #include "app/ui/widgets.hpp"
+#include "app/widgets/ad_creative.hpp"
 #include "app/widgets/region.hpp"
+#include "core/ad_rotation/ad_rotation.hpp"
 
 namespace app::shell {
 namespace {
@@ -50,6 +54,17 @@ std::optional<PanelAction> side_panel(ui::Ui& ui, context::AppCtx& ctx) {
         }
         ImGui::Dummy(ImVec2(0, ui.px(16)));
     }
+    if (ctx.ad_mode() != context::AdMode::None) {
+        // The panel's standard box: 10 points inside, corners of 12, the theme's fill and outline.
+        const theme::Visuals& v = ui.visuals();
+        const widgets::RightEdge edge(origin.x + pad + width);
+        ui::begin_card(ui, "panel.ad_box",
+                       {.margin = 10, .rounding = 12, .fill = widgets::packed(v.window_fill),
+                        .stroke = widgets::packed(v.window_border.colour), .stroke_width = v.window_border.width});
+        ad_slot(ui, ctx, action);
+        ui::end_card(ui);
+        ImGui::Dummy(ImVec2(0, ui.px(16)));
+    }
     if (const auto& report = ctx.updates.report; report && report->program) {
         caption(ui, "panel.whats_new", ctx.i18n.tf("panel.whats_new", {{"version", report->program->version}}));
         ImGui::Dummy(ImVec2(0, ui.px(6)));
@@ -61,6 +76,50 @@ std::optional<PanelAction> side_panel(ui::Ui& ui, context::AppCtx& ctx) {
     ImGui::EndGroup();
     ImGui::EndChild();
     return action;
+}
+
+void ad_slot(ui::Ui& ui, context::AppCtx& ctx, std::optional<PanelAction>& action) {
+    ads::AdCenter& centre = ctx.ads;
+    const float width = ImGui::GetContentRegionAvail().x / ui.px(1);
+    centre.slot_width = width;
+    const widgets::ad_creative::PictureSource pictures{centre.pictures, ctx.jobs, ctx.settings.account};
+    if (centre.sidebar.ad) {
+        const core::account::AdInfo ad = *centre.sidebar.ad;
+        ImGui::BeginGroup();
+        const auto card = widgets::ad_creative::ad_card(ui, "panel.ad", ctx.i18n, ad, width, 3 * width, pictures);
+        ImGui::EndGroup();
+        const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        if (card) {
+            if (const auto* open = std::get_if<widgets::ad_creative::AdCardAction::Open>(&card->value))
+                action = PanelAction{PanelAction::Kind::OpenAd, open->url, std::nullopt};
+            else
+                action = PanelAction{PanelAction::Kind::AdMenu, {},
+                                     std::get<widgets::ad_creative::AdCardAction::Menu>(card->value).action};
+        }
+        ImRect visible = rect;
+        visible.ClipWithFull(ImGui::GetCurrentWindow()->ClipRect);
+        const bool hovered = visible.GetWidth() > 0 && visible.GetHeight() > 0 &&
+                             ImGui::IsMouseHoveringRect(visible.Min, visible.Max, false);
+        const bool popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+        const float share = widgets::ad_creative::visible_share(rect, ImGui::GetCurrentWindow()->ClipRect);
+        centre.in_view = share >= 0.5f && !hovered && !popup;
+        // Timers advance only with frames: one comes when the impression is due.
+        if (!centre.sidebar.exposure.counted)
+            ui.platform().request_repaint_after(std::chrono::milliseconds(
+                static_cast<std::int64_t>(std::min<std::uint64_t>(ctx.settings.ads.impression_visible_ms, 3'600'000))));
+        if (core::ad_rotation::refresh_interval(ad.refresh_seconds))
+            ui.platform().request_repaint_after(std::chrono::milliseconds(
+                static_cast<std::int64_t>(std::min<std::uint64_t>(ctx.settings.ads.rotation_step_ms, 3'600'000))));
+    }
+    // A replacement is shown only once its picture is loaded, so the swap never shows an empty box.
+    if (const auto& next = centre.sidebar.pending) {
+        if (!widgets::ad_creative::is_picture(*next))
+            centre.swap_ready = true;
+        else if (centre.pictures.request(ctx.jobs, ctx.settings.account, next->image_url).state ==
+                 pictures::Picture::State::Ready)
+            centre.swap_ready = true;
+    }
+    ImGui::Dummy(ImVec2(0, ui.px(6)));
 }
 
 bool collapsed_panel(ui::Ui& ui, context::AppCtx& ctx) {

@@ -128,8 +128,9 @@ core::Result<std::string> to_toml(const UiState& state) {
     out += fmt::format("ads = {{ install_translations = {}, since_last = {}, last_shown = {}, day = {}, "
                        "shown_today = {}, hidden = [",
                        ads.install_translations, ads.since_last, ads.last_shown, ads.day, ads.shown_today);
-    for (std::size_t i = 0; i < ads.hidden.size(); ++i)
-        out += (i > 0 ? ", " : "") + core::config::toml_string(ads.hidden[i]);
+    const std::vector<std::string>& hidden = ads.hidden.entries;
+    for (std::size_t i = 0; i < hidden.size(); ++i)
+        out += (i > 0 ? ", " : "") + core::config::toml_string(hidden[i]);
     out += "] }\n";
     out += fmt::format("notifications = {{ last_seen = {}, last_read = {} }}\n", state.notifications.last_seen,
                        state.notifications.last_read);
@@ -164,7 +165,7 @@ core::Result<UiState> from_toml(std::string_view text) {
     state.ads.last_shown = read_int<std::int64_t>(ads, "last_shown", ok);
     state.ads.day = read_int<std::int64_t>(ads, "day", ok);
     state.ads.shown_today = read_int<std::uint32_t>(ads, "shown_today", ok);
-    state.ads.hidden = read_strings(ads, "hidden", ok);
+    state.ads.hidden.entries = read_strings(ads, "hidden", ok);
     const toml::table& marks = *read_table(root, "notifications", ok);
     state.notifications.last_seen = read_int<std::int64_t>(marks, "last_seen", ok);
     state.notifications.last_read = read_int<std::int64_t>(marks, "last_read", ok);
@@ -220,18 +221,6 @@ void UiState::remember(const fs::path& path) {
 
 void UiState::forget(const fs::path& path) {
     std::erase_if(recent, [&](const fs::path& listed) { return same_path(listed, path); });
-}
-
-void AdLedger::mark_shown(std::int64_t seconds) {
-    const std::int64_t today = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    if (day == today) {
-        shown_today = saturating_add(shown_today);
-    } else {
-        day = today;
-        shown_today = 1;
-    }
-    since_last = 0;
-    last_shown = seconds;
 }
 
 } // namespace app::ui_state

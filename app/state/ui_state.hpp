@@ -12,6 +12,7 @@
 
 #include "core/error/core_error.hpp"
 #include "core/notifications/notification.hpp"
+#include "core/orsival/orsival.hpp"
 #include "core/usage/usage_counters.hpp"
 
 namespace app::ui_state {
@@ -26,10 +27,8 @@ struct AdLedger {
     std::int64_t last_shown = 0; // Unix seconds
     std::int64_t day = 0;        // Unix seconds / 86400, rounded down
     std::uint32_t shown_today = 0;
-    std::vector<std::string> hidden;
+    core::orsival::HiddenAds hidden;
 
-    // An interstitial was shown at `seconds`.
-    void mark_shown(std::int64_t seconds);
     bool operator==(const AdLedger&) const = default;
 };
 

@@ -11,6 +11,7 @@ constexpr std::string_view refresh_path = "ravilo.auth.v1.AuthService/Refresh";
 constexpr std::string_view auth_service = "ravilo.auth.v1.AuthService/";
 // A crash report's acknowledgement is a few bytes; a longer body is refused as it arrives.
 constexpr std::size_t max_crash_reply = 64 << 10;
+constexpr std::size_t max_ad_reply = 64 << 10;
 
 std::string compact(const Message& message) {
     return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -284,13 +285,34 @@ Task<Result<std::string>> AccountClient::report_ad(Message request) const {
     co_return std::move(reply->status);
 }
 
+Task<Result<AdInfo>> AccountClient::get_ad(Message request) const {
+    Result<wire::Value> value = co_await capped_call("ravilo.rovidiz.v1.RovidizService/GetAd", std::move(request),
+                                                     std::nullopt, max_ad_reply);
+    if (!value)
+        co_return fail(std::move(value).error());
+    co_return AdInfo::from_wire(*value);
+}
+
+Task<Result<Ack>> AccountClient::track_impression(Message request) const {
+    Result<wire::Value> value = co_await capped_call("ravilo.rovidiz.v1.RovidizService/TrackImpression",
+                                                     std::move(request), std::nullopt, max_ad_reply);
+    if (!value)
+        co_return fail(std::move(value).error());
+    co_return Ack::from_wire(*value);
+}
+
 Task<Result<std::string>> AccountClient::avatar(std::string url, std::size_t max_bytes) const {
+    Result<std::string> bytes = co_await picture(std::move(url), max_bytes, http::Secret::Yes);
+    co_return std::move(bytes);
+}
+
+Task<Result<std::string>> AccountClient::picture(std::string url, std::size_t max_bytes, http::Secret held) const {
     auto body = std::make_shared<std::string>();
     auto status = std::make_shared<std::uint16_t>(0);
     http::Request http_request;
     http_request.url = std::move(url);
-    // Held to the rules of a secret: the address is the service's to choose.
-    http_request.secret = http::Secret::Yes;
+    // An avatar's address is held to the rules of a secret: it is the service's to choose.
+    http_request.secret = held;
     http_request.on_head = [status](std::uint16_t code, const std::vector<http::Header>&) -> Result<void> {
         *status = code;
         return {};

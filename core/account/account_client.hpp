@@ -115,6 +115,10 @@ public:
     Task<Result<Usage>> paper_usage(Session& session, std::uint64_t now) const;
     Task<Result<bool>> report_crash(Message request, std::optional<std::string> bearer) const;
     Task<Result<std::string>> report_ad(Message request) const;
+    // GetAd and TrackImpression, never with a token; an ad reply past 64 KiB
+    // is refused, so no creative can bring megabytes of text.
+    Task<Result<AdInfo>> get_ad(Message request) const;
+    Task<Result<Ack>> track_impression(Message request) const;
     // The writing assistant's status for the signed-in user.
     Task<Result<assist::Status>> assist_status(Session& session, std::uint64_t now) const;
     // One signed-in write: refreshes when due, and once more when the service
@@ -141,6 +145,9 @@ public:
     // `max_bytes` of them (a longer body fails with CoreError::Service). Only
     // https, or http to a loopback host, on every hop.
     Task<Result<std::string>> avatar(std::string url, std::size_t max_bytes) const;
+    // The same fetch for pictures whose address need not be private (an ad's
+    // creative): http or https on every hop, `held` chooses the avatar's rule.
+    Task<Result<std::string>> picture(std::string url, std::size_t max_bytes, http::Secret held) const;
 
     // call_value with the reply's body refused past `max_reply` bytes
     // (CoreError::Service), for replies whose size the service does not bound.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/centres/ads.hpp"
 #include "core/ai/provider_kind.hpp"
 #include "app/centres/crash.hpp"
 #include "app/centres/feeds.hpp"
@@ -39,33 +38,6 @@ TEST(Ai, ProviderKinds) {
         EXPECT_EQ(parsed.error().kind(), core::ErrorKind::Config);
         EXPECT_EQ(*parsed.error().as_text(), "unknown ai provider: " + std::string(text));
     }
-}
-
-TEST(Ads, HiddenKeysAreTrimmedLowerCasedAndListedOnce) {
-    core::orsival::HiddenAds hidden;
-    EXPECT_TRUE(hidden.hide("  ABCDEF0123456789\n"));
-    EXPECT_FALSE(hidden.hide("abcdef0123456789"));
-    EXPECT_FALSE(hidden.hide("abcdef012345678"));
-    EXPECT_FALSE(hidden.hide("abcdef01234567890"));
-    EXPECT_EQ(hidden.keys, std::vector<std::string>{"abcdef0123456789"});
-}
-
-TEST(Ads, MarkShownCountsPerDay) {
-    app::ads::AdLedger ledger;
-    ledger.since_last = 7;
-    const std::int64_t noon = 20000 * 86400 + 43200;
-    ledger.mark_shown(noon);
-    ledger.mark_shown(noon + 3600);
-    EXPECT_EQ(ledger.day, 20000);
-    EXPECT_EQ(ledger.shown_today, 2u);
-    EXPECT_EQ(ledger.since_last, 0u);
-    EXPECT_EQ(ledger.last_shown, noon + 3600);
-    ledger.mark_shown(noon + 86400);
-    EXPECT_EQ(ledger.day, 20001);
-    EXPECT_EQ(ledger.shown_today, 1u);
-    ledger.shown_today = UINT32_MAX;
-    ledger.mark_shown(noon + 86400);
-    EXPECT_EQ(ledger.shown_today, UINT32_MAX);
 }
 
 TEST(Feeds, CriticalLevelInAnyCase) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "app/context/app_ctx.hpp"
 #include "tests/app/support/test_ctx.hpp"
@@ -17,15 +18,15 @@ bool ui_file_written(const app::context::AppCtx& ctx) {
     return fs::exists(app::ui_state::UiState::file(ctx.paths.config));
 }
 
-// One translation after another, `gap` seconds apart; which of them opened an interstitial (1-based).
+// One translation after another, `gap` seconds apart, each interstitial
+// closed before the next start; which of them opened one (1-based).
 std::vector<int> shown_at(TestCtx& t, int translations, std::chrono::seconds gap) {
     std::vector<int> shown;
     for (int n = 1; n <= translations; ++n) {
-        const std::uint32_t before = t.ctx.ui.ads.shown_today;
-        const std::int64_t day = t.ctx.ui.ads.day;
         t.ctx.begin_translation();
-        if (t.ctx.ui.ads.shown_today > before || (t.ctx.ui.ads.day != day && t.ctx.ui.ads.shown_today == 1))
+        if (t.ctx.ads.interstitial)
             shown.push_back(n);
+        t.ctx.ads.clear();
         t.clock.advance(gap);
     }
     return shown;
@@ -83,6 +84,88 @@ TEST(AdPacing, NoInterstitialWhileADocumentTranslatesOrOneIsOpen) {
     t.ctx.begin_translation();
     EXPECT_EQ(t.ctx.ui.ads.shown_today, 1u);
     EXPECT_EQ(t.ctx.ui.ads.install_translations, 4u);
+}
+
+TEST(AdPacing, TheFourthOpensTheInterstitialUnlessATextFieldHoldsTheKeyboard) {
+    TestCtx t;
+    for (int n = 1; n <= 3; ++n) {
+        t.ctx.begin_translation();
+        EXPECT_FALSE(t.ctx.ads.interstitial) << n;
+    }
+    t.ctx.begin_translation();
+    ASSERT_TRUE(t.ctx.ads.interstitial);
+    EXPECT_EQ(t.ctx.ads.interstitial->countdown, std::chrono::seconds(10));
+    EXPECT_EQ(t.ctx.ui.ads.last_shown, t.clock.unix_seconds());
+    t.ctx.ads.clear();
+
+    t.clock.advance(std::chrono::seconds(599));
+    for (int n = 0; n < 3; ++n)
+        t.ctx.begin_translation();
+    EXPECT_FALSE(t.ctx.ads.interstitial) << "599 s after the last one";
+    EXPECT_EQ(t.ctx.ui.ads.since_last, 3u);
+
+    // Typing: the text screen translates as the user types.
+    t.clock.advance(std::chrono::seconds(1));
+    t.ctx.text_focus = true;
+    t.ctx.begin_translation();
+    EXPECT_FALSE(t.ctx.ads.interstitial);
+    EXPECT_EQ(t.ctx.ui.ads.since_last, 4u) << "counted all the same";
+    t.ctx.text_focus = false;
+    t.ctx.begin_translation();
+    EXPECT_TRUE(t.ctx.ads.interstitial) << "the due one opens at the next start";
+    EXPECT_EQ(app::ui_state::UiState::load(t.ctx.paths.config).ads, t.ctx.ui.ads);
+}
+
+// xdg-open first on PATH while this lives; each call's address is one line of the log.
+class RecordedOpener {
+public:
+    explicit RecordedOpener(const fs::path& dir) : m_log(dir / "opened.txt") {
+        fs::create_directories(dir / "bin");
+        const fs::path script = dir / "bin" / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_log.string() << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        m_old = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", ((dir / "bin").string() + ":" + m_old).c_str(), 1);
+    }
+    ~RecordedOpener() { ::setenv("PATH", m_old.c_str(), 1); }
+    // The addresses opened, waiting a little for `count` of them.
+    std::vector<std::string> opened(std::size_t count) const {
+        std::vector<std::string> out;
+        for (int i = 0; i < 300 && out.size() < count; ++i) {
+            out.clear();
+            std::ifstream in(m_log);
+            for (std::string line; std::getline(in, line);)
+                out.push_back(line);
+            if (out.size() < count)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return out;
+    }
+
+private:
+    fs::path m_log;
+    std::string m_old;
+};
+
+TEST(AdMenu, LinksPassTheWebCheckAndHidingRemembersTheKey) {
+    TestCtx t;
+    RecordedOpener opener(t.dir.path());
+    using app::widgets::ad_attribution::AdMenuAction;
+    for (const char* hostile : {"javascript:alert(1)", "file:///etc/passwd", "\\\\host\\share\\x.exe", ""}) {
+        t.ctx.ad_menu(false, {AdMenuAction::Open{hostile}});
+        t.ctx.open_ad(hostile);
+    }
+    t.ctx.open_ad(" https://shop.example/a?b=1 ");
+    EXPECT_EQ(opener.opened(1), std::vector<std::string>{"https://shop.example/a?b=1"});
+    EXPECT_TRUE(t.ctx.toasts.list().empty()) << "a refused link opens nothing and says nothing";
+
+    t.ctx.ad_menu(false, {AdMenuAction::Hide{}});
+    EXPECT_FALSE(ui_file_written(t.ctx)) << "no ad: nothing to hide";
+    t.ctx.ads.sidebar.ad.emplace().ad_key = "0123456789ABCDEF";
+    t.ctx.ad_menu(false, {AdMenuAction::Hide{}});
+    EXPECT_FALSE(t.ctx.ads.sidebar.ad);
+    EXPECT_EQ(app::ui_state::UiState::load(t.ctx.paths.config).ads.hidden.entries,
+              std::vector<std::string>{"0123456789abcdef"});
 }
 
 TEST(AdPacing, OnlyTheInterstitialModePaces) {

@@ -36,7 +36,15 @@ core::offline::ModelStatus installed_status() {
 TEST(PollBackground, EveryCentreInItsOrder) {
     TestCtx t;
     app::context::AppCtx& ctx = t.ctx;
-    ctx.ads.scripted = {core::orsival::AdReportOutcome::TryLater, JobError(JobError::Offline{"down"})};
+    // Two finished reports: a refusal for now, then one that never reached the service.
+    test_support::FakeService service;
+    service.reply("ravilo.rovidiz.v1.RovidizService/ReportAd", 429, R"({"code":"resource_exhausted","message":"x"})");
+    core::config::AccountSettings reachable = ctx.settings.account;
+    reachable.api_base_url = service.base_url();
+    ctx.ads.sidebar.ad.emplace().impression_token = "imp";
+    ASSERT_TRUE(ctx.ads.report(ctx.jobs, reachable, false, app::widgets::ad_attribution::AdReportReason::Other));
+    ASSERT_TRUE(ctx.ads.report(ctx.jobs, ctx.settings.account, false, app::widgets::ad_attribution::AdReportReason::Other));
+    ASSERT_TRUE(t.watch.wait_idle(std::chrono::seconds(10)));
     ctx.spell.events = {{app::spelling::SpellEvent::Installed{}}};
     ctx.updates.scripted = app::updates::UpdateEvent{app::updates::UpdateEvent::UpToDate{}};
     ctx.inbox.deliver({"/docs/notes.xyz"});

@@ -27,7 +27,7 @@ UiState full_state() {
     s.dark_mode = true;
     s.onboarded = true;
     s.recent = {"/home/u/O\u02BBzbek hujjat.docx", "/tmp/a \"quoted\"\\name.pdf", "rel/tab\there.txt"};
-    s.ads = {4294967295u, 7, -12, 20500, 3, {"abcdefghijklmnop", "q\nline"}};
+    s.ads = {4294967295u, 7, -12, 20500, 3, {{"abcdefghijklmnop", "q\nline"}}};
     s.notifications = {INT64_MIN, INT64_MAX};
     s.panel_collapsed = true;
     s.model_languages = {"uz", "kaa", "ru", "en"};
@@ -165,6 +165,42 @@ TEST(UiStateFile, WriterKilledAtRandomPointsNeverLeavesDefaults) {
         ASSERT_FALSE(loaded.broken_file) << "round " << round;
         ASSERT_TRUE(loaded.onboarded) << "round " << round;
         ASSERT_EQ(loaded.model_languages, base.model_languages) << "round " << round;
+    }
+}
+
+// 200 ledger saves, the writer killed part-way: the file holds one whole
+// ledger, the one before or after some save, never a mix or the defaults.
+TEST(UiStateFile, LedgerSavesKilledPartWayLeaveOneWholeLedger) {
+    TempDir dir;
+    UiState base = full_state();
+    base.ads = {};
+    ASSERT_TRUE(base.save(dir.path()));
+    std::mt19937 random(20261228);
+    for (int round = 0; round < 10; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto state = base;
+            for (std::uint32_t n = 1; n <= 200; ++n) {
+                state.ads.install_translations = n;
+                state.ads.since_last = n;
+                state.ads.last_shown = 1'800'000'000 + n;
+                (void)state.ads.hidden.hide(fmt::format("{:016x}", n));
+                (void)state.save(dir.path());
+            }
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const UiState loaded = UiState::load(dir.path());
+        ASSERT_FALSE(loaded.broken_file) << "round " << round;
+        const AdLedger& ads = loaded.ads;
+        ASSERT_EQ(ads.since_last, ads.install_translations) << "round " << round;
+        ASSERT_EQ(ads.last_shown, 1'800'000'000 + static_cast<std::int64_t>(ads.install_translations)) << round;
+        ASSERT_EQ(ads.hidden.entries.size(), std::min<std::size_t>(ads.install_translations, 50)) << "round " << round;
+        ASSERT_TRUE(loaded.onboarded) << "round " << round;
     }
 }
 
