@@ -1,6 +1,7 @@
 #include "app/platform/glfw_window.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <limits>
 #include <string>
 
@@ -42,9 +43,15 @@ struct Callbacks {
         owner(w).m_keys.push(CharEvent{codepoint});
         input(owner(w));
     }
-    static void button(GLFWwindow* w, int, int, int) { input(owner(w)); }
+    static void button(GLFWwindow* w, int button, int action, int) {
+        owner(w).m_pointer.push(ButtonEvent{button, action});
+        input(owner(w));
+    }
     static void scroll(GLFWwindow* w, double, double) { input(owner(w)); }
-    static void cursor(GLFWwindow* w, double, double) { input(owner(w)); }
+    static void cursor(GLFWwindow* w, double x, double y) {
+        owner(w).m_pointer.push(PointerMove{x, y});
+        input(owner(w));
+    }
     static void enter(GLFWwindow* w, int) { input(owner(w)); }
     static void focus(GLFWwindow* w, int) { input(owner(w)); }
     static void refresh(GLFWwindow* w) { owner(w).m_repaint = true; }
@@ -152,6 +159,7 @@ void GlfwWindow::run(WindowHooks& hooks) {
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        feed_pointer();
         ImGui::NewFrame();
         m_ui->begin_frame();
         hooks.frame(*m_ui);
@@ -207,6 +215,29 @@ void GlfwWindow::feed_keys() {
             ImGui_ImplGlfw_CharCallback(m_window, std::get<CharEvent>(event).codepoint);
     }
     if (!m_keys.empty())
+        m_repaint = true;
+}
+
+void GlfwWindow::feed_pointer() {
+    const std::vector<PointerEvent> events = m_pointer.take_frame();
+    if (events.empty())
+        return; // nothing held back: the backend read the pointer as it is
+    bool moved = false;
+    for (const PointerEvent& event : events) {
+        if (const auto* move = std::get_if<PointerMove>(&event)) {
+            m_pointer_at = ImVec2(static_cast<float>(move->x), static_cast<float>(move->y));
+            moved = true;
+        } else if (const auto* button = std::get_if<ButtonEvent>(&event);
+                   button->button >= 0 && button->button < static_cast<int>(m_buttons_down.size())) {
+            m_buttons_down[static_cast<std::size_t>(button->button)] = button->action == GLFW_PRESS;
+        }
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    for (std::size_t i = 0; i < m_buttons_down.size(); ++i)
+        io.MouseDown[i] = m_buttons_down[i];
+    if (m_pointer_at && (moved || io.MousePos.x > -FLT_MAX))
+        io.MousePos = *m_pointer_at;
+    if (!m_pointer.empty())
         m_repaint = true;
 }
 

@@ -4,6 +4,7 @@
 // (now or at a deadline, from any thread) and on close and focus requests.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -93,6 +94,8 @@ private:
     void rebuild_fonts_if_needed();
     // Hands the toolkit this frame's share of the queued key events.
     void feed_keys();
+    // After the backend read the pointer: this frame's share of the queued pointer events.
+    void feed_pointer();
     friend struct Callbacks;
 
     GLFWwindow* m_window;
@@ -114,6 +117,10 @@ private:
     bool m_input = false; // set by input callbacks during event processing
     std::vector<std::filesystem::path> m_drops;
     KeyQueue m_keys;
+    PointerQueue m_pointer;
+    // The pointer as the frames fed so far left it.
+    std::optional<ImVec2> m_pointer_at;
+    std::array<bool, 3> m_buttons_down{};
 };
 
 // Stand-ins while the system offers no native dialog or opener: every

@@ -33,4 +33,18 @@ std::vector<InputEvent> KeyQueue::take_frame() {
     return frame;
 }
 
+std::vector<PointerEvent> PointerQueue::take_frame() {
+    std::vector<PointerEvent> frame;
+    if (!m_events.empty() && std::holds_alternative<ButtonEvent>(m_events.front())) {
+        frame.push_back(m_events.front());
+        m_events.pop_front();
+        return frame;
+    }
+    while (!m_events.empty() && std::holds_alternative<PointerMove>(m_events.front())) {
+        frame.push_back(m_events.front());
+        m_events.pop_front();
+    }
+    return frame;
+}
+
 } // namespace app::platform

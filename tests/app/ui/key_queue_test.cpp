@@ -49,5 +49,33 @@ TEST(KeyQueue, EachFrameSeesEveryKeyInOneStateAndTheOrderHolds) {
         EXPECT_EQ(frames_of(c.events), c.frames) << c.name;
 }
 
+TEST(PointerQueue, APressMovesAndAReleaseBetweenTwoFramesEachGetTheirOwnFrame) {
+    using Frames = std::vector<std::vector<PointerEvent>>;
+    const PointerEvent press = ButtonEvent{0, GLFW_PRESS}, release = ButtonEvent{0, GLFW_RELEASE};
+    const PointerEvent at_start = PointerMove{10, 10}, halfway = PointerMove{50, 30}, at_end = PointerMove{90, 50};
+    struct Case {
+        const char* name;
+        std::vector<PointerEvent> events;
+        Frames frames;
+    } cases[] = {
+        // A drag: the press where it started, the release where it ended.
+        {"drag",
+         {at_start, press, halfway, at_end, release},
+         {{at_start}, {press}, {halfway, at_end}, {release}}},
+        // A double click: both presses and both releases are seen.
+        {"double click", {press, release, press, release}, {{press}, {release}, {press}, {release}}},
+        {"moves alone", {at_start, halfway}, {{at_start, halfway}}},
+    };
+    for (const auto& c : cases) {
+        PointerQueue queue;
+        for (const auto& event : c.events)
+            queue.push(event);
+        Frames frames;
+        while (!queue.empty())
+            frames.push_back(queue.take_frame());
+        EXPECT_EQ(frames, c.frames) << c.name;
+    }
+}
+
 } // namespace
 } // namespace app::platform
