@@ -14,6 +14,7 @@ button's start opens the interstitial, "Closes in 10 s", then Close.
 import http.server
 import json
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -272,8 +273,12 @@ def interstitial_case(program, outdir):
             xt.wait_until(opened_now, 30, "the interstitial")
             opened_at = time.monotonic()
             run.wait("interstitial.ad.picture", 20)
-            xt.check(run.window.label("interstitial.countdown") == "Closes in 10 s",
-                     "the countdown reads %r" % run.window.label("interstitial.countdown"))
+            # Ten seconds from the opening; a slow machine may already show a second less.
+            label = run.window.label("interstitial.countdown") or ""
+            shown = re.fullmatch(r"Closes in (\d+) s", label)
+            elapsed = time.monotonic() - opened_at
+            xt.check(shown is not None and 10 - elapsed - 2 <= int(shown.group(1)) <= 10,
+                     "the countdown reads %r %.1f s after it opened" % (label, elapsed))
             run.shot("ad-interstitial.png")
             xt.check(run.window.find("interstitial.close") is None, "Close before the countdown ran out")
             run.wait("interstitial.close", 20)
