@@ -55,7 +55,16 @@ const core::fonts::FontCatalog& catalog() {
     return c;
 }
 
-void report(benchmark::State& state, std::vector<double>& times) {
+// One typed character a iteration, timed on this thread, with the p95 beside the mean.
+void time_keystrokes(benchmark::State& state, testing::UiHarness& harness, const testing::UiHarness::Scene& scene) {
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double start = thread_seconds();
+        harness.type("a", scene);
+        const double spent = thread_seconds() - start;
+        state.SetIterationTime(spent);
+        times.push_back(spent * 1000);
+    }
     std::sort(times.begin(), times.end());
     if (!times.empty())
         state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
@@ -80,15 +89,7 @@ void keystroke(benchmark::State& state) {
     body.view().focus();
     body.view().set_state({body.lines().char_count() / 2, body.lines().char_count() / 2, std::nullopt});
     harness.frame(scene);
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double start = thread_seconds();
-        harness.type("a", scene);
-        const double spent = thread_seconds() - start;
-        state.SetIterationTime(spent);
-        times.push_back(spent * 1000);
-    }
-    report(state, times);
+    time_keystrokes(state, harness, scene);
 }
 
 // The toolkit's field lays the whole buffer out every frame it is active.
@@ -106,15 +107,7 @@ void input_text_multiline(benchmark::State& state) {
         ImGui::End();
     };
     harness.settle(scene);
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double start = thread_seconds();
-        harness.type("a", scene);
-        const double spent = thread_seconds() - start;
-        state.SetIterationTime(spent);
-        times.push_back(spent * 1000);
-    }
-    report(state, times);
+    time_keystrokes(state, harness, scene);
 }
 
 void search(benchmark::State& state) {
