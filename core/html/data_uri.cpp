@@ -19,6 +19,18 @@ std::string without_white_space(std::string_view text) {
     return out;
 }
 
+// A media type is a type, a subtype and parameters, all MIME tokens: no space,
+// comma, quote or byte past ASCII, so one written back reads the same way.
+bool is_media_type(std::string_view text) {
+    constexpr std::string_view specials = "()<>@,:\\\"[]?";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || specials.find(c) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<DataUri> parse_data_uri(std::string_view text) {
@@ -31,7 +43,7 @@ std::optional<DataUri> parse_data_uri(std::string_view text) {
     if (at == std::string_view::npos)
         return std::nullopt;
     std::string_view media_type = uri.substr(scheme.size(), at - scheme.size());
-    if (!media_type.starts_with("image/"))
+    if (!media_type.starts_with("image/") || !is_media_type(media_type))
         return std::nullopt;
     std::string format(media_type.substr(6));
     if (format == "jpg")

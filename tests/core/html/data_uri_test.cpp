@@ -30,6 +30,10 @@ const UriCase uri_cases[] = {
     {"missing_padding", "data:image/png;base64,YQ", std::nullopt},
     {"padding_in_middle", "data:image/png;base64,YQ==YQ==", std::nullopt},
     {"non_canonical_bits", "data:image/png;base64,YR==", std::nullopt},
+    // Lowered on writing, "basE64," would become the marker and move the payload.
+    {"comma_in_media_type", "data:image/x,;basE64,AA;base64,YQ==", std::nullopt},
+    {"space_in_media_type", "data:image/png x;base64,YQ==", std::nullopt},
+    {"non_ascii_media_type", "data:image/p\xC3\xA9;base64,YQ==", std::nullopt},
     {"upper_case_jpg_kept", "data:image/JPG;base64,YQ==", DataUri{bytes_of("a"), "JPG"}},
 };
 
