@@ -253,7 +253,10 @@ TEST_F(Shell, ServiceDialogsOpenFromTheContextsStateAndCloseByClearingIt) {
 
     shell.ctx().notifications.critical_queue = {{.id = 1, .title = "First", .level = "critical"},
                                           {.id = 2, .title = "Second", .level = "critical"}};
+    // A dialog sizes itself in its first frame, hidden: aim at it from the
+    // second. (A first run in a program spent extra frames on new glyphs.)
     harness.settle(scene);
+    harness.frame(scene);
     EXPECT_EQ(harness.probes().find("critical.entry.title")->label, "First");
     harness.click("critical.close", scene);
     harness.frame(scene);
