@@ -76,7 +76,14 @@ void RichEditor::dispatch(Command&& command) {
                    [&](const c::DifferentFirstPage& first) { different_first_page(first.on); },
                    [&](const c::EditHeaderFooter&) { edit_header_footer(); },
                    [&](const c::Table& table) { table_command(table.operation); },
-                   // Pictures, tables, links, fields, notes and breaks are the insertion commands' own.
+                   [&](c::InsertTable& table) { insert_block(doc::Table::grid(table.rows, table.columns)); },
+                   [&](c::InsertImage& image) { insert_image(std::move(image.data), std::move(image.media_type)); },
+                   [&](const c::InsertLink& link) { insert_link(link.text, link.address); },
+                   [&](const c::PageBreak&) { insert_block(doc::PageBreak{}); },
+                   [&](const c::HorizontalRule&) { insert_block(doc::Rule{}); },
+                   [&](const c::InsertField& field) { insert_atom(doc::Run::field_atom(field.field)); },
+                   [&](const c::InsertFootnote&) { insert_footnote(); },
+                   // Undo, redo and the painter are taken before the editable check.
                    [&](const auto&) {},
                },
                command);
@@ -194,53 +201,6 @@ void RichEditor::paint_format() {
     doc::RunStyle style = *std::exchange(m_painter, std::nullopt);
     if (m_caret && !m_selection.empty())
         change_runs(doc::edit::change::Set{style});
-}
-
-void RichEditor::insert_text(std::string_view text) {
-    if (!m_caret)
-        return;
-    const doc::RunStyle style = selection_style();
-    std::size_t after = m_selection.start;
-    const doc::edit::Range selection = m_selection;
-    if (change_caret_story([&](std::vector<doc::Paragraph>& paragraphs) {
-            after = doc::edit::replace(paragraphs, selection.start, selection.end, text, style);
-        }))
-        request_select(*m_caret, {after, after});
-}
-
-void RichEditor::table_command(std::uint8_t operation) {
-    const auto* cell = m_caret ? std::get_if<story::Cell>(&*m_caret) : nullptr;
-    if (!cell || cell->block >= m_document.blocks.size() ||
-        !std::holds_alternative<doc::Table>(m_document.blocks[cell->block]))
-        return;
-    Snapshot before = snapshot_state();
-    const story::Cell at = *cell;
-    auto& table = std::get<doc::Table>(m_document.blocks[at.block]);
-    const std::size_t r = at.row, c = at.cell;
-    const std::size_t g = r < table.rows.size() ? table.rows[r].column_of(c) : c;
-    auto done = [&](std::size_t row, std::size_t cell_index) {
-        m_history.record_with(kind_other, [&] { return std::move(before); });
-        ++m_edits;
-        m_caret = story::Cell{at.block, row, cell_index};
-        request_select(*m_caret, {0, 0});
-    };
-    switch (operation) {
-    case 1: table.insert_row(r + 1); return done(r, c);
-    case 2: table.insert_column(g); return done(r, c + 1);
-    case 3: table.insert_column(g + 1); return done(r, c);
-    case 4: if (table.delete_row(r)) done(r == 0 ? 0 : r - 1, 0); return;
-    case 5: if (table.delete_column(g)) done(r, c == 0 ? 0 : c - 1); return;
-    case 6:
-        m_document.blocks.erase(m_document.blocks.begin() + std::ptrdiff_t(at.block));
-        doc::edit::ensure_editable(m_document.blocks);
-        m_history.record_with(kind_other, [&] { return std::move(before); });
-        ++m_edits;
-        m_caret.reset();
-        return;
-    case 7: if (table.merge_right(r, c)) done(r, c); return;
-    case 8: if (table.split(r, c)) done(r, c); return;
-    default: table.insert_row(r); return done(r + 1, c);
-    }
 }
 
 void RichEditor::update_texts(const std::vector<std::string>& texts) {

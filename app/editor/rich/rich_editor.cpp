@@ -199,15 +199,4 @@ CaretInfo RichEditor::caret() const {
     return info;
 }
 
-// ---- Search: the find module fills these in; with no hits they do nothing. ----
-
-std::pair<std::size_t, std::size_t> RichEditor::search(std::string_view, const doc::edit::SearchOptions&) {
-    return {0, 0};
-}
-void RichEditor::step_search(bool) {}
-void RichEditor::reveal_current() {}
-void RichEditor::replace_current(std::string_view) {}
-std::size_t RichEditor::replace_all(std::string_view) { return 0; }
-void RichEditor::clear_search() {}
-
 } // namespace app::editor::rich

@@ -98,6 +98,34 @@ enum class Focus : std::uint8_t { None, CaretStory, Other };
 
 enum class ZoomFit : std::uint8_t { None = 0, PageWidth = 1, MultiPage = 2 };
 
+// One match of a search: its story and characters there.
+struct SearchHit {
+    StoryId story;
+    doc::edit::Range range;
+    bool operator==(const SearchHit&) const = default;
+};
+
+// The last search, kept until the query, the options or the document change.
+struct Search {
+    std::string query;
+    std::vector<SearchHit> hits;  // in document order
+    std::uint64_t searched_at = 0;
+    std::size_t current = 0;
+    doc::edit::SearchOptions options;
+};
+
+// A picture on the page: the paragraph block and the run of its atom. The
+// same image index may stand in two places after a paste; this is the one
+// the user picked.
+struct PictureAt {
+    std::size_t block = 0;
+    std::size_t run = 0;
+    bool operator==(const PictureAt&) const = default;
+};
+
+// Above this many pixels a picture is neither inserted nor decoded whole.
+inline constexpr std::uint64_t max_picture_pixels = 100'000'000;
+
 class RichEditor final : public EditorBody {
 public:
     // `id` seeds the identities of the widgets the editor creates.
@@ -135,6 +163,37 @@ public:
     void replace_document(doc::Document document);
     // One step; writes the texts into the body's plain runs in order (edit::set_run_texts).
     void update_texts(const std::vector<std::string>& texts);
+
+    // ---- Insertions (Command's insertion alternatives land here) ----
+    void insert_text(std::string_view text);
+    void insert_link(std::string_view text, std::string_view address);
+    void insert_atom(doc::Run run);
+    void insert_footnote();
+    // Into the caret's body flow only, at the selection's end.
+    void insert_block(doc::Block block);
+    void insert_image(doc::Bytes data, std::string media_type);
+    // 0..8 as Command::Table; only with the caret in a table cell.
+    void table_command(std::uint8_t operation);
+
+    // ---- Pictures and column handles on the page ----
+    const std::optional<PictureAt>& selected_picture() const { return m_selected_picture; }
+    void select_picture(std::optional<PictureAt> picture) { m_selected_picture = picture; }
+    // The image index of the picture atom at `at`; none when that run is no picture.
+    std::optional<std::size_t> picture_image(const PictureAt& at) const;
+    // Removes the selected picture's run (its image stays in the list) as one step.
+    bool delete_selected_picture();
+    // The text column width in points that pictures and tables fit, at least 36.
+    float available_width() const;
+    // A handle drag is one step: begun before the first change, kept at the
+    // end only when something changed.
+    void begin_drag();
+    void end_drag();
+    bool dragging() const { return m_drag_before.has_value(); }
+    // During a drag: the image's width in points (clamped to 1..available
+    // width), its height following the aspect ratio it had.
+    void resize_image(std::size_t image, float width);
+    // During a drag: Table::set_width of one column of the table at `block`.
+    void resize_column(std::size_t block, std::size_t column, float width);
 
     // ---- Keys and clipboard ----
     // This frame's bindings: consumes the presses it takes and applies their commands.
@@ -201,6 +260,7 @@ public:
     // Header and footer editing off; the caret stays where it is.
     void leave_bands() { m_bands_page.reset(); }
     const std::optional<std::size_t>& editing_note() const { return m_editing_note; }
+    const Search& search_state() const { return m_search; }
     const doc::RunStyle& ribbon_style() const { return m_ribbon_style; }
     const doc::ParagraphFormat& ribbon_format() const { return m_ribbon_format; }
     const FrameInfo& frame() const { return m_frame; }
@@ -240,9 +300,11 @@ private:
     void different_first_page(bool on);
     void edit_header_footer();
     void format_painter();
-    void insert_text(std::string_view text);
-    void table_command(std::uint8_t operation);
     void after_history();
+    // insert_block's work: the index the block went to.
+    std::optional<std::size_t> put_block(doc::Block block);
+    // Reveals `hit`: opens its note for editing and asks its story to scroll there.
+    void reveal(const SearchHit& hit);
     bool table_tab(ui::KeyEvents& keys);
     void request_select(const StoryId& story, doc::edit::Range range);
     // The selection of `story` as the internal clipboard holds it.
@@ -258,6 +320,9 @@ private:
     std::optional<std::size_t> m_bands_page;
     std::shared_ptr<const core::spell::Speller> m_speller;
     std::optional<std::size_t> m_editing_note;
+    Search m_search;
+    std::optional<PictureAt> m_selected_picture;
+    std::optional<Snapshot> m_drag_before;
     std::optional<doc::RunStyle> m_painter;
     PendingStyle m_typing;
     std::optional<StoryId> m_caret;

@@ -1,0 +1,110 @@
+// Find and replace over every searchable story: body flows, table cells and
+// notes, in document order. Hits are kept until the query, the options or
+// the document change.
+#include <algorithm>
+
+#include "app/editor/rich/rich_editor.hpp"
+
+namespace app::editor::rich {
+namespace {
+
+bool same(const doc::edit::SearchOptions& a, const doc::edit::SearchOptions& b) {
+    return a.match_case == b.match_case && a.whole_word == b.whole_word && a.regex == b.regex;
+}
+
+} // namespace
+
+std::pair<std::size_t, std::size_t> RichEditor::search(std::string_view query, const doc::edit::SearchOptions& options) {
+    Search& s = m_search;
+    if (query == s.query && same(options, s.options) && s.searched_at == m_edits)
+        return {s.current, s.hits.size()};
+    s.hits.clear();
+    if (!query.empty()) {
+        for (const StoryId& story : stories()) {
+            auto paragraphs = story_paragraphs(story);
+            if (!paragraphs)
+                continue;
+            for (const auto& range : doc::edit::find_in(*paragraphs, query, options))
+                s.hits.push_back({story, range});
+        }
+    }
+    s.query = std::string(query);
+    s.options = options;
+    s.searched_at = m_edits;
+    s.current = std::min(s.current, s.hits.empty() ? std::size_t(0) : s.hits.size() - 1);
+    return {s.current, s.hits.size()};
+}
+
+void RichEditor::step_search(bool forward) {
+    Search& s = m_search;
+    if (s.hits.empty())
+        return;
+    const std::size_t n = s.hits.size();
+    s.current = forward ? (s.current + 1) % n : (s.current + n - 1) % n;
+    reveal(s.hits[s.current]);
+}
+
+void RichEditor::reveal_current() {
+    if (m_search.current < m_search.hits.size())
+        reveal(m_search.hits[m_search.current]);
+}
+
+void RichEditor::reveal(const SearchHit& hit) {
+    if (const auto* note = std::get_if<story::Note>(&hit.story))
+        m_editing_note = note->index;
+    m_reveal_request = RevealRequest{hit.story, hit.range.start};
+}
+
+void RichEditor::replace_current(std::string_view replacement) {
+    Search& s = m_search;
+    if (s.current >= s.hits.size() || !m_editable)
+        return;
+    const SearchHit hit = s.hits[s.current];
+    auto text = story_text(hit.story);
+    // A story gone since the search: nothing to replace, and no step for it.
+    if (!text)
+        return;
+    const std::string expanded = doc::edit::expand_replacement(*text, hit.range, s.query, replacement, s.options);
+    Snapshot before = snapshot_state();
+    std::size_t after = hit.range.start;
+    edit_story(hit.story, [&](std::vector<doc::Paragraph>& paragraphs) {
+        // The replacement takes the style of the match's first character.
+        const doc::RunStyle style = doc::edit::style_at(paragraphs, hit.range.start + 1);
+        after = doc::edit::replace(paragraphs, hit.range.start, hit.range.end, expanded, style);
+    });
+    if (!before.holds(m_document)) {
+        m_history.record_with(kind_other, [&] { return std::move(before); });
+        ++m_edits;
+    }
+    m_caret = hit.story;
+    request_select(hit.story, {after, after});
+    const std::string query = s.query;
+    search(query, s.options);
+    reveal_current();
+}
+
+std::size_t RichEditor::replace_all(std::string_view replacement) {
+    Search& s = m_search;
+    if (!m_editable || s.query.empty())
+        return 0;
+    Snapshot before = snapshot_state();
+    std::size_t total = 0;
+    // Last story first: a replacement that adds paragraphs to a body flow
+    // moves the blocks after it, never the stories still to come.
+    auto list = stories();
+    for (auto story = list.rbegin(); story != list.rend(); ++story)
+        edit_story(*story, [&](std::vector<doc::Paragraph>& paragraphs) {
+            total += doc::edit::replace_all_with(paragraphs, s.query, replacement, s.options);
+        });
+    if (total > 0 && !before.holds(m_document)) {
+        m_history.record_with(kind_other, [&] { return std::move(before); });
+        ++m_edits;
+    }
+    return total;
+}
+
+void RichEditor::clear_search() {
+    m_search = Search{};
+}
+
+} // namespace app::editor::rich
