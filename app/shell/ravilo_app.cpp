@@ -141,7 +141,10 @@ void RaviloApp::frame(ui::Ui& ui) {
             m_ctx.apply_login(*action);
     recovery_prompt(ui);
     guard_quit(ui, required.has_value());
-    navigation();
+    // The screen a navigation changed was drawn before it: draw it again. A
+    // file handed over by a second launch is no input, so nothing else would.
+    if (navigation())
+        ui.platform().request_repaint();
     drop_overlay(ui);
     m_ctx.toasts.show(ui);
     settle(ui);
@@ -618,7 +621,8 @@ void RaviloApp::recovery_prompt(ui::Ui& ui) {
         m_ctx.fail(failed->message);
 }
 
-void RaviloApp::navigation() {
+bool RaviloApp::navigation() {
+    const bool any = m_ctx.pending_nav.has_value();
     for (int round = 0; round < max_navigation_rounds && m_ctx.pending_nav; ++round) {
         context::NavRequest request = std::move(*m_ctx.pending_nav);
         m_ctx.pending_nav.reset();
@@ -631,6 +635,7 @@ void RaviloApp::navigation() {
         if (!request.files.empty())
             target.open_files(std::move(request.files), m_ctx);
     }
+    return any;
 }
 
 void RaviloApp::drop_overlay(ui::Ui& ui) {

@@ -85,7 +85,8 @@ private:
     void apply(const std::optional<widgets::notifications::NotificationAction>& action);
     void recovery_prompt(ui::Ui& ui);
     void guard_quit(ui::Ui& ui, bool keep_recovery);
-    void navigation();
+    // Applies the queued navigations; whether there was any.
+    bool navigation();
     void drop_overlay(ui::Ui& ui);
     void settle(ui::Ui& ui);
 

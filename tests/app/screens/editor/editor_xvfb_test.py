@@ -5,8 +5,8 @@ editor_xvfb_test.py CASE PROGRAM OUTDIR, CASE edit, prompts or plain.
 edit: `ravilo-desktop report.docx` (made by LibreOffice); a typed word, Ctrl+Z,
 Ctrl+Y and Ctrl+S; LibreOffice's text of the saved file holds the word.
 plain: `ravilo-desktop notes.txt`; typing and undo in the plain body, then a save that keeps CRLF.
-prompts: with unsaved changes, closing the window, Home and a dropped file
-each ask; Cancel keeps everything, Don't save discards, Save saves first."""
+prompts: with unsaved changes, closing the window, Home and a file handed over
+by a second launch to the idle window each ask; Cancel keeps everything, Don't save discards, Save saves first."""
 import json
 import os
 import subprocess
@@ -16,8 +16,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "xvfb"))
-from xvfb_test import (Display, Failure, ProbedWindow, check, close_window, find_probe, read_probes,  # noqa: E402
-                       spawn, wait_until)
+from xvfb_test import (Display, Failure, ProbedWindow, check, close_window, find_probe, near, pixel,  # noqa: E402
+                       read_probes, spawn, wait_until)
 
 WORD = "Salomlar"
 
@@ -146,10 +146,18 @@ def prompts_case(program, outdir):
             second = subprocess.run([program, other], env=dict(editor.display.env, **layout(home)), timeout=60,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             check(second.returncode == 0, "the second launch: %d %s" % (second.returncode, second.stderr))
+            def prompt_on_screen():
+                """The dialog drawn over the dimmed page: a hand-over is no input, so the window draws
+                the frames that show it by itself (no pointer nudge here)."""
+                r = window.find("editor.prompt")["rect"]
+                shot = os.path.join(window.outdir, "editor-prompt-handover.png")
+                editor.display.run(["import", "-window", window.window, shot])
+                inside = pixel(shot, int(r[2]) - 40, int((r[1] + r[3]) / 2))
+                below = pixel(shot, int((r[0] + r[2]) / 2), int(r[3]) + 40)
+                return near(inside, (255, 255, 255), 8) and not near(below, (255, 255, 255), 40)
+
             try:
-                # An idle window may not draw the next frame until it gets input.
-                wait_until(lambda: prompt() or editor.display.run(["xdotool", "mousemove_relative", "1", "0"]) and None,
-                           30, "the prompt for the handed-over file")
+                wait_until(lambda: prompt() and prompt_on_screen(), 30, "the prompt for the handed-over file")
             except Failure:
                 window.shot("editor-prompt-handover-failed.png")
                 with open(os.path.join(home, "data", "ravilo-rovidiz", "logs", "app.log"), encoding="utf-8") as f:
