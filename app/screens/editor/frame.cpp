@@ -130,8 +130,9 @@ std::optional<core::text::Encoding> EditorScreen::encoding_menu(ui::Ui& ui, cont
 }
 
 void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
-    // The prompt is modal: the document behind it takes no keys.
-    const bool input = !m_prompt;
+    // The prompt and the shell's dialogs (sign-in, notices) are modal: the
+    // document behind them takes no keys, which are the dialog's.
+    const bool input = !m_prompt && !ui.modals().any_open();
     if (input)
         handle_keys(ui, ctx);
     ImGui::BeginChild("editor.toolbar", ImVec2(0, ui.px(44)), false, ImGuiWindowFlags_NoScrollbar);
