@@ -111,7 +111,8 @@ class Window(xt.ProbedWindow):
         xt.wait_until(lambda: self.find(ident) is None, timeout, ident + " to go")
 
     def type_into(self, ident, text, masked=False):
-        self.click(ident)
+        # Keys typed before the field holds the keyboard would be lost.
+        self.click_until(ident, lambda: (self.find(ident) or {}).get("focused"), ident + " to take the keyboard")
         # Selects all and deletes it, each key in a frame of its own, until the field is empty.
         for _ in range(5):
             if masked or not self.label(ident):

@@ -295,6 +295,7 @@ class ProbedWindow:
         self.display = display
         self.probes_file = probes_file
         self.outdir = outdir
+        self.pointer_at = None  # where aim last put the pointer
         # A parallel run of window tests and office conversions can hold a start back a long time.
         self.window = wait_until(
             lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 150,
@@ -318,15 +319,23 @@ class ProbedWindow:
         has it elsewhere: a window the window manager is still sizing, or a layout
         still settling on a busy machine, moves things after the probes were read."""
         for _ in range(10):
-            r = self.rect(ident)
-            before = self.frame()
-            check(self.display.run(["xdotool", "mousemove", "--window", self.window, str(int((r[0] + r[2]) / 2)),
-                                    str(int((r[1] + r[3]) / 2))]).returncode == 0, "xdotool failed")
-            # The move is input, so frames follow, unless the pointer was there already.
-            try:
-                wait_until(lambda: self.frame() > before, 2, "a frame after the pointer moved")
-            except Failure:
-                return
+            # The rectangle and the number of the frame it was drawn in, from one read: a dialog's
+            # first frame is hidden and puts its widgets elsewhere, and the next one may come at
+            # any moment.
+            state = wait_until(lambda: (lambda s: s if find_probe(s, ident) else None)(read_probes(self.probes_file)),
+                               30, ident)
+            r, seen = find_probe(state, ident)["rect"], frame_of(state)
+            at = (int((r[0] + r[2]) / 2), int((r[1] + r[3]) / 2))
+            check(self.display.run(["xdotool", "mousemove", "--window", self.window, str(at[0]),
+                                    str(at[1])]).returncode == 0, "xdotool failed")
+            # The move is input, so a frame follows, unless the pointer was there already; a loaded
+            # machine can take seconds to draw it.
+            if at != self.pointer_at:
+                self.pointer_at = at
+                try:
+                    wait_until(lambda: self.frame() > seen, 10, "a frame after the pointer moved")
+                except Failure:
+                    return
             now = self.find(ident)
             if now and now["rect"] == r:
                 return
