@@ -291,15 +291,20 @@ def frame_of(state):
 class ProbedWindow:
     """The program's window, driven by xdotool at the rectangles of its probes."""
 
-    def __init__(self, display, probes_file, outdir):
+    def __init__(self, display, probes_file, outdir, process=None):
         self.display = display
         self.probes_file = probes_file
         self.outdir = outdir
         self.pointer_at = None  # where aim last put the pointer
-        # A parallel run of window tests and office conversions can hold a start back a long time.
-        self.window = wait_until(
-            lambda: display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split(), 150,
-            "a window of class ravilo-desktop")[0]
+
+        # A parallel run of window tests and office conversions can hold a start back a long time;
+        # a program that ended is not waited for.
+        def window_or_end():
+            found = display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split()
+            return found or (process is not None and process.poll() is not None and [None])
+        self.window = wait_until(window_or_end, 150, "a window of class ravilo-desktop")[0]
+        check(self.window is not None,
+              "the program ended with %s before its window showed" % (process and process.returncode))
 
     def find(self, ident):
         return find_probe(read_probes(self.probes_file), ident)

@@ -165,7 +165,7 @@ def start(program, work, deck, language, outdir, small=True, path=None, window_m
     display = xt.Display(window_manager=window_manager)
     app = xt.spawn([program, deck], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
-    screen = Screen(display, probes, outdir)
+    screen = Screen(display, probes, outdir, app)
     if window_manager:
         xt.wait_until(lambda: xt.TITLE in display.run(["wmctrl", "-l"]).stdout, 30, "the managed window")
         screen.wait("slides.item.1", timeout=60)
