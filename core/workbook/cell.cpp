@@ -44,6 +44,56 @@ std::string exponent_form(double x) {
 
 } // namespace
 
+SharedText::SharedText(std::string text) : m_block(new Block{.text = std::move(text)}) {}
+
+SharedText::SharedText(const std::optional<std::string>& text) {
+    if (text)
+        m_block = new Block{.text = *text};
+}
+
+SharedText::SharedText(std::optional<std::string>&& text) {
+    if (text)
+        m_block = new Block{.text = std::move(*text)};
+}
+
+void SharedText::release(Block* block) {
+    // The last holder sees every other holder's writes before it frees.
+    if (block && block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete block;
+}
+
+const std::string& SharedText::value() const {
+    if (!m_block)
+        throw std::bad_optional_access();
+    return m_block->text;
+}
+
+CellValue::CellValue(const CellValue& other) noexcept : m_kind(other.m_kind) {
+    std::memcpy(m_bits, other.m_bits, sizeof m_bits);
+    if (holds_text())
+        SharedText::retain(load<SharedText::Block*>());
+}
+
+CellValue::CellValue(CellValue&& other) noexcept { swap(other); }
+
+CellValue::~CellValue() {
+    if (holds_text())
+        SharedText::release(load<SharedText::Block*>());
+}
+
+bool operator==(const CellValue& a, const CellValue& b) {
+    if (a.m_kind != b.m_kind)
+        return false;
+    switch (a.m_kind) {
+    case CellValue::Kind::Empty: return true;
+    case CellValue::Kind::Number: return a.as_number() == b.as_number();
+    case CellValue::Kind::Bool: return a.as_bool() == b.as_bool();
+    case CellValue::Kind::Text:
+    case CellValue::Kind::Error: break;
+    }
+    return a.as_text() == b.as_text();
+}
+
 std::string CellRef::column_name(std::uint32_t column) {
     std::string letters;
     std::uint64_t n = std::uint64_t(column) + 1;

@@ -3,11 +3,14 @@
 // a text either reads whole or gives none.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,52 +55,182 @@ struct CellRange {
     friend bool operator==(const CellRange&, const CellRange&) = default;
 };
 
-// The cached value of a cell.
+// An immutable text or none, one pointer in size. Copies share the text, so a
+// number format or a shared string that many cells hold is stored once. It
+// reads like std::optional<std::string>, without writing through `*`.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::nullopt_t) {}
+    SharedText(std::string text);
+    SharedText(std::string_view text) : SharedText(std::string(text)) {}
+    SharedText(const char* text) : SharedText(std::string(text)) {}
+    SharedText(const std::optional<std::string>& text);
+    SharedText(std::optional<std::string>&& text);
+    SharedText(const SharedText& other) noexcept : m_block(retain(other.m_block)) {}
+    SharedText(SharedText&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+    SharedText& operator=(SharedText other) noexcept {
+        std::swap(m_block, other.m_block);
+        return *this;
+    }
+    ~SharedText() { release(m_block); }
+
+    bool has_value() const { return m_block != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    // Each requires a text, as std::optional's do; value() throws without one.
+    const std::string& operator*() const { return m_block->text; }
+    const std::string* operator->() const { return &m_block->text; }
+    const std::string& value() const;
+    std::string value_or(std::string_view fallback) const {
+        return m_block ? m_block->text : std::string(fallback);
+    }
+    void reset() { *this = SharedText(); }
+    operator std::optional<std::string>() const {
+        return m_block ? std::optional<std::string>(m_block->text) : std::nullopt;
+    }
+
+    friend bool operator==(const SharedText& a, const SharedText& b) {
+        return a.m_block == b.m_block || (a.m_block && b.m_block && a.m_block->text == b.m_block->text);
+    }
+    friend bool operator==(const SharedText& a, std::nullopt_t) { return !a.m_block; }
+    friend bool operator==(const SharedText& a, const std::optional<std::string>& b) {
+        return b ? a.m_block && a.m_block->text == *b : !a.m_block;
+    }
+    friend bool operator==(const SharedText& a, const std::string& b) { return a.m_block && a.m_block->text == b; }
+    friend bool operator==(const SharedText& a, std::string_view b) { return a.m_block && a.m_block->text == b; }
+    friend bool operator==(const SharedText& a, const char* b) { return a.m_block && a.m_block->text == b; }
+
+private:
+    friend class CellValue;
+    struct Block {
+        std::atomic<std::size_t> references{1};
+        std::string text;
+    };
+    static Block* retain(Block* block) {
+        if (block)
+            block->references.fetch_add(1, std::memory_order_relaxed);
+        return block;
+    }
+    static void release(Block* block);
+    Block* m_block = nullptr;
+};
+
+// The cached value of a cell, in nine bytes: the kind and a number, a truth
+// value or a shared text. Its alignment is one, so a cell packs it with its
+// style.
 class CellValue {
 public:
     enum class Kind : std::uint8_t { Empty, Number, Text, Bool, Error };
 
     CellValue() = default;
-    static CellValue number(double x) { return CellValue(Payload(std::in_place_index<1>, x)); }
-    static CellValue text(std::string t) { return CellValue(Payload(std::in_place_index<2>, std::move(t))); }
-    static CellValue boolean(bool b) { return CellValue(Payload(std::in_place_index<3>, b)); }
+    static CellValue number(double x) { return CellValue(Kind::Number, x); }
+    static CellValue text(SharedText t) { return CellValue(Kind::Text, std::move(t)); }
+    static CellValue text(std::string t) { return text(SharedText(std::move(t))); }
+    static CellValue text(const char* t) { return text(std::string(t)); }
+    static CellValue boolean(bool b) { return CellValue(Kind::Bool, b); }
     // One of the seven error texts, e.g. "#DIV/0!".
-    static CellValue error(std::string t) { return CellValue(Payload(std::in_place_index<4>, ErrorText{std::move(t)})); }
+    static CellValue error(std::string t) { return CellValue(Kind::Error, SharedText(std::move(t))); }
 
-    Kind kind() const { return static_cast<Kind>(m_value.index()); }
-    bool is(Kind kind) const { return this->kind() == kind; }
+    CellValue(const CellValue& other) noexcept;
+    CellValue(CellValue&& other) noexcept;
+    CellValue& operator=(CellValue other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~CellValue();
+
+    Kind kind() const { return m_kind; }
+    bool is(Kind kind) const { return m_kind == kind; }
     bool is_empty() const { return is(Kind::Empty); }
     bool is_error() const { return is(Kind::Error); }
     // Each accessor requires the matching kind.
-    double as_number() const { return std::get<1>(m_value); }
-    bool as_bool() const { return std::get<3>(m_value); }
+    double as_number() const { return load<double>(); }
+    bool as_bool() const { return load<bool>(); }
     // The text of a Text or an Error.
-    const std::string& as_text() const {
-        return is(Kind::Error) ? std::get<4>(m_value).text : std::get<2>(m_value);
-    }
+    const std::string& as_text() const { return load<SharedText::Block*>()->text; }
 
     // NaN numbers are never equal, so a recomputed NaN always counts as a change.
-    friend bool operator==(const CellValue&, const CellValue&) = default;
+    friend bool operator==(const CellValue& a, const CellValue& b);
 
 private:
-    struct ErrorText {
-        std::string text;
-        friend bool operator==(const ErrorText&, const ErrorText&) = default;
-    };
-    using Payload = std::variant<std::monostate, double, std::string, bool, ErrorText>;
-    explicit CellValue(Payload value) : m_value(std::move(value)) {}
-    Payload m_value;
+    bool holds_text() const { return m_kind == Kind::Text || m_kind == Kind::Error; }
+    template <typename T>
+    CellValue(Kind kind, T payload) : m_kind(kind) {
+        std::memcpy(m_bits, &payload, sizeof payload);
+    }
+    CellValue(Kind kind, SharedText text) : m_kind(kind) {
+        auto* block = std::exchange(text.m_block, nullptr);
+        std::memcpy(m_bits, &block, sizeof block);
+    }
+    template <typename T>
+    T load() const {
+        T payload;
+        std::memcpy(&payload, m_bits, sizeof payload);
+        return payload;
+    }
+    void swap(CellValue& other) noexcept {
+        std::swap(m_bits, other.m_bits);
+        std::swap(m_kind, other.m_kind);
+    }
+    unsigned char m_bits[8]{};
+    Kind m_kind = Kind::Empty;
 };
 
-// One stored cell of a sheet.
+// A cell-format index or none, in five bytes of alignment one.
+class StyleIndex {
+public:
+    StyleIndex() = default;
+    StyleIndex(std::nullopt_t) {}
+    StyleIndex(std::uint32_t index) : m_set(true) { std::memcpy(m_index, &index, sizeof index); }
+    StyleIndex(std::optional<std::uint32_t> index) : StyleIndex() {
+        if (index)
+            *this = StyleIndex(*index);
+    }
+
+    bool has_value() const { return m_set; }
+    explicit operator bool() const { return m_set; }
+    // Requires an index, as std::optional's does; value() throws without one.
+    std::uint32_t operator*() const {
+        std::uint32_t index;
+        std::memcpy(&index, m_index, sizeof index);
+        return index;
+    }
+    std::uint32_t value() const {
+        if (!m_set)
+            throw std::bad_optional_access();
+        return **this;
+    }
+    template <typename U>
+    std::uint32_t value_or(U fallback) const {
+        return m_set ? **this : static_cast<std::uint32_t>(fallback);
+    }
+    void reset() { *this = StyleIndex(); }
+    operator std::optional<std::uint32_t>() const { return m_set ? std::optional(**this) : std::nullopt; }
+
+    friend bool operator==(const StyleIndex& a, const StyleIndex& b) {
+        return a.m_set == b.m_set && (!a.m_set || *a == *b);
+    }
+    friend bool operator==(const StyleIndex& a, std::nullopt_t) { return !a.m_set; }
+    friend bool operator==(const StyleIndex& a, std::uint32_t b) { return a.m_set && *a == b; }
+    friend bool operator==(const StyleIndex& a, const std::optional<std::uint32_t>& b) {
+        return a == StyleIndex(b);
+    }
+
+private:
+    unsigned char m_index[4]{};
+    bool m_set = false;
+};
+
+// One stored cell of a sheet: 32 bytes, so that a numeric cell with its map
+// node stays within 80.
 struct Cell {
     // Display form, without "=" and without "_xlfn."/"_xlws." prefixes; the
     // sheet keeps the storage form beside it (Sheet::formula_text).
-    std::optional<std::string> formula;
+    SharedText formula;
     // The number-format code of the cell's cell format.
-    std::optional<std::string> number_format;
+    SharedText number_format;
     // The cell-format index as stored (the "s" attribute).
-    std::optional<std::uint32_t> style;
+    StyleIndex style;
     CellValue value;
 
     // The text the user edits: "=" and the formula, or the value.
@@ -110,6 +243,7 @@ struct Cell {
 
     friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 32);
 
 namespace cell {
 

@@ -46,7 +46,7 @@ std::optional<double> file_number(std::string_view text) {
 }
 
 CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>& text,
-                   const std::vector<std::string>& shared) {
+                   const std::vector<SharedText>& shared) {
     std::string_view type = c.cell_type ? std::string_view(*c.cell_type) : std::string_view();
     if (type == "inlineStr")
         return c.inline_text ? CellValue::text(xmltext::decode(*c.inline_text)) : CellValue();
@@ -87,8 +87,9 @@ void mark_unreadable(Sheet& sheet, CellRef at) {
 // over, so the scan records of the whole sheet are never held at once.
 class SheetBuilder {
 public:
-    SheetBuilder(std::string name, Origin origin, const std::vector<std::string>& shared, const style::Styles& styles)
-        : m_sheet(Sheet::empty(std::move(name), std::move(origin))), m_shared(shared), m_styles(styles) {}
+    SheetBuilder(std::string name, Origin origin, const std::vector<SharedText>& shared, const style::Styles& styles)
+        : m_sheet(Sheet::empty(std::move(name), std::move(origin))), m_shared(shared), m_styles(styles),
+          m_default_format(styles.default_format.number_format) {}
 
     void add_row(const scan::ScannedRow& row);
     // The sheet-wide records of the scan, then the shared formulas expanded.
@@ -101,11 +102,25 @@ private:
         std::vector<CellRef> members;
     };
 
+    // The number format of a cell format, one text for every cell of that format.
+    const SharedText& number_format(std::uint32_t style);
+
     Sheet m_sheet;
-    const std::vector<std::string>& m_shared;
+    const std::vector<SharedText>& m_shared;
     const style::Styles& m_styles;
+    SharedText m_default_format;
+    std::vector<SharedText> m_formats;
     std::map<std::uint32_t, Group> m_groups;
 };
+
+const SharedText& SheetBuilder::number_format(std::uint32_t style) {
+    if (m_formats.empty())
+        m_formats.resize(m_styles.formats.size());
+    SharedText& format = m_formats[style];
+    if (!format && m_styles.formats[style].number_format)
+        format = *m_styles.formats[style].number_format;
+    return format;
+}
 
 void SheetBuilder::add_row(const scan::ScannedRow& row) {
     Sheet& sheet = m_sheet;
@@ -147,9 +162,9 @@ void SheetBuilder::add_row(const scan::ScannedRow& row) {
         }
         cell.style = c.style;
         if (c.style && *c.style < m_styles.formats.size())
-            cell.number_format = m_styles.formats[*c.style].number_format;
+            cell.number_format = number_format(*c.style);
         else
-            cell.number_format = m_styles.default_format.number_format;
+            cell.number_format = m_default_format;
         // Cells mostly come in order: the end is then the place, found at once.
         if (c.style || !cell.value.is_empty() || cell.formula || c.formula)
             sheet.cells.insert_or_assign(sheet.cells.end(), c.at, std::move(cell));
@@ -231,12 +246,15 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
     if (auto text = TRY(pkg.read_text(book.workbook_rels)))
         rels = TRY(scan::relationships(*text));
 
-    std::vector<std::string> shared;
+    // Each shared string once, however many cells show it.
+    std::vector<SharedText> shared;
     if (const auto* entry = first_of_type(rels, "/sharedStrings")) {
         std::string part = TRY(stored(pkg, package::resolve(dir, entry->target)));
         if (auto text = TRY(pkg.read_text(part))) {
             scan::SharedXml xml = TRY(scan::shared_strings(*text));
-            shared = std::move(xml.strings);
+            shared.reserve(xml.strings.size());
+            for (std::string& text : xml.strings)
+                shared.emplace_back(std::move(text));
             book.shared_index = std::move(xml.index);
             book.shared_count = shared.size();
             book.shared_strings_part = part;

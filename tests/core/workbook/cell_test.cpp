@@ -1,6 +1,7 @@
 #include "core/workbook/cell.hpp"
 
 #include <bit>
+#include <cmath>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,47 @@ TEST(Cell, FormulaErrorAndStyleOnlyCells) {
     formatted.number_format = "0.00";
     EXPECT_EQ(formatted.display(), "5.00");
     EXPECT_EQ(number_cell(1234.5).display(), "1234.5");
+}
+
+// The compact fields stand in for std::optional members: an absent one must
+// equal an absent optional (the std::optional comparison templates alone
+// would call it unequal), and copies share a text without sharing changes.
+TEST(Cell, CompactFieldsCompareAsTheOptionalsTheyReplace) {
+    const std::optional<std::string> texts[] = {std::nullopt, "", "0.00", "SUM(A1:B2)"};
+    for (const auto& a : texts) {
+        const SharedText shared(a);
+        for (const auto& b : texts) {
+            EXPECT_EQ(shared == b, a == b) << a.value_or("none") << " / " << b.value_or("none");
+            EXPECT_EQ(b == shared, a == b);
+            EXPECT_EQ(shared == SharedText(b), a == b);
+        }
+        EXPECT_EQ(std::optional<std::string>(shared), a);
+        EXPECT_EQ(shared == std::nullopt, !a);
+    }
+    const std::optional<std::uint32_t> indices[] = {std::nullopt, 0U, 7U, 0xFFFFFFFFU};
+    for (const auto& a : indices) {
+        const StyleIndex style(a);
+        for (const auto& b : indices) {
+            EXPECT_EQ(style == b, a == b);
+            EXPECT_EQ(b == style, a == b);
+        }
+        EXPECT_EQ(std::optional<std::uint32_t>(style), a);
+        EXPECT_EQ(style.value_or(5U), a.value_or(5U));
+    }
+
+    Cell cell;
+    cell.formula = "A1+1";
+    cell.value = CellValue::text("x");
+    Cell copy = cell;
+    copy.formula = "A1+2";
+    copy.value = CellValue::error("x");
+    EXPECT_EQ(*cell.formula, "A1+1");
+    EXPECT_EQ(cell.value, CellValue::text("x"));
+    // An error and a text of the same letters differ; so does NaN from itself.
+    EXPECT_NE(copy.value, cell.value);
+    EXPECT_NE(CellValue::number(std::nan("")), CellValue::number(std::nan("")));
+    EXPECT_EQ(CellValue::boolean(false), CellValue::boolean(false));
+    EXPECT_NE(CellValue::boolean(false), CellValue::number(0));
 }
 
 } // namespace
