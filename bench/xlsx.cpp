@@ -1,12 +1,13 @@
 // XLSX loading and saving by patching: a 10,000 x 11 workbook written by
 // python3-openpyxl with one SUM per row and no cached values (so loading
 // evaluates every SUM), beside openpyxl's own load of the same file; one
-// edited cell saved in a workbook of 1,000,000 cells; a workbook of 4,000,000
-// numeric cells edited in one cell and saved, and saved unchanged, through
-// ravilo-cli beside openpyxl editing it; and a styles part of 1,000,000 cell
-// formats loaded beside openpyxl loading it.
+// edited cell saved in a workbook of 1,000,000 cells, and the heap each of its
+// cells takes; a workbook of 4,000,000 numeric cells edited in one cell and
+// saved, and saved unchanged, through ravilo-cli beside openpyxl editing it;
+// and a styles part of 1,000,000 cell formats loaded beside openpyxl loading it.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -199,6 +200,20 @@ void SaveOneEditInAMillionCells(benchmark::State& state) {
     state.counters["bytes_written"] = double(written);
 }
 BENCHMARK(SaveOneEditInAMillionCells)->Unit(benchmark::kMillisecond);
+
+// The heap one numeric cell of a loaded sheet takes: the bytes in use (as the
+// allocator counts them, headers included) that dropping the cells gives back.
+void HeapPerNumericCell(benchmark::State& state) {
+    for (auto _ : state) {
+        Workbook book = million_cells();
+        Sheet& sheet = book.sheets[0];
+        const double cells = double(sheet.cells.size());
+        const auto held = ::mallinfo2().uordblks;
+        sheet.cells.clear();
+        state.counters["bytes_per_cell"] = double(held - ::mallinfo2().uordblks) / cells;
+    }
+}
+BENCHMARK(HeapPerNumericCell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Each on a fresh copy, so every run edits the file as generated.
 void EditOneCellOfFourMillion(benchmark::State& state) {
