@@ -196,7 +196,7 @@ private:
             dialog(ui, state);
         }
         const auto& view = m_paged.body();
-        m_paged.show(ui, *m_editor);
+        m_paged.show(ui, *m_editor, *m_i18n);
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
             fs::path target = variable("RAVILO_TEST_SAVE");
             auto bytes = core::document::write(m_editor->document(), core::document::DocFormat::Docx);

@@ -14,7 +14,6 @@ namespace core::typeset {
 namespace doc = core::document;
 namespace {
 
-constexpr float note_size = 9;
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb border_grey{64, 64, 64};
 
@@ -99,9 +98,18 @@ std::shared_ptr<const ShapingFace> Typesetter::face(const std::optional<std::str
     return shaping;
 }
 
-std::string Typesetter::field_text(doc::Field field) const {
-    return std::to_string(field == doc::Field::Page ? m_page : m_total_pages);
+std::string field_text(doc::Field field, std::size_t page, std::size_t total) {
+    return std::to_string(field == doc::Field::Page ? page : total);
 }
+
+// A note is numbered by its place in the document's note list, wherever its reference stands.
+std::string note_number(std::size_t note) { return std::to_string(note + 1); }
+
+bool takes_note_size(const doc::ParagraphFormat& format, const doc::RunStyle& style) {
+    return !style.size && !style.look.size && !format.look.size;
+}
+
+std::string Typesetter::field_text(doc::Field field) const { return typeset::field_text(field, m_page, m_total_pages); }
 
 LaidParagraph Typesetter::lay_out(const doc::Paragraph& paragraph, float width, std::optional<std::size_t> number,
                                   bool in_note) {
@@ -131,7 +139,7 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
         if (named)
             script_families.push_back(*named->name());
     auto size_of = [&](const doc::RunStyle& style) {
-        if (in_note && !style.size && !style.look.size && !format.look.size)
+        if (in_note && takes_note_size(format, style))
             return style.vertical == doc::baseline ? note_size : note_size * 0.65f;
         return doc::glyph_size(format, style);
     };
@@ -228,10 +236,10 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
         } else if (run.field) {
             push_text(field_text(*run.field), run.style);
         } else if (run.note && *run.note < m_document.notes.size()) {
-            auto [it, _] = m_note_numbers.try_emplace(*run.note, m_note_numbers.size() + 1);
+            m_note_numbers.try_emplace(*run.note, m_note_numbers.size() + 1);
             doc::RunStyle mark = run.style;
             mark.vertical = doc::superscript;
-            laid.items.push_back(text_item(std::to_string(it->second), mark));
+            laid.items.push_back(text_item(note_number(*run.note), mark));
             laid.items.back().note = *run.note;
             laid.items.back().at = run_at;
             laid.items.back().atom = true;
@@ -507,7 +515,7 @@ void Typesetter::finish_page() {
             if (p == 0) {
                 doc::RunStyle mark;
                 mark.vertical = doc::superscript;
-                paragraph.runs.insert(paragraph.runs.begin(), doc::Run::plain(fmt::format("{} ", m_note_numbers[note]), mark));
+                paragraph.runs.insert(paragraph.runs.begin(), doc::Run::plain(note_number(note) + " ", mark));
             }
             LaidParagraph laid = lay_out(paragraph, m_width, std::nullopt, true);
             draw(laid, m_left, y + laid.space_before, m_width, 0, laid.lines.size());

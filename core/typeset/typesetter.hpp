@@ -199,6 +199,14 @@ private:
     } m_run;
 };
 
+// Notes' text runs without a size of their own are set at this size (points).
+inline constexpr float note_size = 9;
+bool takes_note_size(const document::ParagraphFormat& format, const document::RunStyle& style);
+// What a field shows on page `page` (from 1) of `total` pages.
+std::string field_text(document::Field field, std::size_t page, std::size_t total);
+// The number printed for a note and its reference.
+std::string note_number(std::size_t note);
+
 // Whether a field shows the page count ("of M"), so the count needs a pass of its own.
 bool shows_page_count(const document::Document& document);
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,15 @@ struct PictureAt {
 
 // Above this many pixels a picture is neither inserted nor decoded whole.
 inline constexpr std::uint64_t max_picture_pixels = 100'000'000;
+
+// The word under a secondary click, for the context menu.
+struct ContextTarget {
+    std::string word;
+    std::optional<std::vector<std::string>> suggestions; // asked once per menu
+    StoryId story;
+    doc::edit::Range range;
+    bool misspelled = false;
+};
 
 class RichEditor final : public EditorBody {
 public:
@@ -270,6 +280,25 @@ public:
     void set_editable(bool editable) { m_editable = editable; }
     ZoomFit zoom_fit() const { return m_zoom_fit; }
     void set_zoom_fit(ZoomFit fit) { m_zoom_fit = fit; }
+    // The zoom a fit mode computed for this frame; the mode stays.
+    void set_fitted_zoom(float zoom) { m_zoom = clamp_zoom(zoom); }
+    // Ruler drags by handle identity (start x, pointer x), from frame to frame.
+    std::map<std::uint32_t, std::pair<float, float>>& ruler_drags() { return m_ruler_drags; }
+    const std::optional<ContextTarget>& context() const { return m_context; }
+    std::optional<ContextTarget>& context() { return m_context; }
+    void set_context(std::optional<ContextTarget> target) { m_context = std::move(target); }
+    // The note edited in place in the notes area; none ends that.
+    void set_editing_note(std::optional<std::size_t> note) { m_editing_note = note; }
+    // The reveal request: the first place the comment is anchored (body
+    // flows, table cells, then notes); nothing when it is anchored nowhere.
+    void reveal_comment(std::size_t comment);
+    std::optional<RevealRequest> take_reveal_request() { return std::exchange(m_reveal_request, std::nullopt); }
+    // The context target's word replaced by `suggestion` (one step, the style
+    // of the word's first character); nothing on a read-only document.
+    void choose_suggestion(std::string_view suggestion);
+    // Spelling results are stale (a word was added or ignored): views check every paragraph again.
+    void clear_spelling() { ++m_spelling_generation; }
+    std::uint64_t spelling_generation() const { return m_spelling_generation; }
     bool web_layout() const { return m_web_layout; }
     void set_web_layout(bool web) { m_web_layout = web; }
     bool show_comments() const { return m_show_comments; }
@@ -328,6 +357,9 @@ private:
     std::optional<StoryId> m_caret;
     std::optional<SelectRequest> m_select_request;
     std::optional<RevealRequest> m_reveal_request;
+    std::optional<ContextTarget> m_context;
+    std::map<std::uint32_t, std::pair<float, float>> m_ruler_drags;
+    std::uint64_t m_spelling_generation = 0;
     std::uint64_t m_id = 0;
     doc::edit::Range m_selection;
     std::uint64_t m_edits = 0;

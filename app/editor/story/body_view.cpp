@@ -128,7 +128,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     m_block_edit.reset();
     // The pointer.
     if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-        const int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
+        int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
         auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y);
         if (at && is_band(at->story) && !editor.bands_page()) {
             // A band is entered by a double click; a single one goes to the body text near it.
@@ -141,6 +141,20 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
             }
             at.reset();
         }
+        // A note is edited in place only after a double click; a click elsewhere ends that.
+        if (at) {
+            if (const auto* note = std::get_if<Note>(&at->story); note && editor.editing_note() != note->index) {
+                if (clicks == 2 && editor.editable()) {
+                    editor.set_editing_note(note->index);
+                    at->position = 0;
+                    clicks = 1;
+                } else {
+                    at.reset();
+                }
+            } else if (!note) {
+                editor.set_editing_note(std::nullopt);
+            }
+        }
         if (at) {
             const bool same = m_story == at->story && editor.caret_story() == at->story;
             if (!same)
@@ -151,6 +165,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
             m_dragging = clicks == 1;
         } else if (!editor.select_request()) {
             m_focused = false;
+            editor.set_editing_note(std::nullopt);
         }
     } else if (m_dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
         if (auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y); at && at->story == m_story)
@@ -158,6 +173,11 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     } else {
         m_dragging = false;
     }
+    m_context_opened = false;
+    if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
+        if (auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y);
+            at && (!is_band(at->story) || editor.bands_page()))
+            m_context_opened = open_context(editor, at->story, at->position);
     if (editor.bands_page() && keys.take_combination(Key::Escape, Mods::None))
         editor.leave_bands();
     // A caret placed in another story by a command (band editing, a table's Tab, a new note) follows it.
@@ -305,6 +325,12 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
 void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::span<const ShownPage> pages,
                      ImDrawList& list) {
     m_pages.assign(pages.begin(), pages.end());
+    // A word added or ignored: every paragraph is checked again.
+    if (m_spelling_generation != editor.spelling_generation()) {
+        m_spelling_generation = editor.spelling_generation();
+        if (m_speller)
+            m_spelling.emplace(m_speller);
+    }
     if (m_spelling)
         for (const auto& shown : pages)
             for (const auto& rect : m_spelling->page_marks(layout, editor.document(), shown.index))
@@ -348,10 +374,26 @@ void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& lay
 }
 
 void BodyView::set_speller(std::shared_ptr<const core::spell::Speller> speller) {
+    m_speller = speller;
     if (speller)
         m_spelling.emplace(std::move(speller));
     else
         m_spelling.reset();
+}
+
+bool BodyView::open_context(rich::RichEditor& editor, const StoryId& story, std::size_t position) {
+    const auto text = editor.story_text(story);
+    if (!text)
+        return false;
+    const std::u32string chars = utf8::decode(*text);
+    const doc::edit::Range range = doc::edit::word_at(*text, position);
+    rich::ContextTarget target;
+    target.word = utf8::encode(std::u32string_view(chars).substr(range.start, range.end - range.start));
+    target.story = story;
+    target.range = range;
+    target.misspelled = m_speller && !target.word.empty() && !m_speller->misspelled(target.word).empty();
+    editor.set_context(std::move(target));
+    return true;
 }
 
 std::optional<BodyView::Place> BodyView::caret_place(rich::RichEditor& editor, const layout::DocumentLayout& layout) {

@@ -69,6 +69,8 @@ public:
         bool whole = false;
     };
     const std::optional<BlockEdit>& block_edit() const { return m_block_edit; }
+    // Whether this frame's secondary click set the editor's context target.
+    bool context_opened() const { return m_context_opened; }
 
 private:
     struct Hit {
@@ -96,7 +98,12 @@ private:
         std::u32string text;
     };
     std::optional<Cached> m_cache;
+    bool open_context(rich::RichEditor& editor, const StoryId& story, std::size_t position);
+
+    std::shared_ptr<const core::spell::Speller> m_speller;
     std::optional<SpellMarks> m_spelling;
+    std::uint64_t m_spelling_generation = 0;
+    bool m_context_opened = false;
     std::optional<BlockEdit> m_block_edit;
 };
 

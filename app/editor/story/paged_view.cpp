@@ -9,6 +9,8 @@
 #include "app/editor/fonts/registry.hpp"
 #include "app/editor/layout/page_painter.hpp"
 #include "app/editor/page/page_grid.hpp"
+#include "app/editor/ruler/ruler.hpp"
+#include "app/editor/view/frame.hpp"
 #include "app/ui/ui.hpp"
 #include "core/runtime/runtime.hpp"
 
@@ -57,7 +59,7 @@ void PagedStories::relayout(rich::RichEditor& editor, std::uint64_t before_view)
     }
 }
 
-void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor, bool input) {
+void PagedStories::start_frame(ui::Ui& ui, rich::RichEditor& editor, bool input) {
     ImGuiIO& io = ImGui::GetIO();
     // Keys typed into another widget's text field are that field's.
     if (input && !io.WantTextInput)
@@ -80,6 +82,69 @@ void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor, bool input) {
         m_speller = editor.speller().get();
         m_view.set_speller(editor.speller());
     }
+}
+
+void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor, bool input) {
+    start_frame(ui, editor, input);
+    pages(ui, editor, nullptr, input);
+}
+
+void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n& i18n, bool input) {
+    start_frame(ui, editor, input);
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const bool panel = editor.show_comments() && !editor.document().comments.empty();
+    const float panel_width = panel ? std::min(ui.px(view::comments_width), std::max(avail.x - 1, 0.0f)) : 0;
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    // The panel first, so that a picked card is revealed by this frame's pages.
+    if (panel_width > 0) {
+        ImGui::SetCursorScreenPos(ImVec2(corner.x + avail.x - panel_width, corner.y));
+        ImGui::BeginChild("editor.comments", ImVec2(panel_width, std::max(avail.y, 1.0f)), false);
+        view::comments_panel(ui, editor, i18n);
+        ImGui::EndChild();
+        ImGui::SetCursorScreenPos(corner);
+    }
+    ImGui::BeginChild("editor.frame", ImVec2(std::max(avail.x - panel_width, 1.0f), std::max(avail.y, 1.0f)), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    pages(ui, editor, &i18n, input);
+    ImGui::EndChild();
+}
+
+void PagedStories::ruler(ui::Ui& ui, rich::RichEditor& editor, const page::PageGrid& grid) {
+    const auto& format = editor.ribbon_format();
+    const ruler::Indents indents{format.indent_left, format.indent_right, format.first_line_indent};
+    const bool enabled = editor.caret_story().has_value() && editor.editable();
+    const ruler::RulerChange change = ruler::show(ui, editor.ruler_drags(), grid, m_grid_left, indents, enabled);
+    if (const auto* moved = std::get_if<ruler::change::Indents>(&change)) {
+        editor.apply(rich::command::Indents{moved->left, moved->right, moved->first_line});
+    } else if (const auto* margins = std::get_if<ruler::change::Margins>(&change)) {
+        core::document::PageSetup setup = editor.document().section.page;
+        setup.margin_top = margins->top, setup.margin_right = margins->right;
+        setup.margin_bottom = margins->bottom, setup.margin_left = margins->left;
+        setup.header_distance = margins->header_distance, setup.footer_distance = margins->footer_distance;
+        editor.apply(rich::command::SectionSetup{setup});
+    }
+}
+
+void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n* i18n, bool input) {
+    ImGuiIO& io = ImGui::GetIO();
+    const auto& laid = layout().pages;
+    page::PageGrid grid;
+    grid.setup = editor.document().section.page;
+    if (!laid.empty())
+        grid.setup.width = laid.front()->width, grid.setup.height = laid.front()->height;
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const view::ViewGeometry geometry =
+        view::view_geometry(width, grid.setup.width, editor.zoom(), editor.zoom_fit(), editor.web_layout());
+    if (editor.zoom_fit() != rich::ZoomFit::None)
+        editor.set_fitted_zoom(geometry.zoom);
+    grid.columns = geometry.columns;
+    grid.zoom = editor.zoom();
+    grid.view_width = std::max(width - 48, 1.0f);
+    m_zoom = grid.zoom;
+    m_columns = grid.columns;
+    if (m_paginator && editor.show_ruler() && !editor.web_layout() && grid.columns == 1)
+        ruler(ui, editor, grid);
+
     ImVec2 size = ImGui::GetContentRegionAvail();
     size.x = std::max(size.x, 1.0f), size.y = std::max(size.y, 1.0f);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(236, 239, 243, 255));
@@ -100,23 +165,11 @@ void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor, bool input) {
     relayout(editor, before_view);
 
     const auto& pages = layout().pages;
-    page::PageGrid grid;
-    grid.setup = editor.document().section.page;
-    if (!pages.empty())
-        grid.setup.width = pages.front()->width, grid.setup.height = pages.front()->height;
-    const float margin = 8;
-    // The fit modes' factor follows the region.
-    const float page_px = grid.setup.width * page::px_per_point;
-    grid.columns = editor.zoom_fit() == rich::ZoomFit::MultiPage ? 2 : 1;
-    grid.zoom = editor.zoom();
-    if (editor.zoom_fit() != rich::ZoomFit::None)
-        grid.zoom = std::clamp((size.x - 2 * margin - page::gap * float(grid.columns - 1)) /
-                                   (page_px * float(grid.columns)),
-                               0.5f, 3.0f);
-    m_zoom = grid.zoom;
+    const float margin = page::gap;
     const page::Point extent = grid.size(pages.size());
     const float total = extent.y + 2 * margin;
-    if (m_start_page && !pages.empty()) {
+    // A page asked for shows at the top once a single column is shown.
+    if (m_start_page && !pages.empty() && grid.columns == 1) {
         m_scroll = grid.page_origin(std::min(*m_start_page, pages.size() - 1)).y;
         m_start_page.reset();
     }
@@ -132,9 +185,18 @@ void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor, bool input) {
                 m_scroll = top - size.y / 2;
         }
     }
+    // A revealed position (a comment's anchor) is scrolled into view, centred.
+    if (auto reveal = editor.take_reveal_request()) {
+        const CaretMap map = CaretMap::of(layout(), editor.document(), reveal->story);
+        if (const auto line = map.line_of(reveal->position)) {
+            const CaretLine& at = map.lines()[*line];
+            m_scroll = grid.page_origin(at.page).y + at.top * grid.k() - size.y / 2;
+        }
+    }
     m_scroll = std::clamp(m_scroll, 0.0f, std::max(total - size.y, 0.0f));
     const ImVec2 origin(std::floor(corner.x + std::max((size.x - extent.x) / 2, margin)),
                         std::floor(corner.y + margin - m_scroll));
+    m_grid_left = origin.x;
     ImDrawList& list = *ImGui::GetWindowDrawList();
     page::Rect clip{{corner.x, corner.y}, {corner.x + size.x, corner.y + size.y}};
     m_visible = page::visible_pages(grid, {origin.x, origin.y}, clip, pages.size());
@@ -155,6 +217,22 @@ void PagedStories::show(ui::Ui& ui, rich::RichEditor& editor, bool input) {
         m_shown.push_back({index, rect.min.x, rect.min.y, k});
     }
     m_view.paint(editor, layout(), m_shown, list);
+    // Several pages side by side: a click brings the page under it up at zoom 1.
+    if (grid.columns > 1 && hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !pages.empty()) {
+        const std::size_t page = grid.page_at({io.MousePos.x - origin.x, io.MousePos.y - origin.y}, pages.size());
+        editor.set_zoom(1.0f);
+        m_start_page = page;
+    }
+    if (i18n) {
+        if (m_view.context_opened())
+            ImGui::OpenPopup("editor.context");
+        if (ImGui::BeginPopup("editor.context")) {
+            view::context_menu(ui, editor, *i18n);
+            ImGui::EndPopup();
+        } else if (editor.context()) {
+            editor.set_context(std::nullopt);
+        }
+    }
     ImGui::EndChild();
     m_atlas.upload();
 }

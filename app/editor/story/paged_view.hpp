@@ -23,6 +23,9 @@
 namespace app::ui {
 class Ui;
 }
+namespace app::i18n {
+class I18n;
+}
 
 namespace app::editor::story {
 
@@ -40,6 +43,12 @@ public:
     // caret then goes to the start of the body. Without `input` (a modal is
     // open over the pages) keys and the pointer are left to it.
     void show(ui::Ui& ui, rich::RichEditor& editor, bool input = true);
+    // The editor frame in that order: the comments panel at the right (when
+    // on and the document has comments), the view geometry of the fit modes,
+    // the ruler (print layout, one column), then the pages with the context
+    // menu of a secondary click. A click on a page while several columns show
+    // brings that page up at zoom 1.
+    void show(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n& i18n, bool input = true);
 
     bool ready() const { return m_paginator.has_value(); }
     std::size_t page_count() const { return layout().count(); }
@@ -52,6 +61,10 @@ public:
     // The pages laid out again this frame; none when nothing was.
     std::optional<std::size_t> relaid() const { return m_relaid; }
     const BodyView& body() const { return m_view; }
+    // The page columns of the last frame.
+    std::size_t columns() const { return m_columns; }
+    // The left edge of the page column on screen in the last frame.
+    float grid_left() const { return m_grid_left; }
     const fonts::GlyphAtlas& atlas() const { return m_atlas; }
     // The zoom the pages were drawn at last (a fit mode sets its own).
     float zoom() const { return m_zoom; }
@@ -62,6 +75,9 @@ private:
     void start(const rich::RichEditor& editor, platform::Platform& platform);
     void relayout(rich::RichEditor& editor, std::uint64_t before_view);
     void* picture(const rich::RichEditor& editor, std::size_t image);
+    void pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n* i18n, bool input);
+    void ruler(ui::Ui& ui, rich::RichEditor& editor, const page::PageGrid& grid);
+    void start_frame(ui::Ui& ui, rich::RichEditor& editor, bool input);
 
     std::optional<jobs::JobRunner> m_jobs;
     std::optional<jobs::JobHandle<layout::Paginator>> m_opening;
@@ -74,6 +90,8 @@ private:
     std::optional<std::size_t> m_start_page;
     float m_scroll = 0;
     float m_zoom = 1;
+    std::size_t m_columns = 1;
+    float m_grid_left = 0;
     BodyView m_view;
     const core::spell::Speller* m_speller = nullptr;
     std::size_t m_shown_caret = 0;

@@ -5,6 +5,11 @@
 
 #include <imgui.h>
 
+#include "core/notifications/notification.hpp"
+#include "core/text/ascii.hpp"
+#include "core/text/utf8.hpp"
+#include "core/typeset/typesetter.hpp"
+
 namespace app::editor::view {
 namespace {
 
@@ -95,6 +100,54 @@ void dashed(ImDrawList& list, float x, float y, float length, float band) {
     const float end = x + length, middle = y + band / 2;
     for (float a = x; a < end; a += 12)
         list.AddLine(ImVec2(a, middle), ImVec2(std::min(a + 6, end), middle), IM_COL32(201, 207, 216, 255), 1);
+}
+
+} // namespace app::editor::view
+
+namespace app::editor::view {
+
+std::vector<core::document::Paragraph> substitute_fields(std::vector<core::document::Paragraph> paragraphs,
+                                                         std::size_t page, std::size_t count) {
+    for (auto& paragraph : paragraphs)
+        for (auto& run : paragraph.runs)
+            if (run.field) {
+                run.text = core::typeset::field_text(*run.field, page, count);
+                run.field.reset();
+            }
+    return paragraphs;
+}
+
+std::vector<core::document::Paragraph> note_paragraphs(std::vector<core::document::Paragraph> paragraphs) {
+    for (auto& paragraph : paragraphs)
+        for (auto& run : paragraph.runs)
+            if (core::typeset::takes_note_size(paragraph.format, run.style))
+                run.style.size = core::typeset::note_size;
+    return paragraphs;
+}
+
+std::string_view date_only(std::string_view date) { return date.substr(0, date.find('T')); }
+
+std::optional<std::string> openable_link(std::string_view address) {
+    if (auto web = core::notifications::safe_url(address)) {
+        // The URL parser forgives "https:///x" as host "x"; the system opener does not.
+        const auto authority = web->find("://");
+        if (authority != std::string::npos && web->size() > authority + 3 && (*web)[authority + 3] != '/')
+            return web;
+        return std::nullopt;
+    }
+    const std::string_view trimmed = core::text::utf8::trim_white_space(address);
+    constexpr std::string_view mailto = "mailto:";
+    if (trimmed.size() <= mailto.size() || !core::text::equals_ignoring_ascii_case(trimmed.substr(0, mailto.size()), mailto))
+        return std::nullopt;
+    const std::string_view rest = trimmed.substr(mailto.size());
+    // An address, not a path: no white space, controls or separators a handler could take for a file.
+    if (rest.find('@') == std::string_view::npos ||
+        std::ranges::any_of(rest, [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u <= 0x20 || u == 0x7f || c == '\\' || c == '/';
+        }))
+        return std::nullopt;
+    return std::string(trimmed);
 }
 
 } // namespace app::editor::view

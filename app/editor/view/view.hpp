@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,18 @@ std::vector<page::Point> squiggle_points(const page::Rect& rect);
 void squiggle(ImDrawList& list, const page::Rect& rect);
 // 6 px dashes with 6 px gaps along y + band / 2, the last cut at x + length.
 void dashed(ImDrawList& list, float x, float y, float length, float band);
+
+// Copies in which each page field reads as the typesetter prints it on page
+// `page` (from 1) of `count`; the document is never changed.
+std::vector<core::document::Paragraph> substitute_fields(std::vector<core::document::Paragraph> paragraphs,
+                                                         std::size_t page, std::size_t count);
+// Copies in which every run without a size of its own has the notes' size.
+std::vector<core::document::Paragraph> note_paragraphs(std::vector<core::document::Paragraph> paragraphs);
+// "2024-05-01T10:00:00Z" as "2024-05-01"; a date without "T" whole.
+std::string_view date_only(std::string_view date);
+// The address "Open link" may hand to the system: an http or https address
+// with a host, or a mailto: address. Anything else (other schemes, file and
+// UNC paths, "#anchor") is never handed on.
+std::optional<std::string> openable_link(std::string_view address);
 
 } // namespace app::editor::view

@@ -71,11 +71,21 @@ struct Paged {
         return {};
     }
 
+    // The end of the first line of a note or band.
+    ImVec2 end_of(typeset::Source::Story story) const {
+        return line_at([story](const typeset::Source& s) { return s.story == story; }, 1.0f);
+    }
+
     rich::RichEditor editor;
     layout::DocumentLayout layout;
     std::uint64_t laid_at = 0;
     BodyView view;
 };
+
+void past_double_click(testing::UiHarness& harness, const testing::UiHarness::Scene& scene) {
+    for (int i = 0; i < 30; ++i)
+        harness.frame(scene);
+}
 
 bool cell(const typeset::Source& s, std::size_t row, std::size_t column) {
     return s.story == typeset::Source::Story::Body && s.row == row && s.cell == column;
@@ -133,17 +143,46 @@ TEST(BodyView, EnterInACellAddsAParagraphThereAndBackspaceJoinsIt) {
     EXPECT_EQ(text_of(paged.editor, story), "a1");
 }
 
-TEST(BodyView, NotesAreEditedWhereTheyArePrinted) {
+TEST(BodyView, ANoteIsEditedWhereItIsPrintedAfterADoubleClick) {
     Paged paged(sample());
     testing::UiHarness harness;
     auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
     harness.settle(scene);
-    harness.click_at(paged.line_at([](const typeset::Source& s) { return s.story == typeset::Source::Story::Note; },
-                                   1.0f),
-                     scene);
+    const ImVec2 note = paged.end_of(typeset::Source::Story::Note);
+    // A single click leaves the note alone.
+    harness.click_at(note, scene);
+    EXPECT_NE(paged.editor.caret_story(), StoryId(Note{0}));
+    EXPECT_FALSE(paged.editor.editing_note());
+    past_double_click(harness, scene);
+    // A double click edits it, the caret at its start.
+    harness.click_at(note, scene);
+    harness.click_at(note, scene);
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Note{0}));
+    EXPECT_EQ(paged.editor.editing_note(), std::optional<std::size_t>(0));
+    harness.type("A ", scene);
+    EXPECT_EQ(text_of(paged.editor, Note{0}), "A The note");
+    // Once editing, a single click places the caret; a click elsewhere ends it.
+    past_double_click(harness, scene);
+    harness.click_at(paged.end_of(typeset::Source::Story::Note), scene);
     harness.type("s", scene);
-    EXPECT_EQ(text_of(paged.editor, Note{0}), "The notes");
+    EXPECT_EQ(text_of(paged.editor, Note{0}), "A The notes");
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return cell(s, 0, 0); }), scene);
+    EXPECT_FALSE(paged.editor.editing_note());
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Cell{1, 0, 0}));
+}
+
+TEST(BodyView, ADoubleClickOnABandOfAReadOnlyDocumentDoesNothing) {
+    Paged paged(sample());
+    paged.editor.set_editable(false);
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    const ImVec2 head = paged.end_of(typeset::Source::Story::Header);
+    harness.click_at(head, scene);
+    harness.click_at(head, scene);
+    EXPECT_FALSE(paged.editor.bands_page());
+    EXPECT_NE(paged.editor.caret_story(), StoryId(Header{false}));
+    EXPECT_EQ(paged.editor.edit_count(), 0u);
 }
 
 TEST(BodyView, ABandIsEditedAfterADoubleClickUntilEscape) {
@@ -151,8 +190,7 @@ TEST(BodyView, ABandIsEditedAfterADoubleClickUntilEscape) {
     testing::UiHarness harness;
     auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
     harness.settle(scene);
-    const ImVec2 head =
-        paged.line_at([](const typeset::Source& s) { return s.story == typeset::Source::Story::Header; }, 1.0f);
+    const ImVec2 head = paged.end_of(typeset::Source::Story::Header);
     // One click near the band puts the caret in the body, never in the band.
     harness.click_at(head, scene);
     EXPECT_FALSE(paged.editor.bands_page());
@@ -160,8 +198,7 @@ TEST(BodyView, ABandIsEditedAfterADoubleClickUntilEscape) {
     harness.click_at(head, scene);
     ASSERT_EQ(paged.editor.bands_page(), std::optional<std::size_t>(0));
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Header{false}));
-    for (int i = 0; i < 30; ++i)  // past the double-click time
-        harness.frame(scene);
+    past_double_click(harness, scene);
     harness.click_at(head, scene);
     harness.type("s", scene);
     EXPECT_EQ(text_of(paged.editor, Header{false}), "Head lines");

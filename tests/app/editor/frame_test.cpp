@@ -1,0 +1,551 @@
+// The editor frame: the ruler's handles, the fit modes, notes, comments and
+// fields as the pages show them, and the context menu of a story.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <imgui.h>
+
+#include "app/editor/layout/layout.hpp"
+#include "app/editor/ruler/ruler.hpp"
+#include "app/editor/story/paged_view.hpp"
+#include "app/editor/view/frame.hpp"
+#include "app/editor/view/view.hpp"
+#include "app/i18n/i18n.hpp"
+#include "core/spell/speller.hpp"
+#include "tests/app/support/ui_harness.hpp"
+
+namespace app::editor {
+namespace {
+
+namespace doc = core::document;
+namespace typeset = core::typeset;
+using story::StoryId;
+
+constexpr float cm = 28.346457f;
+
+const core::fonts::FontCatalog& catalog() {
+    static const auto c = core::fonts::FontCatalog::builtin_only();
+    return c;
+}
+
+page::PageGrid grid_of(doc::PageSetup setup, float zoom = 1) {
+    page::PageGrid grid;
+    grid.setup = setup;
+    grid.zoom = zoom;
+    return grid;
+}
+
+// ---- Ruler ----
+
+TEST(Ruler, ReleasesGiveTheHandlesChanges) {
+    doc::PageSetup a4;
+    const ruler::Indents indents{36, 18, 12};
+    struct Case {
+        const char* name;
+        ruler::Handle handle;
+        float zoom;
+        float moved_cm;
+        ruler::RulerChange want;
+    };
+    const float left_after = 36 + cm;
+    const Case cases[] = {
+        {"first line", ruler::Handle::FirstLine, 1, 1, ruler::change::Indents{36, 18, 12 + cm}},
+        // The left indent moves and the first line stays where it was on the page.
+        {"left indent keeps the first line", ruler::Handle::LeftIndent, 1, 1,
+         ruler::change::Indents{left_after, 18, 36 + 12 - left_after}},
+        {"left indent stops at 0", ruler::Handle::LeftIndent, 1, -5, ruler::change::Indents{0, 18, 48}},
+        {"right indent", ruler::Handle::RightIndent, 1, -1, ruler::change::Indents{36, 18 + cm, 12}},
+        {"at zoom 2 the same centimetre", ruler::Handle::FirstLine, 2, 1, ruler::change::Indents{36, 18, 12 + cm}},
+        {"left margin", ruler::Handle::LeftMargin, 1, 1,
+         ruler::change::Margins{72, 72, 72, 72 + cm, 35.4f, 35.4f}},
+        {"right margin", ruler::Handle::RightMargin, 1, -1,
+         ruler::change::Margins{72, 72 + cm, 72, 72, 35.4f, 35.4f}},
+        // Let go where it was picked up: nothing, so no undo step.
+        {"unmoved", ruler::Handle::LeftMargin, 1, 0, ruler::change::Unchanged{}},
+    };
+    for (const auto& c : cases) {
+        const auto grid = grid_of(a4, c.zoom);
+        const float from = ruler::handle_x(grid, 100, indents, c.handle);
+        const auto got = ruler::release_change(grid, indents, c.handle, from, from + c.moved_cm * cm * grid.k());
+        ASSERT_EQ(got.index(), c.want.index()) << c.name;
+        if (const auto* i = std::get_if<ruler::change::Indents>(&got)) {
+            const auto& w = std::get<ruler::change::Indents>(c.want);
+            EXPECT_NEAR(i->left, w.left, 1e-3) << c.name;
+            EXPECT_NEAR(i->right, w.right, 1e-3) << c.name;
+            EXPECT_NEAR(i->first_line, w.first_line, 1e-3) << c.name;
+        } else if (const auto* m = std::get_if<ruler::change::Margins>(&got)) {
+            const auto& w = std::get<ruler::change::Margins>(c.want);
+            EXPECT_NEAR(m->left, w.left, 1e-3) << c.name;
+            EXPECT_NEAR(m->right, w.right, 1e-3) << c.name;
+            EXPECT_EQ(m->top, w.top) << c.name;
+            EXPECT_EQ(m->header_distance, w.header_distance) << c.name;
+        }
+    }
+    // The left indent's first line stands where it stood.
+    const auto grid = grid_of(a4);
+    const float from = ruler::handle_x(grid, 100, indents, ruler::Handle::LeftIndent);
+    const auto moved = std::get<ruler::change::Indents>(
+        ruler::release_change(grid, indents, ruler::Handle::LeftIndent, from, from + cm * grid.k()));
+    EXPECT_NEAR(ruler::handle_x(grid, 100, {moved.left, moved.right, moved.first_line}, ruler::Handle::FirstLine),
+                ruler::handle_x(grid, 100, indents, ruler::Handle::FirstLine), 1e-3);
+}
+
+TEST(Ruler, AMarginDragIsCappedByThePage) {
+    doc::PageSetup narrow;
+    narrow.width = 100, narrow.margin_left = 4, narrow.margin_right = 20;
+    const auto grid = grid_of(narrow);
+    const float from = ruler::handle_x(grid, 0, {}, ruler::Handle::LeftMargin);
+    // A 100 pt page with a 20 pt right margin takes a left margin of at most 8 pt.
+    auto got = std::get<ruler::change::Margins>(
+        ruler::release_change(grid, {}, ruler::Handle::LeftMargin, from, from + 50 * grid.k()));
+    EXPECT_FLOAT_EQ(got.left, 8);
+    got = std::get<ruler::change::Margins>(
+        ruler::release_change(grid, {}, ruler::Handle::LeftMargin, from, from - 50 * grid.k()));
+    EXPECT_FLOAT_EQ(got.left, 0);
+    // Narrower than 72 pt plus the other margin: no room, the margin goes to 0.
+    narrow.width = 80;
+    got = std::get<ruler::change::Margins>(
+        ruler::release_change(grid_of(narrow), {}, ruler::Handle::LeftMargin, from, from + 5));
+    EXPECT_FLOAT_EQ(got.left, 0);
+}
+
+// ---- View geometry ----
+
+TEST(ViewGeometry, FitModesSetColumnsAndZoom) {
+    const float a4 = 595.27563f, pw = a4 * page::px_per_point;
+    struct Case {
+        const char* name;
+        float width, zoom;
+        rich::ZoomFit fit;
+        bool web;
+        std::size_t columns;
+        float want_zoom;
+    };
+    const Case cases[] = {
+        {"manual", 3000, 1.3f, rich::ZoomFit::None, false, 1, 1.3f},
+        {"page width", 1000, 1, rich::ZoomFit::PageWidth, false, 1, (1000 - 48) / pw},
+        {"page width never beyond 3", 20000, 1, rich::ZoomFit::PageWidth, false, 1, 3.0f},
+        {"page width never below 0.5", 100, 1, rich::ZoomFit::PageWidth, false, 1, 0.5f},
+        // Two pages fit at the user's zoom: it stays.
+        {"multiple pages keep the zoom", 2000, 1, rich::ZoomFit::MultiPage, false, 2, 1},
+        // A narrow window lowers the zoom so that two pages fit side by side.
+        {"multiple pages in a narrow window", 1000, 1, rich::ZoomFit::MultiPage, false, 2, (1000 - 72) / (2 * pw)},
+        {"never below 0.5", 500, 1, rich::ZoomFit::MultiPage, false, 1, 0.5f},
+        {"web layout", 1000, 1.2f, rich::ZoomFit::PageWidth, true, 1, 1.2f},
+    };
+    for (const auto& c : cases) {
+        const auto got = view::view_geometry(c.width, a4, c.zoom, c.fit, c.web);
+        EXPECT_EQ(got.columns, c.columns) << c.name;
+        EXPECT_NEAR(got.zoom, c.want_zoom, 1e-5) << c.name;
+    }
+}
+
+// ---- Notes, fields and comments on the pages ----
+
+doc::Document with_notes() {
+    doc::Paragraph text = doc::Paragraph::plain("Refers to the third note");
+    text.runs.push_back(doc::Run::note_atom(2));
+    text.runs.push_back(doc::Run::plain(" and then to the first"));
+    text.runs.push_back(doc::Run::note_atom(0));
+    doc::Document document = doc::Document::from_paragraphs({std::move(text)});
+    for (const char* note : {"First note", "Second note", "Third note"})
+        document.notes.push_back({{doc::Paragraph::plain(note)}, std::nullopt});
+    return document;
+}
+
+// The placed texts of a story on a page, top to bottom.
+std::vector<const typeset::PlacedText*> texts_of(const typeset::Page& page, typeset::Source::Story story) {
+    std::vector<const typeset::PlacedText*> out;
+    for (const auto& mark : page.marks)
+        if (const auto* text = std::get_if<typeset::PlacedText>(&mark); text && text->source.story == story)
+            out.push_back(text);
+    std::ranges::stable_sort(out, {}, &typeset::PlacedText::baseline);
+    return out;
+}
+
+TEST(PagedNotes, AreNumberedByTheNoteListInTheOrderOfTheirReferences) {
+    const auto laid = layout::lay_out_document(with_notes(), catalog()).value();
+    ASSERT_EQ(laid.count(), 1u);
+    const auto notes = texts_of(laid[0], typeset::Source::Story::Note);
+    ASSERT_FALSE(notes.empty());
+    // The first note line shown is the third note's, numbered 3; then note 1.
+    std::vector<std::string> numbers;
+    for (const auto* text : notes)
+        if (text->text.starts_with("1") || text->text.starts_with("3"))
+            numbers.push_back(text->text.substr(0, 1));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"3", "1"}));
+    // The references in the text carry the same numbers.
+    std::string body;
+    for (const auto& mark : laid[0].marks)
+        if (const auto* text = std::get_if<typeset::PlacedText>(&mark))
+            if (text->source.story == typeset::Source::Story::Body)
+                body += text->text;
+    EXPECT_NE(body.find("note3"), std::string::npos) << body;
+    EXPECT_NE(body.find("first1"), std::string::npos) << body;
+}
+
+// Where the notes' separator stands on page 0; none without notes.
+std::optional<float> separator_y(const doc::Document& document) {
+    const auto laid = layout::lay_out_document(document, catalog()).value();
+    for (const auto& mark : laid[0].marks)
+        if (const auto* rule = std::get_if<typeset::Rule>(&mark); rule && rule->y1 == rule->y2)
+            return rule->y1;
+    return std::nullopt;
+}
+
+TEST(PagedNotes, ANoteOfOneEmptyParagraphTakesALinesRoom) {
+    auto note_of = [](doc::Paragraph paragraph) {
+        doc::Paragraph text = doc::Paragraph::plain("Text");
+        text.runs.push_back(doc::Run::note_atom(0));
+        doc::Document document = doc::Document::from_paragraphs({std::move(text)});
+        document.notes.push_back({{std::move(paragraph)}, std::nullopt});
+        return document;
+    };
+    const auto empty = separator_y(note_of(doc::Paragraph{}));
+    const auto one_line = separator_y(note_of(doc::Paragraph::plain("x")));
+    ASSERT_TRUE(empty && one_line);
+    EXPECT_FLOAT_EQ(*empty, *one_line);
+    EXPECT_FALSE(separator_y(doc::Document::from_paragraphs({doc::Paragraph::plain("Text")})));
+}
+
+// `count` pages of one line each.
+doc::Document pages_of(int count) {
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("Page text")});
+    for (int page = 1; page < count; ++page) {
+        document.blocks.emplace_back(doc::PageBreak{});
+        document.blocks.emplace_back(doc::Paragraph::plain("Page text"));
+    }
+    return document;
+}
+
+TEST(PagedFields, TheFooterReadsItsPageOfTheCount) {
+    doc::Document document = pages_of(10);
+    doc::Paragraph footer;
+    footer.runs = {doc::Run::plain("Page "), doc::Run::field_atom(doc::Field::Page), doc::Run::plain(" of "),
+                   doc::Run::field_atom(doc::Field::NumPages)};
+    document.section.bands.footer = {footer};
+    const auto laid = layout::lay_out_document(document, catalog()).value();
+    ASSERT_EQ(laid.count(), 10u);
+    std::string shown;
+    for (const auto* text : texts_of(laid[2], typeset::Source::Story::Footer))
+        shown += text->text;
+    EXPECT_EQ(shown, "Page 3 of 10");
+    // The view's substitution is the typesetter's.
+    const auto copies = view::substitute_fields({footer}, 3, 10);
+    EXPECT_EQ(copies[0].text(), "Page 3 of 10");
+    EXPECT_TRUE(document.section.bands.footer[0].runs[1].field);
+    EXPECT_EQ(view::note_paragraphs({doc::Paragraph::plain("n")})[0].runs[0].style.size, typeset::note_size);
+}
+
+TEST(PagedComments, DatesShowTheirDayOnly) {
+    EXPECT_EQ(view::date_only("2024-05-01T10:00:00Z"), "2024-05-01");
+    EXPECT_EQ(view::date_only("2024-05-01"), "2024-05-01");
+    EXPECT_EQ(view::date_only(""), "");
+}
+
+TEST(PagedComments, RevealFindsTheAnchorInBodyCellsAndNotes) {
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("No comment here")});
+    auto table = doc::Table::grid(1, 2);
+    doc::Paragraph in_cell = doc::Paragraph::plain("cell ");
+    doc::Run marked = doc::Run::plain("marked");
+    marked.comment = 1;
+    in_cell.runs.push_back(marked);
+    table.rows[0].cells[1].paragraphs = {in_cell};
+    document.blocks.push_back(std::move(table));
+    doc::Paragraph body = doc::Paragraph::plain("ab");
+    marked.comment = 0;
+    body.runs.push_back(marked);
+    document.blocks.push_back(body);
+    document.comments = {{"0", "A", std::nullopt, "first"}, {"1", "B", std::nullopt, "second"},
+                         {"2", "C", std::nullopt, "nowhere"}};
+    rich::RichEditor editor(std::move(document), 7);
+    editor.reveal_comment(0);
+    ASSERT_TRUE(editor.reveal_request());
+    EXPECT_EQ(editor.reveal_request()->story, StoryId(story::Body{2}));
+    EXPECT_EQ(editor.reveal_request()->position, 2u);
+    // A comment anchored in a table cell is reachable from its card.
+    editor.take_reveal_request();
+    editor.reveal_comment(1);
+    ASSERT_TRUE(editor.reveal_request());
+    EXPECT_EQ(editor.reveal_request()->story, StoryId(story::Cell{1, 0, 1}));
+    EXPECT_EQ(editor.reveal_request()->position, 5u);
+    editor.take_reveal_request();
+    editor.reveal_comment(2);
+    EXPECT_FALSE(editor.reveal_request());
+}
+
+// ---- The frame over real pages ----
+
+struct Framed {
+    explicit Framed(doc::Document document) : editor(std::move(document), 3) {}
+
+    void frame(ui::Ui& ui) {
+        ImGuiIO& io = ImGui::GetIO();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("frame", nullptr, ImGuiWindowFlags_NoDecoration);
+        paged.show(ui, editor, i18n);
+        ImGui::End();
+    }
+    // Frames until the first layout is in.
+    void open(testing::UiHarness& harness) {
+        auto scene = [this](ui::Ui& ui) { frame(ui); };
+        for (int i = 0; i < 500 && !paged.ready(); ++i) {
+            harness.frame(scene);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(paged.ready());
+        harness.settle(scene);
+    }
+    // The middle of the first placed line whose source `keep` accepts, on screen.
+    template <typename Keep>
+    ImVec2 line_at(Keep&& keep, float along = 0.5f) const {
+        for (const auto& shown : paged.shown())
+            for (const auto& line : paged.layout()[shown.index].lines)
+                if (keep(line.source))
+                    return ImVec2(shown.x + (line.left + (line.right - line.left) * along) * shown.k,
+                                  shown.y + (line.top + line.bottom) / 2 * shown.k);
+        ADD_FAILURE() << "no such line";
+        return {};
+    }
+
+    rich::RichEditor editor;
+    story::PagedStories paged;
+    i18n::I18n i18n{"en"};
+};
+
+void right_click(testing::UiHarness& harness, ImVec2 at, const testing::UiHarness::Scene& scene) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    harness.frame(scene);
+    io.MouseDown[1] = true;
+    harness.frame(scene);
+    io.MouseDown[1] = false;
+    harness.frame(scene);
+    harness.frame(scene);
+}
+
+void drag(testing::UiHarness& harness, ImVec2 from, ImVec2 to, const testing::UiHarness::Scene& scene) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = from;
+    harness.frame(scene);
+    io.MouseDown[0] = true;
+    harness.frame(scene);
+    io.MousePos = ImVec2((from.x + to.x) / 2, from.y);
+    harness.frame(scene);
+    io.MousePos = to;
+    harness.frame(scene);
+    io.MouseDown[0] = false;
+    harness.frame(scene);
+    harness.frame(scene);
+}
+
+ImVec2 centre(const ui::Probe& probe) {
+    return ImVec2((probe.rect.x0 + probe.rect.x1) / 2, (probe.rect.y0 + probe.rect.y1) / 2);
+}
+
+bool shown(const testing::UiHarness& harness, std::string_view id) { return harness.probes().find(id) != nullptr; }
+
+TEST(EditorFrame, TheRightMarginFollowsADragAndAnUnmovedDragChangesNothing) {
+    Framed framed(doc::Document::from_paragraphs({doc::Paragraph::plain("Some text")}));
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+    framed.open(harness);
+    const auto* handle = harness.probes().find("ruler.handle.4");
+    ASSERT_TRUE(handle);
+    // In the ruler's upper half: the right indent's triangle takes the lower half.
+    const ImVec2 at(centre(*handle).x, handle->rect.y0 + 4);
+    // Picked up and let go in place: no undo step, not dirty.
+    drag(harness, at, at, scene);
+    EXPECT_EQ(framed.editor.history().undo_depth(), 0u);
+    EXPECT_FALSE(framed.editor.is_dirty());
+    EXPECT_FLOAT_EQ(framed.editor.document().section.page.margin_right, 72);
+    for (int i = 0; i < 30; ++i)  // past the double-click time
+        harness.frame(scene);
+    // One centimetre to the left widens the right margin by it.
+    const float k = page::px_per_point * framed.editor.zoom();
+    drag(harness, at, ImVec2(at.x - cm * k, at.y), scene);
+    EXPECT_NEAR(framed.editor.document().section.page.margin_right, 72 + cm, 1);  // the pointer stands on whole pixels
+    EXPECT_EQ(framed.editor.history().undo_depth(), 1u);
+    EXPECT_TRUE(framed.editor.is_dirty());
+}
+
+TEST(EditorFrame, AClickOnOneOfSeveralPagesShowsItAtZoomOne) {
+    Framed framed(pages_of(4));
+    framed.editor.set_zoom_fit(rich::ZoomFit::MultiPage);
+    testing::UiHarness harness(ImVec2(1000, 800));
+    auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+    framed.open(harness);
+    // Too narrow for two A4 pages at zoom 1: lowered so that two fit.
+    EXPECT_EQ(framed.paged.columns(), 2u);
+    EXPECT_LT(framed.editor.zoom(), 1.0f);
+    EXPECT_GE(framed.editor.zoom(), 0.5f);
+    EXPECT_FALSE(shown(harness, "ruler.handle.0"));  // no ruler over two columns
+    const auto& second = framed.paged.shown().at(1);
+    harness.click_at(ImVec2(second.x + 50, second.y + 50), scene);
+    harness.frame(scene);
+    EXPECT_EQ(framed.editor.zoom_fit(), rich::ZoomFit::None);
+    EXPECT_FLOAT_EQ(framed.editor.zoom(), 1.0f);
+    EXPECT_EQ(framed.paged.columns(), 1u);
+    // Page 1's top is at the top of the view.
+    ASSERT_FALSE(framed.paged.visible().empty());
+    EXPECT_EQ(framed.paged.visible().front(), 1u);
+}
+
+doc::Document table_document() {
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("Before")});
+    auto table = doc::Table::grid(2, 2);
+    const char* texts[2][2] = {{"good words", "b1"}, {"a2", "b2"}};
+    for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t c = 0; c < 2; ++c)
+            table.rows[r].cells[c].paragraphs = {doc::Paragraph::plain(texts[r][c])};
+    document.blocks.push_back(std::move(table));
+    document.blocks.push_back(doc::Paragraph::plain("After a wrold"));
+    return document;
+}
+
+std::shared_ptr<const core::spell::Speller> speller() {
+    auto bytes = [](std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); };
+    auto made = core::spell::Speller::from_bytes("en", core::spell::Apostrophes::Plain, bytes("SET UTF-8\n"),
+                                                 bytes("6\ngood\nwords\nBefore\nAfter\na\nworld\n"));
+    return std::make_shared<const core::spell::Speller>(std::move(made.value()));
+}
+
+TEST(EditorFrame, ACorrectWordInACellWithASelectionOffersCopyAndTheTableCommands) {
+    Framed framed(table_document());
+    framed.editor.set_speller(speller());
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+    framed.open(harness);
+    const auto in_cell = [](const typeset::Source& s) { return s.row == 0 && s.cell == 0; };
+    // A double click selects "good" in the first cell.
+    const ImVec2 word = framed.line_at(in_cell, 0.1f);
+    harness.click_at(word, scene);
+    harness.click_at(word, scene);
+    ASSERT_EQ(framed.editor.caret_story(), StoryId(story::Cell{1, 0, 0}));
+    ASSERT_FALSE(framed.editor.selection().empty());
+    right_click(harness, word, scene);
+    ASSERT_TRUE(framed.editor.context());
+    EXPECT_FALSE(framed.editor.context()->misspelled);
+    EXPECT_EQ(framed.editor.context()->word, "good");
+    EXPECT_TRUE(shown(harness, "editor.context.copy"));
+    for (const char* key : {"row_above", "row_below", "column_left", "column_right", "delete_row", "delete_column",
+                            "merge_cells", "split_cell", "delete_table"})
+        EXPECT_TRUE(shown(harness, std::string("editor.context.") + key)) << key;
+    EXPECT_FALSE(shown(harness, "editor.context.ignore_word"));
+    EXPECT_FALSE(shown(harness, "editor.context.open_link"));
+    // Copy puts the selected text on the system clipboard; Insert below adds a row.
+    harness.click("editor.context.copy", scene);
+    EXPECT_EQ(harness.platform().clipboard_text, "good");
+    harness.frame(scene);
+    EXPECT_FALSE(shown(harness, "editor.context.row_below"));  // the menu closed
+    right_click(harness, word, scene);
+    harness.click(std::string("editor.context.row_below"), scene);
+    EXPECT_EQ(std::get<doc::Table>(framed.editor.document().blocks[1]).rows.size(), 3u);
+}
+
+TEST(EditorFrame, IgnoreAndSuggestionsActOnTheMisspelledWord) {
+    Framed framed(table_document());
+    framed.editor.set_speller(speller());
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+    framed.open(harness);
+    const auto after = [](const typeset::Source& s) { return s.story == typeset::Source::Story::Body && s.block == 2; };
+    const ImVec2 word = framed.line_at(after, 0.9f);
+    right_click(harness, word, scene);
+    ASSERT_TRUE(framed.editor.context());
+    EXPECT_TRUE(framed.editor.context()->misspelled);
+    ASSERT_TRUE(shown(harness, "editor.context.suggestion.0"));
+    EXPECT_EQ(harness.probes().find("editor.context.suggestion.0")->label, "world");
+    EXPECT_FALSE(shown(harness, "editor.context.row_above"));  // not in a table
+    const ImU32 mark = IM_COL32(224, 47, 47, 255);
+    const ui::ProbeRect line{word.x - 60, word.y - 20, word.x + 20, word.y + 20};
+    EXPECT_TRUE(testing::drawn_in(harness.draw_data(), line, mark));
+    // Ignore: the zig-zag is gone in the next frame.
+    harness.click("editor.context.ignore_word", scene);
+    harness.frame(scene);
+    EXPECT_FALSE(testing::drawn_in(harness.draw_data(), line, mark));
+    // A suggestion replaces the word, one step to undo.
+    framed.editor.set_speller(speller());
+    harness.frame(scene);
+    right_click(harness, word, scene);
+    harness.click("editor.context.suggestion.0", scene);
+    EXPECT_EQ(framed.editor.story_text(story::Body{2}), "After a world");
+    framed.editor.undo();
+    EXPECT_EQ(framed.editor.story_text(story::Body{2}), "After a wrold");
+}
+
+TEST(EditorFrame, OpenLinkHandsOnlyWebAndMailAddressesToTheSystem) {
+    struct Case {
+        const char* address;
+        const char* opened;  // null: never handed on
+    };
+    const Case cases[] = {
+        {"https://a.uz/x", "https://a.uz/x"},
+        {"http://example.org", "http://example.org"},
+        {"mailto:bir@a.uz", "mailto:bir@a.uz"},
+        {"file:///etc/passwd", nullptr},
+        {"\\\\host\\s\\x.exe", nullptr},
+        {"javascript:x", nullptr},
+        {"ms-settings:", nullptr},
+        {"#bm1", nullptr},
+        {"https:///x", nullptr},
+        {"mailto:../../x", nullptr},
+    };
+    for (const auto& c : cases) {
+        doc::Paragraph paragraph = doc::Paragraph::plain("See ");
+        doc::RunStyle linked;
+        linked.link = doc::Symbol(c.address);
+        paragraph.runs.push_back(doc::Run::plain("here", linked));
+        Framed framed(doc::Document::from_paragraphs({paragraph}));
+        testing::UiHarness harness;
+        auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+        framed.open(harness);
+        const ImVec2 word = framed.line_at([](const typeset::Source&) { return true; }, 0.85f);
+        harness.click_at(word, scene);
+        right_click(harness, word, scene);
+        ASSERT_TRUE(shown(harness, "editor.context.open_link")) << c.address;
+        EXPECT_EQ(harness.probes().find("editor.context.open_link")->enabled, c.opened != nullptr) << c.address;
+        harness.click("editor.context.open_link", scene);
+        const auto& opened = harness.platform().file_opener.opened;
+        if (c.opened)
+            EXPECT_EQ(opened, (std::vector<std::string>{std::string("url ") + c.opened})) << c.address;
+        else
+            EXPECT_TRUE(opened.empty()) << c.address;
+    }
+}
+
+TEST(EditorFrame, TheCommentsPanelShowsCardsAndRevealsTheAnchor) {
+    std::vector<doc::Paragraph> paragraphs;
+    for (int i = 0; i < 120; ++i)
+        paragraphs.push_back(doc::Paragraph::plain("Filler paragraph " + std::to_string(i)));
+    doc::Run marked = doc::Run::plain("anchored");
+    marked.comment = 0;
+    paragraphs.back().runs.push_back(marked);
+    doc::Document document = doc::Document::from_paragraphs(std::move(paragraphs));
+    document.comments = {{"0", "Muallif", std::string("2024-05-01T10:00:00Z"), "Tekshiring"}};
+    Framed framed(std::move(document));
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+    framed.open(harness);
+    const auto* card = harness.probes().find("editor.comment.0");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->label, "Muallif");
+    EXPECT_NEAR(card->rect.x1, 1240, 30);  // at the right side
+    EXPECT_EQ(framed.paged.visible().front(), 0u);
+    harness.click("editor.comment.0", scene);
+    harness.frame(scene);
+    // The anchor's page is in view now.
+    const std::size_t last = framed.paged.layout().count() - 1;
+    EXPECT_TRUE(std::ranges::find(framed.paged.visible(), last) != framed.paged.visible().end());
+    // Without comments shown, no panel.
+    framed.editor.set_show_comments(false);
+    harness.frame(scene);
+    EXPECT_FALSE(shown(harness, "editor.comment.0"));
+}
+
+} // namespace
+} // namespace app::editor
