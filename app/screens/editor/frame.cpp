@@ -154,7 +154,7 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
                 m_rich_view = std::make_unique<app::editor::story::PagedStories>();
             // None while spelling is off or no dictionary is loaded.
             (*rich)->set_speller(ctx.spell.current());
-            m_rich_view->show(ui, **rich, input);
+            m_rich_view->show(ui, **rich, ctx.i18n, input);
         } else {
             body->ui(ui, ctx.i18n);
         }
