@@ -34,6 +34,10 @@ std::vector<KeyPress> KeyEvents::read(const ImGuiIO& io) {
     for (int code = native(Key::A); code <= native(Key::Z); ++code) consider(code);
     for (int code = native(Key::Escape); code <= native(Key::End); ++code) consider(code);
     for (int code = native(Key::F1); code <= native(Key::F12); ++code) consider(code);
+    consider(native(Key::Minus));
+    consider(native(Key::Equal));
+    consider(native(Key::KeypadSubtract));
+    consider(native(Key::KeypadAdd));
     consider(native(Key::KeypadEnter));
     return presses;
 }

@@ -14,13 +14,13 @@ namespace app::ui {
 // Values are GLFW's key codes, which is also how the window's backend
 // indexes ImGui's key array.
 enum class Key : std::uint16_t {
-    Space = 32, Comma = 44, Period = 46, Digit0 = 48, Digit9 = 57, A = 65, B = 66, C = 67, D = 68, E = 69, F = 70,
+    Space = 32, Comma = 44, Minus = 45, Period = 46, Digit0 = 48, Digit9 = 57, Equal = 61, A = 65, B = 66, C = 67, D = 68, E = 69, F = 70,
     H = 72, I = 73, J = 74, K = 75, L = 76, N = 78, O = 79, P = 80, R = 82, S = 83, U = 85,
     V = 86, W = 87, X = 88, Y = 89, Z = 90, LeftBracket = 91, RightBracket = 93,
     Escape = 256, Enter = 257, Tab = 258, Backspace = 259, Insert = 260, Delete = 261,
     Right = 262, Left = 263, Down = 264, Up = 265, PageUp = 266, PageDown = 267, Home = 268, End = 269,
     F1 = 290, F2 = 291, F3 = 292, F4 = 293, F5 = 294, F6 = 295, F7 = 296, F8 = 297, F9 = 298,
-    F10 = 299, F11 = 300, F12 = 301, KeypadEnter = 335,
+    F10 = 299, F11 = 300, F12 = 301, KeypadSubtract = 333, KeypadAdd = 334, KeypadEnter = 335,
 };
 
 enum class Mods : std::uint8_t { None = 0, Shift = 1, Ctrl = 2, Alt = 4, Super = 8 };

@@ -35,6 +35,14 @@ struct PlainSource {
     std::uint64_t id = 0;    // the screen's identity salted with "plain"
 };
 
+// The view switches of the plain body's toolbar.
+struct ViewToggles {
+    bool wrap = true;
+    bool monospace = true;
+    bool table_preview = false;
+    friend bool operator==(const ViewToggles&, const ViewToggles&) = default;
+};
+
 class PlainBody : public EditorBody {
 public:
     // Encoding, line ending and byte-order mark of the next save.
@@ -48,6 +56,10 @@ public:
     virtual void reopen(core::text::Decoded decoded) = 0;
     virtual void set_delimiter(std::optional<Delimiter> delimiter) = 0;
     virtual void set_monospace(bool monospace) = 0;
+    virtual ViewToggles toggles() const = 0;
+    virtual void set_toggles(const ViewToggles& toggles) = 0;
+    // A comma- or tab-separated file, which offers the table preview.
+    virtual bool has_delimiter() const = 0;
 };
 
 // The plain body's constructor as the screen is given it.

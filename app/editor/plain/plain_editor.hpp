@@ -53,6 +53,13 @@ public:
     void reopen(core::text::Decoded decoded) override;
     void set_delimiter(std::optional<Delimiter> value) override { delimiter = value; }
     void set_monospace(bool value) override { monospace = value; }
+    ViewToggles toggles() const override { return {wrap, monospace, table_preview}; }
+    void set_toggles(const ViewToggles& toggles) override {
+        wrap = toggles.wrap;
+        monospace = toggles.monospace;
+        table_preview = toggles.table_preview;
+    }
+    bool has_delimiter() const override { return delimiter.has_value(); }
 
     // ---- EditorBody ----
     void ui(ui::Ui& ui, const i18n::I18n& i18n) override;

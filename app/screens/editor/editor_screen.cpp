@@ -95,6 +95,7 @@ void EditorScreen::discard_autosave() {
 void EditorScreen::install(Body body) {
     m_body = std::move(body);
     m_rich_view.reset();
+    m_dialog.reset();
     ++m_body_number;
     if (const auto* book = std::get_if<sheet::SheetEditor>(&m_body))
         m_sheet_generation = book->generation;
@@ -212,7 +213,10 @@ void EditorScreen::show(ui::Ui& ui, context::AppCtx& ctx) {
         return;
     }
     if (std::holds_alternative<EmptyBody>(m_body)) {
-        empty_state(ui, ctx);
+        if (!m_path && !m_opening)
+            start_page(ui, ctx);
+        else
+            empty_state(ui, ctx);
         return;
     }
     show_text_body(ui, ctx);
@@ -223,6 +227,7 @@ void EditorScreen::poll_jobs(context::AppCtx& ctx) {
     poll_save(ctx);
     poll_print(ctx);
     poll_transliteration(ctx);
+    poll_image(ctx);
 }
 
 void EditorScreen::poll_open(context::AppCtx& ctx) {
@@ -376,6 +381,36 @@ void EditorScreen::show_importing(ui::Ui& ui, context::AppCtx& ctx) {
         ui::label(ui, "editor.importing.name", m_path ? files::file_name(*m_path) : std::string());
         widgets::job_view::progress_labeled(ui, "editor.importing", ctx.i18n, importing.job, std::nullopt);
     });
+}
+
+void EditorScreen::start_page(ui::Ui& ui, context::AppCtx& ctx) {
+    const auto& recent = m_recent.entries(ctx.ui.recent, ctx.clock().now());
+    if (auto action = app::editor::start::start_page(ui, ctx.i18n, recent))
+        start(std::move(*action), ctx, &ui.platform().dialogs());
+}
+
+void EditorScreen::start(app::editor::start::StartAction action, context::AppCtx& ctx, platform::FileDialogs* dialogs) {
+    namespace start = app::editor::start;
+    if (auto* made = std::get_if<start::NewDocument>(&action)) {
+        // Only shown without a document, so nothing unsaved is closed here.
+        if (made->family == start::Family::Word) {
+            auto document = start::word_document(ctx.i18n, made->kind);
+            close_document();
+            m_opened_as = OpenedNative{DocFormat::Docx};
+            install(std::make_unique<app::editor::rich::RichEditor>(std::move(document),
+                                                                    recovery::fnv1a(std::string_view("editor.rich"))));
+        } else if (made->family == start::Family::Sheet) {
+            close_document();
+            install(sheet::SheetEditor::from_template(static_cast<sheet::Template>(made->kind), ctx));
+        } else {
+            close_document();
+            install(slides::SlideEditor::blank(ctx));
+        }
+    } else if (auto* recent = std::get_if<start::OpenRecent>(&action)) {
+        request(OpenRequest{recent->path}, ctx, dialogs);
+    } else {
+        request(PickRequest{}, ctx, dialogs);
+    }
 }
 
 void EditorScreen::empty_state(ui::Ui& ui, context::AppCtx& ctx) {

@@ -22,6 +22,9 @@
 
 #include "app/context/notices.hpp"
 #include "app/doc_translate/doc_translate_panel.hpp"
+#include "app/editor/dialogs/dialogs.hpp"
+#include "app/editor/ribbon/ribbon.hpp"
+#include "app/editor/start/start.hpp"
 #include "app/editor/plain/plain_body.hpp"
 #include "app/editor/rich/rich_editor.hpp"
 #include "app/widgets/assist_panel/assist_panel.hpp"
@@ -29,6 +32,8 @@
 #include "app/jobs/job_handle.hpp"
 #include "app/recovery/autosave.hpp"
 #include "app/screens/screen.hpp"
+#include "app/ui/keys.hpp"
+#include "app/ui/layout.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "app/widgets/slide_editor/slide_editor.hpp"
 #include "core/document/kind.hpp"
@@ -150,6 +155,26 @@ struct DocStamp {
     friend bool operator==(const DocStamp&, const DocStamp&) = default;
 };
 
+// What the screen's own shortcuts asked for in one frame.
+struct KeyRequests {
+    bool save_as = false;
+    bool save = false;
+    bool zoom_in = false;
+    bool zoom_out = false;
+    bool escape = false;
+    std::vector<app::editor::shortcuts::ScreenAction> actions;
+};
+// Takes the screen's combinations out of the frame: Ctrl+Shift+S before
+// Ctrl+S, Ctrl+= (or else Ctrl++), Ctrl+-, then the screen actions; Escape
+// is only looked at.
+KeyRequests read_keys(ui::KeyEvents& keys);
+
+// The name of the first language with exactly this code, else the code.
+std::string language_name(const std::vector<spell::SpellLanguage>& languages, std::string_view code);
+
+// A picture read for insertion is refused beyond this size.
+inline constexpr std::uintmax_t max_image_bytes = 50ull << 20;
+
 struct EmptyBody {};
 struct ToolMissingBody {
     context::ToolDialog tool;
@@ -188,6 +213,12 @@ public:
     void save_to(const fs::path& path, SaveFormat format, bool force, context::AppCtx& ctx);
     void print(context::AppCtx& ctx);
     void transliterate(core::translate::Transliteration direction, context::AppCtx& ctx);
+    // The ribbon's actions of one frame, in order; rich-only ones are dropped for other bodies.
+    void apply_ribbon(std::vector<app::editor::ribbon::RibbonAction> actions, context::AppCtx& ctx,
+                      platform::FileDialogs& dialogs);
+    void screen_action(app::editor::shortcuts::ScreenAction action, context::AppCtx& ctx);
+    // What the start page asked for.
+    void start(app::editor::start::StartAction action, context::AppCtx& ctx, platform::FileDialogs* dialogs);
     // The plain body's bytes decoded again; asks first when it is dirty.
     void reopen_with(core::text::Encoding encoding);
     // Carries out a prompt's answer (what the modal's buttons do).
@@ -207,6 +238,10 @@ public:
     const std::vector<core::document::preserved::Preserved>& preserved() const { return m_preserved; }
     const std::optional<recovery::Autosave>& autosaver() const { return m_autosaver; }
     bool busy() const;
+    const std::optional<app::editor::dialogs::Dialog>& dialog() const { return m_dialog; }
+    app::editor::ribbon::Ribbon& ribbon() { return m_ribbon; }
+    bool inserting_image() const { return m_inserting_image.has_value(); }
+    const std::unique_ptr<doc_translate::DocTranslatePanel>& translate_panel() const { return m_translate_panel; }
     DocStamp stamp() const { return {m_generation, m_body_number}; }
     // Runs first on every job thread this screen starts; tests hold jobs with it.
     std::function<void()> job_gate;
@@ -219,6 +254,12 @@ private:
     };
     struct Printing {
         jobs::JobHandle<fs::path> job;
+    };
+    struct InsertingImage {
+        // None when the file is past max_image_bytes.
+        jobs::JobHandle<std::optional<std::vector<std::byte>>> job;
+        DocStamp stamp;
+        std::string extension;
     };
     struct Transliterating {
         jobs::JobHandle<std::vector<std::string>> job;
@@ -248,12 +289,26 @@ private:
     void show_text_body(ui::Ui& ui, context::AppCtx& ctx);
     void show_assist(ui::Ui& ui, context::AppCtx& ctx);
     void toolbar(ui::Ui& ui, context::AppCtx& ctx);
+    void rich_toolbar(ui::Ui& ui, context::AppCtx& ctx, bool in_table);
+    void other_toolbar(ui::Ui& ui, context::AppCtx& ctx);
+    // `place` puts the cursor where the next button of the row goes.
+    void file_controls(ui::Ui& ui, context::AppCtx& ctx, const std::function<void(float)>& place);
+    // Drawn right to left from the row's right edge.
+    void document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& row);
+    void export_pdf(context::AppCtx& ctx, platform::FileDialogs& dialogs);
+    void translate_action(context::AppCtx& ctx);
     void status_bar(ui::Ui& ui, context::AppCtx& ctx);
+    void zoom_group(ui::Ui& ui, context::AppCtx& ctx, app::editor::rich::RichEditor& editor);
+    void show_dialog(ui::Ui& ui, context::AppCtx& ctx);
+    void open_word_count();
+    void insert_image(context::AppCtx& ctx, platform::FileDialogs& dialogs);
+    void poll_image(context::AppCtx& ctx);
     // The plain body's encodings: the one to reopen with, when one was picked.
     std::optional<core::text::Encoding> encoding_menu(ui::Ui& ui, context::AppCtx& ctx,
                                                       app::editor::plain::PlainBody& body);
     void empty_state(ui::Ui& ui, context::AppCtx& ctx);
     void handle_keys(ui::Ui& ui, context::AppCtx& ctx);
+    void start_page(ui::Ui& ui, context::AppCtx& ctx);
 
     // The job's body behind this screen's gate.
     template <typename Body>
@@ -271,11 +326,16 @@ private:
     std::optional<Saving> m_saving;
     std::optional<Transliterating> m_transliterating;
     std::optional<Printing> m_printing;
+    std::optional<InsertingImage> m_inserting_image;
     Body m_body;
     std::optional<Prompt> m_prompt;
     std::optional<Request> m_pending;
     std::unique_ptr<doc_translate::DocTranslatePanel> m_translate_panel;
     std::optional<widgets::assist_panel::AssistPanel> m_assist;
+    app::editor::ribbon::Ribbon m_ribbon;
+    std::optional<app::editor::dialogs::Dialog> m_dialog;
+    app::editor::start::RecentOffice m_recent;
+    float m_toolbar_height = 46;
     // The rich body's pages; made on the body's first frame.
     std::unique_ptr<app::editor::story::PagedStories> m_rich_view;
     std::optional<recovery::Autosave> m_autosaver;

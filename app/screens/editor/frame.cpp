@@ -1,97 +1,17 @@
-// The frame around a rich or plain body: the toolbar, the keys the screen
-// takes, the status bar, the translation side panel and the body itself.
+// The frame around a rich or plain body: the open dialog, the keys the
+// screen takes, the toolbar, the status bar, the side panels and the body.
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "app/context/app_ctx.hpp"
 #include "app/doc_translate/ctx_host.hpp"
-#include "app/editor/shortcuts/shortcuts.hpp"
 #include "app/files/files.hpp"
 #include "app/screens/editor/editor_screen.hpp"
+#include "app/ui/basic_widgets.hpp"
 #include "app/ui/widgets.hpp"
 #include "core/text/encode.hpp"
 
 namespace app::screens::editor {
-
-namespace shortcuts = app::editor::shortcuts;
-
-void EditorScreen::handle_keys(ui::Ui& ui, context::AppCtx& ctx) {
-    auto& keys = ui.keys();
-    auto& dialogs = ui.platform().dialogs();
-    if (keys.take_combination(ui::Key::S, ui::Mods::Ctrl | ui::Mods::Shift))
-        save_as(ctx, dialogs);
-    else if (keys.take_combination(ui::Key::S, ui::Mods::Ctrl))
-        save(ctx, dialogs);
-    for (const auto action : shortcuts::screen_actions(keys))
-        if (action == shortcuts::ScreenAction::Print)
-            print(ctx);
-}
-
-void EditorScreen::toolbar(ui::Ui& ui, context::AppCtx& ctx) {
-    auto& dialogs = ui.platform().dialogs();
-    if (ui::button(ui, "editor.open", ctx.t("viewer.open")))
-        request(PickRequest{}, ctx, &dialogs);
-    ImGui::SameLine();
-    if (ui::button(ui, "editor.save", ctx.t("editor.save")))
-        save(ctx, dialogs);
-    ImGui::SameLine();
-    if (ui::button(ui, "editor.save_as", ctx.t("editor.save_as")))
-        save_as(ctx, dialogs);
-    ImGui::SameLine();
-    const bool rich = std::holds_alternative<RichBody>(m_body);
-    if (ui::button(ui, "editor.print", ctx.t("editor.print"), rich && !m_printing ? ui::Enabled::Yes : ui::Enabled::No))
-        print(ctx);
-    ImGui::SameLine();
-    if (ui::button(ui, "editor.translate", ctx.t("doc_translate.translate"),
-                   m_path ? ui::Enabled::Yes : ui::Enabled::No)) {
-        if (m_translate_panel) {
-            m_translate_panel.reset();
-        } else {
-            doc_translate::CtxPanelHost host(ctx);
-            m_translate_panel = std::make_unique<doc_translate::DocTranslatePanel>(*m_path, host);
-        }
-    }
-    ImGui::SameLine();
-    if (ui::button(ui, "editor.assist", ctx.t("assist.title"))) {
-        if (m_assist)
-            m_assist.reset();
-        else
-            m_assist.emplace(widgets::assist_panel::Editor::Word);
-    }
-    ImGui::SameLine();
-    if (ui::button(ui, "editor.close", ctx.t("common.close")))
-        request(CloseRequest{}, ctx, &dialogs);
-    // The ribbon's tab strip and its selected tab go below this row.
-}
-
-void EditorScreen::status_bar(ui::Ui& ui, context::AppCtx& ctx) {
-    app::editor::EditorBody* body = editor_body();
-    std::string text = m_path ? files::file_name(*m_path) : std::string(ctx.t("office_editor.untitled"));
-    if (body && body->is_dirty())
-        text += " · " + std::string(ctx.t("editor.edited"));
-    if (body && body->read_only())
-        text += " · " + std::string(ctx.t("editor.read_only"));
-    if (std::holds_alternative<OpenedImported>(m_opened_as.value_or(OpenedText{})))
-        text += " · " + std::string(ctx.t("editor.imported"));
-    if (auto* plain = std::get_if<PlainBodyPtr>(&m_body))
-        text += " · " + core::text::label((*plain)->file_encoding());
-    if (body) {
-        const auto stats = body->stats();
-        text += " · " + ctx.i18n.tf("editor.stats", {{"words", std::to_string(stats.words)},
-                                                     {"chars", std::to_string(stats.chars)}});
-    }
-    ui::label(ui, "editor.status", text);
-    if (auto* plain = std::get_if<PlainBodyPtr>(&m_body)) {
-        ImGui::SameLine();
-        if (ui::button(ui, "editor.encoding", core::text::label((*plain)->file_encoding())))
-            ImGui::OpenPopup("editor.encoding_menu");
-        if (ImGui::BeginPopup("editor.encoding_menu")) {
-            if (auto reopen = encoding_menu(ui, ctx, **plain))
-                reopen_with(*reopen);
-            ImGui::EndPopup();
-        }
-    }
-}
 
 std::optional<core::text::Encoding> EditorScreen::encoding_menu(ui::Ui& ui, context::AppCtx& ctx,
                                                                 app::editor::plain::PlainBody& body) {
@@ -130,19 +50,27 @@ std::optional<core::text::Encoding> EditorScreen::encoding_menu(ui::Ui& ui, cont
 }
 
 void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
-    // The prompt and the shell's dialogs (sign-in, notices) are modal: the
-    // document behind them takes no keys, which are the dialog's.
-    const bool input = !m_prompt && !ui.modals().any_open();
+    show_dialog(ui, ctx);
+    // The prompt, an editor dialog and the shell's dialogs (sign-in, notices)
+    // are modal: the document behind them takes no keys, which are theirs.
+    const bool input = !m_prompt && !m_dialog && !ui.modals().any_open();
     if (input)
         handle_keys(ui, ctx);
-    ImGui::BeginChild("editor.toolbar", ImVec2(0, ui.px(44)), false, ImGuiWindowFlags_NoScrollbar);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(ui.px(8), ui.px(6)));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, widgets::packed(ui.visuals().panel_fill));
+    ImGui::BeginChild("editor.toolbar", ImVec2(0, m_toolbar_height), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
     toolbar(ui, ctx);
+    // The ribbon's height follows its tab and the window's width; next frame gets it.
+    m_toolbar_height = std::max(ImGui::GetCursorPosY() + ui.px(2), ui.px(46));
     ImGui::EndChild();
     // The toolbar may have closed or replaced the document.
     app::editor::EditorBody* body = editor_body();
     if (!body)
         return;
-    const float status_height = ui.px(28);
+    const float status_height = ImGui::GetFrameHeight() + ui.px(8);
     const auto area = [&] {
         const ImVec2 avail = ImGui::GetContentRegionAvail();
         const float panel_width = m_translate_panel ? std::min(ui.px(400), std::max(avail.x - ui.px(96), ui.px(96))) : 0;
@@ -159,12 +87,29 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
             body->ui(ui, ctx.i18n);
         }
         // Not drawn: what window tests read of the body.
-        const nlohmann::json state{{"file", m_path ? files::file_name(*m_path) : std::string()},
-                                   {"dirty", body->is_dirty()},
-                                   {"edits", body->edit_count()},
-                                   {"pages", m_rich_view && m_rich_view->ready() ? m_rich_view->page_count() : 0},
-                                   {"saving", m_saving.has_value()},
-                                   {"words", body->stats().words}};
+        nlohmann::json state{{"file", m_path ? files::file_name(*m_path) : std::string()},
+                             {"dirty", body->is_dirty()},
+                             {"edits", body->edit_count()},
+                             {"pages", m_rich_view && m_rich_view->ready() ? m_rich_view->page_count() : 0},
+                             {"saving", m_saving.has_value()},
+                             {"printing", m_printing.has_value()},
+                             {"words", body->stats().words},
+                             {"zoom", body->zoom()},
+                             {"dialog", m_dialog ? static_cast<int>(m_dialog->index()) : -1},
+                             {"panel", m_translate_panel != nullptr}};
+        if (auto* rich = std::get_if<RichBody>(&m_body)) {
+            state["paragraphs"] = (*rich)->document().blocks.size();
+            // The first placed line on screen, for aiming at its first word.
+            if (m_rich_view && m_rich_view->ready() && !m_rich_view->shown().empty()) {
+                const auto& shown = m_rich_view->shown().front();
+                const auto& page = m_rich_view->layout()[shown.index];
+                if (!page.lines.empty()) {
+                    const auto& line = page.lines.front();
+                    state["line"] = {shown.x + line.left * shown.k, shown.y + line.top * shown.k,
+                                     shown.x + line.right * shown.k, shown.y + line.bottom * shown.k};
+                }
+            }
+        }
         const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         ui.probes().record({"editor.body", ui::Role::Panel, state.dump(), {min.x, min.y, min.x + size.x, min.y + size.y}});
         ImGui::EndChild();
@@ -190,6 +135,7 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
         area();
         ImGui::EndChild();
     }
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ui.px(8));
     status_bar(ui, ctx);
 }
 

@@ -40,12 +40,21 @@ public:
     void reopen(core::text::Decoded decoded) override;
     void set_delimiter(std::optional<editor::plain::Delimiter> delimiter) override { this->delimiter = delimiter; }
     void set_monospace(bool monospace) override { this->monospace = monospace; }
+    editor::plain::ViewToggles toggles() const override { return {wrap, monospace, table_preview}; }
+    void set_toggles(const editor::plain::ViewToggles& toggles) override {
+        wrap = toggles.wrap;
+        monospace = toggles.monospace;
+        table_preview = toggles.table_preview;
+    }
+    bool has_delimiter() const override { return delimiter.has_value(); }
 
     // What a keystroke would do.
     void type(std::string_view text);
 
     std::optional<editor::plain::Delimiter> delimiter;
     bool monospace = true;
+    bool wrap = true;
+    bool table_preview = false;
 
 private:
     std::string m_text;

@@ -2,6 +2,13 @@
 """The editor screen in the real program under a private Xvfb:
 editor_xvfb_test.py CASE PROGRAM OUTDIR, CASE edit, prompts or plain.
 
+start: the editor route with no document shows the start page (light, then
+dark, with the recent office files only); Letter opens an eight-paragraph
+document, Budget a workbook, Blank presentation a deck.
+chrome: on report.docx, a double-clicked word made bold in the ribbon and
+saved (LibreOffice's HTML shows it bold; undo and save again remove it),
+Ctrl+Shift+S asks once, Ctrl+P prints through the recording `lp`, Ctrl+=
+three times shows 133%, the translate button opens and closes the side panel.
 edit: `ravilo-desktop report.docx` (made by LibreOffice); a typed word, Ctrl+Z,
 Ctrl+Y and Ctrl+S; LibreOffice's text of the saved file holds the word.
 plain: `ravilo-desktop notes.txt`; typing and undo in the plain body, then a save that keeps CRLF.
@@ -28,10 +35,36 @@ def layout(home):
             "LANG": "en_US.UTF-8"}
 
 
-def onboarded(home):
-    os.makedirs(os.path.join(home, "config", "ravilo-rovidiz"))
+def onboarded(home, extra=""):
+    os.makedirs(os.path.join(home, "config", "ravilo-rovidiz"), exist_ok=True)
     with open(os.path.join(home, "config", "ravilo-rovidiz", "ui_state.toml"), "w") as f:
-        f.write("onboarded = true\n")
+        f.write("onboarded = true\n" + extra)
+
+
+def settings(home, text):
+    with open(os.path.join(home, "config", "ravilo-rovidiz", "settings.toml"), "w") as f:
+        f.write(text)
+
+
+def recording_bin(home):
+    """`lp` and `zenity` stand-ins that only record their calls (zenity then answers Cancel)."""
+    folder = os.path.join(home, "bin")
+    os.makedirs(folder, exist_ok=True)
+    for name in ("lp", "zenity"):
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\necho \"$*\" >> '%s'\nexit 1\n" % os.path.join(home, name + ".calls")
+                    if name == "zenity" else "#!/bin/sh\necho \"$*\" >> '%s'\n" % os.path.join(home, name + ".calls"))
+        os.chmod(path, 0o755)
+    return folder
+
+
+def calls(home, name):
+    path = os.path.join(home, name + ".calls")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [line for line in f.read().splitlines() if line]
 
 
 def soffice(folder, source, target_format):
@@ -51,21 +84,27 @@ def make_report(folder, name="report"):
     return os.path.join(folder, name + ".docx")
 
 
-def text_of(folder, docx):
-    out = os.path.join(folder, "text")
+def converted(folder, docx, target_format, extension):
+    """LibreOffice's export of `docx` in a folder of the extension's name, read as text."""
+    out = os.path.join(folder, extension)
     os.makedirs(out, exist_ok=True)
-    soffice(out, docx, "txt:Text (encoded):UTF8")
-    with open(os.path.join(out, os.path.splitext(os.path.basename(docx))[0] + ".txt"), encoding="utf-8-sig") as f:
+    soffice(out, docx, target_format)
+    with open(os.path.join(out, os.path.splitext(os.path.basename(docx))[0] + "." + extension),
+              encoding="utf-8-sig") as f:
         return f.read()
 
 
+def text_of(folder, docx):
+    return converted(folder, docx, "txt:Text (encoded):UTF8", "txt")
+
+
 class Editor:
-    def __init__(self, program, home, outdir, name, args, window_manager=False):
+    def __init__(self, program, home, outdir, name, args, window_manager=False, extra_env=None):
         self.display = Display(window_manager=window_manager)
         self.probes = os.path.join(outdir, "editor-screen-%s-probes.json" % name)
         if os.path.exists(self.probes):
             os.remove(self.probes)
-        env = dict(self.display.env, **layout(home), RAVILO_TEST_PROBES=self.probes)
+        env = dict(self.display.env, **layout(home), RAVILO_TEST_PROBES=self.probes, **(extra_env or {}))
         self.process = spawn([program] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                              text=True)
         self.window = ProbedWindow(self.display, self.probes, outdir)
@@ -175,13 +214,13 @@ def prompts_case(program, outdir):
             window.click_until("quit_guard.cancel",
                                lambda: not find_probe(read_probes(editor.probes), "quit_guard.cancel"), "the guard")
             check(editor.process.poll() is None, "Cancel ended the program")
-            # Close in the toolbar: Cancel keeps it all.
-            window.click_until("editor.close", prompt, "the unsaved prompt")
+            # Home in the toolbar: Cancel keeps it all.
+            window.click_until("editor.home", prompt, "the unsaved prompt")
             window.shot("editor-prompt-close.png")
             answer("editor.prompt.cancel")
             check(editor.body().get("dirty"), "Cancel dropped the edits")
             # Save answers Close: the file is written, then closed.
-            window.click_until("editor.close", prompt, "the prompt again")
+            window.click_until("editor.home", prompt, "the prompt again")
             answer("editor.prompt.primary")
             wait_until(lambda: window.find("editor.body") is None, 60, "the document to close after its save")
             window.shot("editor-prompt-saved.png")
@@ -225,9 +264,104 @@ def plain_case(program, outdir):
         check(saved == original + "Salo".encode("utf-8"), "the saved bytes are %r" % saved[-40:])
 
 
+def html_of(folder, docx):
+    return converted(folder, docx, "html", "html")
+
+
+def bold_in(html, word):
+    """Whether LibreOffice's HTML sets `word` in bold."""
+    import re
+    return re.search(r"<(b|strong)>[^<]*" + word, html) is not None
+
+
+def start_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        report = make_report(home)
+        pdf = os.path.join(home, "scan.pdf")
+        with open(pdf, "wb") as f:
+            f.write(b"%PDF-1.4\n")
+        recent = [report, pdf, os.path.join(home, "gone.docx")]
+        onboarded(home, "recent = [%s]\n" % ", ".join('"%s"' % p for p in recent))
+        for dark in (False, True):
+            if dark:
+                onboarded(home, "dark_mode = true\nrecent = [%s]\n" % ", ".join('"%s"' % p for p in recent))
+            editor = Editor(program, home, outdir, "start", [])
+            try:
+                editor.window.click_until("rail.word", lambda: editor.window.find("start.word.letter"), "the start page")
+                wait_until(lambda: editor.window.find("start.recent.0"), 20, "the recent files")
+                check(editor.window.find("start.recent.1") is None, "a PDF or a deleted file was listed")
+                check(editor.window.label("start.recent.0") == "report.docx", "recent: %s" % editor.window.label("start.recent.0"))
+                editor.window.shot("editor-start-dark.png" if dark else "editor-start.png")
+                if dark:
+                    continue
+                editor.window.click_until("start.word.letter", lambda: editor.body().get("paragraphs") == 8,
+                                          "the letter")
+                check(not editor.body().get("dirty"), "a new letter is dirty")
+                editor.window.shot("editor-start-letter.png")
+                editor.window.click_until("editor.home", lambda: editor.window.find("start.sheet.budget"), "home")
+                editor.window.click_until("start.sheet.budget", lambda: editor.window.find("sheet.home"), "the budget")
+                editor.window.shot("editor-start-budget.png")
+                # A workbook made from a template is unsaved until it is saved.
+                editor.window.click_until("sheet.home", lambda: editor.window.find("editor.prompt.secondary"),
+                                          "the unsaved prompt")
+                editor.window.click_until("editor.prompt.secondary", lambda: editor.window.find("start.slides.blank"),
+                                          "home again")
+                editor.window.click_until("start.slides.blank", lambda: editor.window.find("start.slides.blank") is None,
+                                          "the deck")
+                editor.window.shot("editor-start-deck.png")
+            finally:
+                editor.close()
+
+
+def chrome_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        report = make_report(home)
+        bin_dir = recording_bin(home)
+        env = {"PATH": bin_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
+        editor = Editor(program, home, outdir, "chrome", [report], extra_env=env)
+        window = editor.window
+        try:
+            start = editor.wait_body("the pages", lambda b: b.get("pages", 0) >= 1 and b.get("line"))
+            x0, y0, x1, y1 = start["line"]
+            editor.display.run(["xdotool", "windowfocus", "--sync", window.window])
+            editor.display.run(["xdotool", "mousemove", str(int(x0 + 25)), str(int((y0 + y1) / 2)),
+                                "click", "--repeat", "2", "--delay", "80", "1"])
+            time.sleep(0.5)
+            window.click_until("ribbon.bold", lambda: editor.body().get("dirty"), "the bold word")
+            window.shot("editor-chrome-bold.png")
+            editor.key("ctrl+s")
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+            check(bold_in(html_of(home, report), "Quarterly"), "LibreOffice does not show the word bold")
+            window.aim("editor.body")
+            editor.key("ctrl+z")
+            editor.wait_body("the undo", lambda b: b.get("dirty"))
+            editor.key("ctrl+s")
+            editor.wait_body("the second save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+            check(not bold_in(html_of(home, report), "Quarterly"), "the undone bold is still in the file")
+            # Save as: one dialog (the stand-in answers Cancel).
+            editor.key("ctrl+shift+s")
+            wait_until(lambda: calls(home, "zenity"), 20, "the save-as dialog")
+            time.sleep(1.0)
+            check(len(calls(home, "zenity")) == 1, "save as asked %d times" % len(calls(home, "zenity")))
+            editor.key("ctrl+p")
+            wait_until(lambda: calls(home, "lp"), 60, "the print")
+            for _ in range(3):
+                editor.key("ctrl+equal")
+            wait_until(lambda: window.label("editor.status.zoom") == "133%", 20, "133% in the status bar")
+            window.click_until("editor.translate", lambda: editor.body().get("panel"), "the translation panel")
+            window.shot("editor-chrome.png")
+            window.click_until("editor.translate", lambda: not editor.body().get("panel"), "the panel to close")
+            window.click_until("editor.status.stats", lambda: editor.body().get("dialog") == 3, "the word count")
+            window.shot("editor-chrome-word-count.png")
+        finally:
+            editor.close()
+
+
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
-    {"edit": edit_case, "prompts": prompts_case, "plain": plain_case}[case](program, outdir)
+    {"edit": edit_case, "prompts": prompts_case, "plain": plain_case, "start": start_case,
+     "chrome": chrome_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
