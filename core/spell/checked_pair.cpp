@@ -156,6 +156,10 @@ Result<CheckedPair> check_pair(std::string_view code, std::span<const std::byte>
     if (aff.find('\0') != std::string::npos || dic.find('\0') != std::string::npos)
         return invalid("the files hold binary data");
 
+    // The checker holds a character in 16 bits: one beyond U+FFFF in its
+    // tables (TRY, KEY) leaves it reading past its buffers as it suggests.
+    if (std::ranges::any_of(aff, [](char c) { return static_cast<unsigned char>(c) >= 0xF0; }))
+        return invalid("the affix file holds characters beyond U+FFFF");
     const auto aff_lines = lines(aff);
     if (auto fault = affix_tables_fault(aff_lines))
         return invalid(*fault);

@@ -1,7 +1,8 @@
 // Readies a Hunspell pair for the checker, which reads only files and never
 // says why a load failed: decodes both files, refuses what it would misread
 // (sizes past the caps, binary data, a word list without a word count, broken
-// affix tables) and gives UTF-8 copies that declare SET UTF-8.
+// affix tables, affix characters beyond U+FFFF) and gives UTF-8 copies that
+// declare SET UTF-8.
 #pragma once
 
 #include <cstddef>

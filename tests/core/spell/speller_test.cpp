@@ -114,6 +114,10 @@ std::vector<HostileCase> hostile_cases() {
         {"megabyte_line_affix", "TRY " + std::string(1u << 20, 'a') + "\n", "1\nsalom\n", true},
         {"megabyte_line_word_list", "SET UTF-8\n", "1\n" + std::string(1u << 20, 'b') + "\n", false},
         {"text_file", "", "Dear reader,\nthis is a letter.\n", false},
+        // Characters beyond U+FFFF: the checker's suggestions read past their buffers on them.
+        {"try_beyond_the_bmp", "TRY \U00090326\n", "1\nabc\n", false},
+        {"key_beyond_the_bmp", "TRY abc\nKEY a\U00010C00|b\n", "1\nabc\n", false},
+        {"words_beyond_the_bmp", "TRY abc\n", "2\nabc\n\U00010C00\U00010C01\n", true},
     };
 }
 
@@ -124,7 +128,8 @@ TEST_P(HostilePairs, AreRefusedOrLoadCleanly) {
     const auto speller = Speller::from_bytes("uz", Apostrophes::Plain, bytes(c.aff), bytes(c.dic));
     if (c.loads) {
         ASSERT_TRUE(speller) << speller.error().text();
-        (void)speller->misspelled("salom dunyo");
+        (void)speller->misspelled("salom dunyo \U00010C00bc");
+        (void)speller->suggest("abd");
     } else {
         ASSERT_FALSE(speller);
         EXPECT_TRUE(speller.error().text().find("invalid uz dictionary: ") != std::string::npos)
