@@ -1,10 +1,10 @@
 // Workbook commands: "xlsx dump FILE" prints every sheet's cells with value,
 // formula, format code and display text; "xlsx resave IN OUT" loads and saves
-// a workbook, which changes nothing that was not edited; "xlsx eval FILE
-// [SHEET!A1]" recalculates every formula and prints the value and type of
-// each formula cell, or of one cell. The editing commands change FILE in
-// place: each opens it, makes one edit and saves it, which only happens when
-// the saved bytes read back.
+// a workbook, which changes nothing: its worksheets are copied without being
+// read; "xlsx eval FILE [SHEET!A1]" recalculates every formula and prints the
+// value and type of each formula cell, or of one cell. The editing commands
+// change FILE in place: each opens it, makes one edit and saves it, which only
+// happens when the saved bytes read back.
 #include "cli/command.hpp"
 
 #include <charconv>
@@ -107,7 +107,8 @@ int run_dump(Args args) {
 int run_resave(Args args) {
     if (args.size() != 2)
         return usage("xlsx resave IN OUT");
-    auto book = wb::Workbook::open(args[0]);
+    // Nothing is edited, so the save copies every entry: the cells are never needed.
+    auto book = wb::Workbook::open_sheets_unread(args[0]);
     if (!book)
         return report(book.error());
     if (auto saved = book->save(args[1]); !saved)

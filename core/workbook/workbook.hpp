@@ -292,6 +292,10 @@ struct Workbook {
 
     // --- provided by the engine (loading and saving by patching) ---
     static Result<Workbook> from_bytes(std::vector<std::byte> bytes);
+    // The workbook-level parts read as from_bytes reads them, each worksheet
+    // listed (its part must exist) but not read: no cells, no widths. Such a
+    // workbook can only be saved unchanged, which copies every entry as it is.
+    static Result<Workbook> with_sheets_unread(std::vector<std::byte> bytes);
     Result<std::vector<std::byte>> to_bytes() const;
     // The same, and true when every entry was copied as loaded.
     Result<std::pair<std::vector<std::byte>, bool>> written() const;
@@ -301,6 +305,8 @@ struct Workbook {
 
     // --- provided by the model ---
     static Result<Workbook> open(const std::filesystem::path& path);
+    // The file through with_sheets_unread.
+    static Result<Workbook> open_sheets_unread(const std::filesystem::path& path);
     static Result<Workbook> blank();
     Result<void> save(const std::filesystem::path& target);
     Result<std::size_t> add_sheet();

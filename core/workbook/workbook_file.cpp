@@ -68,6 +68,10 @@ Result<Workbook> Workbook::open(const std::filesystem::path& path) {
     return from_bytes(TRY(read_file(path)));
 }
 
+Result<Workbook> Workbook::open_sheets_unread(const std::filesystem::path& path) {
+    return with_sheets_unread(TRY(read_file(path)));
+}
+
 Result<Workbook> Workbook::blank() {
     return from_bytes(TRY(package::build(template_parts::blank_entries())));
 }

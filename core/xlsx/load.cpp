@@ -219,9 +219,8 @@ Sheet SheetBuilder::finish(const scan::SheetXml& xml) && {
     return std::move(m_sheet);
 }
 
-} // namespace
-
-Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
+// `read_sheets` false leaves each worksheet an empty sheet of its name.
+Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
     Workbook book;
     book.package = TRY(package::Package::open(std::move(bytes)));
     const package::Package& pkg = book.package;
@@ -291,6 +290,15 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
             continue;
         }
         std::string part = TRY(stored(pkg, package::resolve(dir, rel->target)));
+        if (!read_sheets) {
+            if (!pkg.contains(part))
+                return std::unexpected(missing(part));
+            Sheet sheet = Sheet::empty(entry.name, Origin{ExistingSheet{index, part, entry.name}});
+            sheet.hidden = entry.hidden;
+            sheet.date1904 = workbook_xml.date1904;
+            book.sheets.push_back(std::move(sheet));
+            continue;
+        }
         auto text = TRY(pkg.read_text(part));
         if (!text)
             return std::unexpected(missing(part));
@@ -314,8 +322,14 @@ Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) {
             std::find(book.relationship_ids.begin(), book.relationship_ids.end(), entry.rel_id) == book.relationship_ids.end())
             book.relationship_ids.push_back(entry.rel_id);
 
-    fill_missing_values(book.sheets);
+    Workbook::fill_missing_values(book.sheets);
     return book;
 }
+
+} // namespace
+
+Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) { return load(std::move(bytes), true); }
+
+Result<Workbook> Workbook::with_sheets_unread(std::vector<std::byte> bytes) { return load(std::move(bytes), false); }
 
 } // namespace core::workbook

@@ -213,6 +213,62 @@ TEST(WorkbookFile, AnUnchangedSaveKeepsTheModelOverTheNewBytes) {
     EXPECT_EQ(edited->sheets[0].cell(at("A2"))->value, CellValue::number(15));
 }
 
+// A workbook opened with its sheets unread saves as one read whole would, and
+// copies a sheet that no reader accepts as it is; a sheet part that is not
+// there is still refused.
+TEST(WorkbookFile, SheetsUnreadAreCopiedAsTheyAre) {
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> sheet_data; // none: the sheet's entry left out
+        bool reads = true;                     // by Workbook::open
+    };
+    const Case cases[] = {
+        {"cells and a formula without a value",
+         R"(<sheetData><row r="1"><c r="A1"><v>2</v></c><c r="B1"><f>A1*3</f></c></row></sheetData>)"},
+        {"an element left open", "<sheetData><row r=\"1\">", false},
+        {"a cell past the last row", R"(<sheetData><row r="1048577"><c><v>1</v></c></row></sheetData>)", false},
+        {"no part", std::nullopt, false},
+    };
+    const std::string sheet_part = "xl/worksheets/sheet1.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir;
+        auto entries = template_parts::blank_entries();
+        std::erase_if(entries, [&](const auto& entry) { return entry.first == sheet_part && !c.sheet_data; });
+        for (auto& [name, text] : entries)
+            if (name == sheet_part)
+                text.replace(text.find("<sheetData/>"), 12, *c.sheet_data);
+        const auto bytes = *package::build(entries);
+        std::ofstream(dir / "in.xlsx", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+        auto whole = Workbook::open(dir / "in.xlsx");
+        auto unread = Workbook::open_sheets_unread(dir / "in.xlsx");
+        ASSERT_EQ(whole.has_value(), c.reads);
+        if (!c.sheet_data) {
+            ASSERT_FALSE(unread);
+            EXPECT_EQ(message(unread.error()), message(whole.error()));
+            continue;
+        }
+        ASSERT_TRUE(unread) << message(unread.error());
+        ASSERT_EQ(unread->sheets.size(), 1U);
+        EXPECT_EQ(unread->sheets[0].name, "Sheet1");
+        EXPECT_TRUE(unread->sheets[0].cells.empty());
+        ASSERT_TRUE(unread->save(dir / "unread.xlsx"));
+        EXPECT_FALSE(unread->modified);
+        const std::string saved = read_bytes(dir / "unread.xlsx");
+        const auto* data = reinterpret_cast<const std::byte*>(saved.data());
+        auto reread = package::Package::open(std::vector<std::byte>(data, data + saved.size()));
+        ASSERT_TRUE(reread);
+        for (const auto& [name, text] : entries)
+            EXPECT_EQ(**reread->read_text(name), text) << name;
+        if (whole) {
+            ASSERT_TRUE(whole->save(dir / "whole.xlsx"));
+            EXPECT_EQ(read_bytes(dir / "whole.xlsx"), saved);
+        }
+    }
+}
+
 TEST(WorkbookFile, AWriteThatDoesNotReadBackLeavesTheTargetByteIdentical) {
     struct Case {
         std::string_view name;
