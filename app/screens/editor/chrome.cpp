@@ -367,11 +367,25 @@ void EditorScreen::translate_action(context::AppCtx& ctx) {
         ctx.navigate_with(route::Route::TextTranslate, {}, context::Intent{context::Intent::Text{body->plain_text()}});
 }
 
-void EditorScreen::document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& row) {
+float EditorScreen::document_actions_width(ui::Ui& ui, context::AppCtx& ctx) const {
+    const float gap = ui.px(4);
+    const std::string translate = widgets::glyph(0xE4A2) + "  " + ctx.t("viewer.action_translate");
+    const std::string convert = widgets::glyph(0xE6EE) + "  " + ctx.t("ocr.transliterate");
+    ui.fonts().add_text(translate);
+    ui.fonts().add_text(convert);
+    return text_button_width(translate, theme::strong_font(ui, ui::text_size::button)) + gap +
+           text_button_width(convert) + (m_transliterating ? gap + ui.px(20) : 0);
+}
+
+void EditorScreen::document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& row, bool compact) {
     const float height = std::max(ui.px(34), ImGui::GetFrameHeight());
+    // Icons alone when the row is too narrow for the labels.
+    auto with_label = [&](char32_t icon, std::string_view key) {
+        return compact ? widgets::glyph(icon) : widgets::glyph(icon) + "  " + ctx.t(key);
+    };
     // 1. Translate: white strong text on the accent.
     {
-        const std::string label = widgets::glyph(0xE4A2) + "  " + ctx.t("viewer.action_translate");
+        const std::string label = with_label(0xE4A2, "viewer.action_translate");
         ui.fonts().add_text(label);
         ImFont* strong = theme::strong_font(ui, ui::text_size::button);
         row.next(text_button_width(label, strong));
@@ -385,7 +399,8 @@ void EditorScreen::document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& r
         ImGui::PopFont();
         ImGui::PopStyleColor(4);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", ctx.t("viewer.action_translate_hint").c_str());
+            ImGui::SetTooltip("%s", (compact ? ctx.t("viewer.action_translate") + "\n" : std::string()).append(
+                                        ctx.t("viewer.action_translate_hint")).c_str());
         ui.probes().record({"editor.translate", ui::Role::Button, label, widgets::item_rect(), true,
                             ImGui::IsItemHovered(), ImGui::IsItemActive(), m_translate_panel != nullptr});
         if (clicked)
@@ -396,7 +411,7 @@ void EditorScreen::document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& r
     {
         app::editor::EditorBody* body = editor_body();
         const bool enabled = !m_transliterating && body && !body->read_only();
-        const std::string label = widgets::glyph(0xE6EE) + "  " + ctx.t("ocr.transliterate");
+        const std::string label = with_label(0xE6EE, "ocr.transliterate");
         ui.fonts().add_text(label);
         row.next(text_button_width(label));
         if (!enabled)
@@ -404,6 +419,8 @@ void EditorScreen::document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& r
         const bool clicked = ImGui::Button((label + "##editor.transliterate").c_str(), ImVec2(0, height));
         if (!enabled)
             ImGui::EndDisabled();
+        if (compact && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            ImGui::SetTooltip("%s", ctx.t("ocr.transliterate").c_str());
         ui.probes().record({"editor.transliterate", ui::Role::Button, label, widgets::item_rect(), enabled,
                             ImGui::IsItemHovered(), ImGui::IsItemActive()});
         if (clicked && enabled)
@@ -452,10 +469,13 @@ void EditorScreen::rich_toolbar(ui::Ui& ui, context::AppCtx& ctx, bool in_table)
     const ImVec2 tabs_at = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(tabs_at.x, start.y + std::max(0.0f, (row_height - ui.px(26)) / 2)));
     m_ribbon.tabs(ui, ctx.i18n, in_table);
+    const float tabs_right = ImGui::GetItemRectMax().x;
     // Right to left from the right edge: document actions, then the assistant.
     ImGui::SetCursorScreenPos(start);
+    const float right = start.x + ImGui::GetContentRegionAvail().x;
+    const bool compact = tabs_right + ui.px(12) + document_actions_width(ui, ctx) + ui.px(4 + 34) > right;
     ui::Row row(ui::Direction::RightToLeft, ui.px(4));
-    document_actions(ui, ctx, row);
+    document_actions(ui, ctx, row, compact);
     row.next(ui.px(34));
     if (tool(ui, "editor.assist", 0xE6A2, ctx.t("assist.title"), true, m_assist.has_value())) {
         if (m_assist)
@@ -512,7 +532,7 @@ void EditorScreen::other_toolbar(ui::Ui& ui, context::AppCtx& ctx) {
     const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + ui.px(34));
     ImGui::SetCursorScreenPos(start);
     ui::Row row(ui::Direction::RightToLeft, ui.px(4));
-    document_actions(ui, ctx, row);
+    document_actions(ui, ctx, row, false);
     (void)end;
     ImGui::SetCursorScreenPos(ImVec2(start.x, bottom));
     ImGui::Dummy(ImVec2(0, 0));

@@ -293,8 +293,10 @@ private:
     void other_toolbar(ui::Ui& ui, context::AppCtx& ctx);
     // `place` puts the cursor where the next button of the row goes.
     void file_controls(ui::Ui& ui, context::AppCtx& ctx, const std::function<void(float)>& place);
-    // Drawn right to left from the row's right edge.
-    void document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& row);
+    // Drawn right to left from the row's right edge; `compact` drops the labels.
+    void document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& row, bool compact);
+    // With their labels.
+    float document_actions_width(ui::Ui& ui, context::AppCtx& ctx) const;
     void export_pdf(context::AppCtx& ctx, platform::FileDialogs& dialogs);
     void translate_action(context::AppCtx& ctx);
     void status_bar(ui::Ui& ui, context::AppCtx& ctx);

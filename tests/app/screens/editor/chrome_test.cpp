@@ -395,6 +395,7 @@ TEST(InsertImage, ALargeFileIsRefusedAndTheExtensionIsLowered) {
         std::ofstream out(png, std::ios::binary);
         out.write(reinterpret_cast<const char*>(pixel), sizeof pixel);
     }
+    rich_of(f.screen).set_caret(app::editor::story::Body{0}, {0, 0});
     dialogs.answers.push_back({png});
     f.screen.apply_ribbon({ribbon::action::InsertImage{}}, f.t.ctx, dialogs);
     f.wait_image();

@@ -358,10 +358,100 @@ def chrome_case(program, outdir):
             editor.close()
 
 
+def looks_case(program, outdir):
+    """The start page and the chrome of a document in each language, light and dark, at the
+    default size and at the smallest window (960 × 640)."""
+    for language, dark in (("uz", False), ("ru", True), ("kaa", False), ("en", True)):
+        with tempfile.TemporaryDirectory() as home:
+            onboarded(home, "dark_mode = true\n" if dark else "")
+            settings(home, 'ui_language = "%s"\n' % language)
+            report = make_report(home)
+            editor = Editor(program, home, outdir, "looks", [report])
+            window = editor.window
+            try:
+                editor.wait_body("the pages", lambda b: b.get("pages", 0) >= 1)
+                tone = "dark" if dark else "light"
+                window.shot("editor-chrome-%s-%s.png" % (language, tone))
+                editor.display.run(["xdotool", "windowsize", "--sync", window.window, "960", "640"])
+                time.sleep(1.0)
+                editor.display.run(["xdotool", "mousemove", "500", "400"])
+                time.sleep(0.5)
+                window.shot("editor-chrome-%s-%s-small.png" % (language, tone))
+                window.click_until("editor.home", lambda: window.find("start.word.blank"), "the start page")
+                window.shot("editor-start-%s-%s-small.png" % (language, tone))
+            finally:
+                editor.close()
+
+
+def body_tags(html):
+    """The tags of the HTML's body: what formatting and links it has, whatever the text."""
+    import re
+    body = html[html.index("<body"):]
+    return re.findall(r"<[^>]+>", body)
+
+
+def translit_case(program, outdir):
+    """Uzbek Latin to Cyrillic through the toolbar's menu on a DOCX with bold, italic and a link
+    (LibreOffice made it), then on a plain text; one Ctrl+Z brings the Latin text back."""
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        html = os.path.join(home, "latin.html")
+        with open(html, "w", encoding="utf-8") as f:
+            f.write('<html><body><p><b>Salom</b> <i>do\'stim</i>, <a href="https://kun.uz/yangilik">shahar</a>'
+                    ' yangiliklari</p></body></html>')
+        soffice(home, html, "docx:MS Word 2007 XML")
+        os.remove(html)
+        docx = os.path.join(home, "latin.docx")
+        before = html_of(os.path.join(home, "before"), docx)
+        notes = os.path.join(home, "notes.txt")
+        with open(notes, "w", encoding="utf-8") as f:
+            f.write("Salom dunyo\nYaxshi kun\n")
+        editor = Editor(program, home, outdir, "translit", [docx])
+        window = editor.window
+        try:
+            start = editor.wait_body("the pages", lambda b: b.get("pages", 0) >= 1)
+            window.click_until("editor.transliterate", lambda: window.find("editor.transliterate.0"), "the menu")
+            window.shot("editor-translit-menu.png")
+            window.click_until("editor.transliterate.0", lambda: editor.body().get("dirty"), "the conversion")
+            editor.wait_body("the conversion's end", lambda b: b.get("edits", 0) > start["edits"])
+            window.shot("editor-translit-cyrillic.png")
+            editor.key("ctrl+s")
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+            after = html_of(os.path.join(home, "after"), docx)
+            check("<b>Салом</b>" in after.replace("\n", "") or "Салом" in after, "no Cyrillic in %r" % after[-600:])
+            check("https://kun.uz/yangilik" in after, "the link target changed")
+            check(body_tags(after) == body_tags(before), "the formatting changed:\n%s\n%s" %
+                  (body_tags(before), body_tags(after)))
+            window.aim("editor.body")
+            editor.key("ctrl+z")
+            editor.wait_body("the undo", lambda b: b.get("dirty"))
+            editor.key("ctrl+s")
+            editor.wait_body("the second save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+            undone = html_of(os.path.join(home, "undone"), docx)
+            check("Salom" in undone and "Салом" not in undone, "one undo left %r" % undone[-600:])
+            # A plain text converts whole.
+            window.click_until("editor.home", lambda: window.find("start.word.blank"), "the start page")
+        finally:
+            editor.close()
+        editor = Editor(program, home, outdir, "translit-plain", [notes])
+        window = editor.window
+        try:
+            editor.wait_body("the text", lambda b: b.get("file") == "notes.txt")
+            window.click_until("editor.transliterate", lambda: window.find("editor.transliterate.0"), "the menu")
+            window.click_until("editor.transliterate.0", lambda: editor.body().get("dirty"), "the conversion")
+            editor.key("ctrl+s")
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+        finally:
+            editor.close()
+        with open(notes, encoding="utf-8") as f:
+            text = f.read()
+        check(text == "Салом дунё\nЯхши кун\n", "the plain text reads %r" % text)
+
+
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
     {"edit": edit_case, "prompts": prompts_case, "plain": plain_case, "start": start_case,
-     "chrome": chrome_case}[case](program, outdir)
+     "chrome": chrome_case, "looks": looks_case, "translit": translit_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
