@@ -209,6 +209,17 @@ private:
         }
         state["edits"] = m_editor->edit_count();
         state["saved"] = m_saved;
+        // Bands, notes and margins as edited on the pages.
+        const auto& document = m_editor->document();
+        state["bands"] = m_editor->bands_page() ? static_cast<long long>(*m_editor->bands_page()) : -1;
+        state["editing_note"] = m_editor->editing_note() ? static_cast<long long>(*m_editor->editing_note()) : -1;
+        state["margins"] = {document.section.page.margin_left, document.section.page.margin_right};
+        state["header"] = m_editor->story_text(editor::story::Header{false}).value_or("");
+        nlohmann::json notes = nlohmann::json::array();
+        for (std::size_t n = 0; n < document.notes.size() && n < 20; ++n)
+            notes.push_back(m_editor->story_text(editor::story::Note{n}).value_or(""));
+        state["notes"] = notes;
+        state["columns"] = m_paged.columns();
         if (const auto* first = std::get_if<core::document::Paragraph>(&m_editor->document().blocks.front()))
             state["first"] = {{"list", first->format.list.has_value()},
                               {"align", static_cast<int>(first->format.align)},

@@ -64,7 +64,8 @@ ViewGeometry view_geometry(float width, float page_width, float zoom, rich::Zoom
         return out;
     }
     const auto count = [&](float z) {
-        const float columns = std::floor((width - 24) / (pw * z + 24));
+        // The lowered zoom makes two pages fill the width exactly: rounding must not lose the second.
+        const float columns = std::floor((width - 24) / (pw * z + 24) + 1e-4f);
         return columns > 0 ? static_cast<std::size_t>(columns) : std::size_t{0};
     };
     std::size_t columns = count(out.zoom);
@@ -89,6 +90,8 @@ void context_menu(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n& i18n) 
         } else {
             // Copied: choosing one replaces the word and may drop the target.
             const std::vector<std::string> suggestions = *target->suggestions;
+            for (const auto& suggestion : suggestions)
+                ui.fonts().add_text(suggestion);
             for (std::size_t i = 0; i < suggestions.size(); ++i)
                 if (item(ui, fmt::format("suggestion.{}", i), suggestions[i], true, true)) {
                     editor.choose_suggestion(suggestions[i]);
@@ -147,6 +150,7 @@ void comments_panel(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n& i18n
     const auto& comments = editor.document().comments;
     const theme::Visuals& look = ui.visuals();
     ImGui::Dummy(ImVec2(0, 8));
+    ui.fonts().add_text(comments_glyph);
     ImGui::PushFont(ui.font(ui::Family::Proportional, 16));
     ImGui::TextUnformatted(comments_glyph.data(), comments_glyph.data() + comments_glyph.size());
     ImGui::PopFont();
@@ -156,13 +160,17 @@ void comments_panel(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n& i18n
     ImGui::PopFont();
     ImGui::SameLine();
     ImGui::TextDisabled("%zu", comments.size());
-    ImGui::TextDisabled("%s", std::string(i18n.t("editor.comments_read_only")).c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", std::string(i18n.t("editor.comments_read_only")).c_str());
+    ImGui::PopStyleColor();
     ImGui::Separator();
     ImGui::BeginChild("comments-scroll", ImVec2(0, 0), false);
     const float width = ImGui::GetContentRegionAvail().x;
     ImDrawList& list = *ImGui::GetWindowDrawList();
     for (std::size_t index = 0; index < comments.size(); ++index) {
         const auto& comment = comments[index];
+        ui.fonts().add_text(comment.author);
+        ui.fonts().add_text(comment.text);
         ImGui::PushID(static_cast<int>(index));
         list.ChannelsSplit(2);
         list.ChannelsSetCurrent(1);

@@ -134,6 +134,9 @@ TEST(ViewGeometry, FitModesSetColumnsAndZoom) {
         // A narrow window lowers the zoom so that two pages fit side by side.
         {"multiple pages in a narrow window", 1000, 1, rich::ZoomFit::MultiPage, false, 2, (1000 - 72) / (2 * pw)},
         {"never below 0.5", 500, 1, rich::ZoomFit::MultiPage, false, 1, 0.5f},
+        // The lowered zoom fills the width exactly with two pages, whatever the rounding.
+        {"two pages exactly", 980, 1, rich::ZoomFit::MultiPage, false, 2, (980 - 72) / (2 * pw)},
+        {"two pages exactly, wider", 1031, 1, rich::ZoomFit::MultiPage, false, 2, (1031 - 72) / (2 * pw)},
         {"web layout", 1000, 1.2f, rich::ZoomFit::PageWidth, true, 1, 1.2f},
     };
     for (const auto& c : cases) {

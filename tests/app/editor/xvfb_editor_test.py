@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The editor scene of ravilo-desktop in a private Xvfb, beside our own PDF
 export of the same LibreOffice-made DOCX:
-xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys, story or flow."""
+xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys, story, flow or notes."""
 import json
 import os
 import re
@@ -435,13 +435,218 @@ def flow_case(program, cli, outdir):
             check(sorted(starts[n - 1]) == want, "page %d: line starts differ:\n ours   %s\n export %s"
                   % (n, sorted(starts[n - 1]), want))
 
+LONG = " ".join("soz%d" % i for i in range(60))
+
+
+def notes_fodt(path):
+    """A flat ODT with a header of page fields, two footnotes, a comment on page 3, a
+    misspelling and one paragraph long enough to fill the column."""
+    paragraphs = []
+    for i in range(1, 121):
+        extra = {3: 'Birinchi izoh<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1'
+                    '</text:note-citation><text:note-body><text:p>Izoh matni</text:p></text:note-body></text:note>',
+                 5: 'Ikkinchi<text:note text:id="n2" text:note-class="footnote"><text:note-citation>2'
+                    '</text:note-citation><text:note-body><text:p>Boshqa izoh</text:p></text:note-body></text:note>',
+                 7: "We recieve letters",
+                 10: LONG,
+                 90: "<office:annotation><dc:creator>Muallif</dc:creator><dc:date>2024-05-01T10:00:00</dc:date>"
+                     "<text:p>Tekshiring</text:p></office:annotation>Izohli joy"}.get(i, "")
+        paragraphs.append('<text:p text:style-name="Standard">Qator %d matni %s</text:p>' % (i, extra))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<office:document '
+                'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+                'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+                'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+                'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
+                'xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.3" '
+                'office:mimetype="application/vnd.oasis.opendocument.text">'
+                '<office:styles><style:style style:name="Standard" style:family="paragraph"/></office:styles>'
+                '<office:automatic-styles><style:page-layout style:name="pm1"><style:page-layout-properties '
+                'fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" '
+                'fo:margin-left="2.5cm" fo:margin-right="2cm"/><style:header-style><style:header-footer-properties '
+                'fo:min-height="0.5cm" fo:margin-bottom="0.3cm"/></style:header-style></style:page-layout>'
+                '</office:automatic-styles><office:master-styles><style:master-page style:name="Standard" '
+                'style:page-layout-name="pm1"><style:header><text:p>Sahifa <text:page-number '
+                'text:select-page="current">1</text:page-number> / <text:page-count>1</text:page-count></text:p>'
+                '</style:header></style:master-page></office:master-styles><office:body><office:text>' +
+                "\n".join(paragraphs) + "</office:text></office:body></office:document>")
+
+
+def right_edge_of(pdf, word):
+    """The largest right edge (pt) of the words of the lines holding `word`."""
+    xml = subprocess.run(["pdftotext", "-bbox-layout", pdf, "-"], stdout=subprocess.PIPE, text=True,
+                         check=True).stdout
+    edges = [float(x) for x in re.findall(r'xMax="([0-9.]+)"[^>]*>soz\d+<', xml)]
+    check(edges, "no %s in %s" % (word, pdf))
+    return max(edges)
+
+
+def notes_case(program, cli, outdir):
+    """Header, note, margin, comment and spelling on a LibreOffice-made DOCX: a double click on the
+    header and on footnote 1 edits them there; the ruler widens the right margin by 1 cm; a comment
+    card scrolls to its anchor; a right click on "recieve" offers "receive"; multiple pages; after
+    Ctrl+S LibreOffice and python-docx read the edits back."""
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "notes.fodt")
+        notes_fodt(source)
+        profile = os.path.join(folder, "profile")
+
+        def soffice(to, path):
+            subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", to,
+                            "--outdir", folder, path], check=True, timeout=240,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        soffice("docx:MS Word 2007 XML", source)
+        doc = os.path.join(folder, "notes.docx")
+        before_pdf = os.path.join(folder, "before.pdf")
+        subprocess.run([cli, "doc", "pdf", doc, before_pdf], check=True, timeout=120)
+        saved = os.path.join(folder, "saved.docx")
+        scene = Scene(program, doc, outdir, "notes", save=saved, spell="/usr/share/hunspell/en_US",
+                      extra_env={"RAVILO_TEST_RIBBON": "1"})
+        try:
+            check(scene.wait_ready()["pages"] >= 3, "the sample is short: %s" % scene.state())
+            scene.display.run(["xdotool", "windowfocus", "--sync", scene.window.window])
+            scene.window.aim("editor.state")
+            win = scene.window.window
+
+            def lines(page, kind):
+                p = scene.window.find("editor.lines.%d" % page)
+                return [l for l in (json.loads(p["label"]) if p else []) if l[0] == kind]
+
+            def move(x, y):
+                scene.display.run(["xdotool", "mousemove", "--window", win, str(int(x)), str(int(y))])
+                time.sleep(0.2)
+
+            def click(x, y, button="1", times=1):
+                move(x, y)
+                frame = scene.window.frame()
+                scene.display.run(["xdotool", "click", "--repeat", str(times), "--delay", "60", button])
+                wait_until(lambda: scene.window.frame() >= frame + 2, 20, "frames after a click")
+
+            def keys(*combos):
+                for combo in combos:
+                    frame = scene.window.frame()
+                    scene.display.run(["xdotool", "key", combo])
+                    wait_until(lambda: scene.window.frame() >= frame + 2, 20, "frames after " + combo)
+
+            # The header: a double click edits it, Escape leaves it.
+            head = lines(1, "h")[0]
+            click(head[6] - 2, (head[5] + head[7]) / 2, times=2)
+            wait_until(lambda: scene.state().get("bands") == 0, 20, "header editing: %s" % scene.state().get("bands"))
+            scene.display.run(["xdotool", "type", "--delay", "40", "Hisobot "])
+            wait_until(lambda: scene.state().get("header", "").startswith("Hisobot "), 20,
+                       "the typed header: %r" % scene.state().get("header"))
+            keys("Escape")
+            wait_until(lambda: scene.state().get("bands") == -1, 20, "header editing left")
+
+            # Footnote 1 at the foot of page 1: a single click does not edit it, a double click does.
+            for _ in range(10):
+                if lines(1, "n") and lines(1, "n")[0][7] < 800:
+                    break
+                frame = scene.window.frame()
+                scene.display.run(["xdotool", "click", "5"])
+                wait_until(lambda: scene.window.frame() >= frame + 2, 20, "frames after the wheel")
+            note = lines(1, "n")[0]
+            click(note[6] - 2, (note[5] + note[7]) / 2)
+            check(scene.state().get("editing_note") == -1, "a single click edits the note")
+            time.sleep(0.6)
+            click(note[6] - 2, (note[5] + note[7]) / 2, times=2)
+            wait_until(lambda: scene.state().get("editing_note") == 0, 20, "note editing")
+            keys("ctrl+End")
+            start = scene.state()["notes"][0]
+            for n, c in enumerate(" (manba)", 1):
+                frame = scene.window.frame()
+                scene.display.run(["xdotool", "type", c])
+                wait_until(lambda: scene.state()["notes"][0] == start + " (manba)"[:n] or
+                           scene.window.frame() > frame + 20, 20, "the typed note")
+            wait_until(lambda: scene.state()["notes"][0].endswith("Izoh matni (manba)"), 20,
+                       "the typed note: %r" % scene.state().get("notes"))
+            scene.window.shot("editor-notes.png")
+
+            # The right margin, 1 cm to the left on the ruler.
+            right = scene.state()["margins"][1]
+            handle = scene.window.rect("ruler.handle.4")
+            x, y = (handle[0] + handle[2]) / 2, handle[1] + 4
+            step = 28.346457 * 1.3333334 * scene.state()["zoom"]
+            move(x, y)
+            scene.display.run(["xdotool", "mousedown", "1"])
+            for i in range(1, 6):
+                move(x - step * i / 5, y)
+            scene.window.shot("editor-ruler.png")
+            scene.display.run(["xdotool", "mouseup", "1"])
+            wait_until(lambda: scene.state()["margins"][1] > right + 20, 20, "the new margin: %s" % scene.state())
+            check(abs(scene.state()["margins"][1] - right - 28.35) < 1.5, "margin %s" % scene.state()["margins"])
+
+            # The comment's card brings its anchor on page 3 into view.
+            check(2 not in scene.state()["visible"], "page 3 shows already: %s" % scene.state()["visible"])
+            scene.window.click_until("editor.comment.0", lambda: 2 in scene.state()["visible"], "the comment's page")
+
+            # A right click on "recieve" offers "receive"; picking it replaces the word.
+            move(400, 500)
+            scene.display.run(["xdotool", "click", "--repeat", "40", "--delay", "20", "4"])
+            wait_until(lambda: [l for l in lines(1, "b") if l[1] == 6], 20, "the misspelled line in view")
+            line = [l for l in lines(1, "b") if l[1] == 6][0]
+            text = "Qator 7 matni We recieve letters"
+            along = (text.index("recieve") + 3.5) / len(text)
+            click(line[4] + (line[6] - line[4]) * along, (line[5] + line[7]) / 2, button="3")
+
+            def offered():
+                for n in range(8):
+                    p = scene.window.find("editor.context.suggestion.%d" % n)
+                    if p and p["label"] == "receive":
+                        return "editor.context.suggestion.%d" % n
+                return None
+
+            choice = wait_until(offered, 20, "'receive' offered")
+            scene.window.shot("editor-context.png")
+            scene.window.click_until(choice, lambda: "We receive letters" in (scene.state().get("paragraph") or ""),
+                                     "the replaced word: %r" % scene.state().get("paragraph"))
+
+            # Multiple pages from the View tab: two columns and no ruler.
+            scene.window.click_until("ribbon.tab_view", lambda: scene.window.find("ribbon.zoom_multi_page"),
+                                     "the View tab")
+            scene.window.click_until("ribbon.zoom_multi_page", lambda: scene.state().get("columns", 1) >= 2,
+                                     "two columns")
+            check(not scene.window.find("ruler.handle.0"), "a ruler over several columns")
+            scene.window.shot("editor-multipage.png")
+            keys("ctrl+s")
+            wait_until(lambda: scene.state().get("saved"), 20, "the save")
+        finally:
+            scene.close()
+        soffice("txt:Text (encoded):UTF8", saved)
+        with open(os.path.join(folder, "saved.txt"), encoding="utf-8-sig") as f:
+            text = f.read()
+        # LibreOffice's text export leaves notes and bands out: those are read from its PDF.
+        check("We receive letters" in text and "Qator 120 matni" in text, "LibreOffice's text: %r" % text[:200])
+        soffice("pdf", saved)
+        pdf = os.path.join(folder, "saved.pdf")
+        pages = int(re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", pdf], stdout=subprocess.PIPE,
+                                                               text=True).stdout).group(1))
+        for n in range(1, pages + 1):
+            page = subprocess.run(["pdftotext", "-f", str(n), "-l", str(n), "-layout", pdf, "-"],
+                                  stdout=subprocess.PIPE, text=True, check=True).stdout
+            check("Hisobot Sahifa %d / %d" % (n, pages) in page, "page %d's header: %r" % (n, page[:80]))
+        check("Izoh matni (manba)" in subprocess.run(["pdftotext", pdf, "-"], stdout=subprocess.PIPE,
+                                                     text=True).stdout, "LibreOffice's PDF has no edited note")
+        # The long paragraph's column ends about 1 cm further left.
+        narrower = right_edge_of(before_pdf, "soz") - right_edge_of(pdf, "soz")
+        check(15 < narrower < 40, "the column is %.1f pt narrower" % narrower)
+        margins = json.loads(python_docx(
+            "import docx, json, sys\ns = docx.Document(sys.argv[1]).sections[0]\n"
+            "print(json.dumps([s.right_margin.cm, s.left_margin.cm]))", saved))
+        original = json.loads(python_docx(
+            "import docx, json, sys\ns = docx.Document(sys.argv[1]).sections[0]\n"
+            "print(json.dumps([s.right_margin.cm, s.left_margin.cm]))", doc))
+        check(abs(margins[0] - original[0] - 1) < 0.06, "python-docx reads right margins %s then %s"
+              % (original, margins))
+
 
 def main():
     case, program, cli, outdir = sys.argv[1:5]
     os.makedirs(outdir, exist_ok=True)
     try:
         {"page3": page3_case, "scroll": scroll_case, "keys": keys_case, "story": story_case,
-         "flow": flow_case}[case](program, cli, outdir)
+         "flow": flow_case, "notes": notes_case}[case](program, cli, outdir)
     except Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)
