@@ -63,6 +63,13 @@ class Scene:
         self.display.close()
 
 
+def convert_in(folder, to, path):
+    """LibreOffice's conversion of `path` into `folder`, with a private profile there."""
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(folder, "profile"), "--headless",
+                    "--convert-to", to, "--outdir", folder, path], check=True, timeout=240,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def make_docx(folder, sections):
     doc = os.path.join(folder, "sample.docx")
     subprocess.run([sys.executable, SAMPLE, doc, str(sections)], check=True, timeout=300)
@@ -227,12 +234,9 @@ def story_case(program, cli, outdir):
         with open(source, "w", encoding="utf-8") as f:
             f.write("<html><body>" + "".join("<p>Qator %d qisqa matn</p>" % i for i in range(1, 121)) +
                     "</body></html>")
-        profile = os.path.join(folder, "profile")
 
         def soffice(to, path):
-            subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", to,
-                            "--outdir", folder, path], check=True, timeout=240,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            convert_in(folder, to, path)
 
         soffice("docx:MS Word 2007 XML", source)
         doc = os.path.join(folder, "story.docx")
@@ -489,12 +493,9 @@ def notes_case(program, cli, outdir):
     with tempfile.TemporaryDirectory() as folder:
         source = os.path.join(folder, "notes.fodt")
         notes_fodt(source)
-        profile = os.path.join(folder, "profile")
 
         def soffice(to, path):
-            subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", to,
-                            "--outdir", folder, path], check=True, timeout=240,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            convert_in(folder, to, path)
 
         soffice("docx:MS Word 2007 XML", source)
         doc = os.path.join(folder, "notes.docx")
