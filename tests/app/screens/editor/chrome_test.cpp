@@ -481,3 +481,39 @@ TEST(Transliteration, RunsKeepTheirFormatAndOneUndoRestores) {
 
 } // namespace
 } // namespace app::screens::editor
+
+namespace app::screens::editor {
+namespace {
+
+// With a dictionary loaded the status bar names its language; a click shows the Review tab.
+TEST(StatusBar, TheSpellingLanguageButtonShowsTheReviewTab) {
+    Frames f;
+    f.open_docx("Salom dunyo");
+    EXPECT_EQ(f.probe("editor.status.language"), nullptr) << "no dictionary loaded yet";
+    write_file(f.t.dir.path() / "pair.aff", "SET UTF-8\n");
+    write_file(f.t.dir.path() / "pair.dic", "1\nsalom\n");
+    auto& spell = f.t.ctx.spell;
+    spell.import("uz", f.t.dir.path() / "pair.aff", f.t.dir.path() / "pair.dic");
+    spell.set_language("uz");
+    for (int i = 0; i < 1000 && !spell.current(); ++i) {
+        (void)spell.poll();
+        spell.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(spell.current(), nullptr);
+    f.harness.settle(f.scene);
+    ASSERT_NE(f.probe("editor.status.language"), nullptr);
+    EXPECT_NE(f.probe("editor.status.language")->label.find(language_name(spell.languages(), "uz")), std::string::npos);
+    EXPECT_EQ(f.screen.ribbon().tab, ribbon::RibbonTab::Home);
+    f.harness.click("editor.status.language", f.scene);
+    EXPECT_EQ(f.screen.ribbon().tab, ribbon::RibbonTab::Review);
+    // Spelling turned off through the ribbon's action: no language button.
+    f.screen.apply_ribbon({ribbon::action::ToggleSpelling{false}}, f.t.ctx, f.harness.platform().dialogs());
+    f.harness.frame(f.scene);
+    EXPECT_EQ(f.probe("editor.status.language"), nullptr);
+    EXPECT_TRUE(spell.settings_changed);
+    f.t.watch.wait_idle(std::chrono::seconds(30));
+}
+
+} // namespace
+} // namespace app::screens::editor
