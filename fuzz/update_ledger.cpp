@@ -1,6 +1,6 @@
 // updates.toml: any text reads or fails cleanly, and what reads is written
 // and reads back to the same ledger.
-#include "app/centres/feeds.hpp"
+#include "core/updates/updates.hpp"
 #include "fuzz/fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,18 +1,14 @@
-// The service's feeds as the context and the shell use them: notifications,
-// release and model update checks, and the queue of recognition-model downloads.
+// The service's feeds as the context and the shell use them: notifications
+// (this file) and release and model update checks (updates.hpp).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <variant>
 #include <vector>
 
-#include "app/centres/kit.hpp"
-#include "app/downloads/model_downloads.hpp"
+#include "app/centres/updates.hpp"
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/state/ui_state.hpp"
@@ -20,9 +16,6 @@
 #include "core/config/feed_settings.hpp"
 #include "core/error/core_error.hpp"
 #include "core/notifications/notification.hpp"
-#include "core/release/manifest.hpp"
-#include "core/tessdata/catalog.hpp"
-#include "core/tessdata/model_manager.hpp"
 
 namespace app::notifications {
 
@@ -67,82 +60,3 @@ std::vector<core::notifications::RovidizNotification> to_announce(
     std::vector<core::notifications::RovidizNotification> fresh, std::int64_t seen_before);
 
 } // namespace app::notifications
-
-namespace core::updates {
-
-struct ProgramOffer {
-    std::string version;
-    std::optional<std::uint64_t> size; // bytes
-    std::string url;
-};
-
-struct UpdateReport {
-    std::optional<ProgramOffer> program;
-    std::vector<tessdata::UpdateCheck> models;
-};
-
-// "updates.toml": when the last check ran and which offers the user dismissed.
-struct UpdateLedger {
-    std::optional<std::int64_t> last_check; // Unix seconds
-    std::optional<std::string> dismissed_app;
-    std::vector<std::string> dismissed_models; // update keys
-
-    // The default ledger when the file is missing or unreadable.
-    static UpdateLedger load(const std::filesystem::path& file);
-    // Replaces the file whole.
-    Result<void> save(const std::filesystem::path& file) const;
-    // The file's text; a key of the wrong type is left out, a text that is
-    // no TOML document fails.
-    static Result<UpdateLedger> parse(std::string_view text);
-    std::string to_text() const;
-    friend bool operator==(const UpdateLedger&, const UpdateLedger&) = default;
-    // Remembers the report's program version and model update keys as dismissed.
-    void dismiss(const UpdateReport& report);
-};
-
-} // namespace core::updates
-
-namespace app::updates {
-
-struct UpdateEvent {
-    struct UpdateFound {};
-    struct UpToDate {};
-    struct Unreachable {};
-    struct CheckFailed {
-        jobs::JobError error;
-    };
-    std::variant<UpdateFound, UpToDate, Unreachable, CheckFailed> value;
-};
-
-// The release on offer.
-struct OfferedRelease {
-    std::string url;
-    std::string min_supported_version;
-};
-
-class UpdateCenter {
-public:
-    explicit UpdateCenter(core::updates::UpdateLedger ledger) : ledger(std::move(ledger)) {}
-
-    // Nothing while a check runs; otherwise records `now` as the last check
-    // and starts checking the release manifest and the models.
-    void start_check(const kit::Kit& kit, const jobs::JobRunner& runner, bool explicit_check, std::int64_t now);
-    // The finished check; one started without `explicit_check` yields only UpdateFound.
-    std::optional<UpdateEvent> poll();
-    // Forgets the offered update of that model.
-    void mark_current(std::string_view update_key);
-    bool checking() const { return m_checking; }
-
-    core::updates::UpdateLedger ledger;
-    std::optional<std::int64_t> last_check;
-    std::optional<core::updates::UpdateReport> report; // taken out by the updates dialog
-    std::optional<OfferedRelease> offered;
-    // Stand-in only: the event the next poll yields; tests fill it.
-    std::optional<UpdateEvent> scripted;
-
-private:
-    bool m_checking = false;
-    bool m_explicit = false;
-};
-
-} // namespace app::updates

@@ -24,6 +24,7 @@
 #include "app/context/heartbeat.hpp"
 #include "app/context/notices.hpp"
 #include "app/context/offline_marks.hpp"
+#include "app/downloads/model_downloads.hpp"
 #include "app/history/history.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/jobs/job_runner.hpp"
@@ -139,6 +140,7 @@ public:
     // Only an http or https link with a host; any other is ignored.
     void open_notification_link(std::string_view url);
     void open_ad(std::string_view url);
+    // The offered release's download when it is a web address, else the download page.
     void download_update();
 
     // Saving state: each failure is an error toast; the change stays in memory.
@@ -188,7 +190,8 @@ public:
     std::shared_ptr<const int> begin_document_translation();
 
     // Update checks.
-    void check_updates(bool explicit_check);
+    void check_updates(updates::CheckOrigin origin);
+    updates::CheckSources update_sources() const;
     void check_updates_if_due();
     void dismiss_updates();
     std::optional<std::string> update_message() const;

@@ -124,7 +124,7 @@ void AppCtx::apply_model_action(const offline_models::ModelAction& action) {
     } else if (std::holds_alternative<ModelAction::Check>(action.value)) {
         offline_models.check(kit(), jobs);
     } else {
-        check_updates(true);
+        check_updates(updates::CheckOrigin::Manual);
     }
 }
 

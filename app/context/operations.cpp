@@ -105,7 +105,11 @@ void AppCtx::open_ad(std::string_view url) {
 }
 
 void AppCtx::download_update() {
-    open_url(updates.offered ? updates.offered->url : settings.updates.download_page);
+    const core::updates::UpdateReport& offered = updates.prompt ? *updates.prompt : updates.report;
+    if (offered.app && core::notifications::safe_url(offered.app->url))
+        open_url(offered.app->url);
+    else
+        open_url(settings.updates.download_page);
 }
 
 // Saving state and text.
@@ -326,26 +330,40 @@ std::shared_ptr<const int> AppCtx::begin_document_translation() {
 
 // Update checks.
 
-void AppCtx::check_updates(bool explicit_check) {
-    updates.start_check(kit(), jobs, explicit_check, clock().unix_seconds());
+namespace {
+
+// Wall time as the ledger keeps it: a clock before 1970 reads as 0.
+std::uint64_t unix_now(const Clock& clock) {
+    const std::int64_t now = clock.unix_seconds();
+    return now < 0 ? 0 : static_cast<std::uint64_t>(now);
+}
+
+} // namespace
+
+updates::CheckSources AppCtx::update_sources() const {
+    return updates::CheckSources{kit().models(), settings.updates.manifest_url, settings.updates.download_page,
+                                 RAVILO_VERSION};
+}
+
+void AppCtx::check_updates(updates::CheckOrigin origin) {
+    updates.start_check(update_sources(), jobs, origin, unix_now(clock()));
     persist_updates();
 }
 
 void AppCtx::check_updates_if_due() {
-    const std::int64_t now = clock().unix_seconds();
-    if (const std::optional<std::int64_t>& last = updates.ledger.last_check; last && *last <= now) {
+    const std::uint64_t now = unix_now(clock());
+    if (const std::optional<std::uint64_t>& last = updates.ledger.last_check; last && *last <= now) {
         std::uint64_t interval = 0;
         if (__builtin_mul_overflow(settings.updates.check_interval_hours, std::uint64_t{3600}, &interval))
             interval = std::numeric_limits<std::uint64_t>::max();
-        if (static_cast<std::uint64_t>(now - *last) < interval)
+        if (now - *last < interval)
             return;
     }
-    check_updates(false);
+    check_updates(updates::CheckOrigin::Automatic);
 }
 
 void AppCtx::dismiss_updates() {
-    if (std::optional<core::updates::UpdateReport> taken = std::exchange(updates.report, std::nullopt))
-        updates.ledger.dismiss(*taken);
+    updates.dismiss_prompt();
     persist_updates();
 }
 
@@ -364,8 +382,8 @@ std::optional<std::string> AppCtx::required_update() const {
     if (const std::optional<core::account::HeartbeatReply>& reply = heartbeat.reply())
         from_heartbeat = reply->min_supported_version;
     std::optional<std::string_view> from_release;
-    if (updates.offered)
-        from_release = updates.offered->min_supported_version;
+    if (updates.report.min_supported_version)
+        from_release = *updates.report.min_supported_version;
     return core::release::required_update(RAVILO_VERSION, from_heartbeat, from_release);
 }
 

@@ -181,14 +181,15 @@ void AppCtx::poll_background() {
         offline_models.check(kit(), jobs);
 
     // 13. Update checks.
-    if (std::optional<updates::UpdateEvent> event = updates.poll()) {
+    if (std::optional<updates::CheckOutcome> outcome = updates.poll()) {
+        using updates::CheckOutcome;
         std::visit(core::Overloaded{
-                       [](const updates::UpdateEvent::UpdateFound&) {},
-                       [&](const updates::UpdateEvent::UpToDate&) { notify(ToastKind::Success, "updates.up_to_date"); },
-                       [&](const updates::UpdateEvent::Unreachable&) { notify(ToastKind::Info, "updates.unreachable"); },
-                       [&](const updates::UpdateEvent::CheckFailed& failed) { report(failed.error); },
+                       [](const CheckOutcome::Available&) {},
+                       [&](const CheckOutcome::UpToDate&) { notify(ToastKind::Success, "updates.up_to_date"); },
+                       [&](const CheckOutcome::Unreachable&) { notify(ToastKind::Info, "updates.unreachable"); },
+                       [&](const CheckOutcome::Failed& failed) { report(failed.error); },
                    },
-                   event->value);
+                   outcome->value);
     }
 
     // 14. Finished updates of installed recognition models.
@@ -219,8 +220,7 @@ void AppCtx::poll_heartbeat() {
     if (reply->ok)
         persist_ui();
     if (core::release::is_newer(reply->latest_version, RAVILO_VERSION) && !updates.checking()) {
-        updates.start_check(kit(), jobs, false, clock().unix_seconds());
-        persist_updates();
+        check_updates(updates::CheckOrigin::Automatic);
     }
 }
 

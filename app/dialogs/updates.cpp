@@ -19,7 +19,7 @@ void coloured(ui::Ui& ui, std::string_view id, std::string_view text, ui::Premul
     ui::text_block(ui, id, text, {.colour = widgets::packed(colour)});
 }
 
-void program_card(ui::Ui& ui, const i18n::I18n& i18n, const core::updates::ProgramOffer& offer, UpdateChoice& choice) {
+void program_card(ui::Ui& ui, const i18n::I18n& i18n, const core::release::AppRelease& offer, UpdateChoice& choice) {
     const auto& v = ui.visuals();
     const float pad = ui.px(18);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -56,9 +56,9 @@ UpdateChoice update_dialog(ui::Ui& ui, const i18n::I18n& i18n, const core::updat
     const auto& v = ui.visuals();
     ui.modals().begin(ui, "updates", 520);
     title(ui, "updates.title", i18n.t("updates.title"));
-    if (report.program) {
+    if (report.app) {
         space(ui, 12);
-        program_card(ui, i18n, *report.program, choice);
+        program_card(ui, i18n, *report.app, choice);
     }
     if (!report.models.empty()) {
         space(ui, 12);

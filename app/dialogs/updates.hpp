@@ -12,7 +12,7 @@
 
 #include <imgui.h>
 
-#include "app/centres/feeds.hpp"
+#include "core/updates/updates.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/ui/ui.hpp"
 

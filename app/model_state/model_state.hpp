@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/centres/feeds.hpp"
+#include "app/downloads/model_downloads.hpp"
 #include "core/tessdata/catalog.hpp"
 #include "core/tessdata/model_manager.hpp"
 

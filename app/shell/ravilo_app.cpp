@@ -316,7 +316,7 @@ void RaviloApp::sidebar(ui::Ui& ui, ImRect area) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
     if (ImGui::IsItemClicked())
-        m_ctx.check_updates(true);
+        m_ctx.check_updates(updates::CheckOrigin::Manual);
     y -= ui.px(6) + ui.px(34);
     ImGui::SetCursorScreenPos(ImVec2(centre - ui.px(17), y));
     const bool dark = ui.visuals().dark;
@@ -507,18 +507,18 @@ void RaviloApp::service_dialogs(ui::Ui& ui) {
             m_ctx.pending_nav = context::NavRequest{*choice.route, {}, std::nullopt};
         }
     }
-    if (m_ctx.ui.onboarded && m_ctx.updates.report) {
-        const core::updates::UpdateReport report = *m_ctx.updates.report;
+    if (m_ctx.ui.onboarded && m_ctx.updates.prompt) {
+        const core::updates::UpdateReport report = *m_ctx.updates.prompt;
         const auto choice = dialogs::update_dialog(ui, m_ctx.i18n, report);
         switch (choice.kind) {
         case dialogs::UpdateChoice::Kind::None: break;
-        case dialogs::UpdateChoice::Kind::OpenLink: m_ctx.open_url(choice.url); break;
+        case dialogs::UpdateChoice::Kind::OpenLink: m_ctx.download_update(); break;
         case dialogs::UpdateChoice::Kind::UpdateModels:
-            m_ctx.updates.report.reset();
+            m_ctx.updates.prompt.reset();
             m_ctx.update_models(report.models);
             m_ctx.navigate(Route::Models, {});
             break;
-        case dialogs::UpdateChoice::Kind::Later: m_ctx.updates.report.reset(); break;
+        case dialogs::UpdateChoice::Kind::Later: m_ctx.updates.prompt.reset(); break;
         case dialogs::UpdateChoice::Kind::Dismiss: m_ctx.dismiss_updates(); break;
         }
     }

@@ -65,8 +65,8 @@ std::optional<PanelAction> side_panel(ui::Ui& ui, context::AppCtx& ctx) {
         ui::end_card(ui);
         ImGui::Dummy(ImVec2(0, ui.px(16)));
     }
-    if (const auto& report = ctx.updates.report; report && report->program) {
-        caption(ui, "panel.whats_new", ctx.i18n.tf("panel.whats_new", {{"version", report->program->version}}));
+    if (const auto& release = ctx.updates.report.app) {
+        caption(ui, "panel.whats_new", ctx.i18n.tf("panel.whats_new", {{"version", release->version}}));
         ImGui::Dummy(ImVec2(0, ui.px(6)));
         if (const auto message = ctx.update_message())
             ui::text_block(ui, "panel.notes", *message);

@@ -1,6 +1,8 @@
 #include "core/release/manifest.hpp"
 
 #include <chrono>
+#include <span>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -103,20 +105,31 @@ std::optional<std::string> platform_key() { return "windows-x64"; }
 
 namespace {
 
-Result<ReleaseManifest> fetch_blocking(const std::string& url) {
-    const http::Client client = TRY(http::client(std::chrono::seconds(20)));
+Result<ReleaseManifest> fetch_blocking(const std::string& url, const ManifestLimits& limits) {
+    const http::Client client = TRY(http::client(limits.time));
     http::Request request;
     request.url = url;
-    const http::Response response = TRY(client.send(std::move(request)));
-    if (response.status >= 400 && response.status <= 599)
-        return fail(http::network_error(fmt::format("HTTP status {} for {}", response.status, url)));
-    return ReleaseManifest::parse(text::utf8::sanitize_runs(response.body));
+    request.on_head = [&url](std::uint16_t status, const std::vector<http::Header>&) -> Result<void> {
+        if (status >= 400 && status <= 599)
+            return fail(http::network_error(fmt::format("HTTP status {} for {}", status, url)));
+        return {};
+    };
+    std::string body;
+    request.on_body = [&](std::span<const std::byte> chunk) -> Result<void> {
+        if (chunk.size() > limits.bytes - body.size())
+            return fail(CoreError::config(
+                fmt::format("invalid release manifest: the body is larger than {} bytes", limits.bytes)));
+        body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        return {};
+    };
+    TRY(client.send(std::move(request)));
+    return ReleaseManifest::parse(text::utf8::sanitize_runs(body));
 }
 
 } // namespace
 
-runtime::Task<Result<ReleaseManifest>> fetch_manifest(std::string url) {
-    co_return co_await runtime::Runtime::shared().spawn_blocking([&] { return fetch_blocking(url); });
+runtime::Task<Result<ReleaseManifest>> fetch_manifest(std::string url, ManifestLimits limits) {
+    co_return co_await runtime::Runtime::shared().spawn_blocking([&] { return fetch_blocking(url, limits); });
 }
 
 } // namespace core::release

@@ -2,6 +2,8 @@
 // oldest one still supported, notes and one download per platform.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -49,8 +51,15 @@ std::optional<AppRelease> offer(const ReleaseManifest& manifest, std::string_vie
 // This build's key in the manifest's assets.
 std::optional<std::string> platform_key();
 
-// GET with a 20 s limit; 4xx and 5xx are Network errors, the body is read as
-// UTF-8 with bad sequences replaced.
-runtime::Task<Result<ReleaseManifest>> fetch_manifest(std::string url);
+// A manifest is a few hundred bytes; a body past the cap is no manifest, and
+// is not read on into memory.
+struct ManifestLimits {
+    std::chrono::milliseconds time{std::chrono::seconds(20)};
+    std::size_t bytes = std::size_t{1} << 20;
+};
+
+// GET within the limits; 4xx and 5xx are Network errors, a longer body a
+// Config error, the body is read as UTF-8 with bad sequences replaced.
+runtime::Task<Result<ReleaseManifest>> fetch_manifest(std::string url, ManifestLimits limits = {});
 
 } // namespace core::release

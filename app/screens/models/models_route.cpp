@@ -17,10 +17,10 @@ public:
     downloads::ModelDownloads& downloads() override { return m_ctx.downloads; }
     std::vector<std::string> recommended_ocr() const override { return m_ctx.recommended_ocr; }
     bool update_check_running() const override { return m_ctx.updates.checking(); }
-    std::vector<core::tessdata::UpdateCheck> update_checks() const override {
-        return m_ctx.updates.report ? m_ctx.updates.report->models : std::vector<core::tessdata::UpdateCheck>{};
+    std::vector<core::tessdata::UpdateCheck> update_checks() const override { return m_ctx.updates.report.models; }
+    void check_updates(bool user_asked) override {
+        m_ctx.check_updates(user_asked ? updates::CheckOrigin::Manual : updates::CheckOrigin::Automatic);
     }
-    void check_updates(bool user_asked) override { m_ctx.check_updates(user_asked); }
     void update_models(std::vector<core::tessdata::UpdateCheck> checks) override { m_ctx.update_models(checks); }
     void notify_success(std::string_view key) override { m_ctx.notify(context::ToastKind::Success, key); }
     void report(const jobs::JobError& error) override { m_ctx.report(error); }

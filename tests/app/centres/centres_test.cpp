@@ -3,6 +3,7 @@
 #include "core/ai/provider_kind.hpp"
 #include "app/centres/crash.hpp"
 #include "app/centres/feeds.hpp"
+#include "app/downloads/model_downloads.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -63,17 +64,6 @@ TEST(Feeds, SafeUrlsAreHttpWithAHost) {
     }
 }
 
-TEST(Feeds, DismissRemembersTheOffersOnce) {
-    core::updates::UpdateReport report;
-    report.program = core::updates::ProgramOffer{"0.3.0", 1000, "https://e/setup.exe"};
-    report.models = {core::tessdata::UpdateCheck({"uzb", "fast"}), core::tessdata::UpdateCheck({"rus", "best"})};
-    core::updates::UpdateLedger ledger;
-    ledger.dismiss(report);
-    ledger.dismiss(report);
-    EXPECT_EQ(ledger.dismissed_app, "0.3.0");
-    EXPECT_EQ(ledger.dismissed_models, (std::vector<std::string>{report.models[0].key(), report.models[1].key()}));
-}
-
 TEST(Feeds, ADownloadIsQueuedOncePerUpdateKey) {
     const core::tessdata::CatalogEntry uzbek{"uzb", "Uzbek", "Latin", {{"fast", "https://e/fast"}, {"best", "https://e/best"}}};
     app::downloads::ModelDownloads downloads;
@@ -87,28 +77,6 @@ TEST(Feeds, ADownloadIsQueuedOncePerUpdateKey) {
     EXPECT_TRUE(downloads.is_pending(fast.key()));
     EXPECT_TRUE(downloads.is_pending(core::tessdata::UpdateCheck({"uzb", "best"}).key()));
     EXPECT_FALSE(downloads.is_pending(core::tessdata::UpdateCheck({"eng", "fast"}).key()));
-}
-
-} // namespace
-
-namespace {
-
-TEST(Feeds, TheUpdateLedgerKeepsWhatReadsAndDropsWrongTypes) {
-    const auto wrong = core::updates::UpdateLedger::parse("last_check = \"yesterday\"\ndismissed_models = [\"best:uzb\", 7]\n");
-    ASSERT_TRUE(wrong);
-    EXPECT_FALSE(wrong->last_check);
-    EXPECT_EQ(wrong->dismissed_models, std::vector<std::string>{"best:uzb"});
-    EXPECT_FALSE(core::updates::UpdateLedger::parse("last_check = ["));
-
-    core::updates::UpdateLedger ledger{-5, "0.3.0 \"beta\"", {"best:uzb", "fast:rus"}};
-    EXPECT_EQ(core::updates::UpdateLedger::parse(ledger.to_text()), ledger);
-
-    test_support::TempDir dir;
-    test_support::write_file(dir / "updates.toml", "not = [toml");
-    EXPECT_EQ(core::updates::UpdateLedger::load(dir / "updates.toml"), core::updates::UpdateLedger{});
-    EXPECT_EQ(core::updates::UpdateLedger::load(dir / "missing.toml"), core::updates::UpdateLedger{});
-    ASSERT_TRUE(ledger.save(dir / "updates.toml"));
-    EXPECT_EQ(core::updates::UpdateLedger::load(dir / "updates.toml"), ledger);
 }
 
 } // namespace

@@ -9,9 +9,7 @@ a click opens the list and writes the read mark to ui_state.toml; Open on the
 https entry reaches the stand-in, the javascript: entry offers no Open.
 Screenshots: notif-critical.png, notif-bell.png, notif-list.png.
 """
-import json
 import os
-import stat
 import sys
 import tempfile
 import time
@@ -28,18 +26,6 @@ FEED = {"notifications": [
 ]}
 
 
-class FeedService(xt.LoopbackService):
-    def __init__(self):
-        self.lists = 0
-        super().__init__(self.post)
-
-    def post(self, path, body, headers):
-        if path.endswith("/ListNotifications"):
-            self.lists += 1
-            return 200, json.dumps(FEED).encode()
-        return 404, b'{"code":"unimplemented","message":"no"}'
-
-
 def layout(home, service):
     config = os.path.join(home, "config", "ravilo-rovidiz")
     os.makedirs(config)
@@ -48,27 +34,11 @@ def layout(home, service):
     with open(os.path.join(config, "settings.toml"), "w") as f:
         f.write('ui_language = "en"\n\n[account]\napi_base_url = "%s"\n'
                 '\n[offline]\nmodels_url = "http://127.0.0.1:9/models"\n' % service.url())
-    bin_dir = os.path.join(home, "bin")
-    os.makedirs(bin_dir)
-    for tool in ("xdg-open", "notify-send"):
-        path = os.path.join(bin_dir, tool)
-        with open(path, "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % os.path.join(home, tool + ".txt"))
-        os.chmod(path, os.stat(path).st_mode | stat.S_IEXEC)
+    bin_dir = xt.recording_tools(home, ("xdg-open", "notify-send"))
     return xt.home_env(home, bin_dir)
 
 
-def lines(path):
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        return f.read().split()
-
-
 class Window(xt.ProbedWindow):
-    def wait(self, ident, timeout=60):
-        return xt.wait_until(lambda: self.find(ident), timeout, ident)
-
     def shot_until(self, name, ident):
         self.wait(ident)
         time.sleep(0.5)
@@ -79,21 +49,21 @@ def main():
     program, outdir = sys.argv[1], sys.argv[2]
     os.makedirs(outdir, exist_ok=True)
     with tempfile.TemporaryDirectory() as home:
-        service = FeedService()
+        service = xt.ProcedureService({"ListNotifications": FEED})
         display = xt.Display(window_manager=True)
         probes = os.path.join(outdir, "notif-probes.json")
         if os.path.exists(probes):
             os.remove(probes)
         app = xt.Program(display, program, dict(layout(home, service), RAVILO_TEST_PROBES=probes))
         window = Window(display, probes, outdir)
-        opened = os.path.join(home, "xdg-open.txt")
         try:
             # The critical notice comes first and holds the window.
             xt.wait_until(lambda: window.label("critical.entry.title") == "Service window tonight", 60,
                           "the critical notice")
             window.shot_until("notif-critical.png", "critical.close")
             window.click("critical.entry.open")
-            xt.wait_until(lambda: lines(opened) == ["https://ravilo.uz/status"], 20, "the notice's link to open")
+            xt.wait_until(lambda: xt.recorded(home, "xdg-open") == ["https://ravilo.uz/status"], 20,
+                          "the notice's link to open")
             xt.check(window.find("critical.close"), "Open leaves the notice on screen")
             window.click_until("critical.close", lambda: window.find("critical.close") is None, "the notice to close")
 
@@ -109,10 +79,12 @@ def main():
             xt.check(titles == ["Service window tonight", "Karakalpak pack updated", "A tip"], "list %s" % titles)
             xt.check(window.find("notifications.2.open") is None, "a javascript: link offers no Open")
             window.click("notifications.1.open")
-            xt.wait_until(lambda: lines(opened)[-1:] == ["https://ravilo.uz/news/6"], 20, "the entry's link to open")
+            xt.wait_until(lambda: xt.recorded(home, "xdg-open")[-1:] == ["https://ravilo.uz/news/6"], 20,
+                          "the entry's link to open")
             time.sleep(1)
-            xt.check(all(url.startswith("https://") for url in lines(opened)), "only https opened: %s" % lines(opened))
-            xt.check(service.lists >= 1, "the feed was asked")
+            opened = xt.recorded(home, "xdg-open")
+            xt.check(all(url.startswith("https://") for url in opened), "only https opened: %s" % opened)
+            xt.check(service.calls["ListNotifications"] >= 1, "the feed was asked")
         finally:
             app.stop()
             display.close()

@@ -85,12 +85,12 @@ TEST(AppCtxCreate, TheUpdateLedgerIsReadFromTheDataFolder) {
         core::updates::UpdateLedger ledger;
         ledger.last_check = 1234;
         ledger.dismissed_app = "9.9.9";
-        ledger.dismissed_models = {"best:uzb", "fast:rus"};
+        ledger.dismissed_models = {{"best:uzb", "abc"}, {"fast:rus", "\"e1\""}};
         ASSERT_TRUE(ledger.save(paths.update_ledger()));
     });
     EXPECT_EQ(t.ctx.updates.ledger.last_check, 1234);
     EXPECT_EQ(t.ctx.updates.ledger.dismissed_app, "9.9.9");
-    EXPECT_EQ(t.ctx.updates.ledger.dismissed_models, (std::vector<std::string>{"best:uzb", "fast:rus"}));
+    EXPECT_EQ(t.ctx.updates.ledger.dismissed_models.at("fast:rus"), "\"e1\"");
     EXPECT_FALSE(t.ctx.updates.checking());
 }
 

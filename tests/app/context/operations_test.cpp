@@ -259,21 +259,25 @@ TEST(Operations, UpdateChecksWhenDueAndTheLedgerFile) {
     TestCtx t;
     t.ctx.check_updates_if_due();
     EXPECT_TRUE(t.ctx.updates.checking());
-    EXPECT_EQ(t.ctx.updates.ledger.last_check, t.clock.unix_seconds());
-    EXPECT_EQ(core::updates::UpdateLedger::load(t.ctx.paths.update_ledger()).last_check, t.clock.unix_seconds());
-    const std::int64_t first = t.clock.unix_seconds();
+    const auto first = static_cast<std::uint64_t>(t.clock.unix_seconds());
+    EXPECT_EQ(t.ctx.updates.ledger.last_check, first);
+    EXPECT_EQ(core::updates::UpdateLedger::load(t.ctx.paths.update_ledger()).last_check, first);
 
-    // Still running: an explicit check starts nothing new but writes the ledger.
+    // Still running: a manual check starts nothing new but writes the ledger,
+    // and the running check now answers the user.
     fs::remove(t.ctx.paths.update_ledger());
     t.clock.advance(std::chrono::seconds(5));
-    t.ctx.check_updates(true);
+    t.ctx.check_updates(app::updates::CheckOrigin::Manual);
     EXPECT_EQ(t.ctx.updates.ledger.last_check, first);
     EXPECT_TRUE(fs::exists(t.ctx.paths.update_ledger()));
 
-    // Finished; within the interval nothing is due, after it a check starts.
-    t.ctx.updates.scripted = app::updates::UpdateEvent{app::updates::UpdateEvent::UpdateFound{}};
+    // Finished (nothing listens on the manifest's port); within the interval
+    // nothing is due, after it a check starts.
+    ASSERT_TRUE(t.watch.wait_idle(std::chrono::seconds(30)));
     t.ctx.poll_background();
     EXPECT_FALSE(t.ctx.updates.checking());
+    ASSERT_FALSE(t.ctx.toasts.list().empty());
+    EXPECT_EQ(t.ctx.toasts.list().back().text, t.ctx.i18n.t("updates.unreachable"));
     t.clock.advance(std::chrono::hours(23));
     t.ctx.check_updates_if_due();
     EXPECT_FALSE(t.ctx.updates.checking());
@@ -283,7 +287,7 @@ TEST(Operations, UpdateChecksWhenDueAndTheLedgerFile) {
 
     // A last check in the future (the clock moved back) counts as due.
     TestCtx back;
-    back.ctx.updates.ledger.last_check = back.clock.unix_seconds() + 3600;
+    back.ctx.updates.ledger.last_check = static_cast<std::uint64_t>(back.clock.unix_seconds() + 3600);
     back.ctx.check_updates_if_due();
     EXPECT_TRUE(back.ctx.updates.checking());
 }
@@ -291,10 +295,10 @@ TEST(Operations, UpdateChecksWhenDueAndTheLedgerFile) {
 TEST(Operations, DismissingRemembersTheOffer) {
     TestCtx t;
     core::updates::UpdateReport report;
-    report.program = core::updates::ProgramOffer{"9.0.0", std::nullopt, "https://example.invalid/get"};
-    t.ctx.updates.report = report;
+    report.app = core::release::AppRelease{"9.0.0", "https://example.invalid/get", std::nullopt};
+    t.ctx.updates.prompt = report;
     t.ctx.dismiss_updates();
-    EXPECT_FALSE(t.ctx.updates.report);
+    EXPECT_FALSE(t.ctx.updates.prompt);
     EXPECT_EQ(core::updates::UpdateLedger::load(t.ctx.paths.update_ledger()).dismissed_app, "9.0.0");
 }
 
@@ -302,10 +306,9 @@ TEST(Operations, TheUpdateMessageAndTheRequiredVersion) {
     TestCtx t;
     EXPECT_FALSE(t.ctx.update_message());
     EXPECT_FALSE(t.ctx.required_update());
-    t.ctx.updates.offered = app::updates::OfferedRelease{"https://example.invalid", " 99.0.0 "};
+    t.ctx.updates.report.min_supported_version = " 99.0.0 ";
     EXPECT_EQ(t.ctx.required_update(), "99.0.0");
-    t.ctx.updates.offered.reset();
-    t.ctx.updates.offered = app::updates::OfferedRelease{"https://example.invalid", "0.0.1"};
+    t.ctx.updates.report.min_supported_version = "0.0.1";
     EXPECT_FALSE(t.ctx.required_update());
 }
 

@@ -46,7 +46,9 @@ TEST(PollBackground, EveryCentreInItsOrder) {
     ASSERT_TRUE(ctx.ads.report(ctx.jobs, ctx.settings.account, false, app::widgets::ad_attribution::AdReportReason::Other));
     ASSERT_TRUE(t.watch.wait_idle(std::chrono::seconds(10)));
     ctx.spell.events = {{app::spelling::SpellEvent::Installed{}}};
-    ctx.updates.scripted = app::updates::UpdateEvent{app::updates::UpdateEvent::UpToDate{}};
+    // A manual check that reaches nothing.
+    ctx.check_updates(app::updates::CheckOrigin::Manual);
+    ASSERT_TRUE(t.watch.wait_idle(std::chrono::seconds(30)));
     ctx.inbox.deliver({"/docs/notes.xyz"});
 
     ctx.poll_background();
@@ -57,7 +59,7 @@ TEST(PollBackground, EveryCentreInItsOrder) {
         std::string(i18n.t("ads.report_try_later")), // 7. ad reports, in order
         std::string(i18n.t("job.offline")),
         std::string(i18n.t("spell.installed")),    // 10.
-        std::string(i18n.t("updates.up_to_date")), // 13.
+        std::string(i18n.t("updates.unreachable")), // 13.
     };
     EXPECT_EQ(texts(ctx), expected);
     EXPECT_TRUE(ctx.heartbeat.next()) << "the first frame sends a heartbeat";
@@ -296,8 +298,9 @@ TEST(PollBackground, AHeartbeatReplyIsKeptAndANewerReleaseIsChecked) {
     EXPECT_EQ(app::ui_state::UiState::load(t.ctx.paths.config).usage.sessions, 0u);
     EXPECT_EQ(t.ctx.required_update(), "99.0.0");
     EXPECT_EQ(t.ctx.update_message(), "Please update");
-    EXPECT_TRUE(t.ctx.updates.checking());
-    EXPECT_EQ(core::updates::UpdateLedger::load(t.ctx.paths.update_ledger()).last_check, t.clock.unix_seconds());
+    // The newer version started a check (it may have ended since).
+    EXPECT_EQ(core::updates::UpdateLedger::load(t.ctx.paths.update_ledger()).last_check,
+              static_cast<std::uint64_t>(t.clock.unix_seconds()));
     EXPECT_TRUE(t.ctx.toasts.list().empty()) << "all of it silent";
 }
 

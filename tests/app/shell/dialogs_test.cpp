@@ -202,7 +202,7 @@ TEST(UpdateDialog, ShowsWhatTheReportOffersAndEscapeMeansLater) {
     testing::UiHarness harness;
     i18n::I18n i18n{"en"};
     core::updates::UpdateReport report;
-    report.program = core::updates::ProgramOffer{"0.3.0", 12 * 1024 * 1024, "https://example.org/get"};
+    report.app = core::release::AppRelease{"0.3.0", "https://example.org/get", 12 * 1024 * 1024};
     UpdateChoice choice;
     auto scene = [&](ui::Ui& ui) {
         screen(ui, [] {});
@@ -220,7 +220,7 @@ TEST(UpdateDialog, ShowsWhatTheReportOffersAndEscapeMeansLater) {
     harness.key(Key::Escape, Mods::None, scene);
     EXPECT_EQ(choice.kind, UpdateChoice::Kind::Later);
 
-    report.program.reset();
+    report.app.reset();
     core::tessdata::UpdateCheck known{.code = "uzb", .variant = "best", .name = "Uzbek", .local_size = 2048};
     known.remote.size = 4096;
     core::tessdata::UpdateCheck unknown{.code = "rus", .variant = "best", .name = "Russian", .local_size = 1024};

@@ -180,7 +180,7 @@ TEST_F(Shell, ARequiredUpdateBlocksOnlyWhileNothingIsUnsaved) {
     harness.frame(scene);
     ASSERT_TRUE(screens.made.contains(Route::Editor));
     screens.made[Route::Editor]->set_unsaved(true);
-    shell.ctx().updates.offered = updates::OfferedRelease{"https://example.org/get", "99.0.0"};
+    shell.ctx().updates.report.min_supported_version = "99.0.0";
     harness.frame(scene);
     harness.frame(scene); // the banner's height settles
     EXPECT_FALSE(shell.blocked());
@@ -201,7 +201,7 @@ TEST_F(Shell, WithNothingUnsavedARequiredUpdateBlocksTheWindow) {
     RaviloApp& shell = app();
     shell.go(Route::Editor);
     harness.frame(scene);
-    shell.ctx().updates.offered = updates::OfferedRelease{"https://example.org/get", "99.0.0"};
+    shell.ctx().updates.report.min_supported_version = "99.0.0";
     screens.made[Route::Editor]->set_unsaved(false);
     harness.frame(scene);
     EXPECT_TRUE(shell.blocked());

@@ -17,6 +17,7 @@ core::config::Settings test_settings() {
     core::config::Settings settings = core::config::Settings::defaults();
     settings.account.api_base_url = "http://127.0.0.1:9";
     settings.offline.models_url = "http://127.0.0.1:9/models";
+    settings.updates.manifest_url = "http://127.0.0.1:9/rovidiz/latest.json";
     return settings;
 }
 

@@ -1,5 +1,5 @@
 // Test-only: an application context over a fresh temporary layout, with the
-// real job runner, settings and catalogs, the stand-in centres, an in-memory
+// real job runner, settings, catalogs and centres, an in-memory
 // secret store and a clock the test moves. Its end waits for the jobs started
 // through it and fails the test that left one running (see job_watch.hpp).
 #pragma once
@@ -31,8 +31,9 @@ private:
     std::int64_t m_unix = 1'800'000'000;
 };
 
-// The defaults, with the service and the model server on a closed loopback
-// port, so that the heartbeat and checks fail at once instead of going out.
+// The defaults, with the service, the model server and the release manifest on
+// a closed loopback port, so that the heartbeat and checks fail at once
+// instead of going out.
 core::config::Settings test_settings();
 
 // Data, configuration and cache folders under one temporary folder.

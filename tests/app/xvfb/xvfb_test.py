@@ -7,6 +7,7 @@ import os
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -283,6 +284,46 @@ def home_env(home, bin_dir):
             "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
 
 
+class ProcedureService(LoopbackService):
+    """A service whose procedures answer fixed JSON replies, `replies` mapping
+    the procedure's name (the path's last part) to the reply; `calls` counts
+    the requests of each. Other procedures get unimplemented."""
+
+    def __init__(self, replies):
+        self.replies = replies
+        self.calls = {name: 0 for name in replies}
+        super().__init__(self.post)
+
+    def post(self, path, body, headers):
+        name = path.rsplit("/", 1)[-1]
+        if name not in self.replies:
+            return 404, b'{"code":"unimplemented","message":"no"}'
+        self.calls[name] += 1
+        return 200, json.dumps(self.replies[name]).encode()
+
+
+def recording_tools(home, tools):
+    """A folder of stand-ins of `tools` for PATH: each appends its arguments as
+    one line to HOME/TOOL.txt (read back with `recorded`)."""
+    bin_dir = os.path.join(home, "bin")
+    os.makedirs(bin_dir)
+    for tool in tools:
+        path = os.path.join(bin_dir, tool)
+        with open(path, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % os.path.join(home, tool + ".txt"))
+        os.chmod(path, os.stat(path).st_mode | stat.S_IEXEC)
+    return bin_dir
+
+
+def recorded(home, tool):
+    """The words the stand-in of `tool` was called with, all calls together."""
+    path = os.path.join(home, tool + ".txt")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().split()
+
+
 def frame_of(state):
     """The number of the frame the probes come from, 0 before the first."""
     return (state or {}).get("frame", 0)
@@ -315,6 +356,9 @@ class ProbedWindow:
 
     def rect(self, ident):
         return wait_until(lambda: self.find(ident), 30, ident)["rect"]
+
+    def wait(self, ident, timeout=60):
+        return wait_until(lambda: self.find(ident), timeout, ident)
 
     def frame(self):
         return frame_of(read_probes(self.probes_file))

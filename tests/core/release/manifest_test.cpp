@@ -1,5 +1,8 @@
 #include "core/release/manifest.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "tests/core/http/loopback_server.hpp"
@@ -101,6 +104,14 @@ void routes(httplib::Server& server, const LoopbackServer&) {
         response.status = 302;
         response.set_header("Location", "/good");
     });
+    server.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{\"version\": \"1.0.0\", \"notes\": \"" + std::string(10 << 20, 'x') + "\"}",
+                             "application/json");
+    });
+    server.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        response.set_content(good, "application/json");
+    });
 }
 
 TEST(ReleaseManifest, FetchesOverHttp) {
@@ -113,6 +124,13 @@ TEST(ReleaseManifest, FetchesOverHttp) {
     EXPECT_EQ(fetch("/latin1")->notes, "caf\xef\xbf\xbd");
     EXPECT_EQ(fetch("/missing").error().kind(), ErrorKind::Network);
     EXPECT_EQ(runtime::Runtime::shared().block_on(fetch_manifest("not a url")).error().kind(), ErrorKind::Network);
+    // Ten megabytes are refused at the cap, not read whole and parsed.
+    const auto huge = fetch("/huge");
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error().text(), "configuration error: invalid release manifest: the body is larger than 1048576 bytes");
+    const auto slow = runtime::Runtime::shared().block_on(
+        fetch_manifest(server.url("/slow"), {.time = std::chrono::milliseconds(300)}));
+    EXPECT_EQ(slow.error().kind(), ErrorKind::Network);
 }
 
 } // namespace
