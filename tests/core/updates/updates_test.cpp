@@ -1,5 +1,12 @@
 #include "core/updates/updates.hpp"
 
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/files.hpp"
@@ -7,6 +14,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using core::downloads::UpdateStatus;
 using core::tessdata::UpdateCheck;
 using core::updates::UpdateLedger;
@@ -119,6 +127,39 @@ TEST(UpdateLedger, ADeclinedOfferStaysAwayUntilItChanges) {
         for (const UpdateCheck& check : pending.models)
             codes.push_back(check.code);
         EXPECT_EQ(codes, c.models_offered) << c.what;
+    }
+}
+
+// 200 saves, the writer killed part-way: the file holds one whole ledger,
+// the one of some save, never a mix, a torn file or the defaults.
+TEST(UpdateLedger, SavesKilledPartWayLeaveOneWholeLedger) {
+    test_support::TempDir dir;
+    const fs::path file = dir / "updates.toml";
+    ASSERT_TRUE(ledger_of(0, "0.3.0", {}).save(file));
+    std::mt19937 random(20261228);
+    for (int round = 0; round < 10; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            UpdateLedger ledger = ledger_of(0, "0.3.0", {});
+            for (std::uint64_t n = 1; n <= 200; ++n) {
+                ledger.last_check = n;
+                ledger.dismissed_app = "0.3." + std::to_string(n);
+                ledger.dismissed_models["best:l" + std::to_string(n)] = std::string(64, 'a');
+                (void)ledger.save(file);
+            }
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const core::Result<UpdateLedger> read = UpdateLedger::parse(test_support::read_file(file));
+        ASSERT_TRUE(read) << "round " << round;
+        ASSERT_TRUE(read->last_check) << "round " << round;
+        const std::uint64_t n = *read->last_check;
+        EXPECT_EQ(read->dismissed_app, "0.3." + std::to_string(n)) << "round " << round;
+        EXPECT_EQ(read->dismissed_models.size(), n) << "round " << round;
     }
 }
 
