@@ -103,7 +103,9 @@ void limited_area(ui::Ui& ui, std::string_view id, std::string& text, std::strin
         ImGui::GetWindowDrawList()->AddText(ImVec2(origin.x + padding.x, origin.y + padding.y),
                                             packed(ui.visuals().weak_text), shown.c_str());
     }
-    ui.probes().record({std::string(id), ui::Role::TextField, text, item_rect()});
+    ui::Probe probe{std::string(id), ui::Role::TextField, text, item_rect()};
+    probe.focused = ImGui::IsItemActive();
+    ui.probes().record(std::move(probe));
 }
 
 std::optional<std::string> issue_key(PaperIssue issue) {

@@ -368,12 +368,14 @@ class ProbedWindow:
         has it elsewhere: a window the window manager is still sizing, or a layout
         still settling on a busy machine, moves things after the probes were read."""
         for _ in range(10):
-            # The rectangle and the number of the frame it was drawn in, from one read: a dialog's
-            # first frame is hidden and puts its widgets elsewhere, and the next one may come at
-            # any moment.
-            state = wait_until(lambda: (lambda s: s if find_probe(s, ident) else None)(read_probes(self.probes_file)),
-                               30, ident)
-            r, seen = find_probe(state, ident)["rect"], frame_of(state)
+            r = self.rect(ident)
+            # The number of a frame that drew it there: a dialog's first frame is hidden and puts
+            # its widgets elsewhere, and the next one may come at any moment.
+            state = read_probes(self.probes_file)
+            drawn = find_probe(state, ident)
+            if not drawn or drawn["rect"] != r:
+                continue
+            seen = frame_of(state)
             at = (int((r[0] + r[2]) / 2), int((r[1] + r[3]) / 2))
             check(self.display.run(["xdotool", "mousemove", "--window", self.window, str(at[0]),
                                     str(at[1])]).returncode == 0, "xdotool failed")
