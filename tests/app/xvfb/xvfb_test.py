@@ -138,6 +138,7 @@ class Program:
         self.display = display
         self.process = spawn([program], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
+        display.program = self.process  # the one a ProbedWindow on this display waits for
 
     def stop(self):
         if self.process.poll() is None:
@@ -333,6 +334,7 @@ class ProbedWindow:
     """The program's window, driven by xdotool at the rectangles of its probes."""
 
     def __init__(self, display, probes_file, outdir, process=None):
+        process = process or getattr(display, "program", None)
         self.display = display
         self.probes_file = probes_file
         self.outdir = outdir
@@ -344,8 +346,9 @@ class ProbedWindow:
             found = display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split()
             return found or (process is not None and process.poll() is not None and [None])
         self.window = wait_until(window_or_end, 150, "a window of class ravilo-desktop")[0]
-        check(self.window is not None,
-              "the program ended with %s before its window showed" % (process and process.returncode))
+        if self.window is None:
+            said = process.stderr.read() if process.stderr else ""
+            raise Failure("the program ended with %s before its window showed: %s" % (process.returncode, said[-800:]))
 
     def find(self, ident):
         return find_probe(read_probes(self.probes_file), ident)

@@ -164,7 +164,7 @@ def start(program, work, deck, language, outdir, small=True, path=None, window_m
         env["PATH"] = path
     display = xt.Display(window_manager=window_manager)
     app = xt.spawn([program, deck], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+                   stderr=subprocess.PIPE, text=True)
     screen = Screen(display, probes, outdir, app)
     if window_manager:
         xt.wait_until(lambda: xt.TITLE in display.run(["wmctrl", "-l"]).stdout, 30, "the managed window")
