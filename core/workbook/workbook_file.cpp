@@ -89,9 +89,10 @@ Result<void> Workbook::save(const std::filesystem::path& target) {
         modified = false;
         return {};
     }
-    Workbook saved = TRY(from_bytes(bytes));
+    // The read-back holds the written bytes itself; a copy would add the file's size to the peak.
+    Workbook saved = TRY(from_bytes(std::move(bytes)));
     TRY(check_edits_kept(*this, saved));
-    TRY(disk::replace_file(target, bytes));
+    TRY(disk::replace_file(target, saved.package.bytes()));
     *this = std::move(saved);
     return {};
 }
