@@ -133,6 +133,11 @@ void hint(Ui& ui, std::string_view id, std::string_view text) {
     ui::text_block(ui, id, text, {.points = ui::text_size::small, .colour = packed(ui.visuals().weak_text)});
 }
 
+void weak_status(Ui& ui, std::string_view id, std::string_view text) {
+    ImGui::AlignTextToFramePadding();
+    styled_label(ui, id, text, ui::Family::Proportional, ui::text_size::body, packed(ui.visuals().weak_text));
+}
+
 void section_title(Ui& ui, std::string_view id, std::string_view text) {
     ImGui::Dummy(ImVec2(0, ui.px(6)));
     styled_label(ui, id, text, ui::Family::Strong, 16, packed(ui.visuals().text));

@@ -41,6 +41,8 @@ bool tool_button(Ui& ui, std::string_view id, std::string_view icon, std::string
 
 // Small text in the weak colour, wrapped at the available width.
 void hint(Ui& ui, std::string_view id, std::string_view text);
+// One line of body text in the weak colour, centred on a row of frames (a toolbar's status).
+void weak_status(Ui& ui, std::string_view id, std::string_view text);
 // 6 pt of space, then strong text at 16 pt.
 void section_title(Ui& ui, std::string_view id, std::string_view text);
 // A check box that flips `value`; true in the frame it changed. Its probe
