@@ -30,6 +30,12 @@ Texture Texture::upload_rgba(int width, int height, std::span<const std::uint8_t
     return texture;
 }
 
+int Texture::max_side() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
 Texture::Texture(Texture&& other) noexcept
     : m_name(std::exchange(other.m_name, 0)), m_width(other.m_width), m_height(other.m_height) {}
 

@@ -15,6 +15,8 @@ public:
     Texture() = default;
     // Straight-alpha RGBA rows, top row first; `pixels` holds width × height × 4 bytes.
     static Texture upload_rgba(int width, int height, std::span<const std::uint8_t> pixels);
+    // The largest side the current GL context takes; 0 when it does not say.
+    static int max_side();
 
     Texture(Texture&& other) noexcept;
     Texture& operator=(Texture&& other) noexcept;

@@ -16,6 +16,7 @@
 
 #include "app/editor/layout/layout.hpp"
 #include "app/editor/dialogs/dialogs.hpp"
+#include "app/editor/find/find_bar.hpp"
 #include "app/editor/ribbon/ribbon.hpp"
 #include "app/editor/shortcuts/shortcuts.hpp"
 #include "app/editor/rich/rich_editor.hpp"
@@ -194,7 +195,11 @@ private:
         if (m_with_ribbon) {
             ribbon(ui, state);
             dialog(ui, state);
+        } else {
+            for (auto action : editor::shortcuts::screen_actions(ui.keys()))
+                screen_action(action);
         }
+        find_bar(ui, state);
         const auto& view = m_paged.body();
         m_paged.show(ui, *m_editor, *m_i18n);
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
@@ -294,14 +299,49 @@ private:
             }
         }
         for (auto action : editor::shortcuts::screen_actions(ui.keys()))
-            if (action == editor::shortcuts::ScreenAction::Link)
-                open_dialog(editor::ribbon::action::Screen{action});
+            screen_action(action);
         state["tab"] = static_cast<int>(m_ribbon.tab);
         state["compact"] = m_ribbon.compact;
         state["fit"] = static_cast<int>(m_editor->zoom_fit());
         state["web"] = m_editor->web_layout();
         state["commands"] = m_commands;
         state["screen_actions"] = m_screen_actions;
+    }
+
+    void screen_action(editor::shortcuts::ScreenAction action) {
+        using editor::shortcuts::ScreenAction;
+        if (action == ScreenAction::Link && m_with_ribbon)
+            open_dialog(editor::ribbon::action::Screen{action});
+        else if (action == ScreenAction::Find || action == ScreenAction::Replace)
+            m_find.open_with(action == ScreenAction::Replace);
+    }
+
+    // The find bar above the pages, as the editor screen shows it: Escape
+    // closes it; Replace all's count is reported. The pictures on the shown
+    // pages and the table boundaries are listed for the window tests.
+    void find_bar(ui::Ui& ui, nlohmann::json& state) {
+        if (m_find.open && ui.keys().consume(ui::Key::Escape, ui::Mods::None))
+            m_find.close(*m_editor);
+        if (m_find.open)
+            if (auto count = m_find.ui(ui, *m_i18n, *m_editor))
+                m_replaced = *count;
+        const auto& search = m_editor->search_state();
+        state["find"] = {{"open", m_find.open}, {"current", search.current}, {"hits", search.hits.size()},
+                         {"replaced", m_replaced ? static_cast<long long>(*m_replaced) : -1}};
+        nlohmann::json pictures = nlohmann::json::array();
+        for (const auto& box : m_paged.picture_boxes(*m_editor)) {
+            const auto& image = m_editor->document().images.at(box.image);
+            pictures.push_back({{"block", box.at.block}, {"run", box.at.run}, {"image", box.image},
+                                {"rect", {box.min.x, box.min.y, box.max.x, box.max.y}},
+                                {"points", {image.width, image.height}},
+                                {"selected", m_editor->selected_picture() == box.at}});
+        }
+        state["pictures"] = pictures;
+        nlohmann::json edges = nlohmann::json::array();
+        for (const auto& edge : m_paged.column_edges(*m_editor))
+            edges.push_back({edge.block, edge.column, edge.x, edge.top, edge.bottom});
+        state["columns"] = edges;
+        state["history"] = m_editor->history().undo_depth();
     }
 
     // As the editor screen will: the ribbon's dialog actions open their
@@ -360,6 +400,8 @@ private:
     std::vector<int> m_commands;  // tags of the ribbon's commands, in order
     std::vector<int> m_screen_actions;
     std::optional<editor::dialogs::Dialog> m_dialog;
+    editor::find::FindBar m_find;
+    std::optional<std::size_t> m_replaced;
     bool m_dark = false;
     bool m_with_ribbon = false;
 };

@@ -88,9 +88,10 @@ std::optional<std::size_t> FindBar::ui(ui::Ui& ui, const i18n::I18n& i18n, Edito
             body.reveal_current();
     }
     if (typed.entered) {
+        // The field takes the keyboard back at once, so Enter can be pressed again.
+        ImGui::SetKeyboardFocusHere(-1);
         body.step_search(!ImGui::GetIO().KeyShift);
         std::tie(current, total) = body.search(query, options());
-        focus_request = true;
     }
     if (!query.empty()) {
         const std::string counter =

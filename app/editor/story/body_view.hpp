@@ -56,6 +56,8 @@ public:
     };
     std::optional<Place> caret_place(rich::RichEditor& editor, const layout::DocumentLayout& layout);
     bool focused() const { return m_focused; }
+    // Lets go of the keyboard (a picture was picked); the caret stays where it was.
+    void blur() { m_focused = m_dragging = false; }
     // Spelling marks on the shown pages while a speller is set.
     void set_speller(std::shared_ptr<const core::spell::Speller> speller);
     const TextEditState& state() const { return m_state; }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <imgui.h>
-#include <stb/stb_image.h>
 
 #include "app/editor/fonts/registry.hpp"
 #include "app/editor/layout/page_painter.hpp"
@@ -29,6 +28,8 @@ const layout::DocumentLayout& PagedStories::layout() const { return m_paginator 
 void PagedStories::start(const rich::RichEditor& editor, platform::Platform& platform) {
     std::shared_future<void> warmed = fonts::warm_shared_catalog(core::runtime::Runtime::shared().blocking_pool());
     m_jobs.emplace([&platform] { platform.request_repaint(); });
+    m_textures.emplace(core::runtime::Runtime::shared().blocking_pool(), [&platform] { platform.request_repaint(); },
+                       platform::Texture::max_side());
     auto document = std::make_shared<const core::document::Document>(editor.document());
     m_laid_at = editor.edit_count();
     m_opening = m_jobs->spawn([document, warmed](core::JobContext& job) -> core::Result<layout::Paginator> {
@@ -55,7 +56,7 @@ void PagedStories::relayout(rich::RichEditor& editor, std::uint64_t before_view)
             m_relaid = relaid->pages_laid;
     } else if (m_paginator->lay_out(document)) {
         m_relaid = m_paginator->layout().count();
-        m_pictures.clear();  // an undo or a command may have renumbered the pictures
+        m_textures->keep_only(editor.document().images);
     }
 }
 
@@ -150,19 +151,27 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(236, 239, 243, 255));
     ImGui::BeginChild("editor.pages", size, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleColor();
-    m_shown.clear();
-    m_visible.clear();
     if (!m_paginator) {
+        m_shown.clear();
+        m_visible.clear();
         ImGui::EndChild();
         return;
     }
     m_atlas.begin_frame();
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const bool hovered = input && ImGui::IsWindowHovered();
+    m_textures->upload();
+    // Pictures and column boundaries take the pointer before the text; the
+    // geometry is the one painted last frame.
+    const bool taken = input && handle_pointer(editor, hovered);
     const std::uint64_t before_view = editor.edit_count();
     if (input && !io.WantTextInput)
-        m_view.input(editor, layout(), io, ui.keys(), ui.platform(), hovered);
+        m_view.input(editor, layout(), io, ui.keys(), ui.platform(), hovered && !taken);
+    if (input)
+        picture_keys(editor, ui.keys());
     relayout(editor, before_view);
+    m_shown.clear();
+    m_visible.clear();
 
     const auto& pages = layout().pages;
     const float margin = page::gap;
@@ -185,7 +194,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
                 m_scroll = top - size.y / 2;
         }
     }
-    // A revealed position (a comment's anchor) is scrolled into view, centred.
+    // A revealed position (a comment's anchor, a search hit) is scrolled into view, centred.
     if (auto reveal = editor.take_reveal_request()) {
         const CaretMap map = CaretMap::of(layout(), editor.document(), reveal->story);
         if (const auto line = map.line_of(reveal->position)) {
@@ -212,10 +221,12 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
                            {rect.min.x + (page.content_left + page.content_width) * k,
                             rect.min.y + page.content_bottom * k}};
         layout::paint_segments(list, page::corner_marks(content, {184, 192, 204, 255}, 16 * grid.zoom), ImVec2(0, 0));
+        paint_hits(list, editor, {index, rect.min.x, rect.min.y, k});
         layout::paint_page(list, page, ImVec2(rect.min.x, rect.min.y), grid.zoom, m_atlas,
                            [&](std::size_t image) { return picture(editor, image); });
         m_shown.push_back({index, rect.min.x, rect.min.y, k});
     }
+    paint_pictures(ui, list, editor);
     m_view.paint(editor, layout(), m_shown, list);
     // Several pages side by side: a click brings the page under it up at zoom 1.
     if (grid.columns > 1 && hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !pages.empty()) {
@@ -238,28 +249,8 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
 }
 
 void* PagedStories::picture(const rich::RichEditor& editor, std::size_t image) {
-    auto found = m_pictures.find(image);
-    if (found == m_pictures.end()) {
-        platform::Texture texture;
-        const auto& images = editor.document().images;
-        if (image < images.size()) {
-            auto bytes = images[image].data.span();
-            int w = 0, h = 0, channels = 0;
-            // Bounded: a picture claiming more than 64 megapixels is shown as a box.
-            if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w,
-                                      &h, &channels) &&
-                static_cast<long long>(w) * h <= 64ll << 20) {
-                if (stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                            static_cast<int>(bytes.size()), &w, &h, &channels, 4)) {
-                    texture = platform::Texture::upload_rgba(
-                        w, h, {pixels, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4});
-                    stbi_image_free(pixels);
-                }
-            }
-        }
-        found = m_pictures.emplace(image, std::move(texture)).first;
-    }
-    return found->second ? found->second.id() : nullptr;
+    const auto& images = editor.document().images;
+    return image < images.size() ? m_textures->texture(images[image].data) : nullptr;
 }
 
 } // namespace app::editor::story

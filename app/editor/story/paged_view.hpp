@@ -11,17 +11,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/editor/fonts/glyph_atlas.hpp"
 #include "app/editor/layout/layout.hpp"
 #include "app/editor/rich/rich_editor.hpp"
 #include "app/editor/story/body_view.hpp"
+#include "app/editor/story/pictures.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/platform/texture.hpp"
 
 namespace app::ui {
 class Ui;
+class KeyEvents;
 }
 namespace app::i18n {
 class I18n;
@@ -71,6 +74,25 @@ public:
     // The top of page `page` (from 0) at the top of the view from the next frame on.
     void scroll_to_page(std::size_t page) { m_start_page = page; }
 
+    // A body picture as shown, in pixels.
+    struct PictureBox {
+        rich::PictureAt at;
+        std::size_t image = 0;
+        ImVec2 min, max;
+        float k = 1;    // pixels per point of the page
+        float fit = 1;  // shown width over the stored width
+    };
+    std::vector<PictureBox> picture_boxes(const rich::RichEditor& editor) const;
+    // A draggable boundary right of `column` of the table at `block`.
+    struct ColumnEdge {
+        std::size_t block = 0, column = 0;
+        float x = 0, top = 0, bottom = 0;  // pixels
+        float width = 0;                   // the column's, pixels
+        float k = 1;
+    };
+    std::vector<ColumnEdge> column_edges(const rich::RichEditor& editor) const;
+    const PictureTextures* textures() const { return m_textures ? &*m_textures : nullptr; }
+
 private:
     void start(const rich::RichEditor& editor, platform::Platform& platform);
     void relayout(rich::RichEditor& editor, std::uint64_t before_view);
@@ -78,6 +100,35 @@ private:
     void pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n* i18n, bool input);
     void ruler(ui::Ui& ui, rich::RichEditor& editor, const page::PageGrid& grid);
     void start_frame(ui::Ui& ui, rich::RichEditor& editor, bool input);
+    // The pointer on pictures and column boundaries; true when it took the pointer from the text.
+    bool handle_pointer(rich::RichEditor& editor, bool hovered);
+    void picture_keys(rich::RichEditor& editor, ui::KeyEvents& keys);
+    void paint_pictures(ui::Ui& ui, ImDrawList& list, const rich::RichEditor& editor);
+    // The search hits on one shown page, the current one stronger, under its text.
+    void paint_hits(ImDrawList& list, const rich::RichEditor& editor, const ShownPage& shown);
+    struct HitMarks {
+        std::uint64_t searched_at = 0;
+        std::size_t count = 0;
+        std::string query;
+        // (story kind, block, row, cell, paragraph) -> (begin, end, hit index) in that paragraph
+        std::map<std::tuple<int, std::size_t, std::size_t, std::size_t, std::size_t>,
+                 std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>>
+            by_paragraph;
+    };
+    std::optional<HitMarks> m_hit_marks;
+
+    struct PictureDrag {
+        std::size_t image = 0;
+        float start_width = 0, start_x = 0, k = 1, fit = 1;
+        bool left = false;  // a left corner: moving left widens
+    };
+    struct ColumnDrag {
+        std::size_t block = 0, column = 0;
+        float start_width = 0, start_x = 0, k = 1;
+    };
+    std::optional<PictureDrag> m_picture_drag;
+    std::optional<ColumnDrag> m_column_drag;
+    std::optional<PictureTextures> m_textures;
 
     std::optional<jobs::JobRunner> m_jobs;
     std::optional<jobs::JobHandle<layout::Paginator>> m_opening;
@@ -86,7 +137,6 @@ private:
     std::optional<std::size_t> m_relaid;
     std::string m_error;
     fonts::GlyphAtlas m_atlas;
-    std::map<std::size_t, platform::Texture> m_pictures;
     std::optional<std::size_t> m_start_page;
     float m_scroll = 0;
     float m_zoom = 1;
