@@ -334,7 +334,8 @@ private:
             pictures.push_back({{"block", box.at.block}, {"run", box.at.run}, {"image", box.image},
                                 {"rect", {box.min.x, box.min.y, box.max.x, box.max.y}},
                                 {"points", {image.width, image.height}},
-                                {"selected", m_editor->selected_picture() == box.at}});
+                                {"selected", m_editor->selected_picture() == box.at},
+                                {"texture", texture_state(image)}});
         }
         state["pictures"] = pictures;
         nlohmann::json edges = nlohmann::json::array();
@@ -342,6 +343,14 @@ private:
             edges.push_back({edge.block, edge.column, edge.x, edge.top, edge.bottom});
         state["columns"] = edges;
         state["history"] = m_editor->history().undo_depth();
+    }
+
+    // "pending", "ready" or "failed"; "" before the pages asked for it.
+    std::string texture_state(const core::document::Image& image) const {
+        const auto* textures = m_paged.textures();
+        const auto state = textures ? textures->known(image.data) : std::nullopt;
+        using State = editor::story::PictureTextures::State;
+        return !state ? "" : *state == State::Ready ? "ready" : *state == State::Failed ? "failed" : "pending";
     }
 
     // As the editor screen will: the ribbon's dialog actions open their

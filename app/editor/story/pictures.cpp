@@ -93,6 +93,11 @@ PictureTextures::Entry& PictureTextures::entry(const doc::SharedBytes& bytes) {
 
 PictureTextures::State PictureTextures::state(const doc::SharedBytes& bytes) { return entry(bytes).state; }
 
+std::optional<PictureTextures::State> PictureTextures::known(const doc::SharedBytes& bytes) const {
+    auto found = m_entries.find(bytes.data());
+    return found == m_entries.end() ? std::nullopt : std::optional(found->second.state);
+}
+
 ImTextureID PictureTextures::texture(const doc::SharedBytes& bytes) {
     Entry& found = entry(bytes);
     return found.state == State::Ready ? found.texture.id() : nullptr;

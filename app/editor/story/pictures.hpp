@@ -46,6 +46,8 @@ public:
 
     // The picture's state; the first ask starts its decoding.
     State state(const core::document::SharedBytes& bytes);
+    // The state without starting anything; none before the first ask.
+    std::optional<State> known(const core::document::SharedBytes& bytes) const;
     // Null unless ready.
     ImTextureID texture(const core::document::SharedBytes& bytes);
     // Uploads what the pool finished since the last frame (UI thread).

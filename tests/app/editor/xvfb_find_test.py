@@ -59,13 +59,14 @@ def lines(scene, page=1):
 
 
 @contextlib.contextmanager
-def opened(program, outdir, name, script, *args):
-    """A DOCX that python-docx makes with `script` (its path is argv[1]) in the scene; yields the
-    scene, the folder and the path Ctrl+S saves to. The folder lives on after the scene closes."""
+def opened(program, outdir, name, script, writes=False):
+    """A DOCX that python-docx makes with `script` (its path is argv[1]; the script saves its `d`
+    there unless it `writes` the file itself) in the scene; yields the scene, the folder and the
+    path Ctrl+S saves to."""
     with tempfile.TemporaryDirectory() as folder:
         doc = os.path.join(folder, name + ".docx")
         saved = os.path.join(folder, "saved.docx")
-        python_docx("import docx, sys\n" + script + "\nd.save(sys.argv[1])", doc, *args)
+        python_docx("import docx, sys\n" + script + ("" if writes else "\nd.save(sys.argv[1])"), doc)
         scene = Scene(program, doc, outdir, name, "en", save=saved)
         try:
             scene.wait_ready()
@@ -194,7 +195,45 @@ def picture_case(program, outdir):
         check(second.split()[0] == "0", "the deleted picture is gone: %s" % second)
 
 
-CASES = {"find": find_case, "table": table_case, "picture": picture_case}
+def hostile_case(program, outdir):
+    """Three pictures whose bytes are swapped after python-docx wrote them: a PNG header claiming
+    30000 x 30000 pixels, a JPEG cut short, and a 50 MB PNG of noise."""
+    script = ("from PIL import Image\nd = docx.Document()\nd.add_paragraph('Rasmlar:')\n"
+              "for i, kind in enumerate(['PNG', 'JPEG', 'PNG']):\n"
+              "    path = '%s.%d.%s' % (sys.argv[1], i, kind.lower())\n"
+              "    Image.new('RGB', (40 + i, 30), (200, 60, 60)).save(path, kind)\n"
+              "    d.add_picture(path)\n"
+              "d.add_paragraph('Oxiri.')\nd.save(sys.argv[1] + '.tmp')\n"
+              "import io, os, struct, zipfile, zlib\n"
+              "def chunk(kind, data):\n"
+              "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+              "huge = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 30000, 30000, 8, 6, 0, 0, 0))\n"
+              "jpeg = io.BytesIO()\nImage.new('RGB', (640, 480), (10, 120, 40)).save(jpeg, 'JPEG')\n"
+              "noise = io.BytesIO()\n"
+              "Image.frombytes('RGBA', (3700, 3400), os.urandom(3700 * 3400 * 4)).save(noise, 'PNG', compress_level=0)\n"
+              "swap = [huge, jpeg.getvalue()[:len(jpeg.getvalue()) // 3], noise.getvalue()]\n"
+              "src = zipfile.ZipFile(sys.argv[1] + '.tmp')\nout = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+              "media = sorted(n for n in src.namelist() if n.startswith('word/media/'))\n"
+              "for name in src.namelist():\n"
+              "    data = src.read(name)\n"
+              "    out.writestr(name, swap[media.index(name)] if name in media else data)\n"
+              "out.close()")
+    with opened(program, outdir, "hostile", script, writes=True) as (scene, folder, saved):
+        wait_until(lambda: len(scene.state().get("pictures", [])) == 3, 30, "three pictures on the page")
+        wait_until(lambda: all(p["texture"] in ("ready", "failed") for p in scene.state()["pictures"]), 60,
+                   "every picture decoded or refused: %s" % scene.state().get("pictures"))
+        states = [p["texture"] for p in scene.state()["pictures"]]
+        check(states[0] == "failed" and states[2] == "ready", "the picture states: %s" % states)
+        # The window still takes typing.
+        first = [l for l in lines(scene) if l[0] == "b"][0]
+        click_at(scene, first[6] - 1, (first[5] + first[7]) / 2)
+        scene.keys("End")
+        scene.type("!")
+        wait_until(lambda: scene.state().get("paragraph") == "Rasmlar:!", 20, "typing beside hostile pictures")
+        scene.shot("editor-hostile-pictures.png")
+
+
+CASES = {"find": find_case, "table": table_case, "picture": picture_case, "hostile": hostile_case}
 
 if __name__ == "__main__":
     try:
