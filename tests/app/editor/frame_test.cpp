@@ -406,7 +406,11 @@ doc::Document table_document() {
         for (std::size_t c = 0; c < 2; ++c)
             table.rows[r].cells[c].paragraphs = {doc::Paragraph::plain(texts[r][c])};
     document.blocks.push_back(std::move(table));
-    document.blocks.push_back(doc::Paragraph::plain("After a wrold"));
+    doc::Paragraph after = doc::Paragraph::plain("After a ");
+    doc::RunStyle bold;
+    bold.bold = true;
+    after.runs.push_back(doc::Run::plain("wrold", bold));
+    document.blocks.push_back(std::move(after));
     return document;
 }
 
@@ -477,8 +481,37 @@ TEST(EditorFrame, IgnoreAndSuggestionsActOnTheMisspelledWord) {
     right_click(harness, word, scene);
     harness.click("editor.context.suggestion.0", scene);
     EXPECT_EQ(framed.editor.story_text(story::Body{2}), "After a world");
+    // The word was bold, so is its replacement.
+    const auto& replaced = std::get<doc::Paragraph>(framed.editor.document().blocks[2]);
+    EXPECT_TRUE(replaced.runs.back().style.bold);
+    EXPECT_EQ(replaced.runs.back().text, "world");
     framed.editor.undo();
     EXPECT_EQ(framed.editor.story_text(story::Body{2}), "After a wrold");
+}
+
+TEST(EditorFrame, AReadOnlyDocumentOffersNoTableCommandsAndKeepsItsWords) {
+    Framed framed(table_document());
+    framed.editor.set_speller(speller());
+    framed.editor.set_editable(false);
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+    framed.open(harness);
+    const ImVec2 cell = framed.line_at([](const typeset::Source& s) { return s.row == 0 && s.cell == 0; }, 0.1f);
+    harness.click_at(cell, scene);
+    right_click(harness, cell, scene);
+    ASSERT_TRUE(framed.editor.context());
+    EXPECT_FALSE(shown(harness, "editor.context.row_above"));
+    harness.click_at(cell, scene);  // closes the menu
+    const auto after = [](const typeset::Source& s) { return s.story == typeset::Source::Story::Body && s.block == 2; };
+    const ImVec2 word = framed.line_at(after, 0.9f);
+    right_click(harness, word, scene);
+    harness.click("editor.context.suggestion.0", scene);
+    EXPECT_EQ(framed.editor.story_text(story::Body{2}), "After a wrold");
+    EXPECT_EQ(framed.editor.edit_count(), 0u);
+    // Ignore still works.
+    right_click(harness, word, scene);
+    harness.click("editor.context.ignore_word", scene);
+    EXPECT_TRUE(framed.editor.speller()->check("wrold"));
 }
 
 TEST(EditorFrame, OpenLinkHandsOnlyWebAndMailAddressesToTheSystem) {
