@@ -199,7 +199,7 @@ private:
             for (auto action : editor::shortcuts::screen_actions(ui.keys()))
                 screen_action(action);
         }
-        find_bar(ui, state);
+        find_bar(ui);
         const auto& view = m_paged.body();
         m_paged.show(ui, *m_editor, *m_i18n);
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
@@ -212,6 +212,7 @@ private:
                 m_error = bytes ? "the save failed" : bytes.error().debug();
             }
         }
+        page_items(state);
         state["edits"] = m_editor->edit_count();
         state["saved"] = m_saved;
         // Bands, notes and margins as edited on the pages.
@@ -317,14 +318,17 @@ private:
     }
 
     // The find bar above the pages, as the editor screen shows it: Escape
-    // closes it; Replace all's count is reported. The pictures on the shown
-    // pages and the table boundaries are listed for the window tests.
-    void find_bar(ui::Ui& ui, nlohmann::json& state) {
+    // closes it; Replace all's count is reported.
+    void find_bar(ui::Ui& ui) {
         if (m_find.open && ui.keys().consume(ui::Key::Escape, ui::Mods::None))
             m_find.close(*m_editor);
         if (m_find.open)
             if (auto count = m_find.ui(ui, *m_i18n, *m_editor))
                 m_replaced = *count;
+    }
+
+    // After the pages: the search, the pictures on the shown pages and the table boundaries, for the window tests.
+    void page_items(nlohmann::json& state) {
         const auto& search = m_editor->search_state();
         state["find"] = {{"open", m_find.open}, {"current", search.current}, {"hits", search.hits.size()},
                          {"replaced", m_replaced ? static_cast<long long>(*m_replaced) : -1}};
@@ -341,7 +345,7 @@ private:
         nlohmann::json edges = nlohmann::json::array();
         for (const auto& edge : m_paged.column_edges(*m_editor))
             edges.push_back({edge.block, edge.column, edge.x, edge.top, edge.bottom});
-        state["columns"] = edges;
+        state["column_edges"] = edges;
         state["history"] = m_editor->history().undo_depth();
     }
 

@@ -129,17 +129,17 @@ def table_case(program, outdir):
                    "Tab in the last cell adding a row")
         scene.type("yangi")
         wait_until(lambda: scene.state().get("paragraph") == "yangi", 20, "typing in the new row")
-        edges = scene.state()["columns"]
+        edges = scene.state()["column_edges"]
         check(len(edges) == 1, "one inner boundary: %s" % edges)
         x, top, bottom = edges[0][2], edges[0][3], edges[0][4]
         history = scene.state()["history"]
         drag(scene, x, (top + bottom) / 2, -80, 0)
-        moved = scene.state()["columns"][0][2]
+        moved = scene.state()["column_edges"][0][2]
         check(abs(moved - (x - 80)) < 3, "the boundary followed the pointer: %s -> %s" % (x, moved))
         check(scene.state()["history"] == history + 1, "the drag is one step")
         scene.shot("editor-table-column.png")
         scene.keys("ctrl+z")
-        wait_until(lambda: abs(scene.state()["columns"][0][2] - x) < 1, 20, "one Ctrl+Z restoring the widths")
+        wait_until(lambda: abs(scene.state()["column_edges"][0][2] - x) < 1, 20, "one Ctrl+Z restoring the widths")
         saved_once(scene, 1)
         rows = python_docx("import docx, sys\nt = docx.Document(sys.argv[1]).tables[0]\n"
                            "print(len(t.rows), t.cell(2, 0).text)", saved).split()
