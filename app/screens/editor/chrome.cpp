@@ -161,6 +161,9 @@ void EditorScreen::handle_keys(ui::Ui& ui, context::AppCtx& ctx) {
     for (const ScreenAction action : requests.actions)
         screen_action(action, ctx);
     if (app::editor::EditorBody* body = editor_body()) {
+        // The query, the replacement and the options stay for the next time.
+        if (requests.escape && !m_dialog && m_find.open)
+            m_find.close(*body);
         if (requests.zoom_in)
             body->set_zoom(body->zoom() * 1.1f);
         if (requests.zoom_out)
@@ -175,8 +178,9 @@ void EditorScreen::screen_action(ScreenAction action, context::AppCtx& ctx) {
             m_dialog = app::editor::dialogs::LinkDialog::create((*rich)->caret());
         break;
     case ScreenAction::Print: print(ctx); break;
-    case ScreenAction::Find:
-    case ScreenAction::Replace: break;
+    // Find leaves the replace row as it was: after a replace, find shows it too.
+    case ScreenAction::Find: m_find.open_with(false); break;
+    case ScreenAction::Replace: m_find.open_with(true); break;
     }
 }
 
@@ -350,6 +354,11 @@ void EditorScreen::export_pdf(context::AppCtx& ctx, platform::FileDialogs& dialo
         save_to(*chosen, SaveFormat::pdf(), false, ctx);
 }
 
+void EditorScreen::find_button(ui::Ui& ui, context::AppCtx& ctx) {
+    if (tool(ui, "editor.find", 0xE30C, with_binding(ctx, "editor.find", ScreenAction::Find), true, m_find.open))
+        m_find.open_with(false);
+}
+
 void EditorScreen::translate_action(context::AppCtx& ctx) {
     if (m_translate_panel) {
         m_translate_panel.reset();
@@ -473,9 +482,11 @@ void EditorScreen::rich_toolbar(ui::Ui& ui, context::AppCtx& ctx, bool in_table)
     // Right to left from the right edge: document actions, then the assistant.
     ImGui::SetCursorScreenPos(start);
     const float right = start.x + ImGui::GetContentRegionAvail().x;
-    const bool compact = tabs_right + ui.px(12) + document_actions_width(ui, ctx) + ui.px(4 + 34) > right;
+    const bool compact = tabs_right + ui.px(12) + document_actions_width(ui, ctx) + 2 * ui.px(4 + 34) > right;
     ui::Row row(ui::Direction::RightToLeft, ui.px(4));
     document_actions(ui, ctx, row, compact);
+    row.next(ui.px(34));
+    find_button(ui, ctx);
     row.next(ui.px(34));
     if (tool(ui, "editor.assist", 0xE6A2, ctx.t("assist.title"), true, m_assist.has_value())) {
         if (m_assist)
@@ -512,6 +523,8 @@ void EditorScreen::other_toolbar(ui::Ui& ui, context::AppCtx& ctx) {
         place(ui.px(9));
         separator(ui, ui.px(34));
     }
+    place(ui.px(34));
+    find_button(ui, ctx);
     if (app::editor::EditorBody* body = editor_body()) {
         place(ui.px(34));
         if (tool(ui, "editor.zoom_out", 0xE30E, ctx.t("viewer.zoom_out"), true, false))

@@ -23,6 +23,7 @@
 #include "app/context/notices.hpp"
 #include "app/doc_translate/doc_translate_panel.hpp"
 #include "app/editor/dialogs/dialogs.hpp"
+#include "app/editor/find/find_bar.hpp"
 #include "app/editor/ribbon/ribbon.hpp"
 #include "app/editor/start/start.hpp"
 #include "app/editor/plain/plain_body.hpp"
@@ -241,6 +242,7 @@ public:
     const std::optional<app::editor::dialogs::Dialog>& dialog() const { return m_dialog; }
     app::editor::ribbon::Ribbon& ribbon() { return m_ribbon; }
     bool inserting_image() const { return m_inserting_image.has_value(); }
+    const app::editor::find::FindBar& find_bar() const { return m_find; }
     const std::unique_ptr<doc_translate::DocTranslatePanel>& translate_panel() const { return m_translate_panel; }
     DocStamp stamp() const { return {m_generation, m_body_number}; }
     // Runs first on every job thread this screen starts; tests hold jobs with it.
@@ -298,6 +300,7 @@ private:
     // With their labels.
     float document_actions_width(ui::Ui& ui, context::AppCtx& ctx) const;
     void export_pdf(context::AppCtx& ctx, platform::FileDialogs& dialogs);
+    void find_button(ui::Ui& ui, context::AppCtx& ctx);
     void translate_action(context::AppCtx& ctx);
     void status_bar(ui::Ui& ui, context::AppCtx& ctx);
     void zoom_group(ui::Ui& ui, context::AppCtx& ctx, app::editor::rich::RichEditor& editor);
@@ -336,6 +339,7 @@ private:
     std::optional<widgets::assist_panel::AssistPanel> m_assist;
     app::editor::ribbon::Ribbon m_ribbon;
     std::optional<app::editor::dialogs::Dialog> m_dialog;
+    app::editor::find::FindBar m_find;
     app::editor::start::RecentOffice m_recent;
     float m_toolbar_height = 46;
     // The rich body's pages; made on the body's first frame.

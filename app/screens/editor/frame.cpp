@@ -70,6 +70,12 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
     app::editor::EditorBody* body = editor_body();
     if (!body)
         return;
+    if (m_find.open) {
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ui.px(8));
+        if (auto replaced = m_find.ui(ui, ctx.i18n, *body))
+            ctx.toasts.push(context::ToastKind::Info,
+                            ctx.i18n.tf("editor.replaced", {{"count", std::to_string(*replaced)}}));
+    }
     const float status_height = ImGui::GetFrameHeight() + ui.px(8);
     const auto area = [&] {
         const ImVec2 avail = ImGui::GetContentRegionAvail();

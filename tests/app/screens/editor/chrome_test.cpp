@@ -234,13 +234,14 @@ TEST(Toolbars, ButtonsFollowTheBody) {
         {"rich",
          {{"editor.home", 2}, {"editor.open", 2}, {"editor.save", 2}, {"editor.save_as", 2}, {"editor.export_pdf", 2},
           {"editor.print", 2}, {"editor.translate", 2}, {"editor.transliterate", 2}, {"editor.assist", 2},
-          {"editor.wrap", 0}, {"ribbon.tab_home", 2}, {"editor.status.page", 2}, {"editor.status.zoom", 2}}},
+          {"editor.wrap", 0}, {"editor.find", 2}, {"ribbon.tab_home", 2}, {"editor.status.page", 2},
+          {"editor.status.zoom", 2}}},
         {"plain_read_only",
          {{"editor.home", 2}, {"editor.save", 2}, {"editor.export_pdf", 0}, {"editor.print", 0},
           {"editor.transliterate", 1}, {"editor.wrap", 2}, {"editor.monospace", 2}, {"editor.table_preview", 0},
-          {"editor.zoom_value", 2}, {"editor.status.read_only", 2}, {"ribbon.tab_home", 0}}},
+          {"editor.zoom_value", 2}, {"editor.find", 2}, {"editor.status.read_only", 2}, {"ribbon.tab_home", 0}}},
         {"plain_csv", {{"editor.table_preview", 2}, {"editor.transliterate", 2}, {"editor.status.page", 0}}},
-        {"sheet", {{"editor.home", 0}, {"editor.translate", 0}, {"sheet.home", 2}}},
+        {"sheet", {{"editor.home", 0}, {"editor.translate", 0}, {"editor.find", 0}, {"sheet.home", 2}}},
         {"slides", {{"editor.home", 0}, {"editor.translate", 0}}},
         {"empty", {{"editor.home", 0}, {"editor.translate", 0}, {"start.word.blank", 2}}},
     };
@@ -512,6 +513,56 @@ TEST(StatusBar, TheSpellingLanguageButtonShowsTheReviewTab) {
     f.harness.frame(f.scene);
     EXPECT_EQ(f.probe("editor.status.language"), nullptr);
     EXPECT_TRUE(spell.settings_changed);
+    f.t.watch.wait_idle(std::chrono::seconds(30));
+}
+
+} // namespace
+} // namespace app::screens::editor
+
+namespace app::screens::editor {
+namespace {
+
+// Ctrl+F opens the bar with its field focused; Escape closes it and keeps the
+// query; Ctrl+H adds the replace row, which a later find keeps; Escape with a
+// dialog open is the dialog's.
+TEST(FindBar, KeysOpenAndCloseItAndTheQueryStays) {
+    Frames f;
+    f.open_docx("one two one");
+    EXPECT_EQ(f.probe("editor-find-field"), nullptr);
+    f.harness.key(ui::Key::F, ui::Mods::Ctrl, f.scene);
+    f.harness.frame(f.scene);
+    ASSERT_NE(f.probe("editor-find-field"), nullptr);
+    EXPECT_TRUE(f.probe("editor-find-field")->focused);
+    EXPECT_TRUE(f.probe("editor.find")->selected);
+    f.harness.type("one", f.scene);
+    f.harness.frame(f.scene);
+    EXPECT_EQ(f.probe("editor-find-field")->label, "one");
+    EXPECT_EQ(rich_of(f.screen).plain_text(), "one two one") << "typing went to the field, not the document";
+    f.harness.key(ui::Key::Escape, ui::Mods::None, f.scene);
+    f.harness.frame(f.scene);
+    EXPECT_FALSE(f.screen.find_bar().open);
+    EXPECT_EQ(f.screen.find_bar().query, "one");
+    f.harness.key(ui::Key::H, ui::Mods::Ctrl, f.scene);
+    f.harness.frame(f.scene);
+    EXPECT_TRUE(f.screen.find_bar().show_replace);
+    ASSERT_NE(f.probe("editor-replace-field"), nullptr);
+    f.harness.key(ui::Key::Escape, ui::Mods::None, f.scene);
+    f.harness.key(ui::Key::F, ui::Mods::Ctrl, f.scene);
+    f.harness.frame(f.scene);
+    EXPECT_TRUE(f.screen.find_bar().show_replace) << "find after replace keeps the replace row";
+    // A dialog takes Escape; the bar stays.
+    f.screen.apply_ribbon({ribbon::action::WordCount{}}, f.t.ctx, f.harness.platform().dialogs());
+    f.harness.frame(f.scene);
+    f.harness.key(ui::Key::Escape, ui::Mods::None, f.scene);
+    f.harness.frame(f.scene);
+    EXPECT_FALSE(f.screen.dialog().has_value());
+    EXPECT_TRUE(f.screen.find_bar().open);
+    // The toolbar's button opens it too.
+    f.harness.key(ui::Key::Escape, ui::Mods::None, f.scene);
+    f.harness.frame(f.scene);
+    ASSERT_FALSE(f.screen.find_bar().open);
+    f.harness.click("editor.find", f.scene);
+    EXPECT_TRUE(f.screen.find_bar().open);
     f.t.watch.wait_idle(std::chrono::seconds(30));
 }
 

@@ -8,7 +8,8 @@ document, Budget a workbook, Blank presentation a deck.
 chrome: on report.docx, a double-clicked word made bold in the ribbon and
 saved (LibreOffice's HTML shows it bold; undo and save again remove it),
 Ctrl+Shift+S asks once, Ctrl+P prints through the recording `lp`, Ctrl+=
-three times shows 133%, the translate button opens and closes the side panel.
+three times shows 133%, Ctrl+F opens the find bar focused and Escape closes it keeping
+the query, the translate button opens and closes the side panel.
 edit: `ravilo-desktop report.docx` (made by LibreOffice); a typed word, Ctrl+Z,
 Ctrl+Y and Ctrl+S; LibreOffice's text of the saved file holds the word.
 plain: `ravilo-desktop notes.txt`; typing and undo in the plain body, then a save that keeps CRLF.
@@ -349,6 +350,19 @@ def chrome_case(program, outdir):
             for _ in range(3):
                 editor.key("ctrl+equal")
             wait_until(lambda: window.label("editor.status.zoom") == "133%", 20, "133% in the status bar")
+            # Ctrl+F: the find bar with its field focused; Escape closes it, the query stays.
+            editor.key("ctrl+f")
+            field = wait_until(lambda: (lambda p: p if p and p.get("focused") else None)(window.find("editor-find-field")),
+                               20, "the focused find field")
+            check(field is not None, "no find field")
+            editor.display.run(["xdotool", "type", "--delay", "60", "Second"])
+            wait_until(lambda: window.label("editor-find-field") == "Second", 20, "the typed query")
+            window.shot("editor-chrome-find.png")
+            editor.key("Escape")
+            wait_until(lambda: window.find("editor-find-field") is None, 20, "the find bar to close")
+            editor.key("ctrl+f")
+            wait_until(lambda: window.label("editor-find-field") == "Second", 20, "the query kept")
+            editor.key("Escape")
             window.click_until("editor.translate", lambda: editor.body().get("panel"), "the translation panel")
             window.shot("editor-chrome.png")
             window.click_until("editor.translate", lambda: not editor.body().get("panel"), "the panel to close")
