@@ -8,17 +8,12 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include "app/editor/rich/rich_editor.hpp"
-#include "core/document/io.hpp"
-#include "core/docx/docx.hpp"
+#include "bench/editor_sample.hpp"
 
 namespace {
 
@@ -58,27 +53,8 @@ namespace {
 
 namespace doc = core::document;
 namespace rich = app::editor::rich;
-namespace fs = std::filesystem;
 
-const doc::Document* sample() {
-    static const std::unique_ptr<doc::Document> made = []() -> std::unique_ptr<doc::Document> {
-        fs::path dir = fs::temp_directory_path() / fmt::format("ravilo-bench-undo-{}", ::getpid());
-        fs::create_directories(dir);
-        fs::path docx = dir / "sample.docx";
-        std::string command =
-            fmt::format("python3 '{}/tests/core/typeset/sample_doc.py' '{}' 400", RAVILO_SOURCE_DIR, docx.string());
-        std::unique_ptr<doc::Document> out;
-        if (std::system(command.c_str()) == 0) {
-            doc::docx::install_reader(doc::FormatRegistry::shared());
-            if (auto read = doc::read_path(docx, doc::DocFormat::Docx))
-                out = std::make_unique<doc::Document>(std::move(*read));
-        }
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-        return out;
-    }();
-    return made.get();
-}
+const doc::Document* sample() { return bench_support::editor_sample("undo"); }
 
 struct Target {
     std::size_t flow;
