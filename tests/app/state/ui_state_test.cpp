@@ -168,24 +168,32 @@ TEST(UiStateFile, WriterKilledAtRandomPointsNeverLeavesDefaults) {
     }
 }
 
-// 200 ledger saves, the writer killed part-way: the file holds one whole
-// ledger, the one before or after some save, never a mix or the defaults.
+// 200 ledger saves, the writer killed part-way (maybe before its first
+// save): the file holds one whole ledger, the starting one or the one after
+// some save, never a mix or the defaults.
 TEST(UiStateFile, LedgerSavesKilledPartWayLeaveOneWholeLedger) {
     TempDir dir;
     UiState base = full_state();
     base.ads = {};
     ASSERT_TRUE(base.save(dir.path()));
+    // whole[n] is the ledger after n saves; whole[0] the starting one.
+    std::vector<AdLedger> whole{base.ads};
+    for (std::uint32_t n = 1; n <= 200; ++n) {
+        AdLedger next = whole.back();
+        next.install_translations = n;
+        next.since_last = n;
+        next.last_shown = 1'800'000'000 + n;
+        ASSERT_TRUE(next.hidden.hide(fmt::format("{:016x}", n)));
+        whole.push_back(std::move(next));
+    }
     std::mt19937 random(20261228);
     for (int round = 0; round < 10; ++round) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             auto state = base;
-            for (std::uint32_t n = 1; n <= 200; ++n) {
-                state.ads.install_translations = n;
-                state.ads.since_last = n;
-                state.ads.last_shown = 1'800'000'000 + n;
-                (void)state.ads.hidden.hide(fmt::format("{:016x}", n));
+            for (std::uint32_t n = 1; n < whole.size(); ++n) {
+                state.ads = whole[n];
                 (void)state.save(dir.path());
             }
             ::_exit(0);
@@ -196,11 +204,11 @@ TEST(UiStateFile, LedgerSavesKilledPartWayLeaveOneWholeLedger) {
         ::waitpid(child, &status, 0);
         const UiState loaded = UiState::load(dir.path());
         ASSERT_FALSE(loaded.broken_file) << "round " << round;
-        const AdLedger& ads = loaded.ads;
-        ASSERT_EQ(ads.since_last, ads.install_translations) << "round " << round;
-        ASSERT_EQ(ads.last_shown, 1'800'000'000 + static_cast<std::int64_t>(ads.install_translations)) << round;
-        ASSERT_EQ(ads.hidden.entries.size(), std::min<std::size_t>(ads.install_translations, 50)) << "round " << round;
+        const std::uint32_t saves = loaded.ads.install_translations;
+        ASSERT_LT(saves, whole.size()) << "round " << round;
+        ASSERT_EQ(loaded.ads, whole[saves]) << "round " << round;
         ASSERT_TRUE(loaded.onboarded) << "round " << round;
+        ASSERT_EQ(loaded.model_languages, base.model_languages) << "round " << round;
     }
 }
 
