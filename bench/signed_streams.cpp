@@ -1,16 +1,21 @@
 // The writing assistant's stream and the paper download: 10,000 small deltas
 // read frame by frame into a locked preview, and a 50 MB download decoded as
-// it arrives, beside curl fetching the same bytes from the same server.
+// it arrives, beside curl fetching the same bytes from the same server; each
+// once kept in memory (curl to /dev/null) and once written into a file.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 #include <httplib.h>
 
 #include "core/account/account_client.hpp"
 #include "core/assist/assist.hpp"
+#include "core/document/io.hpp"
 #include "core/text/base64.hpp"
 
 namespace {
@@ -77,8 +82,17 @@ struct Server {
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
-void DownloadPaper50MB(benchmark::State& state) {
+// A scratch folder for the written files, removed at the end.
+struct Scratch {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("ravilo-bench-streams-" + std::to_string(::getpid()));
+    Scratch() { std::filesystem::create_directories(dir); }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+};
+
+void download(benchmark::State& state, bool into_file) {
     Server server;
+    Scratch scratch;
     const auto client = core::account::AccountClient::create(server.url(), std::chrono::seconds(30)).value();
     core::account::Session session;
     session.token = "t";
@@ -86,23 +100,38 @@ void DownloadPaper50MB(benchmark::State& state) {
     for (auto _ : state) {
         auto download = core::runtime::Runtime::shared().block_on(
             client.download_paper(session, "task", core::papers::PaperFormat::Docx, 1));
-        if (!download || download->bytes.size() != 50u << 20)
+        if (!download || download->size() != 50u << 20)
             state.SkipWithError("the download failed");
+        else if (into_file && !core::document::write_atomically(scratch.dir / "paper.docx", download->pieces()))
+            state.SkipWithError("the file was not written");
     }
     state.SetBytesProcessed(state.iterations() * (50 << 20));
 }
+
+void DownloadPaper50MB(benchmark::State& state) { download(state, false); }
 BENCHMARK(DownloadPaper50MB)->Unit(benchmark::kMillisecond);
 
-// The same body fetched by curl into a file.
-void CurlSameBytes(benchmark::State& state) {
+// What delivery does: the download, then the file through its temporary sibling.
+void DownloadPaper50MBIntoFile(benchmark::State& state) { download(state, true); }
+BENCHMARK(DownloadPaper50MBIntoFile)->Unit(benchmark::kMillisecond);
+
+void curl(benchmark::State& state, bool into_file) {
     Server server;
-    const std::string command =
-        "curl -s -o /dev/null --data-binary '' " + server.url() + "/ravilo.documents.v1.DocumentsService/Download";
+    Scratch scratch;
+    const std::string target = into_file ? (scratch.dir / "curl.bin").string() : "/dev/null";
+    const std::string command = "curl -s -o '" + target + "' --data-binary '' " + server.url() +
+                                "/ravilo.documents.v1.DocumentsService/Download";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("curl failed");
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(server.body.size()));
 }
+
+// The same body fetched by curl.
+void CurlSameBytes(benchmark::State& state) { curl(state, false); }
 BENCHMARK(CurlSameBytes)->Unit(benchmark::kMillisecond);
+
+void CurlSameBytesIntoFile(benchmark::State& state) { curl(state, true); }
+BENCHMARK(CurlSameBytesIntoFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -49,12 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto body = fuzz::bytes(data + 1, size - 1);
     core::connect_stream::FrameReader reader;
     for (std::size_t at = 0; at < body.size(); at += chunk) {
-        auto frames = reader.push(body.subspan(at, std::min(chunk, body.size() - at)));
+        auto frames = reader.push_raw(body.subspan(at, std::min(chunk, body.size() - at)));
         if (!frames)
             break;
-        for (const auto& frame : *frames) {
-            if (const auto* message = frame.message())
+        for (const auto& raw : *frames) {
+            auto frame = raw.read();
+            if (!frame)
+                break;
+            if (const auto* message = frame->message()) {
                 read_records(*message);
+                // A download reads a message from its text as from its tree.
+                core::papers::DownloadAssembler by_text, by_tree;
+                const auto from_text = by_text.add_text(raw.text());
+                const auto from_tree = by_tree.add(*message);
+                fuzz::require(from_text.has_value() == from_tree.has_value(), "a chunk reads alike from its text");
+            }
         }
     }
     (void)reader.finish();

@@ -58,14 +58,14 @@ std::optional<Quota> Quota::of(const std::optional<core::account::Usage>& usage,
     return Quota{info.limit < 0 ? -1 : std::max<std::int64_t>(info.remaining, 0), info.limit};
 }
 
-core::Result<void> write_paper(const fs::path& target, std::span<const std::byte> bytes) {
+core::Result<void> write_paper(const fs::path& target, std::span<const std::span<const std::byte>> pieces) {
     if (target.has_parent_path()) {
         std::error_code error;
         fs::create_directories(target.parent_path(), error);
         if (error)
             return core::fail(core::CoreError::io(target.parent_path(), error));
     }
-    core::Result<void> written = core::document::write_atomically(target, bytes);
+    core::Result<void> written = core::document::write_atomically(target, pieces);
     if (!written) {
         std::error_code ignored;
         fs::remove(core::document::part_path(target), ignored);
@@ -116,7 +116,7 @@ void PapersCenter::deliver(PapersEnv env, std::string task_id, PaperFormat forma
                 co_await client.download_paper(session, task_id, format, unix_now());
             if (!download)
                 co_return core::fail(std::move(download).error());
-            core::Result<void> written = write_paper(target, download->bytes);
+            core::Result<void> written = write_paper(target, download->pieces());
             if (!written)
                 co_return core::fail(std::move(written).error());
             co_return Delivered{save ? Delivery::Save : Delivery::Open, target};

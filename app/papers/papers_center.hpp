@@ -81,7 +81,7 @@ struct PapersEnv {
 
 // The delivery job's body: downloads and writes `target` through a temporary
 // sibling, creating its folder.
-core::Result<void> write_paper(const fs::path& target, std::span<const std::byte> bytes);
+core::Result<void> write_paper(const fs::path& target, std::span<const std::span<const std::byte>> pieces);
 
 class PapersCenter {
 public:

@@ -63,22 +63,28 @@ Task<Result<papers::PaperDownload>> AccountClient::download_paper(Session& sessi
     auto attempt = [this, &request](std::string token) -> Task<Result<papers::PaperDownload>> {
         auto state = std::make_shared<DownloadState>();
         ChunkSink sink = [state](std::span<const std::byte> chunk) -> Result<Flow> {
-            Result<std::vector<connect_stream::Frame>> frames = state->reader.push(chunk);
+            // Chunks are read from the frame's text: a file's base64 never
+            // becomes a JSON tree.
+            Result<std::vector<connect_stream::RawFrame>> frames = state->reader.push_raw(chunk);
             if (!frames) {
                 state->error = std::move(frames).error();
                 return Flow::Stop;
             }
-            for (connect_stream::Frame& frame : *frames) {
-                if (const connect_stream::EndStream* end = frame.end()) {
-                    if (end->error)
-                        state->error = connect_stream::ConnectError(*end->error).into_core();
-                    state->ended = true;
-                    return Flow::Stop;
+            for (const connect_stream::RawFrame& raw : *frames) {
+                if (!raw.is_end()) {
+                    if (Result<void> added = state->assembler.add_text(raw.text()); !added) {
+                        state->error = std::move(added).error();
+                        return Flow::Stop;
+                    }
+                    continue;
                 }
-                if (Result<void> added = state->assembler.add(*frame.message()); !added) {
-                    state->error = std::move(added).error();
-                    return Flow::Stop;
-                }
+                Result<connect_stream::Frame> frame = raw.read();
+                if (!frame)
+                    state->error = std::move(frame).error();
+                else if (const connect_stream::EndStream* end = frame->end(); end->error)
+                    state->error = connect_stream::ConnectError(*end->error).into_core();
+                state->ended = true;
+                return Flow::Stop;
             }
             return Flow::Continue;
         };

@@ -20,13 +20,11 @@ std::uint32_t read_length(const std::byte* header) {
     return length;
 }
 
-std::string_view as_text(std::span<const std::byte> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+} // namespace
 
-Result<Frame> decode_frame(std::uint8_t flags, std::span<const std::byte> body) {
-    auto value = wire::parse(as_text(body));
-    if (!(flags & end_stream_flag)) {
+Result<Frame> RawFrame::read() const {
+    auto value = wire::parse(text());
+    if (!is_end()) {
         if (!value)
             return fail(std::move(value).error());
         return Frame{std::move(*value)};
@@ -40,8 +38,6 @@ Result<Frame> decode_frame(std::uint8_t flags, std::span<const std::byte> body) 
         return fail(CoreError::service("invalid end-of-stream message: " + end.error().text()));
     return Frame{std::move(*end)};
 }
-
-} // namespace
 
 Result<ErrorDetail> ErrorDetail::from_wire(const wire::Value& value) {
     ErrorDetail detail;
@@ -104,13 +100,13 @@ std::vector<std::byte> envelope(const nlohmann::json& message) {
     return frame;
 }
 
-Result<std::vector<Frame>> FrameReader::push(std::span<const std::byte> chunk) {
+Result<std::vector<RawFrame>> FrameReader::push_raw(std::span<const std::byte> chunk) {
     if (m_start > 0 && m_start >= m_buffer.size() / 2) {
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start));
         m_start = 0;
     }
     m_buffer.insert(m_buffer.end(), chunk.begin(), chunk.end());
-    std::vector<Frame> complete;
+    std::vector<RawFrame> complete;
     while (buffered() >= header_size) {
         const std::byte* header = m_buffer.data() + m_start;
         const std::uint64_t total = std::uint64_t{read_length(header)} + header_size;
@@ -119,11 +115,19 @@ Result<std::vector<Frame>> FrameReader::push(std::span<const std::byte> chunk) {
                                                        total - header_size, m_max_frame)));
         if (buffered() < total)
             break;
-        const auto flags = std::to_integer<std::uint8_t>(header[0]);
-        const std::span<const std::byte> body(header + header_size, static_cast<std::size_t>(total - header_size));
+        complete.push_back({std::to_integer<std::uint8_t>(header[0]),
+                            {header + header_size, static_cast<std::size_t>(total - header_size)}});
         m_start += static_cast<std::size_t>(total);
-        complete.push_back(TRY(decode_frame(flags, body)));
     }
+    return complete;
+}
+
+Result<std::vector<Frame>> FrameReader::push(std::span<const std::byte> chunk) {
+    const std::vector<RawFrame> raw = TRY(push_raw(chunk));
+    std::vector<Frame> complete;
+    complete.reserve(raw.size());
+    for (const RawFrame& frame : raw)
+        complete.push_back(TRY(frame.read()));
     return complete;
 }
 

@@ -65,6 +65,18 @@ std::vector<std::byte> envelope(const nlohmann::json& message);
 // Longest message body a reader takes unless told otherwise.
 inline constexpr std::size_t default_max_frame = std::size_t{64} << 20;
 
+// A frame as cut, its body not read yet; the body lies in the reader's buffer
+// and stays valid until the reader's next push.
+struct RawFrame {
+    std::uint8_t flags = 0;
+    std::span<const std::byte> body;
+
+    bool is_end() const { return (flags & end_stream_flag) != 0; }
+    std::string_view text() const { return {reinterpret_cast<const char*>(body.data()), body.size()}; }
+    // The frame as FrameReader::push reads it.
+    Result<Frame> read() const;
+};
+
 class FrameReader {
 public:
     // A frame head claiming a body longer than `max_frame` fails at once,
@@ -74,6 +86,9 @@ public:
     // exactly one JSON value, or an end-of-stream message that cannot be read,
     // fails with CoreError::Service; frames cut in the same call are dropped.
     Result<std::vector<Frame>> push(std::span<const std::byte> chunk);
+    // The same frames unread, for a caller with a quicker way to read some of
+    // its messages; fails only for a head over the cap.
+    Result<std::vector<RawFrame>> push_raw(std::span<const std::byte> chunk);
     // Fails when the body stopped inside a frame.
     Result<void> finish() const;
     // Bytes received but not yet cut into a frame.

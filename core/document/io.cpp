@@ -68,7 +68,7 @@ Result<Document> read_with(std::span<const std::byte> bytes, DocFormat format, c
 }
 
 // Writes and flushes the temporary file; the descriptor is closed on every path.
-Result<void> write_part(const std::filesystem::path& part, std::span<const std::byte> bytes) {
+Result<void> write_part(const std::filesystem::path& part, std::span<const std::span<const std::byte>> pieces) {
     int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return fail(CoreError::io_errno(part));
@@ -77,16 +77,18 @@ Result<void> write_part(const std::filesystem::path& part, std::span<const std::
         ::close(fd);
         return fail(CoreError::io(part, std::error_code(saved, std::generic_category())));
     };
-    const auto* data = reinterpret_cast<const char*>(bytes.data());
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return failed();
-        data += n;
-        left -= static_cast<std::size_t>(n);
+    for (const std::span<const std::byte> bytes : pieces) {
+        const auto* data = reinterpret_cast<const char*>(bytes.data());
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd, data, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return failed();
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
     }
     // A rename that reaches the disk before the data would leave an empty document after a power loss.
     if (::fsync(fd) != 0)
@@ -192,8 +194,12 @@ std::filesystem::path part_path(const std::filesystem::path& target) {
 }
 
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+    return write_atomically(path, std::span(&bytes, 1));
+}
+
+Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::span<const std::byte>> pieces) {
     auto part = part_path(path);
-    TRY(write_part(part, bytes));
+    TRY(write_part(part, pieces));
     std::error_code ec;
     std::filesystem::rename(part, path, ec);
     if (ec)

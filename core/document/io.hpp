@@ -111,6 +111,8 @@ Result<SaveReport> save(const Document& document, const std::filesystem::path& p
 // Writes "<name>.<ext>.part" beside the target, flushes it to disk and renames
 // it over the target. The target is untouched on failure; the .part file stays.
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::byte> bytes);
+// The same for a file given in pieces, written one after the other.
+Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::span<const std::byte>> pieces);
 // The temporary sibling write_atomically uses ("notes" gives "notes..part").
 std::filesystem::path part_path(const std::filesystem::path& target);
 

@@ -305,25 +305,62 @@ nlohmann::json download_request(std::string_view task_id, PaperFormat format) {
     return {{"format", std::string(format_name(format))}, {"taskId", std::string(task_id)}};
 }
 
+std::size_t PaperDownload::size() const {
+    std::size_t size = 0;
+    for (const std::vector<std::byte>& block : blocks)
+        size += block.size();
+    return size;
+}
+
+std::vector<std::span<const std::byte>> PaperDownload::pieces() const {
+    return {blocks.begin(), blocks.end()};
+}
+
+Result<bool> DownloadAssembler::add_chunk(std::string_view base64) {
+    const CoreError too_large = CoreError::service(fmt::format("the file is larger than {} bytes", m_max_bytes));
+    // Four letters give at most three bytes: a text that cannot fit is refused
+    // before anything is decoded.
+    const std::size_t room = m_max_bytes - m_size;
+    if (base64.size() / 4 * 3 > room + 2)
+        return fail(too_large);
+    std::vector<std::byte> block;
+    if (!text::base64::decode_append(base64, block))
+        return false;
+    if (block.size() > room)
+        return fail(too_large);
+    m_size += block.size();
+    m_blocks.push_back(std::move(block));
+    return true;
+}
+
 Result<void> DownloadAssembler::add(const Value& value) {
     DownloadMessage message = TRY(DownloadMessage::from_wire(value));
     if (message.meta)
         m_meta = std::move(message.meta->meta);
     if (!message.chunk || message.chunk->empty())
         return {};
-    std::optional<std::vector<std::byte>> bytes = text::base64::decode(*message.chunk);
-    if (!bytes)
+    if (!TRY(add_chunk(*message.chunk)))
         return fail(CoreError::service("a file chunk is not valid base64"));
-    if (bytes->size() > m_max_bytes - m_bytes.size())
-        return fail(CoreError::service(fmt::format("the file is larger than {} bytes", m_max_bytes)));
-    m_bytes.insert(m_bytes.end(), bytes->begin(), bytes->end());
     return {};
+}
+
+Result<void> DownloadAssembler::add_text(std::string_view message) {
+    // Base64 letters need no escape in a JSON string, so such a message reads
+    // as exactly this chunk; anything else takes the reader's way.
+    constexpr std::string_view head = R"({"chunk":")";
+    constexpr std::string_view tail = R"("})";
+    if (message.size() > head.size() + tail.size() && message.starts_with(head) && message.ends_with(tail)) {
+        const std::string_view base64 = message.substr(head.size(), message.size() - head.size() - tail.size());
+        if (TRY(add_chunk(base64)))
+            return {};
+    }
+    return add(TRY(wire::parse(message)));
 }
 
 Result<PaperDownload> DownloadAssembler::finish() && {
     if (!m_meta)
         return fail(CoreError::service("the server sent no file"));
-    return PaperDownload{std::move(*m_meta), std::move(m_bytes)};
+    return PaperDownload{std::move(*m_meta), std::move(m_blocks)};
 }
 
 Result<PaperDownload> download_from(std::span<const Value> messages) {

@@ -148,7 +148,12 @@ struct DownloadMeta {
 
 struct PaperDownload {
     DownloadMeta meta;
-    std::vector<std::byte> bytes;
+    // The file in arrival order, one block per chunk: a large file is never
+    // moved or copied to join it.
+    std::vector<std::vector<std::byte>> blocks;
+
+    std::size_t size() const;
+    std::vector<std::span<const std::byte>> pieces() const;
 };
 
 // The longest file a download takes.
@@ -160,12 +165,19 @@ class DownloadAssembler {
 public:
     explicit DownloadAssembler(std::size_t max_bytes = max_download_bytes) : m_max_bytes(max_bytes) {}
     Result<void> add(const wire::Value& message);
+    // A message's JSON text. A bare `{"chunk":"…"}` whose text is valid base64
+    // is decoded where it lies, without a tree; any other is read whole.
+    Result<void> add_text(std::string_view message);
     // Fails when no meta came.
     Result<PaperDownload> finish() &&;
 
 private:
+    // False when the text is not valid base64; nothing is added then.
+    Result<bool> add_chunk(std::string_view base64);
+
     std::optional<DownloadMeta> m_meta;
-    std::vector<std::byte> m_bytes;
+    std::vector<std::vector<std::byte>> m_blocks;
+    std::size_t m_size = 0;
     std::size_t m_max_bytes;
 };
 

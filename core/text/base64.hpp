@@ -23,5 +23,8 @@ std::string encode(std::span<const std::byte> bytes, Alphabet alphabet = Alphabe
 // missing or misplaced (Standard) or present (Url), or non-zero bits behind
 // the last character.
 std::optional<std::vector<std::byte>> decode(std::string_view text, Alphabet alphabet = Alphabet::Standard);
+// The bytes of `text` appended to `out`; false, and `out` as it was, where
+// decode gives none.
+bool decode_append(std::string_view text, std::vector<std::byte>& out, Alphabet alphabet = Alphabet::Standard);
 
 } // namespace core::text::base64

@@ -12,6 +12,9 @@ shows the daily text and the reset time.
 word: the same panel beside the document editor's rich body: the first
 paragraph of a python-docx file selected by keys, Rewrite, Write, Replace,
 Ctrl+S; python-docx reads the first paragraph replaced and the second kept.
+slides: the panel beside the slide editor: in a LibreOffice-made deck the
+last word of the title selected by keys inside its text, Write, Replace,
+Ctrl+S; the saved title has only that word replaced.
 """
 import json
 import os
@@ -24,7 +27,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "account"))
 sys.path.insert(0, os.path.join(HERE, "..", "xvfb"))
+sys.path.insert(0, os.path.join(HERE, "..", "widgets", "slide_editor"))
 import signin_xvfb_test as signin  # noqa: E402
+import slides_xvfb_test as slides  # noqa: E402
 import xvfb_test as xt  # noqa: E402
 
 DOCX = """import docx, sys
@@ -109,6 +114,10 @@ class Window(signin.Window):
         return p["label"] if p else None
 
 
+class SlideWindow(slides.Screen, signin.Window):
+    pass
+
+
 def sign_in(window):
     window.click_until("header.sign_in", lambda: window.find("login.email"), "the sign-in dialog")
     window.type_into("login.email", "aziza@ravilo.uz")
@@ -165,6 +174,54 @@ def word_case(program, outdir):
             app.wait(10)
             display.close()
             service.close()
+    print("ok")
+
+
+def slides_case(program, cli, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        service = Service()
+        env = signin.layout(home, service, False)
+        deck = slides.make_deck(home)
+        probes = os.path.join(outdir, "assist-slides-probes.json")
+        if os.path.exists(probes):
+            os.remove(probes)
+        display = xt.Display(window_manager=True)
+        run_env = dict(display.env, **env, RAVILO_TEST_PROBES=probes)
+        app = xt.spawn([program], env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        screen = SlideWindow(display, probes, outdir)
+        try:
+            # Signed in first, then the deck handed to the running program.
+            sign_in(screen)
+            xt.check(subprocess.run([program, deck], env=run_env, timeout=60).returncode == 0, "the hand-over")
+            screen.wait("slides.item.0", timeout=60)
+            screen.click_until("slides.assist", lambda: screen.find("assist.title"), "the panel")
+            xt.wait_until(lambda: screen.find("assist.write"), 30, "the status")
+            screen.click_until("slides.item.0", lambda: (screen.find("slides.text_editor") or {}).get("focused"),
+                               "the title's editor")
+            xt.check(screen.label("slides.text_editor") == "Deck title", screen.label("slides.text_editor"))
+            screen.drawn(lambda: screen.xdo("key", "End"))
+            for _ in range(5):
+                screen.drawn(lambda: screen.xdo("key", "shift+Left"))
+            xt.wait_until(lambda: screen.label("assist.selection") == "Selected: 5 characters", 20,
+                          "the word selected, not %r" % screen.label("assist.selection"))
+            screen.click_until("assist.write", lambda: screen.find("assist.stop"), "the stream")
+            xt.wait_until(lambda: screen.find("assist.replace"), 30, "the finished write")
+            sent = [c for c in service.calls if c[0] == "Write"][0]
+            body = json.loads(sent[1][5:])
+            xt.check(body == {"editor": "EDITOR_POWERPOINT", "operation": "OPERATION_REWRITE", "text": "title"},
+                     "the request %s" % body)
+            screen.shot_until("assist-slides-ready.png", "assist.replace")
+            screen.click_until("assist.replace", lambda: screen.label("slides.title").endswith("\u2022"),
+                               "the replace")
+            screen.save()
+            screen.shot("assist-slides-replaced.png")
+        finally:
+            app.terminate()
+            app.wait(10)
+            display.close()
+            service.close()
+        texts = slides.dump(cli, deck)["slides"][0]["texts"]
+        xt.check("Deck Assalomu alaykum, dunyo!" in texts and "Box" in texts, "the saved slide holds %r" % texts)
     print("ok")
 
 
@@ -228,7 +285,10 @@ def main(program, outdir):
 
 
 if __name__ == "__main__":
+    os.makedirs(sys.argv[3], exist_ok=True)
     if sys.argv[1] == "word":
         word_case(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "slides":
+        slides_case(sys.argv[2], sys.argv[4], sys.argv[3])
     else:
         main(sys.argv[2], sys.argv[3])

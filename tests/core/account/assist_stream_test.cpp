@@ -264,7 +264,10 @@ TEST(DownloadPaper, JoinsChunksAroundTheMetaAcrossPieces) {
     const auto got = download(fake);
     ASSERT_TRUE(got) << got.error().text();
     EXPECT_EQ(got->meta.file_name, "a.docx");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got->bytes.data()), got->bytes.size()), file);
+    std::string got_file;
+    for (std::span<const std::byte> piece : got->pieces())
+        got_file.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    EXPECT_EQ(got_file, file);
 }
 
 TEST(DownloadPaper, Refusals) {

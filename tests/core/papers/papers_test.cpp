@@ -196,7 +196,10 @@ Result<PaperDownload> download_of(std::initializer_list<const char*> messages) {
 }
 
 std::string text_of(const PaperDownload& download) {
-    return {reinterpret_cast<const char*>(download.bytes.data()), download.bytes.size()};
+    std::string text;
+    for (std::span<const std::byte> piece : download.pieces())
+        text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    return text;
 }
 
 TEST(DownloadFrom, MetaAndChunksInAnyOrder) {
@@ -210,7 +213,7 @@ TEST(DownloadFrom, MetaAndChunksInAnyOrder) {
     EXPECT_EQ(last->meta.file_name, "b");
     const auto empty = download_of({R"({"meta":{},"chunk":null})"});
     ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->bytes.empty());
+    EXPECT_EQ(empty->size(), 0u);
 }
 
 TEST(DownloadFrom, Refusals) {
@@ -228,6 +231,35 @@ TEST(DownloadAssembler, RefusesPastItsCap) {
     DownloadAssembler small(4);
     ASSERT_TRUE(small.add(wire::parse(R"({"meta":{},"chunk":"SGVs"})").value()));
     EXPECT_FALSE(small.add(wire::parse(R"({"chunk":"bG8="})").value()));
+}
+
+// The download reads a bare chunk from its text; every message must come out
+// as its tree does, escapes and strangers included.
+TEST(DownloadAssembler, AMessageTextReadsAsItsTree) {
+    const char* cases[] = {
+        R"({"chunk":"SGVsbG8="})",
+        R"({"chunk":"SGVs\u0062G8="})",     // an escape: only the tree sees the letter
+        R"({"chunk":"SGVs","x":"bG8="})", // ends like a bare chunk
+        R"({"chunk":"SGVsbG8="} )",
+        R"({"chunk":"SGV"})",
+        R"({"chunk":"SG\"s"})",
+        R"({"chunk":""})",
+        R"({"chunk":"SGVs"}{"chunk":"bG8="})",
+    };
+    for (const char* text : cases) {
+        DownloadAssembler from_text;
+        DownloadAssembler from_tree;
+        ASSERT_TRUE(from_text.add(wire::parse(R"({"meta":{}})").value()));
+        ASSERT_TRUE(from_tree.add(wire::parse(R"({"meta":{}})").value()));
+        const Result<void> by_text = from_text.add_text(text);
+        Result<void> by_tree = [&]() -> Result<void> { return from_tree.add(TRY(wire::parse(text))); }();
+        EXPECT_EQ(by_text, by_tree) << text;
+        EXPECT_EQ(text_of(std::move(from_text).finish().value()), text_of(std::move(from_tree).finish().value()))
+            << text;
+    }
+    DownloadAssembler small(4);
+    EXPECT_TRUE(small.add_text(R"({"chunk":"SGVs"})"));
+    EXPECT_FALSE(small.add_text(R"({"chunk":"bG8="})"));
 }
 
 } // namespace

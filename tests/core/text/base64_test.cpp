@@ -51,5 +51,35 @@ TEST(Base64, RefusesTextNoBytesEncodeTo) {
         EXPECT_EQ(decode(c.text, c.alphabet), std::nullopt) << c.text;
 }
 
+// Groups are decoded four letters at a time: every length, every byte value,
+// and a stranger at each place of the text.
+TEST(Base64, RoundTripsEveryLengthAndRefusesAStrangerAnywhere) {
+    std::vector<std::byte> bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.push_back(static_cast<std::byte>(i * 151 + 17));
+    for (std::size_t length = 0; length <= bytes.size(); length += length < 12 ? 1 : 37) {
+        const std::span<const std::byte> part(bytes.data(), length);
+        for (Alphabet alphabet : {Alphabet::Standard, Alphabet::Url}) {
+            const std::string text = encode(part, alphabet);
+            EXPECT_EQ(decode(text, alphabet), std::vector<std::byte>(part.begin(), part.end())) << length;
+            for (std::size_t at = 0; at < text.size(); ++at) {
+                std::string bad = text;
+                bad[at] = at % 2 ? '\x80' : '.';
+                EXPECT_EQ(decode(bad, alphabet), std::nullopt) << length << " at " << at;
+            }
+        }
+    }
+}
+
+TEST(Base64, AppendsAfterWhatIsThereAndLeavesItOnRefusal) {
+    std::vector<std::byte> out = bytes_of("ab");
+    EXPECT_TRUE(decode_append("Zm9v", out));
+    EXPECT_EQ(out, bytes_of("abfoo"));
+    for (std::string_view bad : {"Zm9vYm=y", "Zm9vYh==", "Zm9"}) {
+        EXPECT_FALSE(decode_append(bad, out)) << bad;
+        EXPECT_EQ(out, bytes_of("abfoo")) << bad;
+    }
+}
+
 } // namespace
 } // namespace core::text::base64
