@@ -103,6 +103,9 @@ void RichEditor::finish_story(const StoryId& story, const story::StoryOutput& ou
     m_selection = *output.selection;
     if (output.caret_page)
         m_frame.caret_page = m_web_layout ? 0 : *output.caret_page;
+    // Letting go of the pointer over a selection gives it the format painter's style, once.
+    if (output.released && m_painter && !m_selection.empty() && !edited)
+        paint_format();
     if (!edited) {
         refresh_ribbon();
         return;

@@ -294,6 +294,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     StoryOutput output;
     output.selection = m_state.range();
     output.focused = true;
+    output.released = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
     if (const auto line = map.line_of(m_state.caret))
         output.caret_page = map.lines()[*line].page;
     if (model) {

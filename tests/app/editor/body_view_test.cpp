@@ -1,5 +1,7 @@
 #include "app/editor/story/body_view.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -211,6 +213,58 @@ TEST(BodyView, ABandIsEditedAfterADoubleClickUntilEscape) {
     EXPECT_FALSE(paged.editor.bands_page());
     harness.click_at(paged.line_at([](const typeset::Source& s) { return cell(s, 0, 0); }), scene);
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Cell{1, 0, 0}));
+}
+
+TEST(BodyView, TheFormatPainterGoesOntoWhatTheDragSelectedWhenThePointerLetsGo) {
+    doc::RunStyle bold;
+    bold.bold = true;
+    doc::Document document;
+    doc::Paragraph paragraph;
+    paragraph.push_text("Qalin ", bold);
+    paragraph.push_text("oddiy matn", {});
+    document.blocks.push_back(std::move(paragraph));
+    Paged paged(std::move(document));
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    auto along = [&](float at) {
+        return paged.line_at([](const typeset::Source& s) { return s.story == typeset::Source::Story::Body; }, at);
+    };
+    auto bold_at = [&](std::size_t position) {
+        return doc::edit::style_at(*paged.editor.story_paragraphs(Body{0}), position).bold;
+    };
+    // A frame each for the press, the move and the release; `held` runs before the release.
+    auto drag = [&](ImVec2 from, ImVec2 to, const std::function<void()>& held) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = from;
+        harness.frame(scene);
+        io.MouseDown[0] = true;
+        harness.frame(scene);
+        io.MousePos = to;
+        harness.frame(scene);
+        held();
+        io.MouseDown[0] = false;
+        harness.frame(scene);
+    };
+    // The caret in the bold word fills the painter; a plain click keeps it.
+    harness.click_at(along(0.1f), scene);
+    paged.editor.apply(rich::command::FormatPainter{});
+    ASSERT_TRUE(paged.editor.painter());
+    harness.click_at(along(0.9f), scene);
+    ASSERT_TRUE(paged.editor.painter());
+    EXPECT_FALSE(bold_at(10));
+    // Press, drag to the line's end, and nothing changes before the release.
+    drag(along(0.7f), along(1.0f), [&] { EXPECT_FALSE(bold_at(14)); });
+    EXPECT_TRUE(bold_at(14));
+    EXPECT_FALSE(bold_at(7));
+    EXPECT_FALSE(paged.editor.painter());
+    // Once: the next drag paints nothing, and one undo takes the painting back.
+    const std::uint64_t edits = paged.editor.edit_count();
+    drag(along(0.6f), along(0.8f), [] {});
+    EXPECT_EQ(paged.editor.edit_count(), edits);
+    paged.editor.undo();
+    EXPECT_FALSE(bold_at(14));
+    EXPECT_TRUE(bold_at(2));
 }
 
 // Pages alike in where they start and what lines they hold.
