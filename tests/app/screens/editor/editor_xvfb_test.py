@@ -417,9 +417,6 @@ def translit_case(program, outdir):
         os.remove(html)
         docx = os.path.join(home, "latin.docx")
         before = html_of(os.path.join(home, "before"), docx)
-        notes = os.path.join(home, "notes.txt")
-        with open(notes, "w", encoding="utf-8") as f:
-            f.write("Salom dunyo\nYaxshi kun\n")
         editor = Editor(program, home, outdir, "translit", [docx])
         window = editor.window
         try:
@@ -443,10 +440,14 @@ def translit_case(program, outdir):
             editor.wait_body("the second save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
             undone = html_of(os.path.join(home, "undone"), docx)
             check("Salom" in undone and "Салом" not in undone, "one undo left %r" % undone[-600:])
-            # A plain text converts whole.
-            window.click_until("editor.home", lambda: window.find("start.word.blank"), "the start page")
         finally:
             editor.close()
+    # A plain text converts whole (a home of its own: the first program's instance files stay behind).
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        notes = os.path.join(home, "notes.txt")
+        with open(notes, "w", encoding="utf-8") as f:
+            f.write("Salom dunyo\nYaxshi kun\n")
         editor = Editor(program, home, outdir, "translit-plain", [notes])
         window = editor.window
         try:
