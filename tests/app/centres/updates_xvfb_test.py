@@ -9,11 +9,15 @@ the asset's https address to the xdg-open stand-in; Dismiss records the
 release. The next start checks on its own and stays silent; a manual check
 offers the release again, and with a file: asset Download opens the download
 page instead. With the file server down and no models, a manual check says
-the servers are unreachable (update-unreachable.png).
+the servers are unreachable (update-unreachable.png). A manifest server that
+takes the connection and never answers leaves the check pending: closing the
+window still ends the program at once.
 """
 import json
 import os
 import re
+import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -128,6 +132,36 @@ def main():
             window.shot("update-unreachable.png")
             opened = xt.recorded(home, "xdg-open")
             xt.check(all(url.startswith("https://") for url in opened), "only https opened: %s" % opened)
+            app.stop()
+
+            # 5. A check that never gets an answer does not hold up the exit.
+            stalled = socket.socket()
+            stalled.bind(("127.0.0.1", 0))
+            stalled.listen(8)
+            stalled.setblocking(False)
+            held = []
+
+            def reached():
+                try:
+                    held.append(stalled.accept()[0])
+                except BlockingIOError:
+                    pass
+                return held
+            settings = os.path.join(home, "config", "ravilo-rovidiz", "settings.toml")
+            text = read(settings).replace(files.url(), "http://127.0.0.1:%d" % stalled.getsockname()[1])
+            with open(settings, "w") as f:
+                f.write(text)
+            app, window = start(display, program, env, probes, outdir)
+            window.click_until("rail.version", reached, "the check to reach the stalled server")
+            xt.close_window(display)
+            try:
+                # Well inside the fetch's own 20 s limit.
+                app.process.wait(8)
+            except subprocess.TimeoutExpired:
+                raise xt.Failure("the program waited for the pending check to exit")
+            for connection in held:
+                connection.close()
+            stalled.close()
         finally:
             if app:
                 app.stop()
