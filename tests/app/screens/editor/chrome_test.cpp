@@ -568,3 +568,53 @@ TEST(FindBar, KeysOpenAndCloseItAndTheQueryStays) {
 
 } // namespace
 } // namespace app::screens::editor
+
+namespace app::screens::editor {
+namespace {
+
+// The status bar's view buttons: multiple pages twice is no fit again; web
+// layout leaves the fit mode but shows multiple pages unselected; print
+// layout then clears the fit mode only when multiple pages showed selected.
+TEST(StatusBar, ViewButtonsKeepTheirSelectedStates) {
+    Frames f;
+    f.open_docx("Views");
+    auto& editor = rich_of(f.screen);
+    f.harness.click("editor.status.multi_page", f.scene);
+    EXPECT_EQ(editor.zoom_fit(), rich::ZoomFit::MultiPage);
+    f.harness.frame(f.scene);
+    EXPECT_TRUE(f.probe("editor.status.multi_page")->selected);
+    EXPECT_FALSE(f.probe("editor.status.print_layout")->selected);
+    f.harness.click("editor.status.multi_page", f.scene);
+    EXPECT_EQ(editor.zoom_fit(), rich::ZoomFit::None);
+    f.harness.click("editor.status.multi_page", f.scene);
+    f.harness.click("editor.status.web", f.scene);
+    EXPECT_TRUE(editor.web_layout());
+    EXPECT_EQ(editor.zoom_fit(), rich::ZoomFit::MultiPage);
+    f.harness.frame(f.scene);
+    EXPECT_FALSE(f.probe("editor.status.multi_page")->selected);
+    EXPECT_TRUE(f.probe("editor.status.web")->selected);
+    f.harness.click("editor.status.print_layout", f.scene);
+    EXPECT_FALSE(editor.web_layout());
+    EXPECT_EQ(editor.zoom_fit(), rich::ZoomFit::MultiPage) << "multiple pages did not show selected";
+    f.harness.click("editor.status.print_layout", f.scene);
+    EXPECT_EQ(editor.zoom_fit(), rich::ZoomFit::None);
+    f.t.watch.wait_idle(std::chrono::seconds(30));
+}
+
+// An untitled document's PDF is proposed as Untitled.pdf with no starting folder.
+TEST(FileControls, AnUntitledExportProposesUntitledPdf) {
+    Frames f;
+    f.harness.settle(f.scene);
+    f.harness.click("start.word.blank", f.scene);
+    f.harness.settle(f.scene);
+    auto& dialogs = f.harness.platform().file_dialogs;
+    f.harness.click("editor.export_pdf", f.scene);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].proposed_name, f.t.ctx.t("office_editor.untitled") + ".pdf");
+    EXPECT_TRUE(dialogs.shown[0].start_folder.empty());
+    ASSERT_EQ(dialogs.shown[0].filters.size(), 1u);
+    EXPECT_FALSE(f.screen.busy()) << "dismissed: nothing happens";
+}
+
+} // namespace
+} // namespace app::screens::editor
