@@ -113,6 +113,14 @@ struct Search {
     std::uint64_t searched_at = 0;
     std::size_t current = 0;
     doc::edit::SearchOptions options;
+    // Each story's matches with a fingerprint of its text, so a search after
+    // an edit searches again only the stories whose text changed.
+    struct StoryMatches {
+        StoryId story;
+        std::uint64_t fingerprint = 0;
+        std::vector<doc::edit::Range> ranges;
+    };
+    std::vector<StoryMatches> by_story;
 };
 
 // A picture on the page: the paragraph block and the run of its atom. The
@@ -332,6 +340,8 @@ private:
     void after_history();
     // insert_block's work: the index the block went to.
     std::optional<std::size_t> put_block(doc::Block block);
+    // What a search reads of the story, hashed; equal prints, equal matches.
+    std::uint64_t fingerprint(const StoryId& story) const;
     // Reveals `hit`: opens its note for editing and asks its story to scroll there.
     void reveal(const SearchHit& hit);
     bool table_tab(ui::KeyEvents& keys);

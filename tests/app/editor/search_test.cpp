@@ -50,6 +50,26 @@ TEST(RichSearch, HitsRunInDocumentOrderAndAreKeptUntilAnEdit) {
     EXPECT_EQ(editor.search("daftar", {}), (std::pair<std::size_t, std::size_t>{0, 0}));
 }
 
+// A search after an edit reuses the matches of the stories the edit left alone.
+TEST(RichSearch, AfterAnEditOnlyTheChangedStoriesAreSearchedAgainAndHitsStayRight) {
+    auto editor = library();
+    editor.search("kitob", {});
+    editor.set_caret(story::Cell{2, 0, 1}, {0, 0});
+    editor.apply(command::InsertText{"kitob "});
+    EXPECT_EQ(editor.search("kitob", {}).second, 9u);
+    EXPECT_EQ(editor.search_state().hits[5], (SearchHit{story::Cell{2, 0, 1}, {15, 20}}));
+    // A new paragraph before the table moves every later story's block.
+    editor.set_caret(story::Body{0}, {0, 0});
+    editor.apply(command::InsertText{"\n"});
+    editor.search("kitob", {});
+    const auto& hits = editor.search_state().hits;
+    ASSERT_EQ(hits.size(), 9u);
+    EXPECT_EQ(hits[3], (SearchHit{story::Cell{3, 0, 1}, {0, 5}}));
+    EXPECT_EQ(hits[6], (SearchHit{story::Body{4}, {0, 5}}));
+    for (const auto& hit : hits)
+        EXPECT_EQ(editor.story_text(hit.story)->substr(hit.range.start, 5), "kitob");
+}
+
 TEST(RichSearch, StepsWrapBothWaysAndANarrowerQueryBoundsTheCurrentHit) {
     auto editor = editor_of_three();
     editor.search("ab", {});
