@@ -532,7 +532,11 @@ void EditorScreen::other_toolbar(ui::Ui& ui, context::AppCtx& ctx) {
         const std::string value = zoom_text(body->zoom());
         const float width = std::max(ui.px(52), text_button_width(value));
         place(width);
-        if (ui::button(ui, "editor.zoom_value", value) )
+        ui.fonts().add_text(value);
+        const bool reset = ImGui::Button((value + "##editor.zoom_value").c_str(), ImVec2(width, ui.px(34)));
+        ui.probes().record({"editor.zoom_value", ui::Role::Button, value, widgets::item_rect(), true,
+                            ImGui::IsItemHovered(), ImGui::IsItemActive()});
+        if (reset)
             body->set_zoom(1.0f);
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", ctx.t("viewer.zoom_reset").c_str());
