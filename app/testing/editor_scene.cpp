@@ -225,7 +225,7 @@ private:
         for (std::size_t n = 0; n < document.notes.size() && n < 20; ++n)
             notes.push_back(m_editor->story_text(editor::story::Note{n}).value_or(""));
         state["notes"] = notes;
-        state["columns"] = m_paged.columns();
+        state["page_columns"] = m_paged.columns();
         if (const auto* first = std::get_if<core::document::Paragraph>(&m_editor->document().blocks.front()))
             state["first"] = {{"list", first->format.list.has_value()},
                               {"align", static_cast<int>(first->format.align)},

@@ -606,7 +606,7 @@ def notes_case(program, cli, outdir):
             # Multiple pages from the View tab: two columns and no ruler.
             scene.window.click_until("ribbon.tab_view", lambda: scene.window.find("ribbon.zoom_multi_page"),
                                      "the View tab")
-            scene.window.click_until("ribbon.zoom_multi_page", lambda: scene.state().get("columns", 1) >= 2,
+            scene.window.click_until("ribbon.zoom_multi_page", lambda: scene.state().get("page_columns", 1) >= 2,
                                      "two columns")
             check(not scene.window.find("ruler.handle.0"), "a ruler over several columns")
             scene.window.shot("editor-multipage.png")
