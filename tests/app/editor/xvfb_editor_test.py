@@ -263,8 +263,11 @@ def story_case(program, cli, outdir):
                     wait_until(lambda: scene.window.frame() >= frame + 2, 20, "frames after " + combo)
 
             # Just inside the line's first word: the caret goes before its first letter or after it.
+            # The caret starts on page 1's first line, which also reads "Qator": wait for it to move.
+            before = scene.state()["caret"]
             click_at(r[0] + (r[2] - r[0]) * 0.125)
-            wait_until(lambda: paragraph().startswith("Qator"), 20, "a caret on page 2")
+            wait_until(lambda: scene.state()["caret"] != before and paragraph().startswith("Qator"), 20,
+                       "a caret on page 2")
             line = paragraph()
             keys("Home")
             # One character at a time: xdotool maps a letter outside the keymap onto a spare
