@@ -13,6 +13,7 @@ import sys
 import tempfile
 import threading
 import time
+import tomllib
 
 TITLE = "Ravilo Rovidiz"
 
@@ -28,6 +29,8 @@ def die_with_parent():
 
 
 def spawn(args, **kwargs):
+    if os.path.basename(args[0]) == "ravilo-desktop" and kwargs.get("env"):
+        close_endpoints(kwargs["env"])
     return subprocess.Popen(args, preexec_fn=die_with_parent, **kwargs)
 
 
@@ -131,6 +134,45 @@ def close_window(display):
     """Asks the window manager to close the window, once it manages it."""
     wait_until(lambda: TITLE in display.run(["wmctrl", "-l"]).stdout, 30, "the window manager to list the window")
     check(display.run(["wmctrl", "-c", TITLE]).returncode == 0, "wmctrl -c failed")
+
+
+# The service addresses a test's settings leave out: a closed loopback port,
+# as in the unit tests' contexts, so no window test reaches the internet.
+CLOSED_ENDPOINTS = (("account", "api_base_url", "http://127.0.0.1:9"),
+                    ("offline", "models_url", "http://127.0.0.1:9/models"),
+                    ("updates", "manifest_url", "http://127.0.0.1:9/rovidiz/latest.json"))
+
+
+def close_endpoints(env):
+    """Adds CLOSED_ENDPOINTS to the settings file of a program started with
+    folders of its own (not this script's user's), where the test has not set
+    them. A missing or unreadable file stays as it is: the program reads that
+    as a first start or a broken file."""
+
+    def config_home(variables):
+        return variables.get("XDG_CONFIG_HOME") or os.path.join(variables.get("HOME", ""), ".config")
+    home = config_home(env)
+    if "RAVILO_TEST_SCENE" in env or not env.get("HOME") or home == config_home(os.environ):
+        return
+    path = os.path.join(home, "ravilo-rovidiz", "settings.toml")
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        present = tomllib.loads(text)
+    except (OSError, ValueError):
+        return
+    lines = text.splitlines()
+    for table, key, url in CLOSED_ENDPOINTS:
+        if key in present.get(table, {}):
+            continue
+        entry = '%s = "%s"' % (key, url)
+        header = [n for n, line in enumerate(lines) if line.strip() == "[%s]" % table]
+        if header:
+            lines.insert(header[0] + 1, entry)
+        elif table not in present:
+            lines += ["", "[%s]" % table, entry]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 class Program:
