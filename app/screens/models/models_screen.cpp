@@ -123,8 +123,10 @@ void ModelsScreen::show(ui::Ui& ui, ModelsHost& host) {
     bool changed = counter != m_downloads_seen;
     m_downloads_seen = counter;
     m_loading->poll();
-    if (m_loading->finished() && m_loading->result() && *m_loading->result())
+    if (m_loading->finished() && m_loading->result() && *m_loading->result()) {
         m_snapshot = **m_loading->result();
+        m_has_snapshot = true;
+    }
     for (auto it = m_tasks.begin(); it != m_tasks.end();) {
         it->handle.poll();
         if (!it->handle.finished()) {
@@ -193,7 +195,10 @@ void ModelsScreen::show(ui::Ui& ui, ModelsHost& host) {
             batch_status(ui, host);
         }
         ImGui::Dummy(ImVec2(0, ui.px(12)));
-        if (m_loading->finished() && m_loading->result() && *m_loading->result()) {
+        // A refresh after each finished download keeps the last list on screen; the rows read the queue
+        // themselves, so a failed row shows its mark and Retry without waiting for the reload.
+        const bool loaded = m_loading->finished() && m_loading->result() && *m_loading->result();
+        if (loaded || (!m_loading->finished() && m_has_snapshot)) {
             for (const InstalledModel& model : m_snapshot.uncatalogued()) {
                 const std::string id = "models.custom." + model.code;
                 ImGui::PushFont(ui.font(ui::Family::Strong, ui::text_size::body));

@@ -96,6 +96,7 @@ private:
 
     std::optional<jobs::JobHandle<Snapshot>> m_loading;
     Snapshot m_snapshot;
+    bool m_has_snapshot = false;
     // Every import and removal keeps its own outcome until it arrives.
     std::vector<Task> m_tasks;
     std::uint64_t m_downloads_seen = 0;

@@ -167,8 +167,18 @@ TEST_F(ModelsScreenTest, DownloadAllAsksTheSizesThenRunsAndRetriesTheBatch) {
     EXPECT_EQ(server.count("HEAD", "/best/uzb.traineddata"), 1u);
     click("models.batch.start");
     EXPECT_FALSE(screen.batch);
-    frames_until([&] { return host.queue.finished() == 2; });
-    frame();
+    // The list reloads after each download and stays on screen meanwhile.
+    bool list_kept = true;
+    frames_until([&] {
+        list_kept = list_kept && probe("models.row.uzb_cyrl.name") != nullptr;
+        return host.queue.finished() == 2;
+    });
+    EXPECT_TRUE(list_kept);
+    // Wait for the failed row's state rather than a number of frames.
+    frames_until([&] {
+        return probe("models.row.uzb_cyrl.name") && probe("models.row.uzb_cyrl.failed") &&
+               probe("models.row.uzb_cyrl.retry") && probe("models.status.failed");
+    });
     EXPECT_EQ(text("models.status.failed").find(host.i18n().tf("models.failed_count", {{"count", "1"}})) !=
                   std::string::npos,
               true)
