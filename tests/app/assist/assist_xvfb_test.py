@@ -22,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -59,6 +60,8 @@ def frame(flags, body):
 class Service(signin.AccountService):
     def __init__(self):
         self.mode = "short"
+        # When set, the short stream holds its last delta until the test has seen the first two.
+        self.hold = None
         super().__init__(signin.avatar_png(tempfile.mkdtemp()))
         handler = self.server.RequestHandlerClass
         base_post = handler.do_POST
@@ -91,7 +94,9 @@ class Service(signin.AccountService):
                     return
                 self.wfile.write(frame(0, {"started": {"usage": {"used": 3, "limit": 20, "remaining": 17}}}))
                 words = ["Assalomu ", "alaykum, ", "dunyo!"] if service.mode == "short" else ["bo'lak "] * 60
-                for word in words:
+                for index, word in enumerate(words):
+                    if index == 2 and service.hold is not None:
+                        service.hold.wait(60)
                     data = frame(0, {"delta": {"text": word}})
                     # Each frame in two writes, cut inside its head.
                     self.wfile.write(data[:3])
@@ -250,9 +255,13 @@ def main(program, outdir):
             xt.check(window.label("assist.selection") == "Selected: 11 characters", window.label("assist.selection"))
             window.shot_until("assist-status.png", "assist.write")
 
+            service.hold = threading.Event()
             window.click_until("assist.write", lambda: window.find("assist.stop"), "the stream")
-            xt.wait_until(lambda: window.label("assist.preview") == "Assalomu alaykum, ", 20, "two deltas")
-            window.shot("assist-streaming.png")
+            try:
+                xt.wait_until(lambda: window.label("assist.preview") == "Assalomu alaykum, ", 30, "two deltas")
+                window.shot("assist-streaming.png")
+            finally:
+                service.hold.set()
             xt.wait_until(lambda: window.find("assist.replace"), 20, "the finished write")
             sent = [c for c in service.calls if c[0] == "Write"][0]
             xt.check(sent[2] == "application/connect+json", "the content type %r" % sent[2])
@@ -280,6 +289,8 @@ def main(program, outdir):
             app.terminate()
             app.wait(10)
             display.close()
+            if service.hold is not None:
+                service.hold.set()
             service.close()
     print("ok")
 
