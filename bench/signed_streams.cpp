@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "core/assist/assist.hpp"
 #include "core/document/io.hpp"
 #include "core/text/base64.hpp"
+#include "tests/core/http/loopback_server.hpp"
 
 namespace {
 
@@ -52,34 +52,26 @@ void DeltasIntoPreview(benchmark::State& state) {
 BENCHMARK(DeltasIntoPreview)->Unit(benchmark::kMillisecond);
 
 // 50 MB in 1 MB chunks, as the service sends a finished paper.
+std::string paper_body() {
+    std::string chunk(1 << 20, '\0');
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<char>(i * 31 + 7);
+    const std::string encoded = core::text::base64::encode(core::connect_stream::as_bytes(chunk));
+    std::string body = frame(0, R"({"meta":{"fileName":"paper.docx"}})");
+    for (int i = 0; i < 50; ++i)
+        body += frame(0, R"({"chunk":")" + encoded + R"("})");
+    return body + frame(2, "{}");
+}
+
 struct Server {
-    httplib::Server server;
-    std::string body;
-    int port = 0;
-    std::thread thread;
-    Server() {
-        std::string chunk(1 << 20, '\0');
-        for (std::size_t i = 0; i < chunk.size(); ++i)
-            chunk[i] = static_cast<char>(i * 31 + 7);
-        const std::string encoded = core::text::base64::encode(core::connect_stream::as_bytes(chunk));
-        body = frame(0, R"({"meta":{"fileName":"paper.docx"}})");
-        for (int i = 0; i < 50; ++i)
-            body += frame(0, R"({"chunk":")" + encoded + R"("})");
-        body += frame(2, "{}");
+    std::string body = paper_body();
+    test_support::LoopbackServer loopback{[this](httplib::Server& server, const test_support::LoopbackServer&) {
         server.Post("/(.+)", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(body, "application/connect+json");
         });
         server.set_tcp_nodelay(true);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Server() {
-        server.stop();
-        thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    }};
+    std::string url() const { return loopback.url(""); }
 };
 
 // A scratch folder for the written files, removed at the end.
