@@ -11,7 +11,6 @@ interstitial: free_mode "interstitial", every start paced. A translation
 started while the text field holds the keyboard opens nothing; the Translate
 button's start opens the interstitial, "Closes in 10 s", then Close.
 """
-import http.server
 import json
 import os
 import re
@@ -19,7 +18,6 @@ import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -31,60 +29,42 @@ KEY_3 = "00000000000000c3"
 GREEN = (22, 163, 74)
 
 
-class AdService:
+class AdService(xt.LoopbackService):
     """GetAd answers the next ad of its queue for the side, `interstitial_ad` for
     the interstitial; every call is kept with its body."""
 
     def __init__(self, pictures):
-        service = self
+        self.pictures = pictures
         self.calls = []
         self.side_ads = []
         self.interstitial_ad = None
+        super().__init__(self.post, self.get)
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def answer(self, status, body, kind="application/json"):
-                self.send_response(status)
-                self.send_header("Content-Type", kind)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+    def get(self, path):
+        name = path.rsplit("/", 1)[-1]
+        return (200, self.pictures[name], "image/png") if name in self.pictures else (404, b"")
 
-            def do_GET(self):
-                name = self.path.rsplit("/", 1)[-1]
-                if name in pictures:
-                    return self.answer(200, pictures[name], "image/png")
-                self.answer(404, b"")
-
-            def do_POST(self):
-                body = json.loads(self.rfile.read(int(self.headers.get("Content-Length", 0))) or b"{}")
-                method = self.path.rsplit("/", 1)[-1]
-                service.calls.append((method, body))
-                if method == "GetAd":
-                    if body.get("placement") == "interstitial":
-                        ad = service.interstitial_ad or {"hasAd": False}
-                    else:
-                        ad = service.side_ads.pop(0) if service.side_ads else {"hasAd": False}
-                    return self.answer(200, json.dumps(ad).encode())
-                if method == "TrackImpression":
-                    return self.answer(200, b"{}")
-                if method == "ReportAd":
-                    return self.answer(200, b'{"status":"accepted"}')
-                self.answer(404, b'{"code":"unimplemented","message":"no"}')
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+    def post(self, path, body, headers):
+        body = json.loads(body or b"{}")
+        method = path.rsplit("/", 1)[-1]
+        self.calls.append((method, body))
+        if method == "GetAd":
+            if body.get("placement") == "interstitial":
+                ad = self.interstitial_ad or {"hasAd": False}
+            else:
+                ad = self.side_ads.pop(0) if self.side_ads else {"hasAd": False}
+            return 200, json.dumps(ad).encode()
+        if method == "TrackImpression":
+            return 200, b"{}"
+        if method == "ReportAd":
+            return 200, b'{"status":"accepted"}'
+        return 404, b'{"code":"unimplemented","message":"no"}'
 
     def url(self, path=""):
-        return "http://127.0.0.1:%d%s" % (self.server.server_address[1], path)
+        return super().url() + path
 
     def bodies(self, method):
         return [body for name, body in self.calls if name == method]
-
-    def close(self):
-        self.server.shutdown()
 
 
 def picture(work, name, size, colour):
