@@ -337,7 +337,7 @@ private:
     void different_first_page(bool on);
     void edit_header_footer();
     void format_painter();
-    void after_history();
+    void after_history(const Snapshot& was, bool undone);
     // insert_block's work: the index the block went to.
     std::optional<std::size_t> put_block(doc::Block block);
     // What a search reads of the story, hashed; equal prints, equal matches.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/editor/rich/rich_editor.hpp"
@@ -92,6 +93,91 @@ TEST(SnapshotUndo, CaretStaysWithinTheRestoredStory) {
     editor.apply(command::Undo{});
     EXPECT_EQ(editor.select_request()->range, (doc::edit::Range{2, 2}));
     EXPECT_FALSE(editor.typing().style);
+}
+
+// After an undo the restored characters are selected (none: the caret stands
+// where the undone text was); after a redo the caret follows what was redone.
+// The caret's offset before the step does not matter.
+TEST(SnapshotUndo, TheCaretGoesWhereTheUndoneChangeWas) {
+    // "first" 0..5, "second" 6..12, "third" 13..18; a table after them.
+    auto document = [] {
+        doc::Document d = doc::Document::from_paragraphs(
+            {doc::Paragraph::plain("first"), doc::Paragraph::plain("second"), doc::Paragraph::plain("third")});
+        auto table = doc::Table::grid(1, 2);
+        table.rows[0].cells[0].paragraphs = {doc::Paragraph::plain("left")};
+        table.rows[0].cells[1].paragraphs = {doc::Paragraph::plain("right")};
+        d.blocks.push_back(std::move(table));
+        d.blocks.push_back(doc::Paragraph::plain("after"));
+        return d;
+    };
+    auto at = [](RichEditor& e, story::StoryId s, std::size_t a, std::size_t b) { e.set_caret(s, {a, b}); };
+    auto type = [](RichEditor& e, std::string text) { e.apply(command::InsertText{std::move(text)}); };
+    struct Case {
+        const char* name;
+        std::function<void(RichEditor&)> edit;
+        int undos = 1, redos = 0;
+        story::StoryId story;
+        doc::edit::Range caret;
+    };
+    const story::StoryId body = story::Body{0};
+    const Case cases[] = {
+        // Kept at its offset, the caret would stand at the start of "third".
+        {"typing at a paragraph's end", [&](RichEditor& e) { at(e, body, 5, 5), type(e, "abcdefgh"); }, 1, 0, body,
+         {5, 5}},
+        {"a pasted paragraph", [&](RichEditor& e) { at(e, body, 6, 6), type(e, "new line\nmore "); }, 1, 0, body,
+         {6, 6}},
+        {"Enter inside a word", [&](RichEditor& e) { at(e, body, 3, 3), type(e, "\n"); }, 1, 0, body, {3, 3}},
+        {"a replaced word comes back selected", [&](RichEditor& e) { at(e, body, 6, 12), type(e, "X"); }, 1, 0, body,
+         {6, 12}},
+        {"a deleted paragraph end comes back selected", [&](RichEditor& e) { at(e, body, 12, 13), type(e, ""); }, 1, 0,
+         body, {12, 13}},
+        {"bold undone on a word the caret left",
+         [&](RichEditor& e) {
+             at(e, body, 7, 11);
+             e.apply(command::ToggleBold{});
+             at(e, body, 0, 0);
+         },
+         1, 0, body, {7, 11}},
+        {"typing redone: after it", [&](RichEditor& e) { at(e, body, 5, 5), type(e, "abc"); }, 1, 1, body, {8, 8}},
+        {"a cell's typing undone from the body",
+         [&](RichEditor& e) {
+             at(e, story::Cell{3, 0, 1}, 5, 5);
+             type(e, " side");
+             at(e, body, 18, 18);
+         },
+         1, 0, story::Cell{3, 0, 1}, {5, 5}},
+        {"the flow after the table",
+         [&](RichEditor& e) {
+             at(e, story::Body{4}, 0, 0);
+             type(e, "before ");
+             at(e, body, 0, 0);
+         },
+         1, 0, story::Body{4}, {0, 0}},
+        {"the older of two steps",
+         [&](RichEditor& e) {
+             at(e, body, 0, 0);
+             type(e, "A");
+             at(e, body, 19, 19);
+             e.apply(command::ToggleBold{});  // a pending style, no step
+             at(e, body, 14, 16);
+             type(e, "xyz");
+         },
+         2, 0, body, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichEditor editor(document(), 1);
+        c.edit(editor);
+        for (int i = 0; i < c.undos; ++i)
+            editor.apply(command::Undo{});
+        for (int i = 0; i < c.redos; ++i)
+            editor.apply(command::Redo{});
+        ASSERT_TRUE(editor.select_request());
+        EXPECT_EQ(editor.select_request()->story, c.story);
+        EXPECT_EQ(editor.select_request()->range, c.caret);
+        EXPECT_EQ(editor.caret_story(), c.story);
+        EXPECT_EQ(editor.selection(), c.caret);
+    }
 }
 
 TEST(SnapshotUndo, StepsShareTheBlocksTheyDidNotChange) {
