@@ -226,6 +226,10 @@ private:
             notes.push_back(m_editor->story_text(editor::story::Note{n}).value_or(""));
         state["notes"] = notes;
         state["page_columns"] = m_paged.columns();
+        nlohmann::json bands = nlohmann::json::array();
+        for (const auto& band : m_paged.break_bands())
+            bands.push_back({band.min.x, band.min.y, band.max.x, band.max.y});
+        state["break_bands"] = bands;
         if (const auto* first = std::get_if<core::document::Paragraph>(&m_editor->document().blocks.front()))
             state["first"] = {{"list", first->format.list.has_value()},
                               {"align", static_cast<int>(first->format.align)},

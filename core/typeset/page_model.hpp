@@ -119,6 +119,7 @@ struct Page {
     PageStart start;
     std::vector<Mark> marks; // in painting order
     std::vector<PlacedLine> lines;
+    std::vector<float> breaks; // an endless sheet's page-break bands: their tops
 };
 
 // Receives what the typesetter places.

@@ -448,16 +448,22 @@ void Typesetter::new_page() {
     const doc::PageSetup& page = m_document.section.page;
     float width = page.width > 72 ? page.width : 595.27563f;
     float height = page.height > 72 ? page.height : 841.8898f;
+    // The sheet's height is known once its text is placed: nothing breaks before.
+    if (m_sheet)
+        width = std::max(m_sheet->width, 1.0f), height = std::numeric_limits<float>::infinity();
     if (!m_canvas.begin_page(width, height, page_start(), m_stop))
         m_stopped = true;
-    m_left = page.margin_left;
-    m_width = std::max(72.0f, width - page.margin_left - page.margin_right);
-    m_top = page.margin_top;
-    m_bottom = std::max(m_top + 72, height - page.margin_bottom);
+    const float margin_left = m_sheet ? Sheet::margin : page.margin_left;
+    const float margin_right = m_sheet ? Sheet::margin : page.margin_right;
+    m_left = margin_left;
+    m_width = std::max(72.0f, width - margin_left - margin_right);
+    m_top = m_sheet ? Sheet::margin : page.margin_top;
+    m_bottom = std::max(m_top + 72, height - (m_sheet ? Sheet::margin : page.margin_bottom));
     m_page_notes.clear();
     m_notes_height = 0;
     m_page_has_body = false;
-    draw_bands();
+    if (!m_sheet)
+        draw_bands();
     Page& placed = m_canvas.page();
     placed.content_left = m_left;
     placed.content_top = m_top;
@@ -501,6 +507,13 @@ void Typesetter::draw_bands() {
 }
 
 void Typesetter::finish_page() {
+    if (m_sheet) {
+        // Footnotes would stand below an endless text: the sheet shows none.
+        Page& sheet = m_canvas.page();
+        sheet.height = m_y + Sheet::margin;
+        sheet.content_bottom = m_y;
+        return;
+    }
     if (m_page_notes.empty())
         return;
     float y = m_bottom - m_notes_height;
@@ -851,6 +864,12 @@ Result<std::size_t> Typesetter::lay_out_blocks(std::size_t first_block, std::siz
             place_paragraph(*paragraph, m_counter.next(paragraph->format.list), false, skipped);
         } else if (const auto* table = std::get_if<doc::Table>(&block)) {
             place_table(*table, skipped);
+        } else if (std::holds_alternative<doc::PageBreak>(block) && m_sheet) {
+            m_canvas.page().breaks.push_back(m_y);
+            m_y += Sheet::break_band;
+            m_page_has_body = true;
+            m_space_after = 0;
+            m_previous_paragraph = false;
         } else if (std::holds_alternative<doc::PageBreak>(block)) {
             finish_page();
             m_at = {b + 1, 0};

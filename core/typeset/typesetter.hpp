@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ struct OpenFaces {
     std::map<std::string, std::shared_ptr<const ShapingFace>> by_key;     // Face::key
 };
 
+// One endless sheet instead of pages (the editor's web layout): `width`
+// points wide, as tall as what it holds, with `margin` on every side, no
+// header, footer or footnote area, and a band `break_band` tall where a page
+// break stands.
+struct Sheet {
+    float width = 0;
+    static constexpr float margin = 36;
+    static constexpr float break_band = 18;
+};
+
 class Typesetter {
 public:
     // `total_pages` is what "page N of M" fields show as M (0 until known).
@@ -56,6 +67,8 @@ public:
                std::size_t total_pages, std::shared_ptr<OpenFaces> faces = nullptr);
     // Lays every page out and hands each to the sink; returns the number of pages.
     Result<std::size_t> run(const CancelToken& cancel);
+    // Sets everything on one sheet; before `run`.
+    void set_sheet(Sheet sheet) { m_sheet = sheet; }
     // Lays out from a page an earlier run began (resumable), handing on that
     // page and the ones after it. `note_order` is that run's notes in the
     // order it numbered them. With `stop`, the run ends at the first page
@@ -135,6 +148,7 @@ private:
         bool m_open = false;
     } m_canvas;
     std::size_t m_total_pages;
+    std::optional<Sheet> m_sheet;
     std::shared_ptr<OpenFaces> m_open_faces;
     FaceFallback m_fallback;
     std::map<std::size_t, bool> m_images; // whether the sink shows each picture

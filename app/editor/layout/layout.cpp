@@ -59,9 +59,19 @@ void shift_blocks(typeset::Page& page, std::size_t changed, std::ptrdiff_t delta
 } // namespace
 
 core::Result<DocumentLayout> lay_out_document(const doc::Document& document, const core::fonts::FontCatalog& catalog,
-                                              const core::CancelToken& cancel, std::shared_ptr<typeset::OpenFaces> faces) {
+                                              const core::CancelToken& cancel, std::shared_ptr<typeset::OpenFaces> faces,
+                                              std::optional<typeset::Sheet> sheet) {
     std::optional<SharedPages> list;
     DocumentLayout laid;
+    if (sheet) {
+        // One page: "page N of M" reads 1 of 1 in a single pass.
+        typeset::Typesetter typesetter(document, catalog, list.emplace(document), 1, std::move(faces));
+        typesetter.set_sheet(*sheet);
+        TRY(typesetter.run(cancel));
+        laid.note_order = typesetter.note_order();
+        laid.pages = std::move(list->pages);
+        return laid;
+    }
     TRY(typeset::typeset(
         document, catalog, [&](std::size_t) -> typeset::PageSink& { return list.emplace(document); }, cancel,
         &laid.note_order, std::move(faces)));
@@ -70,7 +80,7 @@ core::Result<DocumentLayout> lay_out_document(const doc::Document& document, con
 }
 
 core::Result<void> Paginator::lay_out(std::shared_ptr<const doc::Document> document, const core::CancelToken& cancel) {
-    m_layout = TRY(lay_out_document(*document, *m_catalog, cancel, m_faces));
+    m_layout = TRY(lay_out_document(*document, *m_catalog, cancel, m_faces, m_sheet));
     m_document = std::move(document);
     return {};
 }
@@ -86,7 +96,7 @@ core::Result<Paginator::Relaid> Paginator::relayout(std::shared_ptr<const doc::D
     from = from > 0 ? from - 1 : 0;
     while (from > 0 && !old[from]->start.resumable)
         --from;
-    if (from == 0) {
+    if (from == 0 || m_sheet) {
         TRY(lay_out(std::move(document), cancel));
         return Relaid{0, m_layout.count(), false};
     }

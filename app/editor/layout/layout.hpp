@@ -39,10 +39,12 @@ struct DocumentLayout {
 // Lays the document out with the export's passes ("page N of M"), for a
 // job of the blocking pool: the font catalog must not be first built on the
 // UI thread. Pictures show when their format is one the PDF embeds.
+// With `sheet`, everything goes onto one endless sheet (web layout).
 core::Result<DocumentLayout> lay_out_document(const core::document::Document& document,
                                               const core::fonts::FontCatalog& catalog,
                                               const core::CancelToken& cancel = {},
-                                              std::shared_ptr<core::typeset::OpenFaces> faces = nullptr);
+                                              std::shared_ptr<core::typeset::OpenFaces> faces = nullptr,
+                                              std::optional<core::typeset::Sheet> sheet = std::nullopt);
 
 // Keeps a document's layout up to date across edits. After an edit, layout
 // starts again at the page before the changed block and stops at the first
@@ -67,9 +69,14 @@ public:
 
     const DocumentLayout& layout() const { return m_layout; }
     const std::shared_ptr<const core::document::Document>& document() const { return m_document; }
+    // Web layout's sheet from the next layout on; none: pages. A sheet is one
+    // page, so every edit lays it out whole.
+    void set_sheet(std::optional<core::typeset::Sheet> sheet) { m_sheet = sheet; }
+    const std::optional<core::typeset::Sheet>& sheet() const { return m_sheet; }
 
 private:
     const core::fonts::FontCatalog* m_catalog;
+    std::optional<core::typeset::Sheet> m_sheet;
     std::shared_ptr<core::typeset::OpenFaces> m_faces = std::make_shared<core::typeset::OpenFaces>();
     std::shared_ptr<const core::document::Document> m_document;
     DocumentLayout m_layout;

@@ -24,8 +24,9 @@ float snap(float v, float width) { return width <= 1.5f ? std::round(v) : v - 0.
 } // namespace
 
 void paint_page(ImDrawList& list, const typeset::Page& page, ImVec2 top_left, float zoom, fonts::GlyphAtlas& atlas,
-                const PictureTexture& picture) {
+                const PictureTexture& picture, Span span) {
     const float k = page::px_per_point * zoom;
+    auto meets = [&](float top, float bottom) { return bottom >= span.top && top <= span.bottom; };
     auto at = [&](float x, float y) { return ImVec2(top_left.x + x * k, top_left.y + y * k); };
     std::vector<std::uint32_t> ids;
     std::vector<float> xs, ys;
@@ -34,7 +35,8 @@ void paint_page(ImDrawList& list, const typeset::Page& page, ImVec2 top_left, fl
             [&](const auto& m) {
                 using T = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<T, typeset::PlacedText>) {
-                    if (!m.face)
+                    // A glyph's ink stays within two sizes above its baseline and one below.
+                    if (!m.face || !meets(m.baseline - 2 * m.size, m.baseline + m.size))
                         return;
                     ids.clear(), xs.clear(), ys.clear();
                     float pen = 0;
@@ -47,7 +49,11 @@ void paint_page(ImDrawList& list, const typeset::Page& page, ImVec2 top_left, fl
                     const auto& face = m.face->face();
                     atlas.draw(list, fonts::atlas_family(face), face, m.size * k, at(m.x, m.baseline), ids.data(),
                                xs.data(), ys.data(), ids.size(), colour(m.color), m.slant);
-                } else if constexpr (std::is_same_v<T, typeset::Fill>) {
+                } else if constexpr (requires { m.y + m.height; }) {
+                    if (!meets(m.y - 1, m.y + m.height + 1))
+                        return;
+                }
+                if constexpr (std::is_same_v<T, typeset::Fill>) {
                     list.AddRectFilled(at(m.x, m.y), at(m.x + m.width, m.y + m.height), colour(m.color));
                 } else if constexpr (std::is_same_v<T, typeset::Frame>) {
                     float width = std::max(1.0f, m.line_width * k);
@@ -56,6 +62,8 @@ void paint_page(ImDrawList& list, const typeset::Page& page, ImVec2 top_left, fl
                     list.AddRect(ImVec2(snap(a.x, width), snap(a.y, width)),
                                  ImVec2(snap(b.x, width) + 1, snap(b.y, width) + 1), colour(m.color), 0, 0, width);
                 } else if constexpr (std::is_same_v<T, typeset::Rule>) {
+                    if (!meets(std::min(m.y1, m.y2) - m.line_width, std::max(m.y1, m.y2) + m.line_width))
+                        return;
                     float width = std::max(1.0f, m.line_width * k);
                     ImVec2 a = at(m.x1, m.y1), b = at(m.x2, m.y2);
                     if (a.y == b.y)

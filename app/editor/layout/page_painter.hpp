@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 
 #include <imgui.h>
 
@@ -18,8 +19,14 @@ namespace app::editor::layout {
 // The texture of a document picture; null draws a grey box in its place.
 using PictureTexture = std::function<ImTextureID(std::size_t image)>;
 
+// The band of a page, in points from its top, whose marks are painted.
+struct Span {
+    float top = -std::numeric_limits<float>::infinity();
+    float bottom = std::numeric_limits<float>::infinity();
+};
+
 void paint_page(ImDrawList& list, const core::typeset::Page& page, ImVec2 top_left, float zoom,
-                fonts::GlyphAtlas& atlas, const PictureTexture& picture);
+                fonts::GlyphAtlas& atlas, const PictureTexture& picture, Span span = {});
 
 // The 12 px shadow is layered rectangles: the toolkit has no blur.
 void paint_shapes(ImDrawList& list, const std::vector<page::Shape>& shapes, ImVec2 offset);

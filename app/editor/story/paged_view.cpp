@@ -10,6 +10,7 @@
 #include "app/editor/page/page_grid.hpp"
 #include "app/editor/ruler/ruler.hpp"
 #include "app/editor/view/frame.hpp"
+#include "app/editor/view/view.hpp"
 #include "app/ui/ui.hpp"
 #include "core/runtime/runtime.hpp"
 
@@ -41,12 +42,16 @@ void PagedStories::start(const rich::RichEditor& editor, platform::Platform& pla
     });
 }
 
-void PagedStories::relayout(rich::RichEditor& editor, std::uint64_t before_view) {
+void PagedStories::relayout(rich::RichEditor& editor, std::uint64_t before_view,
+                            std::optional<core::typeset::Sheet> sheet) {
     m_relaid.reset();
-    if (editor.edit_count() == m_laid_at)
+    auto width = [](const std::optional<core::typeset::Sheet>& s) { return s ? s->width : -1.0f; };
+    const bool reshaped = width(sheet) != width(m_paginator->sheet());
+    if (editor.edit_count() == m_laid_at && !reshaped)
         return;
-    const bool typed = m_laid_at == before_view && editor.edit_count() == before_view + 1;
+    const bool typed = !reshaped && m_laid_at == before_view && editor.edit_count() == before_view + 1;
     m_laid_at = editor.edit_count();
+    m_paginator->set_sheet(sheet);
     // The paginator reads the editor's document only while it lays out; the
     // pointer owns nothing, so the document is never copied per keystroke.
     std::shared_ptr<const core::document::Document> document(std::shared_ptr<void>(), &editor.document());
@@ -141,6 +146,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     grid.columns = geometry.columns;
     grid.zoom = editor.zoom();
     grid.view_width = std::max(width - 48, 1.0f);
+    grid.web = editor.web_layout();
     m_zoom = grid.zoom;
     m_columns = grid.columns;
     if (m_paginator && editor.show_ruler() && !editor.web_layout() && grid.columns == 1)
@@ -169,13 +175,21 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
         m_view.input(editor, layout(), io, ui.keys(), ui.platform(), hovered && !taken);
     if (input)
         picture_keys(editor, ui.keys());
-    relayout(editor, before_view);
+    // The sheet is the view's width at this zoom; its margins are the typesetter's.
+    std::optional<core::typeset::Sheet> sheet;
+    if (grid.web)
+        sheet = core::typeset::Sheet{grid.view_width / grid.k()};
+    relayout(editor, before_view, sheet);
     m_shown.clear();
     m_visible.clear();
+    m_break_bands.clear();
 
     const auto& pages = layout().pages;
     const float margin = page::gap;
-    const page::Point extent = grid.size(pages.size());
+    // Web layout's one sheet is as tall as its text and margins.
+    const float text_height =
+        grid.web && !pages.empty() ? pages.front()->height * grid.k() - 2 * core::typeset::Sheet::margin * grid.k() : 0;
+    const page::Point extent = grid.size(pages.size(), text_height);
     const float total = extent.y + 2 * margin;
     // A page asked for shows at the top once a single column is shown.
     if (m_start_page && !pages.empty() && grid.columns == 1) {
@@ -210,7 +224,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     page::Rect clip{{corner.x, corner.y}, {corner.x + size.x, corner.y + size.y}};
     m_visible = page::visible_pages(grid, {origin.x, origin.y}, clip, pages.size());
     for (std::size_t index : m_visible) {
-        page::Rect rect = grid.page_rect({origin.x, origin.y}, index);
+        page::Rect rect = grid.page_rect({origin.x, origin.y}, index, text_height);
         // Whole pixels at the page's corner, as a rasteriser of the page alone has them.
         rect.max.x -= rect.min.x - std::round(rect.min.x), rect.min.x = std::round(rect.min.x);
         rect.max.y -= rect.min.y - std::round(rect.min.y), rect.min.y = std::round(rect.min.y);
@@ -220,10 +234,20 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
         page::Rect content{{rect.min.x + page.content_left * k, rect.min.y + page.content_top * k},
                            {rect.min.x + (page.content_left + page.content_width) * k,
                             rect.min.y + page.content_bottom * k}};
-        layout::paint_segments(list, page::corner_marks(content, {184, 192, 204, 255}, 16 * grid.zoom), ImVec2(0, 0));
+        if (!grid.web)
+            layout::paint_segments(list, page::corner_marks(content, {184, 192, 204, 255}, 16 * grid.zoom),
+                                   ImVec2(0, 0));
+        for (float top : page.breaks) {
+            const page::Rect band{{content.min.x, rect.min.y + top * k},
+                                  {content.max.x, rect.min.y + (top + core::typeset::Sheet::break_band) * k}};
+            view::dashed(list, band.min.x, band.min.y, band.width(), band.height());
+            m_break_bands.push_back(band);
+        }
         paint_hits(list, editor, {index, rect.min.x, rect.min.y, k});
+        // Only what meets the view: web layout's sheet holds the whole document.
         layout::paint_page(list, page, ImVec2(rect.min.x, rect.min.y), grid.zoom, m_atlas,
-                           [&](std::size_t image) { return picture(editor, image); });
+                           [&](std::size_t image) { return picture(editor, image); },
+                           {(clip.min.y - rect.min.y) / k, (clip.max.y - rect.min.y) / k});
         m_shown.push_back({index, rect.min.x, rect.min.y, k});
     }
     paint_pictures(ui, list, editor);

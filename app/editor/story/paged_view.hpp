@@ -61,6 +61,8 @@ public:
     const layout::DocumentLayout& layout() const;
     const std::vector<ShownPage>& shown() const { return m_shown; }
     const std::vector<std::size_t>& visible() const { return m_visible; }
+    // Web layout's dashed bands where page breaks stand, on screen, as drawn last.
+    const std::vector<page::Rect>& break_bands() const { return m_break_bands; }
     // The pages laid out again this frame; none when nothing was.
     std::optional<std::size_t> relaid() const { return m_relaid; }
     const BodyView& body() const { return m_view; }
@@ -95,7 +97,8 @@ public:
 
 private:
     void start(const rich::RichEditor& editor, platform::Platform& platform);
-    void relayout(rich::RichEditor& editor, std::uint64_t before_view);
+    // `sheet`: web layout's, which a change of the view's width or zoom lays out anew.
+    void relayout(rich::RichEditor& editor, std::uint64_t before_view, std::optional<core::typeset::Sheet> sheet);
     void* picture(const rich::RichEditor& editor, std::size_t image);
     void pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n* i18n, bool input);
     void ruler(ui::Ui& ui, rich::RichEditor& editor, const page::PageGrid& grid);
@@ -148,6 +151,7 @@ private:
     std::uint64_t m_shown_edits = 0;
     std::vector<ShownPage> m_shown;
     std::vector<std::size_t> m_visible;
+    std::vector<page::Rect> m_break_bands;
 };
 
 } // namespace app::editor::story

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include <imgui.h>
@@ -288,7 +290,7 @@ struct Framed {
     void frame(ui::Ui& ui) {
         ImGuiIO& io = ImGui::GetIO();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::SetNextWindowSize(ImVec2(width > 0 ? width : io.DisplaySize.x, io.DisplaySize.y));
         ImGui::Begin("frame", nullptr, ImGuiWindowFlags_NoDecoration);
         paged.show(ui, editor, i18n);
         ImGui::End();
@@ -318,6 +320,7 @@ struct Framed {
     rich::RichEditor editor;
     story::PagedStories paged;
     i18n::I18n i18n{"en"};
+    float width = 0; // of the window; 0: the display's
 };
 
 void right_click(testing::UiHarness& harness, ImVec2 at, const testing::UiHarness::Scene& scene) {
@@ -581,6 +584,127 @@ TEST(EditorFrame, TheCommentsPanelShowsCardsAndRevealsTheAnchor) {
     framed.editor.set_show_comments(false);
     harness.frame(scene);
     EXPECT_FALSE(shown(harness, "editor.comment.0"));
+}
+
+// ---- Web layout ----
+
+// "Top", a page break, "Middle", two page breaks, a long paragraph, "Bottom".
+doc::Document broken_document() {
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("Top")});
+    document.blocks.emplace_back(doc::PageBreak{});
+    document.blocks.emplace_back(doc::Paragraph::plain("Middle"));
+    document.blocks.emplace_back(doc::PageBreak{});
+    document.blocks.emplace_back(doc::PageBreak{});
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += "wrapping words ";
+    document.blocks.emplace_back(doc::Paragraph::plain(words));
+    document.blocks.emplace_back(doc::Paragraph::plain("Bottom"));
+    return document;
+}
+
+constexpr std::size_t long_block = 5;
+
+// The top and bottom of block `block`'s lines on screen, and how many there are.
+struct Lines {
+    float top = 0, bottom = 0;
+    std::size_t count = 0;
+};
+Lines lines_of(const story::PagedStories& paged, std::size_t block) {
+    Lines out;
+    for (const auto& shown : paged.shown())
+        for (const auto& line : paged.layout()[shown.index].lines)
+            if (line.source.story == typeset::Source::Story::Body && line.source.block == block) {
+                const float top = shown.y + line.top * shown.k, bottom = shown.y + line.bottom * shown.k;
+                out.top = out.count ? std::min(out.top, top) : top;
+                out.bottom = out.count ? std::max(out.bottom, bottom) : bottom;
+                ++out.count;
+            }
+    return out;
+}
+
+TEST(WebLayout, OneSheetAsWideAsTheWindowWithDashedBandsWherePagesBreak) {
+    struct Case {
+        float width, zoom;
+    };
+    const Case cases[] = {{1200, 1}, {900, 1}, {700, 1}, {1200, 1.5f}, {900, 0.75f}};
+    std::optional<float> inset;
+    std::map<float, std::size_t> long_lines; // at zoom 1, by window width
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " px at zoom " << c.zoom);
+        Framed framed(broken_document());
+        framed.width = c.width;
+        framed.editor.set_zoom(c.zoom);
+        framed.editor.set_web_layout(true);
+        testing::UiHarness harness(ImVec2(1240, 820));
+        framed.open(harness);
+        // One endless sheet: the page breaks made no pages.
+        ASSERT_EQ(framed.paged.page_count(), 1u);
+        ASSERT_EQ(framed.paged.shown().size(), 1u);
+        EXPECT_EQ(framed.paged.visible(), std::vector<std::size_t>{0});
+        const auto& shown = framed.paged.shown().front();
+        const typeset::Page& sheet = framed.paged.layout()[0];
+        const float k = page::px_per_point * c.zoom;
+        EXPECT_FLOAT_EQ(shown.k, k);
+        // As wide as the window less the same inset at every width and zoom; 48 px a side at zoom 1 around the text.
+        const float width = sheet.width * k;
+        if (!inset)
+            inset = c.width - width;
+        EXPECT_NEAR(c.width - width, *inset, 0.5f);
+        EXPECT_NEAR(sheet.content_left * k, 48 * c.zoom, 0.01f);
+        EXPECT_NEAR((sheet.width - sheet.content_left - sheet.content_width) * k, 48 * c.zoom, 0.01f);
+        for (const auto& line : sheet.lines)
+            EXPECT_LE(line.right, sheet.content_left + sheet.content_width + 0.01f);
+        // A dashed band 24 px tall at zoom 1 where each page break stands, across the text's width.
+        const auto& bands = framed.paged.break_bands();
+        ASSERT_EQ(bands.size(), 3u);
+        for (const auto& band : bands) {
+            EXPECT_NEAR(band.height(), 24 * c.zoom, 0.01f);
+            EXPECT_NEAR(band.min.x, shown.x + 48 * c.zoom, 0.01f);
+            EXPECT_NEAR(band.width(), width - 96 * c.zoom, 0.01f);
+        }
+        const Lines top = lines_of(framed.paged, 0), middle = lines_of(framed.paged, 2),
+                    wrapped = lines_of(framed.paged, long_block), bottom = lines_of(framed.paged, 6);
+        ASSERT_TRUE(top.count && middle.count && wrapped.count && bottom.count);
+        EXPECT_GE(bands[0].min.y, top.bottom - 0.01f);
+        EXPECT_LE(bands[0].max.y, middle.top + 0.01f);
+        EXPECT_GE(bands[1].min.y, middle.bottom - 0.01f);
+        EXPECT_NEAR(bands[2].min.y, bands[1].max.y, 0.01f); // two breaks: two bands in a row
+        EXPECT_LE(bands[2].max.y, wrapped.top + 0.01f);
+        EXPECT_GT(bottom.top, wrapped.bottom - 0.01f);
+        // The sheet ends 48 px at zoom 1 below the text.
+        EXPECT_GE(shown.y + sheet.height * k, bottom.bottom + 48 * c.zoom - 0.01f);
+        if (c.zoom == 1)
+            long_lines[c.width] = wrapped.count;
+    }
+    // The text wraps at the sheet's width.
+    EXPECT_LT(long_lines[1200], long_lines[900]);
+    EXPECT_LT(long_lines[900], long_lines[700]);
+}
+
+TEST(WebLayout, PrintLayoutBringsThePagesBackAndTypingKeepsOneSheet) {
+    Framed framed(broken_document());
+    framed.editor.set_web_layout(true);
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+    framed.open(harness);
+    ASSERT_EQ(framed.paged.page_count(), 1u);
+    // A click at the end of "Middle" and a word typed there.
+    harness.click_at(framed.line_at([](const typeset::Source& s) { return s.block == 2; }, 0.99f), scene);
+    harness.type("X", scene);
+    harness.frame(scene);
+    EXPECT_EQ(std::get<doc::Paragraph>(framed.editor.document().blocks[2]).text(), "MiddleX");
+    EXPECT_EQ(framed.paged.page_count(), 1u);
+    EXPECT_EQ(framed.paged.break_bands().size(), 3u);
+    // Print layout: four pages, the third empty, and no bands.
+    framed.editor.set_web_layout(false);
+    harness.frame(scene);
+    EXPECT_EQ(framed.paged.page_count(), 4u);
+    EXPECT_TRUE(framed.paged.break_bands().empty());
+    framed.editor.set_web_layout(true);
+    harness.frame(scene);
+    EXPECT_EQ(framed.paged.page_count(), 1u);
+    EXPECT_EQ(framed.paged.break_bands().size(), 3u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The editor scene of ravilo-desktop in a private Xvfb, beside our own PDF
 export of the same LibreOffice-made DOCX:
-xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys, story, flow or notes."""
+xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys, story, flow, notes or web."""
 import json
 import os
 import re
@@ -63,6 +63,18 @@ class Scene:
         self.display.close()
 
 
+def fresh_shot(scene, name, pointer):
+    """A screenshot after the pointer moved to `pointer` and two frames followed, so the screen
+    holds what the probes say, not an earlier frame."""
+    drawn = scene.window.frame()
+    scene.display.run(["xdotool", "mousemove", str(pointer[0]), str(pointer[1])])
+    try:
+        wait_until(lambda: scene.window.frame() >= drawn + 2, 10, "frames after the layout")
+    except Failure:
+        pass
+    scene.window.shot(name)
+
+
 def convert_in(folder, to, path):
     """LibreOffice's conversion of `path` into `folder`, with a private profile there."""
     subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(folder, "profile"), "--headless",
@@ -88,14 +100,7 @@ def page3_case(program, cli, outdir):
         try:
             scene.wait_ready()
             rect = scene.window.rect("editor.page.3")
-            # Frames drawn after the pages arrived, so the screen holds them, not an earlier frame.
-            drawn = scene.window.frame()
-            scene.display.run(["xdotool", "mousemove", "5", "5"])
-            try:
-                wait_until(lambda: scene.window.frame() >= drawn + 2, 10, "frames after the layout")
-            except Failure:
-                pass
-            scene.window.shot("editor-layout-page3.png")
+            fresh_shot(scene, "editor-layout-page3.png", (5, 5))
             shot = os.path.join(outdir, "editor-layout-page3.png")
             starts = json.loads(scene.window.find("editor.page.3")["label"])
             rect = scene.window.rect("editor.page.3")
@@ -645,12 +650,83 @@ def notes_case(program, cli, outdir):
               % (original, margins))
 
 
+def web_case(program, cli, outdir):
+    """View > Web layout over a python-docx DOCX of three pages: one sheet as wide as the window
+    and as tall as its text, no page breaks but a dashed band 24 px tall where each stands, the
+    text wrapping at the window's width (editor-web-layout.png). (LibreOffice's page breaks sit
+    in paragraphs of its spaced Normal style, which the reader keeps as marks, not breaks.)"""
+    with tempfile.TemporaryDirectory() as folder:
+        doc = os.path.join(folder, "web.docx")
+        python_docx("import docx, sys\nd = docx.Document()\n"
+                    "for i, words in enumerate(sys.argv[2:]):\n"
+                    "    if i:\n        d.add_page_break()\n"
+                    "    d.add_paragraph(words * 12)\n"
+                    "d.save(sys.argv[1])", doc,
+                    "Birinchi sahifa matni. ", "Иккинчи саҳифа матни. ", "Uchinchi sahifa matni. ")
+        scene = Scene(program, doc, outdir, "web",
+                      extra_env={"RAVILO_TEST_RIBBON": "1", "RAVILO_TEST_LOCALE": "en"})
+        try:
+            check(scene.wait_ready()["pages"] == 3, "print layout: %s pages" % scene.state()["pages"])
+            scene.display.run(["xdotool", "windowfocus", "--sync", scene.window.window])
+            scene.window.click_until("ribbon.tab_view", lambda: (scene.window.find("ribbon.tab_view") or {})
+                                     .get("selected"), "the View tab")
+            scene.window.click_until("ribbon.view_web", lambda: scene.state().get("web"), "web layout")
+            wait_until(lambda: scene.state()["pages"] == 1 and len(scene.state()["break_bands"]) == 2, 30,
+                       "one sheet with two bands: %s" % scene.state().get("break_bands"))
+
+            def sheet():
+                """The sheet, its bands and its body lines, from one frame's probes."""
+                state = scene.state()
+                page = scene.window.find("editor.page.1")
+                lines = json.loads(scene.window.find("editor.lines.1")["label"])
+                return state, page["rect"], state["break_bands"], [l for l in lines if l[0] == "b"]
+
+            def check_sheet(window_width):
+                state, rect, bands, lines = sheet()
+                check(state["pages"] == 1 and state["visible"] == [0], "more than one page: %s" % state)
+                # The view (the window less its 8 px padding a side) less 24 px a side; the text 48 px within it.
+                check(abs((rect[2] - rect[0]) - (window_width - 64)) < 2, "sheet %s in a window %d wide"
+                      % (rect, window_width))
+                check(len(bands) == 2, "bands: %s" % bands)
+                for band in bands:
+                    check(abs(band[3] - band[1] - 24) < 0.5, "a band is not 24 px tall: %s" % band)
+                    check(abs(band[0] - rect[0] - 48) < 0.5 and abs(rect[2] - band[2] - 48) < 0.5,
+                          "a band is not as wide as the text: %s on %s" % (band, rect))
+                # Each paragraph's lines between the bands around it, on the one sheet.
+                blocks = sorted({l[1] for l in lines})
+                check(len(blocks) == 3, "body blocks %s" % blocks)
+                for n, block in enumerate(blocks):
+                    tops = [l[5] for l in lines if l[1] == block]
+                    bottoms = [l[7] for l in lines if l[1] == block]
+                    check(n == 0 or min(tops) >= bands[n - 1][3] - 0.5, "block %d above its band" % block)
+                    check(n == 2 or max(bottoms) <= bands[n][1] + 0.5, "block %d below its band" % block)
+                check(all(l[6] <= rect[2] - 48 + 0.5 for l in lines), "a line runs into the margin")
+                return len(lines)
+
+            wide = check_sheet(1240)
+            fresh_shot(scene, "editor-web-layout.png", (5, 815))
+            # A narrower window: the sheet and its text follow it.
+            scene.display.run(["xdotool", "windowsize", "--sync", scene.window.window, "900", "820"])
+            wait_until(lambda: abs((lambda r: r[2] - r[0])(scene.window.rect("editor.page.1")) - 836) < 2, 30,
+                       "a narrower sheet")
+            narrow = check_sheet(900)
+            check(narrow > wide, "the text did not wrap at the narrower sheet: %d then %d lines" % (wide, narrow))
+            # Print layout again: three pages, no bands.
+            scene.window.click_until("ribbon.view_page", lambda: not scene.state().get("web"), "print layout")
+            wait_until(lambda: scene.state()["pages"] == 3 and not scene.state()["break_bands"], 30,
+                       "the pages back")
+        finally:
+            if scene.app.process.poll() is not None:
+                print("the program ended:", scene.app.process.returncode, scene.app.process.stderr.read()[-2000:])
+            scene.close()
+
+
 def main():
     case, program, cli, outdir = sys.argv[1:5]
     os.makedirs(outdir, exist_ok=True)
     try:
         {"page3": page3_case, "scroll": scroll_case, "keys": keys_case, "story": story_case,
-         "flow": flow_case, "notes": notes_case}[case](program, cli, outdir)
+         "flow": flow_case, "notes": notes_case, "web": web_case}[case](program, cli, outdir)
     except Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)
