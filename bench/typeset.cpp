@@ -1,8 +1,8 @@
 // The layout engine on a 300-page LibreOffice-made DOCX (Uzbek Latin and
 // Cyrillic, Karakalpak and Russian text, headings, lists, tables, pictures,
 // footnotes, "Page N of M" bands): the whole layout beside LibreOffice
-// converting the same file to PDF, the relayout after one keystroke, and the
-// glyph atlas drawing pages at its cap.
+// converting the same file to PDF, the same on web layout's one sheet, the
+// relayout after one keystroke, and the glyph atlas drawing pages at its cap.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,6 +59,23 @@ void BM_LayOutDocx(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_LayOutDocx)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on web layout's one sheet, 1200 px wide at zoom 1: what every edit costs there.
+void BM_LayOutDocxOnOneSheet(benchmark::State& state) {
+    const auto& s = sample();
+    if (!s.document)
+        return state.SkipWithError("no sample document");
+    const auto& catalog = core::fonts::FontCatalog::shared();
+    auto faces = std::make_shared<core::typeset::OpenFaces>();
+    const core::typeset::Sheet sheet{1200 / 1.3333334f};
+    float height = 0;
+    for (auto _ : state) {
+        auto laid = app::editor::layout::lay_out_document(*s.document, catalog, {}, faces, sheet);
+        height = laid && laid->count() == 1 ? laid->pages.front()->height : 0;
+    }
+    state.counters["sheet_pt"] = static_cast<double>(height);
+}
+BENCHMARK(BM_LayOutDocxOnOneSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LibreOfficeDocxToPdf(benchmark::State& state) {
     const auto& s = sample();
