@@ -96,14 +96,19 @@ void SortedMapping::index() {
     }
     // Short replacements are copied eight bytes at a time, so the last one may be read past.
     m_replacements.append(copy_width, '\0');
-    for (std::size_t byte = 0; byte < 256; ++byte)
-        m_plain[byte] = m_edges[byte].child == 0 && !m_edges[byte].ends_key;
-}
-
-std::size_t SortedMapping::skip_plain(const unsigned char* in, std::size_t pos, std::size_t size) const {
-    while (pos < size && m_plain[in[pos]])
-        ++pos;
-    return pos;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        const Edge& edge = m_edges[byte];
+        Lead& lead = m_lead[byte];
+        lead = Lead{};
+        if (edge.child != 0 || (edge.ends_key && edge.size > sizeof lead.bytes))
+            continue;
+        const char own = static_cast<char>(byte);
+        const std::string_view replacement =
+            edge.ends_key ? std::string_view(m_replacements).substr(edge.offset, edge.size) : std::string_view(&own, 1);
+        std::memcpy(&lead.bytes, replacement.data(), replacement.size());
+        lead.size = static_cast<std::uint8_t>(replacement.size());
+        lead.walk = false;
+    }
 }
 
 const SortedMapping::Edge* SortedMapping::longest_key(const unsigned char* in, std::size_t pos, std::size_t size,
@@ -136,13 +141,12 @@ std::string SortedMapping::apply(std::string_view text) const {
         char* cursor = buffer;
         std::size_t pos = 0;
         while (pos < size) {
-            const std::size_t run = skip_plain(in, pos, size);
-            if (run > pos) {
-                std::memcpy(cursor, in + pos, run - pos);
-                cursor += run - pos;
-                pos = run;
-                if (pos == size)
-                    break;
+            const Lead& lead = m_lead[in[pos]];
+            if (!lead.walk) {
+                std::memcpy(cursor, &lead.bytes, sizeof lead.bytes);
+                cursor += lead.size;
+                ++pos;
+                continue;
             }
             std::size_t end = pos;
             if (const Edge* match = longest_key(in, pos, size, end)) {

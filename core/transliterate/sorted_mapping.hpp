@@ -40,16 +40,22 @@ private:
         std::uint32_t offset = 0; // of that replacement in m_replacements
         bool ends_key = false;
     };
+    // What a byte at the start of the rest of the text gives when no longer
+    // key can begin with it: its replacement (or the byte itself when no key
+    // starts with it), inline, so most bytes cost one lookup and one store.
+    struct Lead {
+        std::uint64_t bytes = 0; // the replacement, zero-padded, in text order
+        std::uint8_t size = 0;
+        bool walk = true; // a longer key may start here: walk the trie
+    };
     void index();
-    // The first position at or after `pos` where a key may start.
-    std::size_t skip_plain(const unsigned char* in, std::size_t pos, std::size_t size) const;
     // The longest key starting at `pos`, and in `end` where it ends; null if none does.
     const Edge* longest_key(const unsigned char* in, std::size_t pos, std::size_t size, std::size_t& end) const;
 
     std::vector<Pair> m_pairs;
     std::vector<Edge> m_edges;
     std::string m_replacements;
-    std::array<bool, 256> m_plain{}; // no key starts with this byte
+    std::array<Lead, 256> m_lead{};
     std::size_t m_growth = 1;        // output bytes per input byte, at most
 };
 

@@ -95,11 +95,31 @@ TEST(SortedMapping, EveryTableAgreesWithTheRuleReadLiterally) {
     std::vector<const SortedMapping*> mappings{&tables().apostrophes};
     for (const auto& [step, mapping] : tables().by_pair)
         mappings.push_back(&mapping);
+    for (const auto& [step, mapping] : tables().folded)
+        mappings.push_back(&mapping);
     for (const auto* mapping : mappings)
         for (int round = 0; round < 20; ++round) {
             const auto text = mixed_text(*mapping, random);
             ASSERT_EQ(mapping->apply(text), first_key_in_order(*mapping, text)) << text;
         }
+}
+
+// Single-byte keys are replaced by a lookup of their own; around the longest
+// replacement it holds, beside keys that go on, and at the end of the text.
+TEST(SortedMapping, SingleByteKeysOfEveryReplacementLengthAgreeWithTheRule) {
+    std::vector<SortedMapping::Pair> pairs;
+    for (std::size_t length = 0; length <= 10; ++length)
+        pairs.emplace_back(std::string(1, static_cast<char>('a' + length)), std::string(length, static_cast<char>('A' + length)));
+    pairs.emplace_back("ab", "#");
+    pairs.emplace_back("q", "\xD0\x9A");
+    pairs.emplace_back("\xD0\x9A", "K");
+    const auto mapping = SortedMapping::from_pairs(std::move(pairs));
+    std::mt19937 random(55);
+    for (int round = 0; round < 50; ++round) {
+        const auto text = mixed_text(mapping, random);
+        ASSERT_EQ(mapping.apply(text), first_key_in_order(mapping, text)) << text;
+    }
+    EXPECT_EQ(mapping.apply("aabjki"), "#JJJJJJJJJKKKKKKKKKKIIIIIIII");
 }
 
 TEST(SortedMapping, EqualKeysKeepTheFirstReplacementAndLongReplacementsFit) {
