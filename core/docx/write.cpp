@@ -138,6 +138,80 @@ Result<void> write_comments(Writer& writer, const Document& document, Parts& par
     return {};
 }
 
+std::size_t write_node(const xml::Node& node, std::string& out) {
+    if (const auto* element = node.element())
+        return element->write(out);
+    if (const auto* text = node.text())
+        return xml::escape_into(text->value, xml::EscapeMode::Text, out);
+    out += node.raw()->value;
+    return 0;
+}
+
+// The start tag of `element` as Element::write gives it when it has children.
+std::size_t write_start(const xml::Element& element, std::string& out) {
+    auto head = element.shallow();
+    head.push(xml::Raw{});
+    const auto lost = head.write(out);
+    out.resize(out.size() - element.name.size() - 3);
+    return lost;
+}
+
+// The main part written as it is made: the root's markup around its body, and
+// each body block deflated once it is written, so that neither the body's
+// markup tree nor the part's text is ever whole. The bytes are what
+// serialising the finished tree would give.
+class MainPart {
+public:
+    MainPart(Writer& writer, const xml::Element& root, const xml::Element& body) : m_writer(writer), m_root(root), m_body(body) {}
+
+    Result<void> open() {
+        m_text += xml::declaration;
+        m_text += '\n';
+        count(write_start(m_root, m_text));
+        for (const auto& node : m_root.children) {
+            if (node.element() == &m_body)
+                break;
+            count(write_node(node, m_text));
+        }
+        count(write_start(m_body, m_text));
+        return {};
+    }
+
+    Result<void> put(const xml::Element& element) {
+        count(element.write(m_text));
+        return m_text.size() >= flush_size ? flush() : Result<void>{};
+    }
+
+    Result<package::Deflated> close() && {
+        m_text += "</" + m_body.name + ">";
+        bool after = false;
+        for (const auto& node : m_root.children) {
+            if (after)
+                count(write_node(node, m_text));
+            after = after || node.element() == &m_body;
+        }
+        m_text += "</" + m_root.name + ">";
+        TRY(flush());
+        return std::move(m_stream).finish();
+    }
+
+private:
+    static constexpr std::size_t flush_size = std::size_t{1} << 20;
+
+    void count(std::size_t lost) { m_writer.count_dropped(lost); }
+    Result<void> flush() {
+        TRY(m_stream.append(m_text));
+        m_text.clear();
+        return {};
+    }
+
+    Writer& m_writer;
+    const xml::Element& m_root;
+    const xml::Element& m_body;
+    std::string m_text;
+    package::DeflateStream m_stream;
+};
+
 } // namespace
 
 Result<Bytes> write(const Document& document) {
@@ -196,27 +270,28 @@ Result<Written> write_reporting(const Document& document) {
     auto highest_id = max_annotation_id(root);
     auto next_id = highest_id == std::numeric_limits<std::uint64_t>::max() ? highest_id : highest_id + 1;
     Writer writer(document, parts, package, std::move(note_ids), next_id, reuse);
-    auto body_elements = TRY(writer.blocks(document.blocks));
-    // Endnotes read from another format follow the body; a DOCX source keeps its own part.
-    if (document.origin != DocFormat::Docx && !document.endnotes.empty()) {
-        std::vector<Block> endnotes;
-        for (auto& paragraph : document.endnote_paragraphs())
-            endnotes.emplace_back(std::move(paragraph));
-        std::ranges::move(TRY(writer.blocks(endnotes)), std::back_inserter(body_elements));
-    }
-    TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
-    TRY(write_comments(writer, document, parts, package, previous));
-    body_elements.push_back(TRY(writer.section(source_section ? *source_section : wel("sectPr"), previous)));
-
     auto* body = root.child("body");
     if (!body) {
         root.push(wel("body"));
         body = root.child("body");
     }
     body->children.clear();
-    body->extend_elements(std::move(body_elements));
     ensure_word_namespaces(root);
-    package.put(parts.main, writer.serialize(root));
+    MainPart main(writer, root, *body);
+    TRY(main.open());
+    const auto emit = [&](xml::Element element) { return main.put(element); };
+    TRY(writer.blocks(document.blocks, emit));
+    // Endnotes read from another format follow the body; a DOCX source keeps its own part.
+    if (document.origin != DocFormat::Docx && !document.endnotes.empty()) {
+        std::vector<Block> endnotes;
+        for (auto& paragraph : document.endnote_paragraphs())
+            endnotes.emplace_back(std::move(paragraph));
+        TRY(writer.blocks(endnotes, emit));
+    }
+    TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
+    TRY(write_comments(writer, document, parts, package, previous));
+    TRY(main.put(TRY(writer.section(source_section ? *source_section : wel("sectPr"), previous))));
+    package.put_deflated(parts.main, TRY(std::move(main).close()));
     auto dropped = writer.dropped() + Parts::save(std::move(parts), package);
 
     auto zipped = TRY(std::move(package).finish());

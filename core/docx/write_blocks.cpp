@@ -509,21 +509,20 @@ Result<xml::Element> Writer::table(const Table& table) {
     return element;
 }
 
-Result<std::vector<xml::Element>> Writer::blocks(const std::vector<Block>& blocks) {
-    std::vector<xml::Element> out;
+Result<void> Writer::blocks(const std::vector<Block>& blocks, const std::function<Result<void>(xml::Element)>& emit) {
     for (const auto& block : blocks) {
         if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
-            out.push_back(TRY(this->paragraph(*paragraph)));
+            TRY(emit(TRY(this->paragraph(*paragraph))));
         } else if (const auto* table = std::get_if<Table>(&block)) {
-            out.push_back(TRY(this->table(*table)));
+            TRY(emit(TRY(this->table(*table))));
         } else if (std::holds_alternative<PageBreak>(block)) {
-            out.push_back(wel("p").with_child(wel("r").with_child(wel("br").with_attr("w:type", "page"))));
+            TRY(emit(wel("p").with_child(wel("r").with_child(wel("br").with_attr("w:type", "page")))));
         } else if (std::holds_alternative<Rule>(block)) {
             auto bottom = wel("bottom").with_attr("w:val", "single").with_attr("w:sz", "6").with_attr("w:space", "1").with_attr("w:color", "auto");
-            out.push_back(wel("p").with_child(wel("pPr").with_child(wel("pBdr").with_child(std::move(bottom)))));
+            TRY(emit(wel("p").with_child(wel("pPr").with_child(wel("pBdr").with_child(std::move(bottom))))));
         } else if (const auto* native = std::get_if<Native>(&block)) {
             if (auto stored = usable(*native)) {
-                out.push_back(std::move(*stored));
+                TRY(emit(std::move(*stored)));
                 continue;
             }
             // Markup of another format leaves its text, a paragraph per line.
@@ -531,14 +530,14 @@ Result<std::vector<xml::Element>> Writer::blocks(const std::vector<Block>& block
             for (std::size_t from = 0;;) {
                 auto end = text.find('\n', from);
                 end_list();
-                out.push_back(wel("p").with_child(text_run(text.substr(from, end == std::string_view::npos ? end : end - from), std::nullopt, "t")));
+                TRY(emit(wel("p").with_child(text_run(text.substr(from, end == std::string_view::npos ? end : end - from), std::nullopt, "t"))));
                 if (end == std::string_view::npos)
                     break;
                 from = end + 1;
             }
         }
     }
-    return out;
+    return {};
 }
 
 } // namespace core::document::docx

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +51,8 @@ public:
     Result<void> enter(std::string_view part);
     void leave();
 
-    Result<std::vector<xml::Element>> blocks(const std::vector<Block>& blocks);
+    // Each block's markup, handed to `emit` as soon as it is made.
+    Result<void> blocks(const std::vector<Block>& blocks, const std::function<Result<void>(xml::Element)>& emit);
     Result<xml::Element> paragraph(const Paragraph& paragraph);
     // A container's paragraphs; at least one w:p.
     Result<std::vector<xml::Element>> paragraph_elements(const std::vector<Paragraph>& paragraphs);
@@ -66,6 +68,8 @@ public:
     // A part's bytes; characters XML cannot hold are left out and counted.
     std::string serialize(const xml::Element& root);
     std::size_t dropped() const { return m_dropped; }
+    // Counts characters left out of markup written elsewhere.
+    void count_dropped(std::size_t lost) { m_dropped += lost; }
 
 private:
     opc::Relationships& relationships() { return m_part_rels ? *m_part_rels : m_parts.rels; }

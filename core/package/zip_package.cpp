@@ -49,6 +49,7 @@ Result<Package> Package::copy() const {
     if (m_archive)
         out = TRY(open(m_archive->bytes, m_archive->limits));
     out.m_pending = m_pending;
+    out.m_deflated = m_deflated;
     out.m_removed = m_removed;
     out.m_added = m_added;
     return out;
@@ -56,29 +57,39 @@ Result<Package> Package::copy() const {
 
 bool Package::archived(std::string_view name) const { return m_archive && m_archive->zip->find(name).has_value(); }
 
-void Package::put(std::string_view name, std::string bytes) {
+void Package::replace(std::string_view name) {
     if (auto found = m_removed.find(name); found != m_removed.end())
         m_removed.erase(found);
-    auto found = m_pending.find(name);
-    if (found != m_pending.end()) {
-        found->second = std::move(bytes);
-        return;
-    }
-    if (!archived(name))
+    if (auto found = m_pending.find(name); found != m_pending.end())
+        m_pending.erase(found);
+    else if (auto deflated = m_deflated.find(name); deflated != m_deflated.end())
+        m_deflated.erase(deflated);
+    else if (!archived(name))
         m_added.emplace_back(name);
+}
+
+void Package::put(std::string_view name, std::string bytes) {
+    replace(name);
     m_pending.emplace(std::string(name), std::move(bytes));
+}
+
+void Package::put_deflated(std::string_view name, Deflated content) {
+    replace(name);
+    m_deflated.emplace(std::string(name), std::move(content));
 }
 
 void Package::remove(std::string_view name) {
     if (auto found = m_pending.find(name); found != m_pending.end())
         m_pending.erase(found);
+    if (auto found = m_deflated.find(name); found != m_deflated.end())
+        m_deflated.erase(found);
     std::erase(m_added, name);
     if (archived(name))
         m_removed.emplace(name);
 }
 
 bool Package::contains(std::string_view name) const {
-    if (m_pending.contains(name))
+    if (pending(name))
         return true;
     if (m_removed.contains(name))
         return false;
@@ -88,6 +99,12 @@ bool Package::contains(std::string_view name) const {
 Result<std::optional<std::string>> Package::read(std::string_view name) const {
     if (auto found = m_pending.find(name); found != m_pending.end())
         return found->second;
+    if (auto found = m_deflated.find(name); found != m_deflated.end()) {
+        auto bytes = inflated(found->second);
+        if (!bytes)
+            return fail(broken(fmt::format("{}: {}", name, bytes.error().text())));
+        return std::optional<std::string>(std::move(*bytes));
+    }
     if (m_removed.contains(name) || !archived(name))
         return std::nullopt;
     auto bytes = m_archive->zip->read(*m_archive->zip->find(name));
@@ -121,15 +138,19 @@ std::string Package::unique_name(std::string_view stem, std::string_view extensi
 
 Result<std::string> Package::finish(std::span<const std::string> stored) && {
     auto is_stored = [&](std::string_view name) { return std::ranges::find(stored, name) != stored.end(); };
-    auto new_entry = [&](std::string_view name, const std::string& bytes) {
+    auto new_entry = [&](std::string_view name) {
+        if (auto found = m_deflated.find(name); found != m_deflated.end())
+            return NewEntry{.name = name, .deflated = &found->second};
         return NewEntry{.name = name,
-                        .bytes = bytes,
+                        .bytes = m_pending.find(name)->second,
                         .method = is_stored(name) ? NewEntry::Method::Stored : NewEntry::Method::Deflated};
     };
     ZipWriter writer;
     std::size_t expected = m_archive ? m_archive->bytes.size() : 0;
     for (const auto& [name, bytes] : m_pending)
         expected += bytes.size() / 2 + name.size() + 128;
+    for (const auto& [name, content] : m_deflated)
+        expected += content.bytes.size() + name.size() + 128;
     writer.reserve(expected);
     auto written = [](Result<void> step) -> Result<void> {
         if (!step)
@@ -144,14 +165,14 @@ Result<std::string> Package::finish(std::span<const std::string> stored) && {
             const bool addressed = zip.find(name) == i;
             if (addressed && m_removed.contains(name))
                 continue;
-            if (auto found = m_pending.find(name); addressed && found != m_pending.end())
-                TRY(written(writer.add(new_entry(name, found->second))));
+            if (addressed && pending(name))
+                TRY(written(writer.add(new_entry(name))));
             else
                 TRY(written(writer.copy(zip, i)));
         }
     }
     for (const auto& name : m_added)
-        TRY(written(writer.add(new_entry(name, m_pending.find(name)->second))));
+        TRY(written(writer.add(new_entry(name))));
     auto bytes = std::move(writer).finish();
     if (!bytes)
         return fail(broken(zip_reason(bytes.error())));

@@ -18,6 +18,7 @@
 
 #include "core/error/core_error.hpp"
 #include "core/package/zip_archive.hpp"
+#include "core/package/zip_writer.hpp"
 
 namespace core::document::package {
 
@@ -42,6 +43,9 @@ public:
     Result<Package> copy() const;
 
     void put(std::string_view name, std::string bytes);
+    // As put, with the content deflated already (a DeflateStream's): finish
+    // writes the bytes as they are, never deflating them again.
+    void put_deflated(std::string_view name, Deflated content);
     void remove(std::string_view name);
     bool contains(std::string_view name) const;
     // The current content; absent when there is no such entry. Decompresses an
@@ -63,9 +67,13 @@ private:
     struct Archive;
 
     bool archived(std::string_view name) const;
+    bool pending(std::string_view name) const { return m_pending.contains(name) || m_deflated.contains(name); }
+    // Drops a pending content of either kind; records a new name as added.
+    void replace(std::string_view name);
 
     std::unique_ptr<Archive> m_archive;
     std::map<std::string, std::string, std::less<>> m_pending;
+    std::map<std::string, Deflated, std::less<>> m_deflated;
     std::set<std::string, std::less<>> m_removed;
     std::vector<std::string> m_added;
 };

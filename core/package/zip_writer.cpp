@@ -21,28 +21,20 @@ constexpr std::uint64_t narrow_limit = 0xFFFFFFFF;
 constexpr std::size_t piece_size = std::size_t{128} << 10;
 constexpr std::size_t window_size = std::size_t{32} << 10;
 
-struct Deflated {
-    std::string bytes;
-    std::uint32_t crc = 0;
-};
-
-// One piece of a raw deflate stream. It is primed with the 32 KiB before it,
-// so its matches reach back across the cut as one stream's would, and ends on
-// a byte boundary (a sync flush) unless it is the last, which ends the stream.
-// Pieces made so, laid end to end, are one valid stream.
-bool deflate_piece(std::string_view whole, std::size_t begin, std::size_t end, Deflated& piece) noexcept {
-    const bool last = end == whole.size();
+// One piece of a raw deflate stream. It is primed with the up to 32 KiB
+// `before` it, so its matches reach back across the cut as one stream's would,
+// and ends on a byte boundary (a sync flush) unless it is the last, which ends
+// the stream. Pieces made so, laid end to end, are one valid stream.
+bool deflate_piece(std::string_view before, std::string_view input, bool last, Deflated& piece) noexcept {
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     bool ok = true;
     try {
-        const auto primed = begin > window_size ? begin - window_size : 0;
-        if (begin > primed)
-            ok = deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(whole.data() + primed),
-                                      static_cast<uInt>(begin - primed)) == Z_OK;
-        const auto input = whole.substr(begin, end - begin);
+        if (!before.empty())
+            ok = deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(before.data()), static_cast<uInt>(before.size())) == Z_OK;
         piece.crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(input.data()), input.size()));
+        piece.size = input.size();
         // Room for the worst case, plus the flush marker of a piece that is not last.
         piece.bytes.resize(deflateBound(&stream, static_cast<uLong>(input.size())) + 16);
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
@@ -60,31 +52,42 @@ bool deflate_piece(std::string_view whole, std::size_t begin, std::size_t end, D
     return ok;
 }
 
-// Large entries are compressed a piece at a time on the shared runtime's
-// blocking pool; the cuts depend on the size alone, so the bytes written do
-// not depend on how many threads there are.
-Result<Deflated> deflate_bytes(std::string_view bytes) {
-    if (bytes.size() >= narrow_limit)
-        return fail(CoreError::convert("entry too large for a ZIP without large-file records"));
-    const std::size_t count = std::max<std::size_t>(1, (bytes.size() + piece_size - 1) / piece_size);
+// Pieces of `text` from `begin` on, cut every piece_size bytes counted from
+// `origin` (where the entry starts), compressed on the shared runtime's
+// blocking pool and appended to `out`; the cuts depend on the offsets alone,
+// so the bytes written do not depend on how many threads there are. The last
+// piece ends the stream when `last`.
+Result<void> deflate_pieces(std::string_view text, std::size_t begin, bool last, Deflated& out) {
+    const std::size_t count = std::max<std::size_t>(1, (text.size() - begin + piece_size - 1) / piece_size);
     std::vector<Deflated> pieces(count);
     std::vector<char> ok(count, 0);
     runtime::spread(count, [&](std::size_t i) {
-        const auto begin = i * piece_size;
-        ok[i] = deflate_piece(bytes, begin, std::min(bytes.size(), begin + piece_size), pieces[i]) ? 1 : 0;
+        const auto from = begin + i * piece_size;
+        const auto to = std::min(text.size(), from + piece_size);
+        const auto primed = from > window_size ? from - window_size : 0;
+        ok[i] = deflate_piece(text.substr(primed, from - primed), text.substr(from, to - from), last && i + 1 == count,
+                              pieces[i]) ? 1 : 0;
     });
     if (std::ranges::find(ok, 0) != ok.end())
         return fail(CoreError::convert("Zlib error: cannot compress"));
-    Deflated out = std::move(pieces.front());
-    std::size_t total = 0;
+    std::size_t total = out.bytes.size();
     for (const auto& piece : pieces)
         total += piece.bytes.size();
     out.bytes.reserve(total);
-    for (std::size_t i = 1; i < count; ++i) {
-        out.bytes += pieces[i].bytes;
-        const auto length = std::min(bytes.size(), (i + 1) * piece_size) - i * piece_size;
-        out.crc = static_cast<std::uint32_t>(crc32_combine(out.crc, pieces[i].crc, static_cast<z_off_t>(length)));
+    for (const auto& piece : pieces) {
+        out.bytes += piece.bytes;
+        out.crc = out.size == 0 ? piece.crc
+                                : static_cast<std::uint32_t>(crc32_combine(out.crc, piece.crc, static_cast<z_off_t>(piece.size)));
+        out.size += piece.size;
     }
+    return {};
+}
+
+Result<Deflated> deflate_bytes(std::string_view bytes) {
+    if (bytes.size() >= narrow_limit)
+        return fail(CoreError::convert("entry too large for a ZIP without large-file records"));
+    Deflated out;
+    TRY(deflate_pieces(bytes, 0, true, out));
     return out;
 }
 
@@ -115,6 +118,57 @@ std::optional<std::size_t> offset_field(std::string_view record, std::size_t& wi
 
 } // namespace
 
+// Two megabytes of content a batch: enough pieces for the pool's threads.
+constexpr std::size_t batch_pieces = 16;
+
+Result<void> DeflateStream::append(std::string_view text) {
+    m_held += text;
+    if (m_held.size() - m_window > batch_pieces * piece_size)
+        return compress(false);
+    return {};
+}
+
+Result<void> DeflateStream::compress(bool last) {
+    const std::size_t open = m_held.size() - m_window;
+    // A piece is the last only once nothing follows it, so one byte at least stays.
+    const std::size_t taken = last ? open : (open - 1) / piece_size * piece_size;
+    if (!last && taken == 0)
+        return {};
+    if (m_out.size + open >= narrow_limit)
+        return fail(CoreError::convert("entry too large for a ZIP without large-file records"));
+    const std::string_view through(m_held.data(), m_window + taken);
+    TRY(deflate_pieces(through, m_window, last, m_out));
+    const std::size_t window = std::min(window_size, through.size());
+    m_held.erase(0, through.size() - window);
+    m_window = window;
+    return {};
+}
+
+Result<Deflated> DeflateStream::finish() && {
+    TRY(compress(true));
+    return std::move(m_out);
+}
+
+Result<std::string> inflated(const Deflated& entry) {
+    std::string out;
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return fail(CoreError::convert("Zlib error: cannot inflate"));
+    bool ok = entry.size < narrow_limit && entry.bytes.size() < narrow_limit;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(entry.size));
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.bytes.data()));
+        stream.avail_in = static_cast<uInt>(entry.bytes.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        ok = ::inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == entry.size;
+    }
+    inflateEnd(&stream);
+    if (!ok || crc32_z(0, reinterpret_cast<const Bytef*>(out.data()), out.size()) != entry.crc)
+        return fail(CoreError::convert("Compressed data invalid"));
+    return out;
+}
+
 Result<void> ZipWriter::copy(const ZipArchive& archive, std::size_t index) {
     const auto local = archive.local_record(index);
     if (!local)
@@ -132,21 +186,24 @@ Result<void> ZipWriter::copy(const ZipArchive& archive, std::size_t index) {
 }
 
 Result<void> ZipWriter::add(const NewEntry& entry) {
-    Deflated deflated;
-    std::string_view stored = entry.bytes;
-    if (entry.method == NewEntry::Method::Deflated) {
-        deflated = TRY(deflate_bytes(entry.bytes));
-        stored = deflated.bytes;
-    } else {
-        deflated.crc = static_cast<std::uint32_t>(
-            crc32_z(0, reinterpret_cast<const Bytef*>(entry.bytes.data()), entry.bytes.size()));
+    Deflated made;
+    const Deflated* deflated = entry.deflated;
+    if (!deflated && entry.method == NewEntry::Method::Deflated) {
+        made = TRY(deflate_bytes(entry.bytes));
+        deflated = &made;
+    } else if (!deflated) {
+        made.crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(entry.bytes.data()), entry.bytes.size()));
+        made.size = entry.bytes.size();
     }
-    if (entry.bytes.size() >= narrow_limit || stored.size() >= narrow_limit || m_out.size() >= narrow_limit)
+    const auto method = deflated ? NewEntry::Method::Deflated : NewEntry::Method::Stored;
+    const std::string_view stored = deflated ? std::string_view(deflated->bytes) : entry.bytes;
+    const std::uint64_t size = deflated ? deflated->size : made.size;
+    const auto crc = deflated ? deflated->crc : made.crc;
+    if (size >= narrow_limit || stored.size() >= narrow_limit || m_out.size() >= narrow_limit)
         return fail(CoreError::convert(fmt::format("entry {} too large for a ZIP without large-file records", entry.name)));
     if (entry.name.size() > 0xFFFF)
         return fail(CoreError::convert("entry name too long"));
-    const auto crc = deflated.crc;
-    const std::uint16_t needed = entry.method == NewEntry::Method::Deflated ? 20 : 10;
+    const std::uint16_t needed = method == NewEntry::Method::Deflated ? 20 : 10;
     const std::uint16_t flags = is_ascii(entry.name) ? 0 : flag_utf8;
     const auto offset = m_out.size();
     // The fields from "version needed" to "extra field length" are the same
@@ -154,12 +211,12 @@ Result<void> ZipWriter::add(const NewEntry& entry) {
     std::string shared;
     put_le(shared, needed, 2);
     put_le(shared, flags, 2);
-    put_le(shared, static_cast<std::uint16_t>(entry.method), 2);
+    put_le(shared, static_cast<std::uint16_t>(method), 2);
     put_le(shared, entry.dos_time, 2);
     put_le(shared, entry.dos_date, 2);
     put_le(shared, crc, 4);
     put_le(shared, stored.size(), 4);
-    put_le(shared, entry.bytes.size(), 4);
+    put_le(shared, size, 4);
     put_le(shared, entry.name.size(), 2);
     put_le(shared, 0, 2);
 

@@ -108,5 +108,52 @@ TEST(ZipWriter, PiecedEntriesAreTheSameBytesEveryTime) {
         EXPECT_EQ(write(), first);
 }
 
+// A part deflated as it is written, in parts of any length, gives the archive
+// the whole part put at once gives, and reads back as the same content.
+TEST(DeflateStream, GivesTheBytesOfTheWholeEntryWhateverTheParts) {
+    struct Case {
+        std::size_t size;
+        std::size_t part;
+    };
+    const Case cases[] = {{0, 1},           {1, 1},          {piece, 7},           {piece, piece},
+                          {piece + 1, 4096}, {16 * piece, 1000}, {16 * piece + 1, 65536}, {40 * piece + 123, 300'001}};
+    for (const auto& [size, part] : cases) {
+        SCOPED_TRACE(fmt::format("size {} in parts of {}", size, part));
+        const auto text = size % 2 == 0 ? text_of(size) : noise_of(size);
+        DeflateStream stream;
+        for (std::size_t at = 0; at < text.size(); at += part)
+            ASSERT_TRUE(stream.append(std::string_view(text).substr(at, part)));
+        auto deflated = std::move(stream).finish();
+        ASSERT_TRUE(deflated);
+        EXPECT_EQ(deflated->size, text.size());
+        EXPECT_EQ(*inflated(*deflated), text);
+
+        Package whole;
+        whole.put("word/document.xml", text);
+        Package streamed;
+        streamed.put_deflated("word/document.xml", *deflated);
+        EXPECT_EQ(*streamed.read("word/document.xml"), std::optional<std::string>(text));
+        EXPECT_EQ(*std::move(streamed).finish(), *std::move(whole).finish());
+    }
+}
+
+TEST(DeflateStream, AReplacedOrRemovedEntryIsGoneAndDamagedBytesFailTheRead) {
+    DeflateStream stream;
+    ASSERT_TRUE(stream.append("<a/>"));
+    auto deflated = *std::move(stream).finish();
+    Package package;
+    package.put_deflated("a.xml", deflated);
+    package.put("a.xml", "<b/>");
+    EXPECT_EQ(*package.read("a.xml"), std::optional<std::string>("<b/>"));
+    package.put_deflated("a.xml", deflated);
+    EXPECT_EQ(package.names(), std::vector<std::string>{"a.xml"});
+    package.remove("a.xml");
+    EXPECT_FALSE(package.contains("a.xml"));
+    deflated.crc ^= 1;
+    package.put_deflated("a.xml", deflated);
+    EXPECT_FALSE(package.read("a.xml"));
+    EXPECT_FALSE(inflated(Deflated{.bytes = "\xFF\xFF", .crc = 0, .size = 3}));
+}
+
 } // namespace
 } // namespace core::document::package
