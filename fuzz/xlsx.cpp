@@ -1,6 +1,7 @@
 // An XLSX workbook: loaded, saved unchanged, then with one cell typed, a
 // sheet added and renamed; every save that succeeds loads again with the
-// same sheets and the typed cell.
+// same sheets and the typed cell, and the edited save is the one a scan of
+// every part would give.
 #include "core/workbook/workbook.hpp"
 #include "fuzz/fuzz_input.hpp"
 #include "fuzz/zip_mutator.hpp"
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto edited = book->to_bytes();
     if (!edited)
         return 0;
+    // Patching the rows the loader placed writes what patching after a scan of the whole part writes.
+    Workbook scanned = *book;
+    for (Sheet& sheet : scanned.sheets)
+        sheet.layout.reset();
+    auto whole = scanned.to_bytes();
+    fuzz::require(whole.has_value() && *whole == *edited, "a save by the row layout is the save by a whole scan");
     auto again = Workbook::from_bytes(*edited);
     fuzz::require(again.has_value(), "an edited save loads:", fuzz::error_text(again));
     fuzz::require(again->sheets.size() == book->sheets.size(), "an edited save keeps every sheet");

@@ -101,6 +101,10 @@ std::optional<CellRange> range(const CellRange& range, const Shift& shift);
 
 } // namespace structure
 
+namespace scan {
+struct SheetLayout;
+} // namespace scan
+
 // A column-width entry of the file: 0-based inclusive span, character units.
 struct ColumnWidth {
     std::uint32_t first = 0;
@@ -178,6 +182,9 @@ struct Sheet {
     // The workbook's date system (workbookPr date1904), on every sheet alike
     // so formulas and display texts see it.
     bool date1904 = false;
+    // Where the loaded part's rows stand, so a save patches the rows it
+    // reaches without reading the whole part again; none when not known.
+    std::shared_ptr<const scan::SheetLayout> layout;
 
     static Sheet empty(std::string name, Origin origin);
     const std::string& path() const { return origin.part(); }

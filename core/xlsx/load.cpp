@@ -303,12 +303,17 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
         if (!text)
             return std::unexpected(missing(part));
         SheetBuilder builder(entry.name, Origin{ExistingSheet{index, part, entry.name}}, shared, book.styles);
-        scan::SheetXml xml = TRY(scan::sheet(*text, [&](const scan::ScannedRow& row) { builder.add_row(row); }));
-        text.reset();
+        scan::LayoutRecorder layout(*text);
+        scan::SheetXml xml = TRY(scan::sheet(*text, [&](const scan::ScannedRow& row) {
+            layout.add(row);
+            builder.add_row(row);
+        }));
         if (xml.beyond_edge)
             return fail(CoreError::convert(
                 fmt::format("worksheet \"{}\" has a cell past column XFD or row 1048576", entry.name)));
         Sheet sheet = std::move(builder).finish(xml);
+        sheet.layout = std::move(layout).finish(std::move(xml));
+        text.reset();
         sheet.hidden = entry.hidden;
         sheet.date1904 = workbook_xml.date1904;
         book.sheets.push_back(std::move(sheet));

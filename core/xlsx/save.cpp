@@ -248,8 +248,10 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written() const {
             added.emplace_back(fresh->part, TRY(patch::patch_sheet(template_parts::empty_worksheet(), edits)));
             new_sheets.push_back({sheet.name, fresh->relationship_id, fresh->sheet_id});
         } else if (!edits.changes.empty() || !edits.column_widths.empty() || !edits.row_heights.empty()) {
+            // The layout holds for the part as loaded, not as an earlier step rewrote it.
+            const bool as_loaded = !parts.replaced.contains(sheet.path());
             std::string text = TRY(parts.current(sheet.path()));
-            parts.replaced[sheet.path()] = TRY(patch::patch_sheet(text, edits));
+            parts.replaced[sheet.path()] = TRY(patch::patch_sheet(text, edits, as_loaded ? sheet.layout.get() : nullptr));
         }
     }
 

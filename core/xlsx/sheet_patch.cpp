@@ -201,7 +201,7 @@ Result<void> patch_cell(std::string_view part, std::string_view prefix, const sc
 
 } // namespace
 
-Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) {
+Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, const scan::SheetLayout* layout) {
     std::map<std::uint32_t, std::vector<std::pair<CellRef, const Change*>>> grouped;
     for (const auto& [at, change] : edits.changes)
         grouped[at.row].emplace_back(at, &change);
@@ -212,12 +212,31 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits) 
     // they start, for rows added between them.
     std::deque<scan::ScannedRow> kept;
     std::vector<std::pair<std::uint32_t, std::size_t>> starts;
-    scan::SheetXml xml = TRY(scan::sheet(part, [&](scan::ScannedRow& row) {
-        starts.emplace_back(row.index, row.start);
-        if (grouped.contains(row.index) ||
-            std::ranges::any_of(row.cells, [&](const scan::ScannedCell& cell) { return edits.changes.contains(cell.at); }))
-            kept.push_back(std::move(row));
-    }));
+    std::optional<scan::SheetXml> scanned;
+    const scan::SheetXml* outline = nullptr;
+    if (layout) {
+        std::vector<std::uint32_t> indices;
+        indices.reserve(grouped.size());
+        for (const auto& [index, changes] : grouped)
+            indices.push_back(index);
+        if (auto rows = TRY(scan::layout_rows(part, *layout, indices))) {
+            outline = &layout->outline;
+            kept.insert(kept.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
+            starts.reserve(layout->rows.size());
+            for (const auto& row : layout->rows)
+                starts.emplace_back(row.index, row.start);
+        }
+    }
+    if (!outline) {
+        scanned = TRY(scan::sheet(part, [&](scan::ScannedRow& row) {
+            starts.emplace_back(row.index, row.start);
+            if (grouped.contains(row.index) ||
+                std::ranges::any_of(row.cells, [&](const scan::ScannedCell& cell) { return edits.changes.contains(cell.at); }))
+                kept.push_back(std::move(row));
+        }));
+        outline = &*scanned;
+    }
+    const scan::SheetXml& xml = *outline;
     if (!xml.sheet_data)
         return std::unexpected(CoreError::convert("worksheet has no sheetData"));
     // The loader lets a later row or cell of the same number win, so edits go

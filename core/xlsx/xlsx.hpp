@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -185,6 +186,43 @@ Result<SheetXml> sheet(std::string_view xml);
 // `rows`; the row may be moved from.
 Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row);
 
+// A worksheet part as the loader read it: its sheet-wide records and where
+// each row stands. Kept only for a part whose rows come in ascending order
+// inside sheetData, each holding only cells of its own number, so the cells
+// of a row are found by reading that row alone.
+struct SheetLayout {
+    struct Row {
+        std::size_t start = 0;
+        // Past the row's end tag.
+        std::size_t after = 0;
+        std::uint32_t index = 0;
+    };
+    // The records of the scan, without rows.
+    SheetXml outline;
+    std::vector<Row> rows;
+    std::size_t part_size = 0;
+};
+
+// Builds the layout from the rows a scan hands over.
+class LayoutRecorder {
+public:
+    explicit LayoutRecorder(std::string_view part) : m_part(part) {}
+    void add(const ScannedRow& row);
+    // None when the part is not laid out as SheetLayout needs.
+    std::shared_ptr<const SheetLayout> finish(SheetXml outline) &&;
+
+private:
+    std::string_view m_part;
+    std::vector<SheetLayout::Row> m_rows;
+    bool m_regular = true;
+};
+
+// The rows of those numbers that `part` has, read as `sheet` reads them, with
+// offsets into `part`; `indices` ascending. None when the part is not the one
+// the layout was taken from, as far as those rows show.
+Result<std::optional<std::vector<ScannedRow>>> layout_rows(std::string_view part, const SheetLayout& layout,
+                                                           std::span<const std::uint32_t> indices);
+
 } // namespace scan
 
 namespace patch {
@@ -237,7 +275,9 @@ std::string size_text(float value);
 std::string render(std::string_view prefix, CellRef at, const CellBody& body);
 Result<std::optional<std::string>> row_tag(std::string_view tag, std::optional<std::pair<std::uint32_t, std::uint32_t>> span,
                                            std::optional<float> height, TagForm form);
-Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits);
+// With the layout the part was loaded with, only the rows the edits reach
+// are read again.
+Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, const scan::SheetLayout* layout = nullptr);
 
 struct NewSheet {
     std::string name;
