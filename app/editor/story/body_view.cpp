@@ -334,7 +334,8 @@ void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& lay
     }
     if (m_spelling)
         for (const auto& shown : pages)
-            for (const auto& rect : m_spelling->page_marks(layout, editor.document(), shown.index))
+            for (const auto& rect : m_spelling->page_marks(layout, editor.document(), shown.index, shown.top,
+                                                           shown.bottom))
                 view::squiggle(list, {{shown.x + rect.min.x * shown.k, shown.y + rect.min.y * shown.k},
                                       {shown.x + rect.max.x * shown.k, shown.y + rect.max.y * shown.k}});
     // Band editing lays a veil over the body text of every shown page.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,11 +33,14 @@ class Platform;
 
 namespace app::editor::story {
 
-// A page on screen: its index, top-left corner in pixels, pixels per point.
+// A page on screen: its index, top-left corner in pixels, pixels per point,
+// and the band of it in view, in page points.
 struct ShownPage {
     std::size_t index = 0;
     float x = 0, y = 0;
     float k = 1;
+    float top = -std::numeric_limits<float>::infinity();
+    float bottom = std::numeric_limits<float>::infinity();
 };
 
 class BodyView {

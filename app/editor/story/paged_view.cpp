@@ -243,12 +243,13 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
             view::dashed(list, band.min.x, band.min.y, band.width(), band.height());
             m_break_bands.push_back(band);
         }
-        paint_hits(list, editor, {index, rect.min.x, rect.min.y, k});
         // Only what meets the view: web layout's sheet holds the whole document.
+        const ShownPage shown{index, rect.min.x, rect.min.y, k, (clip.min.y - rect.min.y) / k,
+                              (clip.max.y - rect.min.y) / k};
+        paint_hits(list, editor, shown);
         layout::paint_page(list, page, ImVec2(rect.min.x, rect.min.y), grid.zoom, m_atlas,
-                           [&](std::size_t image) { return picture(editor, image); },
-                           {(clip.min.y - rect.min.y) / k, (clip.max.y - rect.min.y) / k});
-        m_shown.push_back({index, rect.min.x, rect.min.y, k});
+                           [&](std::size_t image) { return picture(editor, image); }, {shown.top, shown.bottom});
+        m_shown.push_back(shown);
     }
     paint_pictures(ui, list, editor);
     m_view.paint(editor, layout(), m_shown, list);

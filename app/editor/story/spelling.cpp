@@ -61,12 +61,15 @@ const std::vector<core::spell::CharRange>& SpellMarks::misspelled(const core::do
 }
 
 std::vector<page::Rect> SpellMarks::page_marks(const layout::DocumentLayout& layout,
-                                               const core::document::Document& document, std::size_t p) {
+                                               const core::document::Document& document, std::size_t p, float top,
+                                               float bottom) {
     std::vector<page::Rect> out;
     if (!m_speller || p >= layout.count())
         return out;
     const typeset::Page& page = layout[p];
     for (const auto& line : page.lines) {
+        if (line.bottom < top || line.top > bottom)
+            continue;
         const auto& source = line.source;
         const auto* paragraph = paragraph_of(document, source, p);
         if (!paragraph)

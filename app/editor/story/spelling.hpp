@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -23,9 +24,11 @@ class SpellMarks {
 public:
     explicit SpellMarks(std::shared_ptr<const core::spell::Speller> speller) : m_speller(std::move(speller)) {}
 
-    // In page points.
+    // In page points; only lines that meet the band from `top` to `bottom`
+    // (page points) are checked, so a long sheet costs what is in view.
     std::vector<page::Rect> page_marks(const layout::DocumentLayout& layout, const core::document::Document& document,
-                                       std::size_t page);
+                                       std::size_t page, float top = -std::numeric_limits<float>::infinity(),
+                                       float bottom = std::numeric_limits<float>::infinity());
     std::size_t cached() const { return m_cache.size(); }
 
 private:

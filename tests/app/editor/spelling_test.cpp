@@ -81,6 +81,31 @@ TEST(SpellMarks, AMisspelledWordGetsARectangleUnderItsGlyphs) {
     EXPECT_EQ(marks.cached(), 2u);  // each text asked once
 }
 
+TEST(SpellMarks, OnlyTheLinesInViewAreChecked) {
+    const Laid laid = lay({doc::Paragraph::plain("dunyoo one"), doc::Paragraph::plain("dunyoo two"),
+                           doc::Paragraph::plain("dunyoo three")});
+    const auto& lines = laid.layout[0].lines;
+    ASSERT_EQ(lines.size(), 3u);
+    struct Case {
+        const char* name;
+        float top, bottom; // page points in view
+        std::size_t marks;
+    };
+    const float middle = (lines[1].top + lines[1].bottom) / 2;
+    const Case cases[] = {
+        {"the whole page", -1e9f, 1e9f, 3},
+        {"the second line only", middle, middle, 1},
+        {"from the second line down", lines[1].top, 1e9f, 2},
+        {"above the text", -100, lines[0].top - 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        story::SpellMarks marks(speller("4\ndunyo\none\ntwo\nthree\n"));
+        EXPECT_EQ(marks.page_marks(laid.layout, laid.document, 0, c.top, c.bottom).size(), c.marks);
+        EXPECT_EQ(marks.cached(), c.marks);  // nothing out of view is asked
+    }
+}
+
 TEST(SpellMarks, CellsNotesAndBandsAreCheckedWhereTheyArePrinted) {
     doc::Document document;
     auto table = doc::Table::grid(1, 2);
