@@ -333,6 +333,8 @@ void Reader::finish_paragraph(bool force) {
     Paragraph paragraph = std::move(*m_current);
     m_current.reset();
     m_owner.reset();
+    // Runs are large and a grown list is up to half room: a long page holds its runs only.
+    paragraph.runs.shrink_to_fit();
     if (!force && paragraph.runs.empty()) {
         // The item's next paragraph shows its number instead (<li><p>).
         if (m_current_number && m_current_li && *m_current_li < m_stack.size())

@@ -158,6 +158,8 @@ Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
 }
 
 void Reader::add_paragraph(Paragraph paragraph, std::optional<std::uint32_t> number) {
+    // Runs are large and a grown list is up to half room: a long text holds its runs only.
+    paragraph.runs.shrink_to_fit();
     if (m_in_note) {
         m_labels.push(std::move(paragraph));
         return;

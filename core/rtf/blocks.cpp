@@ -129,6 +129,8 @@ Paragraph Parser::finish_paragraph() {
         else
             done.runs.push_back(std::move(run));
     }
+    // Runs are large and a grown list is up to half room: a long text holds its runs only.
+    done.runs.shrink_to_fit();
     // The number the list text shows is named where the model's count would
     // give another: a list that starts at 7, or begins again.
     auto& list = done.format.list;
