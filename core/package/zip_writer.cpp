@@ -52,11 +52,11 @@ bool deflate_piece(std::string_view before, std::string_view input, bool last, D
     return ok;
 }
 
-// Pieces of `text` from `begin` on, cut every piece_size bytes counted from
-// `origin` (where the entry starts), compressed on the shared runtime's
-// blocking pool and appended to `out`; the cuts depend on the offsets alone,
-// so the bytes written do not depend on how many threads there are. The last
-// piece ends the stream when `last`.
+// The pieces of `text` from `begin` on, cut every piece_size bytes and each
+// primed with what lies before it in `text`, compressed on the shared
+// runtime's blocking pool and appended to `out`. The cuts depend on the sizes
+// alone, so the bytes written do not depend on how many threads there are. The
+// last piece ends the stream when `last`.
 Result<void> deflate_pieces(std::string_view text, std::size_t begin, bool last, Deflated& out) {
     const std::size_t count = std::max<std::size_t>(1, (text.size() - begin + piece_size - 1) / piece_size);
     std::vector<Deflated> pieces(count);
