@@ -147,6 +147,9 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     grid.zoom = editor.zoom();
     grid.view_width = std::max(width - 48, 1.0f);
     grid.web = editor.web_layout();
+    // Web layout shows no header or footer: their editing ends, the caret back in the body.
+    if (grid.web && editor.bands_page())
+        editor.apply(rich::command::EditHeaderFooter{});
     m_zoom = grid.zoom;
     m_columns = grid.columns;
     if (m_paginator && editor.show_ruler() && !editor.web_layout() && grid.columns == 1)

@@ -586,6 +586,45 @@ TEST(EditorFrame, TheCommentsPanelShowsCardsAndRevealsTheAnchor) {
     EXPECT_FALSE(shown(harness, "editor.comment.0"));
 }
 
+// ---- Undo on the pages ----
+
+// Ctrl+Z puts the widget's caret where the undone typing was, not at its old
+// offset, which after a shorter text stands a paragraph lower.
+TEST(EditorFrame, CtrlZPutsTheCaretWhereTheUndoneTypingWas) {
+    struct Case {
+        const char* name;
+        std::vector<ui::Key> keys; // before the typing
+        std::string typed;
+        std::size_t caret;          // after the undo
+        std::string first, second;  // the first two paragraphs then
+    };
+    const Case cases[] = {
+        {"typing at the end of a paragraph", {}, "abcdefgh", 5, "first", "second"},
+        {"typing after Enter", {ui::Key::Enter}, "more", 6, "first", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framed framed(doc::Document::from_paragraphs(
+            {doc::Paragraph::plain("first"), doc::Paragraph::plain("second"), doc::Paragraph::plain("third")}));
+        testing::UiHarness harness;
+        auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+        framed.open(harness);
+        harness.click_at(framed.line_at([](const typeset::Source& s) { return s.block == 0; }, 0.99f), scene);
+        ASSERT_EQ(framed.paged.body().state().caret, 5u);
+        for (ui::Key key : c.keys)
+            harness.key(key, ui::Mods::None, scene);
+        harness.type(c.typed, scene);
+        harness.key(ui::Key::Z, ui::Mods::Ctrl, scene);
+        harness.frame(scene);
+        const auto& blocks = framed.editor.document().blocks;
+        EXPECT_EQ(std::get<doc::Paragraph>(blocks[0]).text(), c.first);
+        EXPECT_EQ(std::get<doc::Paragraph>(blocks[1]).text(), c.second);
+        EXPECT_EQ(framed.paged.body().state().caret, c.caret);
+        EXPECT_EQ(framed.paged.body().state().anchor, c.caret);
+        EXPECT_TRUE(framed.paged.body().focused());
+    }
+}
+
 // ---- Web layout ----
 
 // "Top", a page break, "Middle", two page breaks, a long paragraph, "Bottom".
@@ -701,10 +740,20 @@ TEST(WebLayout, PrintLayoutBringsThePagesBackAndTypingKeepsOneSheet) {
     harness.frame(scene);
     EXPECT_EQ(framed.paged.page_count(), 4u);
     EXPECT_TRUE(framed.paged.break_bands().empty());
+    // Editing the header, then web layout: it shows no header, so the caret goes back to the body.
+    framed.editor.apply(rich::command::EditHeaderFooter{});
+    ASSERT_TRUE(framed.editor.bands_page());
     framed.editor.set_web_layout(true);
     harness.frame(scene);
     EXPECT_EQ(framed.paged.page_count(), 1u);
     EXPECT_EQ(framed.paged.break_bands().size(), 3u);
+    EXPECT_FALSE(framed.editor.bands_page());
+    EXPECT_EQ(framed.editor.caret_story(), story::StoryId(story::Body{0}));
+    harness.type("Y", scene);
+    harness.frame(scene);
+    EXPECT_EQ(std::get<doc::Paragraph>(framed.editor.document().blocks[0]).text(), "YTop");
+    EXPECT_TRUE(framed.editor.document().section.bands.header.empty() ||
+                framed.editor.document().section.bands.header.front().text().empty());
 }
 
 } // namespace
