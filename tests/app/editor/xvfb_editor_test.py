@@ -12,7 +12,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "xvfb"))
-from xvfb_test import Display, Failure, ProbedWindow, Program, check, wait_until  # noqa: E402
+from xvfb_test import (Display, Failure, ProbedWindow, Program, check, find_probe, frame_of,  # noqa: E402
+                       read_probes, wait_until)
 
 SAMPLE = os.path.join(HERE, "..", "..", "core", "typeset", "sample_doc.py")
 # List markers and numbers alone (note marks), which extraction may set apart.
@@ -58,20 +59,30 @@ class Scene:
         check(not self.state().get("error"), "the scene failed: %s" % self.state().get("error"))
         return self.state()
 
+    def pictures_shown(self):
+        """The number of a frame whose pages show every picture on them, or None while one
+        is still decoding (on the pool, so it shows some frames after its page)."""
+        probes = read_probes(self.probes)
+        state = find_probe(probes, "editor.state")
+        textures = [p["texture"] for p in json.loads(state["label"]).get("pictures", [])] if state else ["?"]
+        check("failed" not in textures, "a picture did not decode: %s" % textures)
+        return frame_of(probes) if all(t == "ready" for t in textures) else None
+
     def close(self):
         self.app.stop()
         self.display.close()
 
 
-def fresh_shot(scene, name, pointer):
-    """A screenshot after the pointer moved to `pointer` and two frames followed, so the screen
-    holds what the probes say, not an earlier frame."""
+def fresh_shot(scene, name, pointer, shown=None):
+    """A screenshot after the pointer moved to `pointer`, once the screen holds a frame drawn
+    after the probes said what to shoot: after the move, or after `shown` (a frame number
+    when the probes show what it waits for, else None) gave one; a loaded machine can take
+    seconds for either."""
     drawn = scene.window.frame()
     scene.display.run(["xdotool", "mousemove", str(pointer[0]), str(pointer[1])])
-    try:
-        wait_until(lambda: scene.window.frame() >= drawn + 2, 10, "frames after the layout")
-    except Failure:
-        pass
+    if shown:
+        drawn = wait_until(shown, 60, "the frame to shoot")
+    scene.window.drawn_after(drawn + 1)
     scene.window.shot(name)
 
 
@@ -99,8 +110,8 @@ def page3_case(program, cli, outdir):
         scene = Scene(program, doc, outdir, "page3", page=3)
         try:
             scene.wait_ready()
-            rect = scene.window.rect("editor.page.3")
-            fresh_shot(scene, "editor-layout-page3.png", (5, 5))
+            # Page 3's picture shows some frames after the page.
+            fresh_shot(scene, "editor-layout-page3.png", (5, 5), scene.pictures_shown)
             shot = os.path.join(outdir, "editor-layout-page3.png")
             starts = json.loads(scene.window.find("editor.page.3")["label"])
             rect = scene.window.rect("editor.page.3")
@@ -395,6 +406,8 @@ def flow_case(program, cli, outdir):
             pushed = body(2)
             check(pushed[0][1] == last[1] and first_on_2 != last[1],
                   "no line of block %d went to page 2: %s" % (last[1], pushed[:2]))
+            # Its pixels are read: the frame those probes came from must be the one on the screen.
+            scene.window.drawn_after(scene.window.frame())
             scene.window.shot("editor-story-pushed.png")
             shot = os.path.join(outdir, "editor-story-pushed.png")
             # The zig-zag under "wrold": spelling red just below the typed line on page 1.
@@ -418,10 +431,12 @@ def flow_case(program, cli, outdir):
                 scene.display.run(["xdotool", "mousemove", "--window", scene.window.window, str(int(x)), str(int(y))])
                 time.sleep(0.1)
             scene.display.run(["xdotool", "mouseup", "1"])
-            time.sleep(0.3)
-            caret = scene.state()["caret"]
-            check(caret["caret"] - caret["anchor"] > 2 * len("Line 10 of the short text"),
-                  "the drag selected %s" % caret)
+
+            def dragged():
+                caret = scene.state()["caret"]
+                return caret["caret"] - caret["anchor"] > 2 * len("Line 10 of the short text")
+            # A loaded machine reads the moves some frames later.
+            wait_until(dragged, 20, "a selection across the lines")
             scene.window.shot("editor-story-drag.png")
             page2 = json.loads(scene.window.find("editor.page.2")["label"])
 

@@ -467,6 +467,20 @@ class ProbedWindow:
                     break
                 time.sleep(0.05)
 
+    def drawn_after(self, frame, timeout=30):
+        """Waits until frame number `frame` is on the screen. A frame's probes are written
+        before it is shown, so only a later frame's probes prove it there; an idle window
+        draws only for input, so the pointer moves a pixel, and back, while none comes."""
+        end = time.monotonic() + timeout
+        step = 1
+        while self.frame() <= frame:
+            check(time.monotonic() < end, "no frame drawn after frame %d" % frame)
+            self.display.run(["xdotool", "mousemove_relative", "--", str(step), "0"])
+            step = -step
+            moved = time.monotonic()
+            while self.frame() <= frame and time.monotonic() - moved < 3:
+                time.sleep(0.05)
+
     def shot(self, name):
         path = os.path.join(self.outdir, name)
         time.sleep(0.3)
