@@ -50,7 +50,10 @@ def drag(scene, x, y, dx, dy):
         run(["xdotool", "mousemove", "--window", scene.window.window, str(int(x + dx * step / 5)),
              str(int(y + dy * step / 5))])
         wait_until(lambda: scene.window.frame() >= frame + 2, 10, "frames of the drag")
+    # The release ends the drag in the frame that reads it; the callers check that frame's state.
+    frame = scene.window.frame()
     run(["xdotool", "mouseup", "1"])
+    wait_until(lambda: scene.window.frame() >= frame + 2, 20, "frames after the release")
     scene.settle()
 
 

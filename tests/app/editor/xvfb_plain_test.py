@@ -119,10 +119,11 @@ def edit_case(program, outdir):
             check(not scene.state()["dirty"] and "\u2022" not in scene.window.label("plain.status"),
                   "still dirty after the save: %s" % scene.window.label("plain.status"))
             scene.window.click_until("plain.wrap", lambda: not scene.state().get("wrap"), "wrap off")
-            time.sleep(0.5)
-            state = scene.state()
-            check(state["line_rows"] == 1 and state["line_right"] > wrap_right,
-                  "without wrapping the long line is not one row: %s" % state)
+            try:
+                wait_until(lambda: scene.state()["line_rows"] == 1 and scene.state()["line_right"] > wrap_right, 20,
+                           "the long line as one row")
+            except Failure:
+                raise Failure("without wrapping the long line is not one row: %s" % scene.state())
             scene.window.shot("plain-nowrap.png")
         finally:
             scene.close()
@@ -163,7 +164,8 @@ def find_case(program, outdir):
             for wrap in (True, False):
                 if scene.state().get("wrap") != wrap:
                     scene.window.click_until("plain.wrap", lambda: scene.state().get("wrap") == wrap, "wrap toggled")
-                time.sleep(0.5)
+                # Its pixels are read: the frame of the probes must be the one on the screen.
+                scene.window.drawn_after(scene.window.frame())
                 shot = os.path.join(outdir, "plain-find-%s.png" % ("wrap" if wrap else "nowrap"))
                 scene.window.shot(os.path.basename(shot))
                 check(scene.window.label("plain.match.0") == "current", "match 0 is not current")
@@ -175,7 +177,7 @@ def find_case(program, outdir):
             scene.window.click_until("plain.find.next", lambda: scene.state().get("current") == 2, "the last match")
             # The last match is 300 lines down: it is scrolled to the middle of the view.
             wait_until(lambda: scene.window.find("plain.match.2"), 20, "the last match in view")
-            time.sleep(0.5)
+            scene.window.drawn_after(scene.window.frame())
             shot = os.path.join(outdir, "plain-find-revealed.png")
             scene.window.shot(os.path.basename(shot))
             check(near(colour_at("plain.match.2", shot), AMBER, 4), "the revealed match is not amber")
