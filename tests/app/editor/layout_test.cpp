@@ -1,6 +1,7 @@
 // The editor's adapter over the typesetter: pages as the export makes them,
 // pagination of stacked flows with their notes, and the font registry.
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -95,6 +96,45 @@ TEST(EditorLayout, ALineTallerThanAPageStaysOnItsEmptyPage) {
     EXPECT_EQ(blocks.page, 0u);
     blocks.place(10);
     EXPECT_EQ(blocks.page, 1u);
+}
+
+TEST(EditorLayout, WebLayoutsPagerHasNoPageBottom) {
+    struct Case {
+        float zoom;
+        std::vector<float> heights; // blocks placed in turn, px
+    };
+    const Case cases[] = {{1, {500, 1e6f, 10}}, {2, {24, 24, 3e7f, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        page::PageGrid grid;
+        grid.web = true;
+        grid.zoom = c.zoom;
+        grid.view_width = 900;
+        layout::Pager pager = layout::Pager::start(grid);
+        EXPECT_TRUE(std::isinf(pager.height));
+        float used = 0;
+        for (float h : c.heights) {
+            const page::Point at = pager.place(h);
+            // Stacked below one another from the sheet's content origin, never onto another page.
+            EXPECT_FLOAT_EQ(at.x, 48 * c.zoom);
+            EXPECT_FLOAT_EQ(at.y, 48 * c.zoom + used);
+            EXPECT_EQ(pager.page, 0u);
+            used += h;
+        }
+        EXPECT_EQ(pager.cursor().page_top, 0);
+    }
+    // A flow's rows on it only stack, a 200-point line among them, all on page 0.
+    page::PageGrid grid;
+    grid.web = true;
+    grid.view_width = 900;
+    doc::Paragraph tall = doc::Paragraph::plain("Tall");
+    tall.runs[0].style.size = 200;
+    auto flow = layout::layout_flow({doc::Paragraph::plain("first"), tall, doc::Paragraph::plain("next")},
+                                    grid.content_width(), {}, layout::Pager::start(grid), {}, catalog());
+    ASSERT_EQ(flow.rows.size(), 3u);
+    for (const auto& row : flow.rows)
+        EXPECT_EQ(row.page, 0u);
+    EXPECT_LT(flow.rows[0].line.bottom, flow.rows[2].line.top);
 }
 
 TEST(EditorLayout, StackedFlowsMatchTheTypesettersLines) {
