@@ -96,18 +96,21 @@ void SortedMapping::index() {
     }
     // Short replacements are copied eight bytes at a time, so the last one may be read past.
     m_replacements.append(copy_width, '\0');
+    for (auto& edge : m_edges)
+        edge.alone = edge.child == 0 && !edge.ends_key;
     for (std::size_t byte = 0; byte < 256; ++byte) {
         const Edge& edge = m_edges[byte];
         Lead& lead = m_lead[byte];
         lead = Lead{};
-        if (edge.child != 0 || (edge.ends_key && edge.size > sizeof lead.bytes))
+        lead.child = edge.child;
+        if (edge.ends_key && edge.size > sizeof lead.bytes)
             continue;
         const char own = static_cast<char>(byte);
         const std::string_view replacement =
             edge.ends_key ? std::string_view(m_replacements).substr(edge.offset, edge.size) : std::string_view(&own, 1);
         std::memcpy(&lead.bytes, replacement.data(), replacement.size());
         lead.size = static_cast<std::uint8_t>(replacement.size());
-        lead.walk = false;
+        lead.fits = true;
     }
 }
 
@@ -142,10 +145,18 @@ std::string SortedMapping::apply(std::string_view text) const {
         std::size_t pos = 0;
         while (pos < size) {
             const Lead& lead = m_lead[in[pos]];
-            if (!lead.walk) {
+            // Most keys are one or two bytes long, and most bytes after one start no longer key.
+            const Edge* next = lead.child != 0 && pos + 1 < size ? &m_edges[std::size_t{lead.child} * 256 + in[pos + 1]] : nullptr;
+            if (lead.fits && (!next || next->alone)) {
                 std::memcpy(cursor, &lead.bytes, sizeof lead.bytes);
                 cursor += lead.size;
                 ++pos;
+                continue;
+            }
+            if (next && next->ends_key && next->child == 0 && next->size <= copy_width) {
+                std::memcpy(cursor, m_replacements.data() + next->offset, copy_width);
+                cursor += next->size;
+                pos += 2;
                 continue;
             }
             std::size_t end = pos;

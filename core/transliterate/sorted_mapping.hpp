@@ -39,14 +39,16 @@ private:
         std::uint32_t size = 0;   // of the replacement of the key ending here
         std::uint32_t offset = 0; // of that replacement in m_replacements
         bool ends_key = false;
+        bool alone = true; // neither ends nor goes on with a key
     };
     // What a byte at the start of the rest of the text gives when no longer
-    // key can begin with it: its replacement (or the byte itself when no key
+    // key goes on from it: its replacement (or the byte itself when no key
     // starts with it), inline, so most bytes cost one lookup and one store.
     struct Lead {
         std::uint64_t bytes = 0; // the replacement, zero-padded, in text order
+        std::uint32_t child = 0; // the byte's node, where longer keys go on
         std::uint8_t size = 0;
-        bool walk = true; // a longer key may start here: walk the trie
+        bool fits = false; // the replacement is in `bytes`
     };
     void index();
     // The longest key starting at `pos`, and in `end` where it ends; null if none does.

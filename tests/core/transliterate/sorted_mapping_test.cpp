@@ -104,13 +104,16 @@ TEST(SortedMapping, EveryTableAgreesWithTheRuleReadLiterally) {
         }
 }
 
-// Single-byte keys are replaced by a lookup of their own; around the longest
-// replacement it holds, beside keys that go on, and at the end of the text.
-TEST(SortedMapping, SingleByteKeysOfEveryReplacementLengthAgreeWithTheRule) {
+// One- and two-byte keys are replaced by lookups of their own: around the
+// longest replacement those hold, beside keys that go on, and at the end of the text.
+TEST(SortedMapping, ShortKeysOfEveryReplacementLengthAgreeWithTheRule) {
     std::vector<SortedMapping::Pair> pairs;
     for (std::size_t length = 0; length <= 10; ++length)
         pairs.emplace_back(std::string(1, static_cast<char>('a' + length)), std::string(length, static_cast<char>('A' + length)));
     pairs.emplace_back("ab", "#");
+    pairs.emplace_back("abc", "@@");
+    pairs.emplace_back("cd", "%");
+    pairs.emplace_back("xy", "XYXYXYXYXY");
     pairs.emplace_back("q", "\xD0\x9A");
     pairs.emplace_back("\xD0\x9A", "K");
     const auto mapping = SortedMapping::from_pairs(std::move(pairs));
@@ -120,6 +123,7 @@ TEST(SortedMapping, SingleByteKeysOfEveryReplacementLengthAgreeWithTheRule) {
         ASSERT_EQ(mapping.apply(text), first_key_in_order(mapping, text)) << text;
     }
     EXPECT_EQ(mapping.apply("aabjki"), "#JJJJJJJJJKKKKKKKKKKIIIIIIII");
+    EXPECT_EQ(mapping.apply("abcdxyc"), "@@DDDXYXYXYXYXYCC");
 }
 
 TEST(SortedMapping, EqualKeysKeepTheFirstReplacementAndLongReplacementsFit) {
