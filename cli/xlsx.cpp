@@ -7,6 +7,7 @@
 // happens when the saved bytes read back.
 #include "cli/command.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -223,6 +224,29 @@ int edit_in_place(const std::string& path, Edit&& edit) {
     return 0;
 }
 
+// The same for an edit of the cells of WHERE alone: when no formula could
+// depend on them, only they are read, and the save reads back only the rows
+// it wrote. Whatever stands in the way takes the path of a whole workbook.
+template <typename Edit>
+int edit_area_in_place(const std::string& path, std::string_view where, Edit&& edit) {
+    auto book = wb::Workbook::open_sheets_unread(path);
+    if (!book)
+        return report(book.error());
+    auto area = area_of(*book, where);
+    if (!area || area->range.area() > wb::max_range_cells)
+        return edit_in_place(path, edit);
+    auto read = book->read_cells(area->sheet, area->range);
+    if (!read)
+        return report(read.error());
+    if (!*read)
+        return edit_in_place(path, edit);
+    if (core::Result<void> done = edit(*book); !done)
+        return report(done.error());
+    if (auto done = book->save(path); !done)
+        return report(done.error());
+    return 0;
+}
+
 std::optional<wb::style::Rgb> colour_or_none(std::string_view text, std::string_view none, bool& valid) {
     valid = true;
     if (text == none)
@@ -313,7 +337,7 @@ int run_rename(Args args) {
 int run_set(Args args) {
     if (args.size() < 3)
         return usage("xlsx set FILE SHEET!RANGE TEXT [TEXT...]");
-    return edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
+    const auto set = [&](wb::Workbook& book) -> core::Result<void> {
         auto area = TRY(area_of(book, args[1]));
         auto texts = args.subspan(2);
         if (area.range.area() > wb::max_range_cells)
@@ -325,7 +349,11 @@ int run_set(Args args) {
         for (std::size_t i = 0; i < cells.size(); ++i)
             items.emplace_back(cells[i], texts.size() == 1 ? texts[0] : texts[i]);
         return book.set_inputs(area.sheet, items);
-    });
+    };
+    // A typed formula reads other cells.
+    if (std::ranges::any_of(args.subspan(2), [](std::string_view text) { return text.starts_with('='); }))
+        return edit_in_place(args[0], set);
+    return edit_area_in_place(args[0], args[1], set);
 }
 
 int run_format(Args args) {

@@ -1,8 +1,9 @@
 // An XLSX workbook: loaded, saved unchanged, then with one cell typed, a
 // sheet added and renamed; every save that succeeds loads again with the
-// same sheets and the typed cell, and the edited save is the one a scan of
-// every part would give.
+// same sheets and the typed cell, and is the save a scan of every part would
+// give. Read only in that cell, the workbook saves as it does read whole.
 #include "core/workbook/workbook.hpp"
+#include "core/xlsx/xlsx.hpp"
 #include "fuzz/fuzz_input.hpp"
 #include "fuzz/zip_mutator.hpp"
 
@@ -27,6 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (book->sheets.empty())
         return 0;
     const CellRef at{1, 2};
+    // Read in part for the same typed cell, the workbook saves what it saves read whole.
+    if (auto part = Workbook::with_sheets_unread({bytes.begin(), bytes.end()}); part && !part->sheets.empty()) {
+        auto read = part->read_cells(0, CellRange{at, at});
+        auto whole = Workbook::from_bytes({bytes.begin(), bytes.end()});
+        if (read && *read && whole && part->set_input(0, at, "typed _x0041_ <&>") && whole->set_input(0, at, "typed _x0041_ <&>")) {
+            std::unordered_map<std::string, std::shared_ptr<const scan::SheetLayout>> layouts;
+            auto saved = part->written(&layouts);
+            auto expected = whole->to_bytes();
+            fuzz::require(saved.has_value() == expected.has_value(), "a save read in part fails as the save read whole");
+            if (saved && expected) {
+                fuzz::require(saved->first == *expected, "a save read in part is the save read whole");
+                auto reread = package::Package::open(saved->first);
+                fuzz::require(reread && check_rows_written(*part, *reread, layouts), "the rows written read back");
+            }
+        }
+    }
     if (!book->sheets[0].is_editable(at))
         return 0;
     book->sheets[0].cells[at].value = CellValue::text("typed _x0041_ <&>");

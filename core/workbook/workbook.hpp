@@ -185,6 +185,13 @@ struct Sheet {
     // Where the loaded part's rows stand, so a save patches the rows it
     // reaches without reading the whole part again; none when not known.
     std::shared_ptr<const scan::SheetLayout> layout;
+    // Read in part (Workbook::read_cells): `cells` holds those of `area`
+    // alone, and the others, which no edit may reach, span `rest`.
+    struct Partial {
+        CellRange area;
+        std::optional<CellRange> rest;
+    };
+    std::optional<Partial> partial;
 
     static Sheet empty(std::string name, Origin origin);
     const std::string& path() const { return origin.part(); }
@@ -303,9 +310,19 @@ struct Workbook {
     // listed (its part must exist) but not read: no cells, no widths. Such a
     // workbook can only be saved unchanged, which copies every entry as it is.
     static Result<Workbook> with_sheets_unread(std::vector<std::byte> bytes);
+    // Reads the cells of `area` of a sheet not read yet, and only those, so
+    // an edit of a few cells of a large sheet neither builds nor checks the
+    // rest: the save patches them in and reads back only the rows it wrote,
+    // and leaves the workbook with its sheets unread. False, with nothing
+    // read, when some sheet holds a formula an edit could reach, or the
+    // sheet's rows are not laid out in order.
+    Result<bool> read_cells(std::size_t sheet, const CellRange& area);
     Result<std::vector<std::byte>> to_bytes() const;
     // The same, and true when every entry was copied as loaded.
-    Result<std::pair<std::vector<std::byte>, bool>> written() const;
+    // `layouts`, when given, gets the layout of each sheet part the save
+    // patched through its loaded layout, by part name.
+    Result<std::pair<std::vector<std::byte>, bool>> written(
+        std::unordered_map<std::string, std::shared_ptr<const scan::SheetLayout>>* layouts = nullptr) const;
     // The rewritten parts (by name) a shift on the sheet touches, or its blocker.
     Result<std::variant<std::unordered_map<std::string, std::string>, structure::ShiftBlocker>>
     structure_parts(std::size_t sheet, const structure::Target& target) const;

@@ -9,6 +9,7 @@
 #include "core/disk/replace_file.hpp"
 #include "core/text/ascii.hpp"
 #include "core/workbook/names.hpp"
+#include "core/xlsx/xlsx.hpp"
 
 namespace core::workbook {
 namespace {
@@ -79,6 +80,15 @@ Result<Workbook> Workbook::blank() {
 // The bytes are read back before anything touches the disk, so a package the
 // writer got wrong, or one that lost an edit, never replaces the user's file.
 Result<void> Workbook::save(const std::filesystem::path& target) {
+    if (std::ranges::any_of(sheets, [](const Sheet& sheet) { return sheet.partial.has_value(); })) {
+        // The rows the save did not write are the bytes loaded: only the others are read back.
+        std::unordered_map<std::string, std::shared_ptr<const scan::SheetLayout>> layouts;
+        package::Package reread = TRY(package::Package::open(TRY(written(&layouts)).first));
+        TRY(check_rows_written(*this, reread, layouts));
+        TRY(disk::replace_file(target, reread.bytes()));
+        *this = TRY(with_sheets_unread({reread.bytes().begin(), reread.bytes().end()}));
+        return {};
+    }
     auto [bytes, copied] = TRY(written());
     if (copied && as_loaded(*this)) {
         // Every entry is the one loaded: reading them again would give this

@@ -18,6 +18,10 @@ namespace {
 
 CoreError missing(std::string_view part) { return CoreError::convert(fmt::format("workbook part {} is missing", part)); }
 
+CoreError past_edge(std::string_view sheet) {
+    return CoreError::convert(fmt::format("worksheet \"{}\" has a cell past column XFD or row 1048576", sheet));
+}
+
 const scan::RelEntry* first_of_type(const scan::RelsXml& rels, std::string_view suffix) {
     for (const auto& entry : rels.entries)
         if (!entry.external && entry.rel_type.ends_with(suffix))
@@ -92,6 +96,12 @@ public:
           m_default_format(styles.default_format.number_format) {}
 
     void add_row(const scan::ScannedRow& row);
+    // add_row would store the cell.
+    bool holds(const scan::ScannedCell& c) const {
+        if (c.style || c.formula)
+            return true;
+        return !value_of(c, c.value, m_shared).is_empty();
+    }
     // The sheet-wide records of the scan, then the shared formulas expanded.
     Sheet finish(const scan::SheetXml& xml) &&;
 
@@ -309,8 +319,7 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
             builder.add_row(row);
         }));
         if (xml.beyond_edge)
-            return fail(CoreError::convert(
-                fmt::format("worksheet \"{}\" has a cell past column XFD or row 1048576", entry.name)));
+            return fail(past_edge(entry.name));
         Sheet sheet = std::move(builder).finish(xml);
         sheet.layout = std::move(layout).finish(std::move(xml));
         text.reset();
@@ -331,7 +340,136 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
     return book;
 }
 
+// The strings of the shared-strings part, each once.
+Result<std::vector<SharedText>> shared_texts(const Workbook& book, const package::Package& pkg) {
+    std::vector<SharedText> shared;
+    if (!book.shared_strings_part)
+        return shared;
+    if (auto text = TRY(pkg.read_text(*book.shared_strings_part))) {
+        scan::SharedXml xml = TRY(scan::shared_strings(*text));
+        shared.reserve(xml.strings.size());
+        for (std::string& text : xml.strings)
+            shared.emplace_back(std::move(text));
+    }
+    return shared;
+}
+
+// A formula element anywhere in the part, or text that might be one.
+bool may_hold_formula(std::string_view part) {
+    for (std::string_view opener : {"<f", ":f"}) {
+        for (std::size_t at = part.find(opener); at != std::string_view::npos; at = part.find(opener, at + 1)) {
+            const std::size_t next = at + opener.size();
+            if (next >= part.size())
+                return true;
+            const char c = part[next];
+            if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+Result<bool> Workbook::read_cells(std::size_t index, const CellRange& area) {
+    if (index >= sheets.size())
+        return fail(CoreError::convert(fmt::format("sheet {} does not exist", index)));
+    const auto* existing = std::get_if<ExistingSheet>(&sheets[index].origin.value);
+    if (!existing)
+        return false;
+    // Any formula could depend on the cells edited: then the whole workbook is needed.
+    std::optional<std::string> text;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (sheets[i].origin.is_added())
+            continue;
+        auto part = TRY(package.read_text(sheets[i].path()));
+        if (!part)
+            return std::unexpected(missing(sheets[i].path()));
+        if (may_hold_formula(*part))
+            return false;
+        if (i == index)
+            text = std::move(part);
+    }
+    const std::vector<SharedText> shared = TRY(shared_texts(*this, package));
+    Sheet& target = sheets[index];
+    SheetBuilder builder(target.name, target.origin, shared, styles);
+    scan::LayoutRecorder layout(*text);
+    std::optional<CellRange> rest;
+    bool ordered = true;
+    scan::SheetXml xml = TRY(scan::sheet(*text, [&](scan::ScannedRow& row) {
+        layout.add(row);
+        for (std::size_t i = 1; i < row.cells.size(); ++i)
+            if (row.cells[i - 1].at.column >= row.cells[i].at.column)
+                ordered = false;
+        std::erase_if(row.cells, [&](const scan::ScannedCell& c) {
+            if (area.contains(c.at))
+                return false;
+            if (builder.holds(c))
+                rest = rest ? CellRange::of(CellRef{std::min(rest->start.row, c.at.row), std::min(rest->start.column, c.at.column)},
+                                            CellRef{std::max(rest->end.row, c.at.row), std::max(rest->end.column, c.at.column)})
+                            : CellRange{c.at, c.at};
+            return true;
+        });
+        builder.add_row(row);
+    }));
+    if (xml.beyond_edge)
+        return fail(past_edge(target.name));
+    Sheet sheet = std::move(builder).finish(xml);
+    sheet.layout = std::move(layout).finish(std::move(xml));
+    // A cell written twice counts once, as the last: the span of the rest
+    // holds only when each cell stands once, in order.
+    if (!sheet.layout || !ordered)
+        return false;
+    sheet.hidden = target.hidden;
+    sheet.date1904 = target.date1904;
+    sheet.partial = Sheet::Partial{area, rest};
+    target = std::move(sheet);
+    return true;
+}
+
+Result<void> check_rows_written(const Workbook& book, const package::Package& written,
+                                const std::unordered_map<std::string, std::shared_ptr<const scan::SheetLayout>>& layouts) {
+    const std::vector<SharedText> shared = TRY(shared_texts(book, written));
+    for (const Sheet& sheet : book.sheets) {
+        if (sheet.edits.empty())
+            continue;
+        const auto cannot = [&] {
+            return fail(CoreError::convert(
+                fmt::format("the saved sheet \"{}\" does not read back as written; nothing was written", sheet.name)));
+        };
+        auto layout = layouts.find(sheet.path());
+        if (layout == layouts.end())
+            return cannot();
+        auto text = TRY(written.read_text(sheet.path()));
+        if (!text)
+            return cannot();
+        std::vector<std::uint32_t> indices;
+        for (const auto& [at, edit] : sheet.edits)
+            if (indices.empty() || indices.back() != at.row)
+                indices.push_back(at.row);
+        auto rows = TRY(scan::layout_rows(*text, *layout->second, indices));
+        if (!rows)
+            return cannot();
+        SheetBuilder builder(sheet.name, sheet.origin, shared, book.styles);
+        for (const auto& row : *rows)
+            builder.add_row(row);
+        const Sheet read = std::move(builder).finish(layout->second->outline);
+        for (const auto& [at, edit] : sheet.edits) {
+            if (edit != Edit::Content)
+                continue;
+            const Cell* typed = sheet.cell(at);
+            const Cell* back = read.cell(at);
+            const bool blank = !typed || typed->is_blank();
+            bool kept = blank == (!back || back->is_blank());
+            if (kept && !blank)
+                kept = typed->formula == back->formula && (typed->formula || typed->value == back->value);
+            if (!kept)
+                return fail(CoreError::convert(fmt::format(
+                    "the saved workbook would lose cell {} of sheet \"{}\"; nothing was written", at.a1(), sheet.name)));
+        }
+    }
+    return {};
+}
 
 Result<Workbook> Workbook::from_bytes(std::vector<std::byte> bytes) { return load(std::move(bytes), true); }
 

@@ -1,5 +1,6 @@
 #include "core/xlsx/xlsx.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -144,15 +145,25 @@ patch::Change change(const Sheet& sheet, CellRef at, bool value_only, SharedAllo
 }
 
 std::string dimension_of(const Sheet& sheet) {
-    if (sheet.cells.empty())
-        return "A1";
-    CellRef low = sheet.cells.begin()->first;
-    CellRef high = low;
+    // A sheet read in part adds the span of the cells it left out.
+    std::optional<CellRange> span = sheet.partial ? sheet.partial->rest : std::nullopt;
     for (const auto& [at, cell] : sheet.cells) {
-        low = {std::min(low.row, at.row), std::min(low.column, at.column)};
-        high = {std::max(high.row, at.row), std::max(high.column, at.column)};
+        if (!span) {
+            span = CellRange{at, at};
+            continue;
+        }
+        span->start = {std::min(span->start.row, at.row), std::min(span->start.column, at.column)};
+        span->end = {std::max(span->end.row, at.row), std::max(span->end.column, at.column)};
     }
-    return CellRange{low, high}.a1();
+    return span ? span->a1() : "A1";
+}
+
+// Every edit of the sheet lies in `area`.
+bool reaches_only(const Sheet& sheet, const CellRange& area) {
+    const auto inside = [&](CellRef at) { return area.contains(at); };
+    return std::ranges::all_of(sheet.edits, [&](const auto& edit) { return inside(edit.first); }) &&
+           std::ranges::all_of(sheet.restyled, inside) && std::ranges::all_of(sheet.computed, inside) &&
+           sheet.column_width_edits.empty() && sheet.row_height_edits.empty() && !sheet.shifted;
 }
 
 bool is_rename_candidate(std::string_view name, std::string_view dir) {
@@ -165,7 +176,8 @@ bool is_rename_candidate(std::string_view name, std::string_view dir) {
 
 Result<std::vector<std::byte>> Workbook::to_bytes() const { return TRY(written()).first; }
 
-Result<std::pair<std::vector<std::byte>, bool>> Workbook::written() const {
+Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
+    std::unordered_map<std::string, std::shared_ptr<const scan::SheetLayout>>* layouts) const {
     Parts parts(package);
     std::unordered_set<std::string> removed;
     std::vector<std::pair<std::string, std::string>> added;
@@ -220,6 +232,9 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written() const {
     bool changed = !shifts.empty() || std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.edits.empty(); });
     bool formulas_touched = false;
     for (const auto& sheet : sheets) {
+        if (sheet.partial && !reaches_only(sheet, sheet.partial->area))
+            return std::unexpected(CoreError::convert(
+                fmt::format("sheet \"{}\" was read in part and an edit reaches past the cells read", sheet.name)));
         std::map<CellRef, Edit> pending = sheet.edits;
         if (changed)
             for (CellRef at : sheet.computed)
@@ -251,7 +266,11 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written() const {
             // The layout holds for the part as loaded, not as an earlier step rewrote it.
             const bool as_loaded = !parts.replaced.contains(sheet.path());
             std::string text = TRY(parts.current(sheet.path()));
-            parts.replaced[sheet.path()] = TRY(patch::patch_sheet(text, edits, as_loaded ? sheet.layout.get() : nullptr));
+            std::shared_ptr<const scan::SheetLayout> layout;
+            parts.replaced[sheet.path()] =
+                TRY(patch::patch_sheet(text, edits, as_loaded ? sheet.layout.get() : nullptr, layouts ? &layout : nullptr));
+            if (layouts && layout)
+                (*layouts)[sheet.path()] = std::move(layout);
         }
     }
 

@@ -201,7 +201,143 @@ Result<void> patch_cell(std::string_view part, std::string_view prefix, const sc
 
 } // namespace
 
-Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, const scan::SheetLayout* layout) {
+namespace {
+
+// An empty sheetData written anew with rows: the replacement, the lengths of
+// its start and end tags, and each row's number and length in order.
+struct FilledData {
+    std::size_t edit = 0;
+    std::size_t open = 0;
+    std::size_t close = 0;
+    std::vector<std::pair<std::uint32_t, std::size_t>> rows;
+};
+
+// A splice that tells where each replacement went, so the rows of the written
+// part can be placed without reading it.
+struct Placed {
+    struct Edit {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
+    std::string text;
+    // By the replacement's place in the list given; none when it was skipped.
+    std::vector<std::optional<Edit>> edits;
+    // Those applied, in the order applied.
+    std::vector<Edit> applied;
+    std::vector<std::ptrdiff_t> growth;
+
+    // Where the byte at `offset` of the part went, after every insertion
+    // there when `after_insertions`.
+    std::size_t map(std::size_t offset, bool after_insertions) const {
+        auto counted = std::partition_point(applied.begin(), applied.end(), [&](const Edit& e) {
+            return e.end < offset || (e.end == offset && (e.start < offset || after_insertions));
+        });
+        const auto n = std::size_t(counted - applied.begin());
+        return std::size_t(std::ptrdiff_t(offset) + (n == 0 ? 0 : growth[n - 1]));
+    }
+
+    std::shared_ptr<const scan::SheetLayout> layout(const scan::SheetLayout& before,
+                                                    const std::vector<std::pair<std::size_t, std::uint32_t>>& new_rows,
+                                                    std::optional<std::size_t> dimension,
+                                                    const std::optional<FilledData>& filled) const {
+        auto after = std::make_shared<scan::SheetLayout>();
+        after->outline = before.outline;
+        scan::SheetXml& xml = after->outline;
+        const auto span = [&](scan::Span& s) {
+            s.start = map(s.start, true);
+            s.end = map(s.end, false);
+        };
+        xml.sheet_data->start = map(xml.sheet_data->start, true);
+        xml.sheet_data->open_end = map(xml.sheet_data->open_end, false);
+        xml.sheet_data->end = map(xml.sheet_data->end, true);
+        if (xml.dimension) {
+            if (dimension && edits[*dimension])
+                xml.dimension = scan::Span{edits[*dimension]->at, edits[*dimension]->at + edits[*dimension]->size};
+            else
+                span(*xml.dimension);
+        }
+        if (xml.cols) {
+            xml.cols->start = map(xml.cols->start, true);
+            xml.cols->open_end = map(xml.cols->open_end, false);
+            xml.cols->end = map(xml.cols->end, true);
+            for (auto& column : xml.cols->spans)
+                span(column.span);
+        }
+        after->rows.reserve(before.rows.size() + new_rows.size());
+        for (const auto& row : before.rows)
+            after->rows.push_back({map(row.start, true), map(row.after, false), row.index});
+        for (const auto& [edit, index] : new_rows) {
+            if (!edits[edit])
+                return nullptr;
+            after->rows.push_back({edits[edit]->at, edits[edit]->at + edits[edit]->size, index});
+        }
+        if (filled) {
+            const auto& edit = edits[filled->edit];
+            if (!edit || !before.rows.empty())
+                return nullptr;
+            xml.sheet_data->start = edit->at;
+            xml.sheet_data->open_end = edit->at + filled->open;
+            xml.sheet_data->end = edit->at + edit->size - filled->close;
+            xml.sheet_data->empty = false;
+            std::size_t at = xml.sheet_data->open_end;
+            for (const auto& [index, size] : filled->rows) {
+                after->rows.push_back({at, at + size, index});
+                at += size;
+            }
+        }
+        std::ranges::stable_sort(after->rows, {}, &scan::SheetLayout::Row::index);
+        after->part_size = text.size();
+        return after;
+    }
+};
+
+// As splice() orders and skips them.
+Placed place(std::string_view part, std::vector<Replacement> replacements) {
+    std::vector<std::size_t> order(replacements.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        const Replacement& x = replacements[a];
+        const Replacement& y = replacements[b];
+        return x.start != y.start ? x.start < y.start : x.end < y.end;
+    });
+    Placed placed;
+    placed.edits.resize(replacements.size());
+    std::vector<std::size_t> sources;
+    std::size_t cursor = 0;
+    std::ptrdiff_t growth = 0;
+    for (std::size_t i : order) {
+        const Replacement& r = replacements[i];
+        if (r.start < cursor || r.start > r.end || r.end > part.size())
+            continue;
+        Placed::Edit edit{r.start, r.end, std::size_t(std::ptrdiff_t(r.start) + growth), r.text.size()};
+        growth += std::ptrdiff_t(r.text.size()) - std::ptrdiff_t(r.end - r.start);
+        placed.edits[i] = edit;
+        placed.applied.push_back(edit);
+        placed.growth.push_back(growth);
+        sources.push_back(i);
+        cursor = r.end;
+    }
+    placed.text.reserve(std::size_t(std::ptrdiff_t(part.size()) + growth));
+    cursor = 0;
+    for (std::size_t n = 0; n < placed.applied.size(); ++n) {
+        const Placed::Edit& edit = placed.applied[n];
+        placed.text.append(part.substr(cursor, edit.start - cursor));
+        placed.text += replacements[sources[n]].text;
+        cursor = edit.end;
+    }
+    placed.text.append(part.substr(cursor));
+    return placed;
+}
+
+} // namespace
+
+Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, const scan::SheetLayout* layout,
+                                std::shared_ptr<const scan::SheetLayout>* written) {
+    if (written)
+        written->reset();
     std::map<std::uint32_t, std::vector<std::pair<CellRef, const Change*>>> grouped;
     for (const auto& [at, change] : edits.changes)
         grouped[at.row].emplace_back(at, &change);
@@ -254,7 +390,10 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
     if (!edits.column_widths.empty())
         TRY(patch_columns(part, xml, edits, out));
 
-    std::vector<std::string> new_rows_in_empty_data;
+    std::vector<std::pair<std::uint32_t, std::string>> new_rows_in_empty_data;
+    // Which replacements are new rows, by their number, and the dimension.
+    std::vector<std::pair<std::size_t, std::uint32_t>> new_rows;
+    std::optional<std::size_t> dimension_at;
     for (const auto& [index, changes] : grouped) {
         // Cells without an element yet, in column order.
         std::vector<std::pair<CellRef, CellBody>> bodies;
@@ -324,19 +463,27 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
         else
             text += fmt::format(">{}</{}row>", cell_text, xml.prefix);
         if (xml.sheet_data->empty) {
-            new_rows_in_empty_data.push_back(std::move(text));
+            new_rows_in_empty_data.emplace_back(index, std::move(text));
             continue;
         }
         auto after = std::ranges::find_if(starts, [&](const auto& row) { return row.first > index; });
         std::size_t offset = after == starts.end() ? xml.sheet_data->end : after->second;
+        new_rows.emplace_back(out.size(), index);
         out.push_back({offset, offset, std::move(text)});
     }
+    std::optional<FilledData> filled;
     if (xml.sheet_data->empty && !new_rows_in_empty_data.empty()) {
         std::string_view tag = part.substr(xml.sheet_data->start, xml.sheet_data->open_end - xml.sheet_data->start);
         std::string text = TRY(rebuild_tag(tag, {}, TagForm::Open));
-        for (const auto& row : new_rows_in_empty_data)
+        filled.emplace().open = text.size();
+        for (const auto& [index, row] : new_rows_in_empty_data) {
+            filled->rows.emplace_back(index, row.size());
             text += row;
-        text += fmt::format("</{}>", TRY(tag_name(tag)));
+        }
+        const std::string close = fmt::format("</{}>", TRY(tag_name(tag)));
+        text += close;
+        filled->close = close.size();
+        filled->edit = out.size();
         out.push_back({xml.sheet_data->start, xml.sheet_data->open_end, std::move(text)});
     }
     if (edits.dimension && xml.dimension) {
@@ -345,9 +492,16 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
         std::string close = fmt::format("</{}>", TRY(tag_name(tag)));
         if (!tag.ends_with("/>") && part.substr(end).starts_with(close))
             end += close.size();
+        dimension_at = out.size();
         out.push_back({xml.dimension->start, end, TRY(rebuild_tag(tag, {{"ref", *edits.dimension}}, TagForm::Empty))});
     }
-    return splice(part, std::move(out));
+    // A layout of the written part only where its rows and sheetData stay elements of their own.
+    const bool laid_out = written && !scanned && edits.column_widths.empty();
+    if (!laid_out)
+        return splice(part, std::move(out));
+    Placed placed = place(part, std::move(out));
+    *written = placed.layout(*layout, new_rows, dimension_at, filled);
+    return std::move(placed.text);
 }
 
 } // namespace core::workbook::patch

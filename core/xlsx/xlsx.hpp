@@ -276,8 +276,10 @@ std::string render(std::string_view prefix, CellRef at, const CellBody& body);
 Result<std::optional<std::string>> row_tag(std::string_view tag, std::optional<std::pair<std::uint32_t, std::uint32_t>> span,
                                            std::optional<float> height, TagForm form);
 // With the layout the part was loaded with, only the rows the edits reach
-// are read again.
-Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, const scan::SheetLayout* layout = nullptr);
+// are read again; `written` then gets the layout of the part written, when
+// the edits leave it one.
+Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, const scan::SheetLayout* layout = nullptr,
+                                std::shared_ptr<const scan::SheetLayout>* written = nullptr);
 
 struct NewSheet {
     std::string name;
@@ -320,6 +322,11 @@ bool chart_mentions(std::string_view part, const Target& target);
 bool pivot_mentions(std::string_view part, const Target& target);
 
 } // namespace structure
+
+// The save of a workbook read in part reads back only the rows it wrote:
+// each edited cell must come back from `written` as it was typed.
+Result<void> check_rows_written(const Workbook& book, const package::Package& written,
+                                const std::unordered_map<std::string, std::shared_ptr<const scan::SheetLayout>>& layouts);
 
 namespace template_parts {
 // The empty worksheet every added sheet starts from.

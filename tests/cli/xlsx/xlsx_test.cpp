@@ -229,6 +229,55 @@ print(openpyxl.load_workbook(sys.argv[1], data_only=True)["Data"]["B1"].value)
     }
 }
 
+// Cells of a workbook without formulas are set reading only those cells: the
+// file openpyxl and Calc read back is the original with just those edits.
+TEST_F(CliXlsx, CellsSetInAWorkbookWithoutFormulasReadBackInOpenpyxlAndCalc) {
+    test_support::write_file(m_dir / "plain_book.py", R"py(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for r in range(1, 201):
+    ws.append([r, r * 0.5, f"row {r}", r % 7 == 0])
+ws.merge_cells("F1:G2")
+ws["F1"] = "merged"
+ws.column_dimensions["C"].width = 20
+wb.create_sheet("Notes")["A1"] = "notes"
+wb.save(sys.argv[1])
+)py");
+    ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 plain_book.py numbers.xlsx"), 0);
+    std::filesystem::copy_file(m_dir / "numbers.xlsx", m_dir / "edited.xlsx");
+    const std::string book = path("edited.xlsx");
+    for (const std::string edit : {"'Data!A1' 1000", "'Data!B100:C100' 2.25 'a & <b>'", "'Data!D200' ''",
+                                    "'Data!A205' 205", "'Data!H3' TRUE", "'Notes!B2' 'more notes'"})
+        cli("xlsx set " + book + " " + edit);
+    test_support::write_file(m_dir / "compare.py", R"py(
+import sys, openpyxl
+expected = openpyxl.load_workbook(sys.argv[1])
+for sheet, cell, value in [("Data", "A1", 1000), ("Data", "B100", 2.25), ("Data", "C100", "a & <b>"), ("Data", "D200", None),
+                           ("Data", "A205", 205), ("Data", "H3", True), ("Notes", "B2", "more notes")]:
+    expected[sheet][cell] = value
+edited = openpyxl.load_workbook(sys.argv[2])
+for ws in expected.worksheets:
+    got = edited[ws.title]
+    for row in ws.iter_rows():
+        for c in row:
+            if got[c.coordinate].value != c.value:
+                print(ws.title, c.coordinate, repr(c.value), repr(got[c.coordinate].value))
+    print(ws.title, ws.max_row, got.max_row, ws.max_column, got.max_column)
+print([str(r) for r in edited["Data"].merged_cells.ranges], edited["Data"].column_dimensions["C"].width)
+)py");
+    std::string out;
+    ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 compare.py numbers.xlsx edited.xlsx", &out), 0) << out;
+    EXPECT_EQ(out, "Data 205 205 8 8\nNotes 2 2 2 2\n['F1:G2'] 20.0\n");
+    ASSERT_EQ(soffice("--convert-to csv --outdir csv edited.xlsx"), 0);
+    auto calc = test_support::read_file(m_dir / "csv" / "edited.csv");
+    EXPECT_TRUE(calc.starts_with("1000,0.5,row 1,FALSE,,merged,,\n")) << calc.substr(0, 200);
+    EXPECT_NE(calc.find("\n100,2.25,a & <b>,FALSE,,,,\n"), std::string::npos);
+    EXPECT_NE(calc.find("\n200,100,row 200,,,,,\n"), std::string::npos);
+    EXPECT_TRUE(calc.ends_with("\n205,,,,,,,\n")) << calc.substr(calc.size() - 200);
+}
+
 // A function the engine lacks (LOG10) keeps Calc's cached values, marked as
 // such; after an edit reaching it the saved file asks its reader to compute
 // it anew (Calc itself never recalculates a file on load by default).

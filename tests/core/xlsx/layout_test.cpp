@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include <fmt/format.h>
+
 #include "tests/core/xlsx/book_fixture.hpp"
 
 namespace core::workbook {
@@ -34,6 +36,18 @@ std::shared_ptr<const scan::SheetLayout> layout_of(std::string_view part) {
     if (!xml)
         return nullptr;
     return std::move(recorder).finish(std::move(*xml));
+}
+
+// Every offset a layout holds, as text.
+std::string places(const scan::SheetLayout& layout) {
+    std::string out = fmt::format("size {}", layout.part_size);
+    const auto& xml = layout.outline;
+    out += fmt::format(" data {} {} {}", xml.sheet_data->start, xml.sheet_data->open_end, xml.sheet_data->end);
+    if (xml.dimension)
+        out += fmt::format(" dimension {} {}", xml.dimension->start, xml.dimension->end);
+    for (const auto& row : layout.rows)
+        out += fmt::format(" row {} {} {}", row.index, row.start, row.after);
+    return out;
 }
 
 const std::string three_rows = "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>"
@@ -83,6 +97,8 @@ TEST(LayoutPatch, WritesWhatTheWholeScanWrites) {
          {{"A3", number("33")}, {"A2", number("2")}}},
         {"empty rows", fixture::worksheet("<row r=\"1\"/><row r=\"2\" ht=\"30\" customHeight=\"1\"/>"), {{"A2", number("2")}}},
         {"empty sheet data", fixture::worksheet(""), {{"A1", number("1")}}},
+        {"sheet data without end tag", "<worksheet><dimension ref=\"A1\"/><sheetData/><pageMargins/></worksheet>",
+         {{"C3", number("3")}, {"A1", number("1")}}, {{1, 20.0F}}, "A1:C3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,12 +119,30 @@ TEST(LayoutPatch, WritesWhatTheWholeScanWrites) {
         ASSERT_TRUE(read && *read);
         auto whole = patch::patch_sheet(c.part, edits);
         ASSERT_TRUE(whole) << *whole.error().as_text();
-        auto patched = patch::patch_sheet(c.part, edits, layout.get());
+        std::shared_ptr<const scan::SheetLayout> written;
+        auto patched = patch::patch_sheet(c.part, edits, layout.get(), &written);
         ASSERT_TRUE(patched) << *patched.error().as_text();
         EXPECT_EQ(*patched, *whole);
-        // The patched part scans as a part of its own.
-        EXPECT_TRUE(scan::sheet(*patched));
+        // The layout the patch gives is the one a load of the written part records.
+        auto loaded = layout_of(*patched);
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(places(*written), places(*loaded));
     }
+}
+
+TEST(LayoutPatch, NoWrittenLayoutAfterAWholeScan) {
+    patch::SheetEdits edits;
+    edits.changes.emplace(cell_at("B2"), number("2"));
+    const std::string part = fixture::worksheet(three_rows);
+    std::shared_ptr<const scan::SheetLayout> written;
+    ASSERT_TRUE(patch::patch_sheet(part, edits, nullptr, &written));
+    EXPECT_FALSE(written);
+    auto layout = layout_of(part);
+    edits.column_widths[2] = 20.0F;
+    ASSERT_TRUE(patch::patch_sheet(part, edits, layout.get(), &written));
+    EXPECT_FALSE(written);
+
 }
 
 TEST(LayoutPatch, PartsLaidOutOtherwiseAreScannedWhole) {
