@@ -30,6 +30,14 @@ namespace core::workbook {
 
 namespace package {
 
+// Where a rewritten part differs from the part as loaded: the bytes
+// [from, to) were replaced, the part growing by `growth` bytes.
+struct Changed {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::ptrdiff_t growth = 0;
+};
+
 // The loaded zip archive, immutable and shared by every copy of a workbook.
 class Package {
 public:
@@ -52,10 +60,12 @@ public:
     Result<std::optional<std::string>> read_text(std::string_view part) const;
     // A new archive in the loaded entry order: `removed` left out, `replaced`
     // written anew with the entry's method, time and mode, every other entry
-    // copied raw; then `added`, deflated.
+    // copied raw; then `added`, deflated. A large replaced part `changed`
+    // names keeps the deflated blocks away from its change.
     Result<std::vector<std::byte>> rewrite(const std::unordered_map<std::string, std::string>& replaced,
                                            const std::unordered_set<std::string>& removed,
-                                           const std::vector<std::pair<std::string, std::string>>& added) const;
+                                           const std::vector<std::pair<std::string, std::string>>& added,
+                                           const std::unordered_map<std::string, Changed>& changed = {}) const;
 
 private:
     explicit Package(std::shared_ptr<const std::vector<std::byte>> bytes) : m_bytes(std::move(bytes)) {}

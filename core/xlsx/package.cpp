@@ -27,6 +27,9 @@ std::vector<std::byte> to_bytes(const std::string& text) {
     return {data, data + text.size()};
 }
 
+// Smaller parts are compressed whole, as quick as keeping blocks of them.
+constexpr std::uint64_t redeflate_from = std::uint64_t{1} << 20;
+
 zip::NewEntry fresh_entry(std::string_view name, std::string_view bytes) {
     zip::NewEntry entry;
     entry.name = name;
@@ -116,7 +119,8 @@ Result<std::optional<std::string>> Package::stored_name(std::string_view part) c
 
 Result<std::vector<std::byte>> Package::rewrite(const std::unordered_map<std::string, std::string>& replaced,
                                                 const std::unordered_set<std::string>& removed,
-                                                const std::vector<std::pair<std::string, std::string>>& added) const {
+                                                const std::vector<std::pair<std::string, std::string>>& added,
+                                                const std::unordered_map<std::string, Changed>& changed) const {
     auto archive = TRY(open_archive(bytes()));
     zip::ZipWriter writer;
     writer.reserve(bytes().size());
@@ -137,6 +141,13 @@ Result<std::vector<std::byte>> Package::rewrite(const std::unordered_map<std::st
         }
         zip::NewEntry fresh = fresh_entry(entry.name, replacement->second);
         fresh.method = entry.method == 0 ? zip::NewEntry::Method::Stored : zip::NewEntry::Method::Deflated;
+        std::optional<zip::Deflated> kept;
+        if (auto change = changed.find(entry.name); change != changed.end() && entry.method == 8 && entry.data_offset &&
+                                                    entry.size >= redeflate_from &&
+                                                    *entry.data_offset + entry.compressed_size <= archive.bytes().size())
+            kept = redeflated(archive.bytes().substr(*entry.data_offset, entry.compressed_size), replacement->second, change->second);
+        if (kept)
+            fresh.deflated = &*kept;
         if (entry.dos_date != 0) {
             fresh.dos_time = entry.dos_time;
             fresh.dos_date = entry.dos_date;

@@ -57,6 +57,8 @@ public:
     }
 
     std::unordered_map<std::string, std::string> replaced;
+    // Of the replaced parts, where they differ from the loaded ones, when known.
+    std::unordered_map<std::string, package::Changed> changed;
 
 private:
     const package::Package& m_package;
@@ -267,10 +269,13 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
             const bool as_loaded = !parts.replaced.contains(sheet.path());
             std::string text = TRY(parts.current(sheet.path()));
             std::shared_ptr<const scan::SheetLayout> layout;
-            parts.replaced[sheet.path()] =
-                TRY(patch::patch_sheet(text, edits, as_loaded ? sheet.layout.get() : nullptr, layouts ? &layout : nullptr));
+            std::optional<package::Changed> change;
+            parts.replaced[sheet.path()] = TRY(patch::patch_sheet(text, edits, as_loaded ? sheet.layout.get() : nullptr,
+                                                                  layouts ? &layout : nullptr, as_loaded ? &change : nullptr));
             if (layouts && layout)
                 (*layouts)[sheet.path()] = std::move(layout);
+            if (change)
+                parts.changed[sheet.path()] = *change;
         }
     }
 
@@ -346,7 +351,7 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
     }
 
     const bool copied = parts.replaced.empty() && removed.empty() && added.empty();
-    return std::pair(TRY(package.rewrite(parts.replaced, removed, added)), copied);
+    return std::pair(TRY(package.rewrite(parts.replaced, removed, added, parts.changed)), copied);
 }
 
 } // namespace core::workbook

@@ -228,6 +228,21 @@ struct Placed {
     std::vector<Edit> applied;
     std::vector<std::ptrdiff_t> growth;
 
+    // The span of the replacements that changed bytes.
+    std::optional<package::Changed> changed(std::string_view part) const {
+        std::optional<package::Changed> span;
+        for (const Edit& edit : applied) {
+            if (part.substr(edit.start, edit.end - edit.start) == std::string_view(text).substr(edit.at, edit.size))
+                continue;
+            if (!span)
+                span.emplace().from = edit.start;
+            span->to = edit.end;
+        }
+        if (span)
+            span->growth = growth.empty() ? 0 : growth.back();
+        return span;
+    }
+
     // Where the byte at `offset` of the part went, after every insertion
     // there when `after_insertions`.
     std::size_t map(std::size_t offset, bool after_insertions) const {
@@ -335,9 +350,11 @@ Placed place(std::string_view part, std::vector<Replacement> replacements) {
 } // namespace
 
 Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, const scan::SheetLayout* layout,
-                                std::shared_ptr<const scan::SheetLayout>* written) {
+                                std::shared_ptr<const scan::SheetLayout>* written, std::optional<package::Changed>* changed) {
     if (written)
         written->reset();
+    if (changed)
+        changed->reset();
     std::map<std::uint32_t, std::vector<std::pair<CellRef, const Change*>>> grouped;
     for (const auto& [at, change] : edits.changes)
         grouped[at.row].emplace_back(at, &change);
@@ -497,10 +514,13 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
     }
     // A layout of the written part only where its rows and sheetData stay elements of their own.
     const bool laid_out = written && !scanned && edits.column_widths.empty();
-    if (!laid_out)
+    if (!laid_out && !changed)
         return splice(part, std::move(out));
     Placed placed = place(part, std::move(out));
-    *written = placed.layout(*layout, new_rows, dimension_at, filled);
+    if (laid_out)
+        *written = placed.layout(*layout, new_rows, dimension_at, filled);
+    if (changed)
+        *changed = placed.changed(part);
     return std::move(placed.text);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
+#include "core/package/zip_writer.hpp"
 #include "core/workbook/names.hpp"
 #include "core/workbook/workbook.hpp"
 
@@ -35,6 +36,11 @@ std::string resolve(std::string_view directory, std::string_view target);
 std::string relative(std::string_view directory, std::string_view part);
 // "workbook package: {}" with the reason.
 CoreError zip_error(std::string_view reason);
+// The deflated bytes of `text`, a part whose loaded content, deflated as
+// `stream`, changed as `changed` says: the blocks before the change, and
+// those starting a window past it, are kept bit for bit; only the blocks
+// between are compressed anew. None when no block can be kept.
+std::optional<document::package::Deflated> redeflated(std::string_view stream, std::string_view text, const Changed& changed);
 
 } // namespace package
 
@@ -277,9 +283,10 @@ Result<std::optional<std::string>> row_tag(std::string_view tag, std::optional<s
                                            std::optional<float> height, TagForm form);
 // With the layout the part was loaded with, only the rows the edits reach
 // are read again; `written` then gets the layout of the part written, when
-// the edits leave it one.
+// the edits leave it one, and `changed` where the bytes differ, when they do.
 Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, const scan::SheetLayout* layout = nullptr,
-                                std::shared_ptr<const scan::SheetLayout>* written = nullptr);
+                                std::shared_ptr<const scan::SheetLayout>* written = nullptr,
+                                std::optional<package::Changed>* changed = nullptr);
 
 struct NewSheet {
     std::string name;
