@@ -221,8 +221,8 @@ private:
     bool m_set = false;
 };
 
-// One stored cell of a sheet: 32 bytes, so that a numeric cell with its map
-// node stays within 80.
+// One stored cell of a sheet: 32 bytes, so that with its position and a
+// share of its row a numeric cell stays within 64.
 struct Cell {
     // Display form, without "=" and without "_xlfn."/"_xlws." prefixes; the
     // sheet keeps the storage form beside it (Sheet::formula_text).

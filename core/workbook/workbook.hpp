@@ -24,6 +24,7 @@
 
 #include "core/error/core_error.hpp"
 #include "core/workbook/cell.hpp"
+#include "core/workbook/cell_map.hpp"
 #include "core/workbook/style.hpp"
 
 namespace core::workbook {
@@ -159,7 +160,7 @@ enum class Edit : std::uint8_t {
 struct Sheet {
     // Matched case-insensitively (Unicode) by sheet references.
     std::string name;
-    std::map<CellRef, Cell> cells;
+    CellMap cells;
     // Storage form of every formula cell's formula, as the file holds it.
     std::unordered_map<CellRef, std::string> formula_text;
     std::unordered_map<CellRef, std::uint32_t> shared_member;

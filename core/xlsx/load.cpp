@@ -226,6 +226,7 @@ Sheet SheetBuilder::finish(const scan::SheetXml& xml) && {
         }
         sheet.shared_groups[si] = std::move(group.members);
     }
+    sheet.cells.shrink_to_fit();
     return std::move(m_sheet);
 }
 

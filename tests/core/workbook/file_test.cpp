@@ -362,7 +362,7 @@ TEST(WorkbookFile, CsvFilesInEveryEncodingGiveOneWorkbook) {
         {"utf16be-bom.csv",
          "{ printf '\\376\\377'; iconv -f UTF-8 -t UTF-16BE " + file("utf8.csv") + "; } > " + file("utf16be-bom.csv")},
     };
-    std::optional<std::map<CellRef, Cell>> first;
+    std::optional<CellMap> first;
     for (const auto& c : cases) {
         ASSERT_EQ(test_support::run_shell(c.command).status, 0) << c.name;
         const std::string bytes = read_bytes(dir / c.name);

@@ -1,0 +1,205 @@
+// A sheet's stored cells keyed by position, iterated row by row, left to
+// right. Each row keeps its cells in one column-sorted array, so a cell costs
+// its record and a share of its row, not a tree node of its own. Inserting or
+// erasing a cell moves the cells right of it in that row: references and
+// iterators into a row do not survive a change to that row.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/workbook/cell.hpp"
+
+namespace core::workbook {
+
+class CellMap {
+public:
+    using key_type = CellRef;
+    using mapped_type = Cell;
+    // The key is never to be written through an iterator.
+    using value_type = std::pair<CellRef, Cell>;
+    using size_type = std::size_t;
+
+private:
+    using Row = std::vector<value_type>;
+    using Rows = std::map<std::uint32_t, Row>;
+
+public:
+    template <bool Const>
+    class Iterator {
+        using RowIt = std::conditional_t<Const, Rows::const_iterator, Rows::iterator>;
+
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = CellMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+
+        Iterator() = default;
+        // A mutable iterator converts to a constant one.
+        template <bool Other>
+            requires(Const && !Other)
+        Iterator(const Iterator<Other>& other) : m_row(other.m_row), m_index(other.m_index) {}
+
+        reference operator*() const { return m_row->second[m_index]; }
+        pointer operator->() const { return &m_row->second[m_index]; }
+        Iterator& operator++() {
+            if (++m_index == m_row->second.size()) {
+                ++m_row;
+                m_index = 0;
+            }
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        Iterator& operator--() {
+            if (m_index == 0) {
+                --m_row;
+                m_index = m_row->second.size();
+            }
+            --m_index;
+            return *this;
+        }
+        Iterator operator--(int) {
+            Iterator before = *this;
+            --*this;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) {
+            return a.m_row == b.m_row && a.m_index == b.m_index;
+        }
+
+    private:
+        friend class CellMap;
+        template <bool>
+        friend class Iterator;
+        Iterator(RowIt row, std::size_t index) : m_row(row), m_index(index) {}
+        RowIt m_row{};
+        std::size_t m_index = 0;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    iterator begin() { return {m_rows.begin(), 0}; }
+    iterator end() { return {m_rows.end(), 0}; }
+    const_iterator begin() const { return {m_rows.begin(), 0}; }
+    const_iterator end() const { return {m_rows.end(), 0}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    size_type size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void clear() {
+        m_rows.clear();
+        m_size = 0;
+    }
+
+    iterator find(CellRef ref) { return found<iterator>(m_rows, ref); }
+    const_iterator find(CellRef ref) const { return found<const_iterator>(m_rows, ref); }
+    bool contains(CellRef ref) const { return find(ref) != end(); }
+    size_type count(CellRef ref) const { return contains(ref) ? 1 : 0; }
+    // The first cell at or after the position in row order.
+    iterator lower_bound(CellRef ref) { return bound<iterator>(m_rows, ref); }
+    const_iterator lower_bound(CellRef ref) const { return bound<const_iterator>(m_rows, ref); }
+
+    // Throws std::out_of_range without a cell, as std::map's does.
+    Cell& at(CellRef ref);
+    const Cell& at(CellRef ref) const;
+    Cell& operator[](CellRef ref) { return try_emplace(ref).first->second; }
+
+    template <typename... Args>
+    std::pair<iterator, bool> try_emplace(CellRef ref, Args&&... args) {
+        auto row = row_of(ref.row);
+        Row& cells = row->second;
+        std::size_t index = cells.size();
+        // Cells mostly come left to right: the end of the row is then the place.
+        if (!cells.empty() && cells.back().first.column >= ref.column) {
+            index = column_index(cells, ref.column);
+            if (cells[index].first.column == ref.column)
+                return {iterator(row, index), false};
+        }
+        cells.emplace(cells.begin() + std::ptrdiff_t(index), std::piecewise_construct, std::forward_as_tuple(ref),
+                      std::forward_as_tuple(std::forward<Args>(args)...));
+        ++m_size;
+        return {iterator(row, index), true};
+    }
+    template <typename... Args>
+    std::pair<iterator, bool> emplace(CellRef ref, Args&&... args) {
+        return try_emplace(ref, std::forward<Args>(args)...);
+    }
+    std::pair<iterator, bool> insert(value_type value) { return try_emplace(value.first, std::move(value.second)); }
+    template <typename Value>
+    std::pair<iterator, bool> insert_or_assign(CellRef ref, Value&& cell) {
+        auto [it, inserted] = try_emplace(ref, std::forward<Value>(cell));
+        if (!inserted)
+            it->second = std::forward<Value>(cell);
+        return {it, inserted};
+    }
+    // The hint is not needed: the end of the last row is always tried first.
+    template <typename Value>
+    iterator insert_or_assign(const_iterator, CellRef ref, Value&& cell) {
+        return insert_or_assign(ref, std::forward<Value>(cell)).first;
+    }
+
+    size_type erase(CellRef ref);
+    // The cell after the erased one.
+    iterator erase(const_iterator at);
+
+    // Gives back the spare capacity each row grew, once it is filled.
+    void shrink_to_fit();
+
+    friend bool operator==(const CellMap& a, const CellMap& b) { return a.m_size == b.m_size && a.m_rows == b.m_rows; }
+
+private:
+    static std::size_t column_index(const Row& cells, std::uint32_t column) {
+        return std::size_t(std::partition_point(cells.begin(), cells.end(),
+                                                [&](const value_type& cell) { return cell.first.column < column; }) -
+                           cells.begin());
+    }
+    template <typename It, typename Map>
+    static It found(Map& rows, CellRef ref) {
+        auto row = rows.find(ref.row);
+        if (row == rows.end())
+            return It(rows.end(), 0);
+        const std::size_t index = column_index(row->second, ref.column);
+        if (index == row->second.size() || row->second[index].first.column != ref.column)
+            return It(rows.end(), 0);
+        return It(row, index);
+    }
+    template <typename It, typename Map>
+    static It bound(Map& rows, CellRef ref) {
+        auto row = rows.lower_bound(ref.row);
+        if (row == rows.end() || row->first != ref.row)
+            return It(row, 0);
+        const std::size_t index = column_index(row->second, ref.column);
+        if (index == row->second.size())
+            return It(std::next(row), 0);
+        return It(row, index);
+    }
+    // The row, made when missing; the last row is tried first.
+    Rows::iterator row_of(std::uint32_t row) {
+        if (!m_rows.empty()) {
+            auto last = std::prev(m_rows.end());
+            if (last->first == row)
+                return last;
+            if (last->first < row)
+                return m_rows.emplace_hint(m_rows.end(), row, Row());
+        }
+        return m_rows.try_emplace(row).first;
+    }
+
+    Rows m_rows;
+    size_type m_size = 0;
+};
+
+} // namespace core::workbook
