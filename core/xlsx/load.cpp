@@ -121,6 +121,7 @@ private:
     SharedText m_default_format;
     std::vector<SharedText> m_formats;
     std::map<std::uint32_t, Group> m_groups;
+    std::optional<CellRef> m_furthest;
 };
 
 const SharedText& SheetBuilder::number_format(std::uint32_t style) {
@@ -142,9 +143,13 @@ void SheetBuilder::add_row(const scan::ScannedRow& row) {
             text.reset();
         Cell cell;
         cell.value = value_of(c, text, m_shared);
-        if (!sheet.formula_text.empty())
+        // Past every cell before it, a cell has nothing of an earlier one to replace.
+        const bool repeated = m_furthest && c.at <= *m_furthest;
+        if (!m_furthest || *m_furthest < c.at)
+            m_furthest = c.at;
+        if (repeated && !sheet.formula_text.empty())
             sheet.formula_text.erase(c.at);
-        if (!sheet.array_cells.empty())
+        if (repeated && !sheet.array_cells.empty())
             sheet.array_cells.erase(c.at);
         if (const auto& f = c.formula) {
             std::string_view type = f->formula_type ? std::string_view(*f->formula_type) : std::string_view();
@@ -178,7 +183,7 @@ void SheetBuilder::add_row(const scan::ScannedRow& row) {
         // Cells mostly come in order: the end is then the place, found at once.
         if (c.style || !cell.value.is_empty() || cell.formula || c.formula)
             sheet.cells.insert_or_assign(sheet.cells.end(), c.at, std::move(cell));
-        else
+        else if (repeated)
             sheet.cells.erase(c.at);
     }
 }

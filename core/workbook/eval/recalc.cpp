@@ -28,11 +28,48 @@ struct Node {
     bool has_ranges = false;
 };
 
+// The nodes reading one cell, in the order they were added. Most cells have
+// one reader, kept without an allocation of its own.
+class Readers {
+public:
+    void push_back(std::size_t n) {
+        if (m_count++ == 0)
+            m_first = n;
+        else
+            m_rest.push_back(n);
+    }
+    // Every entry of the node.
+    void erase(std::size_t n) {
+        std::erase(m_rest, n);
+        if (m_count > 0 && m_first == n) {
+            if (m_rest.empty()) {
+                m_count = 0;
+                return;
+            }
+            m_first = m_rest.front();
+            m_rest.erase(m_rest.begin());
+        }
+        m_count = m_rest.size() + 1;
+    }
+    bool empty() const { return m_count == 0; }
+    void append_to(std::vector<std::size_t>& out) const {
+        if (m_count == 0)
+            return;
+        out.push_back(m_first);
+        out.insert(out.end(), m_rest.begin(), m_rest.end());
+    }
+
+private:
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
+    std::vector<std::size_t> m_rest;
+};
+
 struct DependencyGraph {
     std::vector<Node> nodes;
     std::vector<std::tuple<std::size_t, std::size_t, CellRange>> ranges;
     std::unordered_map<Position, std::size_t, PositionHash> positions;
-    std::unordered_map<Position, std::vector<std::size_t>, PositionHash> readers;
+    std::unordered_map<Position, Readers, PositionHash> readers;
     // What the graph was built over: a shift or a change of the sheet list
     // (added, renamed) moves what the references mean, so it is rebuilt then.
     std::vector<std::string> names;
@@ -41,7 +78,7 @@ struct DependencyGraph {
     std::vector<std::size_t> dependents(const Position& p) const {
         std::vector<std::size_t> out;
         if (auto it = readers.find(p); it != readers.end())
-            out = it->second;
+            it->second.append_to(out);
         for (const auto& [node, sheet, range] : ranges)
             if (sheet == p.sheet && range.contains(p.cell))
                 out.push_back(node);
@@ -88,8 +125,19 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, c
     Node node{formula::parse(text), {sheet, ref}, false};
     if (node.expr) {
         node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
-        for (const eval::Dependency& dependency : eval::dependencies(*node.expr)) {
-            std::optional<std::size_t> target = dependency.sheet ? names.find(*dependency.sheet) : sheet;
+        const std::vector<eval::Dependency> dependencies = eval::dependencies(*node.expr);
+        std::vector<std::optional<std::size_t>> targets;
+        targets.reserve(dependencies.size());
+        std::uint64_t expanded = 0;
+        for (const eval::Dependency& dependency : dependencies) {
+            targets.push_back(dependency.sheet ? names.find(*dependency.sheet) : sheet);
+            if (targets.back() && dependency.range.area() <= expanded_cells)
+                expanded += dependency.range.area();
+        }
+        node.cells.reserve(expanded);
+        for (std::size_t i = 0; i < dependencies.size(); ++i) {
+            const eval::Dependency& dependency = dependencies[i];
+            const std::optional<std::size_t> target = targets[i];
             if (!target)
                 continue;
             if (dependency.range.area() > expanded_cells) {
@@ -119,7 +167,7 @@ void remove_node(Graph& graph, const Position& p) {
         auto readers = graph.readers.find(read);
         if (readers == graph.readers.end())
             continue;
-        std::erase(readers->second, n);
+        readers->second.erase(n);
         if (readers->second.empty())
             graph.readers.erase(readers);
     }
