@@ -425,6 +425,9 @@ struct Event {
 };
 // Stops at the first XML error with "malformed workbook xml: {}".
 Result<void> walk(std::string_view xml, const std::function<void(const Event&)>& handler);
+// The same walk through the general XML reader alone, which walk leaves
+// parts of the plain form writers use to a faster one; the two agree.
+Result<void> walk_general(std::string_view xml, const std::function<void(const Event&)>& handler);
 // The first unprefixed attribute of that name, references resolved.
 std::optional<std::string> attr(std::string_view tag, std::string_view name);
 std::optional<std::uint32_t> number(std::optional<std::string_view> text);
