@@ -1,6 +1,7 @@
 #include "core/xlsx/xlsx.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <initializer_list>
 #include <vector>
@@ -50,9 +51,25 @@ bool equals_folded(std::string_view text, std::string_view ascii) {
     });
 }
 
-bool is_name_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+// What each byte can be in the plain form, looked up once per byte.
+enum ByteClass : std::uint8_t { NameStart = 1, NameChar = 2, Plain = 4 };
 
-bool is_name_char(unsigned char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+constexpr std::array<std::uint8_t, 256> byte_classes = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        // Characters of text and attribute values that need no second look.
+        const bool plain = ((c >= 0x20 && c < 0x80) || c == '\t' || c == '\n' || c == '\r') && c != '<' && c != '&' &&
+                           c != '>' && c != '"' && c != '\'';
+        classes[std::size_t(c)] = std::uint8_t((start ? NameStart : 0) | (name ? NameChar : 0) | (plain ? Plain : 0));
+    }
+    return classes;
+}();
+
+bool is_name_start(unsigned char c) { return byte_classes[c] & NameStart; }
+bool is_name_char(unsigned char c) { return byte_classes[c] & NameChar; }
+bool is_plain(unsigned char c) { return byte_classes[c] & Plain; }
 
 // The parts nearly every writer produces, read without the general XML reader:
 // ASCII names, no comments, instructions, CDATA sections or document types,
@@ -200,7 +217,9 @@ private:
     // Character data up to the next tag.
     bool text() {
         while (m_at < m_xml.size() && m_xml[m_at] != '<') {
-            if (m_xml[m_at] == '&') {
+            if (is_plain(byte(m_at))) {
+                ++m_at;
+            } else if (m_xml[m_at] == '&') {
                 if (!reference())
                     return false;
             } else if (m_xml[m_at] == '>' && m_at >= 2 && m_xml[m_at - 1] == ']' && m_xml[m_at - 2] == ']') {
@@ -257,10 +276,16 @@ private:
                 return false;
             const char quote = m_xml[m_at++];
             while (true) {
-                if (m_at >= m_xml.size() || m_xml[m_at] == '<')
+                if (m_at >= m_xml.size())
                     return false;
+                if (is_plain(byte(m_at))) {
+                    ++m_at;
+                    continue;
+                }
                 if (m_xml[m_at] == quote)
                     break;
+                if (m_xml[m_at] == '<')
+                    return false;
                 if (m_xml[m_at] == '&' ? !reference() : !character())
                     return false;
             }
@@ -355,6 +380,9 @@ namespace {
 
 // XML attribute-value normalisation for CDATA attributes.
 std::optional<std::string> normalized(std::string_view raw) {
+    // Printable ASCII without references, as most values are, stays as written.
+    if (std::ranges::all_of(raw, [](char c) { return c >= 0x20 && c < 0x7F && c != '&'; }))
+        return std::string(raw);
     if (!utf8::is_valid(raw))
         return std::nullopt;
     std::string value;
