@@ -13,6 +13,9 @@ namespace app::ui {
 namespace {
 
 constexpr ImU32 backdrop_colour = IM_COL32(0, 0, 0, 100);
+// Frames after a dialog opens in which typed text waits for its field: the
+// focus lands in two; the rest is slack for a window sized in its first frame.
+constexpr int opening_frames = 8;
 
 ProbeRect rect_of(ImVec2 min, ImVec2 max) { return {min.x, min.y, max.x, max.y}; }
 
@@ -20,11 +23,40 @@ ProbeRect rect_of(ImVec2 min, ImVec2 max) { return {min.x, min.y, max.x, max.y};
 
 void ModalStack::begin_frame(KeyEvents& keys, bool popup_open) {
     m_escape = !m_previous.empty() && !popup_open && keys.consume(Key::Escape);
+    ImGuiIO& io = ImGui::GetIO();
+    if (!m_held.empty()) {
+        ImVector<ImWchar> typed;
+        for (const std::uint32_t c : m_held)
+            typed.push_back(static_cast<ImWchar>(c));
+        for (const ImWchar c : io.InputQueueCharacters)
+            typed.push_back(c);
+        io.InputQueueCharacters.swap(typed);
+        m_held.clear();
+    }
+    m_typed.assign(io.InputQueueCharacters.begin(), io.InputQueueCharacters.end());
+    m_field_had_keys = io.WantTextInput;
 }
 
-void ModalStack::end_frame() {
+bool ModalStack::end_frame() {
+    const bool opened = std::ranges::any_of(m_current, [this](const std::string& id) {
+        return std::find(m_previous.begin(), m_previous.end(), id) == m_previous.end();
+    });
+    if (m_current.empty())
+        m_opening_frames = 0;
+    else if (opened)
+        m_opening_frames = opening_frames;
+    else if (m_opening_frames > 0)
+        --m_opening_frames;
     m_previous = std::move(m_current);
     m_current.clear();
+    if (m_opening_frames == 0 || m_field_had_keys)
+        return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!io.InputQueueCharacters.empty())
+        m_held.assign(io.InputQueueCharacters.begin(), io.InputQueueCharacters.end()); // no field took them
+    else if (GImGui->WantTextInputNextFrame == 1 && GImGui->ActiveIdSource != ImGuiInputSource_Mouse)
+        m_held = m_typed; // a field was given the keyboard this frame and dropped them; a click keeps them
+    return !m_held.empty();
 }
 
 void ModalStack::begin(Ui& ui, std::string_view id, float width) {

@@ -15,7 +15,10 @@ void Ui::begin_frame() {
     m_probes.begin_frame(m_frame);
 }
 
-void Ui::end_frame() { m_modals.end_frame(); }
+void Ui::end_frame() {
+    if (m_modals.end_frame())
+        m_platform.request_repaint();
+}
 
 double Ui::seconds() const { return std::chrono::duration<double>(m_clock.now() - m_start).count(); }
 
