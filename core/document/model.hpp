@@ -303,7 +303,8 @@ struct Table {
     // The widest row's column count; 0 without rows.
     std::size_t columns() const;
     // The new row takes the stored properties of the row it is inserted
-    // above (of the last row when appended), cell by grid column, not its text.
+    // above (of the last row when appended), cell by grid column, and each
+    // cell one empty paragraph formatted as that cell's first: not its text.
     void insert_row(std::size_t at);
     // Never deletes the last row.
     bool delete_row(std::size_t index);

@@ -11,6 +11,27 @@ bool has_characters(const Cell& cell) {
     return std::ranges::any_of(cell.paragraphs, [](const Paragraph& p) { return p.char_len() > 0; });
 }
 
+// An empty paragraph formatted as the cell's first one: text typed into a new
+// row takes the row's font, size and alignment, not the document's defaults.
+// The empty run carries the character format, as the caret reads it from there.
+Paragraph empty_like(const Cell& cell) {
+    Paragraph out;
+    if (cell.paragraphs.empty())
+        return out;
+    const Paragraph& model = cell.paragraphs.front();
+    out.format = model.format;
+    out.native = model.native;
+    if (out.format.list)
+        out.format.list->start.reset(); // the new item follows on from the one above
+    auto plain = std::ranges::find_if(model.runs, [](const Run& run) { return run.is_plain(); });
+    if (plain != model.runs.end()) {
+        RunStyle style = plain->style;
+        style.link.reset();
+        out.runs.push_back(Run::plain(std::string(), std::move(style)));
+    }
+    return out;
+}
+
 } // namespace
 
 Table Table::grid(std::size_t rows, std::size_t columns) {
@@ -36,8 +57,10 @@ void Table::insert_row(std::size_t at) {
         const Row& model = rows[at < rows.size() ? at : rows.size() - 1];
         row.native = model.native;
         for (std::size_t column = 0; column < row.cells.size(); ++column) {
-            if (auto cell = model.cell_at(column))
+            if (auto cell = model.cell_at(column)) {
                 row.cells[column].native = model.cells[*cell].native;
+                row.cells[column].paragraphs = {empty_like(model.cells[*cell])};
+            }
         }
     }
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/editor/rich/rich_editor.hpp"
+#include "app/ui/keys.hpp"
+#include "core/docx/docx.hpp"
 #include "tests/core/picture/png.hpp"
 
 namespace app::editor::rich {
@@ -223,6 +225,50 @@ TEST(Insertions, TableCommandsLeaveTheCaretWhereTheyShould) {
     editor.apply(command::Table{6});
     EXPECT_EQ(editor.document().blocks.size(), 2u);
     EXPECT_FALSE(editor.caret_story().has_value());
+}
+
+TEST(Insertions, TabInTheLastCellAddsARowInTheTablesFontThatASavedFileKeeps) {
+    doc::RunStyle cell_font;
+    cell_font.font = doc::Symbol("Liberation Serif");
+    cell_font.size = 9;
+    doc::Table table = doc::Table::grid(2, 2);
+    for (auto& row : table.rows)
+        for (auto& cell : row.cells) {
+            cell.paragraphs = {para("")};
+            cell.paragraphs[0].runs = {doc::Run::plain("Narx", cell_font)};
+            cell.paragraphs[0].format.align = doc::Align::Right;
+        }
+    doc::Document source;
+    source.blocks = {para("before"), std::move(table), para("after")};
+    // Through a saved file, so the cells carry what a reader gives them.
+    auto read = doc::docx::read(doc::docx::write(source).value());
+    ASSERT_TRUE(read) << read.error().text();
+    RichEditor editor(std::move(*read), 1);
+    editor.set_caret(story::Cell{1, 1, 1}, {4, 4});
+    ui::KeyEvents keys;
+    keys.begin_frame({ui::KeyPress{ui::Key::Tab}}, false);
+    editor.shortcuts(keys, Focus::CaretStory);
+    ASSERT_EQ(std::get<doc::Table>(editor.document().blocks[1]).rows.size(), 3u);
+    ASSERT_EQ(editor.caret_story(), StoryId(story::Cell{1, 2, 0}));
+    editor.set_caret(story::Cell{1, 2, 0}, {0, 0});
+    editor.apply(command::InsertText{"12"});
+
+    auto saved = doc::docx::read(doc::docx::write(editor.document()).value());
+    ASSERT_TRUE(saved) << saved.error().text();
+    const auto& added = std::get<doc::Table>(saved->blocks[1]).rows[2];
+    ASSERT_EQ(added.cells.size(), 2u);
+    for (std::size_t c = 0; c < 2; ++c) {
+        const auto& paragraph = added.cells[c].paragraphs.at(0);
+        EXPECT_EQ(paragraph.format.align, doc::Align::Right) << c;
+        if (c == 0) {
+            ASSERT_EQ(paragraph.runs.size(), 1u);
+            EXPECT_EQ(paragraph.runs[0].text, "12");
+            EXPECT_EQ(paragraph.runs[0].style.font, cell_font.font);
+            EXPECT_EQ(paragraph.runs[0].style.size, cell_font.size);
+        } else {
+            EXPECT_EQ(added.cells[c].text(), "") << "the new cells take no text";
+        }
+    }
 }
 
 TEST(Insertions, TableCommandsThatChangeNothingTakeNoStep) {

@@ -117,9 +117,12 @@ def find_case(program, outdir):
 
 
 def table_case(program, outdir):
-    script = ("d = docx.Document()\nd.add_paragraph('Jadval:')\n"
+    # The cells' text in a font of its own, which a row added by Tab keeps.
+    script = ("from docx.shared import Pt\nd = docx.Document()\nd.add_paragraph('Jadval:')\n"
               "t = d.add_table(rows=2, cols=2)\nt.style = 'Table Grid'\n"
-              "[setattr(t.cell(r, c), 'text', 'k%d%d' % (r, c)) for r in range(2) for c in range(2)]\n"
+              "for r in range(2):\n    for c in range(2):\n"
+              "        run = t.cell(r, c).paragraphs[0].add_run('k%d%d' % (r, c))\n"
+              "        run.font.name = 'Liberation Serif'\n        run.font.size = Pt(9)\n"
               "d.add_paragraph('Tamom.')")
     with opened(program, outdir, "table", script) as (scene, folder, saved):
         last = [l for l in lines(scene) if l[0] == "c" and l[2] == 1 and l[3] == 1][0]
@@ -145,8 +148,10 @@ def table_case(program, outdir):
         wait_until(lambda: abs(scene.state()["column_edges"][0][2] - x) < 1, 20, "one Ctrl+Z restoring the widths")
         saved_once(scene, 1)
         rows = python_docx("import docx, sys\nt = docx.Document(sys.argv[1]).tables[0]\n"
-                           "print(len(t.rows), t.cell(2, 0).text)", saved).split()
-        check(rows == ["3", "yangi"], "python-docx sees %s" % rows)
+                           "run = t.cell(2, 0).paragraphs[0].runs[0]\n"
+                           "print(len(t.rows), t.cell(2, 0).text, run.font.name.replace(' ', '_'), run.font.size.pt)",
+                           saved).split()
+        check(rows == ["3", "yangi", "Liberation_Serif", "9.0"], "python-docx sees %s" % rows)
 
 
 def picture_case(program, outdir):

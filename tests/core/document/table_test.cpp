@@ -62,6 +62,50 @@ TEST(Table, InsertedRowTakesTheStoredPropertiesOfTheRowBelowWithoutText) {
     EXPECT_EQ(Table::grid(1, 1).rows[0].native, std::nullopt);
 }
 
+TEST(Table, InsertedRowCellsTakeTheParagraphAndRunFormatOfTheRowTheyCopy) {
+    RunStyle body;
+    body.font = Symbol("Liberation Serif");
+    body.size = 9;
+    body.bold = true;
+    RunStyle linked = body;
+    linked.link = Symbol("https://ravilo.uz");
+    auto table = Table::grid(2, 2);
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            Paragraph paragraph;
+            paragraph.runs = {Run::image_atom(0), Run::plain("Toshkent", c == 0 ? body : linked), Run::plain("!")};
+            paragraph.format.align = Align::Right;
+            paragraph.format.space_after = 2;
+            paragraph.format.list = ListItem{.kind = ListKind::Numbered, .start = 4};
+            paragraph.native = stored("<w:p><w:pPr><w:pStyle w:val=\"Cell\"/></w:pPr></w:p>");
+            table.rows[r].cells[c].paragraphs = {paragraph, Paragraph::plain("second")};
+        }
+    }
+    table.rows[0].cells[1].paragraphs = {};
+    table.insert_row(2);
+    ASSERT_EQ(table.rows.size(), 3u);
+    RunStyle unlinked = linked;
+    unlinked.link.reset();
+    for (std::size_t c = 0; c < 2; ++c) {
+        const Cell& cell = table.rows[2].cells[c];
+        ASSERT_EQ(cell.paragraphs.size(), 1u) << c;
+        const Paragraph& paragraph = cell.paragraphs[0];
+        EXPECT_EQ(cell.text(), "") << c;
+        EXPECT_EQ(paragraph.format.align, Align::Right) << c;
+        EXPECT_EQ(paragraph.format.space_after, 2.0f) << c;
+        ASSERT_TRUE(paragraph.format.list) << c;
+        EXPECT_EQ(paragraph.format.list->start, std::nullopt) << "the item follows on from the one above";
+        EXPECT_EQ(paragraph.native, table.rows[1].cells[c].paragraphs[0].native) << c;
+        ASSERT_EQ(paragraph.runs.size(), 1u) << c;
+        EXPECT_TRUE(paragraph.runs[0].is_plain());
+        EXPECT_EQ(paragraph.runs[0].style, c == 0 ? body : unlinked) << "the first text run's format, no link";
+    }
+    table.insert_row(0);
+    EXPECT_EQ(table.rows[0].cells[0].paragraphs[0].runs.at(0).style, body) << "a row above takes the row below";
+    EXPECT_EQ(table.rows[0].cells[1].paragraphs, std::vector<Paragraph>{Paragraph{}})
+        << "a cell without paragraphs gives a plain one";
+}
+
 TEST(Table, InsertColumnWidensMergedCellsAndCopiesWidths) {
     auto table = Table::grid(2, 3);
     table.rows[0].cells.pop_back();
