@@ -101,9 +101,6 @@ def error_of(window):
 
 
 class Window(xt.ProbedWindow):
-    def wait(self, ident, timeout=60):
-        return xt.wait_until(lambda: self.find(ident), timeout, ident)
-
     def rect(self, ident):
         return self.wait(ident)["rect"]
 

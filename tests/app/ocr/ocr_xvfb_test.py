@@ -72,7 +72,7 @@ class Screen(xt.ProbedWindow):
         return xt.read_probes(self.probes_file) or {"probes": []}
 
     def wait(self, ident, timeout=30):
-        return xt.wait_until(lambda: self.find(ident), timeout, ident)
+        return super().wait(ident, timeout)
 
 
 def soffice_to_text(docx, outdir, work):

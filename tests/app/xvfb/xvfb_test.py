@@ -82,9 +82,11 @@ class Display:
     def start_server(self):
         """A display number, or None when this server could not start."""
         read_end, write_end = os.pipe()
+        # What the server says goes into the report of a program that could not reach it.
+        self.server_log = tempfile.TemporaryFile()
         xvfb = spawn(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=self.server_log)
         os.close(write_end)
         self.processes.append(xvfb)
         number = b""
@@ -372,11 +374,70 @@ def frame_of(state):
     return (state or {}).get("frame", 0)
 
 
+def start_report(process, probes_file, display=None):
+    """What a start that stalls or fails needs said: whether the program and its X server run,
+    the last frame its probes name and how long ago they were written, the machine's load, and
+    each thread of the program with its state and stack, so the next such failure shows where
+    it waits."""
+    lines = []
+    if display is not None and getattr(display, "processes", None):
+        server = display.processes[0]
+        lines.append("X server %s (pid %d) %s" % (display.env.get("DISPLAY"), server.pid,
+                                                "runs" if server.poll() is None else
+                                                "ended with %s" % server.returncode))
+        log = getattr(display, "server_log", None)
+        if log is not None:
+            log.seek(0)
+            lines.append("X server said: " + log.read().decode(errors="replace")[-1500:].strip())
+    if process is None:
+        lines.append("no program process known")
+    elif process.poll() is not None:
+        lines.append("the program ended with %s" % process.returncode)
+    else:
+        lines.append("the program (pid %d) still runs" % process.pid)
+    try:
+        age = time.time() - os.path.getmtime(probes_file)
+        lines.append("probes: frame %d, written %.1f s ago" % (frame_of(read_probes(probes_file)), age))
+    except (OSError, TypeError):
+        lines.append("probes: none written")
+    try:
+        lines.append("load: " + " ".join("%.1f" % v for v in os.getloadavg()))
+    except OSError:
+        pass
+    if process is not None and process.poll() is None:
+        task = "/proc/%d/task" % process.pid
+        try:
+            for tid in sorted(os.listdir(task), key=int):
+                def field(name):
+                    try:
+                        with open(os.path.join(task, tid, name)) as f:
+                            return f.read().strip()
+                    except OSError:
+                        return "?"
+                state = field("stat").rsplit(")", 1)[-1].split()[:1]
+                lines.append("thread %s %s %s wchan=%s" % (tid, field("comm"), "".join(state), field("wchan")))
+        except OSError:
+            pass
+        if shutil.which("gdb"):
+            try:
+                stacks = subprocess.run(["gdb", "-p", str(process.pid), "-batch", "-nx",
+                                         "-ex", "thread apply all bt 25"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        timeout=45).stdout
+                # The UI thread comes last, so the end is kept.
+                lines.append("stacks:\n" + "\n".join(l[:160] for l in stacks.splitlines()
+                                                       if l.startswith(("Thread ", "#")))[-12000:])
+            except subprocess.TimeoutExpired:
+                lines.append("stacks: gdb took longer than 45 s")
+    return "\n".join(lines)
+
+
 class ProbedWindow:
     """The program's window, driven by xdotool at the rectangles of its probes."""
 
     def __init__(self, display, probes_file, outdir, process=None):
         process = process or getattr(display, "program", None)
+        self.process = process
         self.display = display
         self.probes_file = probes_file
         self.outdir = outdir
@@ -387,10 +448,14 @@ class ProbedWindow:
         def window_or_end():
             found = display.run(["xdotool", "search", "--class", "ravilo-desktop"]).stdout.split()
             return found or (process is not None and process.poll() is not None and [None])
-        self.window = wait_until(window_or_end, 150, "a window of class ravilo-desktop")[0]
+        try:
+            self.window = wait_until(window_or_end, 150, "a window of class ravilo-desktop")[0]
+        except Failure as failure:
+            raise Failure("%s\n%s" % (failure, start_report(process, probes_file, display))) from None
         if self.window is None:
             said = process.stderr.read() if process.stderr else ""
-            raise Failure("the program ended with %s before its window showed: %s" % (process.returncode, said[-800:]))
+            raise Failure("the program ended with %s before its window showed: %s\n%s" % (
+                process.returncode, said[-800:], start_report(process, probes_file, display)))
 
     def find(self, ident):
         return find_probe(read_probes(self.probes_file), ident)
@@ -403,7 +468,13 @@ class ProbedWindow:
         return wait_until(lambda: self.find(ident), 30, ident)["rect"]
 
     def wait(self, ident, timeout=60):
-        return wait_until(lambda: self.find(ident), timeout, ident)
+        try:
+            return wait_until(lambda: self.find(ident), timeout, ident)
+        except Failure as failure:
+            # A window that never drew a frame is a stalled start, not a missing widget.
+            if self.frame() == 0:
+                raise Failure("%s\n%s" % (failure, start_report(self.process, self.probes_file, self.display))) from None
+            raise
 
     def frame(self):
         return frame_of(read_probes(self.probes_file))
