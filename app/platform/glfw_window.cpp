@@ -12,12 +12,14 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <stb/stb_image_write.h>
 
+#include "app/platform/texture.hpp"
 #include "app/ui/theme.hpp"
 
 namespace app::platform {
 namespace {
 
 constexpr std::int64_t no_deadline = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t idle_frame = 16'000'000; // ns
 std::string last_glfw_error;
 
 std::int64_t steady_now() {
@@ -54,7 +56,10 @@ struct Callbacks {
     }
     static void enter(GLFWwindow* w, int) { input(owner(w)); }
     static void focus(GLFWwindow* w, int) { input(owner(w)); }
-    static void refresh(GLFWwindow* w) { owner(w).m_repaint = true; }
+    static void refresh(GLFWwindow* w) {
+        owner(w).m_shown.forget();
+        owner(w).m_repaint = true;
+    }
     static void close(GLFWwindow* w) { owner(w).m_close = true; }
     static void drop(GLFWwindow* w, int count, const char** paths) {
         auto& self = owner(w);
@@ -168,13 +173,14 @@ void GlfwWindow::run(WindowHooks& hooks) {
 
         int width = 0, height = 0;
         glfwGetFramebufferSize(m_window, &width, &height);
-        glViewport(0, 0, width, height);
-        glClearColor(m_clear_colour.x, m_clear_colour.y, m_clear_colour.z, m_clear_colour.w);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        m_unshown = m_shown.same_as_last(*ImGui::GetDrawData(), width, height, m_clear_colour, texture_uploads());
+        if (!m_unshown)
+            draw();
+        m_frame_ended = steady_now();
         ++m_frames;
         hooks.rendered(*this);
-        glfwSwapBuffers(m_window);
+        if (!m_unshown)
+            glfwSwapBuffers(m_window);
         // Text met this frame that the atlas lacks is baked before the next one.
         if (m_fonts.dirty()) m_repaint = true;
     }
@@ -186,7 +192,10 @@ void GlfwWindow::wait_for_work() {
         bool pending = m_settle_frames > 0 || m_repaint.load() || m_close.load() || m_focus.load();
         std::int64_t deadline = m_deadline.load();
         std::int64_t now = steady_now();
-        if (pending || deadline <= now)
+        // Frames that show nothing new come at most at the display's rate, as presented ones do.
+        if ((pending || deadline <= now) && m_unshown && now < m_frame_ended + idle_frame)
+            glfwWaitEventsTimeout(static_cast<double>(m_frame_ended + idle_frame - now) / 1e9);
+        else if (pending || deadline <= now)
             glfwPollEvents();
         else if (deadline == no_deadline)
             glfwWaitEvents();
@@ -259,9 +268,22 @@ void GlfwWindow::rebuild_fonts_if_needed() {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
     }
+    note_texture_upload();
+}
+
+void GlfwWindow::draw() const {
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(m_window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(m_clear_colour.x, m_clear_colour.y, m_clear_colour.z, m_clear_colour.w);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 core::Result<void> GlfwWindow::write_png(const std::filesystem::path& file) const {
+    // A frame not drawn again (it shows what the screen does) is drawn for the picture.
+    if (m_unshown)
+        draw();
     int width = 0, height = 0;
     glfwGetFramebufferSize(m_window, &width, &height);
     if (width <= 0 || height <= 0) return core::fail(core::CoreError::config("the window has no pixels"));

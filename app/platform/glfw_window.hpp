@@ -17,6 +17,7 @@
 
 #include <imgui.h>
 
+#include "app/platform/frame_record.hpp"
 #include "app/platform/key_queue.hpp"
 #include "app/platform/platform.hpp"
 #include "app/ui/font_atlas.hpp"
@@ -96,6 +97,8 @@ private:
     void feed_keys();
     // After the backend read the pointer: this frame's share of the queued pointer events.
     void feed_pointer();
+    // The toolkit's draw data of this frame into the back buffer.
+    void draw() const;
     friend struct Callbacks;
 
     GLFWwindow* m_window;
@@ -107,6 +110,10 @@ private:
     std::string m_ini_file;
     ImVec4 m_clear_colour;
     std::uint64_t m_frames = 0;
+    // The frame last presented, and whether this one was left undrawn for showing the same.
+    FrameRecord m_shown;
+    bool m_unshown = false;
+    std::int64_t m_frame_ended = 0; // steady-clock nanoseconds
     int m_settle_frames = 3; // extra frames after input (and at start), so states settle
 
     std::atomic<bool> m_repaint{true};

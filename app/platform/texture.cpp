@@ -5,6 +5,14 @@
 #include <GL/gl.h>
 
 namespace app::platform {
+namespace {
+
+std::uint64_t uploads = 0;
+
+} // namespace
+
+void note_texture_upload() { ++uploads; }
+std::uint64_t texture_uploads() { return uploads; }
 
 Texture Texture::upload_rgba(int width, int height, std::span<const std::uint8_t> pixels) {
     Texture texture;
@@ -23,6 +31,7 @@ Texture Texture::upload_rgba(int width, int height, std::span<const std::uint8_t
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    note_texture_upload();
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     texture.m_name = name;
     texture.m_width = width;

@@ -10,6 +10,11 @@
 
 namespace app::platform {
 
+// Uploads of pixels to any texture the toolkit may draw, counted on the UI
+// thread: the window draws a frame again when they moved (frame_record.hpp).
+void note_texture_upload();
+std::uint64_t texture_uploads();
+
 class Texture {
 public:
     Texture() = default;

@@ -8,6 +8,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "app/platform/texture.hpp"
+
 namespace app::editor::fonts {
 
 struct GlyphAtlas::Library {
@@ -237,6 +239,7 @@ std::unique_ptr<GlyphAtlas::Page> GlyphAtlas::new_page() const {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, page->size, page->size, 0, GL_RGBA, GL_UNSIGNED_BYTE, page->rgba.data());
+    platform::note_texture_upload();
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     page->dirty_top = page->size;
     page->dirty_bottom = 0;
@@ -255,6 +258,7 @@ void GlyphAtlas::upload() {
             glBindTexture(GL_TEXTURE_2D, p.texture);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, p.dirty_top, p.size, p.dirty_bottom - p.dirty_top, GL_RGBA,
                             GL_UNSIGNED_BYTE, p.rgba.data() + static_cast<std::size_t>(p.dirty_top) * p.size * 4);
+            platform::note_texture_upload();
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
         }
         p.dirty_top = p.size;
