@@ -304,6 +304,8 @@ def main(program, cli, pdfium, outdir):
 
         # An edit is unsaved: the close is refused.
         edit_page_2(screen, display)
+        # Every typed character shows before the close and the saves, which could overtake keys still queued.
+        xt.wait_until(lambda: edited(screen), 30, "the edit to show")
         xt.wait_until(lambda: screen.find("scene.unsaved")["label"] == "1", 30, "the edit to count as unsaved")
         xt.close_window(display)
         xt.wait_until(lambda: screen.find("scene.close_refused")["label"] == "1", 30, "the close to be refused")
