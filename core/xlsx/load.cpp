@@ -375,6 +375,85 @@ bool may_hold_formula(std::string_view part) {
     return false;
 }
 
+// read_cells for a part in the plain form: the part around the rows read as
+// a part of its own, the rows skimmed for where they stand and what they
+// hold, and only the rows of the area read by the XML reader. None for a
+// part in another form, which the XML reader then reads whole.
+Result<std::optional<std::pair<std::shared_ptr<const scan::SheetLayout>, scan::SheetXml>>>
+skim_sheet(std::string_view text, const CellRange& area, const SheetBuilder& builder, const std::function<void(CellRef)>& left_out,
+           const std::function<void(scan::ScannedRow&)>& keep) {
+    using Skimmed = std::optional<std::pair<std::shared_ptr<const scan::SheetLayout>, scan::SheetXml>>;
+    const std::size_t open = text.find("<sheetData");
+    const std::size_t open_end = open == std::string_view::npos ? open : text.find('>', open);
+    const std::size_t close = text.rfind("</sheetData");
+    if (open_end == std::string_view::npos || close == std::string_view::npos || close <= open_end || text[open_end - 1] == '/')
+        return Skimmed();
+    const std::size_t body = open_end + 1;
+    std::string around(text.substr(0, body));
+    around += text.substr(close);
+    bool rows_around = false;
+    auto outline = scan::sheet(around, [&](scan::ScannedRow&) { rows_around = true; });
+    if (!outline || rows_around || outline->beyond_edge || !outline->sheet_data || outline->sheet_data->start != open ||
+        outline->sheet_data->open_end != body || outline->sheet_data->end != body || outline->sheet_data->empty)
+        return Skimmed();
+    scan::SheetXml xml = std::move(*outline);
+    const std::size_t shift = close - body;
+    const auto place = [&](std::size_t& offset) {
+        if (offset >= body)
+            offset += shift;
+    };
+    place(xml.sheet_data->end);
+    if (xml.dimension) {
+        place(xml.dimension->start);
+        place(xml.dimension->end);
+    }
+    if (xml.cols) {
+        place(xml.cols->start);
+        place(xml.cols->open_end);
+        place(xml.cols->end);
+        for (auto& column : xml.cols->spans) {
+            place(column.span.start);
+            place(column.span.end);
+        }
+    }
+    auto layout = std::make_shared<scan::SheetLayout>();
+    std::vector<std::uint32_t> area_rows;
+    const bool plain = scan::skim_rows(text, body, close, [&](const scan::SheetLayout::Row& row, std::span<const scan::SkimmedCell> cells) {
+        if (!layout->rows.empty() && row.index <= layout->rows.back().index)
+            return false;
+        layout->rows.push_back(row);
+        if (row.index >= area.start.row && row.index <= area.end.row) {
+            area_rows.push_back(row.index);
+            return true;
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const scan::SkimmedCell& c = cells[i];
+            if (c.at.row != row.index || (i > 0 && cells[i - 1].at.column >= c.at.column))
+                return false;
+            scan::ScannedCell scanned;
+            scanned.at = c.at;
+            scanned.style = c.style;
+            if (c.type)
+                scanned.cell_type.emplace(*c.type);
+            if (c.value)
+                scanned.value.emplace(*c.value);
+            if (builder.holds(scanned))
+                left_out(c.at);
+        }
+        return true;
+    });
+    if (!plain)
+        return Skimmed();
+    layout->outline = xml;
+    layout->part_size = text.size();
+    auto rows = TRY(scan::layout_rows(text, *layout, area_rows));
+    if (!rows)
+        return Skimmed();
+    for (auto& row : *rows)
+        keep(row);
+    return Skimmed(std::pair(std::shared_ptr<const scan::SheetLayout>(std::move(layout)), std::move(xml)));
+}
+
 } // namespace
 
 Result<bool> Workbook::read_cells(std::size_t index, const CellRange& area) {
@@ -399,11 +478,15 @@ Result<bool> Workbook::read_cells(std::size_t index, const CellRange& area) {
     const std::vector<SharedText> shared = TRY(shared_texts(*this, package));
     Sheet& target = sheets[index];
     SheetBuilder builder(target.name, target.origin, shared, styles);
-    scan::LayoutRecorder layout(*text);
     std::optional<CellRange> rest;
+    const auto left_out = [&](CellRef at) {
+        rest = rest ? CellRange::of(CellRef{std::min(rest->start.row, at.row), std::min(rest->start.column, at.column)},
+                                    CellRef{std::max(rest->end.row, at.row), std::max(rest->end.column, at.column)})
+                    : CellRange{at, at};
+    };
     bool ordered = true;
-    scan::SheetXml xml = TRY(scan::sheet(*text, [&](scan::ScannedRow& row) {
-        layout.add(row);
+    // A row as the XML reader gives it: only the cells of the area kept.
+    const auto keep = [&](scan::ScannedRow& row) {
         for (std::size_t i = 1; i < row.cells.size(); ++i)
             if (row.cells[i - 1].at.column >= row.cells[i].at.column)
                 ordered = false;
@@ -411,21 +494,34 @@ Result<bool> Workbook::read_cells(std::size_t index, const CellRange& area) {
             if (area.contains(c.at))
                 return false;
             if (builder.holds(c))
-                rest = rest ? CellRange::of(CellRef{std::min(rest->start.row, c.at.row), std::min(rest->start.column, c.at.column)},
-                                            CellRef{std::max(rest->end.row, c.at.row), std::max(rest->end.column, c.at.column)})
-                            : CellRange{c.at, c.at};
+                left_out(c.at);
             return true;
         });
         builder.add_row(row);
-    }));
-    if (xml.beyond_edge)
-        return fail(past_edge(target.name));
-    Sheet sheet = std::move(builder).finish(xml);
-    sheet.layout = std::move(layout).finish(std::move(xml));
+    };
+    std::shared_ptr<const scan::SheetLayout> layout;
+    scan::SheetXml xml;
+    if (auto skimmed = TRY(skim_sheet(*text, area, builder, left_out, keep))) {
+        layout = std::move(skimmed->first);
+        xml = std::move(skimmed->second);
+    } else {
+        // What the skim saw before it gave up comes again.
+        rest.reset();
+        scan::LayoutRecorder recorder(*text);
+        xml = TRY(scan::sheet(*text, [&](scan::ScannedRow& row) {
+            recorder.add(row);
+            keep(row);
+        }));
+        if (xml.beyond_edge)
+            return fail(past_edge(target.name));
+        layout = std::move(recorder).finish(xml);
+    }
     // A cell written twice counts once, as the last: the span of the rest
     // holds only when each cell stands once, in order.
-    if (!sheet.layout || !ordered)
+    if (!layout || !ordered)
         return false;
+    Sheet sheet = std::move(builder).finish(xml);
+    sheet.layout = std::move(layout);
     sheet.hidden = target.hidden;
     sheet.date1904 = target.date1904;
     sheet.partial = Sheet::Partial{area, rest};

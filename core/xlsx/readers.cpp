@@ -163,16 +163,6 @@ Result<WorkbookXml> workbook(std::string_view xml) {
 
 namespace {
 
-std::optional<CellRef> a1_prefix(std::string_view text) {
-    auto column = cell::parse_column(text, 0);
-    if (!column)
-        return std::nullopt;
-    auto row = cell::parse_row(text, column->end);
-    if (!row)
-        return std::nullopt;
-    return CellRef{row->row, column->column};
-}
-
 // The sheet reader's working state inside one cell.
 struct CellState {
     std::optional<ScannedCell> cell;

@@ -223,6 +223,23 @@ private:
     bool m_regular = true;
 };
 
+// The cell reference a cell's `r` starts with, as the sheet reader takes it.
+std::optional<CellRef> a1_prefix(std::string_view text);
+
+// The rows of sheetData's content [begin, end) of `part` read without the
+// XML reader, for content in the plain form writers give: rows numbered in
+// `r`, of cells with `r` holding at most a `v` of ASCII text, with no
+// prefixes, comments, references or other markup. False at anything else,
+// or when `on_row` says so; such content is left to `sheet`.
+struct SkimmedCell {
+    CellRef at;
+    std::optional<std::uint32_t> style;
+    std::optional<std::string_view> type;
+    std::optional<std::string_view> value;
+};
+bool skim_rows(std::string_view part, std::size_t begin, std::size_t end,
+               const std::function<bool(const SheetLayout::Row&, std::span<const SkimmedCell>)>& on_row);
+
 // The rows of those numbers that `part` has, read as `sheet` reads them, with
 // offsets into `part`; `indices` ascending. None when the part is not the one
 // the layout was taken from, as far as those rows show.

@@ -26,6 +26,11 @@ fixture::Book book_of(std::string sheet) {
     return book;
 }
 
+// Rows in the plain form, which are skimmed rather than read.
+const std::string plain_rows = "\n<row r=\"2\" spans=\"1:4\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>0</v></c></row>\n"
+                               "<row r=\"4\" ht=\"20\" customHeight=\"1\"><c r=\"A4\" s=\"1\"><v>4</v></c><c r=\"C4\" t=\"b\"><v>1</v></c></row>\n"
+                               "<row r=\"9\"><c r=\"B9\"><v/></c><c r=\"C9\" t=\"str\"><v>nine</v></c><c r=\"D9\" s=\"1\"/></row>\n";
+
 struct Case {
     std::string name;
     std::string sheet;
@@ -46,6 +51,15 @@ TEST(PartialRead, SavesWhatTheWholeWorkbookSaves) {
         {"cleared on the edge", fixture::worksheet(rows, merged, dimension), "D9", {""}},
         {"cleared, the rest keeps the span", fixture::worksheet(rows, "", dimension), "A2:B2", {"", ""}},
         {"a range over rows", fixture::worksheet(rows, "", dimension), "A3:C5", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"plain, first row", fixture::worksheet(plain_rows, "", dimension), "A2", {"10"}},
+        {"plain, middle row", fixture::worksheet(plain_rows, merged, dimension), "C4", {"text"}},
+        {"plain, last row", fixture::worksheet(plain_rows, "", dimension), "C9", {"3"}},
+        {"plain, a new row", fixture::worksheet(plain_rows, "", "<cols><col min=\"1\" max=\"2\" width=\"12\" customWidth=\"1\"/></cols>" + dimension),
+         "A6", {"6"}},
+        {"plain, a new last row", fixture::worksheet(plain_rows, merged, dimension), "B20", {"20"}},
+        {"plain, cleared on the edge", fixture::worksheet(plain_rows, "", dimension), "D9", {""}},
+        {"plain, the rest keeps the span", fixture::worksheet(plain_rows, "", dimension), "A2:B2", {"", ""}},
+        {"plain, a range over rows", fixture::worksheet(plain_rows, "", dimension), "B3:C5", {"1", "2", "3", "4", "5", "6"}},
         {"prefixed part",
          "<x:worksheet xmlns:x=\"" + std::string(fixture::main_ns) + "\"><x:dimension ref=\"A1:B2\"/><x:sheetData>"
          "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row><x:row r=\"2\"><x:c r=\"B2\"><x:v>2</x:v></x:c></x:row>"
