@@ -84,8 +84,11 @@ class Display:
         read_end, write_end = os.pipe()
         # What the server says goes into the report of a program that could not reach it.
         self.server_log = tempfile.TemporaryFile()
+        # No reset when the last client leaves: a reset builds the listeners anew, and fails while
+        # another test's server probes this number (it takes the socket file away), leaving a
+        # server that lives on and that no client can reach.
         xvfb = spawn(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=self.server_log)
         os.close(write_end)
         self.processes.append(xvfb)
