@@ -10,6 +10,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "xvfb"))
@@ -30,14 +31,25 @@ def open_dialog(scene, ident, kind):
 
 def set_field(scene, ident, text):
     """Ctrl+click makes the number field a text field; the typed value replaces it."""
+    def focused():
+        return (scene.probe(ident) or {}).get("focused")
+
     def ctrl_click():
+        """True once the field is a text field; False when the frames after the click were drawn
+        without it (the click was lost). A click not yet read must not become two: the second
+        would land on the text field the first made."""
         scene.window.aim(ident)
+        before = scene.window.frame()
         scene.display.run(["xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl"])
-        return wait_until(lambda: (scene.probe(ident) or {}).get("focused"), 5, ident + " as a text field")
-    try:
-        ctrl_click()
-    except Failure:
-        ctrl_click()
+        clicked = time.monotonic()
+        while not focused():
+            waited = time.monotonic() - clicked
+            if (scene.window.frame() >= before + 3 and waited > 3) or waited > 30:
+                return False
+            time.sleep(0.05)
+        return True
+    if not ctrl_click():
+        check(ctrl_click(), "%s is not a text field after two Ctrl+clicks: %s" % (ident, scene.probe(ident)))
     scene.keys("ctrl+a")
     scene.type(text)
     scene.keys("Return")
