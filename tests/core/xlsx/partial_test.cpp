@@ -59,6 +59,7 @@ TEST(PartialRead, SavesWhatTheWholeWorkbookSaves) {
         {"plain, a new last row", fixture::worksheet(plain_rows, merged, dimension), "B20", {"20"}},
         {"plain, cleared on the edge", fixture::worksheet(plain_rows, "", dimension), "D9", {""}},
         {"plain, the rest keeps the span", fixture::worksheet(plain_rows, "", dimension), "A2:B2", {"", ""}},
+        {"plain, typed forms that bring a format", fixture::worksheet(plain_rows, "", dimension), "A3:D3", {"12%", "2024-01-05", "1,234.5", "$7"}},
         {"plain, a range over rows", fixture::worksheet(plain_rows, "", dimension), "B3:C5", {"1", "2", "3", "4", "5", "6"}},
         {"prefixed part",
          "<x:worksheet xmlns:x=\"" + std::string(fixture::main_ns) + "\"><x:dimension ref=\"A1:B2\"/><x:sheetData>"
