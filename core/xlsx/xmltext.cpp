@@ -1,5 +1,7 @@
 #include "core/xlsx/xlsx.hpp"
 
+#include <algorithm>
+
 #include "core/package/xml.hpp"
 #include "core/text/utf8.hpp"
 
@@ -89,6 +91,9 @@ std::string unescaped(std::string_view text) {
 }
 
 std::string raw_text(std::string_view bytes) {
+    // ASCII without references or markup, as most values are, reads as written.
+    if (std::ranges::all_of(bytes, [](char c) { return c > 0 && c != '&' && c != '<'; }))
+        return std::string(bytes);
     std::string text = utf8::is_valid(bytes) ? std::string(bytes) : utf8::sanitize(bytes);
     std::string_view rest = text;
     std::string out;
