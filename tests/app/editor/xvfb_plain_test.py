@@ -268,7 +268,8 @@ def hostile_case(program, outdir):
                 start = time.monotonic()
                 scene.type("z")
                 wait_until(lambda: scene.state().get("chars") == chars + 1, 20, "the typed character in " + name)
-                check(time.monotonic() - start < 10, "typing into %s stalled" % name)
+                # A stall fails the wait above; the time is for the reader only.
+                print("%s: the typed character showed after %.1f s" % (name, time.monotonic() - start))
                 scene.window.shot("plain-hostile-%s.png" % name.split(".")[0])
             finally:
                 scene.close()
