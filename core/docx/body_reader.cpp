@@ -4,9 +4,11 @@
 #include "core/docx/reader.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "core/docx/looks.hpp"
 #include "core/docx/markup.hpp"
+#include "core/docx/property_readers.hpp"
 #include "core/package/native_helpers.hpp"
 #include "core/package/xml.hpp"
 
@@ -141,7 +143,8 @@ void Reader::number_item(Paragraph& paragraph, const std::optional<std::string>&
     m_shown.next(list);
 }
 
-Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested) {
+Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested,
+                                             bool at_top) {
     PendingMarkers inline_markers;
     inline_markers.markers.start = std::move(pending);
     pending.clear();
@@ -178,6 +181,12 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
             }
         }
     }
+    // Leading the body it would only add an empty page, so there it stays as markup.
+    bool break_before = false;
+    if (const auto* before = leftover.child("pageBreakBefore"); before && is_on(*before) && !nested && !at_top) {
+        break_before = true;
+        remove_children(leftover.children, [](const xml::Element& e) { return e.is("pageBreakBefore"); });
+    }
     format.align = read_alignment(leftover);
     read_spacing(leftover, format);
     read_indent(leftover, format);
@@ -187,21 +196,45 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
     TRY(inline_content(p, Scope{}, pieces, inline_markers));
     const auto& markers = inline_markers.markers;
 
-    bool bare = is_bare(format, leftover, markers);
+    // Body breaks become blocks the typesetter and other formats obey. Cells,
+    // notes and bands hold paragraphs only, and a list item cut in two would
+    // count twice, so there a break stays as markup.
+    std::size_t stretches = 0;
+    bool in_stretch = false;
+    for (const auto& piece : pieces) {
+        if (piece.page_break)
+            in_stretch = false;
+        else if (!std::exchange(in_stretch, true))
+            ++stretches;
+    }
+    bool split = !nested && (!format.list || stretches <= 1);
     std::vector<std::vector<Run>> segments(1);
     for (auto& piece : pieces) {
-        if (piece.page_break && bare)
+        if (piece.page_break && split)
             segments.emplace_back();
         else
             segments.back().push_back(std::move(piece.run));
     }
+    // Empty parts around breaks go, but a formatted paragraph that held only
+    // breaks keeps its mark after the last one.
+    bool bare = is_bare(format, leftover, markers);
+    std::vector<bool> kept(segments.size());
+    std::size_t last_kept = 0;
+    for (std::size_t index = 0; index < segments.size(); ++index) {
+        bool last = index + 1 == segments.size();
+        kept[index] = segments.size() == 1 || !segments[index].empty() || (last && !bare && stretches == 0);
+        if (kept[index])
+            last_kept = index;
+    }
 
     std::vector<Block> out;
+    if (break_before)
+        out.emplace_back(PageBreak{});
     bool markers_used = false;
     for (std::size_t index = 0; index < segments.size(); ++index) {
         if (index > 0)
             out.emplace_back(PageBreak{});
-        if (segments.size() > 1 && segments[index].empty())
+        if (!kept[index])
             continue;
         Paragraph paragraph;
         paragraph.format = format;
@@ -211,13 +244,19 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
         else
             m_lists.reset();
         paragraph.runs = package::merge_runs(std::move(segments[index]));
-        bool with_markers = !markers_used && (!markers.start.empty() || !markers.end.empty());
+        // The leading markers go with the first part, the trailing ones with the last.
+        package::Markers own;
+        if (!markers_used)
+            own.start = markers.start;
+        if (index == last_kept)
+            own.end = markers.end;
+        bool with_markers = !own.start.empty() || !own.end.empty();
         if (!properties.children.empty() || with_markers) {
             auto element = wel("p");
             if (!properties.children.empty())
                 element.push(std::move(properties));
             if (with_markers)
-                markers.write_into(element, "w:r");
+                own.write_into(element, "w:r");
             paragraph.native = Native{.xml = element.to_xml(), .text = {}, .format = DocFormat::Docx};
         }
         markers_used = true;
@@ -244,7 +283,7 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
     for (const auto& child : container.elements()) {
         auto name = child.local();
         if (name == "p") {
-            auto produced = TRY(paragraph(child, pending, nested));
+            auto produced = TRY(paragraph(child, pending, nested, out.empty()));
             std::ranges::move(produced, std::back_inserter(out));
         } else if (name == "tbl" && !nested) {
             settle_markers(out, pending, false);

@@ -24,7 +24,7 @@
 
 namespace core::document::docx {
 
-// One entry of a paragraph's content; a page-break piece may split a bare paragraph.
+// One entry of a paragraph's content; a page-break piece may split a body paragraph.
 struct Piece {
     Run run;
     bool page_break = false;
@@ -97,7 +97,9 @@ private:
     // The innermost ins or del around a run, with its author.
     static std::optional<Revision> revision_of(const std::vector<xml::Element>& chain);
     const opc::Relationships& relationships() const { return m_part_rels ? *m_part_rels : m_parts.rels; }
-    Result<std::vector<Block>> paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested);
+    // `at_top`: no block comes before it in its story.
+    Result<std::vector<Block>> paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested,
+                                         bool at_top);
     Result<Table> table(const xml::Element& tbl);
     void settle_list(xml::Element& properties, ListKind kind, std::uint8_t level, const std::string& num_id);
     // Gives a body list item the number the source shows where the model would count otherwise.

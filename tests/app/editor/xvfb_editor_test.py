@@ -668,8 +668,7 @@ def notes_case(program, cli, outdir):
 def web_case(program, cli, outdir):
     """View > Web layout over a python-docx DOCX of three pages: one sheet as wide as the window
     and as tall as its text, no page breaks but a dashed band 24 px tall where each stands, the
-    text wrapping at the window's width (editor-web-layout.png). (LibreOffice's page breaks sit
-    in paragraphs of its spaced Normal style, which the reader keeps as marks, not breaks.)"""
+    text wrapping at the window's width (editor-web-layout.png)."""
     with tempfile.TemporaryDirectory() as folder:
         doc = os.path.join(folder, "web.docx")
         python_docx("import docx, sys\nd = docx.Document()\n"

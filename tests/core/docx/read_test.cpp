@@ -61,16 +61,17 @@ TEST(DocxRead, KeepsTheSourceAndDefaultPage) {
     EXPECT_FALSE(document->encoding);
 }
 
-TEST(DocxRead, BarePageBreaksSplitParagraphs) {
+TEST(DocxRead, PageBreaksSplitBodyParagraphs) {
     auto document = read_body(R"(<w:p><w:r><w:t>a</w:t><w:br w:type="page"/><w:t>b</w:t></w:r></w:p>)");
     ASSERT_EQ(document.blocks.size(), 3u);
     EXPECT_EQ(paragraph_at(document, 0).text(), "a");
     EXPECT_TRUE(std::holds_alternative<PageBreak>(document.blocks[1]));
     EXPECT_EQ(paragraph_at(document, 2).text(), "b");
     auto centred = read_body(R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t>a</w:t><w:br w:type="page"/></w:r></w:p>)");
-    ASSERT_EQ(centred.blocks.size(), 1u);
+    ASSERT_EQ(centred.blocks.size(), 2u);
     EXPECT_EQ(paragraph_at(centred, 0).format.align, Align::Center);
-    EXPECT_EQ(paragraph_at(centred, 0).runs.size(), 2u);
+    EXPECT_EQ(paragraph_at(centred, 0).runs.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<PageBreak>(centred.blocks[1]));
 }
 
 TEST(DocxRead, ParagraphFormatComesOutOfTheProperties) {
