@@ -180,8 +180,21 @@ CaretMap CaretMap::of(const layout::DocumentLayout& layout, const core::document
             return in_list(s.paragraph);
         };
     }
+    // Pages begin in block order, so a body flow's lines stand only on the pages from the last one
+    // beginning before the flow to the last one beginning inside it.
+    std::size_t first_page = 0, end_page = layout.count();
+    if (const auto* body = std::get_if<Body>(&story); body && !blocks.empty()) {
+        const std::size_t last = blocks.rbegin()->first;
+        for (std::size_t p = 0; p < layout.count() && layout[p].start.block < body->start; ++p)
+            first_page = p;
+        for (std::size_t p = first_page + 1; p < layout.count(); ++p)
+            if (layout[p].start.block > last) {
+                end_page = p;
+                break;
+            }
+    }
     CaretMap map;
-    for (std::size_t p = 0; p < layout.count(); ++p) {
+    for (std::size_t p = first_page; p < end_page; ++p) {
         const typeset::Page& page = layout[p];
         for (std::size_t l = 0; l < page.lines.size(); ++l) {
             const auto& line = page.lines[l];

@@ -171,3 +171,47 @@ TEST(PagedView, TwoPageBreaksLeaveAnEmptyPageAndTheCaretSkipsIt) {
 
 } // namespace
 } // namespace app::editor::story
+
+namespace app::editor::story {
+namespace {
+
+TEST(PagedView, EachFlowOverSeveralPagesHasEveryOneOfItsLinesInTheCaretMap) {
+    // Three flows of several pages each, apart by page breaks and a rule; the map of each holds
+    // every line the pages show of its blocks, on the page it shows it on, and no other.
+    doc::Document document;
+    std::vector<std::size_t> starts;
+    for (int flow = 0; flow < 3; ++flow) {
+        if (flow == 1)
+            document.blocks.emplace_back(doc::PageBreak{});
+        if (flow == 2)
+            document.blocks.emplace_back(doc::Rule{});
+        starts.push_back(document.blocks.size());
+        for (int n = 0; n < 40; ++n)
+            document.blocks.emplace_back(doc::Paragraph::plain(
+                "Hisobotda iqtisodiyot, ta’lim va sog‘liqni saqlash sohalaridagi o‘zgarishlar batafsil yoritilgan " +
+                std::to_string(flow) + "." + std::to_string(n)));
+    }
+    const auto laid = layout::lay_out_document(document, catalog()).value();
+    ASSERT_GE(laid.count(), 6u);
+    for (std::size_t start : starts) {
+        std::size_t last = start;
+        while (last + 1 < document.blocks.size() && doc::edit::is_text_paragraph(document.blocks[last + 1]))
+            ++last;
+        std::vector<std::pair<std::size_t, float>> shown;  // (page, top) of each line of the flow
+        for (std::size_t p = 0; p < laid.count(); ++p)
+            for (const auto& line : laid[p].lines)
+                if (line.source.story == core::typeset::Source::Story::Body && line.source.block >= start &&
+                    line.source.block <= last)
+                    shown.emplace_back(p, line.top);
+        const CaretMap map = CaretMap::body_flow(laid, document, start);
+        std::vector<std::pair<std::size_t, float>> mapped;
+        for (const auto& line : map.lines())
+            mapped.emplace_back(line.page, line.top);
+        std::ranges::sort(shown), std::ranges::sort(mapped);
+        EXPECT_GT(shown.back().first, shown.front().first) << "flow at " << start << " spans pages";
+        EXPECT_EQ(mapped, shown) << "flow at " << start;
+    }
+}
+
+} // namespace
+} // namespace app::editor::story
