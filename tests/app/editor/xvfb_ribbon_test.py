@@ -80,6 +80,11 @@ def runs(scene):
     return scene.state().get("runs", [])
 
 
+def selection(scene):
+    caret = scene.state().get("caret", {})
+    return sorted([caret.get("anchor"), caret.get("caret")]) if caret else None
+
+
 def edit_case(program, outdir):
     with tempfile.TemporaryDirectory() as folder:
         doc = make_doc(folder)
@@ -98,9 +103,16 @@ def edit_case(program, outdir):
             scene.display.run(["xdotool", "click", "1"])
             wait_until(lambda: scene.state().get("paragraph") == FIRST and scene.state()["caret"]["focused"], 20,
                        "a caret in the first paragraph")
-            scene.keys("Home", *["shift+Right"] * 8)
-            caret = scene.state()["caret"]
-            check(sorted([caret["anchor"], caret["caret"]]) == [0, 8], "the double click selected %s" % caret)
+            # Each key waits for the selection it makes: the window draws a few frames after any
+            # input, so the frames keys() waits for can all pass before a loaded machine delivers
+            # the next press.
+            for combo, length in [("Home", 0)] + [("shift+Right", n) for n in range(1, 9)]:
+                scene.keys(combo)
+                try:
+                    wait_until(lambda: selection(scene) == [0, length], 20, "the selection")
+                except Failure:
+                    raise Failure("%s gave the selection %s, not %d characters"
+                                  % (combo, scene.state().get("caret"), length)) from None
 
             def first_run():
                 r = runs(scene)
