@@ -25,6 +25,7 @@ std::vector<std::vector<InputEvent>> frames_of(const std::vector<InputEvent>& ev
 TEST(KeyQueue, EachFrameSeesEveryKeyInOneStateAndTheOrderHolds) {
     using Frames = std::vector<std::vector<InputEvent>>;
     const int ctrl = GLFW_KEY_LEFT_CONTROL, f = GLFW_KEY_F, a = GLFW_KEY_A, b = GLFW_KEY_B;
+    const int shift = GLFW_KEY_LEFT_SHIFT, right = GLFW_KEY_RIGHT;
     struct Case {
         const char* name;
         std::vector<InputEvent> events;
@@ -41,6 +42,13 @@ TEST(KeyQueue, EachFrameSeesEveryKeyInOneStateAndTheOrderHolds) {
         {"typing",
          {down(a), CharEvent{'a'}, up(a), down(b), CharEvent{'b'}, up(b), down(a), CharEvent{'a'}, up(a)},
          {{down(a), CharEvent{'a'}}, {up(a), down(b), CharEvent{'b'}}, {up(b), down(a), CharEvent{'a'}}, {up(a)}}},
+        // Shift+Right tapped twice between two frames, shift let go first or last: each
+        // press gets a frame of its own with shift held, so a selection grows by two.
+        {"taps of one combination",
+         {down(shift), down(right), up(shift), up(right), down(shift), down(right), up(right), up(shift)},
+         {{down(shift), down(right)}, {up(shift), up(right)}, {down(shift), down(right)}, {up(right), up(shift)}}},
+        {"taps of one key", {down(right), up(right), down(right), up(right)},
+         {{down(right)}, {up(right)}, {down(right)}, {up(right)}}},
         // Repeats change no state and pass with the press.
         {"held key", {down(a), again(a), again(a), up(a)}, {{down(a), again(a), again(a)}, {up(a)}}},
         {"characters alone", {CharEvent{0x49E}, CharEvent{'x'}}, {{CharEvent{0x49E}, CharEvent{'x'}}}},
