@@ -80,6 +80,14 @@ def runs(scene):
     return scene.state().get("runs", [])
 
 
+def settles(predicate, failure):
+    """Waits for what a frame soon after shows; `failure` says what the last one showed."""
+    try:
+        wait_until(predicate, 20, "")
+    except Failure:
+        raise Failure(failure()) from None
+
+
 def selection(scene):
     caret = scene.state().get("caret", {})
     return sorted([caret.get("anchor"), caret.get("caret")]) if caret else None
@@ -108,11 +116,9 @@ def edit_case(program, outdir):
             # the next press.
             for combo, length in [("Home", 0)] + [("shift+Right", n) for n in range(1, 9)]:
                 scene.keys(combo)
-                try:
-                    wait_until(lambda: selection(scene) == [0, length], 20, "the selection")
-                except Failure:
-                    raise Failure("%s gave the selection %s, not %d characters"
-                                  % (combo, scene.state().get("caret"), length)) from None
+                settles(lambda: selection(scene) == [0, length],
+                        lambda: "%s gave the selection %s, not %d characters"
+                        % (combo, scene.state().get("caret"), length))
 
             def first_run():
                 r = runs(scene)
@@ -131,13 +137,16 @@ def edit_case(program, outdir):
             scene.type("10,5")
             scene.keys("Return")
             wait_until(lambda: abs(first_run().get("size", 0) - 10.5) < 1e-4, 20, "the size: %s" % runs(scene))
-            check(scene.probe("ribbon.font_size")["label"] == "10.5", "the size box shows %s"
-                  % scene.probe("ribbon.font_size")["label"])
+            # The frame that applies the size still shows the typed text; the next writes the size anew.
+            settles(lambda: scene.probe("ribbon.font_size")["label"] == "10.5",
+                    lambda: "the size box shows %s" % scene.probe("ribbon.font_size")["label"])
             edits = scene.state()["edits"]
             scene.click("ribbon.text_color", lambda: scene.state()["edits"] > edits, "the text colour")
             scene.click("ribbon.style_heading1", lambda: scene.state().get("role") == [2, 1], "Heading 1")
-            check(scene.probe("ribbon.style_heading1")["selected"], "the Heading 1 tile is not selected")
-            check(scene.probe("ribbon.bold")["selected"], "Bold does not show the selection bold")
+            # The ribbon is drawn before the command it gives applies, so it shows it a frame later.
+            settles(lambda: scene.probe("ribbon.style_heading1")["selected"],
+                    lambda: "the Heading 1 tile is not selected")
+            settles(lambda: scene.probe("ribbon.bold")["selected"], lambda: "Bold does not show the selection bold")
             scene.shot("ribbon-home-edited.png")
 
             # The end of the document, then a symbol, the long date and a table.
@@ -149,7 +158,8 @@ def edit_case(program, outdir):
             scene.shot("ribbon-insert.png")
             scene.click("ribbon.symbol.symbols_letters.29", lambda: SECOND + "\u2116" == scene.state()["paragraph"],
                         "the symbol")
-            check(scene.probe("ribbon.symbol.symbols_recent.0")["label"] == "\u2116", "No recent symbol row")
+            settles(lambda: (scene.probe("ribbon.symbol.symbols_recent.0") or {}).get("label") == "\u2116",
+                    lambda: "No recent symbol row")
             scene.keys("Escape")
             scene.click("ribbon.date_time", lambda: scene.probe("ribbon.date.2"), "the date list")
             date = scene.probe("ribbon.date.2")["label"]
