@@ -14,7 +14,6 @@ button's start opens the interstitial, "Closes in 10 s", then Close.
 import json
 import os
 import re
-import stat
 import subprocess
 import sys
 import tempfile
@@ -97,24 +96,11 @@ def layout(home, service, ads):
         f.write('ui_language = "en"\n\n[account]\napi_base_url = "%s"\ntimeout_secs = 5\n\n[ads]\n%s\n'
                 '[panel]\nwidth = 292\n\n[translate]\nbase_url = "http://127.0.0.1:9"\n\n'
                 '[offline]\nmodels_url = "http://127.0.0.1:9/models"\n' % (service.url(), ads))
-    bin_dir = os.path.join(home, "bin")
-    os.makedirs(bin_dir)
-    opener = os.path.join(bin_dir, "xdg-open")
-    with open(opener, "w") as f:
-        f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % os.path.join(home, "opened.txt"))
-    os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
-    return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
-            "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
-            "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8", "RAVILO_SECRET_STORE": "memory",
-            "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
+    return xt.home_env(home, xt.recording_tools(home, ("xdg-open",)))
 
 
 def opened(home):
-    try:
-        with open(os.path.join(home, "opened.txt")) as f:
-            return f.read().splitlines()
-    except OSError:
-        return []
+    return xt.recorded(home, "xdg-open")
 
 
 def size_of(rect):
