@@ -95,9 +95,6 @@ class CapitalsService:
 class Window(xt.ProbedWindow):
     """The shared probed window, waiting longer for a probe: the panels' jobs run on a busy machine."""
 
-    def wait(self, ident, timeout=60):
-        return xt.wait_until(lambda: self.find(ident), timeout, ident)
-
     def rect(self, ident):
         return self.wait(ident)["rect"]
 
