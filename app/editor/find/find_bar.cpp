@@ -22,7 +22,7 @@ bool tool(ui::Ui& ui, std::string_view id, std::string_view icon, std::string_vi
           bool enabled = true) {
     if (!enabled)
         ImGui::BeginDisabled();
-    const bool clicked = widgets::sized_tool_button(ui, id, icon, tooltip, {selected, 34, 34, 18});
+    const bool clicked = widgets::tool_button(ui, id, icon, tooltip, selected);
     if (!enabled)
         ImGui::EndDisabled();
     ImGui::SameLine();
