@@ -15,7 +15,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "xvfb"))
 from xvfb_test import Failure, check, wait_until  # noqa: E402
-from xvfb_editor_test import python_docx  # noqa: E402
+from xvfb_editor_test import convert_in, python_docx  # noqa: E402
 from xvfb_ribbon_test import Scene, make_doc  # noqa: E402
 
 SECTION_SETUP = 28
@@ -63,13 +63,6 @@ def apply(scene):
 
 def count_of(scene, row):
     return scene.probe("dialog.count.%d" % row)["label"].split("=")[-1]
-
-
-def soffice(folder, to, path):
-    profile = os.path.join(folder, "profile")
-    subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", to,
-                    "--outdir", folder, path], check=True, timeout=240,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def uz_case(program, outdir):
@@ -137,11 +130,11 @@ def uz_case(program, outdir):
         check(abs(read["top"] - 3) < 0.01 and abs(read["left"] - 1.27) < 0.01, "margins %s" % read)
         check(read["first"] is not None and abs(read["first"] + 1) < 0.01, "first line %s" % read)
         check(read["after"] is not None and abs(read["after"] - 12) < 0.01, "space after %s" % read)
-        soffice(folder, "txt:Text (encoded):UTF8", saved)
+        convert_in(folder, "txt:Text (encoded):UTF8", saved)
         with open(os.path.join(folder, "saved.txt"), encoding="utf-8-sig") as f:
             text = f.read()
         check(int(words) == len(text.split()), "the dialog counts %s words, wc -w %d" % (words, len(text.split())))
-        soffice(folder, "pdf", saved)
+        convert_in(folder, "pdf", saved)
         info = subprocess.run(["pdfinfo", os.path.join(folder, "saved.pdf")], capture_output=True, text=True).stdout
         size = re.search(r"Page size:\s*(.*)", info)
         check(size and size.group(1).strip() == "792 x 612 pts (letter)", "pdfinfo: %s" % info)

@@ -15,9 +15,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "xvfb"))
 from xvfb_test import Failure, check, wait_until  # noqa: E402
-from xvfb_editor_test import python_docx  # noqa: E402
+from xvfb_editor_test import convert_in, python_docx  # noqa: E402
 from xvfb_ribbon_test import Scene  # noqa: E402
-from xvfb_dialogs_test import soffice  # noqa: E402
 
 
 def find(scene):
@@ -110,7 +109,7 @@ def find_case(program, outdir):
         wait_until(lambda: not find(scene).get("open"), 20, "Escape closing the bar")
         check(find(scene).get("hits") == 0, "hits left after closing: %s" % find(scene))
         saved_once(scene, 1)
-        soffice(folder, "txt", saved)
+        convert_in(folder, "txt", saved)
         with open(os.path.join(folder, "saved.txt"), encoding="utf-8-sig") as f:
             text = f.read()
         check(text.count("daftar") == 5 and "kitob" not in text, "LibreOffice reads: %r" % text)
