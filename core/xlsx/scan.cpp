@@ -127,16 +127,22 @@ private:
             }
         return m_xml.substr(from, m_at - from);
     }
-    // One of the given quoted values, after S? "=" S?.
-    bool pseudo_value(std::initializer_list<std::string_view> allowed, bool fold) {
+    // S? "=" S? and an opening quote; the quote, or 0 when not there.
+    char value_open() {
         spaces();
         if (!at('='))
-            return false;
+            return 0;
         ++m_at;
         spaces();
         if (!at('"') && !at('\''))
+            return 0;
+        return m_xml[m_at++];
+    }
+    // One of the given quoted values, after S? "=" S?.
+    bool pseudo_value(std::initializer_list<std::string_view> allowed, bool fold) {
+        const char quote = value_open();
+        if (quote == 0)
             return false;
-        const char quote = m_xml[m_at++];
         const std::size_t end = m_xml.find(quote, m_at);
         if (end == std::string_view::npos)
             return false;
@@ -267,14 +273,9 @@ private:
                 if (seen == attribute)
                     return false;
             m_names.push_back(attribute);
-            spaces();
-            if (!at('='))
+            const char quote = value_open();
+            if (quote == 0)
                 return false;
-            ++m_at;
-            spaces();
-            if (!at('"') && !at('\''))
-                return false;
-            const char quote = m_xml[m_at++];
             while (true) {
                 if (m_at >= m_xml.size())
                     return false;
