@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "core/xlsx/xlsx.hpp"
+#include "tests/core/xlsx/scan_events.hpp"
 
 namespace core::workbook {
 namespace {
 
-struct Seen {
-    bool end;
-    bool empty;
-    std::size_t start;
-    std::size_t after;
-    std::size_t depth;
-    std::string tag;
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
+using fixture::Seen;
 
 std::vector<Seen> events(std::string_view xml) {
     std::vector<Seen> out;
     auto walked = scan::walk(xml, [&](const scan::Event& e) {
-        out.push_back({e.end, e.empty, e.start, e.after, e.depth, std::string(e.tag)});
+        out.push_back(fixture::seen(e));
     });
     EXPECT_TRUE(walked) << (walked ? "" : walked.error().text());
     return out;

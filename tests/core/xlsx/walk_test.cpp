@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "core/xlsx/xlsx.hpp"
+#include "tests/core/xlsx/scan_events.hpp"
 
 namespace core::workbook {
 namespace {
 
-struct Seen {
-    bool end;
-    bool empty;
-    std::size_t start;
-    std::size_t after;
-    std::size_t depth;
-    std::string tag;
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
+using fixture::Seen;
 
 struct Walked {
     std::vector<Seen> events;
@@ -31,7 +24,7 @@ template <typename Walk>
 Walked walked(Walk walk, std::string_view xml) {
     Walked out;
     auto result = walk(xml, [&](const scan::Event& e) {
-        out.events.push_back({e.end, e.empty, e.start, e.after, e.depth, std::string(e.tag)});
+        out.events.push_back(fixture::seen(e));
     });
     if (!result)
         out.error = result.error().text();
