@@ -60,6 +60,13 @@ bool tool(ui::Ui& ui, std::string_view id, char32_t icon, const std::string& too
     return clicked && enabled;
 }
 
+// The document actions' buttons: the icon, and the name unless the row is too narrow for it.
+constexpr char32_t translate_icon = 0xE4A2;
+constexpr char32_t transliterate_icon = 0xE6EE;
+std::string action_label(const context::AppCtx& ctx, char32_t icon, std::string_view key, bool compact) {
+    return compact ? widgets::glyph(icon) : widgets::glyph(icon) + "  " + ctx.t(key);
+}
+
 // 9 points wide and as high as the row, with the line over its middle 24 points.
 void separator(ui::Ui& ui, float height) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -378,8 +385,8 @@ void EditorScreen::translate_action(context::AppCtx& ctx) {
 
 float EditorScreen::document_actions_width(ui::Ui& ui, context::AppCtx& ctx) const {
     const float gap = ui.px(4);
-    const std::string translate = widgets::glyph(0xE4A2) + "  " + ctx.t("viewer.action_translate");
-    const std::string convert = widgets::glyph(0xE6EE) + "  " + ctx.t("ocr.transliterate");
+    const std::string translate = action_label(ctx, translate_icon, "viewer.action_translate", false);
+    const std::string convert = action_label(ctx, transliterate_icon, "ocr.transliterate", false);
     ui.fonts().add_text(translate);
     ui.fonts().add_text(convert);
     return text_button_width(translate, theme::strong_font(ui, ui::text_size::button)) + gap +
@@ -388,13 +395,9 @@ float EditorScreen::document_actions_width(ui::Ui& ui, context::AppCtx& ctx) con
 
 void EditorScreen::document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& row, bool compact) {
     const float height = std::max(ui.px(34), ImGui::GetFrameHeight());
-    // Icons alone when the row is too narrow for the labels.
-    auto with_label = [&](char32_t icon, std::string_view key) {
-        return compact ? widgets::glyph(icon) : widgets::glyph(icon) + "  " + ctx.t(key);
-    };
     // 1. Translate: white strong text on the accent.
     {
-        const std::string label = with_label(0xE4A2, "viewer.action_translate");
+        const std::string label = action_label(ctx, translate_icon, "viewer.action_translate", compact);
         ui.fonts().add_text(label);
         ImFont* strong = theme::strong_font(ui, ui::text_size::button);
         row.next(text_button_width(label, strong));
@@ -420,7 +423,7 @@ void EditorScreen::document_actions(ui::Ui& ui, context::AppCtx& ctx, ui::Row& r
     {
         app::editor::EditorBody* body = editor_body();
         const bool enabled = !m_transliterating && body && !body->read_only();
-        const std::string label = with_label(0xE6EE, "ocr.transliterate");
+        const std::string label = action_label(ctx, transliterate_icon, "ocr.transliterate", compact);
         ui.fonts().add_text(label);
         row.next(text_button_width(label));
         if (!enabled)
