@@ -6,13 +6,13 @@
 #include <fmt/format.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/docx/docx.hpp"
 #include "core/pdf_export/pdf_export.hpp"
 #include "core/platform/temp_dir.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 
@@ -69,8 +69,7 @@ protected:
     void expect_pages_as_libreoffice(const std::filesystem::path& docx, const std::vector<std::string>& expected) {
         auto reference = test_support::soffice_convert(m_dir.path(), docx, "pdf", ".pdf", m_dir.path() / "lo");
         ASSERT_TRUE(reference);
-        std::ifstream in(docx, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = test_support::read_file(docx);
         auto document = document::docx::read(std::as_bytes(std::span(bytes)));
         ASSERT_TRUE(document) << document.error().text();
         auto ours = m_dir.path() / "ours.pdf";
