@@ -193,6 +193,9 @@ std::optional<bool> targets(std::string_view text, bool count_unqualified, std::
 }
 
 std::string display_text(std::string_view text) {
+    // Every prefix starts with an underscore; most formulas have none.
+    if (text.find('_') == std::string_view::npos)
+        return std::string(text);
     auto tokens = tokenize(text);
     if (!tokens)
         return remove_all(remove_all(std::string(text), "_xlfn."), "_xlws.");

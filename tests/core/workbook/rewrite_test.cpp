@@ -98,6 +98,9 @@ const FormCase display_cases[] = {
     {"unreadable_removes_everywhere", "\"_xlfn.x\";_xlws.F(1)", "\"x\";F(1)"},
     {"newer_name_outside_table", "_xlfn.FORECAST.LINEAR(A1)", "FORECAST.LINEAR(A1)"},
     {"unknown_prefix_kept", "_xlfn.NOTAFUNCTION(A1)", "_xlfn.NOTAFUNCTION(A1)"},
+    {"plain_kept_as_written", "sum( A1:J1 , 2 )", "sum( A1:J1 , 2 )"},
+    {"unreadable_plain_kept", "\"open(A1", "\"open(A1"},
+    {"upper_case_prefix_removed", "_XLFN.sort(A1:A3)", "SORT(A1:A3)"},
 };
 const FormCase storage_cases[] = {
     {"prefix_added", "xlookup(A1,B:B,C:C)", "_xlfn.XLOOKUP(A1,B:B,C:C)"},
