@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 
 #include "core/workbook/eval/eval.hpp"
@@ -23,9 +22,16 @@ struct Node {
     Position position;
     bool evaluable = false;
     bool alive = true;
-    // What it reads: single cells (readers keys) and scanned rectangles.
+    // What a node added after the build reads: single cells (readers keys).
     std::vector<Position> cells;
     bool has_ranges = false;
+};
+
+// A single-cell read of a node made by the build.
+struct Read {
+    Position cell;
+    std::size_t node = 0;
+    friend auto operator<=>(const Read&, const Read&) = default;
 };
 
 // The nodes reading one cell, in the order they were added. Most cells have
@@ -52,11 +58,13 @@ public:
         m_count = m_rest.size() + 1;
     }
     bool empty() const { return m_count == 0; }
-    void append_to(std::vector<std::size_t>& out) const {
+    template <typename Visit>
+    void for_each(Visit&& visit) const {
         if (m_count == 0)
             return;
-        out.push_back(m_first);
-        out.insert(out.end(), m_rest.begin(), m_rest.end());
+        visit(m_first);
+        for (std::size_t n : m_rest)
+            visit(n);
     }
 
 private:
@@ -65,24 +73,49 @@ private:
     std::vector<std::size_t> m_rest;
 };
 
+// The build lays nodes and reads out in sorted arrays, found by binary
+// search; the nodes that later edits add go into hash maps beside them. A
+// removed node of the build stays in place, marked dead.
 struct DependencyGraph {
     std::vector<Node> nodes;
     std::vector<std::tuple<std::size_t, std::size_t, CellRange>> ranges;
+    // Nodes [0, built) are the build's, in position order; `reads` holds
+    // their single-cell reads sorted by cell, then node.
+    std::size_t built = 0;
+    std::vector<Read> reads;
     std::unordered_map<Position, std::size_t, PositionHash> positions;
     std::unordered_map<Position, Readers, PositionHash> readers;
+    std::size_t alive = 0;
     // What the graph was built over: a shift or a change of the sheet list
     // (added, renamed) moves what the references mean, so it is rebuilt then.
     std::vector<std::string> names;
     std::size_t shifts = 0;
 
-    std::vector<std::size_t> dependents(const Position& p) const {
-        std::vector<std::size_t> out;
-        if (auto it = readers.find(p); it != readers.end())
-            it->second.append_to(out);
+    std::optional<std::size_t> find(const Position& p) const {
+        if (!positions.empty())
+            if (auto it = positions.find(p); it != positions.end())
+                return it->second;
+        const auto first = nodes.begin();
+        const auto last = first + std::ptrdiff_t(built);
+        const auto it = std::lower_bound(first, last, p, [](const Node& node, const Position& q) { return node.position < q; });
+        if (it != last && it->alive && it->position == p)
+            return std::size_t(it - first);
+        return std::nullopt;
+    }
+
+    // The readers of the cell in the order they were added (the build's
+    // first), then the rectangles holding it; a node may come more than once.
+    template <typename Visit>
+    void for_each_dependent(const Position& p, Visit&& visit) const {
+        for (auto it = std::lower_bound(reads.begin(), reads.end(), Read{p, 0}); it != reads.end() && it->cell == p; ++it)
+            if (nodes[it->node].alive)
+                visit(it->node);
+        if (!readers.empty())
+            if (auto it = readers.find(p); it != readers.end())
+                it->second.for_each(visit);
         for (const auto& [node, sheet, range] : ranges)
             if (sheet == p.sheet && range.contains(p.cell))
-                out.push_back(node);
-        return out;
+                visit(node);
     }
 };
 
@@ -119,9 +152,14 @@ private:
     std::unordered_map<std::string, std::optional<std::size_t>> m_cache;
 };
 
-void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, const std::string& text) {
+// The build records reads in the sorted array; a later update in the maps.
+enum class Stage : std::uint8_t { Build, Update };
+
+void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, const std::string& text, Stage stage) {
     const std::size_t n = graph.nodes.size();
-    graph.positions[{sheet, ref}] = n;
+    if (stage == Stage::Update)
+        graph.positions[{sheet, ref}] = n;
+    ++graph.alive;
     Node node{formula::parse(text), {sheet, ref}, false};
     if (node.expr) {
         node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
@@ -134,7 +172,8 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, c
             if (targets.back() && dependency.range.area() <= expanded_cells)
                 expanded += dependency.range.area();
         }
-        node.cells.reserve(expanded);
+        if (stage == Stage::Update)
+            node.cells.reserve(expanded);
         for (std::size_t i = 0; i < dependencies.size(); ++i) {
             const eval::Dependency& dependency = dependencies[i];
             const std::optional<std::size_t> target = targets[i];
@@ -148,6 +187,10 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, c
             for (std::uint64_t row = dependency.range.start.row; row <= dependency.range.end.row; ++row)
                 for (std::uint64_t column = dependency.range.start.column; column <= dependency.range.end.column; ++column) {
                     const Position read{*target, {std::uint32_t(row), std::uint32_t(column)}};
+                    if (stage == Stage::Build) {
+                        graph.reads.push_back({read, n});
+                        continue;
+                    }
                     graph.readers[read].push_back(n);
                     node.cells.push_back(read);
                 }
@@ -157,11 +200,11 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, c
 }
 
 void remove_node(Graph& graph, const Position& p) {
-    auto it = graph.positions.find(p);
-    if (it == graph.positions.end())
+    const std::optional<std::size_t> found = graph.find(p);
+    if (!found)
         return;
-    const std::size_t n = it->second;
-    graph.positions.erase(it);
+    const std::size_t n = *found;
+    graph.positions.erase(p);
     Node& node = graph.nodes[n];
     for (const Position& read : node.cells) {
         auto readers = graph.readers.find(read);
@@ -173,8 +216,13 @@ void remove_node(Graph& graph, const Position& p) {
     }
     if (node.has_ranges)
         std::erase_if(graph.ranges, [n](const auto& entry) { return std::get<0>(entry) == n; });
-    node = Node{};
+    // The position stays: the build's nodes are searched by it.
+    node.expr.reset();
+    node.cells = {};
+    node.evaluable = false;
+    node.has_ranges = false;
     node.alive = false;
+    --graph.alive;
 }
 
 std::vector<std::string> folded_names(const std::vector<Sheet>& sheets) {
@@ -191,7 +239,11 @@ Graph build(const std::vector<Sheet>& sheets) {
     for (std::size_t s = 0; s < sheets.size(); ++s)
         for (const auto& [ref, cell] : sheets[s].cells)
             if (cell.formula && !sheets[s].array_cells.contains(ref))
-                add_node(graph, names, s, ref, *cell.formula);
+                add_node(graph, names, s, ref, *cell.formula, Stage::Build);
+    // Formulas mostly read cells in the order they come, so this is often a check only.
+    if (!std::is_sorted(graph.reads.begin(), graph.reads.end()))
+        std::sort(graph.reads.begin(), graph.reads.end());
+    graph.built = graph.nodes.size();
     graph.names = folded_names(sheets);
     return graph;
 }
@@ -205,10 +257,10 @@ void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Po
             continue;
         const Cell* cell = sheets[p.sheet].cell(p.cell);
         if (cell && cell->formula)
-            add_node(graph, names, p.sheet, p.cell, *cell->formula);
+            add_node(graph, names, p.sheet, p.cell, *cell->formula, Stage::Update);
     }
     // Dead nodes only cost their slot; past half the list they are compacted away.
-    if (graph.nodes.size() > 1024 && graph.positions.size() * 2 < graph.nodes.size()) {
+    if (graph.nodes.size() > 1024 && graph.alive * 2 < graph.nodes.size()) {
         std::vector<std::string> kept = std::move(graph.names);
         const std::size_t shifts = graph.shifts;
         graph = build(sheets);
@@ -219,21 +271,19 @@ void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Po
 
 std::vector<bool> mark_dirty(const Graph& graph, const std::vector<Position>& seeds) {
     std::vector<bool> dirty(graph.nodes.size(), false);
-    std::deque<Position> queue;
-    for (const Position& seed : seeds) {
-        queue.push_back(seed);
-        if (auto it = graph.positions.find(seed); it != graph.positions.end())
-            dirty[it->second] = true;
-    }
-    while (!queue.empty()) {
-        const Position p = queue.front();
-        queue.pop_front();
-        for (std::size_t d : graph.dependents(p)) {
+    // First in, first out: `next` is the front.
+    std::vector<Position> queue(seeds);
+    for (const Position& seed : seeds)
+        if (auto n = graph.find(seed))
+            dirty[*n] = true;
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const Position p = queue[next];
+        graph.for_each_dependent(p, [&](std::size_t d) {
             if (dirty[d])
-                continue;
+                return;
             dirty[d] = true;
             queue.push_back(graph.nodes[d].position);
-        }
+        });
     }
     return dirty;
 }
@@ -242,27 +292,34 @@ std::vector<bool> mark_dirty(const Graph& graph, const std::vector<Position>& se
 std::vector<std::size_t> evaluation_order(const Graph& graph, const std::vector<std::size_t>& dirty_list,
                                           const std::vector<bool>& dirty) {
     std::vector<std::size_t> in_degree(graph.nodes.size(), 0);
-    std::unordered_map<std::size_t, std::vector<std::size_t>> successors;
-    for (std::size_t n : dirty_list) {
-        auto& next = successors[n];
-        for (std::size_t d : graph.dependents(graph.nodes[n].position))
-            if (dirty[d]) {
-                next.push_back(d);
-                ++in_degree[d];
-            }
+    // The successors of dirty_list[i] are successors[first[i]] to successors[first[i + 1]].
+    std::vector<std::size_t> ordinal(graph.nodes.size(), 0);
+    std::vector<std::size_t> first;
+    first.reserve(dirty_list.size() + 1);
+    std::vector<std::size_t> successors;
+    for (std::size_t i = 0; i < dirty_list.size(); ++i) {
+        const std::size_t n = dirty_list[i];
+        ordinal[n] = i;
+        first.push_back(successors.size());
+        graph.for_each_dependent(graph.nodes[n].position, [&](std::size_t d) {
+            if (!dirty[d])
+                return;
+            successors.push_back(d);
+            ++in_degree[d];
+        });
     }
-    std::deque<std::size_t> ready;
+    first.push_back(successors.size());
+    std::vector<std::size_t> order;
+    order.reserve(dirty_list.size());
     for (std::size_t n : dirty_list)
         if (in_degree[n] == 0)
-            ready.push_back(n);
-    std::vector<std::size_t> order;
-    while (!ready.empty()) {
-        const std::size_t n = ready.front();
-        ready.pop_front();
-        order.push_back(n);
-        for (std::size_t d : successors[n])
-            if (--in_degree[d] == 0)
-                ready.push_back(d);
+            order.push_back(n);
+    // The order is its own ready queue: what is ready is appended behind.
+    for (std::size_t next = 0; next < order.size(); ++next) {
+        const std::size_t i = ordinal[order[next]];
+        for (std::size_t k = first[i]; k < first[i + 1]; ++k)
+            if (--in_degree[successors[k]] == 0)
+                order.push_back(successors[k]);
     }
     return order;
 }

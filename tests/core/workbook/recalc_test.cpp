@@ -26,6 +26,16 @@ TEST(Recalc, DependencyOrderAcrossSheets) {
     EXPECT_EQ(value_at(sheets, 1, "A1"), n(21));
 }
 
+TEST(Recalc, ReadyFormulasRunInNodeOrderThenReadersThenRanges) {
+    // A2 reads C3 before A1, and B2's range holds A2: C2 and C3 are ready at
+    // once (node order), A2 waits for C3, B2 for A2.
+    std::vector<Sheet> sheets{sheet("S", {number("A1", 1), calc("A2", "C3+A1"), calc("B2", "SUM(A1:A5000)"),
+                                          calc("C2", "A1*2"), calc("C3", "A1+1")})};
+    const auto changed = recalc(sheets, {p(0, "A1")});
+    EXPECT_EQ(changed, (std::vector<Position>{p(0, "C2"), p(0, "C3"), p(0, "A2"), p(0, "B2")}));
+    EXPECT_EQ(value_at(sheets, 0, "B2"), n(4));
+}
+
 TEST(Recalc, CyclesGiveRefAndMarkStale) {
     std::vector<Sheet> sheets{sheet("S", {calc("A1", "A1+1"), calc("B1", "C1"), calc("C1", "B1"),
                                           calc("D1", "B1+1"), calc("E1", "1")})};
