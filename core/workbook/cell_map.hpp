@@ -155,6 +155,11 @@ public:
     // The cell after the erased one.
     iterator erase(const_iterator at);
 
+    // Room for `count` cells in the last row, for cells appended to it.
+    void reserve_last_row(std::size_t count) {
+        if (!m_rows.empty())
+            m_rows.rbegin()->second.reserve(count);
+    }
     // Gives back the spare capacity each row grew, once it is filled.
     void shrink_to_fit();
 

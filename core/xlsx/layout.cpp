@@ -199,9 +199,7 @@ private:
     std::size_t m_at = 0;
 };
 
-} // namespace
-
-std::optional<CellRef> a1_prefix(std::string_view text) {
+std::optional<CellRef> general_a1_prefix(std::string_view text) {
     auto column = cell::parse_column(text, 0);
     if (!column)
         return std::nullopt;
@@ -209,6 +207,23 @@ std::optional<CellRef> a1_prefix(std::string_view text) {
     if (!row)
         return std::nullopt;
     return CellRef{row->row, column->column};
+}
+
+} // namespace
+
+std::optional<CellRef> a1_prefix(std::string_view text) {
+    // Capitals and digits alone, as writers give them, read here at once.
+    std::size_t i = 0;
+    std::uint32_t column = 0;
+    while (i < text.size() && i < 3 && text[i] >= 'A' && text[i] <= 'Z')
+        column = column * 26 + std::uint32_t(text[i++] - 'A' + 1);
+    const std::size_t digits = i;
+    std::uint32_t row = 0;
+    while (i < text.size() && i - digits < 7 && text[i] >= '0' && text[i] <= '9')
+        row = row * 10 + std::uint32_t(text[i++] - '0');
+    if (digits > 0 && i > digits && i == text.size() && column <= last_column + 1 && row >= 1 && row <= last_row + 1)
+        return CellRef{row - 1, column - 1};
+    return general_a1_prefix(text);
 }
 
 bool skim_rows(std::string_view part, std::size_t begin, std::size_t end,

@@ -49,8 +49,7 @@ std::optional<double> file_number(std::string_view text) {
     return value;
 }
 
-CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>& text,
-                   const std::vector<SharedText>& shared) {
+CellValue value_of(const scan::ScannedCell& c, std::optional<std::string_view> text, const std::vector<SharedText>& shared) {
     std::string_view type = c.cell_type ? std::string_view(*c.cell_type) : std::string_view();
     if (type == "inlineStr")
         return c.inline_text ? CellValue::text(xmltext::decode(*c.inline_text)) : CellValue();
@@ -137,8 +136,9 @@ void SheetBuilder::add_row(const scan::ScannedRow& row) {
     Sheet& sheet = m_sheet;
     if (row.height && row.index <= last_row)
         sheet.row_heights[row.index] = *row.height;
+    bool reserved = false;
     for (const auto& c : row.cells) {
-        std::optional<std::string> text = c.value;
+        std::optional<std::string_view> text = c.value;
         if (text && c.formula && utf8::trim_white_space(*text).empty())
             text.reset();
         Cell cell;
@@ -181,9 +181,14 @@ void SheetBuilder::add_row(const scan::ScannedRow& row) {
         else
             cell.number_format = m_default_format;
         // Cells mostly come in order: the end is then the place, found at once.
-        if (c.style || !cell.value.is_empty() || cell.formula || c.formula)
+        if (c.style || !cell.value.is_empty() || cell.formula || c.formula) {
             sheet.cells.insert_or_assign(sheet.cells.end(), c.at, std::move(cell));
-        else if (repeated)
+            // Room for the rest of the row at once, not grown cell by cell.
+            if (!reserved && c.at.row == row.index) {
+                sheet.cells.reserve_last_row(row.cells.size());
+                reserved = true;
+            }
+        } else if (repeated)
             sheet.cells.erase(c.at);
     }
 }

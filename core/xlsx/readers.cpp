@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text/utf8.hpp"
+#include "core/xlsx/plain_xml.hpp"
 
 namespace core::workbook::scan {
 
@@ -165,7 +166,8 @@ namespace {
 
 // The sheet reader's working state inside one cell.
 struct CellState {
-    std::optional<ScannedCell> cell;
+    // The cell being read, the last of its row's cells.
+    ScannedCell* cell = nullptr;
     std::size_t depth = 0;
     // A cell element inside the cell: nothing in it belongs to the cell.
     std::optional<std::size_t> nested;
@@ -178,7 +180,7 @@ struct CellState {
     // Ready for the next cell, field by field: assigning a new CellState{}
     // zero-fills the whole record first, a tenth of the scan of a large sheet.
     void clear() {
-        cell.reset();
+        cell = nullptr;
         depth = 0;
         nested.reset();
         value_from.reset();
@@ -211,14 +213,16 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
     std::uint32_t column_counter = 0;
     std::optional<ScannedRow> row;
     CellState state;
-    TRY(walk(xml, [&](const Event& e) {
+    // Attribute values that do not read as written.
+    std::string store[3];
+    TRY(walk_scanned(xml, [&](const ScanEvent& e) {
         if (state.nested && e.depth >= *state.nested) {
             if (e.end && e.depth == *state.nested)
                 state.nested.reset();
             return;
         }
         if (!e.end) {
-            std::string_view name = open_name(e);
+            std::string_view name = e.local;
             if (e.depth == 0) {
                 out.prefix = prefix_of(e.tag);
                 return;
@@ -231,29 +235,30 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
                         state.nested = e.depth;
                     return;
                 }
-                ScannedCell c;
                 static constexpr std::string_view names[] = {"r", "s", "t"};
-                std::optional<std::string> found[3];
-                attrs(e.tag, names, found);
+                std::optional<std::string_view> found[3];
+                attribute_values(e, names, found, store);
                 const auto& r = found[0];
                 std::optional<CellRef> at = r ? a1_prefix(*r) : std::nullopt;
-                c.at = at ? *at : CellRef{row_counter == 0 ? 0 : row_counter - 1, column_counter};
-                column_counter = c.at.column + 1;
-                if (c.at.row > last_row || c.at.column > last_column) {
+                const CellRef place = at ? *at : CellRef{row_counter == 0 ? 0 : row_counter - 1, column_counter};
+                column_counter = place.column + 1;
+                if (place.row > last_row || place.column > last_column) {
                     out.beyond_edge = true;
                     if (!e.empty)
                         state.nested = e.depth;
                     return;
                 }
+                // Made where the row keeps it: nothing else joins the row while the cell is open.
+                ScannedCell& c = row->cells.emplace_back();
+                c.at = place;
                 c.style = number(found[1]);
-                c.cell_type = std::move(found[2]);
+                if (found[2])
+                    c.cell_type.emplace(*found[2]);
                 c.span = {e.start, e.after};
                 c.open = {e.start, e.after};
-                if (e.empty) {
-                    row->cells.push_back(std::move(c));
-                } else {
+                if (!e.empty) {
                     state.clear();
-                    state.cell = std::move(c);
+                    state.cell = &c;
                     state.depth = e.depth;
                 }
                 return;
@@ -262,10 +267,12 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
                 if (name == "f") {
                     ScannedFormula f;
                     static constexpr std::string_view names[] = {"t", "ref", "si"};
-                    std::optional<std::string> found[3];
-                    attrs(e.tag, names, found);
-                    f.formula_type = std::move(found[0]);
-                    f.ref_range = std::move(found[1]);
+                    std::optional<std::string_view> found[3];
+                    attribute_values(e, names, found, store);
+                    if (found[0])
+                        f.formula_type.emplace(*found[0]);
+                    if (found[1])
+                        f.ref_range.emplace(*found[1]);
                     f.shared_index = number(found[2]);
                     f.span = {e.start, e.after};
                     if (e.empty) {
@@ -320,8 +327,9 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
                     out.cols->spans.push_back({Span{e.start, e.after}, first, last});
             } else if (name == "row") {
                 static constexpr std::string_view names[] = {"r", "ht"};
-                std::optional<std::string> found[2];
-                attrs(e.tag, names, found);
+                std::optional<std::string_view> found[2];
+                std::string kept[2];
+                attribute_values(e, names, found, kept);
                 auto r = number(found[0]);
                 ScannedRow next;
                 next.index = r && *r != 0 ? *r - 1 : row_counter;
@@ -345,8 +353,6 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
         if (state.cell) {
             if (name == "c" && e.depth == state.depth) {
                 state.cell->span.end = e.after;
-                if (row)
-                    row->cells.push_back(std::move(*state.cell));
                 state.clear();
             } else if (name == "f" && state.formula) {
                 state.formula->text = content_between(xml, *state.formula_from, e.start);
