@@ -1,6 +1,7 @@
 #include "core/document/io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -40,30 +41,42 @@ Result<EncodedText> encode(std::string_view text, const SourceEncoding& encoding
     return encoded;
 }
 
+// `owned`, when given, holds `bytes`: it is let go once decoded, so that the
+// file and its text are not both alive while the model is built.
 Result<Document> read_decoded(std::span<const std::byte> bytes, DocFormat format, const FormatCodec& codec,
-                              const FormatRegistry& registry) {
+                              const FormatRegistry& registry, Bytes* owned) {
     auto text_codec = registry.text_codec();
     if (!codec.read_text || !text_codec || !text_codec->decode)
         return fail(unsupported("reading", format));
     DecodedText decoded = text_codec->decode(bytes);
+    if (owned)
+        Bytes().swap(*owned);
     auto document = TRY(codec.read_text(decoded.text));
     document.encoding = std::move(decoded.encoding);
     return document;
 }
 
-Result<Document> read_with(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry) {
+Result<Document> read_with(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry,
+                           Bytes* owned = nullptr) {
     if (format == DocFormat::Rtfd)
         return fail(CoreError::convert("rtfd is a directory bundle; use read_path"));
     auto codec = registry.codec(format);
     if (!codec)
         return fail(unsupported("reading", format));
     if (format == DocFormat::Html || format == DocFormat::Markdown)
-        return read_decoded(bytes, format, *codec, registry);
+        return read_decoded(bytes, format, *codec, registry, owned);
     if (!codec->read_bytes)
         return fail(unsupported("reading", format));
     auto document = TRY(codec->read_bytes(bytes));
     if (format != DocFormat::Text)
         document.encoding.reset();
+    return document;
+}
+
+Result<Document> finish_read(Result<Document> read, DocFormat format) {
+    auto document = TRY(std::move(read));
+    clamp_lengths(document);
+    document.origin = format;
     return document;
 }
 
@@ -126,10 +139,7 @@ std::optional<TextCodec> FormatRegistry::text_codec() const {
 }
 
 Result<Document> read(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry) {
-    auto document = TRY(read_with(bytes, format, registry));
-    clamp_lengths(document);
-    document.origin = format;
-    return document;
+    return finish_read(read_with(bytes, format, registry), format);
 }
 
 Result<Document> read_path(const std::filesystem::path& path, DocFormat format, const FormatRegistry& registry) {
@@ -143,7 +153,7 @@ Result<Document> read_path(const std::filesystem::path& path, DocFormat format, 
         return document;
     }
     auto bytes = TRY(read_file(path));
-    return read(bytes, format, registry);
+    return finish_read(read_with(bytes, format, registry, &bytes), format);
 }
 
 Result<Bytes> write(const Document& document, DocFormat format, Unencodable unencodable,
@@ -212,6 +222,9 @@ Result<Bytes> read_file(const std::filesystem::path& path) {
     if (fd < 0)
         return fail(CoreError::io_errno(path));
     Bytes bytes;
+    // The file's size up front spares the copies and the spare room of a growing buffer.
+    if (struct stat status {}; ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     std::byte buffer[1 << 16];
     while (true) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
