@@ -400,13 +400,19 @@ void Reader::line(const std::vector<std::string_view>& lines, std::size_t& i) {
 
 Document Reader::read(std::string_view text) {
     // Controls other than tab and line feed carry nothing a document can show.
+    // Most texts have none, and then no copy is made.
+    const auto shown = [](char c) { return static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n'; };
     std::string clean;
-    clean.reserve(text.size());
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
-            clean += c;
+    if (!std::ranges::all_of(text, shown)) {
+        clean.reserve(text.size());
+        for (char c : text)
+            if (shown(c))
+                clean += c;
+        text = clean;
+    }
     std::vector<std::string_view> lines;
-    std::string_view rest = clean;
+    lines.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1);
+    std::string_view rest = text;
     while (!rest.empty()) {
         std::size_t end = rest.find('\n');
         lines.push_back(rest.substr(0, end));
