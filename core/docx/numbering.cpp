@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/docx/property_readers.hpp"
+#include "core/package/xml.hpp"
 
 namespace core::document::docx {
 namespace {
@@ -164,7 +165,58 @@ Numbering::Numbering(std::optional<std::string> part, std::optional<xml::Element
     index();
 }
 
+const xml::Element& Numbering::root() {
+    place_appended();
+    return m_root;
+}
+
+std::size_t Numbering::serialize_into(std::string& out) const {
+    if (m_appended.empty())
+        return xml::serialize_into(m_root, out);
+    out += xml::declaration;
+    out += '\n';
+    std::size_t lost = xml::write_start(m_root, out);
+    auto write_appended = [&] {
+        for (const auto& num : m_appended)
+            lost += num_element(num).write(out);
+    };
+    for (std::size_t i = 0; i < m_root.children.size(); ++i) {
+        if (i == m_appended_at)
+            write_appended();
+        lost += xml::write_node(m_root.children[i], out);
+    }
+    if (m_appended_at >= m_root.children.size())
+        write_appended();
+    out += "</";
+    out += m_root.name;
+    out += '>';
+    return lost;
+}
+
+xml::Element Numbering::num_element(const Appended& appended) {
+    auto num = xml::Element("w:num").with_attr("w:numId", std::to_string(appended.id)).with_child(
+        xml::Element("w:abstractNumId").with_attr("w:val", appended.abstract_id));
+    if (appended.restart_level) {
+        num.push(xml::Element("w:lvlOverride").with_attr("w:ilvl", std::to_string(*appended.restart_level)).with_child(
+            xml::Element("w:startOverride").with_attr("w:val", std::to_string(appended.restart_start))));
+    }
+    return num;
+}
+
+void Numbering::place_appended() {
+    if (m_appended.empty())
+        return;
+    std::vector<xml::Node> nodes;
+    nodes.reserve(m_appended.size());
+    for (const auto& num : m_appended)
+        nodes.emplace_back(num_element(num));
+    m_root.children.insert(m_root.children.begin() + static_cast<std::ptrdiff_t>(m_appended_at),
+                           std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
+    m_appended.clear();
+}
+
 void Numbering::index() {
+    place_appended();
     m_abstracts.clear();
     m_starts.clear();
     m_shapes.clear();
@@ -190,7 +242,12 @@ void Numbering::index_element(const xml::Element& child) {
         if (!id || !abstract_id)
             return;
         NumDef def{std::string(*id), std::string(*abstract_id), level_overrides(child), false, start_overrides(child)};
-        m_override_shapes[std::string(*id)] = level_shapes<Shapes>(child, true);
+        // Most nums override no level's shape; an entry for each would cost more than the num.
+        auto shapes = level_shapes<Shapes>(child, true);
+        if (std::ranges::any_of(shapes, [](const auto& shape) { return shape.has_value(); }))
+            m_override_shapes[std::string(*id)] = std::move(shapes);
+        else
+            m_override_shapes.erase(std::string(*id));
         for (const auto& override_element : child.elements())
             def.restart |= override_element.is("lvlOverride") && override_element.child("startOverride");
         m_nums.push_back(std::move(def));
@@ -311,6 +368,7 @@ const NumDef* Numbering::first_of_kind(ListKind wanted) const {
 }
 
 void Numbering::insert(xml::Element element, std::initializer_list<std::string_view> before) {
+    place_appended();
     auto position = std::ranges::find_if(m_root.children, [&](const xml::Node& node) {
         const auto* child = node.element();
         return child && std::ranges::find(before, child->local()) != before.end();
@@ -319,6 +377,7 @@ void Numbering::insert(xml::Element element, std::initializer_list<std::string_v
 }
 
 void Numbering::insert_at(std::size_t position, xml::Element element) {
+    place_appended();
     auto inserted = m_root.children.insert(m_root.children.begin() + static_cast<std::ptrdiff_t>(position), std::move(element));
     m_changed = true;
     if (m_cleanup && position <= *m_cleanup)
@@ -337,13 +396,26 @@ std::string Numbering::add_num(std::string_view abstract_id, bool restart, std::
     } else {
         id = std::to_string(m_largest_num.value_or(0) + 1);
     }
-    auto num = xml::Element("w:num").with_attr("w:numId", id).with_child(
-        xml::Element("w:abstractNumId").with_attr("w:val", abstract_id));
+    Appended appended{.id = parse_u64(id).value_or(0), .abstract_id = std::string(abstract_id)};
     if (restart) {
-        num.push(xml::Element("w:lvlOverride").with_attr("w:ilvl", std::to_string(level)).with_child(
-            xml::Element("w:startOverride").with_attr("w:val", std::to_string(start))));
+        appended.restart_level = level;
+        appended.restart_start = start;
     }
-    insert_at(m_cleanup.value_or(m_root.children.size()), std::move(num));
+    auto num = num_element(appended);
+    const std::size_t position = m_cleanup.value_or(m_root.children.size() + m_appended.size());
+    // A num that keeps the index as it is waits beside the root; one that does not goes in as any other child.
+    if (m_appended.empty() || position == m_appended_at + m_appended.size()) {
+        if (index_appended(num)) {
+            if (m_appended.empty())
+                m_appended_at = position;
+            m_appended.push_back(std::move(appended));
+            m_changed = true;
+            if (m_cleanup)
+                ++*m_cleanup;
+            return id;
+        }
+    }
+    insert_at(position, std::move(num));
     return id;
 }
 
@@ -403,6 +475,7 @@ bool Numbering::reshape(std::string_view abstract_id, std::uint8_t level, const 
     auto made = m_made.find(std::string(abstract_id));
     if (made == m_made.end() || made->second.used[level])
         return false;
+    place_appended();
     auto* abstract = made->second.position < m_root.children.size() ? m_root.children[made->second.position].element() : nullptr;
     if (!abstract || !abstract->is("abstractNum") || abstract->attr("abstractNumId") != abstract_id)
         return false;

@@ -81,7 +81,10 @@ public:
     std::optional<LevelShape> shape(std::string_view num_id, std::uint8_t level) const;
 
     const std::vector<NumDef>& nums() const { return m_nums; }
-    const xml::Element& root() const { return m_root; }
+    // The whole part's root, the nums add_num keeps apart placed in it.
+    const xml::Element& root();
+    // As xml::serialize_into(root()), without making elements of the nums kept apart.
+    std::size_t serialize_into(std::string& out) const;
     const std::optional<std::string>& part() const { return m_part; }
     bool changed() const { return m_changed; }
 
@@ -95,7 +98,23 @@ private:
     // A new abstract definition of these levels; its id.
     std::string add_abstract(std::vector<xml::Element> levels);
 
+    // A num add_num made, kept out of the root until the root is asked for: a
+    // document of many lists has one per list, and as markup each costs
+    // several times more.
+    struct Appended {
+        std::uint64_t id = 0;
+        std::string abstract_id;
+        std::optional<std::uint8_t> restart_level; // with a startOverride of restart_start
+        std::uint32_t restart_start = 0;
+    };
+    static xml::Element num_element(const Appended& num);
+    // Puts the nums kept apart into the root, where add_num would have put them.
+    void place_appended();
+
     xml::Element m_root;
+    // In the root's order from m_appended_at, which counts them as placed; m_cleanup counts them too.
+    std::vector<Appended> m_appended;
+    std::size_t m_appended_at = 0;
     std::vector<NumDef> m_nums;
     std::optional<std::string> m_part;
     std::unordered_map<std::string, std::array<ListKind, 9>> m_abstracts;

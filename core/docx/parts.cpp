@@ -66,10 +66,13 @@ std::size_t Parts::save(Parts parts, package::Package& package) {
     if (parts.styles.changed())
         put(parts.styles.part() ? *parts.styles.part() : parts.attach("styles.xml", styles_type, styles_content_type).part,
             parts.styles.root());
-    if (parts.numbering.changed())
-        put(parts.numbering.part() ? *parts.numbering.part()
-                                   : parts.attach("numbering.xml", numbering_type, numbering_content_type).part,
-            parts.numbering.root());
+    if (parts.numbering.changed()) {
+        auto name = parts.numbering.part() ? *parts.numbering.part()
+                                           : parts.attach("numbering.xml", numbering_type, numbering_content_type).part;
+        std::string out;
+        dropped += parts.numbering.serialize_into(out);
+        package.put(name, std::move(out));
+    }
     // A link target is outside text: it can carry what XML cannot.
     if (parts.rels.dirty())
         put(parts.rels.path(), parts.rels.root());

@@ -138,24 +138,6 @@ Result<void> write_comments(Writer& writer, const Document& document, Parts& par
     return {};
 }
 
-std::size_t write_node(const xml::Node& node, std::string& out) {
-    if (const auto* element = node.element())
-        return element->write(out);
-    if (const auto* text = node.text())
-        return xml::escape_into(text->value, xml::EscapeMode::Text, out);
-    out += node.raw()->value;
-    return 0;
-}
-
-// The start tag of `element` as Element::write gives it when it has children.
-std::size_t write_start(const xml::Element& element, std::string& out) {
-    auto head = element.shallow();
-    head.push(xml::Raw{});
-    const auto lost = head.write(out);
-    out.resize(out.size() - element.name.size() - 3);
-    return lost;
-}
-
 // The main part written as it is made: the root's markup around its body, and
 // each body block deflated once it is written, so that neither the body's
 // markup tree nor the part's text is ever whole. The bytes are what
@@ -167,13 +149,13 @@ public:
     Result<void> open() {
         m_text += xml::declaration;
         m_text += '\n';
-        count(write_start(m_root, m_text));
+        count(xml::write_start(m_root, m_text));
         for (const auto& node : m_root.children) {
             if (node.element() == &m_body)
                 break;
-            count(write_node(node, m_text));
+            count(xml::write_node(node, m_text));
         }
-        count(write_start(m_body, m_text));
+        count(xml::write_start(m_body, m_text));
         return {};
     }
 
@@ -187,7 +169,7 @@ public:
         bool after = false;
         for (const auto& node : m_root.children) {
             if (after)
-                count(write_node(node, m_text));
+                count(xml::write_node(node, m_text));
             after = after || node.element() == &m_body;
         }
         m_text += "</" + m_root.name + ">";

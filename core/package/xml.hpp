@@ -34,6 +34,11 @@ std::string serialize(const Element& root);
 // As serialize, appending to `out`; returns how many forbidden characters
 // were left out.
 std::size_t serialize_into(const Element& root, std::string& out);
+// For writing an element piece by piece: the start tag it has when it has
+// children, and one node of its content, each as Element::write gives them.
+// Both return how many forbidden characters were left out.
+std::size_t write_start(const Element& element, std::string& out);
+std::size_t write_node(const Node& node, std::string& out);
 
 // CharacterData is for text spliced into a part as written, where only
 // markup characters may change.

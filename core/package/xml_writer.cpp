@@ -96,14 +96,8 @@ std::size_t Element::write(std::string& out) const {
         return lost;
     }
     out += '>';
-    for (const auto& node : children) {
-        if (const auto* element = node.element())
-            lost += element->write(out);
-        else if (const auto* text = node.text())
-            lost += escape_into(text->value, EscapeMode::Text, out);
-        else
-            out += node.raw()->value;
-    }
+    for (const auto& node : children)
+        lost += write_node(node, out);
     out += "</";
     out += name;
     out += '>';
@@ -114,6 +108,23 @@ std::size_t serialize_into(const Element& root, std::string& out) {
     out += declaration;
     out += '\n';
     return root.write(out);
+}
+
+std::size_t write_start(const Element& element, std::string& out) {
+    auto head = element.shallow();
+    head.push(Raw{});
+    const auto lost = head.write(out);
+    out.resize(out.size() - element.name.size() - 3);
+    return lost;
+}
+
+std::size_t write_node(const Node& node, std::string& out) {
+    if (const auto* element = node.element())
+        return element->write(out);
+    if (const auto* text = node.text())
+        return escape_into(text->value, EscapeMode::Text, out);
+    out += node.raw()->value;
+    return 0;
 }
 
 std::string serialize(const Element& root) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <ranges>
 
 namespace core::document::docx {
@@ -280,6 +281,60 @@ TEST(ListFlow, AddedNumsAreFoundAsIfIndexedAgain) {
     EXPECT_EQ(ids, (std::vector<std::string>{"11", "12", "x"}));
     EXPECT_EQ(mixed.num("x")->abstract_id, "1");
     EXPECT_EQ(mixed.kind("12", 0), ListKind::Bullet);
+}
+
+// The nums add_num keeps beside the root until it is asked for are written
+// where placing each at once puts them, whatever comes between: definitions
+// made or reshaped, ids that sort before the source's, a cleanup element.
+TEST(Numbering, NumsKeptApartAreWrittenAsIfPlacedAtOnce) {
+    const LevelShape roman{NumberStyle::UpperRoman, "%1."}, parens{NumberStyle::LowerLetter, "(%2)"};
+    using Step = std::function<void(Numbering&)>;
+    const Step restart = [](Numbering& n) { n.add_num("2", true, 1, 7); };
+    const Step plain = [](Numbering& n) { n.add_num("1", false); };
+    const Step bullet = [](Numbering& n) { n.ensure(ListKind::Bullet); };
+    const Step numbered = [](Numbering& n) { n.ensure(ListKind::Numbered); };
+    const Step shaped = [&](Numbering& n) { n.add_num(n.add_shaped(0, roman, 3), false); };
+    const Step reshaped = [&](Numbering& n) { n.reshape(n.shaped(0, roman).value_or(""), 1, parens, 2); };
+    struct Case {
+        const char* label;
+        std::string inner;
+        std::vector<Step> steps;
+        std::vector<std::string_view> names; // the root's children at the end
+    };
+    const std::string two = std::string(bullet_abstract) + std::string(numbered_abstract);
+    const std::vector<Case> cases = {
+        {"an empty part", "", {numbered, restart, restart, bullet, restart}, {"abstractNum", "abstractNum", "num", "num", "num", "num", "num"}},
+        {"before the cleanup element", two + R"(<w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num><w:numIdMacAtCleanup w:val="0"/>)",
+         {plain, restart, numbered, restart},
+         {"abstractNum", "abstractNum", "num", "num", "num", "num", "numIdMacAtCleanup"}},
+        {"shaped definitions between", two + R"(<w:num w:numId="1"><w:abstractNumId w:val="2"/></w:num>)",
+         {restart, shaped, restart, reshaped, restart, shaped},
+         {"abstractNum", "abstractNum", "abstractNum", "abstractNum", "num", "num", "num", "num", "num", "num"}},
+        {"an id that sorts last", two + R"(<w:num w:numId="x"><w:abstractNumId w:val="1"/></w:num>)", {plain, restart, plain},
+         {"abstractNum", "abstractNum", "num", "num", "num", "num"}},
+    };
+    for (const auto& c : cases) {
+        auto kept = numbering_of(c.inner);
+        auto placed = numbering_of(c.inner);
+        for (const auto& step : c.steps) {
+            step(kept);
+            step(placed);
+            placed.root();
+        }
+        std::string written;
+        kept.serialize_into(written);
+        EXPECT_EQ(written, xml::serialize(placed.root())) << c.label;
+        EXPECT_EQ(kept.nums(), placed.nums()) << c.label;
+        EXPECT_TRUE(kept.changed()) << c.label;
+        std::vector<std::string_view> names;
+        for (const auto& child : kept.root().elements())
+            names.push_back(child.local());
+        EXPECT_EQ(names, c.names) << c.label;
+        EXPECT_EQ(xml::serialize(kept.root()), written) << c.label << ": placing them changes nothing";
+        auto reparsed = xml::parse(written);
+        ASSERT_TRUE(reparsed) << c.label;
+        EXPECT_EQ(*reparsed, kept.root()) << c.label;
+    }
 }
 
 // Levels that start at 2 or leave their start out, a num restarting the shared
