@@ -277,6 +277,8 @@ Result<Written> write_reporting(const Document& document) {
     auto dropped = writer.dropped() + Parts::save(std::move(parts), package);
 
     auto zipped = TRY(std::move(package).finish());
+    // Its parts are all in the archive now.
+    package = package::Package();
     Bytes out(zipped.size());
     std::memcpy(out.data(), zipped.data(), zipped.size());
     return Written{std::move(out), dropped};
