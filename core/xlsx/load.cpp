@@ -49,13 +49,33 @@ std::optional<double> file_number(std::string_view text) {
     return value;
 }
 
-CellValue value_of(const scan::ScannedCell& c, std::optional<std::string_view> text, const std::vector<SharedText>& shared) {
+const std::optional<std::string> no_text;
+
+// trim_white_space, at once for text that starts and ends with a printable
+// ASCII character, as nearly every value does: no white space ends it.
+std::string_view trimmed_text(std::string_view text) {
+    const auto printable = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (!text.empty() && printable(text.front()) && printable(text.back()))
+        return text;
+    return utf8::trim_white_space(text);
+}
+
+// Passed by reference: a copy through the stack costs more than the read.
+CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>& text, const std::vector<SharedText>& shared) {
     std::string_view type = c.cell_type ? std::string_view(*c.cell_type) : std::string_view();
     if (type == "inlineStr")
         return c.inline_text ? CellValue::text(xmltext::decode(*c.inline_text)) : CellValue();
     if (!text)
         return {};
-    std::string_view trimmed = utf8::trim_white_space(*text);
+    std::string_view trimmed = trimmed_text(*text);
+    if (type.empty() || type == "n") {
+        // None of the named types: the number, or the text as written.
+        if (trimmed.empty())
+            return {};
+        if (auto number = file_number(trimmed))
+            return CellValue::number(*number);
+        return CellValue::text(*text);
+    }
     if (type == "s") {
         auto index = scan::number(trimmed);
         if (!index || *index >= shared.size())
@@ -138,9 +158,9 @@ void SheetBuilder::add_row(const scan::ScannedRow& row) {
         sheet.row_heights[row.index] = *row.height;
     bool reserved = false;
     for (const auto& c : row.cells) {
-        std::optional<std::string_view> text = c.value;
-        if (text && c.formula && utf8::trim_white_space(*text).empty())
-            text.reset();
+        // A formula's blank value is no value.
+        const std::optional<std::string>& text =
+            c.value && c.formula && trimmed_text(*c.value).empty() ? no_text : c.value;
         Cell cell;
         cell.value = value_of(c, text, m_shared);
         // Past every cell before it, a cell has nothing of an earlier one to replace.

@@ -278,20 +278,22 @@ private:
                 return false;
             ++m_at;
             m_open.pop_back();
+            // Both names from the one value, not one read back from the other.
+            const std::string_view local = local_part(closed);
             ScanEvent event;
             event.end = true;
             event.start = start;
             event.after = m_at;
             event.depth = m_open.size();
-            event.tag = local_part(closed);
-            event.local = event.tag;
+            event.tag = local;
+            event.local = local;
             emit(static_cast<const ScanEvent&>(event));
             return true;
         }
         const std::string_view opened = name();
         if (opened.empty() || m_open.size() >= plain_depth)
             return false;
-        m_attributes.clear();
+        m_count = 0;
         while (true) {
             const bool spaced = spaces();
             if (at('>') || at("/>"))
@@ -299,20 +301,21 @@ private:
             const std::string_view attribute = name();
             if (!spaced || attribute.empty())
                 return false;
-            for (const RawAttribute& seen : m_attributes)
-                if (seen.name == attribute)
+            for (std::size_t i = 0; i < m_count; ++i)
+                if (m_attributes[i].name == attribute)
                     return false;
             const char quote = value_open();
             if (quote == 0)
                 return false;
             const std::size_t from = m_at;
-            bool simple = true;
+            // Every class bit the value's bytes share: Simple stays when all are.
+            std::uint8_t shared = Simple;
             while (true) {
                 if (m_at >= m_xml.size())
                     return false;
                 const std::uint8_t classes = byte_classes[byte(m_at)];
                 if (classes & Plain) {
-                    simple = simple && (classes & Simple);
+                    shared &= classes;
                     ++m_at;
                     continue;
                 }
@@ -320,11 +323,18 @@ private:
                     break;
                 if (m_xml[m_at] == '<')
                     return false;
-                simple = false;
+                shared = 0;
                 if (m_xml[m_at] == '&' ? !reference() : !character())
                     return false;
             }
-            m_attributes.push_back({attribute, m_xml.substr(from, m_at - from), simple});
+            // The slots stay from tag to tag: a tag's attributes only overwrite
+            // them, field by field, each straight from where it was read.
+            if (m_count == m_attributes.size())
+                m_attributes.emplace_back();
+            RawAttribute& slot = m_attributes[m_count++];
+            slot.name = attribute;
+            slot.raw = std::string_view(m_xml.data() + from, m_at - from);
+            slot.simple = shared & Simple;
             ++m_at;
         }
         ScanEvent event;
@@ -335,7 +345,7 @@ private:
         event.depth = m_open.size();
         event.tag = m_xml.substr(start, m_at - start);
         event.local = local_part(opened);
-        event.attributes = m_attributes;
+        event.attributes = std::span<const RawAttribute>(m_attributes.data(), m_count);
         if (!event.empty)
             m_open.push_back(opened);
         emit(static_cast<const ScanEvent&>(event));
@@ -346,6 +356,7 @@ private:
     std::size_t m_at = 0;
     std::vector<std::string_view> m_open;
     std::vector<RawAttribute> m_attributes;
+    std::size_t m_count = 0;
 };
 
 } // namespace plain

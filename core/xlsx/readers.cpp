@@ -251,7 +251,8 @@ Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow
                 // Made where the row keeps it: nothing else joins the row while the cell is open.
                 ScannedCell& c = row->cells.emplace_back();
                 c.at = place;
-                c.style = number(found[1]);
+                if (found[1])
+                    c.style = number(found[1]);
                 if (found[2])
                     c.cell_type.emplace(*found[2]);
                 c.span = {e.start, e.after};

@@ -184,6 +184,14 @@ std::string_view prefix_of(std::string_view tag) {
 std::optional<std::uint32_t> number(std::optional<std::string_view> text) {
     if (!text)
         return std::nullopt;
+    // Up to nine digits alone, as writers give them, cannot overflow.
+    if (!text->empty() && text->size() <= 9 &&
+        std::ranges::all_of(*text, [](char c) { return c >= '0' && c <= '9'; })) {
+        std::uint32_t result = 0;
+        for (char c : *text)
+            result = result * 10 + std::uint32_t(c - '0');
+        return result;
+    }
     std::string_view value = utf8::trim_white_space(*text);
     if (value.starts_with('+'))
         value.remove_prefix(1);

@@ -154,6 +154,9 @@ struct ScannedFormula {
     Span span;
 };
 struct ScannedCell {
+    // Each member as its initializer says, without zero-filling the record
+    // first as value-initialisation of an implicit constructor would.
+    ScannedCell() {}
     std::optional<std::string> cell_type;
     std::optional<std::string> value;
     std::optional<std::string> inline_text;

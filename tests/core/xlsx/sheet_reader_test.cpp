@@ -2,11 +2,13 @@
 // and wherever the part leaves the plain form.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "core/xlsx/xlsx.hpp"
+#include "tests/core/xlsx/book_fixture.hpp"
 
 namespace core::workbook {
 namespace {
@@ -129,6 +131,47 @@ TEST(SheetReader, CellReferencesReadAsTheirPrefix) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(scan::a1_prefix(c.text), c.at) << c.text;
+}
+
+// A value as the loader types it, written with and without space around.
+TEST(SheetReader, ValuesTypeAsWrittenWithOrWithoutSpaceAround) {
+    const struct {
+        std::string_view type;
+        std::string_view value;
+        CellValue expected;
+    } cases[] = {
+        {"", "1.5", CellValue::number(1.5)},
+        {"n", " 1.5 ", CellValue::number(1.5)},
+        {"", "\t2\n", CellValue::number(2)},
+        {"n", "+3", CellValue::number(3)},
+        {"", "-0", CellValue::number(-0.0)},
+        {"", "1e400", CellValue::number(std::numeric_limits<double>::infinity())},
+        {"", "x", CellValue::text("x")},
+        {"n", " x ", CellValue::text(" x ")},
+        {"", "1 2", CellValue::text("1 2")},
+        {"", " ", CellValue()},
+        {"", "", CellValue()},
+        {"", "\xC2\xA0" "5\xC2\xA0", CellValue::number(5)},
+        {"", "\xD9\xA1", CellValue::text("\xD9\xA1")},
+        {"b", " 1 ", CellValue::boolean(true)},
+        {"b", "0", CellValue::boolean(false)},
+        {"e", " #N/A ", CellValue::error("#N/A")},
+        {"str", " a ", CellValue::text(" a ")},
+        {"s", " 0 ", CellValue::text("first")},
+        {"s", "1", CellValue::error("#REF!")},
+        {"q", "7", CellValue::number(7)},
+    };
+    for (const auto& c : cases) {
+        fixture::Book book;
+        const std::string type = c.type.empty() ? "" : fmt::format(" t=\"{}\"", c.type);
+        book.sheets.emplace_back("S", fixture::worksheet(fmt::format("<row r=\"1\"><c r=\"A1\"{}><v>{}</v></c></row>", type, c.value)));
+        book.shared = fmt::format("<sst xmlns=\"{}\"><si><t>first</t></si></sst>", fixture::main_ns);
+        auto loaded = book.load();
+        ASSERT_TRUE(loaded) << c.value << ": " << loaded.error().text();
+        const Cell* cell = loaded->sheets[0].cell(CellRef{0, 0});
+        const CellValue got = cell ? cell->value : CellValue();
+        EXPECT_EQ(got, c.expected) << c.type << " \"" << c.value << "\"";
+    }
 }
 
 } // namespace
