@@ -62,6 +62,14 @@ std::vector<wb::Sheet> workbook(std::string_view text) {
     return {std::move(first), std::move(second)};
 }
 
+// The cache gives what parse gives, for a text where it stands and moved.
+void require_cached(formula::ParseCache& cache, std::string_view text, wb::CellRef at) {
+    const auto cached = cache.parse(text, at);
+    const auto parsed = formula::parse(text);
+    fuzz::require(cached.has_value() == parsed.has_value() && (!parsed || *cached == *parsed),
+                  "the parse cache gives the parse", text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,6 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto storage = formula::storage_text(text);
     const auto display = formula::display_text(text);
 
+    const std::int64_t offset = static_cast<std::int8_t>(pick);
+    formula::ParseCache cache;
+    const wb::CellRef at{200, 200};
+    require_cached(cache, text, at);
+    if (const auto moved = formula::shift(text, offset, -offset / 2)) {
+        require_cached(cache, *moved, {std::uint32_t(200 + offset), std::uint32_t(200 - offset / 2)});
+        require_cached(cache, text, at);
+    }
+    require_cached(cache, text, {7, 3});
+
     const auto expr = formula::parse(text);
     if (!expr)
         return 0;
@@ -90,7 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<formula::Reference> references;
     formula::references(*expr, references);
 
-    const std::int64_t offset = static_cast<std::int8_t>(pick);
     require_parses(formula::shift(text, offset, -offset / 2), "shift");
     const wb::structure::Shift shift{.at = static_cast<std::uint32_t>(pick >> 2), .count = (pick & 3) + 1u,
                                      .columns = (pick & 0x40) != 0, .remove = (pick & 0x80) != 0};

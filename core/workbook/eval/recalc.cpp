@@ -155,12 +155,13 @@ private:
 // The build records reads in the sorted array; a later update in the maps.
 enum class Stage : std::uint8_t { Build, Update };
 
-void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, const std::string& text, Stage stage) {
+void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, std::optional<formula::Expr> expr,
+              Stage stage) {
     const std::size_t n = graph.nodes.size();
     if (stage == Stage::Update)
         graph.positions[{sheet, ref}] = n;
     ++graph.alive;
-    Node node{formula::parse(text), {sheet, ref}, false};
+    Node node{std::move(expr), {sheet, ref}, false};
     if (node.expr) {
         node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
         const std::vector<eval::Dependency> dependencies = eval::dependencies(*node.expr);
@@ -236,10 +237,11 @@ std::vector<std::string> folded_names(const std::vector<Sheet>& sheets) {
 Graph build(const std::vector<Sheet>& sheets) {
     Graph graph;
     SheetNames names(sheets);
+    formula::ParseCache parses;
     for (std::size_t s = 0; s < sheets.size(); ++s)
         for (const auto& [ref, cell] : sheets[s].cells)
             if (cell.formula && !sheets[s].array_cells.contains(ref))
-                add_node(graph, names, s, ref, *cell.formula, Stage::Build);
+                add_node(graph, names, s, ref, parses.parse(*cell.formula, ref), Stage::Build);
     // Formulas mostly read cells in the order they come, so this is often a check only.
     if (!std::is_sorted(graph.reads.begin(), graph.reads.end()))
         std::sort(graph.reads.begin(), graph.reads.end());
@@ -257,7 +259,7 @@ void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Po
             continue;
         const Cell* cell = sheets[p.sheet].cell(p.cell);
         if (cell && cell->formula)
-            add_node(graph, names, p.sheet, p.cell, *cell->formula, Stage::Update);
+            add_node(graph, names, p.sheet, p.cell, formula::parse(*cell->formula), Stage::Update);
     }
     // Dead nodes only cost their slot; past half the list they are compacted away.
     if (graph.nodes.size() > 1024 && graph.alive * 2 < graph.nodes.size()) {

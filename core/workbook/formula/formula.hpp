@@ -4,12 +4,14 @@
 // and storage forms). Unreadable text gives none, never an exception.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -115,6 +117,8 @@ struct Expr {
     Expr& operator=(const Expr&) = default;
     Expr& operator=(Expr&&) noexcept = default;
     ~Expr();
+    // Node by node, without recursion.
+    friend bool operator==(const Expr&, const Expr&);
 };
 
 // Recursive descent over one token list; `pos` is the next token.
@@ -167,6 +171,34 @@ void walk(const Expr& expr, const std::function<void(const Expr&)>& visitor);
 // Whether the formula refers to the sheet (compared as sheet names are).
 std::optional<bool> targets(std::string_view text, bool count_unqualified, std::string_view sheet);
 
+// Parses of formulas that differ only in where they stand, as a column of
+// =SUM(A1:J1), =SUM(A2:J2), ... does: a text that a cached text gives when
+// its references move by the distance between the two cells is not
+// tokenized again, its parse is the cached one moved. The result is always
+// parse(text). Texts are keyed without their digits, one entry per key.
+class ParseCache {
+public:
+    std::optional<Expr> parse(std::string_view text, CellRef at);
+    // How many parses came from the cache.
+    std::size_t hits() const { return m_hits; }
+
+private:
+    struct Entry {
+        std::string text;
+        CellRef at;
+        // The reference tokens of the text: where each address stands and what it says.
+        std::vector<std::pair<ByteSpan, Reference>> references;
+        Expr expr;
+    };
+    std::optional<Expr> moved(const Entry& entry, std::string_view text, CellRef at) const;
+
+    std::unordered_map<std::string, Entry> m_entries;
+    std::string m_key;
+    std::size_t m_hits = 0;
+};
+
+// Relative endpoints moved; false when one would leave the sheet.
+bool move(Reference& reference, std::int64_t rows, std::int64_t columns);
 // Replacements sorted by start (stable); an overlapping one is skipped.
 std::string apply(std::string_view text, std::vector<std::pair<ByteSpan, std::string>> replacements);
 // Relative endpoints moved; out-of-sheet references become "#REF!".
@@ -174,6 +206,14 @@ std::optional<std::string> shift(std::string_view text, std::int64_t rows, std::
 std::optional<std::string> restructure(std::string_view text, bool own, std::string_view sheet,
                                        const structure::Shift& shift);
 std::string render(const std::optional<Span>& columns, const std::optional<Span>& rows, bool single);
+// The same text without an allocation; the longest, two endpoints of seven
+// letters and ten digits with "$" marks, has 39 characters.
+struct Address {
+    std::array<char, 40> text{};
+    std::size_t size = 0;
+    std::string_view view() const { return {text.data(), size}; }
+};
+Address render_address(const std::optional<Span>& columns, const std::optional<Span>& rows, bool single);
 // Without the "_xlfn." and "_xlws." prefixes of newer functions, except where
 // storage_text could not put them back.
 std::string display_text(std::string_view text);

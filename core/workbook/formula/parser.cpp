@@ -104,6 +104,20 @@ Expr::~Expr() {
     }
 }
 
+bool operator==(const Expr& a, const Expr& b) {
+    std::vector<std::pair<const Expr*, const Expr*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x->type != y->type || x->number != y->number || x->boolean != y->boolean || x->text != y->text ||
+            x->reference != y->reference || x->op != y->op || x->children.size() != y->children.size())
+            return false;
+        for (std::size_t i = 0; i < x->children.size(); ++i)
+            pending.emplace_back(&x->children[i], &y->children[i]);
+    }
+    return true;
+}
+
 std::optional<Expr> Parser::comparison() { return binary(&Parser::concat, comparison_operator); }
 std::optional<Expr> Parser::concat() { return binary(&Parser::additive, concat_operator); }
 std::optional<Expr> Parser::additive() { return binary(&Parser::term, additive_operator); }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "core/workbook/formula/formula.hpp"
@@ -9,27 +10,31 @@ namespace {
 
 using Replacements = std::vector<std::pair<ByteSpan, std::string>>;
 
-std::string endpoint(std::optional<Span> columns, std::optional<Span> rows, bool end) {
-    std::string out;
-    if (columns)
-        out += cell::axis_column(end ? columns->end : columns->start, end ? columns->end_absolute : columns->start_absolute);
-    if (rows)
-        out += cell::axis_row(end ? rows->end : rows->start, end ? rows->end_absolute : rows->start_absolute);
-    return out;
+void put_column(Address& out, std::uint32_t column, bool absolute) {
+    if (absolute)
+        out.text[out.size++] = '$';
+    char letters[8];
+    std::size_t count = 0;
+    for (std::uint64_t n = std::uint64_t(column) + 1; n > 0; n /= 26) {
+        n -= 1;
+        letters[count++] = char('A' + n % 26);
+    }
+    while (count > 0)
+        out.text[out.size++] = letters[--count];
 }
 
-// Moves each relative endpoint of a span; false when one leaves the sheet.
-bool moved(Span& span, std::int64_t delta, std::int64_t last) {
-    const auto move = [&](std::uint32_t& index, bool absolute) {
-        if (absolute)
-            return true;
-        const std::int64_t value = std::int64_t(index) + delta;
-        if (value < 0 || value > last)
-            return false;
-        index = static_cast<std::uint32_t>(value);
-        return true;
-    };
-    return move(span.start, span.start_absolute) && move(span.end, span.end_absolute);
+void put_row(Address& out, std::uint32_t row, bool absolute) {
+    if (absolute)
+        out.text[out.size++] = '$';
+    char* end = out.text.data() + out.text.size();
+    out.size = std::size_t(std::to_chars(out.text.data() + out.size, end, std::uint64_t(row) + 1).ptr - out.text.data());
+}
+
+void put_endpoint(Address& out, const std::optional<Span>& columns, const std::optional<Span>& rows, bool end) {
+    if (columns)
+        put_column(out, end ? columns->end : columns->start, end ? columns->end_absolute : columns->start_absolute);
+    if (rows)
+        put_row(out, end ? rows->end : rows->start, end ? rows->end_absolute : rows->start_absolute);
 }
 
 struct Band {
@@ -117,12 +122,46 @@ std::string apply(std::string_view text, Replacements replacements) {
     return out;
 }
 
+Address render_address(const std::optional<Span>& columns, const std::optional<Span>& rows, bool single) {
+    Address out;
+    if (!columns && !rows) {
+        for (char c : std::string_view("#REF!"))
+            out.text[out.size++] = c;
+        return out;
+    }
+    put_endpoint(out, columns, rows, false);
+    if (!columns || !rows || !single) {
+        out.text[out.size++] = ':';
+        put_endpoint(out, columns, rows, true);
+    }
+    return out;
+}
+
 std::string render(const std::optional<Span>& columns, const std::optional<Span>& rows, bool single) {
-    if (!columns && !rows)
-        return "#REF!";
-    if (!columns || !rows || !single)
-        return endpoint(columns, rows, false) + ":" + endpoint(columns, rows, true);
-    return endpoint(columns, rows, false);
+    return std::string(render_address(columns, rows, single).view());
+}
+
+namespace {
+
+// Moves each relative endpoint of a span; false when one leaves the sheet.
+bool moved(Span& span, std::int64_t delta, std::int64_t last) {
+    const auto move = [&](std::uint32_t& index, bool absolute) {
+        if (absolute)
+            return true;
+        const std::int64_t value = std::int64_t(index) + delta;
+        if (value < 0 || value > last)
+            return false;
+        index = static_cast<std::uint32_t>(value);
+        return true;
+    };
+    return move(span.start, span.start_absolute) && move(span.end, span.end_absolute);
+}
+
+} // namespace
+
+bool move(Reference& reference, std::int64_t rows, std::int64_t columns) {
+    return (!reference.columns || moved(*reference.columns, columns, last_column)) &&
+           (!reference.rows || moved(*reference.rows, rows, last_row));
 }
 
 std::optional<std::string> shift(std::string_view text, std::int64_t rows, std::int64_t columns) {
@@ -135,9 +174,7 @@ std::optional<std::string> shift(std::string_view text, std::int64_t rows, std::
         if (!ref)
             continue;
         Reference moved_ref = ref->reference;
-        const bool valid = (!moved_ref.columns || moved(*moved_ref.columns, columns, last_column)) &&
-                           (!moved_ref.rows || moved(*moved_ref.rows, rows, last_row));
-        if (valid)
+        if (move(moved_ref, rows, columns))
             replacements.push_back({ref->address, render(moved_ref.columns, moved_ref.rows, moved_ref.single)});
         else
             replacements.push_back({{token.start, token.end}, "#REF!"});

@@ -81,6 +81,13 @@ TEST(Rewrite, RenderForms) {
     EXPECT_EQ(render(Span{1, false, 3, false}, std::nullopt, false), "B:D");
     EXPECT_EQ(render(Span{1, true, 1, true}, Span{6, false, 6, false}, true), "$B7");
     EXPECT_EQ(render(Span{1, false, 3, true}, Span{6, false, 8, true}, false), "B7:$D$9");
+    // Any index renders as the cell helpers spell it, the largest too.
+    for (const std::uint32_t i : {0u, 25u, 26u, 701u, 702u, 16383u, 1048575u, 4294967295u}) {
+        const std::string one = cell::axis_column(i, true) + cell::axis_row(i, true);
+        EXPECT_EQ(render(Span{i, true, i, true}, Span{i, true, i, true}, true), one);
+        EXPECT_EQ(render(Span{i, true, i, false}, Span{i, true, i, false}, false),
+                  one + ":" + cell::axis_column(i, false) + cell::axis_row(i, false));
+    }
 }
 
 TEST(Rewrite, ApplySkipsOverlaps) {

@@ -1,0 +1,91 @@
+#include "core/workbook/formula/formula.hpp"
+
+namespace core::workbook::formula {
+namespace {
+
+// Enough for the shapes of a large sheet; past it, texts are parsed as they come.
+constexpr std::size_t max_entries = 4096;
+
+void cut_digits(std::string_view text, std::string& key) {
+    key.clear();
+    bool digits = false;
+    for (char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit)
+            key += c;
+        else if (!digits)
+            key += '\x01';
+        digits = digit;
+    }
+}
+
+void move_references(Expr& expr, std::int64_t rows, std::int64_t columns) {
+    std::vector<Expr*> stack{&expr};
+    while (!stack.empty()) {
+        Expr* node = stack.back();
+        stack.pop_back();
+        if (node->type == Expr::Type::Reference)
+            move(node->reference, rows, columns);
+        for (Expr& child : node->children)
+            stack.push_back(&child);
+    }
+}
+
+} // namespace
+
+std::optional<Expr> ParseCache::moved(const Entry& entry, std::string_view text, CellRef at) const {
+    const std::int64_t rows = std::int64_t(at.row) - entry.at.row;
+    const std::int64_t columns = std::int64_t(at.column) - entry.at.column;
+    // The text must be the cached one with each address rendered moved:
+    // everything between the addresses alike, byte for byte.
+    std::string_view rest = text;
+    std::size_t cursor = 0;
+    const auto take = [&](std::string_view piece) {
+        if (!rest.starts_with(piece))
+            return false;
+        rest.remove_prefix(piece.size());
+        return true;
+    };
+    for (const auto& [address, reference] : entry.references) {
+        Reference next = reference;
+        if (!take(std::string_view(entry.text).substr(cursor, address.start - cursor)) || !move(next, rows, columns) ||
+            !take(render_address(next.columns, next.rows, next.single).view()))
+            return std::nullopt;
+        cursor = address.end;
+    }
+    if (rest != std::string_view(entry.text).substr(cursor))
+        return std::nullopt;
+    Expr expr = entry.expr;
+    move_references(expr, rows, columns);
+    return expr;
+}
+
+std::optional<Expr> ParseCache::parse(std::string_view text, CellRef at) {
+    if (text.size() > max_formula_length)
+        return formula::parse(text);
+    cut_digits(text, m_key);
+    const auto found = m_entries.find(m_key);
+    if (found != m_entries.end())
+        if (auto expr = moved(found->second, text, at)) {
+            ++m_hits;
+            return expr;
+        }
+    auto tokens = tokenize(text);
+    if (!tokens)
+        return std::nullopt;
+    std::vector<std::pair<ByteSpan, Reference>> references;
+    for (const Token& token : *tokens)
+        if (const auto* ref = token.kind.as<Kind::Reference>())
+            references.emplace_back(ref->address, ref->reference);
+    Parser parser(std::move(*tokens));
+    auto expr = parser.comparison();
+    if (!expr || parser.pos() != parser.size())
+        return std::nullopt;
+    if (found != m_entries.end())
+        found->second = Entry{std::string(text), at, std::move(references), *expr};
+    else if (m_entries.size() < max_entries)
+        m_entries.emplace(m_key, Entry{std::string(text), at, std::move(references), *expr});
+    return expr;
+}
+
+} // namespace core::workbook::formula
