@@ -130,7 +130,8 @@ CellValue Context::call(const Expr& expr) {
 }
 
 void Context::note(std::size_t sheet, std::uint32_t row, std::uint32_t column) {
-    if (!m_read_stale && m_sheets[sheet].stale_cells.contains(CellRef{row, column}))
+    const auto& stale = m_sheets[sheet].stale_cells;
+    if (!m_read_stale && !stale.empty() && stale.contains(CellRef{row, column}))
         m_read_stale = true;
 }
 

@@ -361,31 +361,26 @@ void evaluate(std::vector<Sheet>& sheets, const Node& node, std::vector<Position
 namespace eval {
 
 std::vector<Dependency> dependencies(const formula::Expr& expr) {
-    // One walk in the order of formula::walk; the sum ranges of SUMIF go after every reference.
+    // One walk; the sum ranges of SUMIF go after every reference.
     std::vector<Dependency> out;
     std::vector<Dependency> sum_ranges;
-    std::vector<const formula::Expr*> stack{&expr};
-    while (!stack.empty()) {
-        const formula::Expr& node = *stack.back();
-        stack.pop_back();
-        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
-            stack.push_back(&*it);
+    formula::walk(expr, [&](const formula::Expr& node) {
         if (node.type == formula::Expr::Type::Reference) {
             out.push_back({node.reference.sheet, reference_rect(node.reference)});
-            continue;
+            return;
         }
         if (node.type != formula::Expr::Type::Call || node.text != "SUMIF" || node.children.size() != 3)
-            continue;
+            return;
         const auto& criteria = node.children[0];
         const auto& sums = node.children[2];
         if (criteria.type != formula::Expr::Type::Reference || sums.type != formula::Expr::Type::Reference)
-            continue;
+            return;
         const CellRange size = reference_rect(criteria.reference);
         const CellRef corner = reference_rect(sums.reference).start;
         const CellRef end{std::min<std::uint32_t>(corner.row + (size.end.row - size.start.row), last_row),
                           std::min<std::uint32_t>(corner.column + (size.end.column - size.start.column), last_column)};
         sum_ranges.push_back({sums.reference.sheet, {corner, end}});
-    }
+    });
     out.insert(out.end(), std::make_move_iterator(sum_ranges.begin()), std::make_move_iterator(sum_ranges.end()));
     return out;
 }

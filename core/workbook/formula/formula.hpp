@@ -167,7 +167,17 @@ std::string refusal(std::string_view text);
 // Depth first, left before right, arguments in order.
 void references(const Expr& expr, std::vector<Reference>& out);
 // A node before its children.
-void walk(const Expr& expr, const std::function<void(const Expr&)>& visitor);
+template <typename Visit>
+void walk(const Expr& expr, Visit&& visit) {
+    std::vector<const Expr*> stack{&expr};
+    while (!stack.empty()) {
+        const Expr* node = stack.back();
+        stack.pop_back();
+        visit(*node);
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            stack.push_back(&*it);
+    }
+}
 // Whether the formula refers to the sheet (compared as sheet names are).
 std::optional<bool> targets(std::string_view text, bool count_unqualified, std::string_view sheet);
 
@@ -194,6 +204,7 @@ private:
 
     std::unordered_map<std::string, Entry> m_entries;
     std::string m_key;
+    std::size_t m_text_size = 0;
     std::size_t m_hits = 0;
 };
 

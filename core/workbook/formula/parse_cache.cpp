@@ -3,8 +3,11 @@
 namespace core::workbook::formula {
 namespace {
 
-// Enough for the shapes of a large sheet; past it, texts are parsed as they come.
+// Enough for the shapes of a large sheet; past either bound, texts are parsed
+// as they come. The text bound keeps the cached trees small beside the
+// graph's own.
 constexpr std::size_t max_entries = 4096;
+constexpr std::size_t max_cached_text = 256 * 1024;
 
 void cut_digits(std::string_view text, std::string& key) {
     key.clear();
@@ -81,10 +84,14 @@ std::optional<Expr> ParseCache::parse(std::string_view text, CellRef at) {
     auto expr = parser.comparison();
     if (!expr || parser.pos() != parser.size())
         return std::nullopt;
-    if (found != m_entries.end())
-        found->second = Entry{std::string(text), at, std::move(references), *expr};
-    else if (m_entries.size() < max_entries)
+    if (found != m_entries.end()) {
+        m_text_size -= found->second.text.size();
+        m_entries.erase(found);
+    }
+    if (m_entries.size() < max_entries && m_text_size + text.size() <= max_cached_text) {
+        m_text_size += text.size();
         m_entries.emplace(m_key, Entry{std::string(text), at, std::move(references), *expr});
+    }
     return expr;
 }
 

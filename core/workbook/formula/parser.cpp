@@ -250,17 +250,6 @@ std::string refusal(std::string_view text) {
     return {};
 }
 
-void walk(const Expr& expr, const std::function<void(const Expr&)>& visitor) {
-    std::vector<const Expr*> stack{&expr};
-    while (!stack.empty()) {
-        const Expr* node = stack.back();
-        stack.pop_back();
-        visitor(*node);
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-            stack.push_back(&*it);
-    }
-}
-
 void references(const Expr& expr, std::vector<Reference>& out) {
     walk(expr, [&](const Expr& node) {
         if (node.type == Expr::Type::Reference)

@@ -88,6 +88,20 @@ TEST(ParseCache, EveryFormulaOfAMovedBlockMatches) {
     }
 }
 
+TEST(ParseCache, PastItsBoundItParsesAsTextsCome) {
+    // 300 shapes of 1,000 characters each: the first are kept, the last not.
+    const auto shape = [](std::uint32_t i, std::uint32_t row) {
+        return fmt::format("A{}+{}N{}", row + 1, std::string(1000, ' '), CellRef::column_name(i));
+    };
+    ParseCache cache;
+    for (std::uint32_t i = 0; i < 300; ++i)
+        ASSERT_TRUE(cache.parse(shape(i, 0), {0, 1}));
+    EXPECT_TRUE(*cache.parse(shape(0, 5), {5, 1}) == *parse(shape(0, 5)));
+    EXPECT_EQ(cache.hits(), 1u);
+    EXPECT_TRUE(*cache.parse(shape(299, 5), {5, 1}) == *parse(shape(299, 5)));
+    EXPECT_EQ(cache.hits(), 1u);
+}
+
 TEST(Expr, EqualityComparesEveryNode) {
     EXPECT_TRUE(*parse("SUM(A1:B2,1)") == *parse("sum( A1:B2 , 1 )"));
     EXPECT_FALSE(*parse("SUM(A1:B2,1)") == *parse("SUM(A1:B3,1)"));
