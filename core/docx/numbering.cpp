@@ -16,6 +16,8 @@ namespace {
 // can tell whether the positions it remembers still hold.
 std::atomic<std::uint64_t> generations{0};
 
+constexpr std::size_t drain_size = std::size_t{1} << 20;
+
 std::uint64_t sort_number(std::string_view id) {
     return parse_u64(id).value_or(std::numeric_limits<std::uint64_t>::max());
 }
@@ -170,15 +172,18 @@ const xml::Element& Numbering::root() {
     return m_root;
 }
 
-std::size_t Numbering::serialize_into(std::string& out) const {
+std::size_t Numbering::serialize_into(std::string& out, const std::function<void(std::string&)>& drain) const {
     if (m_appended.empty())
         return xml::serialize_into(m_root, out);
     out += xml::declaration;
     out += '\n';
     std::size_t lost = xml::write_start(m_root, out);
     auto write_appended = [&] {
-        for (const auto& num : m_appended)
+        for (const auto& num : m_appended) {
             lost += num_element(num).write(out);
+            if (drain && out.size() >= drain_size)
+                drain(out);
+        }
     };
     for (std::size_t i = 0; i < m_root.children.size(); ++i) {
         if (i == m_appended_at)

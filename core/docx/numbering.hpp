@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -83,8 +84,10 @@ public:
     const std::vector<NumDef>& nums() const { return m_nums; }
     // The whole part's root, the nums add_num keeps apart placed in it.
     const xml::Element& root();
-    // As xml::serialize_into(root()), without making elements of the nums kept apart.
-    std::size_t serialize_into(std::string& out) const;
+    // As xml::serialize_into(root()), without making elements of the nums kept
+    // apart. `drain`, when given, is handed `out` whenever it has grown past
+    // 1 MiB, to take what is in it and clear it.
+    std::size_t serialize_into(std::string& out, const std::function<void(std::string&)>& drain = {}) const;
     const std::optional<std::string>& part() const { return m_part; }
     bool changed() const { return m_changed; }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/package/part_names.hpp"
+#include "core/package/zip_writer.hpp"
 #include "core/package/xml.hpp"
 
 namespace core::document::docx {
@@ -56,7 +57,7 @@ AttachedPart Parts::attach(std::string_view target, std::string_view type, std::
     return {std::move(part), std::move(id)};
 }
 
-std::size_t Parts::save(Parts parts, package::Package& package) {
+Result<std::size_t> Parts::save(Parts parts, package::Package& package) {
     std::size_t dropped = 0;
     auto put = [&](const std::string& name, const xml::Element& root) {
         std::string out;
@@ -69,9 +70,19 @@ std::size_t Parts::save(Parts parts, package::Package& package) {
     if (parts.numbering.changed()) {
         auto name = parts.numbering.part() ? *parts.numbering.part()
                                            : parts.attach("numbering.xml", numbering_type, numbering_content_type).part;
+        // A document of many lists has a large numbering part: it is deflated as it is written.
+        package::DeflateStream stream;
+        Result<void> streamed;
+        const auto drain = [&](std::string& text) {
+            if (streamed)
+                streamed = stream.append(text);
+            text.clear();
+        };
         std::string out;
-        dropped += parts.numbering.serialize_into(out);
-        package.put(name, std::move(out));
+        dropped += parts.numbering.serialize_into(out, drain);
+        drain(out);
+        TRY(streamed);
+        package.put_deflated(name, TRY(std::move(stream).finish()));
     }
     // A link target is outside text: it can carry what XML cannot.
     if (parts.rels.dirty())

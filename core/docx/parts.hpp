@@ -47,7 +47,7 @@ struct Parts {
     AttachedPart attach(std::string_view target, std::string_view type, std::string_view content_type);
     // Stores every changed part in the package; gives the count of
     // characters XML cannot hold that were left out of them.
-    static std::size_t save(Parts parts, package::Package& package);
+    static Result<std::size_t> save(Parts parts, package::Package& package);
 };
 
 } // namespace core::document::docx

@@ -274,7 +274,7 @@ Result<Written> write_reporting(const Document& document) {
     TRY(write_comments(writer, document, parts, package, previous));
     TRY(main.put(TRY(writer.section(source_section ? *source_section : wel("sectPr"), previous))));
     package.put_deflated(parts.main, TRY(std::move(main).close()));
-    auto dropped = writer.dropped() + Parts::save(std::move(parts), package);
+    auto dropped = writer.dropped() + TRY(Parts::save(std::move(parts), package));
 
     auto zipped = TRY(std::move(package).finish());
     // Its parts are all in the archive now.

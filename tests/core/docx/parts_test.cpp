@@ -59,7 +59,7 @@ TEST(Parts, SavingUntouchedPartsWritesNothing) {
     auto package = package_of({{"[Content_Types].xml", std::string(content_types)}, {"word/document.xml", std::string(document_xml)}});
     auto parts = *Parts::locate(package);
     Package target;
-    Parts::save(std::move(parts), target);
+    ASSERT_TRUE(Parts::save(std::move(parts), target));
     EXPECT_TRUE(target.names().empty());
 }
 
@@ -69,7 +69,7 @@ TEST(Parts, ChangedNumberingAttachesANewPartAtTheMainPartsFolder) {
                                {"document.xml", std::string(document_xml)}});
     auto parts = *Parts::locate(package);
     parts.numbering.ensure(ListKind::Bullet);
-    Parts::save(std::move(parts), package);
+    ASSERT_TRUE(Parts::save(std::move(parts), package));
     EXPECT_TRUE(package.contains("numbering.xml"));
     auto rels = *opc::Relationships::load(package, "document.xml");
     EXPECT_EQ(rels.by_type(numbering_type), "numbering.xml");

@@ -337,6 +337,31 @@ TEST(Numbering, NumsKeptApartAreWrittenAsIfPlacedAtOnce) {
     }
 }
 
+// A part of many lists is handed over a part at a time and comes out whole.
+TEST(Numbering, ALargePartIsDrainedInPartsThatMakeTheWhole) {
+    Numbering numbering(std::nullopt, std::nullopt);
+    const auto abstract = numbering.num(numbering.ensure(ListKind::Numbered))->abstract_id;
+    for (std::uint32_t i = 0; i < 30'000; ++i)
+        numbering.add_num(abstract, true, static_cast<std::uint8_t>(i % 9), i);
+    std::string whole;
+    numbering.serialize_into(whole);
+    std::string joined;
+    std::vector<std::size_t> sizes;
+    std::string out;
+    numbering.serialize_into(out, [&](std::string& part) {
+        sizes.push_back(part.size());
+        joined += part;
+        part.clear();
+    });
+    joined += out;
+    EXPECT_EQ(joined, whole);
+    ASSERT_GE(sizes.size(), 2u);
+    for (auto size : sizes)
+        EXPECT_GE(size, std::size_t{1} << 20);
+    EXPECT_LT(out.size(), std::size_t{1} << 20);
+    EXPECT_EQ(whole, xml::serialize(numbering.root()));
+}
+
 // Levels that start at 2 or leave their start out, a num restarting the shared
 // count with a start override, and a deeper level begun anew under each item.
 TEST(SourceNumbers, FollowStartsOverridesAndTheSharedCount) {
