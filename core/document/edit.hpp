@@ -136,7 +136,7 @@ RunStyle range_style(std::span<const Paragraph> paragraphs, Range range);
 struct ListCounter {
     std::vector<std::size_t> counts;
     // The number of a numbered item; none for bullets and non-list paragraphs.
-    std::optional<std::size_t> next(const std::optional<ListItem>& list);
+    std::optional<std::size_t> next(const Box<ListItem>& list);
 };
 std::vector<std::optional<std::size_t>> list_numbers(std::span<const Paragraph> paragraphs);
 // Moves list levels of the paragraphs in range by step, kept within 0..8.

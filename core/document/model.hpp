@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/document/box.hpp"
 #include "core/document/page.hpp"
 #include "core/document/shared_bytes.hpp"
 #include "core/document/symbol.hpp"
@@ -109,13 +110,14 @@ struct RunStyle {
 struct Run {
     std::string text;  // U+FFFC alone for an atom
     RunStyle style;
-    std::optional<std::size_t> image;    // index into Document::images
-    std::optional<Native> native;
+    // Indices are 32 bits: a document holds far fewer images, notes or comments.
+    std::optional<std::uint32_t> image;    // index into Document::images
+    Box<Native> native;
     std::optional<Field> field;
-    std::optional<std::size_t> note;     // index into Document::notes
-    std::optional<std::size_t> comment;  // index into Document::comments
+    std::optional<std::uint32_t> note;     // index into Document::notes
+    std::optional<std::uint32_t> comment;  // index into Document::comments
     std::optional<Revision> revision;
-    std::optional<Native> wrapper;       // opening of the enclosing source element
+    Box<Native> wrapper;  // opening of the enclosing source element
 
     static Run plain(std::string text, RunStyle style = {});
     static Run plain(std::string_view text, RunStyle style = {}) { return plain(std::string(text), std::move(style)); }
@@ -205,7 +207,7 @@ struct StyleLook {
 
 struct ParagraphFormat {
     Role role;
-    std::optional<ListItem> list;
+    Box<ListItem> list;
     Align align = Align::Left;
     std::optional<float> line_spacing;  // multiple of a single line
     std::optional<float> space_before;  // points
@@ -220,7 +222,7 @@ struct ParagraphFormat {
 struct Paragraph {
     std::vector<Run> runs;
     ParagraphFormat format;
-    std::optional<Native> native;
+    Box<Native> native;
 
     // Exactly one plain run of default style, even for an empty text.
     static Paragraph plain(std::string_view text);
@@ -260,7 +262,7 @@ struct Cell {
     std::vector<Paragraph> paragraphs;
     std::size_t span = 1;  // grid columns covered; 0 counts as 1, more than max_table_columns as that
     // Stored cell properties; they travel with the cell through table edits.
-    std::optional<Native> native;
+    Box<Native> native;
     // Absent: the renderer's default grid.
     std::optional<CellLook> look;
 
@@ -276,7 +278,7 @@ struct Cell {
 struct Row {
     std::vector<Cell> cells;
     // Stored row properties; they travel with the row through table edits.
-    std::optional<Native> native;
+    Box<Native> native;
 
     static Row empty(std::size_t cells);
     // Grid columns covered: the sum of effective spans.
@@ -294,7 +296,7 @@ struct Row {
 struct Table {
     std::vector<Row> rows;
     std::vector<float> widths;  // points
-    std::optional<Native> native;
+    Box<Native> native;
 
     static constexpr float min_column_width = 12.0f;
 
@@ -333,7 +335,7 @@ using Block = std::variant<Paragraph, Table, PageBreak, Rule, Native>;
 struct Image {
     SharedBytes data;        // the encoded picture, shared between copies
     std::string media_type;  // lower-case format word: "png", "jpeg", "emf", ...
-    std::optional<Native> native;
+    Box<Native> native;
     float width = 0;   // points
     float height = 0;  // points
 
@@ -345,7 +347,7 @@ struct Image {
 
 struct Note {
     std::vector<Paragraph> paragraphs;
-    std::optional<Native> native;
+    Box<Native> native;
     friend bool operator==(const Note&, const Note&) = default;
 };
 

@@ -39,7 +39,7 @@ void add_table_lines(const Table& table, std::vector<std::string>& lines) {
     }
 }
 
-bool foreign(const std::optional<Native>& native, DocFormat format) { return native && native->format != format; }
+bool foreign(const Box<Native>& native, DocFormat format) { return native && native->format != format; }
 
 bool paragraph_has_foreign(const Paragraph& paragraph, DocFormat format) {
     if (foreign(paragraph.native, format))

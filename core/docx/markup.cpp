@@ -42,7 +42,7 @@ std::size_t order_key(const xml::Node& node, std::span<const std::string_view> o
     return static_cast<std::size_t>(found - order.begin());
 }
 
-bool same_native(const std::optional<Native>& a, const std::optional<Native>& b) { return a == b; }
+bool same_native(const Box<Native>& a, const Box<Native>& b) { return a == b; }
 
 bool same_format(const ParagraphFormat& a, const ParagraphFormat& b) {
     // Float fields compare as floats, so NaN never equals itself.

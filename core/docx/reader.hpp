@@ -105,7 +105,7 @@ private:
     // Gives a body list item the number the source shows where the model would count otherwise.
     void number_item(Paragraph& paragraph, const std::optional<std::string>& num_id, std::uint8_t level);
     Result<bool> read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
-                            const std::optional<Native>& wrapper, std::vector<Piece>& pieces);
+                            const Box<Native>& wrapper, std::vector<Piece>& pieces);
     Result<void> read_comments(Extras& extras);
     Result<void> read_notes(Extras& extras);
     Result<void> read_endnotes(const xml::Element* section_properties);

@@ -133,7 +133,7 @@ RunStyle Reader::run_style(std::optional<xml::Element>& properties, const std::o
 }
 
 Result<bool> Reader::read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
-                                const std::optional<Native>& wrapper, std::vector<Piece>& pieces) {
+                                const Box<Native>& wrapper, std::vector<Piece>& pieces) {
     const auto* blip = drawing.find("blip");
     if (!drawing.find("pic") || !blip)
         return false;

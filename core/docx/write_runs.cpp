@@ -211,7 +211,7 @@ std::optional<std::size_t> anchored_comment(const Run& run) {
 
 } // namespace
 
-std::optional<xml::Element> Writer::usable(const std::optional<Native>& native) const {
+std::optional<xml::Element> Writer::usable(const Box<Native>& native) const {
     return package::parse_native(native, DocFormat::Docx, m_keep_natives);
 }
 

@@ -63,7 +63,7 @@ public:
     Result<xml::Element> section(xml::Element properties, const std::optional<Previous>& previous);
 
     // Stored DOCX markup of the native, when it may be reused.
-    std::optional<xml::Element> usable(const std::optional<Native>& native) const;
+    std::optional<xml::Element> usable(const Box<Native>& native) const;
 
     // A part's bytes; characters XML cannot hold are left out and counted.
     std::string serialize(const xml::Element& root);

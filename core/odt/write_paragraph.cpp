@@ -152,7 +152,7 @@ xml::Element change_mark(std::string_view local_name, std::string_view id) {
     return xml::Element("text:" + std::string(local_name)).with_attr("text:change-id", id);
 }
 
-std::optional<xml::Element> Writer::own_native(const std::optional<Native>& native) const {
+std::optional<xml::Element> Writer::own_native(const Box<Native>& native) const {
     return package::parse_native(native, DocFormat::Odt, round_trip);
 }
 

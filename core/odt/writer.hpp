@@ -88,7 +88,7 @@ public:
     std::string register_style(xml::Element style, std::string_view base);
     std::string unique(std::string_view base);
     PartStyles& part_in_effect() { return in_bands && !flat ? band_styles : content_styles; }
-    std::optional<xml::Element> own_native(const std::optional<Native>& native) const;
+    std::optional<xml::Element> own_native(const Box<Native>& native) const;
 
     // Inline objects.
     std::optional<xml::Element> image_object(std::size_t index);

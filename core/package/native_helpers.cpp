@@ -92,7 +92,7 @@ Native structural(DocFormat format, const xml::Element& element) {
     return Native{.xml = element.to_xml(), .text = {}, .format = format};
 }
 
-std::optional<xml::Element> parse_native(const std::optional<Native>& native, DocFormat format, bool reemit) {
+std::optional<xml::Element> parse_native(const Box<Native>& native, DocFormat format, bool reemit) {
     if (!reemit || !native || native->format != format)
         return std::nullopt;
     auto element = xml::parse(native->xml);

@@ -24,7 +24,7 @@ std::pair<float, float> image_extent(const Image& image);
 Native structural(DocFormat format, const xml::Element& element);
 // The native's markup as an element when `reemit` is set and it came from
 // `format`; absent otherwise or when it does not parse.
-std::optional<xml::Element> parse_native(const std::optional<Native>& native, DocFormat format, bool reemit);
+std::optional<xml::Element> parse_native(const Box<Native>& native, DocFormat format, bool reemit);
 // Appends each plain run to the previous plain run when style, revision and
 // wrapper are equal.
 std::vector<Run> merge_runs(std::vector<Run> runs);

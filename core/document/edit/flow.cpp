@@ -6,7 +6,7 @@
 namespace core::document::edit {
 namespace {
 
-bool same_wrapper(const std::optional<Native>& a, const std::optional<Native>& b) { return a == b; }
+bool same_wrapper(const Box<Native>& a, const Box<Native>& b) { return a == b; }
 
 bool mergeable(const Run& a, const Run& b) {
     return a.is_plain() && b.is_plain() && a.style == b.style && a.revision == b.revision &&

@@ -147,7 +147,7 @@ RunStyle range_style(std::span<const Paragraph> paragraphs, Range range) {
     return out;
 }
 
-std::optional<std::size_t> ListCounter::next(const std::optional<ListItem>& list) {
+std::optional<std::size_t> ListCounter::next(const Box<ListItem>& list) {
     if (!list) {
         counts.clear();
         return std::nullopt;

@@ -238,7 +238,7 @@ std::shared_ptr<doc::Document> long_document() {
                 p.format.list = doc::ListItem{doc::ListKind::Numbered};
             document->blocks.push_back(p);
         }
-        document->blocks.push_back(doc::Table::grid(3, 3));
+        document->blocks.emplace_back(doc::Table::grid(3, 3));
         if (section % 10 == 9)
             document->blocks.push_back(doc::PageBreak{});
     }

@@ -40,7 +40,7 @@ doc::RunStyle style_at(const RichEditor& editor, std::size_t position) {
 
 TEST(RichEditor, NewEditorEndsItsBodyWithATextParagraph) {
     doc::Document document;
-    document.blocks.push_back(doc::Table::grid(1, 1));
+    document.blocks.emplace_back(doc::Table::grid(1, 1));
     RichEditor editor(std::move(document), 1);
     ASSERT_EQ(editor.document().blocks.size(), 2u);
     EXPECT_TRUE(doc::edit::is_text_paragraph(editor.document().blocks[1]));

@@ -176,7 +176,7 @@ TEST_F(Interop, PandocPagesReadAsPandocReadsThem) {
     std::vector<std::pair<std::string, std::optional<ListItem>>> lists;
     for (const Paragraph* p : paragraphs(d))
         if (p->format.list)
-            lists.emplace_back(p->text(), p->format.list);
+            lists.emplace_back(p->text(), p->format.list.optional());
     ASSERT_EQ(lists.size(), 6u);
     EXPECT_EQ(lists[2].second, (ListItem{ListKind::Bullet, 2, std::nullopt}));
     EXPECT_EQ(lists[3].second, (ListItem{ListKind::Bullet, 0, std::nullopt}));

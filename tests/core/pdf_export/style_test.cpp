@@ -97,7 +97,7 @@ doc::Table ruled_table() {
 
 TEST(PdfExportStyle, ACellDrawsOnlyTheEdgesAndShadingItsLookHas) {
     doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("Before")});
-    document.blocks.push_back(ruled_table());
+    document.blocks.emplace_back(ruled_table());
     std::string content = Exported(document).content();
     EXPECT_EQ(content.find("re S"), std::string::npos) << "no full grid";
     // One header rule under each header cell, in its colour and width.
@@ -112,7 +112,7 @@ TEST(PdfExportStyle, ACellDrawsOnlyTheEdgesAndShadingItsLookHas) {
 
     // A table without looks keeps the plain grid.
     doc::Document plain = doc::Document::from_paragraphs({doc::Paragraph::plain("Before")});
-    plain.blocks.push_back(doc::Table::grid(2, 2));
+    plain.blocks.emplace_back(doc::Table::grid(2, 2));
     EXPECT_NE(Exported(plain).content().find("re S"), std::string::npos);
 }
 

@@ -1,0 +1,115 @@
+// An optional value kept on the heap: the model's records hold one pointer
+// for a member that most of them lack, instead of its whole size. Behaves as
+// std::optional does: copies are deep, equality compares the values.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace core::document {
+
+template <class T>
+class Box {
+public:
+    using value_type = T;
+
+    Box() noexcept = default;
+    Box(std::nullopt_t) noexcept {}
+    Box(const T& value) : m_value(std::make_unique<T>(value)) {}
+    Box(T&& value) : m_value(std::make_unique<T>(std::move(value))) {}
+    Box(const std::optional<T>& value) {
+        if (value)
+            emplace(*value);
+    }
+    Box(std::optional<T>&& value) {
+        if (value)
+            emplace(std::move(*value));
+    }
+    Box(const Box& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+    Box(Box&&) noexcept = default;
+    ~Box() = default;
+
+    Box& operator=(const Box& other) {
+        if (this != &other)
+            assign(other.m_value.get());
+        return *this;
+    }
+    Box& operator=(Box&&) noexcept = default;
+    Box& operator=(std::nullopt_t) noexcept {
+        reset();
+        return *this;
+    }
+    Box& operator=(const T& value) {
+        assign(&value);
+        return *this;
+    }
+    Box& operator=(T&& value) {
+        if (m_value)
+            *m_value = std::move(value);
+        else
+            m_value = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+    Box& operator=(const std::optional<T>& value) {
+        assign(value ? &*value : nullptr);
+        return *this;
+    }
+    Box& operator=(std::optional<T>&& value) {
+        if (value)
+            *this = std::move(*value);
+        else
+            reset();
+        return *this;
+    }
+
+    template <class... Args>
+    T& emplace(Args&&... args) {
+        m_value = std::make_unique<T>(std::forward<Args>(args)...);
+        return *m_value;
+    }
+    void reset() noexcept { m_value.reset(); }
+
+    bool has_value() const noexcept { return m_value != nullptr; }
+    explicit operator bool() const noexcept { return has_value(); }
+
+    T& operator*() & { return *m_value; }
+    const T& operator*() const& { return *m_value; }
+    T* operator->() { return m_value.get(); }
+    const T* operator->() const { return m_value.get(); }
+    T& value() & { return checked(); }
+    const T& value() const& { return checked(); }
+    template <class U>
+    T value_or(U&& fallback) const {
+        return m_value ? *m_value : static_cast<T>(std::forward<U>(fallback));
+    }
+    // The value as a std::optional, for code that keeps one apart from the record.
+    std::optional<T> optional() const { return m_value ? std::optional<T>(*m_value) : std::nullopt; }
+
+    friend bool operator==(const Box& a, const Box& b) {
+        if (!a.m_value || !b.m_value)
+            return !a.m_value && !b.m_value;
+        return *a.m_value == *b.m_value;
+    }
+    friend bool operator==(const Box& a, std::nullopt_t) noexcept { return !a.m_value; }
+    friend bool operator==(const Box& a, const T& b) { return a.m_value && *a.m_value == b; }
+
+private:
+    void assign(const T* value) {
+        if (!value)
+            m_value.reset();
+        else if (m_value)
+            *m_value = *value;
+        else
+            m_value = std::make_unique<T>(*value);
+    }
+    T& checked() const {
+        if (!m_value)
+            throw std::bad_optional_access();
+        return *m_value;
+    }
+
+    std::unique_ptr<T> m_value;
+};
+
+} // namespace core::document

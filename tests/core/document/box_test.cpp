@@ -1,0 +1,85 @@
+#include "core/document/box.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/document/model.hpp"
+
+namespace core::document {
+namespace {
+
+TEST(Box, CopiesAreDeepAndCompareByValue) {
+    Box<Native> a = Native{"<w:bookmarkStart/>", "", DocFormat::Docx};
+    Box<Native> b = a;
+    ASSERT_TRUE(b);
+    EXPECT_NE(&*a, &*b);
+    EXPECT_EQ(a, b);
+    b->xml = "<w:bookmarkEnd/>";
+    EXPECT_EQ(a->xml, "<w:bookmarkStart/>");
+    EXPECT_NE(a, b);
+    a = b;
+    EXPECT_EQ(a, b);
+    EXPECT_NE(&*a, &*b);
+}
+
+TEST(Box, BehavesAsAnOptionalDoesForEveryAssignment) {
+    struct Case {
+        const char* name;
+        Box<std::string> box;
+        std::optional<std::string> expected;
+    };
+    Box<std::string> filled = std::string("x");
+    Box<std::string> moved_from = std::string("y");
+    Box<std::string> reset = std::string("z");
+    reset.reset();
+    Box<std::string> nulled = std::string("z");
+    nulled = std::nullopt;
+    Box<std::string> from_optional = std::optional<std::string>("o");
+    Box<std::string> from_empty_optional = std::optional<std::string>();
+    Box<std::string> emplaced;
+    emplaced.emplace(3, 'e');
+    Case cases[] = {
+        {"empty", Box<std::string>(), std::nullopt},
+        {"value", filled, "x"},
+        {"moved", std::move(moved_from), "y"},
+        {"reset", std::move(reset), std::nullopt},
+        {"nullopt", std::move(nulled), std::nullopt},
+        {"optional", std::move(from_optional), "o"},
+        {"empty optional", std::move(from_empty_optional), std::nullopt},
+        {"emplace", std::move(emplaced), "eee"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.box.has_value(), c.expected.has_value());
+        EXPECT_EQ(c.box.optional(), c.expected);
+        EXPECT_EQ(c.box.value_or("-"), c.expected.value_or("-"));
+        EXPECT_EQ(c.box == std::nullopt, !c.expected);
+        if (c.expected) {
+            EXPECT_EQ(c.box, *c.expected);
+            EXPECT_EQ(c.box.value(), *c.expected);
+        } else {
+            EXPECT_THROW((void)c.box.value(), std::bad_optional_access);
+        }
+    }
+}
+
+TEST(Box, AnEmptyBoxEqualsOnlyAnEmptyOne) {
+    Box<std::string> empty, other_empty, blank = std::string();
+    EXPECT_EQ(empty, other_empty);
+    EXPECT_NE(empty, blank);
+    EXPECT_FALSE(empty == std::string());
+}
+
+// The model's records are what a large document is made of; these sizes are
+// what keeps one of tens of megabytes within bounded memory.
+#if defined(__GLIBCXX__) && defined(__x86_64__)
+static_assert(sizeof(Box<Native>) == sizeof(void*));
+static_assert(sizeof(Run) <= 176);
+static_assert(sizeof(Paragraph) <= 176);
+static_assert(sizeof(Block) <= 184);
+static_assert(sizeof(Table) <= 56);
+#endif
+
+} // namespace
+} // namespace core::document
