@@ -1,6 +1,6 @@
-// An optional value kept on the heap: the model's records hold one pointer
-// for a member that most of them lack, instead of its whole size. Behaves as
-// std::optional does: copies are deep, equality compares the values.
+// Values kept on the heap: the model's records hold one pointer for a member
+// that most of them lack or leave as it starts, instead of its whole size.
+// Copies are deep and equality compares the values.
 #pragma once
 
 #include <memory>
@@ -109,6 +109,69 @@ private:
         return *m_value;
     }
 
+    std::unique_ptr<T> m_value;
+};
+
+// A value kept on the heap once it differs from T{}; an empty box reads as
+// T{}. For a member every record has but few set: reads go through -> and *,
+// which never allocate; writes assign a whole T or go through edit().
+template <class T>
+class DefaultedBox {
+public:
+    using value_type = T;
+
+    DefaultedBox() noexcept = default;
+    DefaultedBox(const T& value) { *this = value; }
+    DefaultedBox(T&& value) { *this = std::move(value); }
+    DefaultedBox(const DefaultedBox& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+    DefaultedBox(DefaultedBox&&) noexcept = default;
+    ~DefaultedBox() = default;
+
+    DefaultedBox& operator=(const DefaultedBox& other) {
+        if (this != &other)
+            *this = *other;
+        return *this;
+    }
+    DefaultedBox& operator=(DefaultedBox&&) noexcept = default;
+    DefaultedBox& operator=(const T& value) {
+        if (value == empty())
+            m_value.reset();
+        else if (m_value)
+            *m_value = value;
+        else
+            m_value = std::make_unique<T>(value);
+        return *this;
+    }
+    DefaultedBox& operator=(T&& value) {
+        if (value == empty())
+            m_value.reset();
+        else if (m_value)
+            *m_value = std::move(value);
+        else
+            m_value = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+
+    const T& operator*() const { return m_value ? *m_value : empty(); }
+    const T* operator->() const { return &**this; }
+    operator const T&() const { return **this; }
+    // Whether the value differs from T{}, or did when it was last written.
+    bool is_set() const noexcept { return m_value != nullptr; }
+    // The box's own value to change in place; allocates it on first use.
+    T& edit() {
+        if (!m_value)
+            m_value = std::make_unique<T>();
+        return *m_value;
+    }
+
+    friend bool operator==(const DefaultedBox& a, const DefaultedBox& b) { return *a == *b; }
+    friend bool operator==(const DefaultedBox& a, const T& b) { return *a == b; }
+
+private:
+    static const T& empty() {
+        static const T value{};
+        return value;
+    }
     std::unique_ptr<T> m_value;
 };
 

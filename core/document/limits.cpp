@@ -21,7 +21,8 @@ void bound(std::optional<float>& value, float low, float high) {
 
 void bound(RunStyle& style) {
     bound(style.size, 0.0f, max_font_size);
-    bound(style.look.size, 0.0f, max_font_size);
+    if (style.look.is_set())
+        bound(style.look.edit().size, 0.0f, max_font_size);
 }
 
 void bound(Paragraph& paragraph) {
@@ -32,12 +33,14 @@ void bound(Paragraph& paragraph) {
     format.indent_left = bounded(format.indent_left, -max_length, max_length);
     format.indent_right = bounded(format.indent_right, -max_length, max_length);
     format.first_line_indent = bounded(format.first_line_indent, -max_length, max_length);
-    auto& look = format.look;
-    bound(look.line_spacing, 0.0f, max_line_spacing);
-    bound(look.space_before, 0.0f, max_length);
-    bound(look.space_after, 0.0f, max_length);
-    bound(look.size, 0.0f, max_font_size);
-    bound(look.kerning, 0.0f, max_font_size);
+    if (format.look.is_set()) {
+        auto& look = format.look.edit();
+        bound(look.line_spacing, 0.0f, max_line_spacing);
+        bound(look.space_before, 0.0f, max_length);
+        bound(look.space_after, 0.0f, max_length);
+        bound(look.size, 0.0f, max_font_size);
+        bound(look.kerning, 0.0f, max_font_size);
+    }
     for (auto& run : paragraph.runs)
         bound(run.style);
 }

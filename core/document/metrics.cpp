@@ -80,9 +80,9 @@ float role_size(Role role) {
 float run_size(const ParagraphFormat& format, const RunStyle& style) {
     if (style.size)
         return *style.size;
-    if (style.look.size)
-        return *style.look.size;
-    return format.look.size ? *format.look.size : role_size(format.role);
+    if (style.look->size)
+        return *style.look->size;
+    return format.look->size ? *format.look->size : role_size(format.role);
 }
 
 float glyph_size(const ParagraphFormat& format, const RunStyle& style) {

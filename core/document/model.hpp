@@ -103,7 +103,7 @@ struct RunStyle {
     std::optional<Rgb> highlight;
     std::uint8_t vertical = baseline;
     std::optional<Symbol> link;
-    RunLook look;
+    DefaultedBox<RunLook> look;
     friend bool operator==(const RunStyle&, const RunStyle&) = default;
 };
 
@@ -215,7 +215,7 @@ struct ParagraphFormat {
     float indent_left = 0;
     float indent_right = 0;
     float first_line_indent = 0;  // relative to indent_left; negative hangs
-    StyleLook look;
+    DefaultedBox<StyleLook> look;
     friend bool operator==(const ParagraphFormat&, const ParagraphFormat&) = default;
 };
 

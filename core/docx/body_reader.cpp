@@ -157,8 +157,9 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
         style_id = std::string(*id);
     format.role = read_role(leftover, m_parts.styles, style_id);
     if (m_looks) {
-        format.look = m_looks->paragraph(style_id, m_cell_text);
-        apply_paragraph_flow(leftover, format.look);
+        auto look = m_looks->paragraph(style_id, m_cell_text);
+        apply_paragraph_flow(leftover, look);
+        format.look = std::move(look);
     }
 
     std::optional<std::string_view> own_id;

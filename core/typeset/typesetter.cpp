@@ -106,7 +106,7 @@ std::string field_text(doc::Field field, std::size_t page, std::size_t total) {
 std::string note_number(std::size_t note) { return std::to_string(note + 1); }
 
 bool takes_note_size(const doc::ParagraphFormat& format, const doc::RunStyle& style) {
-    return !style.size && !style.look.size && !format.look.size;
+    return !style.size && !style.look->size && !format.look->size;
 }
 
 std::string Typesetter::field_text(doc::Field field) const { return typeset::field_text(field, m_page, m_total_pages); }
@@ -147,14 +147,14 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
     laid.items.reserve(paragraph.runs.size() * 2 + 2);
     auto text_item = [&](std::string text, const doc::RunStyle& style) {
         std::optional<std::string> family = role_family;
-        if (const auto& named = style.font ? style.font : style.look.font)
+        if (const auto& named = style.font ? style.font : style.look->font)
             family = *named->name();
         Item item;
         item.text = std::move(text);
-        bool bold = style.bold || style.look.bold.value_or(role_bold);
-        bool italic = style.italic || style.look.italic.value_or(role_italic);
+        bool bold = style.bold || style.look->bold.value_or(role_bold);
+        bool italic = style.italic || style.look->italic.value_or(role_italic);
         item.face = face(family, bold, italic);
-        for (const auto& named : {style.look.east_asia_font, style.look.complex_font})
+        for (const auto& named : {style.look->east_asia_font, style.look->complex_font})
             if (named)
                 item.script_faces.push_back(face(*named->name(), bold, italic));
         for (const auto& script_family : script_families)
@@ -164,7 +164,7 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
         // A DOCX kerns only what its styles ask for; other sources are kerned.
         item.kerning = look.kerning ? *look.kerning > 0 && item.size >= *look.kerning
                                     : m_document.origin != doc::DocFormat::Docx;
-        auto color = style.color ? style.color : style.look.color ? style.look.color : look.color;
+        auto color = style.color ? style.color : style.look->color ? style.look->color : look.color;
         item.color = color ? rgb(*color) : black;
         item.underline = style.underline;
         item.strike = style.strike;
@@ -558,7 +558,7 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
     m_started = true;
     LineFiller filler(laid.items, laid.first_width, laid.width);
     // Widow and orphan control looks up to three lines ahead.
-    const bool control = paragraph.format.look.widow_control.value_or(true);
+    const bool control = paragraph.format.look->widow_control.value_or(true);
     std::deque<Line> ahead;
     auto have = [&](std::size_t count) {
         for (Line next; ahead.size() < count && filler.next(next);)
@@ -859,7 +859,7 @@ Result<std::size_t> Typesetter::lay_out_blocks(std::size_t first_block, std::siz
         m_counts_before = m_counter.counts;
         std::size_t skipped = b == first_block ? skip : 0;
         if (const auto* paragraph = std::get_if<doc::Paragraph>(&block)) {
-            if (!skipped && paragraph->format.look.keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())
+            if (!skipped && paragraph->format.look->keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())
                 keep_with_next(b);
             place_paragraph(*paragraph, m_counter.next(paragraph->format.list), false, skipped);
         } else if (const auto* table = std::get_if<doc::Table>(&block)) {
@@ -940,7 +940,7 @@ float Typesetter::kept_height(std::size_t block, std::size_t members) {
         const auto* paragraph = std::get_if<doc::Paragraph>(&m_document.blocks[b]);
         if (!paragraph)
             break;
-        bool keeps = kept < members && paragraph->format.look.keep_with_next.value_or(false);
+        bool keeps = kept < members && paragraph->format.look->keep_with_next.value_or(false);
         LaidParagraph laid = prepare(*paragraph, m_width, std::nullopt);
         needed += std::max(0.0f, laid.space_before - space_after) + lines_height(laid, keeps ? most : 2);
         if (!keeps)

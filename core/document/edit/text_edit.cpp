@@ -110,7 +110,7 @@ Paragraph split_paragraph(Paragraph& paragraph, std::size_t offset) {
     auto kind = next.format.role.kind;
     if (!moved_text && (kind == Role::Kind::Title || kind == Role::Kind::Heading)) {
         next.format.role = Role::normal();
-        next.format.look = {};
+        next.format.look = StyleLook{};
     }
     return next;
 }

@@ -40,7 +40,7 @@ TEST(EditorLayout, AHeadingAtAPageFootGoesOnWithItsParagraph) {
         paragraphs.push_back(doc::Paragraph::plain("filler line"));
     doc::Paragraph heading = doc::Paragraph::plain("Heading");
     heading.format.role = doc::Role::heading(1);
-    heading.format.look.keep_with_next = true;
+    heading.format.look.edit().keep_with_next = true;
     paragraphs.push_back(heading);
     paragraphs.push_back(doc::Paragraph::plain("The paragraph the heading belongs to."));
     auto laid = layout::lay_out_document(doc::Document::from_paragraphs(paragraphs), catalog());
@@ -223,7 +223,7 @@ std::shared_ptr<doc::Document> long_document() {
     for (int section = 0; section < 250; ++section) {
         doc::Paragraph heading = doc::Paragraph::plain(std::to_string(section) + ". Bo‘lim — Раздел");
         heading.format.role = doc::Role::heading(1);
-        heading.format.look.keep_with_next = true;
+        heading.format.look.edit().keep_with_next = true;
         document->blocks.push_back(heading);
         for (int i = 0; i < 6; ++i) {
             std::string text;

@@ -106,7 +106,7 @@ TEST(SnapshotUndo, TheCaretGoesWhereTheUndoneChangeWas) {
         auto table = doc::Table::grid(1, 2);
         table.rows[0].cells[0].paragraphs = {doc::Paragraph::plain("left")};
         table.rows[0].cells[1].paragraphs = {doc::Paragraph::plain("right")};
-        d.blocks.push_back(std::move(table));
+        d.blocks.emplace_back(std::move(table));
         d.blocks.push_back(doc::Paragraph::plain("after"));
         return d;
     };

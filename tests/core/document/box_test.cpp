@@ -71,13 +71,44 @@ TEST(Box, AnEmptyBoxEqualsOnlyAnEmptyOne) {
     EXPECT_FALSE(empty == std::string());
 }
 
+TEST(DefaultedBox, AnEmptyBoxReadsAsTheDefaultAndEqualsOneSetToIt) {
+    DefaultedBox<StyleLook> empty, set;
+    EXPECT_FALSE(empty->bold);
+    EXPECT_FALSE(empty.is_set());
+    set.edit().bold = true;
+    EXPECT_TRUE(set.is_set());
+    EXPECT_NE(empty, set);
+    set.edit().bold.reset();
+    EXPECT_EQ(empty, set) << "a value edited back to the default";
+    set = StyleLook{.size = 12.0f};
+    EXPECT_EQ(set->size, 12.0f);
+    set = StyleLook{};
+    EXPECT_FALSE(set.is_set()) << "assigning the default lets the value go";
+}
+
+TEST(DefaultedBox, CopiesAreDeep) {
+    RunStyle a;
+    a.look = RunLook{.bold = true};
+    RunStyle b = a;
+    EXPECT_NE(&*a.look, &*b.look);
+    b.look.edit().italic = true;
+    EXPECT_FALSE(a.look->italic);
+    EXPECT_NE(a, b);
+    a = b;
+    EXPECT_EQ(a, b);
+    EXPECT_NE(&*a.look, &*b.look);
+    const StyleLook& read = DefaultedBox<StyleLook>();
+    EXPECT_EQ(read, StyleLook{});
+}
+
 // The model's records are what a large document is made of; these sizes are
 // what keeps one of tens of megabytes within bounded memory.
 #if defined(__GLIBCXX__) && defined(__x86_64__)
 static_assert(sizeof(Box<Native>) == sizeof(void*));
-static_assert(sizeof(Run) <= 176);
-static_assert(sizeof(Paragraph) <= 176);
-static_assert(sizeof(Block) <= 184);
+static_assert(sizeof(DefaultedBox<StyleLook>) == sizeof(void*));
+static_assert(sizeof(Run) <= 144);
+static_assert(sizeof(Paragraph) <= 96);
+static_assert(sizeof(Block) <= 104);
 static_assert(sizeof(Table) <= 56);
 #endif
 

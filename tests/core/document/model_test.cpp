@@ -192,7 +192,7 @@ TEST(Metrics, StyleSizeStandsUnderTheRunsOwn) {
     ParagraphFormat heading;
     heading.role = Role::heading(1);
     EXPECT_EQ(run_size(heading, {}), 20.0f);
-    heading.look.size = 16;
+    heading.look.edit().size = 16;
     EXPECT_EQ(run_size(heading, {}), 16.0f);
     EXPECT_EQ(run_size(heading, RunStyle{.size = 9.0f}), 9.0f);
 }

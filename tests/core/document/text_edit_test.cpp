@@ -46,14 +46,14 @@ TEST(Insert, TypingAfterALinkStaysInsideItsWrapper) {
 TEST(Insert, NewlineAtTheEndOfAHeadingGivesANormalParagraph) {
     auto flow = flow_of({"Title"});
     flow[0].format.role = Role::heading(1);
-    flow[0].format.look.size = 16;
+    flow[0].format.look.edit().size = 16;
     insert(flow, 5, "\n", {});
     EXPECT_EQ(flow[0].format.role, Role::heading(1));
     EXPECT_EQ(flow[1].format.role, Role::normal());
     EXPECT_EQ(flow[1].format.look, StyleLook{}) << "the heading style's look does not follow";
     insert(flow, 2, "\n", {});
     EXPECT_EQ(flow[1].format.role, Role::heading(1));
-    EXPECT_EQ(flow[1].format.look.size, 16.0f);
+    EXPECT_EQ(flow[1].format.look->size, 16.0f);
 }
 
 TEST(Delete, JoinsParagraphsKeepingTheFirstFormat) {

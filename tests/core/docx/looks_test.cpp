@@ -56,7 +56,7 @@ TEST(DocxLooks, ParagraphsTakeTheStyleChainOverTheDefaultsWithThemeFontsResolved
                                         R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>head</w:t></w:r></w:p>)"
                                         R"(<w:p><w:pPr><w:pStyle w:val="Loop"/><w:spacing w:after="60"/></w:pPr><w:r><w:t>loop</w:t></w:r></w:p>)"));
     ASSERT_EQ(document.blocks.size(), 3u);
-    const auto& body = paragraph_of(document.blocks[0]).format.look;
+    const StyleLook& body = paragraph_of(document.blocks[0]).format.look;
     EXPECT_EQ(body.font, Symbol("Calibri"));
     EXPECT_EQ(body.east_asia_font, Symbol("MS Mincho"));
     EXPECT_EQ(body.complex_font, Symbol("Arial"));
@@ -68,17 +68,17 @@ TEST(DocxLooks, ParagraphsTakeTheStyleChainOverTheDefaultsWithThemeFontsResolved
 
     const auto& head = paragraph_of(document.blocks[1]).format;
     EXPECT_EQ(head.role, Role::heading(1));
-    EXPECT_EQ(head.look.font, Symbol("Cambria"));
-    EXPECT_EQ(head.look.east_asia_font, Symbol("MS Mincho")) << "an empty theme face leaves the inherited one";
-    EXPECT_EQ(head.look.color, (Rgb{0x2F, 0x54, 0x96}));
-    EXPECT_EQ(head.look.size, 16.0f);
-    EXPECT_EQ(head.look.space_before, 12.0f);
-    EXPECT_EQ(head.look.space_after, 0.0f);
+    EXPECT_EQ(head.look->font, Symbol("Cambria"));
+    EXPECT_EQ(head.look->east_asia_font, Symbol("MS Mincho")) << "an empty theme face leaves the inherited one";
+    EXPECT_EQ(head.look->color, (Rgb{0x2F, 0x54, 0x96}));
+    EXPECT_EQ(head.look->size, 16.0f);
+    EXPECT_EQ(head.look->space_before, 12.0f);
+    EXPECT_EQ(head.look->space_after, 0.0f);
 
     // A style based on itself ends its chain; direct spacing stays in the format.
     const auto& loop = paragraph_of(document.blocks[2]).format;
-    EXPECT_EQ(loop.look.bold, true);
-    EXPECT_EQ(loop.look.space_after, 8.0f);
+    EXPECT_EQ(loop.look->bold, true);
+    EXPECT_EQ(loop.look->space_after, 8.0f);
     EXPECT_EQ(loop.space_after, 3.0f);
 }
 
@@ -93,11 +93,11 @@ TEST(DocxLooks, KerningComesFromTheStyleChain) {
                     {{"word/styles.xml", word_part("styles", kerned)}}};
     auto document = read_fixture(fixture);
     ASSERT_EQ(document.blocks.size(), 3u);
-    EXPECT_EQ(paragraph_of(document.blocks[0]).format.look.kerning, 1.0f);
-    EXPECT_EQ(paragraph_of(document.blocks[1]).format.look.kerning, 14.0f);
-    EXPECT_EQ(paragraph_of(document.blocks[2]).format.look.kerning, 0.0f);
+    EXPECT_EQ(paragraph_of(document.blocks[0]).format.look->kerning, 1.0f);
+    EXPECT_EQ(paragraph_of(document.blocks[1]).format.look->kerning, 14.0f);
+    EXPECT_EQ(paragraph_of(document.blocks[2]).format.look->kerning, 0.0f);
     // Without a kern element anywhere, the look says nothing.
-    EXPECT_FALSE(paragraph_of(read_fixture(styled(R"(<w:p><w:r><w:t>x</w:t></w:r></w:p>)")).blocks[0]).format.look.kerning);
+    EXPECT_FALSE(paragraph_of(read_fixture(styled(R"(<w:p><w:r><w:t>x</w:t></w:r></w:p>)")).blocks[0]).format.look->kerning);
 }
 
 TEST(DocxLooks, PaginationControlsComeFromTheStyleChain) {
@@ -108,10 +108,10 @@ TEST(DocxLooks, PaginationControlsComeFromTheStyleChain) {
                     {{"word/styles.xml", word_part("styles", kept)}}};
     auto document = read_fixture(fixture);
     ASSERT_EQ(document.blocks.size(), 2u);
-    const auto& body = paragraph_of(document.blocks[0]).format.look;
+    const StyleLook& body = paragraph_of(document.blocks[0]).format.look;
     EXPECT_EQ(body.widow_control, false);
     EXPECT_FALSE(body.keep_with_next);
-    const auto& head = paragraph_of(document.blocks[1]).format.look;
+    const StyleLook& head = paragraph_of(document.blocks[1]).format.look;
     EXPECT_EQ(head.widow_control, true);
     EXPECT_EQ(head.keep_with_next, true);
 }
@@ -128,16 +128,16 @@ TEST(DocxLooks, PaginationControlsAndContextualSpacingSetOnTheParagraphStandOver
                     {{"word/styles.xml", word_part("styles", kept)}}};
     auto document = read_fixture(fixture);
     ASSERT_EQ(document.blocks.size(), 3u);
-    const auto& own = paragraph_of(document.blocks[0]).format.look;
+    const StyleLook& own = paragraph_of(document.blocks[0]).format.look;
     EXPECT_EQ(own.keep_with_next, true);
     EXPECT_EQ(own.widow_control, false);
     EXPECT_EQ(own.contextual_spacing, true);
     EXPECT_FALSE(own.style) << "the default style";
-    const auto& item = paragraph_of(document.blocks[1]).format.look;
+    const StyleLook& item = paragraph_of(document.blocks[1]).format.look;
     EXPECT_EQ(item.keep_with_next, false);
     EXPECT_EQ(item.contextual_spacing, false);
     EXPECT_EQ(item.style, Symbol("Item"));
-    const auto& styled = paragraph_of(document.blocks[2]).format.look;
+    const StyleLook& styled = paragraph_of(document.blocks[2]).format.look;
     EXPECT_EQ(styled.keep_with_next, true);
     EXPECT_EQ(styled.contextual_spacing, true);
     // The markup stays for writing.
@@ -164,16 +164,16 @@ TEST(DocxLooks, TableCellsResolveStyleBordersShadingAndText) {
     EXPECT_FALSE(header.look->left);
     EXPECT_FALSE(header.look->right) << "the style has no inside verticals";
     EXPECT_EQ(header.look->fill, (Rgb{0xDD, 0xDD, 0xDD}));
-    EXPECT_EQ(header.paragraphs[0].format.look.bold, true);
-    EXPECT_EQ(header.paragraphs[0].format.look.space_after, 0.0f) << "the table style's spacing beats the defaults";
-    EXPECT_EQ(header.paragraphs[0].format.look.font, Symbol("Calibri"));
+    EXPECT_EQ(header.paragraphs[0].format.look->bold, true);
+    EXPECT_EQ(header.paragraphs[0].format.look->space_after, 0.0f) << "the table style's spacing beats the defaults";
+    EXPECT_EQ(header.paragraphs[0].format.look->font, Symbol("Calibri"));
 
     const auto& band = table.rows[1].cells[1];
     ASSERT_TRUE(band.look);
     EXPECT_FALSE(band.look->top);
     EXPECT_FALSE(band.look->bottom);
     EXPECT_EQ(band.look->fill, (Rgb{0xEE, 0xEE, 0xEE}));
-    EXPECT_FALSE(band.paragraphs[0].format.look.bold);
+    EXPECT_FALSE(band.paragraphs[0].format.look->bold);
 
     const auto& last = table.rows[2].cells[0];
     ASSERT_TRUE(last.look);

@@ -54,9 +54,9 @@ doc::Paragraph heading(std::string_view text) {
 
 TEST(PdfExportStyle, AHeadingTakesItsStylesColourFaceAndWeight) {
     doc::Paragraph styled = heading("Styled");
-    styled.format.look.color = doc::Rgb{0x2F, 0x54, 0x96};
-    styled.format.look.font = doc::Symbol("Noto Serif");
-    styled.format.look.bold = false;
+    styled.format.look.edit().color = doc::Rgb{0x2F, 0x54, 0x96};
+    styled.format.look.edit().font = doc::Symbol("Noto Serif");
+    styled.format.look.edit().bold = false;
     Exported out(doc::Document::from_paragraphs({styled, heading("Plain")}));
     std::string fonts = out.fonts();
     EXPECT_NE(fonts.find("NotoSerif-Regular"), std::string::npos) << fonts;
@@ -68,8 +68,8 @@ TEST(PdfExportStyle, AHeadingTakesItsStylesColourFaceAndWeight) {
 TEST(PdfExportStyle, SpacingFromTheStyleAppliesWhereTheParagraphSaysNothing) {
     auto gap_after_first = [](std::optional<float> look_after, std::optional<float> own_after, std::optional<float> look_line) {
         doc::Paragraph first = doc::Paragraph::plain("First");
-        first.format.look.space_after = look_after;
-        first.format.look.line_spacing = look_line;
+        first.format.look.edit().space_after = look_after;
+        first.format.look.edit().line_spacing = look_line;
         first.format.space_after = own_after;
         doc::Paragraph second = doc::Paragraph::plain("Second");
         second.format.space_before = 0;
@@ -149,7 +149,7 @@ TEST(PdfExportStyle, TheStylesEastAsianFaceSetsChineseTheRunsFaceLacks) {
     if (catalog.face("Noto Serif CJK SC", false, false).family != "Noto Serif CJK SC")
         GTEST_SKIP() << "fonts-noto-cjk is not installed";
     doc::Paragraph p = doc::Paragraph::plain("Latin 世界");
-    p.format.look.east_asia_font = doc::Symbol("Noto Serif CJK SC");
+    p.format.look.edit().east_asia_font = doc::Symbol("Noto Serif CJK SC");
     std::string fonts = Exported(doc::Document::from_paragraphs({p}), catalog).fonts();
     EXPECT_NE(fonts.find("NotoSerifCJK"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("NotoSans-Regular"), std::string::npos) << fonts; // the Latin stays in the run's face
@@ -199,7 +199,7 @@ TEST(PdfExportLayout, LinesParagraphGapsAndTheDocumentStartFollowOfficeSuites) {
 TEST(PdfExportLayout, KerningFollowsTheStyles) {
     auto adjustments = [](std::optional<float> kerning, std::optional<doc::DocFormat> origin) {
         doc::Paragraph p = doc::Paragraph::plain("AVAVAV To Yo");
-        p.format.look.kerning = kerning;
+        p.format.look.edit().kerning = kerning;
         doc::Document document = doc::Document::from_paragraphs({p});
         document.origin = origin;
         std::string content = Exported(document).content();
@@ -258,7 +258,7 @@ doc::Document filled(std::size_t lines_before, doc::Paragraph last, std::optiona
 
 doc::Paragraph four_lines(std::optional<bool> control) {
     doc::Paragraph p = doc::Paragraph::plain("one\ntwo\nthree\nfour");
-    p.format.look.widow_control = control;
+    p.format.look.edit().widow_control = control;
     return p;
 }
 
@@ -289,10 +289,10 @@ TEST(PdfExportPagination, NoParagraphLeavesOneLineAloneAtAPageEdge) {
 
 TEST(PdfExportPagination, AHeadingKeptWithTheNextMovesToItsPage) {
     doc::Paragraph heading = doc::Paragraph::plain("Heading");
-    heading.format.look.keep_with_next = true;
+    heading.format.look.edit().keep_with_next = true;
     Exported kept(filled(45, heading, doc::Paragraph::plain("body one\nbody two")));
     EXPECT_EQ(page_text(kept, 2).substr(0, 7), "Heading");
-    heading.format.look.keep_with_next = false;
+    heading.format.look.edit().keep_with_next = false;
     Exported loose(filled(45, heading, doc::Paragraph::plain("body one\nbody two")));
     EXPECT_NE(page_text(loose, 1).find("Heading"), std::string::npos);
 }
@@ -302,7 +302,7 @@ TEST(PdfExportPagination, AHeadingKeptWithTheNextMovesToItsPage) {
 TEST(PdfExportPagination, AChainOfKeptParagraphsMovesWhole) {
     auto document = filled(44, doc::Paragraph::plain("Chapter"), doc::Paragraph::plain("Section"));
     for (std::size_t b : {44u, 45u})
-        std::get<doc::Paragraph>(document.blocks[b]).format.look.keep_with_next = true;
+        std::get<doc::Paragraph>(document.blocks[b]).format.look.edit().keep_with_next = true;
     doc::Paragraph body = doc::Paragraph::plain("body one\nbody two");
     body.format.space_before = 0;
     body.format.space_after = 0;
@@ -320,8 +320,8 @@ TEST(PdfExportPagination, ContextualSpacingDropsSpaceBetweenParagraphsOfOneStyle
         p.format.space_before = 10;
         p.format.space_after = 20;
         if (!style.empty())
-            p.format.look.style = doc::Symbol(style);
-        p.format.look.contextual_spacing = contextual;
+            p.format.look.edit().style = doc::Symbol(style);
+        p.format.look.edit().contextual_spacing = contextual;
         return p;
     };
     Exported out(doc::Document::from_paragraphs({item("first", "List", true), item("second", "List", true),

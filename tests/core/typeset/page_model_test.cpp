@@ -119,7 +119,7 @@ doc::Document long_document() {
     for (int section = 0; section < 12; ++section) {
         doc::Paragraph heading = doc::Paragraph::plain("Bo‘lim " + std::to_string(section));
         heading.format.role = doc::Role::heading(1);
-        heading.format.look.keep_with_next = true;
+        heading.format.look.edit().keep_with_next = true;
         document.blocks.push_back(heading);
         for (int i = 0; i < 9; ++i) {
             doc::Paragraph p = doc::Paragraph::plain(std::string(60 + 37 * i, 'x').replace(10, 1, " ").replace(40, 1, " "));
