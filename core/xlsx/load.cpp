@@ -30,6 +30,19 @@ const scan::RelEntry* first_of_type(const scan::RelsXml& rels, std::string_view 
 }
 
 std::optional<double> file_number(std::string_view text) {
+    // Whole numbers of up to 15 digits, the most written, are exact as doubles.
+    {
+        const bool negative = text.starts_with('-');
+        const std::string_view digits = text.substr(negative ? 1 : 0);
+        if (!digits.empty() && digits.size() <= 15 &&
+            std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+            std::uint64_t whole = 0;
+            for (char c : digits)
+                whole = whole * 10 + std::uint64_t(c - '0');
+            const double value = double(whole);
+            return negative ? -value : value;
+        }
+    }
     if (text.starts_with('+'))
         text.remove_prefix(1);
     if (text.empty() || text.starts_with('+'))

@@ -50,21 +50,6 @@ inline std::optional<std::string_view> value_of(const RawAttribute& a, std::stri
     return std::string_view(store);
 }
 
-// attrs() over an event's attributes, without copying plain values.
-template <std::size_t N>
-void attribute_values(const ScanEvent& e, const std::string_view (&names)[N], std::optional<std::string_view> (&found)[N],
-                      std::string (&store)[N]) {
-    static_assert(N <= 64);
-    std::uint64_t seen = 0;
-    for (const RawAttribute& a : e.attributes)
-        for (std::size_t i = 0; i < N; ++i)
-            if (!(seen >> i & 1) && a.name == names[i]) {
-                seen |= std::uint64_t(1) << i;
-                found[i] = value_of(a, store[i]);
-                break;
-            }
-}
-
 namespace plain {
 
 inline bool equals_folded(std::string_view text, std::string_view ascii) {
@@ -96,9 +81,21 @@ inline bool is_name_start(unsigned char c) { return byte_classes[c] & NameStart;
 inline bool is_name_char(unsigned char c) { return byte_classes[c] & NameChar; }
 inline bool is_plain(unsigned char c) { return byte_classes[c] & Plain; }
 
+// Names are short: a plain loop beats a call to memchr or memcmp.
 inline std::string_view local_part(std::string_view name) {
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':')
+            return name.substr(i + 1);
+    return name;
+}
+
+inline bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // The parts nearly every writer produces, read without the general XML reader:
@@ -152,9 +149,17 @@ private:
     std::string_view name() {
         const std::size_t from = m_at;
         if (m_at < m_xml.size() && is_name_start(byte(m_at)))
-            while (++m_at < m_xml.size() && is_name_char(byte(m_at))) {
-            }
+            m_at = past_run(m_at + 1, NameChar);
         return m_xml.substr(from, m_at - from);
+    }
+    // Past the bytes from `at` on that all have the class; the hot loops run
+    // on locals, with m_at stored once.
+    std::size_t past_run(std::size_t at, std::uint8_t which) const {
+        const char* data = m_xml.data();
+        const std::size_t size = m_xml.size();
+        while (at < size && (byte_classes[static_cast<unsigned char>(data[at])] & which))
+            ++at;
+        return at;
     }
     // S? "=" S? and an opening quote; the quote, or 0 when not there.
     char value_open() {
@@ -251,10 +256,11 @@ private:
     }
     // Character data up to the next tag.
     bool text() {
-        while (m_at < m_xml.size() && m_xml[m_at] != '<') {
-            if (is_plain(byte(m_at))) {
-                ++m_at;
-            } else if (m_xml[m_at] == '&') {
+        while (true) {
+            m_at = past_run(m_at, Plain);
+            if (m_at >= m_xml.size() || m_xml[m_at] == '<')
+                break;
+            if (m_xml[m_at] == '&') {
                 if (!reference())
                     return false;
             } else if (m_xml[m_at] == '>' && m_at >= 2 && m_xml[m_at - 1] == ']' && m_xml[m_at - 2] == ']') {
@@ -271,7 +277,7 @@ private:
         if (at('/')) {
             ++m_at;
             const std::string_view closed = name();
-            if (m_open.empty() || closed.empty() || closed != m_open.back())
+            if (m_open.empty() || closed.empty() || !same_name(closed, m_open.back()))
                 return false;
             spaces();
             if (!at('>'))
@@ -302,23 +308,28 @@ private:
             if (!spaced || attribute.empty())
                 return false;
             for (std::size_t i = 0; i < m_count; ++i)
-                if (m_attributes[i].name == attribute)
+                if (same_name(m_attributes[i].name, attribute))
                     return false;
             const char quote = value_open();
             if (quote == 0)
                 return false;
             const std::size_t from = m_at;
             // Every class bit the value's bytes share: Simple stays when all are.
-            std::uint8_t shared = Simple;
+            unsigned shared = Simple;
             while (true) {
+                {
+                    const char* data = m_xml.data();
+                    const std::size_t size = m_xml.size();
+                    std::size_t at = m_at;
+                    unsigned classes = 0;
+                    while (at < size && ((classes = byte_classes[static_cast<unsigned char>(data[at])]) & Plain)) {
+                        shared &= classes;
+                        ++at;
+                    }
+                    m_at = at;
+                }
                 if (m_at >= m_xml.size())
                     return false;
-                const std::uint8_t classes = byte_classes[byte(m_at)];
-                if (classes & Plain) {
-                    shared &= classes;
-                    ++m_at;
-                    continue;
-                }
                 if (m_xml[m_at] == quote)
                     break;
                 if (m_xml[m_at] == '<')
@@ -360,6 +371,21 @@ private:
 };
 
 } // namespace plain
+
+// attrs() over an event's attributes, without copying plain values.
+template <std::size_t N>
+void attribute_values(const ScanEvent& e, const std::string_view (&names)[N], std::optional<std::string_view> (&found)[N],
+                      std::string (&store)[N]) {
+    static_assert(N <= 64);
+    std::uint64_t seen = 0;
+    for (const RawAttribute& a : e.attributes)
+        for (std::size_t i = 0; i < N; ++i)
+            if (!(seen >> i & 1) && plain::same_name(a.name, names[i])) {
+                seen |= std::uint64_t(1) << i;
+                found[i] = value_of(a, store[i]);
+                break;
+            }
+}
 
 // walk() handing `handler` ScanEvents. Where a part leaves the plain form,
 // the general reader reads it from the start and gives only the events
