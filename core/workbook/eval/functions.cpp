@@ -58,8 +58,10 @@ void each_argument(Context& context, const Args& args, Visit&& visit) {
     }
 }
 
-std::variant<std::vector<double>, CellValue> numbers(Context& context, const Args& args) {
-    std::vector<double> out;
+// Hands each number of the arguments to `take`, in order; the first error
+// value stops it and is returned.
+template <typename Take>
+std::optional<CellValue> numbers(Context& context, const Args& args, Take&& take) {
     std::optional<CellValue> failed;
     each_argument(context, args, [&](const CellValue& value, bool from_range, bool) {
         if (value.is_error()) {
@@ -68,7 +70,7 @@ std::variant<std::vector<double>, CellValue> numbers(Context& context, const Arg
         }
         if (from_range) {
             if (value.is(CellValue::Kind::Number))
-                out.push_back(value.as_number());
+                take(value.as_number());
             return true;
         }
         auto number = to_number(value);
@@ -76,29 +78,29 @@ std::variant<std::vector<double>, CellValue> numbers(Context& context, const Arg
             failed = *bad;
             return false;
         }
-        out.push_back(std::get<double>(number));
+        take(std::get<double>(number));
         return true;
     });
-    if (failed)
-        return *failed;
-    return out;
+    return failed;
 }
 
 CellValue aggregate(Context& context, std::string_view name, const Args& args) {
-    auto found = numbers(context, args);
-    if (const auto* bad = failure(found))
-        return *bad;
-    const auto& list = std::get<std::vector<double>>(found);
-    if (name == "MIN" || name == "MAX") {
-        if (list.empty())
-            return CellValue::number(0);
-        return CellValue::number(name == "MIN" ? *std::ranges::min_element(list) : *std::ranges::max_element(list));
-    }
+    // Summed in argument order; MIN and MAX keep the first of equal extremes.
+    const bool min = name == "MIN";
+    const bool extreme = min || name == "MAX";
+    std::size_t count = 0;
     double sum = 0;
-    for (double x : list)
-        sum += x;
+    double best = 0;
+    if (auto failed = numbers(context, args, [&](double x) {
+            if (count++ == 0 || (min ? x < best : best < x))
+                best = x;
+            sum += x;
+        }))
+        return *failed;
+    if (extreme)
+        return CellValue::number(count == 0 ? 0 : best);
     if (name == "AVERAGE")
-        return list.empty() ? error("#DIV/0!") : checked(sum / static_cast<double>(list.size()));
+        return count == 0 ? error("#DIV/0!") : checked(sum / static_cast<double>(count));
     return checked(sum);
 }
 

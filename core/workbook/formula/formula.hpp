@@ -188,6 +188,10 @@ std::optional<bool> targets(std::string_view text, bool count_unqualified, std::
 // parse(text). Texts are keyed without their digits, one entry per key.
 class ParseCache {
 public:
+    ParseCache() = default;
+    ParseCache(const ParseCache&) = delete;
+    ParseCache& operator=(const ParseCache&) = delete;
+
     std::optional<Expr> parse(std::string_view text, CellRef at);
     // How many parses came from the cache.
     std::size_t hits() const { return m_hits; }
@@ -203,6 +207,8 @@ private:
     std::optional<Expr> moved(const Entry& entry, std::string_view text, CellRef at) const;
 
     std::unordered_map<std::string, Entry> m_entries;
+    // The entry of the last parse; unordered_map keeps it in place.
+    const Entry* m_last = nullptr;
     std::string m_key;
     std::size_t m_text_size = 0;
     std::size_t m_hits = 0;

@@ -66,11 +66,18 @@ std::optional<Expr> ParseCache::moved(const Entry& entry, std::string_view text,
 std::optional<Expr> ParseCache::parse(std::string_view text, CellRef at) {
     if (text.size() > max_formula_length)
         return formula::parse(text);
+    // A formula mostly has the shape of the one before it, as down a column.
+    if (m_last)
+        if (auto expr = moved(*m_last, text, at)) {
+            ++m_hits;
+            return expr;
+        }
     cut_digits(text, m_key);
     const auto found = m_entries.find(m_key);
-    if (found != m_entries.end())
+    if (found != m_entries.end() && &found->second != m_last)
         if (auto expr = moved(found->second, text, at)) {
             ++m_hits;
+            m_last = &found->second;
             return expr;
         }
     auto tokens = tokenize(text);
@@ -85,12 +92,14 @@ std::optional<Expr> ParseCache::parse(std::string_view text, CellRef at) {
     if (!expr || parser.pos() != parser.size())
         return std::nullopt;
     if (found != m_entries.end()) {
+        if (m_last == &found->second)
+            m_last = nullptr;
         m_text_size -= found->second.text.size();
         m_entries.erase(found);
     }
     if (m_entries.size() < max_entries && m_text_size + text.size() <= max_cached_text) {
         m_text_size += text.size();
-        m_entries.emplace(m_key, Entry{std::string(text), at, std::move(references), *expr});
+        m_last = &m_entries.emplace(m_key, Entry{std::string(text), at, std::move(references), *expr}).first->second;
     }
     return expr;
 }

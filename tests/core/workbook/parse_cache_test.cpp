@@ -22,7 +22,7 @@ struct CacheCase {
 const CacheCase cache_cases[] = {
     {"column_of_sums", {{"K1", "SUM(A1:J1)"}, {"K2", "SUM(A2:J2)"}, {"K500", "SUM(A500:J500)"}}, 2},
     {"absolute_stays", {{"B2", "$A$1*A2"}, {"B3", "$A$1*A3"}, {"B4", "$A$2*A4"}, {"B5", "$A$2*A5"}}, 2},
-    {"mixed_flags", {{"C5", "$A5+A$1"}, {"C6", "$A6+A$1"}, {"C7", "$A6+A$1"}, {"D7", "$A6+B$1"}}, 1},
+    {"mixed_flags", {{"C5", "$A5+A$1"}, {"C6", "$A6+A$1"}, {"C7", "$A6+A$1"}, {"D7", "$A6+B$1"}}, 2},
     {"sheet_qualified", {{"A1", "Other!A1+'My Sheet'!B$2"}, {"A3", "Other!A3+'My Sheet'!B$2"},
                          {"A4", "other!A4+'My Sheet'!B$2"}, {"A5", "'Q1 2024'!A5"}, {"A6", "'Q1 2024'!A6"},
                          {"A7", "'Q2 2024'!A7"}}, 2},
@@ -36,13 +36,13 @@ const CacheCase cache_cases[] = {
     {"letter_case", {{"K1", "sum(a1:j1)"}, {"K2", "sum(a2:j2)"}, {"K4", "SUM(A4:J4)"}, {"K5", "SUM(A5:J5)"},
                      {"K6", "sum(A6:J6)"}}, 1},
     {"rows_and_columns", {{"A1", "SUM(1:1)"}, {"A2", "SUM(2:2)"}, {"B1", "SUM(A:A)"}, {"B2", "SUM(A:A)"},
-                          {"C1", "SUM(B:B)"}, {"D1", "$1:$2+A$1:A$2"}, {"D9", "$1:$2+A$1:A$2"}}, 3},
+                          {"C1", "SUM(B:B)"}, {"D1", "$1:$2+A$1:A$2"}, {"D9", "$1:$2+A$1:A$2"}}, 4},
     {"numbers_as_written", {{"B1", "A1*10"}, {"B2", "A2*11"}, {"B3", "A3*11"}, {"B4", "1E3+A4"}, {"B5", "1E3+A5"},
                             {"B6", "1E4+A6"}, {"B7", "A7*1.50"}}, 2},
     {"spacing_and_texts", {{"B1", "A1 + 1"}, {"B2", "A2 + 1"}, {"B3", "A3  + 1"}, {"B4", "\"x1\"&A4"},
                            {"B5", "\"x1\"&A5"}, {"B6", "\"x2\"&A6"}}, 2},
     {"column_moves", {{"B1", "A1*2"}, {"C1", "B1*2"}, {"C2", "B2*2"}, {"B1", "$A1*2"}, {"C1", "$A1*2"},
-                      {"D3", "$A3*2"}}, 3},
+                      {"D3", "$A3*2"}}, 4},
     {"reversed_range", {{"C3", "B2:A1"}, {"C4", "B3:A2"}, {"C5", "A4:B3"}}, 1},
     {"unreadable", {{"B1", "SUM(A1"}, {"B2", "SUM(A2"}, {"B3", "1+"}, {"B4", "A4 A5"}, {"B5", "A5 A6"}}, 0},
     {"sumif", {{"D1", "SUMIF(A1:A3,\">0\",B1)"}, {"D2", "SUMIF(A2:A4,\">0\",B2)"}}, 1},
@@ -83,7 +83,7 @@ TEST(ParseCache, EveryFormulaOfAMovedBlockMatches) {
                 EXPECT_TRUE(*cached == *parse(*text)) << *text;
                 ++placed;
             }
-        // Texts whose column letters changed have other keys; the rest come from the cache.
+        // Most come from the cache: from the one before, or from the one with their key.
         EXPECT_GT(cache.hits(), placed / 2) << shape;
     }
 }
