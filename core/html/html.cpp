@@ -10,6 +10,7 @@ Reader read_pass(std::string_view text, const std::unordered_set<std::string>* d
     Reader reader(defined);
     Tokenizer tokenizer(text);
     while (auto token = tokenizer.next()) {
+        reader.make_room(tokenizer.position(), text.size());
         if (auto* start = std::get_if<StartToken>(&*token))
             reader.start(start->tag);
         else if (auto* end = std::get_if<EndToken>(&*token))

@@ -15,6 +15,7 @@
 
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
+#include "core/document/room.hpp"
 #include "core/html/note_labels.hpp"
 #include "core/html/style_values.hpp"
 #include "core/html/tokenizer.hpp"
@@ -70,6 +71,8 @@ public:
     void end(std::string_view name);
     void text(std::string_view text);
     Document finish() &&;
+    // Room for the blocks the rest of the page will give, `read` of its `total` bytes read.
+    void make_room(std::size_t read, std::size_t total) { document::make_room(m_blocks, read, total); }
 
     // "#fn..." targets that only a definition can make notes of.
     const std::vector<std::string>& undecided_labels() const { return m_undecided; }

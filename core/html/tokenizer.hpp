@@ -37,6 +37,8 @@ class Tokenizer {
 public:
     explicit Tokenizer(std::string_view text) : m_text(text) {}
     std::optional<Token> next();
+    // How far into the text the tokens given reach.
+    std::size_t position() const { return m_pos; }
 
 private:
     // Past the "</name" that ends a raw-text element, or to the end.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/document/edit.hpp"
+#include "core/document/room.hpp"
 #include "core/html/note_labels.hpp"
 #include "core/markdown/inline.hpp"
 #include "core/markdown/markdown.hpp"
@@ -421,8 +422,10 @@ Document Reader::read(std::string_view text) {
         rest.remove_prefix(end + 1);
     }
     std::size_t i = 0;
-    while (i < lines.size())
+    while (i < lines.size()) {
+        make_room(m_blocks, i, lines.size());
         line(lines, i);
+    }
     flush();
     return std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
 }

@@ -28,6 +28,8 @@ class Lexer {
 public:
     explicit Lexer(std::string_view input) : m_input(input) {}
     std::optional<Token> next();
+    // How far into the input the tokens given reach.
+    std::size_t position() const { return m_pos; }
 
 private:
     Token word();

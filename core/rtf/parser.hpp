@@ -16,6 +16,7 @@
 
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
+#include "core/document/room.hpp"
 #include "core/rtf/lexer.hpp"
 #include "core/rtf/table_builder.hpp"
 #include "core/text/encoding.hpp"
@@ -46,6 +47,8 @@ public:
 
     void token(const Token& token);
     bool done() const { return m_done; }
+    // Room for the blocks the rest of the input will give, `read` of its `total` bytes read.
+    void make_room(std::size_t read, std::size_t total) { document::make_room(m_story.blocks, read, total); }
     // Decodes what is pending, closes what is open and hands the document over.
     Document finish();
 

@@ -24,6 +24,7 @@ Result<Document> parse(std::span<const std::byte> bytes, const std::optional<std
         auto token = lexer.next();
         if (!token)
             break;
+        parser.make_room(lexer.position(), input.size());
         parser.token(*token);
     }
     return parser.finish();
