@@ -112,7 +112,7 @@ public:
     template <typename Emit>
     bool read(Emit&& emit) {
         m_at = 0;
-        m_open.clear();
+        m_depth = 0;
         if (!declaration())
             return false;
         spaces();
@@ -123,7 +123,7 @@ public:
                 return false;
             if (!tag(emit))
                 return false;
-            if (m_open.empty())
+            if (m_depth == 0)
                 break;
             if (!text())
                 return false;
@@ -277,32 +277,32 @@ private:
         if (at('/')) {
             ++m_at;
             const std::string_view closed = name();
-            if (m_open.empty() || closed.empty() || !same_name(closed, m_open.back()))
+            if (m_depth == 0 || closed.empty() || !same_name(closed, m_open[m_depth - 1]))
                 return false;
             spaces();
             if (!at('>'))
                 return false;
             ++m_at;
-            m_open.pop_back();
+            --m_depth;
             // Both names from the one value, not one read back from the other.
             const std::string_view local = local_part(closed);
             ScanEvent event;
             event.end = true;
             event.start = start;
             event.after = m_at;
-            event.depth = m_open.size();
+            event.depth = m_depth;
             event.tag = local;
             event.local = local;
             emit(static_cast<const ScanEvent&>(event));
             return true;
         }
         const std::string_view opened = name();
-        if (opened.empty() || m_open.size() >= plain_depth)
+        if (opened.empty() || m_depth >= plain_depth)
             return false;
         m_count = 0;
         while (true) {
             const bool spaced = spaces();
-            if (at('>') || at("/>"))
+            if (at('>') || (at('/') && m_at + 1 < m_xml.size() && m_xml[m_at + 1] == '>'))
                 break;
             const std::string_view attribute = name();
             if (!spaced || attribute.empty())
@@ -353,19 +353,21 @@ private:
         m_at += event.empty ? 2 : 1;
         event.start = start;
         event.after = m_at;
-        event.depth = m_open.size();
+        event.depth = m_depth;
         event.tag = m_xml.substr(start, m_at - start);
         event.local = local_part(opened);
         event.attributes = std::span<const RawAttribute>(m_attributes.data(), m_count);
         if (!event.empty)
-            m_open.push_back(opened);
+            m_open[m_depth++] = opened;
         emit(static_cast<const ScanEvent&>(event));
         return true;
     }
 
     std::string_view m_xml;
     std::size_t m_at = 0;
-    std::vector<std::string_view> m_open;
+    // The names of the open elements, as deep as the plain form goes.
+    std::array<std::string_view, plain_depth> m_open;
+    std::size_t m_depth = 0;
     std::vector<RawAttribute> m_attributes;
     std::size_t m_count = 0;
 };

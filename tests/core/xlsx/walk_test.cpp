@@ -122,12 +122,14 @@ TEST(Walk, AgreesWithTheGeneralReaderOnWrittenCases) {
 }
 
 TEST(Walk, AgreesWithTheGeneralReaderOnNestingDeeperThanThePlainReaderTakes) {
-    std::string deep;
-    for (int i = 0; i < 300; ++i)
-        deep += "<d>";
-    for (int i = 0; i < 300; ++i)
-        deep += "</d>";
-    expect_agreement(deep, "deep");
+    for (int depth : {255, 256, 257, 300}) {
+        std::string deep;
+        for (int i = 0; i < depth; ++i)
+            deep += "<d>";
+        for (int i = 0; i < depth; ++i)
+            deep += "</d>";
+        expect_agreement(deep, "deep " + std::to_string(depth));
+    }
 }
 
 // Every mutation of a sheet, with a fixed seed: bytes dropped, put in or
