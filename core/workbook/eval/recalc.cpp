@@ -165,29 +165,28 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, s
     if (node.expr) {
         node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
         const std::vector<eval::Dependency> dependencies = eval::dependencies(*node.expr);
-        std::vector<std::optional<std::size_t>> targets;
-        targets.reserve(dependencies.size());
-        std::uint64_t expanded = 0;
-        for (const eval::Dependency& dependency : dependencies) {
-            targets.push_back(dependency.sheet ? names.find(*dependency.sheet) : sheet);
-            if (targets.back() && dependency.range.area() <= expanded_cells)
-                expanded += dependency.range.area();
-        }
-        if (stage == Stage::Update)
+        const auto target = [&](const eval::Dependency& dependency) {
+            return dependency.sheet ? names.find(*dependency.sheet) : std::optional<std::size_t>(sheet);
+        };
+        if (stage == Stage::Update) {
+            std::uint64_t expanded = 0;
+            for (const eval::Dependency& dependency : dependencies)
+                if (dependency.range.area() <= expanded_cells && target(dependency))
+                    expanded += dependency.range.area();
             node.cells.reserve(expanded);
-        for (std::size_t i = 0; i < dependencies.size(); ++i) {
-            const eval::Dependency& dependency = dependencies[i];
-            const std::optional<std::size_t> target = targets[i];
-            if (!target)
+        }
+        for (const eval::Dependency& dependency : dependencies) {
+            const std::optional<std::size_t> to = target(dependency);
+            if (!to)
                 continue;
             if (dependency.range.area() > expanded_cells) {
-                graph.ranges.emplace_back(n, *target, dependency.range);
+                graph.ranges.emplace_back(n, *to, dependency.range);
                 node.has_ranges = true;
                 continue;
             }
             for (std::uint64_t row = dependency.range.start.row; row <= dependency.range.end.row; ++row)
                 for (std::uint64_t column = dependency.range.start.column; column <= dependency.range.end.column; ++column) {
-                    const Position read{*target, {std::uint32_t(row), std::uint32_t(column)}};
+                    const Position read{*to, {std::uint32_t(row), std::uint32_t(column)}};
                     if (stage == Stage::Build) {
                         graph.reads.push_back({read, n});
                         continue;

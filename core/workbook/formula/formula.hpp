@@ -166,16 +166,44 @@ std::string refusal(std::string_view text);
 
 // Depth first, left before right, arguments in order.
 void references(const Expr& expr, std::vector<Reference>& out);
+// The nodes a walk has still to visit, last in first out; the first few
+// are kept without an allocation, which is all most formulas need.
+template <typename Node>
+class PendingNodes {
+public:
+    bool empty() const { return m_size == 0; }
+    void push(Node* node) {
+        if (m_size < m_near.size())
+            m_near[m_size] = node;
+        else
+            m_far.push_back(node);
+        ++m_size;
+    }
+    Node* pop() {
+        --m_size;
+        if (m_size < m_near.size())
+            return m_near[m_size];
+        Node* node = m_far.back();
+        m_far.pop_back();
+        return node;
+    }
+
+private:
+    std::array<Node*, 32> m_near{};
+    std::vector<Node*> m_far;
+    std::size_t m_size = 0;
+};
+
 // A node before its children.
 template <typename Visit>
 void walk(const Expr& expr, Visit&& visit) {
-    std::vector<const Expr*> stack{&expr};
-    while (!stack.empty()) {
-        const Expr* node = stack.back();
-        stack.pop_back();
+    PendingNodes<const Expr> pending;
+    pending.push(&expr);
+    while (!pending.empty()) {
+        const Expr* node = pending.pop();
         visit(*node);
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-            stack.push_back(&*it);
+            pending.push(&*it);
     }
 }
 // Whether the formula refers to the sheet (compared as sheet names are).

@@ -23,14 +23,14 @@ void cut_digits(std::string_view text, std::string& key) {
 }
 
 void move_references(Expr& expr, std::int64_t rows, std::int64_t columns) {
-    std::vector<Expr*> stack{&expr};
-    while (!stack.empty()) {
-        Expr* node = stack.back();
-        stack.pop_back();
+    PendingNodes<Expr> pending;
+    pending.push(&expr);
+    while (!pending.empty()) {
+        Expr* node = pending.pop();
         if (node->type == Expr::Type::Reference)
             move(node->reference, rows, columns);
         for (Expr& child : node->children)
-            stack.push_back(&child);
+            pending.push(&child);
     }
 }
 
