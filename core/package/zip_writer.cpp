@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <limits>
 #include <new>
 #include <vector>
@@ -21,12 +23,45 @@ constexpr std::uint64_t narrow_limit = 0xFFFFFFFF;
 constexpr std::size_t piece_size = std::size_t{128} << 10;
 constexpr std::size_t window_size = std::size_t{32} << 10;
 
+// What zlib asks for while it compresses one piece, taken from a block the
+// calling thread allocated, so that the pool's threads allocate nothing: each
+// thread's allocator arena would otherwise keep a compressor's worth of
+// memory after the pieces are done.
+class PieceMemory {
+public:
+    static voidpf take(voidpf opaque, uInt items, uInt size) {
+        auto& memory = *static_cast<PieceMemory*>(opaque);
+        const std::size_t wanted = std::size_t{items} * size;
+        const std::size_t rounded = (wanted + 15) & ~std::size_t{15};
+        if (rounded > block_size - memory.m_used)
+            return std::malloc(wanted); // a zlib that asks for more than this one
+        auto* taken = memory.m_block.get() + memory.m_used;
+        memory.m_used += rounded;
+        return taken;
+    }
+    static void give_back(voidpf opaque, voidpf address) {
+        auto& memory = *static_cast<PieceMemory*>(opaque);
+        const auto* at = static_cast<const std::byte*>(address);
+        if (at < memory.m_block.get() || at >= memory.m_block.get() + block_size)
+            std::free(address);
+    }
+
+private:
+    // The state, window, hash chains and pending buffer deflateInit2 makes for a 32 KiB window at memLevel 8.
+    static constexpr std::size_t block_size = std::size_t{320} << 10;
+    std::unique_ptr<std::byte[]> m_block = std::make_unique_for_overwrite<std::byte[]>(block_size);
+    std::size_t m_used = 0;
+};
+
 // One piece of a raw deflate stream. It is primed with the up to 32 KiB
 // `before` it, so its matches reach back across the cut as one stream's would,
 // and ends on a byte boundary (a sync flush) unless it is the last, which ends
 // the stream. Pieces made so, laid end to end, are one valid stream.
-bool deflate_piece(std::string_view before, std::string_view input, bool last, Deflated& piece) noexcept {
+bool deflate_piece(std::string_view before, std::string_view input, bool last, Deflated& piece, PieceMemory& memory) noexcept {
     z_stream stream{};
+    stream.zalloc = &PieceMemory::take;
+    stream.zfree = &PieceMemory::give_back;
+    stream.opaque = &memory;
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     bool ok = true;
@@ -60,13 +95,20 @@ bool deflate_piece(std::string_view before, std::string_view input, bool last, D
 Result<void> deflate_pieces(std::string_view text, std::size_t begin, bool last, Deflated& out) {
     const std::size_t count = std::max<std::size_t>(1, (text.size() - begin + piece_size - 1) / piece_size);
     std::vector<Deflated> pieces(count);
+    std::vector<PieceMemory> memory(count);
+    // The pieces' output room too is made here, above the most deflate_piece asks for.
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto from = begin + i * piece_size;
+        const auto length = std::min(piece_size, text.size() - std::min(text.size(), from));
+        pieces[i].bytes.reserve(compressBound(static_cast<uLong>(length)) + 64);
+    }
     std::vector<char> ok(count, 0);
     runtime::spread(count, [&](std::size_t i) {
         const auto from = begin + i * piece_size;
         const auto to = std::min(text.size(), from + piece_size);
         const auto primed = from > window_size ? from - window_size : 0;
         ok[i] = deflate_piece(text.substr(primed, from - primed), text.substr(from, to - from), last && i + 1 == count,
-                              pieces[i]) ? 1 : 0;
+                              pieces[i], memory[i]) ? 1 : 0;
     });
     if (std::ranges::find(ok, 0) != ok.end())
         return fail(CoreError::convert("Zlib error: cannot compress"));
