@@ -29,20 +29,24 @@ const scan::RelEntry* first_of_type(const scan::RelsXml& rels, std::string_view 
     return nullptr;
 }
 
+// A whole number of up to 15 digits, the most written, is exact as a double.
+// The result goes through `value`: an optional returned here was stored a
+// byte at a time and read back whole, which stalled every cell.
+bool whole_number(std::string_view text, double& value) {
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 15 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    std::uint64_t whole = 0;
+    for (char c : digits)
+        whole = whole * 10 + std::uint64_t(c - '0');
+    value = negative ? -double(whole) : double(whole);
+    return true;
+}
+
 std::optional<double> file_number(std::string_view text) {
-    // Whole numbers of up to 15 digits, the most written, are exact as doubles.
-    {
-        const bool negative = text.starts_with('-');
-        const std::string_view digits = text.substr(negative ? 1 : 0);
-        if (!digits.empty() && digits.size() <= 15 &&
-            std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
-            std::uint64_t whole = 0;
-            for (char c : digits)
-                whole = whole * 10 + std::uint64_t(c - '0');
-            const double value = double(whole);
-            return negative ? -value : value;
-        }
-    }
+    if (double value = 0; whole_number(text, value))
+        return value;
     if (text.starts_with('+'))
         text.remove_prefix(1);
     if (text.empty() || text.starts_with('+'))
@@ -85,6 +89,8 @@ CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>&
         // None of the named types: the number, or the text as written.
         if (trimmed.empty())
             return {};
+        if (double whole = 0; whole_number(trimmed, whole))
+            return CellValue::number(whole);
         if (auto number = file_number(trimmed))
             return CellValue::number(*number);
         return CellValue::text(*text);
