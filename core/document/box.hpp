@@ -5,12 +5,19 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace core::document {
 
 template <class T>
 class Box {
+    // What Box takes as std::optional<T> does: anything else a T is made from.
+    template <class U>
+    static constexpr bool made_from =
+        std::is_constructible_v<T, U> && !std::is_same_v<std::remove_cvref_t<U>, T> && !std::is_same_v<std::remove_cvref_t<U>, Box>
+        && !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>;
+
 public:
     using value_type = T;
 
@@ -26,6 +33,9 @@ public:
         if (value)
             emplace(std::move(*value));
     }
+    template <class U>
+        requires made_from<U>
+    explicit(!std::is_convertible_v<U, T>) Box(U&& value) : m_value(std::make_unique<T>(std::forward<U>(value))) {}
     Box(const Box& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
     Box(Box&&) noexcept = default;
     ~Box() = default;
@@ -50,6 +60,11 @@ public:
         else
             m_value = std::make_unique<T>(std::move(value));
         return *this;
+    }
+    template <class U>
+        requires made_from<U>
+    Box& operator=(U&& value) {
+        return *this = T(std::forward<U>(value));
     }
     Box& operator=(const std::optional<T>& value) {
         assign(value ? &*value : nullptr);
@@ -93,6 +108,13 @@ public:
     }
     friend bool operator==(const Box& a, std::nullopt_t) noexcept { return !a.m_value; }
     friend bool operator==(const Box& a, const T& b) { return a.m_value && *a.m_value == b; }
+    // Without it std::optional's comparison with a plain value would be picked,
+    // and would find two empty ones unequal.
+    friend bool operator==(const Box& a, const std::optional<T>& b) {
+        if (!a.m_value || !b)
+            return !a.m_value && !b;
+        return *a.m_value == *b;
+    }
 
 private:
     void assign(const T* value) {

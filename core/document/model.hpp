@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/document/box.hpp"
+#include "core/document/optional_index.hpp"
 #include "core/document/page.hpp"
 #include "core/document/shared_bytes.hpp"
 #include "core/document/symbol.hpp"
@@ -110,13 +111,12 @@ struct RunStyle {
 struct Run {
     std::string text;  // U+FFFC alone for an atom
     RunStyle style;
-    // Indices are 32 bits: a document holds far fewer images, notes or comments.
-    std::optional<std::uint32_t> image;    // index into Document::images
-    Box<Native> native;
+    OptionalIndex image;    // index into Document::images
+    OptionalIndex note;     // index into Document::notes
+    OptionalIndex comment;  // index into Document::comments
     std::optional<Field> field;
-    std::optional<std::uint32_t> note;     // index into Document::notes
-    std::optional<std::uint32_t> comment;  // index into Document::comments
     std::optional<Revision> revision;
+    Box<Native> native;
     Box<Native> wrapper;  // opening of the enclosing source element
 
     static Run plain(std::string text, RunStyle style = {});
@@ -157,7 +157,7 @@ struct ListItem {
     // "%1" (the item's own level counted from 1) stands for the number.
     // Absent: chosen by level.
     std::optional<NumberStyle> number_style;
-    std::optional<std::string> label;
+    Box<std::string> label;
     friend bool operator==(const ListItem&, const ListItem&) = default;
 };
 
@@ -207,7 +207,6 @@ struct StyleLook {
 
 struct ParagraphFormat {
     Role role;
-    Box<ListItem> list;
     Align align = Align::Left;
     std::optional<float> line_spacing;  // multiple of a single line
     std::optional<float> space_before;  // points
@@ -215,6 +214,7 @@ struct ParagraphFormat {
     float indent_left = 0;
     float indent_right = 0;
     float first_line_indent = 0;  // relative to indent_left; negative hangs
+    Box<ListItem> list;
     DefaultedBox<StyleLook> look;
     friend bool operator==(const ParagraphFormat&, const ParagraphFormat&) = default;
 };

@@ -33,9 +33,9 @@ struct Renumber {
     void operator()(doc::Paragraph& paragraph) const {
         for (auto& run : paragraph.runs) {
             if (run.image)
-                *run.image += images;
+                run.image = *run.image + images;
             if (run.note)
-                *run.note += notes;
+                run.note = *run.note + notes;
             if (run.comment)
                 run.comment = *run.comment < comments.size() ? comments[*run.comment] : std::nullopt;
         }

@@ -101,14 +101,55 @@ TEST(DefaultedBox, CopiesAreDeep) {
     EXPECT_EQ(read, StyleLook{});
 }
 
+TEST(OptionalIndex, ReadsAsAnOptionalSizeDoes) {
+    struct Case {
+        const char* name;
+        OptionalIndex index;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"absent", {}, std::nullopt},
+        {"nullopt", std::nullopt, std::nullopt},
+        {"zero", std::size_t(0), 0},
+        {"largest kept", std::size_t(UINT32_MAX - 1), UINT32_MAX - 1},
+        {"past 32 bits", std::size_t(UINT32_MAX), std::nullopt},
+        {"from an optional", std::optional<std::size_t>(7), 7},
+        {"from an absent optional", std::optional<std::size_t>(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.index.has_value(), c.expected.has_value());
+        EXPECT_EQ(std::optional<std::size_t>(c.index), c.expected);
+        EXPECT_TRUE(c.index == c.expected);
+        EXPECT_EQ(c.index.value_or(99), c.expected.value_or(99));
+        EXPECT_EQ(c.index == std::nullopt, !c.expected);
+        if (c.expected) {
+            EXPECT_EQ(*c.index, *c.expected);
+        }
+    }
+    EXPECT_FALSE(OptionalIndex(3) == std::optional<std::size_t>(4));
+    EXPECT_FALSE(OptionalIndex() == std::optional<std::size_t>(0));
+}
+
+TEST(Box, AnEmptyBoxEqualsAnEmptyOptional) {
+    Box<std::string> empty, set = std::string("a");
+    EXPECT_TRUE(empty == std::optional<std::string>());
+    EXPECT_FALSE(set == std::optional<std::string>());
+    EXPECT_TRUE(set == std::optional<std::string>("a"));
+    ListItem item{.label = "%1."};
+    EXPECT_EQ(item.label, std::string("%1."));
+}
+
 // The model's records are what a large document is made of; these sizes are
 // what keeps one of tens of megabytes within bounded memory.
 #if defined(__GLIBCXX__) && defined(__x86_64__)
 static_assert(sizeof(Box<Native>) == sizeof(void*));
 static_assert(sizeof(DefaultedBox<StyleLook>) == sizeof(void*));
-static_assert(sizeof(Run) <= 144);
-static_assert(sizeof(Paragraph) <= 96);
-static_assert(sizeof(Block) <= 104);
+static_assert(sizeof(OptionalIndex) == 4);
+static_assert(sizeof(Run) <= 128);
+static_assert(sizeof(Paragraph) <= 88);
+static_assert(sizeof(Block) <= 96);
+static_assert(sizeof(ListItem) <= 24);
 static_assert(sizeof(Table) <= 56);
 #endif
 
