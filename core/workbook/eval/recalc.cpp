@@ -73,14 +73,16 @@ private:
     std::vector<std::size_t> m_rest;
 };
 
-// The build lays nodes and reads out in sorted arrays, found by binary
-// search; the nodes that later edits add go into hash maps beside them. A
-// removed node of the build stays in place, marked dead.
+// The build lays nodes out in a sorted array, found by binary search, and
+// their reads too while they come in order (as down a column of fills); the
+// nodes that later edits add go into hash maps beside them. A removed node
+// of the build stays in place, marked dead.
 struct DependencyGraph {
     std::vector<Node> nodes;
     std::vector<std::tuple<std::size_t, std::size_t, CellRange>> ranges;
     // Nodes [0, built) are the build's, in position order; `reads` holds
-    // their single-cell reads sorted by cell, then node.
+    // their single-cell reads sorted by cell, then node, until a read comes
+    // out of order: from then on the build's reads are in `readers` too.
     std::size_t built = 0;
     std::vector<Read> reads;
     std::unordered_map<Position, std::size_t, PositionHash> positions;
@@ -112,7 +114,10 @@ struct DependencyGraph {
                 visit(it->node);
         if (!readers.empty())
             if (auto it = readers.find(p); it != readers.end())
-                it->second.for_each(visit);
+                it->second.for_each([&](std::size_t n) {
+                    if (nodes[n].alive)
+                        visit(n);
+                });
         for (const auto& [node, sheet, range] : ranges)
             if (sheet == p.sheet && range.contains(p.cell))
                 visit(node);
@@ -155,6 +160,22 @@ private:
 // The build records reads in the sorted array; a later update in the maps.
 enum class Stage : std::uint8_t { Build, Update };
 
+// Appends a read of the build to the sorted array; false once they came out
+// of order, when every read so far has moved to the map, in the order added.
+bool add_read(Graph& graph, const eval::Read& read) {
+    if (graph.reads.empty() || !(read < graph.reads.back())) {
+        if (graph.readers.empty()) {
+            graph.reads.push_back(read);
+            return true;
+        }
+        return false;
+    }
+    for (const eval::Read& earlier : graph.reads)
+        graph.readers[earlier.cell].push_back(earlier.node);
+    graph.reads = {};
+    return false;
+}
+
 void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, std::optional<formula::Expr> expr,
               Stage stage) {
     const std::size_t n = graph.nodes.size();
@@ -187,12 +208,11 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, s
             for (std::uint64_t row = dependency.range.start.row; row <= dependency.range.end.row; ++row)
                 for (std::uint64_t column = dependency.range.start.column; column <= dependency.range.end.column; ++column) {
                     const Position read{*to, {std::uint32_t(row), std::uint32_t(column)}};
-                    if (stage == Stage::Build) {
-                        graph.reads.push_back({read, n});
+                    if (stage == Stage::Build && add_read(graph, {read, n}))
                         continue;
-                    }
                     graph.readers[read].push_back(n);
-                    node.cells.push_back(read);
+                    if (stage == Stage::Update)
+                        node.cells.push_back(read);
                 }
         }
     }
@@ -241,9 +261,6 @@ Graph build(const std::vector<Sheet>& sheets) {
         for (const auto& [ref, cell] : sheets[s].cells)
             if (cell.formula && !sheets[s].array_cells.contains(ref))
                 add_node(graph, names, s, ref, parses.parse(*cell.formula, ref), Stage::Build);
-    // Formulas mostly read cells in the order they come, so this is often a check only.
-    if (!std::is_sorted(graph.reads.begin(), graph.reads.end()))
-        std::sort(graph.reads.begin(), graph.reads.end());
     graph.built = graph.nodes.size();
     graph.names = folded_names(sheets);
     return graph;
@@ -294,13 +311,11 @@ std::vector<std::size_t> evaluation_order(const Graph& graph, const std::vector<
                                           const std::vector<bool>& dirty) {
     std::vector<std::size_t> in_degree(graph.nodes.size(), 0);
     // The successors of dirty_list[i] are successors[first[i]] to successors[first[i + 1]].
-    std::vector<std::size_t> ordinal(graph.nodes.size(), 0);
     std::vector<std::size_t> first;
     first.reserve(dirty_list.size() + 1);
     std::vector<std::size_t> successors;
     for (std::size_t i = 0; i < dirty_list.size(); ++i) {
         const std::size_t n = dirty_list[i];
-        ordinal[n] = i;
         first.push_back(successors.size());
         graph.for_each_dependent(graph.nodes[n].position, [&](std::size_t d) {
             if (!dirty[d])
@@ -317,7 +332,8 @@ std::vector<std::size_t> evaluation_order(const Graph& graph, const std::vector<
             order.push_back(n);
     // The order is its own ready queue: what is ready is appended behind.
     for (std::size_t next = 0; next < order.size(); ++next) {
-        const std::size_t i = ordinal[order[next]];
+        // The dirty list is ascending.
+        const auto i = std::size_t(std::lower_bound(dirty_list.begin(), dirty_list.end(), order[next]) - dirty_list.begin());
         for (std::size_t k = first[i]; k < first[i + 1]; ++k)
             if (--in_degree[successors[k]] == 0)
                 order.push_back(successors[k]);
