@@ -121,19 +121,53 @@ std::optional<ListMarker> list_marker(std::string_view content) {
     return ListMarker{kind, trim_start(content.substr(end)), content[end - 1], static_cast<std::uint32_t>(number)};
 }
 
+// The lines of the text, each found when it is asked for. The reader moves
+// through them in order, looking one line ahead and stepping one back, so a
+// list of every line beside the text is never needed.
+class Lines {
+public:
+    explicit Lines(std::string_view text)
+        : m_text(text),
+          m_count(static_cast<std::size_t>(std::ranges::count(text, '\n')) + (!text.empty() && text.back() != '\n')),
+          m_end(end_of(0)) {}
+
+    std::size_t size() const { return m_count; }
+
+    std::string_view operator[](std::size_t i) {
+        for (; m_index < i; ++m_index) {
+            m_start = m_end + 1;
+            m_end = end_of(m_start);
+        }
+        for (; m_index > i; --m_index) {
+            m_end = m_start - 1;
+            m_start = m_end == 0 ? 0 : m_text.rfind('\n', m_end - 1) + 1; // npos + 1 is 0
+        }
+        return m_text.substr(m_start, m_end - m_start);
+    }
+
+private:
+    std::size_t end_of(std::size_t start) const { return std::min(m_text.find('\n', start), m_text.size()); }
+
+    std::string_view m_text;
+    std::size_t m_count;
+    std::size_t m_index = 0;
+    std::size_t m_start = 0;
+    std::size_t m_end;
+};
+
 class Reader {
 public:
     Document read(std::string_view text);
 
 private:
-    void line(const std::vector<std::string_view>& lines, std::size_t& i);
+    void line(Lines& lines, std::size_t& i);
     void flush();
     // `number`: what the source shows the item, where it numbers one.
     void add_paragraph(Paragraph paragraph, std::optional<std::uint32_t> number = std::nullopt);
     // The number a list item shows: a list's first item its own, the others one more.
     std::optional<std::uint32_t> source_number(const ListMarker& marker, std::size_t level);
     void end_lists();
-    std::size_t table(const std::vector<std::string_view>& lines, std::size_t i);
+    std::size_t table(Lines& lines, std::size_t i);
     Cell cell(std::string_view text);
     Paragraph parse(std::string_view text, ParagraphFormat format = {});
 
@@ -227,7 +261,7 @@ void Reader::flush() {
     add_paragraph(parse(text, std::move(format)), number);
 }
 
-std::size_t Reader::table(const std::vector<std::string_view>& lines, std::size_t i) {
+std::size_t Reader::table(Lines& lines, std::size_t i) {
     Table table;
     std::size_t j = i;
     while (j < lines.size() && !trim(lines[j]).empty() && lines[j].find('|') != std::string_view::npos) {
@@ -273,7 +307,7 @@ Cell Reader::cell(std::string_view text) {
     return cell;
 }
 
-void Reader::line(const std::vector<std::string_view>& lines, std::size_t& i) {
+void Reader::line(Lines& lines, std::size_t& i) {
     std::string_view raw = lines[i];
     std::string_view trimmed = trim(raw);
     ++i;
@@ -411,16 +445,7 @@ Document Reader::read(std::string_view text) {
                 clean += c;
         text = clean;
     }
-    std::vector<std::string_view> lines;
-    lines.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        std::size_t end = rest.find('\n');
-        lines.push_back(rest.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end + 1);
-    }
+    Lines lines(text);
     std::size_t i = 0;
     while (i < lines.size()) {
         make_room(m_blocks, i, lines.size());

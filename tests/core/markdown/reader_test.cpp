@@ -52,6 +52,11 @@ TEST(MarkdownReader, BlockRules) {
         {"|x<BR />|  |\n|-|-|", "table [p:x,]"},
         {"a | b\n--- | ---\n\nafter", "table [p:a,p:b]\np:after"},
         {"a | b\nnot | align", "p:a | b not | align"},
+        // Lines at the text's edges and a table found one line after a paragraph's line.
+        {"\n\n# a\n\n\n", "h1:a"},
+        {"para\n| a |\n|---|\n| 1 |\n", "p:para\ntable [p:a] [p:1]"},
+        {"\n| a |\n|-|", "table [p:a]"},
+        {"x\n\n| a |\n|-|\n\n| b |\n|-|\ny", "p:x\ntable [p:a]\ntable [p:b]\np:y"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(outline(c.markdown), c.outline) << c.markdown;
