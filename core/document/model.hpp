@@ -115,7 +115,7 @@ struct Run {
     OptionalIndex note;     // index into Document::notes
     OptionalIndex comment;  // index into Document::comments
     std::optional<Field> field;
-    std::optional<Revision> revision;
+    Box<Revision> revision;
     Box<Native> native;
     Box<Native> wrapper;  // opening of the enclosing source element
 

@@ -125,7 +125,7 @@ Paragraph Parser::finish_paragraph() {
     for (Run& run : m_story.paragraph.runs) {
         clean_style(run.style, role);
         if (run.is_plain())
-            html::push_revised(done.runs, run.text, run.style, run.revision);
+            html::push_revised(done.runs, run.text, run.style, run.revision.optional());
         else
             done.runs.push_back(std::move(run));
     }

@@ -461,7 +461,7 @@ void Writer::run(const Run& r, Role role) {
         m_out += '}';
 }
 
-std::string Writer::style_words(const RunStyle& s, const std::optional<Revision>& revision) const {
+std::string Writer::style_words(const RunStyle& s, const Box<Revision>& revision) const {
     std::string w;
     if (s.bold)
         w += "\\b";

@@ -25,7 +25,7 @@ public:
     std::string write();
 
     void paragraph(const Paragraph& paragraph, bool in_table, std::string_view terminator);
-    std::string style_words(const RunStyle& style, const std::optional<Revision>& revision) const;
+    std::string style_words(const RunStyle& style, const Box<Revision>& revision) const;
     void text(std::string_view text);
     void inline_story(const std::vector<Paragraph>& paragraphs);
 

@@ -139,7 +139,7 @@ Styler::Job Styler::job(std::string_view text, float wrap_width, TextAlign align
     };
     start_paragraph(0);
     std::size_t n = 0;
-    std::optional<CharFormat> last;
+    const CharFormat* last = nullptr;  // into formats or base, which outlive the loop
     std::string piece;
     auto flush = [&] {
         if (!piece.empty() && last)
@@ -155,17 +155,17 @@ Styler::Job Styler::job(std::string_view text, float wrap_width, TextAlign align
             if (out.paragraphs.back().runs.empty())
                 out.paragraphs.back().runs.push_back(doc::Run::plain(std::string(), run_style(format)));
             start_paragraph(out.paragraphs.size());
-            last.reset();
+            last = nullptr;
             continue;
         }
         if (last && !(*last == format))
             flush();
-        last = format;
+        last = &format;
         append_utf8(piece, c);
     }
     flush();
     if (out.paragraphs.back().runs.empty())
-        out.paragraphs.back().runs.push_back(doc::Run::plain(std::string(), run_style(last.value_or(base))));
+        out.paragraphs.back().runs.push_back(doc::Run::plain(std::string(), run_style(last ? *last : base)));
     return out;
 }
 

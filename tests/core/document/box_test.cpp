@@ -146,7 +146,7 @@ TEST(Box, AnEmptyBoxEqualsAnEmptyOptional) {
 static_assert(sizeof(Box<Native>) == sizeof(void*));
 static_assert(sizeof(DefaultedBox<StyleLook>) == sizeof(void*));
 static_assert(sizeof(OptionalIndex) == 4);
-static_assert(sizeof(Run) <= 128);
+static_assert(sizeof(Run) <= 120);
 static_assert(sizeof(Paragraph) <= 88);
 static_assert(sizeof(Block) <= 96);
 static_assert(sizeof(ListItem) <= 24);
