@@ -77,7 +77,18 @@ std::string_view trimmed_text(std::string_view text) {
     return utf8::trim_white_space(text);
 }
 
-// Passed by reference: a copy through the stack costs more than the read.
+// A value of none of the named types: the number it reads as, else the text
+// as written.
+CellValue number_or_text(std::string_view trimmed, const std::string& text) {
+    if (trimmed.empty())
+        return {};
+    if (double whole = 0; whole_number(trimmed, whole))
+        return CellValue::number(whole);
+    if (auto number = file_number(trimmed))
+        return CellValue::number(*number);
+    return CellValue::text(text);
+}
+
 CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>& text, const std::vector<SharedText>& shared) {
     std::string_view type = c.cell_type ? std::string_view(*c.cell_type) : std::string_view();
     if (type == "inlineStr")
@@ -85,16 +96,9 @@ CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>&
     if (!text)
         return {};
     std::string_view trimmed = trimmed_text(*text);
-    if (type.empty() || type == "n") {
-        // None of the named types: the number, or the text as written.
-        if (trimmed.empty())
-            return {};
-        if (double whole = 0; whole_number(trimmed, whole))
-            return CellValue::number(whole);
-        if (auto number = file_number(trimmed))
-            return CellValue::number(*number);
-        return CellValue::text(*text);
-    }
+    // The usual types first, before the named ones are compared.
+    if (type.empty() || type == "n")
+        return number_or_text(trimmed, *text);
     if (type == "s") {
         auto index = scan::number(trimmed);
         if (!index || *index >= shared.size())
@@ -107,11 +111,7 @@ CellValue value_of(const scan::ScannedCell& c, const std::optional<std::string>&
         return CellValue::error(std::string(trimmed));
     if (type == "str" || type == "d")
         return CellValue::text(xmltext::decode(*text));
-    if (trimmed.empty())
-        return {};
-    if (auto number = file_number(trimmed))
-        return CellValue::number(*number);
-    return CellValue::text(*text);
+    return number_or_text(trimmed, *text);
 }
 
 // The entry's own spelling of a part name; the name itself when no entry has it.

@@ -160,6 +160,8 @@ bool is_name_start(char32_t c);
 // The whole text as one expression: tokenized, parsed, no token left over,
 // within the length and nesting bounds.
 std::optional<Expr> parse(std::string_view text);
+// The tokens of a whole text as one expression, no token left over.
+std::optional<Expr> parse_tokens(std::vector<Token> tokens);
 // Why parse gives none, for the bounds: "nests deeper than 64 levels", "is
 // longer than 8192 characters"; empty for any other reason or none.
 std::string refusal(std::string_view text);

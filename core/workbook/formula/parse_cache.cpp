@@ -87,9 +87,8 @@ std::optional<Expr> ParseCache::parse(std::string_view text, CellRef at) {
     for (const Token& token : *tokens)
         if (const auto* ref = token.kind.as<Kind::Reference>())
             references.emplace_back(ref->address, ref->reference);
-    Parser parser(std::move(*tokens));
-    auto expr = parser.comparison();
-    if (!expr || parser.pos() != parser.size())
+    auto expr = parse_tokens(std::move(*tokens));
+    if (!expr)
         return std::nullopt;
     if (found != m_entries.end()) {
         if (m_last == &found->second)

@@ -231,7 +231,11 @@ std::optional<Expr> parse(std::string_view text) {
     auto tokens = tokenize(text);
     if (!tokens)
         return std::nullopt;
-    Parser parser(std::move(*tokens));
+    return parse_tokens(std::move(*tokens));
+}
+
+std::optional<Expr> parse_tokens(std::vector<Token> tokens) {
+    Parser parser(std::move(tokens));
     auto expr = parser.comparison();
     if (!expr || parser.pos() != parser.size())
         return std::nullopt;
