@@ -7,6 +7,10 @@
 #include <cctype>
 #include <filesystem>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "core/document/io.hpp"
@@ -66,6 +70,14 @@ int run_dump(Args args) {
 int run_convert(Args args) {
     if (args.size() != 2)
         return usage("doc convert IN OUT");
+#if defined(__GLIBC__)
+    // glibc raises its mmap threshold to the size of each large block freed,
+    // up to 32 MiB. Once the reader has let go of its grown block lists, the
+    // buffers the writer grows come from the heap, and their emptied copies
+    // stay resident under live data: about 20 MB at 50 MB of Markdown. A fixed
+    // threshold gives blocks above it back at once.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     auto document = read_document(args[0]);
     if (!document)
         return report(document.error());
