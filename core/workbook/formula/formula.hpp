@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -196,13 +198,14 @@ private:
     std::size_t m_size = 0;
 };
 
-// A node before its children.
-template <typename Visit>
-void walk(const Expr& expr, Visit&& visit) {
-    PendingNodes<const Expr> pending;
+// A node before its children; the visit may change the nodes of a tree not const.
+template <typename E, typename Visit>
+    requires std::same_as<std::remove_const_t<E>, Expr>
+void walk(E& expr, Visit&& visit) {
+    PendingNodes<E> pending;
     pending.push(&expr);
     while (!pending.empty()) {
-        const Expr* node = pending.pop();
+        E* node = pending.pop();
         visit(*node);
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
             pending.push(&*it);

@@ -23,15 +23,10 @@ void cut_digits(std::string_view text, std::string& key) {
 }
 
 void move_references(Expr& expr, std::int64_t rows, std::int64_t columns) {
-    PendingNodes<Expr> pending;
-    pending.push(&expr);
-    while (!pending.empty()) {
-        Expr* node = pending.pop();
-        if (node->type == Expr::Type::Reference)
-            move(node->reference, rows, columns);
-        for (Expr& child : node->children)
-            pending.push(&child);
-    }
+    walk(expr, [&](Expr& node) {
+        if (node.type == Expr::Type::Reference)
+            move(node.reference, rows, columns);
+    });
 }
 
 } // namespace
