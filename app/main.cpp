@@ -5,8 +5,7 @@
 // frame after it whose text had every glyph baked), and
 // RAVILO_TEST_PROBES=FILE.json rewrites the probe registry after each frame
 // and RAVILO_TEST_PROBE_LOG=FILE appends it there as one line a frame, for
-// states too short for a test to sample;
-// RAVILO_TEST_UNSAVED=ROUTE shows a stand-in with unsaved changes on that route.
+// states too short for a test to sample.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>

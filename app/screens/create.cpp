@@ -11,16 +11,16 @@
 #include "app/screens/papers/papers_screen.hpp"
 #include "app/screens/profile/profile_screen.hpp"
 #include "app/screens/settings/settings_screen.hpp"
-#include "app/screens/standin.hpp"
 #include "app/screens/task/convert_flow.hpp"
 #include "app/screens/task/task_screen.hpp"
 #include "app/screens/task/tools_flow.hpp"
 #include "app/screens/translate/text_translate_route.hpp"
 #include "app/screens/viewer/viewer_route.hpp"
+#include "core/error/fatal_check.hpp"
 
 namespace app::screens {
 
-// One line per route: a built screen takes its stand-in's place here.
+// One line per route.
 std::unique_ptr<Screen> create(route::Route route) {
     using route::Route;
     switch (route.value()) {
@@ -40,7 +40,7 @@ std::unique_ptr<Screen> create(route::Route route) {
     case Route::Settings: return std::make_unique<settings::SettingsScreen>();
     case Route::Profile: return std::make_unique<profile::ProfileScreen>();
     }
-    return std::make_unique<StandInScreen>(route);
+    core::fatal_check_failed("every route has its screen");
 }
 
 } // namespace app::screens

@@ -17,7 +17,6 @@
 #include "app/open_inbox/open_inbox.hpp"
 #include "app/platform/glfw_window.hpp"
 #include "app/platform/texture.hpp"
-#include "app/screens/standin.hpp"
 #include "app/shell/ravilo_app.hpp"
 #include "app/system/system.hpp"
 #include "app/ui/brand.hpp"
@@ -71,17 +70,6 @@ void install_formats() {
     core::document::odt::install(registry);
     core::document::html::install(registry);
     core::document::markdown::install(registry);
-}
-
-// Test-only: the named route shows a stand-in screen that holds unsaved changes.
-std::function<std::unique_ptr<screens::Screen>(route::Route)> unsaved_stand_in(std::string name) {
-    return [name = std::move(name)](route::Route route) -> std::unique_ptr<screens::Screen> {
-        if (route.name() != name)
-            return screens::create(route);
-        auto stand_in = std::make_unique<screens::StandInScreen>(route);
-        stand_in->set_unsaved(true);
-        return stand_in;
-    };
 }
 
 platform::Texture upload_mark() {
@@ -199,8 +187,6 @@ int run(std::span<const char* const> arguments, platform::FileDialogs& dialogs, 
             ShellOptions shell;
             if (mark)
                 shell.mark = mark.id();
-            if (const char* name = std::getenv("RAVILO_TEST_UNSAVED"))
-                shell.make_screen = unsaved_stand_in(name);
             auto app = std::make_unique<RaviloApp>(std::move(ctx), std::move(shell));
             loop(**window, *app);
             link->attach(nullptr);

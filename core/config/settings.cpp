@@ -1,12 +1,11 @@
 #include "core/config/settings.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "core/config/settings_file.hpp"
+#include "core/error/fatal_check.hpp"
 
 namespace core::config {
 namespace {
@@ -78,10 +77,7 @@ Settings Settings::defaults() {
         problem = error->text();
     else if (settings = read_settings(std::get<Table>(parsed)); !settings)
         problem = settings.error().text();
-    if (!problem.empty()) {
-        std::fprintf(stderr, "embedded default settings are valid: %s", problem.c_str());
-        std::abort();
-    }
+    RAVILO_CHECK(problem.empty(), "embedded default settings are valid: " + problem);
     return std::move(*settings);
 }
 

@@ -1,23 +1,19 @@
 #include "core/translate/language_catalog.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <toml++/toml.h>
 
+#include "core/error/fatal_check.hpp"
 #include "core/translate/embedded_data.hpp"
 
 namespace core::translate {
 namespace {
 
-[[noreturn]] void invalid_embedded(const char* message) {
-    std::fputs(message, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
+// The catalogs are built into the program: a broken one is a broken build, not bad input.
+[[noreturn]] void invalid_embedded(const char* message) { core::fatal_check_failed(message); }
 
 std::vector<Language> read_catalog() {
     try {

@@ -7,9 +7,10 @@
 #include <memory>
 #include <thread>
 
-#include "app/screens/standin.hpp"
 #include "app/shell/ravilo_app.hpp"
 #include "app/shell/startup.hpp"
+#include "app/ui/basic_widgets.hpp"
+#include "app/widgets/page.hpp"
 #include "tests/app/support/test_ctx.hpp"
 #include "tests/app/support/ui_harness.hpp"
 
@@ -19,28 +20,38 @@ namespace {
 namespace fs = std::filesystem;
 using route::Route;
 
-// Stand-ins everywhere, and an extra hook for screens that navigate from open_files.
+// A screen per route that records what reached it, with an extra hook for
+// screens that navigate from open_files: the shell is tested, not the screens.
+class TestScreen;
 struct Screens {
     std::function<void(context::AppCtx&)> on_open;
-    std::map<Route::Value, screens::StandInScreen*> made;
+    std::map<Route::Value, TestScreen*> made;
 };
 
 class TestScreen final : public screens::Screen {
 public:
-    TestScreen(Route route, Screens& screens) : m_inner(route), m_screens(screens) {}
-    void show(ui::Ui& ui, context::AppCtx& ctx) override { m_inner.show(ui, ctx); }
+    TestScreen(Route route, Screens& screens) : m_route(route), m_screens(screens) {}
+    void show(ui::Ui& ui, context::AppCtx& ctx) override {
+        widgets::page::page(ui, [&](ui::Ui& ui) {
+            widgets::heading(ui, std::string(m_route.name()) + ".heading", m_route.glyph(),
+                             ctx.i18n.t(m_route.title_key()), ctx.i18n.t(m_route.description_key()));
+        });
+    }
     void open_files(std::vector<fs::path> paths, context::AppCtx& ctx) override {
-        m_inner.open_files(std::move(paths), ctx);
+        m_received.insert(m_received.end(), paths.begin(), paths.end());
         if (m_screens.on_open)
             m_screens.on_open(ctx);
     }
-    void apply_intent(const context::Intent& intent) override { m_inner.apply_intent(intent); }
-    bool has_unsaved_changes() const override { return m_inner.has_unsaved_changes(); }
-    screens::StandInScreen& inner() { return m_inner; }
+    void apply_intent(const context::Intent&) override {}
+    bool has_unsaved_changes() const override { return m_unsaved; }
+    const std::vector<fs::path>& received() const { return m_received; }
+    void set_unsaved(bool unsaved) { m_unsaved = unsaved; }
 
 private:
-    screens::StandInScreen m_inner;
+    Route m_route;
     Screens& m_screens;
+    std::vector<fs::path> m_received;
+    bool m_unsaved = false;
 };
 
 class Shell : public ::testing::Test {
@@ -52,7 +63,7 @@ protected:
         ShellOptions options;
         options.make_screen = [this](Route route) -> std::unique_ptr<screens::Screen> {
             auto screen = std::make_unique<TestScreen>(route, screens);
-            screens.made[route.value()] = &screen->inner();
+            screens.made[route.value()] = screen.get();
             return screen;
         };
         options.end_recovery = [this](const core::paths::AppPaths&) { ++recovery_ends; };

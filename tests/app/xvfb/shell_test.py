@@ -4,9 +4,10 @@
 first_start: the welcome and the home screen in Uzbek, Russian and Karakalpak,
 light and dark; "Русский" in the welcome switches at once.
 handover: a second launch with a PDF hands it to the running window and exits.
-quit_guard: a window-manager close while a screen holds unsaved changes.
+quit_guard: a window-manager close while the editor holds unsaved changes.
 typing: 40 characters typed a millisecond apart reach the translate pane whole.
 """
+import json
 import os
 import shutil
 import subprocess
@@ -161,18 +162,32 @@ def handover_case(program, outdir, pdfium):
 
 
 def quit_guard_case(program, outdir):
+    """A text typed into the editor holds a window manager's close at the quit guard: Cancel keeps the window,
+    Quit ends the program and the file keeps its bytes."""
     display = Display(window_manager=True)
     with tempfile.TemporaryDirectory() as home:
         onboarded(home)
+        notes = os.path.join(home, "notes.txt")
+        with open(notes, "wb") as f:
+            f.write(b"Salom dunyo\n")
         probes_file = fresh(os.path.join(outdir, "shell-guard-probes.json"))
-        env = dict(layout(home), LANG="en_US.UTF-8", RAVILO_TEST_PROBES=probes_file, RAVILO_TEST_UNSAVED="editor")
-        app = Program(display, program, env)
+        env = dict(layout(home), LANG="en_US.UTF-8", RAVILO_TEST_PROBES=probes_file)
+        app = Program(display, program, env, [notes])
         try:
             wait_until(lambda: label(probes_file, "header.title"), 60, "the first frame")
             wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 30, "the window to be managed")
             window = ProbedWindow(display, probes_file, outdir)
-            window.click_until("rail.word", lambda: find_probe(read_probes(probes_file), "standin.editor.received"),
-                               "the editor route")
+
+            def body():
+                found = window.find("editor.body")
+                return json.loads(found["label"]) if found else {}
+
+            wait_until(lambda: body().get("file") == "notes.txt", 60, "the text in the editor")
+            window.aim("editor.body")
+            display.run(["xdotool", "windowfocus", "--sync", window.window])
+            check(display.run(["xdotool", "click", "1"]).returncode == 0, "xdotool failed")
+            check(display.run(["xdotool", "type", "--delay", "60", "abc"]).returncode == 0, "xdotool failed")
+            wait_until(lambda: body().get("dirty"), 30, "the typed text")
             close_window(display)
             wait_until(lambda: find_probe(read_probes(probes_file), "quit_guard.cancel"), 30, "the quit guard")
             time.sleep(0.5)
@@ -189,6 +204,8 @@ def quit_guard_case(program, outdir):
         finally:
             app.stop()
             display.close()
+        with open(notes, "rb") as f:
+            check(f.read() == b"Salom dunyo\n", "Quit without saving changed the file")
 
 
 def typing_case(program, outdir):

@@ -181,9 +181,9 @@ def close_endpoints(env):
 
 
 class Program:
-    def __init__(self, display, program, env):
+    def __init__(self, display, program, env, args=()):
         self.display = display
-        self.process = spawn([program], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
+        self.process = spawn([program, *args], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
         display.program = self.process  # the one a ProbedWindow on this display waits for
 
