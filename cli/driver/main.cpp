@@ -1,7 +1,8 @@
 // The `ravilo-cli` program a user runs. It answers `help` and converts scripts
-// (`translit FROM TO`) itself and hands every other command line to
-// ravilo-cli-commands beside it, so that neither waits for the libraries the
-// commands need (OCR, PDF, HTTP...) to load.
+// (`translit FROM TO`) itself, hands the workbook and presentation commands to
+// ravilo-cli-office and every other command line to ravilo-cli-commands
+// beside it, so that none waits for libraries it does not need (OCR, PDF,
+// HTTP...) to load.
 #include <cstdio>
 #include <string_view>
 
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
     }
     if (first == "translit" && argc == 4)
         return cli::driver::translit(argv[2], argv[3]);
+    if (first == "xlsx" || first == "pptx")
+        return cli::driver::hand_over("ravilo-cli-office", argv);
     return cli::driver::hand_over("ravilo-cli-commands", argv);
 }

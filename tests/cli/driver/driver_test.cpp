@@ -56,6 +56,18 @@ TEST(CliDriver, NeedsOnlyTheSystemsOwnLibrariesAndTheTransliterations) {
             << library;
 }
 
+// The workbook and presentation commands run in a program of their own, so
+// they never wait for the OCR, PDF, network, secret-store or font libraries
+// to be loaded and bound.
+TEST(CliDriver, OfficeCommandsLoadNoLibraryOfTheOtherCommands) {
+    const auto office = std::filesystem::path(RAVILO_CLI_PATH).parent_path() / "ravilo-cli-office";
+    const auto libraries = test_support::run_shell("ldd '" + office.string() + "'");
+    ASSERT_EQ(libraries.status, 0);
+    for (const char* heavy : {"libtesseract", "liblept", "libcurl", "libcrypto", "libssl", "libqpdf", "libsentencepiece",
+                              "libsecret", "libglib", "libharfbuzz", "libfreetype", "libfontconfig", "libarchive", "libgomp"})
+        EXPECT_EQ(libraries.out.find(heavy), std::string::npos) << heavy;
+}
+
 // Input past the first read buffer, from a file and from a pipe, converts whole.
 std::string numbered_lines(std::string_view line, int count) {
     std::string text;
