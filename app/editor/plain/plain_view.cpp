@@ -136,7 +136,9 @@ void PlainView::lay(const PlainText& text, std::size_t line, std::size_t index) 
         text.lines().line_text(line).substr(piece.byte_begin, piece.byte_end - piece.byte_begin);
     static const doc::Document context;
     const auto& catalog = m_catalog ? *m_catalog : core::fonts::FontCatalog::shared();
-    auto flow = std::make_shared<layout::Flow>(layout::layout_flow({paragraph_of(bytes, m_look)},
+    const std::size_t first = text.lines().line_char(line) + piece.begin;
+    doc::Paragraph paragraph = m_look.paragraph ? m_look.paragraph(line, first, bytes) : paragraph_of(bytes, m_look);
+    auto flow = std::make_shared<layout::Flow>(layout::layout_flow({std::move(paragraph)},
                                                                    m_look.wrap ? m_width : unbounded, {}, std::nullopt,
                                                                    context, catalog, m_faces));
     ++m_laid;
@@ -393,6 +395,7 @@ bool PlainView::show(ui::Ui& ui, std::string_view id, ImVec2 size, PlainText& te
         m_pitch = look.font_px * 1.36f;
     const bool relook = look.monospace != m_look.monospace || look.wrap != m_look.wrap ||
                         look.font_px != m_look.font_px || look.colour != m_look.colour ||
+                        look.styles != m_look.styles || bool(look.paragraph) != m_styled ||
                         (look.wrap && std::fabs(width - m_width) >= 0.5f);
     text.set_editable(look.editable);
     const bool first = m_revision == ~std::uint64_t{0};
@@ -400,11 +403,14 @@ bool PlainView::show(ui::Ui& ui, std::string_view id, ImVec2 size, PlainText& te
         if (look.font_px != m_look.font_px)
             m_pitch = look.font_px * 1.36f;
         m_look = look;
+        m_styled = bool(look.paragraph);
         m_width = width;
         text.take_splices();
         reset(text);
         m_revision = text.revision();
     }
+    // The styles are this frame's: what they read lives only as long as the call.
+    m_look.paragraph = look.paragraph;
     apply(text);
 
     m_atlas.begin_frame();
@@ -560,6 +566,7 @@ bool PlainView::show(ui::Ui& ui, std::string_view id, ImVec2 size, PlainText& te
     ImGui::Dummy(ImVec2(content_w, content_h));
     ImGui::EndChild();
     m_atlas.upload();
+    m_look.paragraph = nullptr;
     return text.revision() != revision_before;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,6 +51,13 @@ struct ViewLook {
     // (a field in place over a slide's shape).
     bool page = true;
     core::document::Rgb colour{31, 35, 40};
+    // Set: each line is laid as the paragraph this gives for it (the line's
+    // index, its first character in the text, its text) instead of in the one
+    // face above, so a field over text of several styles shows them. Called
+    // only inside show(), with this frame's look. A new `styles` value lays
+    // every line again.
+    std::function<core::document::Paragraph(std::size_t line, std::size_t first, std::string_view text)> paragraph;
+    std::uint64_t styles = 0;
 };
 
 class PlainView {
@@ -119,6 +127,7 @@ private:
     std::shared_ptr<core::typeset::OpenFaces> m_faces = std::make_shared<core::typeset::OpenFaces>();
     fonts::GlyphAtlas m_atlas;
     ViewLook m_look;
+    bool m_styled = false;  // lines laid by the look's `paragraph`
     float m_width = 0;   // wrap width, pixels
     float m_pitch = 0;   // a laid row's height
     float m_widest = 0;  // of the rows laid
