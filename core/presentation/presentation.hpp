@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -159,6 +160,15 @@ struct SlideTable {
     std::vector<std::size_t> path;
     friend bool operator==(const SlideTable&, const SlideTable&) = default;
 };
+
+// A cell's text height (its insets included) at a width, both EMU.
+using TextHeight = std::function<std::int64_t(const TableCell& cell, std::int64_t width)>;
+
+// The rows' heights as drawn. A row's own height is its least: it grows to
+// hold the text of its tallest cell at the width of the columns the cell
+// spans. A cell spanning rows grows the last of them when its text needs more
+// than they give together. Covered cells and cells past the grid need nothing.
+std::vector<std::int64_t> laid_rows(const SlideTable& table, const TextHeight& text_height);
 
 } // namespace table
 

@@ -9,6 +9,7 @@
 #include "app/editor/page/page_grid.hpp"
 #include "app/widgets/slide_editor/pictures.hpp"
 #include "core/fonts/font_catalog.hpp"
+#include "core/presentation/edit.hpp"
 #include "core/text/utf8.hpp"
 
 namespace app::widgets::slide_editor::art {
@@ -124,49 +125,116 @@ Styler Styler::make(const std::vector<TextParagraph>& paragraphs, float size, pr
     return styler;
 }
 
-Styler::Job Styler::job(std::string_view text, float wrap_width, TextAlign align) const {
-    Job out;
-    out.width = std::max(wrap_width, 1.0f);
-    auto start_paragraph = [&](std::size_t number) {
-        doc::Paragraph paragraph;
-        paragraph.format.align = align_of(align);
-        paragraph.format.space_before = 0;
-        paragraph.format.space_after = 0;
-        paragraph.format.line_spacing = 1;
-        const float level = number < levels.size() ? float(levels[number]) : 0.0f;
-        paragraph.format.first_line_indent = level * indent / editor::page::px_per_point;
-        out.paragraphs.push_back(std::move(paragraph));
-    };
-    start_paragraph(0);
-    std::size_t n = 0;
+core::document::Paragraph Styler::paragraph(std::string_view text, std::size_t first, std::size_t number,
+                                            TextAlign align) const {
+    doc::Paragraph paragraph;
+    paragraph.format.align = align_of(align);
+    paragraph.format.space_before = 0;
+    paragraph.format.space_after = 0;
+    paragraph.format.line_spacing = 1;
+    const float level = number < levels.size() ? float(levels[number]) : 0.0f;
+    paragraph.format.first_line_indent = level * indent / editor::page::px_per_point;
+    const auto at = [&](std::size_t n) -> const CharFormat& { return n < formats.size() ? formats[n] : base; };
+    std::size_t n = first;
     const CharFormat* last = nullptr;  // into formats or base, which outlive the loop
     std::string piece;
     auto flush = [&] {
         if (!piece.empty() && last)
-            out.paragraphs.back().runs.push_back(doc::Run::plain(std::move(piece), run_style(*last)));
+            paragraph.runs.push_back(doc::Run::plain(std::move(piece), run_style(*last)));
         piece.clear();
     };
-    for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = core::text::utf8::next(text, at);
-        const CharFormat& format = n < formats.size() ? formats[n] : base;
-        ++n;
-        if (c == '\n') {
-            flush();
-            if (out.paragraphs.back().runs.empty())
-                out.paragraphs.back().runs.push_back(doc::Run::plain(std::string(), run_style(format)));
-            start_paragraph(out.paragraphs.size());
-            last = nullptr;
-            continue;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = core::text::utf8::next(text, i);
+        const CharFormat& format = at(n++);
         if (last && !(*last == format))
             flush();
         last = &format;
         append_utf8(piece, c);
     }
     flush();
-    if (out.paragraphs.back().runs.empty())
-        out.paragraphs.back().runs.push_back(doc::Run::plain(std::string(), run_style(last ? *last : base)));
+    // An empty paragraph keeps the height of its end mark.
+    if (paragraph.runs.empty())
+        paragraph.runs.push_back(doc::Run::plain(std::string(), run_style(at(first))));
+    return paragraph;
+}
+
+Styler::Job Styler::job(std::string_view text, float wrap_width, TextAlign align) const {
+    Job out;
+    out.width = std::max(wrap_width, 1.0f);
+    std::size_t first = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        out.paragraphs.push_back(paragraph(line, first, out.paragraphs.size(), align));
+        if (end == text.size())
+            break;
+        first += core::text::utf8::length(line) + 1;
+        start = end + 1;
+    }
     return out;
+}
+
+Styler Styler::retyped(std::u32string_view was, std::u32string_view now) const {
+    if (was == now)
+        return *this;
+    const auto at = [&](std::size_t n) -> const CharFormat& { return n < formats.size() ? formats[n] : base; };
+    std::size_t i = 0;
+    while (i < was.size() && i < now.size() && was[i] == now[i])
+        ++i;
+    std::size_t c = 0;
+    while (c < std::min(was.size(), now.size()) - i && was[was.size() - 1 - c] == now[now.size() - 1 - c])
+        ++c;
+    const std::size_t g = was.size() - c;  // the replaced characters are [i, g) of `was`
+    // Where the paragraph holding `i` ends in `was`: its end mark's style.
+    std::size_t end = i;
+    while (end < was.size() && was[end] != U'\n')
+        ++end;
+    const CharFormat* typed = nullptr;
+    for (std::size_t k = i; k < g && !typed; ++k)
+        if (was[k] != U'\n' && (k == 0 || was[k - 1] == U'\n' || !(at(k) == at(k - 1))))
+            typed = &at(k);
+    if (!typed && i > 0 && was[i - 1] != U'\n')
+        typed = &at(i - 1);
+    if (!typed && g < was.size() && was[g] != U'\n')
+        typed = &at(g);
+    if (!typed)
+        typed = &at(end);
+    Styler out = *this;
+    out.formats.clear();
+    out.formats.reserve(now.size());
+    for (std::size_t n = 0; n < now.size(); ++n)
+        out.formats.push_back(n < i ? at(n) : n >= now.size() - c ? at(n - now.size() + was.size()) : *typed);
+    // Paragraphs added by the edit take the level of the one it began in.
+    const auto count = [](std::u32string_view text) { return std::size_t(std::count(text.begin(), text.end(), U'\n')); };
+    const std::size_t p = count(was.substr(0, i)), had = count(was), has = count(now);
+    if (p < out.levels.size()) {
+        const auto after = out.levels.begin() + std::ptrdiff_t(p) + 1;
+        if (has > had)
+            out.levels.insert(after, has - had, out.levels[p]);
+        else
+            out.levels.erase(after, after + std::ptrdiff_t(std::min(had - has, out.levels.size() - p - 1)));
+    }
+    return out;
+}
+
+std::uint64_t Styler::fingerprint() const {
+    // FNV-1a over every field that reaches the layout.
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&](const void* data, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k)
+            hash = (hash ^ static_cast<const unsigned char*>(data)[k]) * 1099511628211ull;
+    };
+    const auto format = [&](const CharFormat& f) {
+        mix(&f.size, sizeof f.size);
+        const unsigned char bytes[] = {f.color.red, f.color.green, f.color.blue, f.strong, f.italic, f.underline};
+        mix(bytes, sizeof bytes);
+    };
+    format(base);
+    for (const auto& f : formats)
+        format(f);
+    mix(levels.data(), levels.size());
+    mix(&indent, sizeof indent);
+    return hash;
 }
 
 const editor::layout::Flow& TextCache::lay_out(const Styler::Job& job) {
@@ -188,6 +256,13 @@ void TextCache::sweep() {
         entry.used = false;
 }
 
+float lead(const editor::layout::Flow& flow) {
+    for (const auto& line : flow.laid.lines)
+        if (line.source.story == core::typeset::Source::Story::Body)
+            return line.top * editor::page::px_per_point;
+    return 0;
+}
+
 void paint_text(ImDrawList& list, TextPainter& painter, const ImRect& rect, const Styler& styler, std::string_view text,
                 TextAlign align, TextAnchor anchor, float scale) {
     if (text.empty() || styler.base.size < 1.5f)
@@ -195,11 +270,13 @@ void paint_text(ImDrawList& list, TextPainter& painter, const ImRect& rect, cons
     const float left = rect.Min.x + 91440.0f * scale, right = rect.Max.x - 91440.0f * scale;
     const float top = rect.Min.y + 45720.0f * scale, bottom = rect.Max.y - 45720.0f * scale;
     const auto& flow = painter.cache.lay_out(styler.job(text, right - left, align));
+    const float above = lead(flow), height = flow.height - above;
     float y = top;
     if (anchor == TextAnchor::Bottom)
-        y = bottom - flow.height;
+        y = bottom - height;
     else if (anchor == TextAnchor::Center)
-        y = (top + bottom) / 2 - flow.height / 2;
+        y = (top + bottom) / 2 - height / 2;
+    y -= above;
     const ImVec2 clip_min = list.GetClipRectMin(), clip_max = list.GetClipRectMax();
     const ImVec2 cmin(std::max(clip_min.x, rect.Min.x), std::max(clip_min.y, rect.Min.y));
     const ImVec2 cmax(std::min(clip_max.x, rect.Max.x), std::min(clip_max.y, rect.Max.y));
@@ -210,7 +287,12 @@ void paint_text(ImDrawList& list, TextPainter& painter, const ImRect& rect, cons
     list.PopClipRect();
 }
 
-std::optional<Grid> Grid::make(const pres::table::SlideTable& table, const ImRect& slide, std::int64_t width) {
+Styler cell_styler(const pres::table::TableCell& cell, float scale) {
+    return Styler::make(cell.paragraphs, 18, default_text, scale, 0);
+}
+
+std::optional<Grid> Grid::make(const pres::table::SlideTable& table, const ImRect& slide, std::int64_t width,
+                               TextCache& cache) {
     if (!table.frame || table.columns.empty() || table.rows.empty())
         return std::nullopt;
     const float s = slide_scale(slide, width);
@@ -219,10 +301,18 @@ std::optional<Grid> Grid::make(const pres::table::SlideTable& table, const ImRec
     grid.column_edges.push_back(x);
     for (const auto column : table.columns)
         grid.column_edges.push_back(x += float(column) * s);
+    // An empty cell still holds one line of its end mark's size.
+    const auto measure = [&](const pres::table::TableCell& cell, std::int64_t cell_width) -> std::int64_t {
+        const float wrap = (float(cell_width) - 2 * 91440.0f) * s;
+        const Styler styler = cell_styler(cell, s);
+        const auto& flow = cache.lay_out(styler.job(cell.text(), wrap, TextAlign::Left));
+        const float height = flow.height - lead(flow);
+        return pres::saturate(double(height) / double(s > 0 ? s : 1)) + 2 * 45720;
+    };
     float y = slide.Min.y + float(table.frame->y) * s;
     grid.row_edges.push_back(y);
-    for (const auto& row : table.rows)
-        grid.row_edges.push_back(y += float(row.height) * s);
+    for (const auto height : pres::table::laid_rows(table, measure))
+        grid.row_edges.push_back(y += float(height) * s);
     return grid;
 }
 
@@ -328,7 +418,7 @@ void SlideArt::paint_object(ImDrawList& list, const ImRect& rect, const pres::Sl
 
 void SlideArt::paint_table(ImDrawList& list, const ImRect& slide, std::size_t index,
                            const pres::table::SlideTable& table, const CanvasHints* hints) {
-    const auto grid = Grid::make(table, slide, width);
+    const auto grid = Grid::make(table, slide, width, text.cache);
     if (!grid)
         return;
     const float scale = slide_scale(slide, width);
@@ -344,7 +434,7 @@ void SlideArt::paint_table(ImDrawList& list, const ImRect& slide, std::size_t in
             const pres::edit::TextTarget target{pres::edit::TextTarget::Cell{index, r, c}};
             if (hints && hints->editing == target)
                 continue;
-            const Styler styler = Styler::make(cell.paragraphs, 18, default_text, scale, 0);
+            const Styler styler = cell_styler(cell, scale);
             paint_text(list, text, *rect, styler, cell.text(), TextAlign::Left, cell.anchor, scale);
         }
 }

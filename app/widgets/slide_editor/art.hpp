@@ -73,6 +73,18 @@ struct Styler {
         float width = 1; // pixels
     };
     Job job(std::string_view text, float wrap_width, TextAlign align) const;
+    // Paragraph `number` of the text alone: `text` holds no "\n" and begins
+    // at character `first`.
+    core::document::Paragraph paragraph(std::string_view text, std::size_t first, std::size_t number,
+                                        TextAlign align) const;
+    // The styles of `now`, an edit of the text this styler was made for
+    // (`was`), as the model gives them once it holds `now`: both unchanged
+    // ends keep theirs; typed characters take those of the first run that
+    // begins among the replaced ones, else of the character before them in
+    // their paragraph, else of the one after, else of the paragraph's end.
+    Styler retyped(std::u32string_view was, std::u32string_view now) const;
+    // Changes whenever the look of some character does.
+    std::uint64_t fingerprint() const;
 };
 
 // Laid-out flows by content and width, kept while they are drawn; one per
@@ -92,6 +104,10 @@ private:
     std::unordered_map<std::string, Entry> m_flows;
 };
 
+// The room the layout engine leaves above a flow's first line, in pixels:
+// text in a shape begins at its inset, so it is left out.
+float lead(const editor::layout::Flow& flow);
+
 // What painting text needs besides the draw list.
 struct TextPainter {
     TextCache& cache;
@@ -104,11 +120,17 @@ struct TextPainter {
 void paint_text(ImDrawList& list, TextPainter& painter, const ImRect& rect, const Styler& styler, std::string_view text,
                 TextAlign align, TextAnchor anchor, float scale);
 
+// A table cell's text as painted at `scale`.
+Styler cell_styler(const pres::table::TableCell& cell, float scale);
+
 // Screen edges of a table's grid.
 struct Grid {
     std::vector<float> column_edges;
     std::vector<float> row_edges;
-    static std::optional<Grid> make(const pres::table::SlideTable& table, const ImRect& slide, std::int64_t width);
+    // Rows as tall as their text needs, at least their own height: the text
+    // is laid out (through `cache`) as it is painted.
+    static std::optional<Grid> make(const pres::table::SlideTable& table, const ImRect& slide, std::int64_t width,
+                                    TextCache& cache);
     std::optional<ImRect> cell(const pres::table::SlideTable& table, std::size_t row, std::size_t column) const;
     std::optional<std::pair<std::size_t, std::size_t>> hit(const pres::table::SlideTable& table, ImVec2 pos) const;
 };

@@ -16,7 +16,9 @@
 #include "app/widgets/region.hpp"
 #include "app/widgets/slide_editor/parts.hpp"
 #include "app/widgets/slide_editor/slide_editor.hpp"
+#include "app/platform/platform.hpp"
 #include "core/presentation/edit.hpp"
+#include "core/text/utf8.hpp"
 
 namespace app::widgets::slide_editor {
 using parts::selection_colour;
@@ -50,7 +52,7 @@ struct EditedText {
 };
 
 std::optional<EditedText> edited_text(const pres::Slide& view, const TextTarget& target, const ImRect& slide,
-                                      std::int64_t width) {
+                                      std::int64_t width, art::TextCache& cache) {
     if (const auto* shape = std::get_if<TextTarget::Shape>(&target.value)) {
         if (shape->index >= view.shapes.size() || !view.shapes[shape->index].frame)
             return std::nullopt;
@@ -62,7 +64,7 @@ std::optional<EditedText> edited_text(const pres::Slide& view, const TextTarget&
     if (cell.table >= view.tables.size())
         return std::nullopt;
     const auto& table = view.tables[cell.table];
-    const auto grid = art::Grid::make(table, slide, width);
+    const auto grid = art::Grid::make(table, slide, width, cache);
     const auto rect = grid ? grid->cell(table, cell.row, cell.column) : std::nullopt;
     if (!rect)
         return std::nullopt;
@@ -75,9 +77,13 @@ std::optional<EditedText> edited_text(const pres::Slide& view, const TextTarget&
 void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
     if (!presentation || slide >= presentation->views.size())
         return;
-    const pres::Slide view = presentation->views[slide];
+    pres::Slide view = presentation->views[slide];
     if (selected && *selected >= view.items.size())
         selected.reset();
+    // Drags move and resize the frames the file holds.
+    std::vector<std::optional<Frame>> frames;
+    for (const auto& item : view.items)
+        frames.push_back(item.frame);
     const auto [sw, sh] = presentation->slide_size;
     const float aspect = (sw <= 0 || sh <= 0) ? 0.5625f : float(sh) / float(sw);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -88,6 +94,12 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
     const ImVec2 min(origin.x + ui.px(margin) + (inner.x - width) / 2, origin.y + ui.px(margin) + (inner.y - height) / 2);
     const ImRect rect(min, ImVec2(min.x + width, min.y + height));
     const float scale = art::slide_scale(rect, sw);
+    // A table grown by its rows' text is picked and outlined where it is drawn.
+    for (auto& item : view.items)
+        if (const auto* table = std::get_if<pres::edit::TableItem>(&item.kind); table && item.frame &&
+                                                                               table->index < view.tables.size())
+            if (const auto grid = art::Grid::make(view.tables[table->index], rect, sw, m_painting->cache))
+                item.frame->cy = std::max(item.frame->cy, to_emu(grid->row_edges.back() - grid->row_edges.front(), scale));
     ImDrawList& list = *ImGui::GetWindowDrawList();
     ui::shadow(list, rect.Min, rect.Max, ImVec2(0, ui.px(3)), ui.px(14), 0,
                IM_COL32(0, 0, 0, ui.visuals().dark ? 110 : 38), ui.px(2));
@@ -98,6 +110,13 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
     painter.paint(list, rect, view, &hints);
     list.PopClipRect();
     ui.probes().record({"slides.canvas", ui::Role::Panel, "", rect_of(rect.Min, rect.Max)});
+    for (std::size_t t = 0; t < view.tables.size(); ++t)
+        if (const auto grid = art::Grid::make(view.tables[t], rect, sw, m_painting->cache))
+            for (std::size_t r = 0; r < view.tables[t].rows.size(); ++r)
+                for (std::size_t c = 0; c < view.tables[t].rows[r].cells.size(); ++c)
+                    if (const auto cell = grid->cell(view.tables[t], r, c); cell && !view.tables[t].rows[r].cells[c].merged)
+                        ui.probes().record({fmt::format("slides.cell.{}.{}.{}", t, r, c), ui::Role::Panel, "",
+                                            rect_of(cell->Min, cell->Max)});
     for (std::size_t i = 0; i < view.items.size(); ++i)
         if (view.items[i].frame) {
             const ImRect item = art::place(*view.items[i].frame, rect, sw);
@@ -141,7 +160,7 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
         }
 
     if (target) {
-        if (auto edited = edited_text(view, *target, rect, sw)) {
+        if (auto edited = edited_text(view, *target, rect, sw, m_painting->cache)) {
             const art::Styler styler = art::Styler::make(edited->paragraphs, edited->size, edited->color, scale, 13);
             show_editor(ui, edited->box, styler, art::paragraphs_text(edited->paragraphs), edited->align,
                         edited->anchor, scale);
@@ -186,10 +205,10 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
     // Drag start.
     const ImVec2 press = io.MouseClickedPos[0];
     auto begin_drag = [&](std::size_t item, frame_edit::Handle handle) {
-        if (item >= view.items.size() || !view.items[item].frame)
+        if (item >= view.items.size() || !frames[item])
             return;
         const auto* object = std::get_if<pres::edit::ObjectItem>(&view.items[item].kind);
-        drag = Drag{*view.items[item].frame, slide, item, press, handle,
+        drag = Drag{*frames[item], slide, item, press, handle,
                     object && object->kind == pres::ObjectKind::Picture};
     };
     if (slide_drag) {
@@ -216,7 +235,7 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
             const std::int64_t dx = to_emu(io.MousePos.x - drag->origin.x, scale);
             const std::int64_t dy = to_emu(io.MousePos.y - drag->origin.y, scale);
             const Frame frame = drag->handle.apply(drag->frame, dx, dy, drag->keep_aspect || shift);
-            const bool same = drag->item < view.items.size() && view.items[drag->item].frame == frame;
+            const bool same = drag->item < frames.size() && frames[drag->item] == frame;
             if (!same && !save_job && presentation->set_frame(slide, drag->item, frame))
                 changed();
             ImGui::SetMouseCursor(drag->handle.moves() ? ImGuiMouseCursor_ResizeAll : cursor_of(drag->handle));
@@ -241,7 +260,7 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
             next = TextTarget{TextTarget::Shape{shape->index}};
         } else if (const auto* table = std::get_if<pres::edit::TableItem>(&kind)) {
             const auto grid = table->index < view.tables.size()
-                                  ? art::Grid::make(view.tables[table->index], rect, sw)
+                                  ? art::Grid::make(view.tables[table->index], rect, sw, m_painting->cache)
                                   : std::nullopt;
             if (grid)
                 if (auto cell = grid->hit(view.tables[table->index], at))
@@ -262,46 +281,59 @@ void SlideEditor::show_editor(ui::Ui& ui, const ImRect& box_in, const art::Style
     const float hx = 91440.0f * scale, vy = 45720.0f * scale;
     box.Min.x += hx, box.Max.x -= hx, box.Min.y += vy, box.Max.y -= vy;
     const float box_width = std::max(box.GetWidth(), 1.0f);
-    // One face at the size of the text's first character, at least 13 pixels.
-    const float size = std::max(styler.formats.empty() ? styler.base.size : styler.formats.front().size, 13.0f);
     const std::string field = fmt::format("slides.text.{}.{}.{}", id, slide, target ? target->debug() : "");
     if (!m_field || m_field->key != field)
         m_field = std::make_unique<TextField>(field, text, gl);
     else if (m_field->text.text() != text)
-        m_field->text.assign(text);  // an undo or a command changed it
-    editor::plain::ViewLook look;
-    look.monospace = false;
-    look.wrap = true;
-    look.font_px = size;
-    look.padding = 0;
-    look.page = false;
-    look.colour = {styler.base.color.red, styler.base.color.green, styler.base.color.blue};
-    const float line = size * 1.4f;
-    const float h = std::min(std::max(line * float(1 + std::count(text.begin(), text.end(), '\n')), line),
-                             box.GetHeight());
+        m_field->text.assign(text);  // a command or the assistant changed it
+    // Placed where the painter puts the same text.
+    const auto& laid = m_painting->cache.lay_out(styler.job(text, box_width, align));
+    const float h = std::min(laid.height - art::lead(laid), box.GetHeight());
     float top = box.Min.y;
     if (anchor == pres::TextAnchor::Bottom)
         top = box.Max.y - h;
     else if (anchor == pres::TextAnchor::Center)
         top = box.GetCenter().y - h / 2;
     top = std::max(top, box.Min.y);
+
+    // Every character in its own look; typing shows in the look the model will give it.
+    editor::plain::ViewLook look;
+    look.monospace = false;
+    look.wrap = true;
+    look.font_px = styler.base.size;
+    look.padding = 0;
+    look.page = false;
+    look.colour = {styler.base.color.red, styler.base.color.green, styler.base.color.blue};
+    look.styles = styler.fingerprint() ^ std::uint64_t(align);
+    const std::u32string was = core::text::utf8::decode(text);
+    std::optional<std::pair<std::uint64_t, art::Styler>> edited;  // for the field's revision
+    const editor::plain::PlainText& now = m_field->text;
+    look.paragraph = [&](std::size_t line, std::size_t first, std::string_view chars) {
+        if (now.text() == text)
+            return styler.paragraph(chars, first, line, align);
+        if (!edited || edited->first != now.revision())
+            edited.emplace(now.revision(), styler.retyped(was, core::text::utf8::decode(now.text())));
+        return edited->second.paragraph(chars, first, line, align);
+    };
     if (focus_text) {
         focus_text = false;
         m_field->view.focus();
     }
     ImGui::SetCursorScreenPos(ImVec2(box.Min.x, top));
-    const bool changed_text = m_field->view.show(ui, field, ImVec2(box_width, box.Max.y - top), m_field->text, look,
-                                                 {}, std::nullopt);
+    const bool changed_text = m_field->view.show(ui, field, ImVec2(box_width, std::max(box.Max.y - top, 1.0f)),
+                                                 m_field->text, look, {}, std::nullopt);
     ui.probes().record({"slides.text_editor", ui::Role::TextField, m_field->text.text(), item_rect(), true, false,
                         false, false, m_field->view.focused()});
-    (void)align;
     const auto range = m_field->view.state().range();
     if (range.start < range.end)
         text_range = std::pair{range.start, range.end};
     else
         text_range.reset();
-    if (changed_text && target && !save_job && presentation->set_text(slide, *target, m_field->text.text()))
+    if (changed_text && target && !save_job && presentation->set_text(slide, *target, m_field->text.text())) {
         changed();
+        // The model's own styles of what was typed, in the next frame.
+        ui.platform().request_repaint();
+    }
 }
 
 } // namespace app::widgets::slide_editor

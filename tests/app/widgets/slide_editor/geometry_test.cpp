@@ -57,13 +57,16 @@ TEST(FrameEdit, ItemAtTakesTheTopmostFramedItem) {
     EXPECT_EQ(frame_edit::item_at(items, 151, 150), std::nullopt);
 }
 
+// EMU per pixel of a slide 9144000 EMU wide shown 200 pixels wide.
+constexpr std::int64_t k = 45720;
+
 pres::table::SlideTable two_by_two() {
     pres::table::SlideTable table;
-    table.frame = Frame{0, 0, 200, 100};
-    table.columns = {100, 100};
+    table.frame = Frame{0, 0, 200 * k, 100 * k};
+    table.columns = {100 * k, 100 * k};
     for (int r = 0; r < 2; ++r) {
         pres::table::TableRow row;
-        row.height = 50;
+        row.height = 50 * k;
         row.cells.resize(2);
         table.rows.push_back(row);
     }
@@ -75,7 +78,8 @@ TEST(Grid, SpansStopAtTheGridAndBordersGoToTheFirstCell) {
     table.rows[0].cells[0].grid_span = 3;
     table.rows[0].cells[1].merged = true;
     const ImRect slide(ImVec2(10, 20), ImVec2(210, 120));
-    const auto grid = art::Grid::make(table, slide, 200);
+    art::TextCache cache;
+    const auto grid = art::Grid::make(table, slide, 200 * k, cache);
     ASSERT_TRUE(grid);
     const auto wide = grid->cell(table, 0, 0);
     ASSERT_TRUE(wide);
@@ -86,7 +90,50 @@ TEST(Grid, SpansStopAtTheGridAndBordersGoToTheFirstCell) {
     EXPECT_EQ(grid->hit(table, ImVec2(160, 70)), (std::pair<std::size_t, std::size_t>(0, 0)));
     EXPECT_EQ(grid->hit(table, ImVec2(160, 71)), (std::pair<std::size_t, std::size_t>(1, 1)));
     table.columns.clear();
-    EXPECT_FALSE(art::Grid::make(table, slide, 200));
+    EXPECT_FALSE(art::Grid::make(table, slide, 200 * k, cache));
+}
+
+pres::table::TableCell text_cell(std::vector<std::string> lines) {
+    pres::table::TableCell cell;
+    for (auto& line : lines) {
+        pres::TextParagraph paragraph;
+        paragraph.runs.push_back(pres::runs::TextRun{std::move(line), {}});
+        cell.paragraphs.push_back(std::move(paragraph));
+    }
+    return cell;
+}
+
+TEST(Grid, RowsOfNoHeightAreAsTallAsTheirText) {
+    // Three rows of height 0 on a 1000-pixel slide: one line, two lines, an empty row.
+    pres::table::SlideTable table;
+    table.frame = Frame{0, 0, 500 * k, 0};
+    table.columns = {250 * k, 250 * k};
+    const std::vector<std::vector<pres::table::TableCell>> rows = {
+        {text_cell({"One"}), text_cell({"Two"})},
+        {text_cell({"Three"}), text_cell({"Four", "lines"})},
+        {text_cell({}), text_cell({""})}};
+    for (const auto& cells : rows)
+        table.rows.push_back(pres::table::TableRow{cells, 0});
+    const ImRect slide(ImVec2(0, 0), ImVec2(1000, 562.5f));
+    art::TextCache cache;
+    const auto grid = art::Grid::make(table, slide, 1000 * k, cache);
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->row_edges.size(), 4u);
+    const float one = grid->row_edges[1] - grid->row_edges[0];
+    const float two = grid->row_edges[2] - grid->row_edges[1];
+    const float empty = grid->row_edges[3] - grid->row_edges[2];
+    // 18-point text on a slide shown at 1000 / 9144000 * 12700 = 1.39 pixels per point.
+    const float line = 18 * 12700.0f * (1000.0f / (1000 * k));
+    EXPECT_GT(one, line);
+    EXPECT_LT(one, 2 * line);
+    EXPECT_GT(two, one + 0.8f * line);
+    EXPECT_NEAR(empty, one, 1.0f);
+    // The cell of the second line is where the pointer finds it.
+    EXPECT_EQ(grid->hit(table, ImVec2(400, grid->row_edges[2] - 2)), (std::pair<std::size_t, std::size_t>(1, 1)));
+    // A row taller than its text keeps its own height.
+    table.rows[0].height = 100 * k;
+    const auto tall = art::Grid::make(table, slide, 1000 * k, cache);
+    EXPECT_FLOAT_EQ(tall->row_edges[1] - tall->row_edges[0], 100);
 }
 
 TEST(SlideScale, AWidthBelowTwoCountsAsOne) {
@@ -138,6 +185,57 @@ TEST(Styler, OneFormatPerCharacterAndSeparatorSectionsByParagraph) {
     EXPECT_TRUE(empty.formats.empty());
     EXPECT_FLOAT_EQ(empty.base.size, 18);
     EXPECT_EQ(empty.job("", 10, pres::TextAlign::Left).paragraphs.size(), 1u);
+}
+
+struct RetypeCase {
+    const char* label;
+    std::u32string now;
+    // Per character of `now`: b bold, . not.
+    const char* looks;
+};
+
+const RetypeCase retype_cases[] = {
+    {"inside_the_bold_word", U"Hi bXold end", "...bbbbb...."},
+    {"after_the_bold_word_takes_its_look", U"Hi boldX end", "...bbbbb...."},
+    {"before_the_bold_word_takes_the_blank", U"Hi Xbold end", "....bbbb...."},
+    {"at_the_paragraph_start_takes_the_first", U"XHi bold end", "....bbbb...."},
+    // The replaced characters' first run that begins among them: " end".
+    {"over_two_runs", U"Hi boY", "...bb."},
+    {"a_paragraph_split", U"Hi bo\nld end", "...bbbbb...."},
+    {"deleted", U"Hi bd end", "...bb...."},
+};
+
+class StylerRetyped : public ::testing::TestWithParam<RetypeCase> {};
+
+TEST_P(StylerRetyped, TypedTextTakesTheLookTheModelGives) {
+    const auto& c = GetParam();
+    const std::vector<pres::TextParagraph> paragraphs = {paragraph({{"Hi ", false}, {"bold", true}, {" end", false}}, 1)};
+    const auto styler = art::Styler::make(paragraphs, 20, art::default_text, 1.0f / 12700, 0);
+    const auto retyped = styler.retyped(U"Hi bold end", c.now);
+    ASSERT_EQ(retyped.formats.size(), c.now.size());
+    std::string looks;
+    for (std::size_t n = 0; n < c.now.size(); ++n)
+        looks += c.now[n] == U'\n' ? c.looks[n] : retyped.formats[n].strong ? 'b' : '.';
+    EXPECT_EQ(looks, c.looks);
+    // A split paragraph's new half keeps its level.
+    EXPECT_EQ(retyped.levels.size(), std::size_t(std::count(c.now.begin(), c.now.end(), U'\n')) + 1);
+    EXPECT_EQ(retyped.levels.back(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styler, StylerRetyped, ::testing::ValuesIn(retype_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Styler, OneParagraphAloneAsInTheWholeText) {
+    const std::vector<pres::TextParagraph> paragraphs = {paragraph({{"ab", false}}),
+                                                         paragraph({{"c", false}, {"D", true}}, 1)};
+    const auto styler = art::Styler::make(paragraphs, 20, art::default_text, 1.0f / 12700, 0);
+    const auto job = styler.job("ab\ncD", 100, pres::TextAlign::Right);
+    const auto second = styler.paragraph("cD", 3, 1, pres::TextAlign::Right);
+    ASSERT_EQ(second.runs.size(), 2u);
+    EXPECT_EQ(second.runs[1].text, "D");
+    EXPECT_TRUE(second.runs[1].style.bold);
+    EXPECT_EQ(second.format.first_line_indent, job.paragraphs[1].format.first_line_indent);
+    EXPECT_NE(styler.fingerprint(), art::Styler::make(paragraphs, 21, art::default_text, 1.0f / 12700, 0).fingerprint());
 }
 
 std::string png_header(std::uint32_t width, std::uint32_t height) {

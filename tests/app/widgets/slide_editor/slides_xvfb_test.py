@@ -6,7 +6,9 @@ edit: add a slide, type its title, drag a shape, Shift-drag a corner, type a
 note, make three characters bold and coloured, and save with Ctrl+S; LibreOffice and `pptx dump` read the saved file.
 languages: the editor in each interface language at the smallest window.
 render: each slide of LibreOffice-made decks (shapes, a merged table,
-pictures, 16:9 and 4:3) on the canvas beside LibreOffice's own PDF page."""
+pictures, 16:9 and 4:3) on the canvas beside LibreOffice's own PDF page.
+styled: typing into a bold and a red word keeps their looks, on screen and in the saved runs.
+table: rows of height 0 are as tall as their text, and their cells take typing."""
 import json
 import re
 import os
@@ -148,7 +150,7 @@ class Screen(xt.ProbedWindow):
         time.sleep(0.3)
 
 
-def start(program, work, deck, language, outdir, small=True, path=None, window_manager=False):
+def start(program, work, deck, language, outdir, small=True, path=None, window_manager=False, item="slides.item.1"):
     home = os.path.join(work, "home-" + language)
     config = os.path.join(home, "config", "ravilo-rovidiz")
     os.makedirs(config)
@@ -176,7 +178,7 @@ def start(program, work, deck, language, outdir, small=True, path=None, window_m
     xt.wait_until(lambda: "Geometry: %dx%d" % (width, height) in
                   display.run(["xdotool", "getwindowgeometry", screen.window]).stdout, 10, "the window's size")
     screen.wait("slides.title", lambda p: 0 < p["rect"][2] <= width, 60)
-    screen.wait("slides.item.1", timeout=60)
+    screen.wait(item, timeout=60)
     return display, app, screen
 
 
@@ -318,6 +320,10 @@ RENDER_STYLES = """
    draw:textarea-vertical-align="middle" draw:shadow="hidden"/></style:style>
   <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/>
    <style:text-properties fo:font-family="'DejaVu Sans'" fo:font-size="18pt" fo:color="#000000"/></style:style>
+  <style:style style:name="P2" style:family="paragraph"><style:paragraph-properties fo:text-align="start"/>
+   <style:text-properties fo:font-family="'DejaVu Sans'" fo:font-size="32pt" fo:color="#000000"/></style:style>
+  <style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
+  <style:style style:name="T2" style:family="text"><style:text-properties fo:color="#ff0000"/></style:style>
   <style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="6cm"/></style:style>
   <style:style style:name="ro1" style:family="table-row"><style:table-row-properties style:row-height="1.5cm"/></style:style>
   <style:style style:name="ce1" style:family="table-cell"><style:graphic-properties draw:fill="solid"
@@ -432,6 +438,154 @@ def render_case(program, cli, outdir, work):
     for name, index, mean, far in results:
         xt.check(mean <= 8 and far <= 0.03, "%s slide %d differs from LibreOffice: mean %.2f, %.2f %% far"
                  % (name, index, mean, far * 100))
+
+
+STYLED = ('Plain <text:span text:style-name="T1">bold</text:span> and '
+          '<text:span text:style-name="T2">red</text:span> words')
+
+
+def text_box(x, y, w, h, paragraph):
+    return ('<draw:frame draw:style-name="gr0" draw:text-style-name="P2" svg:x="%scm" svg:y="%scm" svg:width="%scm" '
+            'svg:height="%scm"><draw:text-box><text:p text:style-name="P2">%s</text:p></draw:text-box></draw:frame>'
+            % (x, y, w, h, paragraph))
+
+
+def red_pixels(shot, rect):
+    from PIL import Image
+    image = Image.open(shot).convert("RGB").crop(tuple(int(round(v)) for v in rect))
+    return sum(1 for r, g, b in image.getdata() if r > 170 and g < 90 and b < 90)
+
+
+def dark_pixels(shot, rect):
+    from PIL import Image
+    image = Image.open(shot).convert("L").crop(tuple(int(round(v)) for v in rect))
+    return sum(1 for v in image.getdata() if v < 100)
+
+
+def slide_xml(deck, cli):
+    part = "ppt/" + dump(cli, deck)["slides"][0]["part"].split("ppt/")[-1]
+    with zipfile.ZipFile(deck) as package:
+        return package.read(part).decode()
+
+
+def shot_path(screen, name):
+    screen.shot(name)
+    return os.path.join(screen.outdir, name)
+
+
+def styled_case(program, cli, outdir, work):
+    """Typing inside a bold and a red word: the field shows both looks while
+    editing, and the saved runs keep b="1" and the colour with the letters in them."""
+    deck = render_deck(work, "styled", 28, 15.75, [text_box(2, 2, 24, 4, STYLED)])
+    before = slide_xml(deck, cli)
+    xt.check(re.search(r'<a:r><a:rPr[^>]*b="1"[^>]*>.*?<a:t>bold</a:t>', before) and "FF0000" in before.upper(),
+             "LibreOffice's runs: %s" % before)
+    display, app = None, None
+    try:
+        display, app, screen = start(program, work, deck, "en", outdir, small=False, item="slides.item.0")
+        box = screen.rect("slides.item.0")
+        time.sleep(0.5)
+        painted = shot_path(screen, "slide-edit-painted.png")
+        screen.click_until("slides.item.0", lambda: (screen.find("slides.text_editor") or {}).get("focused"),
+                           "the text's editor")
+        screen.drawn(lambda: screen.xdo("key", "ctrl+Home"))
+        time.sleep(0.5)
+        opened = shot_path(screen, "slide-edit-opened.png")
+        # The field shows the text as the slide painted it: the red word red, the bold word as dark.
+        for what, count in (("red", red_pixels), ("dark", dark_pixels)):
+            a, b = count(painted, box), count(opened, box)
+            xt.check(a > 30 and abs(a - b) <= 0.15 * a, "%s pixels painted %d, in the field %d" % (what, a, b))
+        for _ in range(len("Plain bo")):
+            screen.drawn(lambda: screen.xdo("key", "Right"))
+        screen.xdo("type", "--delay", 150, "XY")
+        screen.wait("slides.text_editor", lambda p: p["label"] == "Plain boXYld and red words")
+        for _ in range(len("ld and r")):
+            screen.drawn(lambda: screen.xdo("key", "Right"))
+        screen.xdo("type", "--delay", 150, "QZ")
+        screen.wait("slides.text_editor", lambda p: p["label"] == "Plain boXYld and rQZed words")
+        time.sleep(0.5)
+        shot = shot_path(screen, "slide-edit-styled.png")
+        red = red_pixels(shot, box)
+        xt.check(red > red_pixels(painted, box) * 1.5, "the typed letters are not red: %d red pixels before, %d after"
+                 % (red_pixels(painted, box), red))
+        screen.drawn(lambda: screen.xdo("key", "Escape"))
+        time.sleep(0.5)
+        left = shot_path(screen, "slide-edit-left.png")
+        xt.check(abs(red_pixels(left, box) - red) <= 0.15 * red, "the painted text lost its colour: %d red pixels, %d "
+                 "in the field" % (red_pixels(left, box), red))
+        screen.save()
+    finally:
+        stop(display, app)
+    after = slide_xml(deck, cli)
+    runs = re.findall(r"<a:r>(.*?)</a:r>", after, re.S)
+    bold = [r for r in runs if re.search(r'<a:rPr[^>]*\bb="1"', r)]
+    red = [r for r in runs if "FF0000" in r.upper()]
+    xt.check(len(bold) == 1 and "<a:t>boXYld</a:t>" in bold[0], "the bold runs: %r" % runs)
+    xt.check(len(red) == 1 and "<a:t>rQZed</a:t>" in red[0], "the red runs: %r" % runs)
+    # The runs nobody typed into are byte for byte what LibreOffice wrote.
+    for text in ("Plain ", " and ", " words"):
+        old = next(r for r in re.findall(r"<a:r>(.*?)</a:r>", before, re.S) if "<a:t>%s</a:t>" % text in r)
+        xt.check(old in runs, "the run %r changed: %r" % (old, runs))
+
+
+def table_rows(cells):
+    row = '<table:table-row table:style-name="ro1">%s</table:table-row>'
+    cell = '<table:table-cell table:style-name="ce1">%s</table:table-cell>'
+    body = "".join(row % "".join(cell % "".join('<text:p text:style-name="P1">%s</text:p>' % line for line in lines)
+                                 for lines in r) for r in cells)
+    return ('<draw:frame svg:x="2cm" svg:y="2cm" svg:width="18cm" svg:height="1cm"><table:table>'
+            '<table:table-column table:style-name="co1" table:number-columns-repeated="3"/>%s</table:table>'
+            '</draw:frame>' % body)
+
+
+def table_case(program, cli, outdir, work):
+    """A table whose rows say h="0": each row as tall as its text, its cells typed into."""
+    made = render_deck(work, "rows", 28, 15.75, [table_rows([
+        [["Name"], ["Two", "lines"], ["C"]], [["a"], ["b"], ["Three", "lines", "here"]], [["d"], [""], ["f"]]])])
+    deck = os.path.join(work, "rows-h0.pptx")
+    with zipfile.ZipFile(made) as old, zipfile.ZipFile(deck, "w", zipfile.ZIP_DEFLATED) as new:
+        for entry in old.namelist():
+            data = old.read(entry)
+            if entry.startswith("ppt/slides/slide"):
+                data = re.sub(rb'<a:tr h="\d+"', b'<a:tr h="0"', data)
+            new.writestr(entry, data)
+    xt.check(b'<a:tr h="0"' in zipfile.ZipFile(deck).read("ppt/slides/slide1.xml"), "no row of height 0")
+    display, app = None, None
+    try:
+        display, app, screen = start(program, work, deck, "en", outdir, small=False, item="slides.item.0")
+        screen.wait("slides.cell.0.2.2")
+        canvas = screen.rect("slides.canvas")
+        points = (canvas[2] - canvas[0]) / (28 / 2.54 * 72)  # pixels per point
+        heights = [screen.rect("slides.cell.0.%d.0" % r)[3] - screen.rect("slides.cell.0.%d.0" % r)[1]
+                   for r in range(3)]
+        # 18-point lines: about 21 points each, with 7 points of insets.
+        lines = [2, 3, 1]
+        for r, (height, n) in enumerate(zip(heights, lines)):
+            want = (n * 18 * 1.1 + 7) * points
+            xt.check(want * 0.85 <= height <= want * 1.3, "row %d is %.1f pixels high, its %d lines want %.1f"
+                     % (r, height, n, want))
+        time.sleep(0.5)
+        screen.shot("slide-table-rows.png")
+        # The empty cell of the last row takes two lines: its row grows by one.
+        screen.click_until("slides.cell.0.2.1", lambda: (screen.find("slides.text_editor") or {}).get("focused"),
+                           "the cell's editor")
+        screen.xdo("type", "--delay", 150, "xy")
+        screen.wait("slides.text_editor", lambda p: p["label"] == "xy")
+        screen.drawn(lambda: screen.xdo("key", "Return"))
+        screen.xdo("type", "--delay", 150, "more")
+        screen.wait("slides.text_editor", lambda p: p["label"] == "xy\nmore")
+        time.sleep(0.5)
+        screen.shot("slide-table-edit.png")
+        grown = screen.rect("slides.cell.0.2.1")
+        xt.check(abs((grown[3] - grown[1]) - heights[2] - 18 * 1.1 * points) <= 0.25 * 18 * points,
+                 "the last row went from %.1f to %.1f pixels for a second line" % (heights[2], grown[3] - grown[1]))
+        screen.drawn(lambda: screen.xdo("key", "Escape"))
+        screen.save()
+    finally:
+        stop(display, app)
+    xml = slide_xml(deck, cli)
+    xt.check(xml.count('<a:tr h="0"') == 3, "the rows' heights changed: %s" % re.findall(r"<a:tr [^>]*>", xml))
+    xt.check(re.search(r"<a:t>xy</a:t>.*?</a:p>\s*<a:p>.*?<a:t>more</a:t>", xml, re.S), "the typed cell: %s" % xml)
 
 
 LP = """#!/bin/sh
@@ -639,7 +793,8 @@ def main(case, program, cli, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-slides-")
     try:
-        {"edit": edit_case, "languages": languages_case, "render": render_case,
+        {"edit": edit_case, "languages": languages_case, "render": render_case, "styled": styled_case,
+         "table": table_case,
          "print": print_case, "pictures": pictures_case,
          "close": close_case}[case](program, cli, outdir, work)
     finally:
