@@ -118,9 +118,13 @@ bool set_body_text(xml::Element& body, std::string_view text) {
     std::size_t j = 0;
     for (const auto& [match_old, match_new] : matches) {
         const bool real = match_old < texts.size();
+        // A paragraph split in two (Enter inside it) leaves its end in the new
+        // last line: that line is written over a copy of it too, so the end's
+        // runs keep their looks.
+        const bool split = match_old > i && match_new - j > match_old - i;
         for (std::size_t k = 0; j + k < match_new; ++k) {
-            if (i + k < match_old) {
-                result.push_back(old[i + k]);
+            if (i + k < match_old || (split && j + k + 1 == match_new)) {
+                result.push_back(old[std::min(i + k, match_old - 1)]);
                 runs::write_paragraph(result.back(), lines[j + k]);
                 continue;
             }

@@ -42,7 +42,24 @@ struct BodyCase {
     std::string after; // the same as before when nothing changes
 };
 const std::string head = "<a:bodyPr/><a:lstStyle/>";
+// A paragraph of a plain, a bold and a red run, and its pieces.
+const std::string plain_run = "<a:r><a:rPr b=\"0\"/><a:t>Plain </a:t></a:r>";
+std::string bold_run(const std::string& text) { return "<a:r><a:rPr b=\"1\"/><a:t>" + text + "</a:t></a:r>"; }
+std::string red_run(const std::string& text) {
+    return "<a:r><a:rPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:rPr><a:t>" + text + "</a:t></a:r>";
+}
+std::string mixed(const std::string& runs) {
+    return "<a:p><a:pPr algn=\"l\"/>" + runs + "<a:endParaRPr sz=\"100\"/></a:p>";
+}
 const BodyCase body_cases[] = {
+    {"a_split_paragraph_keeps_the_runs_of_both_halves", head + mixed(plain_run + bold_run("bold") + red_run(" red")),
+     "Plain bo\nld red", head + mixed(plain_run + bold_run("bo")) + mixed(bold_run("ld") + red_run(" red"))},
+    // The first line replaced "old red", whose first run that begins inside it is the red one.
+    {"lines_pasted_inside_a_paragraph_keep_its_end", head + mixed(plain_run + bold_run("bold") + red_run(" red")),
+     "Plain bX\nY\nold red",
+     head + mixed(plain_run + bold_run("b") + red_run("X")) +
+         "<a:p><a:pPr algn=\"l\"/><a:r><a:rPr sz=\"100\"/><a:t>Y</a:t></a:r><a:endParaRPr sz=\"100\"/></a:p>" +
+         mixed(bold_run("old") + red_run(" red"))},
     {"same_text_changes_nothing", head + p("A", "l1") + p("B", "l2"), "A\nB", ""},
     {"middle_rewritten_in_place", head + p("A", "l1") + p("B", "l2") + p("C", "l3"), "A\nX\nC",
      head + p("A", "l1") + p("X", "l2") + p("C", "l3")},
