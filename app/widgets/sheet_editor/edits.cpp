@@ -43,12 +43,21 @@ void SheetEditor::commit(AppCtx& ctx) {
     const std::string before = input_at(workbook, active, selection.anchor);
     if (!workbook || *typed == before)
         return;
-    auto written = workbook->set_input(active, selection.anchor, *typed);
+    const CellRef cell = selection.anchor;
+    // Writing into a shared formula turns its whole group into plain
+    // formulas: only a snapshot gives all of them back.
+    if (active < workbook->sheets.size() && workbook->sheets[active].shared_member.contains(cell)) {
+        change(ctx, std::nullopt, [&](Workbook& book) { return book.set_input(active, cell, *typed); });
+        return;
+    }
+    history::CellRecord was = history::record_of(*workbook, active, cell);
+    const history::MarkMaps marks = history::marks_of(*workbook);
+    auto written = workbook->set_input(active, cell, *typed);
     if (!written) {
         ctx.fail(written.error().text());
         return;
     }
-    history.record({active, selection.anchor, before, std::move(*typed)});
+    history.record(history::edit_step(*workbook, active, cell, before, std::move(*typed), std::move(was), marks));
     ++revision;
 }
 

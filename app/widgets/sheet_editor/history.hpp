@@ -1,11 +1,14 @@
-// Undo and redo of the sheet editor: single cell edits kept as their input
-// text before and after, and whole-workbook snapshots taken before any
-// change that touches more than one cell. At most 32 snapshots are kept;
-// a run of size changes of one range folds into its first snapshot.
+// Undo and redo of the sheet editor: single cell edits kept as the cell's
+// record before and after (never re-typed from its text, which would read
+// "003" as a number), and whole-workbook snapshots taken before any change
+// that touches more than one cell. At most 32 snapshots and 256 MiB are
+// kept, the oldest steps dropped first; a run of size changes of one range
+// folds into its first snapshot.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +25,28 @@ using core::workbook::CellRef;
 using core::workbook::Workbook;
 
 inline constexpr std::size_t max_snapshots = 32;
+// What the whole history may hold, by the estimate of step_bytes.
+inline constexpr std::size_t max_bytes = std::size_t(256) << 20;
 
 enum class SnapshotKind : std::uint8_t { ColumnWidth, RowHeight };
+
+// Everything an edit changes of its own cell, as it was or became.
+struct CellRecord {
+    std::optional<core::workbook::Cell> cell;
+    std::optional<std::string> formula_text;
+    // The cell's entry in the sheet's marks of what a save must write.
+    std::optional<core::workbook::Edit> mark;
+    bool stale = false;
+    bool computed = false;
+    friend bool operator==(const CellRecord&, const CellRecord&) = default;
+};
+
+// A save mark the edit's recalculation set or changed on another cell.
+struct Mark {
+    core::workbook::Position at;
+    std::optional<core::workbook::Edit> before;
+    std::optional<core::workbook::Edit> after;
+};
 
 struct Edit {
     std::size_t sheet = 0;
@@ -31,7 +54,20 @@ struct Edit {
     // The input before (empty for a cell that did not exist) and the one committed.
     std::string before;
     std::string after;
+    CellRecord was;
+    CellRecord now;
+    std::vector<Mark> marks;
 };
+
+// The cell's record in the workbook (empty for a missing sheet or cell).
+CellRecord record_of(const Workbook& workbook, std::size_t sheet, CellRef cell);
+// Every sheet's save marks, to tell afterwards what an edit added.
+using MarkMaps = std::vector<std::map<CellRef, core::workbook::Edit>>;
+MarkMaps marks_of(const Workbook& workbook);
+// The step of an edit just made: `was` and `marks_before` taken before it.
+Edit edit_step(const Workbook& workbook, std::size_t sheet, CellRef cell, std::string before, std::string after,
+               CellRecord was, const MarkMaps& marks_before);
+
 
 struct Snapshot {
     std::unique_ptr<Workbook> workbook;
@@ -41,6 +77,9 @@ struct Snapshot {
 };
 
 using Step = std::variant<Edit, Snapshot>;
+
+// The estimated memory a step holds.
+std::size_t step_bytes(const Step& step);
 
 // The workbook as it was before a change, with where the change was made.
 struct SheetSnapshot {
@@ -68,6 +107,8 @@ public:
     // Whether a snapshot of these values would fold into the current run.
     bool continues(std::size_t sheet, const CellRange& range, std::optional<SnapshotKind> kind) const;
     std::size_t snapshots() const;
+    // The estimated memory of every step kept.
+    std::size_t bytes() const { return m_bytes; }
     void end_run() { m_key.kind.reset(); }
 
     core::Result<std::optional<Location>> undo(Workbook& workbook);
@@ -77,6 +118,7 @@ public:
     const std::vector<Step>& redo_steps() const { return m_redo; }
 
 private:
+    void keep_within_bounds();
     struct Key {
         std::size_t sheet = 0;
         CellRange range;
@@ -85,6 +127,7 @@ private:
     std::vector<Step> m_undo;
     std::vector<Step> m_redo;
     Key m_key;
+    std::size_t m_bytes = 0;
 };
 
 } // namespace app::widgets::sheet_editor::history
