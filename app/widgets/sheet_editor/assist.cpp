@@ -35,7 +35,8 @@ void SheetEditor::apply_assist(const assist_panel::AssistApply& apply, AppCtx& c
     const CellRef start = selection.range().start;
     auto [target, text] = ops::assist_write(workbook->sheets[active], start.row, start.column,
                                             below ? ops::AssistMode::InsertBelow : ops::AssistMode::Replace, written);
-    if (change(ctx, std::nullopt, [&](Workbook& book) { return book.set_input(active, target, text); })) {
+    // Literal text: the assistant's "=..." or "0012" stays what it wrote.
+    if (change(ctx, std::nullopt, [&](Workbook& book) { return book.set_text(active, target, text); })) {
         selection = {target, target};
         dirty = true;
     }
