@@ -54,6 +54,13 @@ Result<void> Workbook::rename_sheet(std::size_t sheet, std::string_view name) {
                     stored->second = std::move(*renamed);
         }
     }
+    if (const auto& table = sheets[sheet].defined_names) {
+        DefinedNames renamed = *table;
+        for (DefinedName& entry : renamed)
+            if (auto text = names::rename_references(entry.formula, map))
+                entry.formula = std::move(*text);
+        share_defined_names(sheets, std::move(renamed));
+    }
     sheets[sheet].name = std::string(name);
     modified = true;
     return {};

@@ -90,6 +90,16 @@ Result<void> Workbook::shift(std::size_t sheet, const structure::Shift& shift) {
                 stored->second = std::move(*changed);
         }
     }
+    // Names live in the workbook part: only references naming the sheet move.
+    if (const auto& table = sheets[sheet].defined_names) {
+        DefinedNames moved = *table;
+        for (DefinedName& entry : moved) {
+            auto rewritten = target.formula(entry.formula, false);
+            if (auto* text = std::get_if<std::string>(&rewritten))
+                entry.formula = std::move(*text);
+        }
+        share_defined_names(sheets, std::move(moved));
+    }
     sheets[sheet].reshape(shift);
     sheets[sheet].shifted = true;
     shifts.emplace_back(sheet, shift);

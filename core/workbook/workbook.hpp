@@ -157,6 +157,18 @@ enum class Edit : std::uint8_t {
     Value = 1,   // only the value changed through recalculation
 };
 
+// A defined name of the workbook part with the formula it stands for.
+struct DefinedName {
+    // As written; formulas match it ignoring letter case.
+    std::string name;
+    // The sheet it belongs to (an index into the sheets); none for the whole workbook.
+    std::optional<std::size_t> sheet;
+    // Storage form, without "=".
+    std::string formula;
+    friend bool operator==(const DefinedName&, const DefinedName&) = default;
+};
+using DefinedNames = std::vector<DefinedName>;
+
 struct Sheet {
     // Matched case-insensitively (Unicode) by sheet references.
     std::string name;
@@ -193,6 +205,9 @@ struct Sheet {
     // The workbook's date system (workbookPr date1904), on every sheet alike
     // so formulas and display texts see it.
     bool date1904 = false;
+    // The workbook's defined names, the same table on every sheet, so the
+    // formulas of a sheet resolve them; none when there are none.
+    std::shared_ptr<const DefinedNames> defined_names;
     // Where the loaded part's rows stand, so a save patches the rows it
     // reaches without reading the whole part again; none when not known.
     std::shared_ptr<const scan::SheetLayout> layout;
@@ -227,6 +242,9 @@ struct Sheet {
     // Moves every position-keyed record for a row or column shift.
     void reshape(const structure::Shift& shift);
 };
+
+// Gives every sheet the same table of defined names.
+void share_defined_names(std::vector<Sheet>& sheets, DefinedNames names);
 
 // One typed text after parsing.
 struct Input {

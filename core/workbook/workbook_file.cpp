@@ -146,6 +146,7 @@ Result<std::size_t> Workbook::add_sheet() {
     ++max_sheet_id;
     sheets.push_back(Sheet::empty(std::move(name), Origin{Origin::Added{max_sheet_id, std::move(part), std::move(relationship)}}));
     sheets.back().date1904 = date1904;
+    sheets.back().defined_names = sheets.front().defined_names;
     modified = true;
     return sheets.size() - 1;
 }

@@ -279,6 +279,29 @@ Sheet SheetBuilder::finish(const scan::SheetXml& xml) && {
     return std::move(m_sheet);
 }
 
+// The names formulas can use: a name of a sheet that did not load as a
+// worksheet goes, and so do the reserved _xlnm. names (print areas, filter
+// ranges), which no formula names.
+DefinedNames defined_names(const scan::WorkbookXml& xml, const std::vector<Sheet>& sheets) {
+    DefinedNames out;
+    for (const scan::DefinedNameEntry& entry : xml.defined_names) {
+        if (entry.name.empty() || entry.name.starts_with("_xlnm.") || entry.formula.empty())
+            continue;
+        DefinedName name{entry.name, std::nullopt, entry.formula};
+        if (entry.local_sheet) {
+            const auto sheet = std::ranges::find_if(sheets, [&](const Sheet& s) {
+                const auto* existing = std::get_if<ExistingSheet>(&s.origin.value);
+                return existing && existing->index == *entry.local_sheet;
+            });
+            if (sheet == sheets.end())
+                continue;
+            name.sheet = std::size_t(sheet - sheets.begin());
+        }
+        out.push_back(std::move(name));
+    }
+    return out;
+}
+
 // `read_sheets` false leaves each worksheet an empty sheet of its name.
 Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
     Workbook book;
@@ -386,6 +409,7 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
             std::find(book.relationship_ids.begin(), book.relationship_ids.end(), entry.rel_id) == book.relationship_ids.end())
             book.relationship_ids.push_back(entry.rel_id);
 
+    share_defined_names(book.sheets, defined_names(workbook_xml, book.sheets));
     Workbook::fill_missing_values(book.sheets);
     return book;
 }

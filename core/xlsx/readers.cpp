@@ -115,7 +115,14 @@ Result<SharedXml> shared_strings(std::string_view xml) {
 
 Result<WorkbookXml> workbook(std::string_view xml) {
     WorkbookXml out;
+    // The definedName element whose text is being read, and where it starts.
+    std::optional<std::size_t> name_text;
     TRY(walk(xml, [&](const Event& e) {
+        if (name_text) {
+            if (e.end && e.depth == 2 && e.tag == "definedName")
+                out.defined_names.back().formula = xmltext::decode(content_between(xml, *name_text, e.start));
+            name_text.reset();
+        }
         if (e.depth == 0) {
             if (!e.end) {
                 out.prefix = prefix_of(e.tag);
@@ -149,6 +156,12 @@ Result<WorkbookXml> workbook(std::string_view xml) {
             auto state = attr(e.tag, "state");
             entry.hidden = state && *state != "visible";
             out.sheets.push_back(std::move(entry));
+        } else if (e.depth == 2 && name == "definedName" && !e.empty) {
+            DefinedNameEntry entry;
+            entry.name = attr(e.tag, "name").value_or("");
+            entry.local_sheet = number(attr(e.tag, "localSheetId"));
+            out.defined_names.push_back(std::move(entry));
+            name_text = e.after;
         } else if (e.depth == 1 && name == "calcPr") {
             out.calc_pr = Span{e.start, e.after};
         } else if (e.depth == 1 && name == "workbookPr") {

@@ -118,6 +118,12 @@ struct SheetEntry {
     std::uint32_t sheet_id = 0;
     bool hidden = false;
 };
+// A definedName element: its name, localSheetId and text, decoded.
+struct DefinedNameEntry {
+    std::string name;
+    std::optional<std::uint32_t> local_sheet;
+    std::string formula;
+};
 struct WorkbookXml {
     std::string prefix;
     std::optional<std::string> rel_prefix;
@@ -129,6 +135,7 @@ struct WorkbookXml {
     Span root_span;
     std::optional<Span> sheets_span;
     bool date1904 = false;
+    std::vector<DefinedNameEntry> defined_names;
 };
 Result<WorkbookXml> workbook(std::string_view xml);
 

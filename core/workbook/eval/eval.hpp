@@ -35,6 +35,11 @@ struct Dependency {
 };
 std::vector<Dependency> dependencies(const formula::Expr& expr);
 
+// Every name of the formula that the workbook defines, as seen from the
+// sheet (its own names before the workbook's), becomes the tree of what it
+// stands for, nested names within a bound; other names stay names.
+void resolve_names(formula::Expr& expr, const std::vector<Sheet>& sheets, std::size_t sheet);
+
 std::optional<std::size_t> sheet_index(const std::vector<Sheet>& sheets, std::string_view name);
 CellRange reference_rect(const formula::Reference& reference);
 

@@ -253,6 +253,13 @@ std::vector<std::string> folded_names(const std::vector<Sheet>& sheets) {
     return out;
 }
 
+// The parse with the workbook's defined names standing for what they name.
+std::optional<formula::Expr> named(std::optional<formula::Expr> expr, const std::vector<Sheet>& sheets, std::size_t sheet) {
+    if (expr && sheets[sheet].defined_names)
+        eval::resolve_names(*expr, sheets, sheet);
+    return expr;
+}
+
 Graph build(const std::vector<Sheet>& sheets) {
     Graph graph;
     SheetNames names(sheets);
@@ -260,7 +267,7 @@ Graph build(const std::vector<Sheet>& sheets) {
     for (std::size_t s = 0; s < sheets.size(); ++s)
         for (const auto& [ref, cell] : sheets[s].cells)
             if (cell.formula && !sheets[s].array_cells.contains(ref))
-                add_node(graph, names, s, ref, parses.parse(*cell.formula, ref), Stage::Build);
+                add_node(graph, names, s, ref, named(parses.parse(*cell.formula, ref), sheets, s), Stage::Build);
     graph.built = graph.nodes.size();
     graph.names = folded_names(sheets);
     return graph;
@@ -275,7 +282,7 @@ void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Po
             continue;
         const Cell* cell = sheets[p.sheet].cell(p.cell);
         if (cell && cell->formula)
-            add_node(graph, names, p.sheet, p.cell, formula::parse(*cell->formula), Stage::Update);
+            add_node(graph, names, p.sheet, p.cell, named(formula::parse(*cell->formula), sheets, p.sheet), Stage::Update);
     }
     // Dead nodes only cost their slot; past half the list they are compacted away.
     if (graph.nodes.size() > 1024 && graph.alive * 2 < graph.nodes.size()) {

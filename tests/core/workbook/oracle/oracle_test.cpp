@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/workbook/eval/eval.hpp"
+#include "tests/core/workbook/oracle/calc.hpp"
 #include "tests/core/workbook/oracle/cases.hpp"
 #include "tests/core/workbook/sheets_builder.hpp"
 #include "tests/support/office_convert.hpp"
@@ -21,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using oracle::Case;
+using oracle::python;
+using oracle::quoted;
+using oracle::write;
 
 constexpr const char* make_script = R"(import json, sys, openpyxl
 cases = json.load(open(sys.argv[1]))
@@ -52,22 +56,6 @@ for row in sheet.iter_rows(min_col=1, max_col=1):
     out[str(cell.row)] = [cell.data_type, cell.value]
 json.dump(out, open(sys.argv[2], "w"))
 )";
-
-// Always recalculate on load: otherwise Calc keeps what the file caches.
-constexpr const char* registry = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-)";
-
-void write(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Debian's python3 carries python3-openpyxl; another python3 may come first on PATH.
-const std::string python = "/usr/bin/python3";
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::string row_text(const Case& c, std::size_t row) {
     std::string text = c.formula;
@@ -139,9 +127,8 @@ std::string shown(const CellValue& value) {
 TEST(CalcOracle, RecalculatedValuesMatchBarTheListedDifferences) {
     const fs::path dir = fs::temp_directory_path() / fmt::format("ravilo-oracle-{}", ::getpid());
     fs::remove_all(dir);
-    fs::create_directories(dir / "profile" / "user");
+    oracle::prepare_profile(dir);
     fs::create_directories(dir / "out");
-    write(dir / "profile" / "user" / "registrymodifications.xcu", registry);
     write(dir / "make.py", make_script);
     write(dir / "read.py", read_script);
 
