@@ -4,8 +4,14 @@
 
 namespace app::widgets::sheet_editor::grid {
 
-Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale) {
-    const auto [rows, columns] = layout::grid_extent(sheet);
+Reach reach_of(CellRef cell) {
+    return {std::min(cell.row, core::workbook::last_row) + 1, std::min(cell.column, core::workbook::last_column) + 1};
+}
+
+Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale, Reach reach) {
+    const auto [laid_rows, laid_columns] = layout::grid_extent(sheet);
+    const std::uint32_t rows = std::max(laid_rows, reach.first);
+    const std::uint32_t columns = std::max(laid_columns, reach.second);
     const auto live = [&](Drag::Kind kind, std::uint32_t index) -> std::optional<float> {
         if (drag && drag->kind == kind && drag->index == index)
             return drag->size;
@@ -39,15 +45,16 @@ Axis resized(const Axis& base, std::uint32_t index, float size) {
 
 } // namespace
 
-AxesCache::View AxesCache::get(const layout::Sheet& sheet, const Key& key) {
+AxesCache::View AxesCache::get(const layout::Sheet& sheet, const Key& key, Reach reach) {
     if (!enabled) {
-        m_uncached = axes(sheet, key.drag, key.scale);
+        m_uncached = axes(sheet, key.drag, key.scale, reach);
         return {m_uncached.columns, m_uncached.rows};
     }
     Key base = key;
     base.drag.reset();
-    if (!m_key || !(*m_key == base)) {
-        m_base = axes(sheet, std::nullopt, key.scale);
+    const bool short_of = reach.first > m_base.rows.count() || reach.second > m_base.columns.count();
+    if (!m_key || !(*m_key == base) || short_of) {
+        m_base = axes(sheet, std::nullopt, key.scale, reach);
         m_key = base;
     }
     if (key.drag && key.drag->kind == Drag::Kind::ResizeColumn) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "app/widgets/sheet_editor/layout.hpp"
@@ -33,8 +34,14 @@ struct Axes {
     Axis rows;
 };
 
-// Both axes laid out over grid_extent; a resize in progress shows its live size.
-Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale = 1);
+// Rows and columns laid out beyond grid_extent so that a cell is on the grid.
+using Reach = std::pair<std::uint32_t, std::uint32_t>;
+// The reach that holds the cell, up to the sheet's last row and column.
+Reach reach_of(CellRef cell);
+
+// Both axes laid out over grid_extent, at least `reach`; a resize in
+// progress shows its live size.
+Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale = 1, Reach reach = {});
 
 // The axes of the last frame again while nothing they derive from changed:
 // the sheet, its sizes and used area (through the editor's revision), the
@@ -56,7 +63,9 @@ public:
         const Axis& columns;
         const Axis& rows;
     };
-    View get(const layout::Sheet& sheet, const Key& key);
+    // Built again too when `reach` goes past what the axes lay out: a jump
+    // or a move past the last row or column brings the grid along.
+    View get(const layout::Sheet& sheet, const Key& key, Reach reach = {});
     // Builds every call (the uncached comparison of the benchmark).
     bool enabled = true;
 

@@ -83,7 +83,9 @@ void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
     const layout::Sheet* sheet = &workbook->sheets[active];
     const auto axes = axes_cache.get(
         *sheet, {sheet, active, revision, generation, sheet->cells.size(),
-                 sheet->column_width_edits.size() + sheet->row_height_edits.size(), drag, scale});
+                 sheet->column_width_edits.size() + sheet->row_height_edits.size(), drag, scale},
+        grid::reach_of({std::max(selection.anchor.row, selection.cursor.row),
+                        std::max(selection.anchor.column, selection.cursor.column)}));
     const grid::Colors colors = grid::Colors::of(ui.visuals());
     const float hw = layout::row_header_width * scale, hh = layout::column_header_height * scale;
 
@@ -224,6 +226,10 @@ void SheetEditor::pointer(ui::Ui& ui, AppCtx& ctx, const Geometry& geometry, boo
         drag.reset();
         if (done.kind == Drag::Kind::ResizeColumn || done.kind == Drag::Kind::ResizeRow)
             resize(done, geometry.scale, ctx);
+        // A cell the grid's edge cuts comes whole into view once the button is
+        // up; scrolled at the press, the cell under the pointer would change.
+        if (done.kind == Drag::Kind::Cells)
+            reveal = true;
     }
     if (pressed && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) &&
         std::holds_alternative<grid::hit::Cell>(*pressed))
