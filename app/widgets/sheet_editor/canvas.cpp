@@ -44,7 +44,8 @@ Colors Colors::of(const theme::Visuals& visuals) {
             visuals.faint_background,
             visuals.weak_text,
             visuals.text,
-            visuals.dark};
+            visuals.dark,
+            visuals.extreme_background};
 }
 
 float luminance(Rgb colour) { return (0.299f * colour.r + 0.587f * colour.g + 0.114f * colour.b) / 255.0f; }
@@ -130,17 +131,22 @@ void Canvas::header(Rect rect, std::string_view label, bool highlighted) {
                       label.data(), label.data() + label.size(), 0.0f, &clip);
 }
 
-void Canvas::paint_cell(core::workbook::CellRef ref, const core::workbook::Cell& cell, std::uint32_t last_column) {
+void Canvas::paint_cell(core::workbook::CellRef ref, const core::workbook::Cell& cell, std::uint32_t last_column,
+                        const std::optional<CellRange>& merged) {
     const std::size_t style = cell.style.value_or(SIZE_MAX);
     const CellFormat& format =
         style < m_workbook.styles.formats.size() ? m_workbook.styles.formats[style] : m_workbook.styles.default_format;
-    const Rect r = m_geometry.cell_rect(ref);
+    const Rect r = merged ? m_geometry.range_rect(*merged) : m_geometry.cell_rect(ref);
     if (format.fill)
         fill(r, opaque(*format.fill));
+    else if (merged)
+        // The gridlines inside the range go; those around it stay.
+        fill({{std::floor(r.min.x) + 1, std::floor(r.min.y) + 1}, {std::floor(r.max.x), std::floor(r.max.y)}},
+             m_colors.background);
     std::string shown = m_sheet.display(ref);
     if (!shown.empty() && r.max.x > r.min.x && r.max.y > r.min.y) {
         CellInput input{&format, cell.value.kind(), std::move(shown), r, r.max.x, m_clip};
-        if (input.kind != core::workbook::CellValue::Kind::Number &&
+        if (!merged && input.kind != core::workbook::CellValue::Kind::Number &&
             alignment(format, input.kind) == core::workbook::style::CellAlign::Left &&
             m_measure.width(input.display, format.bold) + 4 * m_geometry.scale > r.max.x - r.min.x)
             for (std::uint32_t c = ref.column + 1; c <= last_column; ++c) {
@@ -178,6 +184,15 @@ void Canvas::paint_cell(core::workbook::CellRef ref, const core::workbook::Cell&
         line(tr, br, m_colors.border);
 }
 
+std::vector<CellRange> Canvas::visible_merges(CellRange block) const {
+    std::vector<CellRange> out;
+    for (const CellRange& m : m_sheet.merged)
+        if (m.start.row <= block.end.row && block.start.row <= m.end.row && m.start.column <= block.end.column &&
+            block.start.column <= m.end.column && !(m.start == m.end))
+            out.push_back(m);
+    return out;
+}
+
 void Canvas::paint(const selection::Selection& selection, const std::optional<ops::Clip>& clip, std::size_t active) {
     const Geometry& g = m_geometry;
     const float hw = g.header_width(), hh = g.header_height();
@@ -195,14 +210,27 @@ void Canvas::paint(const selection::Selection& selection, const std::optional<op
             const float y = centre(top + g.rows->start(i));
             line({m_clip.min.x, y}, {m_clip.max.x, y}, m_colors.grid);
         }
-    if (any_rows && any_columns)
+    if (any_rows && any_columns) {
+        const std::vector<CellRange> merges = visible_merges({{first_row, first_column}, {end_row - 1, end_column - 1}});
+        const auto in_merge = [&](CellRef ref) {
+            return std::ranges::any_of(merges, [&](const CellRange& m) { return m.contains(ref); });
+        };
         for (std::uint32_t r = first_row; r < end_row; ++r) {
             // Only the stored cells of the row's visible span are visited.
             auto it = m_sheet.cells.lower_bound({r, first_column});
             const auto stop = m_sheet.cells.lower_bound({r, end_column});
             for (; it != stop; ++it)
-                paint_cell(it->first, it->second, end_column - 1);
+                if (merges.empty() || !in_merge(it->first))
+                    paint_cell(it->first, it->second, end_column - 1);
         }
+        // A merged range shows its top left cell over the whole range, even
+        // when that cell is scrolled out of view; the cells it covers draw nothing.
+        static const core::workbook::Cell empty;
+        for (const CellRange& merge : merges) {
+            const auto* cell = m_sheet.cell(merge.start);
+            paint_cell(merge.start, cell ? *cell : empty, end_column - 1, merge);
+        }
+    }
     if (clip && clip->cut && clip->sheet == active) {
         const Rect r = g.range_rect(clip->range);
         ui::dashed_rect(m_painter, {r.min.x + 1, r.min.y + 1}, {r.max.x - 1, r.max.y - 1}, packed(m_colors.accent), 4, 4,

@@ -32,6 +32,8 @@ struct Colors {
     Premultiplied header_text;
     Premultiplied text;
     bool dark = false;
+    // Behind the cells: what a merged range shows between its inner gridlines.
+    Premultiplied background;
 
     static Colors of(const theme::Visuals& visuals);
 };
@@ -95,7 +97,12 @@ public:
     void header(Rect rect, std::string_view label, bool highlighted);
 
 private:
-    void paint_cell(core::workbook::CellRef ref, const core::workbook::Cell& cell, std::uint32_t last_column);
+    // `merged`: the range the cell shows over, without gridlines within and
+    // without running on into its neighbours.
+    void paint_cell(core::workbook::CellRef ref, const core::workbook::Cell& cell, std::uint32_t last_column,
+                    const std::optional<CellRange>& merged = std::nullopt);
+    // The merged ranges the visible block meets.
+    std::vector<CellRange> visible_merges(CellRange block) const;
     void line(Point a, Point b, const theme::Stroke& stroke);
     void fill(Rect rect, Premultiplied colour);
     void outline_inside(Rect rect, Premultiplied colour, float width);
