@@ -1,4 +1,5 @@
 #include "app/context/app_ctx.hpp"
+#include "app/doc_translate/ctx_host.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 
 namespace app::widgets::sheet_editor {
@@ -23,6 +24,20 @@ void SheetEditor::toggle_assist() {
         assist.reset();
     else
         assist.emplace(assist_panel::Editor::Excel);
+}
+
+void SheetEditor::toggle_translate(AppCtx& ctx) {
+    if (translate) {
+        translate.reset();
+        return;
+    }
+    // The panel translates the file: a CSV file or unsaved changes would be lost to it.
+    if (!workbook || !save_path || save_csv || has_unsaved_changes()) {
+        ctx.notify(context::ToastKind::Info, "office_editor.save_first");
+        return;
+    }
+    doc_translate::CtxPanelHost host(ctx);
+    translate = std::make_unique<doc_translate::DocTranslatePanel>(*save_path, host);
 }
 
 void SheetEditor::apply_assist(const assist_panel::AssistApply& apply, AppCtx& ctx) {

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/doc_translate/doc_translate_panel.hpp"
 #include "app/jobs/job_handle.hpp"
 #include "app/widgets/assist_panel/assist_panel.hpp"
 #include "app/widgets/sheet_editor/grid.hpp"
@@ -157,6 +159,9 @@ public:
     // free cell below it, as one undo step.
     void apply_assist(const assist_panel::AssistApply& apply, AppCtx& ctx);
     void toggle_assist();
+    // Opens the document translation panel over the saved XLSX file, only
+    // when it holds every change; closes an open one.
+    void toggle_translate(AppCtx& ctx);
 
     // --- clipboard (the text goes to and comes from the system clipboard) ---
     void copy(ui::Ui& ui, bool cut);
@@ -221,6 +226,7 @@ public:
     // CPU time of the last frame of show, in microseconds (a probe reports it).
     std::uint64_t frame_micros = 0;
     std::optional<assist_panel::AssistPanel> assist;
+    std::unique_ptr<doc_translate::DocTranslatePanel> translate;
     struct AssistText {
         std::uint64_t revision = 0;
         std::size_t active = 0;
@@ -232,6 +238,8 @@ public:
 
 private:
     void body(ui::Ui& ui, AppCtx& ctx);
+    // The body with the assistant's side panel beside it when that is open.
+    void body_and_assist(ui::Ui& ui, AppCtx& ctx);
     void name_box(ui::Ui& ui, AppCtx& ctx);
     void pointer(ui::Ui& ui, AppCtx& ctx, const grid::Geometry& geometry, bool hovered, bool clicked);
     void cell_editor(ui::Ui& ui, AppCtx& ctx, const grid::Geometry& geometry);

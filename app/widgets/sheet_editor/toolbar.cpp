@@ -9,6 +9,7 @@
 
 #include "app/context/app_ctx.hpp"
 #include "app/dialogs/dialog.hpp"
+#include "app/doc_translate/ctx_host.hpp"
 #include "app/files/files.hpp"
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/job_view.hpp"
@@ -78,6 +79,8 @@ void SheetEditor::toolbar(ui::Ui& ui, AppCtx& ctx, Request& request) {
     if (tool(ui, "sheet.print", 0xE3DC, ctx.t("editor.print"), ready && !print_job))
         (void)print(ctx);
     separator(ui, "sheet.sep3");
+    if (tool(ui, "sheet.translate", 0xE4A2, ctx.t("office_editor.translate"), ready, translate != nullptr))
+        toggle_translate(ctx);
     if (tool(ui, "sheet.assist", 0xE6A2, ctx.t("assist.title"), ready, assist.has_value()))
         toggle_assist();
     if (source) {
@@ -166,6 +169,20 @@ void SheetEditor::body(ui::Ui& ui, AppCtx& ctx) {
     }
 }
 
+void SheetEditor::body_and_assist(ui::Ui& ui, AppCtx& ctx) {
+    if (!assist) {
+        body(ui, ctx);
+        return;
+    }
+    assist_panel::with_side_panel(
+        ui, "assist", 380, [&] { body(ui, ctx); },
+        [&] {
+            const std::string& text = assist_selection();
+            if (auto apply = assist->show(ui, ctx, text, assist_text ? assist_text->serial : 0))
+                apply_assist(*apply, ctx);
+        });
+}
+
 Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
     const auto started = std::chrono::steady_clock::now();
     ui.probes().record({"sheet.frame_time", ui::Role::Text, std::to_string(frame_micros), {}});
@@ -198,16 +215,17 @@ Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
             ImGui::PopFont();
             job_view::progress_labeled(ui, "sheet.loading", ctx.i18n, *load_job, std::nullopt);
         }
-    } else if (assist) {
+    } else if (translate) {
         assist_panel::with_side_panel(
-            ui, "assist", 380, [&] { body(ui, ctx); },
+            ui, "translate", 380, [&] { body_and_assist(ui, ctx); },
             [&] {
-                const std::string& text = assist_selection();
-                if (auto apply = assist->show(ui, ctx, text, assist_text ? assist_text->serial : 0))
-                    apply_assist(*apply, ctx);
+                doc_translate::CtxPanelHost host(ctx);
+                // A panel asked to close stays while its translation runs.
+                if (!translate->ui(ui, host, has_unsaved_changes()) && !translate->job())
+                    translate.reset();
             });
     } else {
-        body(ui, ctx);
+        body_and_assist(ui, ctx);
     }
 
     if (pending_import)
