@@ -326,6 +326,62 @@ TEST_F(SheetWindow, NameBoxJumpsAndTabsRenameAddAndSwitch) {
     EXPECT_EQ(editor.active, 0u);
 }
 
+TEST_F(SheetWindow, AJumpOrAClickRevealsItsCellAndTypingGoesThere) {
+    // Far past the laid-out grid of an empty sheet.
+    click("sheet.name_box");
+    key(Key::A, Mods::Ctrl);
+    harness.type("AZ900", scene);
+    key(Key::Enter);
+    idle();
+    EXPECT_EQ(selected(), *CellRange::parse("AZ900"));
+    ASSERT_NE(harness.probes().find("sheet.cell.AZ900"), nullptr);
+    harness.type("424242", scene);
+    key(Key::Enter);
+    idle();
+    EXPECT_EQ(input("AZ900"), "424242");
+    EXPECT_FALSE(editor.editing);
+
+    // A cell cut by the grid's right edge: the click selects it and shows it whole.
+    editor.selection = {at("A1"), at("A1")};
+    editor.reveal = true;
+    idle();
+    const auto grid_rect = probe("sheet.grid").rect;
+    std::string cut;
+    for (std::uint32_t c = 0; c < 40 && cut.empty(); ++c) {
+        const std::string a1 = CellRef{2, c}.a1();
+        const ui::Probe* p = harness.probes().find("sheet.cell." + a1);
+        if (p && p->rect.x1 >= grid_rect.x1 - 20)
+            cut = a1;
+    }
+    ASSERT_FALSE(cut.empty());
+    click("sheet.cell." + cut);
+    EXPECT_EQ(selected(), *CellRange::parse(cut));
+    harness.type("77", scene);
+    key(Key::Enter);
+    idle();
+    EXPECT_EQ(input(cut), "77");
+}
+
+TEST_F(SheetWindow, AMergedRangePaintsAsOneCell) {
+    set("A1", "Merged title");
+    set("A2", "a");
+    editor.workbook->sheets[0].merged.push_back(*CellRange::parse("A1:C1"));
+    ASSERT_TRUE(editor.workbook->apply_format(0, *CellRange::parse("A1"),
+                                              core::workbook::style::FormatChange{core::workbook::style::FormatChange::Align{CellAlign::Center}}));
+    ++editor.revision;
+    editor.selection = {at("E5"), at("E5")};
+    idle();
+    const auto colors = grid::Colors::of(harness.ui().visuals());
+    const auto a1 = probe("sheet.cell.A1").rect, b1 = probe("sheet.cell.B1").rect, a2 = probe("sheet.cell.A2").rect;
+    // The text is centred on B1, the middle of the range; the range is
+    // filled over its inner gridlines from A1's corner, and row 2 is not.
+    EXPECT_TRUE(drawn_in(harness.draw_data(), {b1.x0 + 2, b1.y0 + 2, b1.x1 - 2, b1.y1 - 2}, packed(colors.text)));
+    EXPECT_FALSE(drawn_in(harness.draw_data(), {a1.x0 + 2, a1.y0 + 2, a1.x0 + 20, a1.y1 - 2}, packed(colors.text)));
+    const ImU32 background = packed(colors.background);
+    EXPECT_TRUE(drawn_in(harness.draw_data(), {a1.x0, a1.y0, a1.x0 + 2, a1.y0 + 2}, background));
+    EXPECT_FALSE(drawn_in(harness.draw_data(), {a2.x0, a2.y1 - 2, a2.x0 + 2, a2.y1}, background));
+}
+
 TEST_F(SheetWindow, FormatBarShowsTheAnchorsFormatAndSizesInOneStep) {
     set("B2", "1.5");
     editor.selection = {at("B2"), at("B2")};

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""The sheet editor's cells and panels in the real program under a private
+Xvfb: sheet_view_xvfb_test.py CASE PROGRAM OUTDIR, CASE one of
+undo: the text "003" edited, undone and saved stays the text "003";
+jump: a jump from the name box to AZ900, far past the laid-out grid, then
+  typing, saves the number there; a click on a cell cut by the grid's edge
+  selects it and typing goes there;
+merged: a merged A1:C1 title paints as one cell (sheet-merged.png);
+translate: the toolbar's translation switch opens the document translation
+  panel over the saved workbook (sheet-translate.png), and refuses while
+  there are unsaved changes."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "xvfb"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xvfb_test as xt  # noqa: E402
+import sheet_grid_xvfb_test as grid  # noqa: E402
+
+PYTHON = grid.PYTHON
+
+BOOKS = {
+    "undo": """import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+ws["A1"] = "003"
+ws["A2"] = "1e3"
+ws["B1"] = 5
+wb.save(sys.argv[1])
+""",
+    "jump": grid.NUMBERS,
+    "merged": """import sys, openpyxl
+from openpyxl.styles import Alignment, Font, PatternFill
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Report"
+ws["A1"] = "Quarterly report"
+ws["A1"].alignment = Alignment(horizontal="center")
+ws["A1"].font = Font(bold=True)
+ws["A1"].fill = PatternFill("solid", fgColor="FFE699")
+ws.merge_cells("A1:C1")
+ws["A3"] = "Side"
+ws["B3"] = 12
+ws.merge_cells("A3:A5")
+for r, (item, value) in enumerate([("Rent", 300), ("Salaries", 1200)], start=7):
+    ws.cell(row=r, column=1, value=item)
+    ws.cell(row=r, column=2, value=value)
+wb.save(sys.argv[1])
+""",
+    "translate": """import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Hisobot"
+ws["A1"] = "Yillik hisobot"
+ws["A2"] = "Daromad"
+ws["B2"] = 1500
+wb.save(sys.argv[1])
+""",
+}
+
+READ = """import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for a1 in sys.argv[2:]:
+    c = ws[a1]
+    print(a1, type(c.value).__name__, c.value)
+"""
+
+
+def read(book, *cells):
+    out = subprocess.run([PYTHON, "-c", READ, book] + list(cells), check=True, stdout=subprocess.PIPE, text=True,
+                         timeout=60).stdout.splitlines()
+    return dict((line.split(" ", 1)[0], line.split(" ", 1)[1]) for line in out)
+
+
+def save(screen):
+    screen.key("ctrl+s")
+    xt.wait_until(lambda: not screen.find("sheet.save")["selected"], 30, "the save")
+
+
+def undo_case(screen, book, outdir):
+    screen.click_until("sheet.cell.A1", lambda: screen.selected("A1"), "A1")
+    screen.type("5")
+    screen.key("Return")
+    xt.wait_until(lambda: screen.cell("A1") == "5", 10, "5 in A1")
+    screen.key("ctrl+z")
+    xt.wait_until(lambda: screen.cell("A1") == "003", 10, "the undo back to 003")
+    save(screen)
+    got = read(book, "A1", "A2", "B1")
+    xt.check(got == {"A1": "str 003", "A2": "str 1e3", "B1": "int 5"}, "openpyxl read %r" % got)
+
+
+def jump_case(screen, book, outdir):
+    screen.click_until("sheet.name_box", lambda: screen.find("sheet.name_box")["focused"], "the name box")
+    screen.key("ctrl+a")
+    screen.type("AZ900")
+    screen.key("Return")
+    xt.wait_until(lambda: screen.selected("AZ900"), 10, "AZ900 in view and selected")
+    screen.type("424242")
+    screen.key("Return")
+    xt.wait_until(lambda: screen.cell("AZ900") == "424242", 10, "424242 in AZ900")
+    screen.shot("sheet-jump.png")
+
+    # Back at the top: the cell that the grid's right edge cuts.
+    screen.click_until("sheet.name_box", lambda: screen.find("sheet.name_box")["focused"], "the name box again")
+    screen.key("ctrl+a")
+    screen.type("A1")
+    screen.key("Return")
+    xt.wait_until(lambda: screen.selected("A1") and screen.find("sheet.cell.B3"), 10, "A1 in view")
+    right = screen.rect("sheet.grid")[2]
+    cut = None
+    for column in range(26):
+        a1 = "%s3" % chr(ord("A") + column)
+        p = screen.find("sheet.cell." + a1)
+        if p and p["rect"][2] >= right - 2:
+            cut = a1
+            break
+    xt.check(cut is not None, "no cell cut by the grid's right edge")
+    screen.click_until("sheet.cell." + cut, lambda: screen.selected(cut), cut + " to be selected")
+    screen.type("77")
+    screen.key("Return")
+    xt.wait_until(lambda: screen.cell(cut) == "77", 10, "77 in " + cut)
+    save(screen)
+    got = read(book, "AZ900", cut, "A1")
+    xt.check(got == {"AZ900": "int 424242", cut: "int 77", "A1": "int 1"}, "openpyxl read %r" % got)
+
+
+def merged_case(screen, book, outdir):
+    xt.wait_until(lambda: screen.cell("B7") == "300", 10, "the report")
+    screen.click_until("sheet.cell.E10", lambda: screen.selected("E10"), "E10")
+    screen.shot("sheet-merged.png")
+    shot = os.path.join(outdir, "sheet-merged.png")
+    a1, b1, a4 = screen.rect("sheet.cell.A1"), screen.rect("sheet.cell.B1"), screen.rect("sheet.cell.A4")
+    middle = int((a1[1] + a1[3]) / 2)
+    # The fill runs over the boundaries of A1 and B1 and of B1 and C1: no gridline there.
+    for x in (int(a1[2]), int(b1[2])):
+        colour = xt.pixel(shot, x, middle + 6)
+        xt.check(xt.near(colour, (255, 230, 153), 6), "a gridline divides the merged title at x=%d: %s" % (x, colour))
+    # A3:A5 shows one white area: no gridline between A3 and A4.
+    colour = xt.pixel(shot, int(a4[0]) + 10, int(a4[1]))
+    xt.check(xt.near(colour, (255, 255, 255), 6), "a gridline divides A3:A5: %s" % (colour,))
+    # The title's text sits over B1, the middle of the range, not in A1's left part.
+    dark = [x for x in range(int(a1[0]) + 2, int(b1[2]) - 2)
+            if sum(xt.pixel(shot, x, middle)) < 300]
+    xt.check(dark and dark[0] > int(a1[0]) + 30 and dark[-1] < int(b1[2]) + 40,
+             "the title's text spans x=%s..%s" % (dark[:1], dark[-1:]))
+
+
+def translate_case(screen, book, outdir):
+    screen.click_until("sheet.translate", lambda: screen.find("doc-translate.mode-translate"), "the translation panel")
+    xt.wait_until(lambda: screen.find("sheet.translate")["selected"], 10, "the switch to show the open panel")
+    time.sleep(1)
+    screen.shot("sheet-translate.png")
+    screen.click_until("sheet.translate", lambda: not screen.find("doc-translate.mode-translate"), "the panel to close")
+    # With an unsaved change the switch asks for a save first.
+    screen.click_until("sheet.cell.C3", lambda: screen.selected("C3"), "C3")
+    screen.type("x")
+    screen.key("Return")
+    xt.wait_until(lambda: screen.cell("C3") == "x", 10, "the unsaved edit")
+    screen.click_until("sheet.translate", lambda: screen.find("toast.0"), "the save-first notice")
+    xt.check(not screen.find("doc-translate.mode-translate"), "the panel opened over unsaved changes")
+
+
+CASES = {"undo": undo_case, "jump": jump_case, "merged": merged_case, "translate": translate_case}
+
+
+def main(case, program, outdir):
+    os.makedirs(outdir, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="ravilo-sheet-view-")
+    display = None
+    app = None
+    try:
+        book = os.path.join(work, case + ".xlsx")
+        subprocess.run([PYTHON, "-c", BOOKS[case], book], check=True, timeout=60)
+        probes = os.path.join(work, "probes.json")
+        env = dict(grid.layout(work), RAVILO_TEST_PROBES=probes)
+        display = xt.Display(window_manager=True)
+        app = xt.spawn([program, book], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        screen = grid.Screen(display, probes, outdir)
+        xt.wait_until(lambda: screen.find("sheet.cell.A1") and screen.find("sheet.name_box"), 60, "the workbook")
+        xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
+        screen.xdo("windowactivate", "--sync", screen.window)
+        CASES[case](screen, book, outdir)
+    finally:
+        if app and app.poll() is None:
+            app.kill()
+            app.wait()
+        if display:
+            display.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2], sys.argv[3])
