@@ -24,7 +24,7 @@ std::vector<std::int64_t> laid_rows(const SlideTable& table, const TextHeight& t
         for (std::size_t r = 0; r < table.rows.size(); ++r)
             for (std::size_t c = 0; c < table.rows[r].cells.size() && c < columns; ++c) {
                 const TableCell& cell = table.rows[r].cells[c];
-                const std::size_t last = std::min(rows.size(), r + std::max<std::uint64_t>(cell.row_span, 1)) - 1;
+                const std::size_t last = r + std::min<std::uint64_t>(std::max<std::uint64_t>(cell.row_span, 1), rows.size() - r) - 1;
                 if (cell.merged || (last > r) != spanning)
                     continue;
                 const std::int64_t need = text_height(cell, width_of(c, cell.grid_span));

@@ -321,8 +321,12 @@ std::optional<ImRect> Grid::cell(const pres::table::SlideTable& table, std::size
     if (row >= table.rows.size() || row >= rows || column >= table.rows[row].cells.size() || column >= columns)
         return std::nullopt;
     const auto& cell = table.rows[row].cells[column];
-    const std::size_t right = std::min<std::size_t>(columns, column + std::max<std::uint64_t>(cell.grid_span, 1));
-    const std::size_t bottom = std::min<std::size_t>(rows, row + std::max<std::uint64_t>(cell.row_span, 1));
+    // Spans past the grid (up to 2^64 - 1 in a file) stop at its edge.
+    const auto end = [](std::size_t from, std::uint64_t span, std::size_t limit) {
+        return from + std::size_t(std::min<std::uint64_t>(std::max<std::uint64_t>(span, 1), limit - from));
+    };
+    const std::size_t right = end(column, cell.grid_span, columns);
+    const std::size_t bottom = end(row, cell.row_span, rows);
     return ImRect(column_edges[column], row_edges[row], column_edges[right], row_edges[bottom]);
 }
 

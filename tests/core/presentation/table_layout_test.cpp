@@ -40,6 +40,7 @@ const RowsCase rows_cases[] = {
     {"a_cell_spanning_rows_grows_the_last", {1000, 1000},
      {{{cell(4, 1, 2), cell(1)}, 0}, {{cell(0, 1, 1, true), cell(1)}, 0}}, {100, 300}},
     {"a_row_span_past_the_table_ends_with_it", {1000}, {{{cell(3, 1, 9)}, 0}}, {300}},
+    {"the_largest_row_span_ends_with_the_table", {1000}, {{{cell(1)}, 0}, {{cell(3, 1, ~std::uint64_t{0})}, 0}}, {100, 300}},
     {"cells_past_the_grid_need_nothing", {1000}, {{{cell(1), cell(9)}, 0}}, {100}},
     {"narrow_columns_need_more", {500}, {{{cell(1)}, 0}}, {200}},
 };

@@ -89,6 +89,13 @@ TEST(Grid, SpansStopAtTheGridAndBordersGoToTheFirstCell) {
     // The line between the rows belongs to the first row's cell.
     EXPECT_EQ(grid->hit(table, ImVec2(160, 70)), (std::pair<std::size_t, std::size_t>(0, 0)));
     EXPECT_EQ(grid->hit(table, ImVec2(160, 71)), (std::pair<std::size_t, std::size_t>(1, 1)));
+    // The largest spans a file can hold end at the grid's edges.
+    table.rows[1].cells[0].row_span = ~std::uint64_t{0};
+    table.rows[1].cells[0].grid_span = ~std::uint64_t{0};
+    const auto corner = art::Grid::make(table, slide, 200 * k, cache)->cell(table, 1, 0);
+    ASSERT_TRUE(corner);
+    EXPECT_FLOAT_EQ(corner->Max.x, 210);
+    EXPECT_FLOAT_EQ(corner->Max.y, 120);
     table.columns.clear();
     EXPECT_FALSE(art::Grid::make(table, slide, 200 * k, cache));
 }
