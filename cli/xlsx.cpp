@@ -51,16 +51,44 @@ std::string value_text(const wb::CellValue& value) {
 
 std::string quoted_name(std::string_view name) { return fmt::format("\"{}\"", name); }
 
-// Every formula the engine evaluates, computed anew on a copy.
-std::vector<wb::Sheet> recalculated(const wb::Workbook& book) {
-    std::vector<wb::Sheet> sheets = book.sheets;
+// Every formula cell the engine evaluates: those outside array formulas.
+std::vector<wb::Position> formula_cells(const std::vector<wb::Sheet>& sheets) {
     std::vector<wb::Position> seeds;
     for (std::size_t s = 0; s < sheets.size(); ++s)
         for (const auto& [at, cell] : sheets[s].cells)
             if (cell.formula && !sheets[s].array_cells.contains(at))
                 seeds.push_back({s, at});
-    wb::eval::recalc(sheets, seeds);
-    return sheets;
+    return seeds;
+}
+
+// True when the evaluation at load reached every formula cell, as it does
+// in a file without cached values. `computed` holds only the formula cells
+// it changed, so when it holds as many as there are, the load evaluated
+// each of them in the order a recalculation of all would, over the same
+// values, and they hold what that recalculation gives.
+bool evaluated_whole_at_load(const wb::Workbook& book) {
+    for (const wb::Sheet& sheet : book.sheets) {
+        std::size_t formulas = 0;
+        for (const auto& [at, cell] : sheet.cells)
+            formulas += cell.formula && !sheet.array_cells.contains(at) ? 1 : 0;
+        if (formulas != sheet.computed.size())
+            return false;
+    }
+    return true;
+}
+
+// Every formula the engine evaluates computed anew, so that cached values
+// from the file do not stand in for the engine's.
+void recalculate_all(std::vector<wb::Sheet>& sheets) { wb::eval::recalc(sheets, formula_cells(sheets)); }
+
+// The model's memory goes back to the system when the process ends, just
+// after the command: freeing it cell by cell first would only cost time.
+template <typename T>
+T& kept_until_exit(T value) {
+    static auto* kept = new std::vector<std::shared_ptr<void>>();
+    auto held = std::make_shared<T>(std::move(value));
+    kept->push_back(held);
+    return *held;
 }
 
 // " (cached)" for a formula value the file holds, " (not computed)" without
@@ -79,10 +107,17 @@ std::string stale_mark(const wb::Sheet& sheet, wb::CellRef at) {
 int run_dump(Args args) {
     if (args.size() != 1)
         return usage("xlsx dump FILE");
-    auto book = wb::Workbook::open(args[0]);
-    if (!book)
-        return report(book.error());
-    const std::vector<wb::Sheet> computed = recalculated(*book);
+    auto opened = wb::Workbook::open(args[0]);
+    if (!opened)
+        return report(opened.error());
+    const wb::Workbook* book = &kept_until_exit(std::move(*opened));
+    // The values shown are the file's; the marks are a recalculation's.
+    const std::vector<wb::Sheet>* computed = &book->sheets;
+    if (!evaluated_whole_at_load(*book)) {
+        auto& copy = kept_until_exit(book->sheets);
+        recalculate_all(copy);
+        computed = &copy;
+    }
     for (std::size_t i = 0; i < book->sheets.size(); ++i) {
         const wb::Sheet& sheet = book->sheets[i];
         fmt::print("sheet {} {}{}\n", i + 1, quoted_name(sheet.name), sheet.hidden ? " (hidden)" : "");
@@ -90,7 +125,7 @@ int run_dump(Args args) {
             std::string line = fmt::format("  {} {}", at.a1(), type_of(cell.value));
             if (!cell.value.is_empty())
                 line += " " + value_text(cell.value);
-            if (cell.formula && computed[i].stale_cells.contains(at))
+            if (cell.formula && (*computed)[i].stale_cells.contains(at))
                 line += stale_mark(sheet, at);
             if (cell.formula)
                 line += fmt::format(" formula ={}", *cell.formula);
@@ -167,9 +202,10 @@ core::Result<Area> area_of(const wb::Workbook& book, std::string_view text) {
 int run_eval(Args args) {
     if (args.empty() || args.size() > 2)
         return usage("xlsx eval FILE [SHEET!A1]");
-    auto book = wb::Workbook::open(args[0]);
-    if (!book)
-        return report(book.error());
+    auto opened = wb::Workbook::open(args[0]);
+    if (!opened)
+        return report(opened.error());
+    wb::Workbook* book = &kept_until_exit(std::move(*opened));
     std::optional<wb::Position> only;
     if (args.size() == 2) {
         auto area = area_of(*book, args[1]);
@@ -177,9 +213,8 @@ int run_eval(Args args) {
             return report(area.error());
         only = wb::Position{area->sheet, area->range.start};
     }
-    // Every formula the engine evaluates is computed anew, so cached values
-    // from the file do not stand in for the engine's.
-    book->sheets = recalculated(*book);
+    if (!evaluated_whole_at_load(*book))
+        recalculate_all(book->sheets);
     auto print = [&](const wb::Position& p) {
         const wb::Sheet& sheet = book->sheets[p.sheet];
         const wb::Cell* cell = sheet.cell(p.cell);
