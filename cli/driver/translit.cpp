@@ -1,6 +1,7 @@
 #include "cli/driver/translit.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,26 +74,36 @@ int report_error(const core::CoreError& error) {
     return 1;
 }
 
-// Line by line through one buffer: it stays in the caches, and neither the
-// input nor the output is ever held whole.
-int translit_by_lines(std::string_view from, std::string_view to) {
+// Piece by piece through one buffer, each piece cut after a byte that no key
+// reaches across: it stays in the caches, and neither the input nor the
+// output is ever held whole.
+int translit_in_pieces(const std::bitset<256>& ends, std::string_view from, std::string_view to) {
     constexpr std::size_t block = std::size_t{1} << 20;
     std::string buffer;
     buffer.resize_and_overwrite(block, [](char*, std::size_t size) { return size; });
     std::size_t filled = 0;
+    // Just past the last piece end held; the bytes read are searched once
+    // each, however small the reads a pipe gives.
+    std::size_t cut = 0;
     for (;;) {
         const ssize_t got = read_more(buffer, filled);
         if (got < 0)
             return report_error(core::CoreError::io_errno("standard input"));
+        for (std::size_t at = filled + static_cast<std::size_t>(got); at > filled; --at)
+            if (ends[static_cast<unsigned char>(buffer[at - 1])]) {
+                cut = at;
+                break;
+            }
         filled += static_cast<std::size_t>(got);
-        const std::string_view held(buffer.data(), filled);
-        // Whole lines once a block is in; a line longer than that waits whole.
-        const std::size_t cut = got == 0 ? filled : held.rfind('\n') + 1;
+        if (got == 0)
+            cut = filled;
+        // Whole pieces once a block is in; a piece longer than that waits whole.
         if (cut > 0 && (got == 0 || filled >= block)) {
-            if (!write_output(*core::transliterate::transliterate(held.substr(0, cut), from, to)))
+            if (!write_output(*core::transliterate::transliterate(std::string_view(buffer.data(), cut), from, to)))
                 return report_error(core::CoreError::io_errno("standard output"));
             std::memmove(buffer.data(), buffer.data() + cut, filled - cut);
             filled -= cut;
+            cut = 0;
         }
         if (got == 0)
             return 0;
@@ -102,8 +113,8 @@ int translit_by_lines(std::string_view from, std::string_view to) {
 } // namespace
 
 int translit(std::string_view from, std::string_view to) {
-    if (core::transliterate::converts_by_lines(from, to))
-        return translit_by_lines(from, to);
+    if (const auto ends = core::transliterate::piece_ends(from, to); ends.any())
+        return translit_in_pieces(ends, from, to);
     std::string input;
     if (!read_input(input))
         return report_error(core::CoreError::io_errno("standard input"));

@@ -160,14 +160,20 @@ std::optional<std::string> transliterate(std::string_view text, std::string_view
     return converted;
 }
 
-bool converts_by_lines(std::string_view from, std::string_view to) {
+std::bitset<256> piece_ends(std::string_view from, std::string_view to) {
+    std::bitset<256> ends;
     const auto route = steps(from, to);
     if (!route)
-        return false;
-    // Capital groups look one character either side, and a line feed is never a capital.
-    return std::ranges::none_of(*route, [](const Step& step) {
-        return std::ranges::any_of(table_of(step, false).pairs(), [](const auto& pair) { return pair.first.find('\n') != std::string::npos; });
-    });
+        return ends;
+    for (int c = 0; c < 0x80; ++c)
+        ends[std::size_t(c)] = !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    // The first table is applied with the apostrophes folded in, so its keys of both forms count.
+    for (const Step& step : *route)
+        for (const bool folded : {false, true})
+            for (const auto& [key, replacement] : table_of(step, folded).pairs())
+                for (const char c : key)
+                    ends[static_cast<unsigned char>(c)] = false;
+    return ends;
 }
 
 } // namespace core::transliterate

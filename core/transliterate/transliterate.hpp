@@ -4,6 +4,7 @@
 // nothing (the empty option) rather than failing.
 #pragma once
 
+#include <bitset>
 #include <map>
 #include <optional>
 #include <span>
@@ -59,9 +60,11 @@ bool supports(std::string_view from, std::string_view to);
 
 std::optional<std::string> transliterate(std::string_view text, std::string_view from, std::string_view to);
 
-// True when no table on the route has a key holding a line feed: a text cut
-// just after any line feed then converts piece by piece to what it gives whole.
-bool converts_by_lines(std::string_view from, std::string_view to);
+// The bytes after which a text may be cut, each piece then converting to
+// what it gives in the whole text: the ASCII bytes other than letters (capital
+// groups look one character either side) that no key of a table on the route
+// holds, so that no key reaches across the cut. None without a route.
+std::bitset<256> piece_ends(std::string_view from, std::string_view to);
 
 // Uzbek Latin capital groups: inside a word in capitals, the small second letter
 // of Sh, Ch, Ts, Ya, Ye, Yo, Yu becomes a capital (SHAHAR, not ShAHAR).

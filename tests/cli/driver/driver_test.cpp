@@ -76,6 +76,13 @@ std::string numbered_lines(std::string_view line, int count) {
     return text;
 }
 
+std::string repeated(std::string_view piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text.append(piece);
+    return text;
+}
+
 TEST(CliDriver, ConvertsScriptsItself) {
     struct Case {
         const char* label;
@@ -90,6 +97,9 @@ TEST(CliDriver, ConvertsScriptsItself) {
         {"line_start_rule", "kaa_latin", "kaa_cyrillic", numbered_lines("ye\nYe ", 60'000)},
         {"line_longer_than_a_block", "uz_latin", "uz_cyrillic",
          numbered_lines("ye", 10) + std::string(3'000'000, 'e') + "SH\nSHAHAR\nyer"},
+        // No line feed at all: cut after punctuation instead, whatever size the pipe reads.
+        {"one_line_over_blocks", "uz_latin", "uz_cyrillic", repeated("Ye, ye. SHAHAR ko'chasi; ", 120'000)},
+        {"one_line_capital_groups", "uz_cyrillic", "uz_latin", repeated("ШАҲАР,Ш.Ер (ЁШ) ", 150'000)},
         {"empty", "uz_latin", "uz_cyrillic", ""},
     };
     const auto folder = std::filesystem::temp_directory_path() / ("ravilo-driver-" + std::to_string(::getpid()));

@@ -75,27 +75,36 @@ TEST(Transliterate, RoutesAreOneTableOrTheTwoUzbekChains) {
     EXPECT_EQ(steps("mn_latin", "mn_cyrillic"), (std::vector<Step>{{"mn_latin", "mn_cyrillic"}}));
 }
 
-TEST(Transliterate, RoutesThatConvertByLinesGiveTheWholeTextsResultLineByLine) {
-    // Line starts, capital groups either side of a line feed, apostrophes, CRLF.
-    const std::string text = "ye ЕЛ SH\nSHAHAR o'g'il\r\nyer Ye\nE ер ЕР\n\nTs\nO‘ZBEK шаҳар\nye";
+TEST(Transliterate, TextsCutAfterPieceEndsGiveTheWholeTextsResultPieceByPiece) {
+    // Line starts, capital groups either side of a cut, apostrophes, CRLF, punctuation and digits.
+    const std::string text = "ye ЕЛ SH\nSHAHAR o'g'il\r\nyer Ye\nE ер ЕР\n\nTs\nO‘ZBEK шаҳар\nye, SH.Ye;Ts:ЁШ!(Ch)"
+                             "-ye 2ye [SH]/ЕР \"Yo\" ЎЗ? Ль. Е.Ye\tsh`a'E' 'ye'\nye";
     for (const auto& from : variants()) {
         for (const auto& to : variants()) {
-            if (!converts_by_lines(from.code, to.code))
-                continue;
-            std::string pieces;
-            for (std::size_t start = 0; start < text.size();) {
-                const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
-                pieces += *transliterate(std::string_view(text).substr(start, end - start), from.code, to.code);
-                start = end;
+            const auto ends = piece_ends(from.code, to.code);
+            const auto whole = transliterate(text, from.code, to.code);
+            for (std::size_t end = 0; end < ends.size(); ++end) {
+                if (!ends[end])
+                    continue;
+                ASSERT_TRUE(whole) << from.code << " to " << to.code;
+                std::string pieces;
+                for (std::size_t start = 0; start < text.size();) {
+                    const std::size_t cut = std::min(text.find(char(end), start), text.size() - 1) + 1;
+                    pieces += *transliterate(std::string_view(text).substr(start, cut - start), from.code, to.code);
+                    start = cut;
+                }
+                EXPECT_EQ(pieces, *whole) << from.code << " to " << to.code << " cut after " << end;
             }
-            EXPECT_EQ(pieces, *transliterate(text, from.code, to.code)) << from.code << " to " << to.code;
         }
     }
-    EXPECT_TRUE(converts_by_lines("uz_latin", "uz_cyrillic"));
-    EXPECT_TRUE(converts_by_lines("uz_cyrillic", "uz_latin_new"));
+    EXPECT_TRUE(piece_ends("uz_latin", "uz_cyrillic")['\n']);
+    EXPECT_TRUE(piece_ends("uz_cyrillic", "uz_latin_new")[',']);
+    // Its keys hold a space (" ye"), and capital groups read letters.
+    EXPECT_FALSE(piece_ends("uz_latin", "uz_cyrillic")[' ']);
+    EXPECT_FALSE(piece_ends("uz_cyrillic", "uz_latin")['S']);
     // Its table reads "ye" at a line's start.
-    EXPECT_FALSE(converts_by_lines("kaa_latin", "kaa_cyrillic"));
-    EXPECT_FALSE(converts_by_lines("uz_latin", "uz_latin"));
+    EXPECT_FALSE(piece_ends("kaa_latin", "kaa_cyrillic")['\n']);
+    EXPECT_TRUE(piece_ends("uz_latin", "uz_latin").none());
 }
 
 TEST(Transliterate, EveryVariantHasARouteToItsCounterpart) {
