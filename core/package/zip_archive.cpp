@@ -170,7 +170,10 @@ Result<void> read_records(std::string_view records, const Directory& directory, 
 // stream that would run past it shows a lying header without letting the
 // entry grow.
 std::expected<std::string, ZipReadError> inflate_entry(std::string_view stored, const ZipEntry& entry) {
-    const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+    // One per thread, kept: a decompressor holds no state from one stream to
+    // the next, and making and clearing one costs more than inflating a small
+    // entry, of which a presentation has thousands.
+    thread_local const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     if (!inflater)
         return data_error("Malloc failure");
