@@ -102,5 +102,26 @@ TEST_F(SlideCanvas, DeleteDoesNothingWhileASaveRuns) {
     EXPECT_FALSE(editor.has_unsaved_changes());
 }
 
+TEST_F(SlideCanvas, TypingInsideABoldWordKeepsItBoldAndANewLineKeepsItsEnd) {
+    const TextTarget shape = *editor.target;
+    ASSERT_TRUE(editor.presentation->set_text(0, shape, "Hi bold end"));
+    pres::runs::TextFormat bold;
+    bold.bold = true;
+    ASSERT_TRUE(editor.presentation->format_text(0, shape, std::pair<std::size_t, std::size_t>{3, 7}, bold));
+    harness.settle(scene);
+    harness.key(ui::Key::Home, ui::Mods::Ctrl, scene);
+    for (int i = 0; i < 5; ++i)
+        harness.key(ui::Key::Right, ui::Mods::None, scene);
+    harness.type("X", scene);
+    harness.key(ui::Key::Enter, ui::Mods::None, scene);
+    const auto& paragraphs = editor.presentation->views[0].shapes[std::get<TextTarget::Shape>(shape.value).index].paragraphs;
+    ASSERT_EQ(paragraphs.size(), 2u);
+    std::vector<std::pair<std::string, bool>> runs;
+    for (const auto& paragraph : paragraphs)
+        for (const auto& run : paragraph.runs)
+            runs.emplace_back(run.text, run.style.bold);
+    EXPECT_EQ(runs, (std::vector<std::pair<std::string, bool>>{{"Hi ", false}, {"boX", true}, {"ld", true}, {" end", false}}));
+}
+
 } // namespace
 } // namespace app::widgets::slide_editor
