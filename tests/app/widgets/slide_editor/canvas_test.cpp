@@ -1,5 +1,5 @@
 // The canvas and shortcuts in headless frames: drag to move, Escape, nudges,
-// and keys that change nothing while a save runs.
+// keys that change nothing while a save runs, and typing in place.
 #include <chrono>
 #include <thread>
 
