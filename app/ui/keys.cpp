@@ -23,7 +23,8 @@ std::vector<KeyPress> KeyEvents::read(const ImGuiIO& io) {
     auto mods = mods_of(io);
     auto consider = [&](int code) {
         if (code < 0 || code >= IM_ARRAYSIZE(io.KeysDown)) return;
-        if (ImGui::IsKeyPressed(code, true)) presses.push_back({static_cast<Key>(code), mods});
+        if (ImGui::IsKeyPressed(code, true))
+            presses.push_back({static_cast<Key>(code), mods, false, !ImGui::IsKeyPressed(code, false)});
     };
     consider(native(Key::Space));
     consider(native(Key::Comma));
@@ -58,39 +59,43 @@ void KeyEvents::hide_from_toolkit(Key key) {
         io.KeysDownDuration[code] = 1e-6f;
 }
 
-bool KeyEvents::consume(Key key, Mods mods) {
-    return take([&](const KeyPress& press) { return press.key == key && press.mods == mods; });
+bool KeyEvents::consume(Key key, Mods mods, Repeats repeats) {
+    return take([&](const KeyPress& press) { return press.key == key && press.mods == mods; }, repeats);
 }
 
-bool KeyEvents::consume_with(Key key, Mods required) {
+bool KeyEvents::consume_with(Key key, Mods required, Repeats repeats) {
     const auto need = static_cast<std::uint8_t>(required);
     const auto loose = static_cast<std::uint8_t>(Mods::Shift | Mods::Alt) | need;
-    return take([&](const KeyPress& press) {
-        const auto held = static_cast<std::uint8_t>(press.mods);
-        return press.key == key && (held & need) == need && (held & ~loose) == 0;
-    });
+    return take(
+        [&](const KeyPress& press) {
+            const auto held = static_cast<std::uint8_t>(press.mods);
+            return press.key == key && (held & need) == need && (held & ~loose) == 0;
+        },
+        repeats);
 }
 
 bool KeyEvents::pressed(Key key) const {
     for (const auto& press : m_presses)
-        if (!press.consumed && press.key == key) return true;
+        if (!press.consumed && !press.repeat && press.key == key) return true;
     return false;
 }
 
+// An ignored repeat is taken all the same but counts for nothing: a held
+// Ctrl+S must neither save again nor reach a widget that would type it.
 template <typename Match>
-bool KeyEvents::take(const Match& match) {
+bool KeyEvents::take(const Match& match, Repeats repeats) {
     for (auto& press : m_presses) {
         if (press.consumed || !match(press)) continue;
         press.consumed = true;
         hide_from_toolkit(press.key);
-        return true;
+        return !press.repeat || repeats == Repeats::Counted;
     }
     return false;
 }
 
-bool KeyEvents::take_combination(Key key, Mods pattern) {
+bool KeyEvents::take_combination(Key key, Mods pattern, Repeats repeats) {
     auto has = [](Mods mods, Mods bit) { return (static_cast<std::uint8_t>(mods) & static_cast<std::uint8_t>(bit)) != 0; };
-    bool taken = false;
+    bool taken = false, counted = false;
     for (auto& press : m_presses) {
         if (press.consumed || press.key != key || has(press.mods, Mods::Ctrl) != has(pattern, Mods::Ctrl)) continue;
         if ((has(pattern, Mods::Shift) && !has(press.mods, Mods::Shift)) ||
@@ -98,9 +103,10 @@ bool KeyEvents::take_combination(Key key, Mods pattern) {
             continue;
         press.consumed = true;
         taken = true;
+        counted = counted || !press.repeat || repeats == Repeats::Counted;
     }
     if (taken) hide_from_toolkit(key);
-    return taken;
+    return counted;
 }
 
 bool KeyEvents::shortcut(Key key, Mods mods) {

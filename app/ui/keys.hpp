@@ -1,6 +1,7 @@
 // The key presses of one frame as a list that widgets consume: a consumed
 // press reaches no later widget (nor ImGui's own), and shortcuts fire only
-// while no text field has focus.
+// while no text field has focus. A held key repeats; a command fires on its
+// press alone, so one press saves, prints or toggles bold once.
 #pragma once
 
 #include <cstdint>
@@ -32,27 +33,35 @@ struct KeyPress {
     Key key;
     Mods mods = Mods::None;
     bool consumed = false;
+    // The toolkit's repeat of a key held since an earlier frame.
+    bool repeat = false;
 };
+
+// Whether a matcher counts a held key's repeats. Commands ignore them;
+// typing and caret movement follow a held key. An ignored repeat is still
+// taken, so no later widget acts on it either.
+enum class Repeats : std::uint8_t { Ignored, Counted };
 
 class KeyEvents {
 public:
-    // The presses of this frame (repeats included) read from ImGui's input.
+    // The presses of this frame, repeats marked, read from ImGui's input.
     static std::vector<KeyPress> read(const ImGuiIO& io);
 
     void begin_frame(std::vector<KeyPress> presses, bool text_field_focused);
 
     // Takes the first unconsumed press of exactly this key and modifiers.
-    bool consume(Key key, Mods mods = Mods::None);
+    bool consume(Key key, Mods mods = Mods::None, Repeats repeats = Repeats::Ignored);
     // Takes every unconsumed press of the key whose Ctrl state equals the
     // pattern's and that holds the Shift and Alt the pattern names (others
     // are ignored, as is Super); true when there was one. Keys are GLFW
     // codes, that is positions on the keyboard, so a combination works on
     // any layout.
-    bool take_combination(Key key, Mods pattern);
+    bool take_combination(Key key, Mods pattern, Repeats repeats = Repeats::Ignored);
     // Takes the first unconsumed press of the key held with at least `required`;
     // Shift and Alt held besides still match, Ctrl or Super not required do not.
-    bool consume_with(Key key, Mods required);
-    // Whether an unconsumed press of the key came this frame, whatever the modifiers.
+    bool consume_with(Key key, Mods required, Repeats repeats = Repeats::Ignored);
+    // Whether an unconsumed press (not a repeat) of the key came this frame,
+    // whatever the modifiers.
     bool pressed(Key key) const;
     // As consume, but only while no text field has keyboard focus.
     bool shortcut(Key key, Mods mods = Mods::None);
@@ -62,7 +71,7 @@ public:
 private:
     static void hide_from_toolkit(Key key);
     template <typename Match>
-    bool take(const Match& match);
+    bool take(const Match& match, Repeats repeats);
 
     std::vector<KeyPress> m_presses;
     bool m_text_field_focused = false;

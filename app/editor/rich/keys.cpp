@@ -34,7 +34,7 @@ void RichEditor::shortcuts(ui::KeyEvents& keys, Focus focus) {
             return;
         auto at = doc::edit::locate(window->paragraphs, m_selection.start - std::min(m_selection.start, window->offset));
         if (at.paragraph < window->paragraphs.size() && window->paragraphs[at.paragraph].char_len() == 0 &&
-            keys.take_combination(ui::Key::Enter, ui::Mods::None))
+            keys.take_combination(ui::Key::Enter, ui::Mods::None, ui::Repeats::Counted))
             apply(command::SetList{std::nullopt});
     }
 }
@@ -44,8 +44,9 @@ bool RichEditor::table_tab(ui::KeyEvents& keys) {
     if (!cell || cell->block >= m_document.blocks.size() ||
         !std::holds_alternative<doc::Table>(m_document.blocks[cell->block]))
         return false;
-    const bool back = keys.take_combination(ui::Key::Tab, ui::Mods::Shift);
-    const bool forward = !back && keys.take_combination(ui::Key::Tab, ui::Mods::None);
+    // Tab moves between cells as typing moves the caret: a held key goes on.
+    const bool back = keys.take_combination(ui::Key::Tab, ui::Mods::Shift, ui::Repeats::Counted);
+    const bool forward = !back && keys.take_combination(ui::Key::Tab, ui::Mods::None, ui::Repeats::Counted);
     if (!back && !forward)
         return false;
     story::Cell at = *cell;

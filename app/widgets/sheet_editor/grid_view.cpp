@@ -33,9 +33,10 @@ bool text_field_active() {
     return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
 }
 
-// A key with or without Ctrl, Shift and Alt.
+// A key with or without Ctrl, Shift and Alt; a held one moves on with each repeat.
 bool any_press(ui::KeyEvents& keys, Key key) {
-    return keys.consume_with(key, Mods::None) || keys.consume_with(key, Mods::Ctrl);
+    return keys.consume_with(key, Mods::None, ui::Repeats::Counted) ||
+           keys.consume_with(key, Mods::Ctrl, ui::Repeats::Counted);
 }
 
 int caret_to_end(ImGuiInputTextCallbackData* data) {
@@ -400,7 +401,7 @@ void SheetEditor::navigation(ui::Ui& ui) {
             selection = selection.moved(move.rows, move.columns, shift);
             reveal = true;
         }
-    while (keys.consume_with(Key::Tab, Mods::None)) {
+    while (keys.consume_with(Key::Tab, Mods::None, ui::Repeats::Counted)) {
         selection = selection.moved(0, shift ? -1 : 1, false);
         reveal = true;
     }

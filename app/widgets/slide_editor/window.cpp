@@ -66,13 +66,15 @@ std::optional<Command> SlideEditor::shortcuts(ui::Ui& ui) {
     for (const bool shift : {false, true}) {
         const ui::Mods mods = shift ? ui::Mods::Shift : ui::Mods::None;
         const std::int64_t step = shift ? nudge_step * 10 : nudge_step;
-        if (keys.consume(ui::Key::Left, mods))
+        // A held arrow keeps nudging; the commands above fire once per press.
+        constexpr auto held = ui::Repeats::Counted;
+        if (keys.consume(ui::Key::Left, mods, held))
             return command::Nudge{-step, 0};
-        if (keys.consume(ui::Key::Right, mods))
+        if (keys.consume(ui::Key::Right, mods, held))
             return command::Nudge{step, 0};
-        if (keys.consume(ui::Key::Up, mods))
+        if (keys.consume(ui::Key::Up, mods, held))
             return command::Nudge{0, -step};
-        if (keys.consume(ui::Key::Down, mods))
+        if (keys.consume(ui::Key::Down, mods, held))
             return command::Nudge{0, step};
     }
     return std::nullopt;

@@ -33,6 +33,8 @@ const KeyCase key_cases[] = {
     {"ctrl_shift_l_bullets_without_aligning", {{Key::L, ctrl_shift}}, false, {c::SetList{doc::ListKind::Bullet}}},
     {"ctrl_l_aligns_left", {{Key::L, ctrl}}, false, {c::Align{doc::Align::Left}}},
     {"ctrl_z_twice_undoes_once", {{Key::Z, ctrl}, {Key::Z, ctrl}}, false, {c::Undo{}}},
+    // A held key's repeat, in a frame after the press: no second command.
+    {"ctrl_b_repeat_does_nothing", {{Key::B, ctrl, false, true}}, false, {}},
     {"ctrl_shift_z_redoes", {{Key::Z, ctrl_shift}}, false, {c::Redo{}}},
     {"ctrl_y_redoes", {{Key::Y, ctrl}}, false, {c::Redo{}}},
     {"rows_in_table_order", {{Key::E, ctrl}, {Key::B, ctrl}}, false, {c::ToggleBold{}, c::Align{doc::Align::Center}}},

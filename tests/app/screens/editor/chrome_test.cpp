@@ -189,6 +189,10 @@ TEST(ScreenKeys, ShiftBeforePlainAndEachZoomOnce) {
         {{{Key::Escape, Mods::None}, {Key::P, ctrl}, {Key::F, ctrl}}, false, false, false, false, true,
          {ScreenAction::Print, ScreenAction::Find}},
         {{{Key::Equal, Mods::None}, {Key::S, Mods::Alt}}, false, false, false, false, false, {}},
+        // A held key's repeats ask for nothing: one press, one save.
+        {{{Key::S, ctrl, false, true}, {Key::Equal, ctrl, false, true}, {Key::Escape, Mods::None, false, true},
+          {Key::F, ctrl, false, true}},
+         false, false, false, false, false, {}},
     };
     for (const auto& c : cases) {
         ui::KeyEvents keys;
