@@ -48,10 +48,14 @@ bool EditorScreen::has_unsaved_changes() const {
 
 bool EditorScreen::busy() const { return m_opening || m_saving || m_printing || m_transliterating; }
 
-void EditorScreen::save_unsaved(context::AppCtx& ctx) {
-    // Only where no dialog is needed: a known target in its own format.
-    if (m_target && editor_body())
-        save_to(m_target->first, m_target->second, false, ctx);
+void EditorScreen::save_unsaved(context::AppCtx&) {
+    if (!has_unsaved_changes())
+        return;
+    // A prompt on screen waited for another answer; the quit's own save may
+    // raise its own (a lossy format, characters the encoding lacks).
+    m_prompt.reset();
+    m_pending = QuitRequest{};
+    m_save_for_quit = true;
 }
 
 void EditorScreen::open_files(std::vector<fs::path> paths, context::AppCtx& ctx) {
@@ -70,11 +74,17 @@ void EditorScreen::request(Request request, context::AppCtx& ctx, platform::File
             return;
         request = OpenRequest{std::move(*chosen)};
     }
-    if (has_unsaved_changes()) {
+    // A file another screen shows leaves this document open: nothing to ask.
+    if (has_unsaved_changes() && drops_document(request)) {
         m_prompt = UnsavedPrompt{std::move(request)};
         return;
     }
     carry_out(std::move(request), ctx, dialogs);
+}
+
+bool EditorScreen::drops_document(const Request& request) {
+    const auto* open_request = std::get_if<OpenRequest>(&request);
+    return !open_request || opens_here(open_request->path);
 }
 
 void EditorScreen::carry_out(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs) {
@@ -82,6 +92,8 @@ void EditorScreen::carry_out(Request request, context::AppCtx& ctx, platform::Fi
         open(open_request->path, ctx);
     else if (std::holds_alternative<CloseRequest>(request))
         close_document();
+    else if (std::holds_alternative<QuitRequest>(request))
+        m_close_window = true;
     else if (dialogs)
         if (auto chosen = widgets::file_picker::pick_office_document(*dialogs, ctx.i18n))
             open(*chosen, ctx);
@@ -106,6 +118,7 @@ void EditorScreen::close_document() {
     m_preserved.clear();
     m_translate_panel.reset();
     m_prompt.reset();
+    m_find = {};
     m_path.reset();
     m_target.reset();
     m_opened_as.reset();
@@ -121,6 +134,7 @@ void EditorScreen::reset(const fs::path& path, context::AppCtx& ctx) {
     ctx.remember(path);
     m_translate_panel.reset();
     m_prompt.reset();
+    m_find = {};
     m_target.reset();
     m_opened_as.reset();
     m_opening.reset();
@@ -155,8 +169,17 @@ bool EditorScreen::after_body_save(Editor& editor, context::AppCtx& ctx, platfor
 }
 
 void EditorScreen::show(ui::Ui& ui, context::AppCtx& ctx) {
+    frame(ui, ctx);
+    // Closing again passes the quit guard now that nothing is left unsaved.
+    if (std::exchange(m_close_window, false))
+        ui.platform().request_close();
+}
+
+void EditorScreen::frame(ui::Ui& ui, context::AppCtx& ctx) {
     clean_print_folder(ctx);
     poll_jobs(ctx);
+    if (std::exchange(m_save_for_quit, false))
+        save(ctx, ui.platform().dialogs());
     if (m_prompt)
         show_prompt(ui, ctx);
     if (const auto* missing = std::get_if<ToolMissingBody>(&m_body)) {

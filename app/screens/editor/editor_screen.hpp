@@ -92,7 +92,9 @@ struct OpenRequest {
 };
 struct PickRequest {};
 struct CloseRequest {};
-using Request = std::variant<OpenRequest, PickRequest, CloseRequest>;
+// The quit guard's Save: once the document is saved, the window closes.
+struct QuitRequest {};
+using Request = std::variant<OpenRequest, PickRequest, CloseRequest, QuitRequest>;
 
 struct UnsavedPrompt {
     Request request;
@@ -198,13 +200,21 @@ public:
     // Opens the first path (asking first when the body has unsaved changes).
     void open_files(std::vector<fs::path> paths, context::AppCtx& ctx) override;
     bool has_unsaved_changes() const override;
+    // Saves as Save does, asking for a name where there is none, in the next
+    // frame; the window is asked to close once the save has succeeded.
     void save_unsaved(context::AppCtx& ctx) override;
 
     // Every open, pick and close the user asks for: the unsaved prompt first
-    // when the body is dirty. A pick shows the picker first and asks only
-    // once a file was chosen.
+    // when the body is dirty and the request puts it away. A pick shows the
+    // picker first and asks only once a file was chosen.
     void request(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs);
     void open(const fs::path& path, context::AppCtx& ctx);
+    // Whether open shows the file here; anything else goes to the screen
+    // that shows it and leaves this document as it is.
+    static bool opens_here(const fs::path& path);
+    // Whether carrying the request out puts the document away: opening a
+    // file another screen shows does not.
+    static bool drops_document(const Request& request);
     // The missing-tool notice's Check again: LibreOffice looked for anew, the file opened again.
     void check_again(context::AppCtx& ctx);
     void close_document();
@@ -269,6 +279,7 @@ private:
         std::uint64_t counter = 0;
     };
 
+    void frame(ui::Ui& ui, context::AppCtx& ctx);
     void reset(const fs::path& path, context::AppCtx& ctx);
     void install(Body body);
     void carry_out(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs);
@@ -354,6 +365,10 @@ private:
     std::uint64_t m_body_number = 0;
     std::uint64_t m_sheet_generation = 0;
     bool m_print_folder_cleaned = false;
+    // The quit guard asked for a save, to start with the dialogs at hand.
+    bool m_save_for_quit = false;
+    // The save the quit waited for is done: the window may close.
+    bool m_close_window = false;
 };
 
 } // namespace app::screens::editor

@@ -12,6 +12,18 @@ namespace slides = widgets::slide_editor;
 namespace package = core::doc_translate;
 using Kind = core::document::DocumentKind::Kind;
 
+namespace {
+
+bool edited_here(core::document::DocumentKind kind) {
+    return kind.kind() == Kind::Word || kind.kind() == Kind::Text || kind.kind() == Kind::LegacyWord;
+}
+
+} // namespace
+
+bool EditorScreen::opens_here(const fs::path& path) {
+    return package::deck_or_workbook(path) || edited_here(core::document::DocumentKind::detect(path));
+}
+
 void EditorScreen::open(const fs::path& path, context::AppCtx& ctx) {
     const auto family = package::deck_or_workbook(path);
     const bool legacy = package::needs_import(path);
@@ -48,7 +60,7 @@ void EditorScreen::open(const fs::path& path, context::AppCtx& ctx) {
         return;
     }
     const auto kind = core::document::DocumentKind::detect(path);
-    if (kind.kind() != Kind::Word && kind.kind() != Kind::Text && kind.kind() != Kind::LegacyWord) {
+    if (!edited_here(kind)) {
         // Never back to this screen: a file the editor cannot show would bounce forever.
         if (route::Route::opening(path) == route::Route::Editor)
             ctx.notify(context::ToastKind::Info, "drop.unsupported");

@@ -64,8 +64,11 @@ void EditorScreen::save_as(context::AppCtx& ctx, platform::FileDialogs& dialogs)
         spec.filters.push_back({std::string(ctx.t("editor.format_" + filter)), {filter}});
     }
     const auto chosen = widgets::file_picker::save_dialog(dialogs, std::move(spec), suggested);
-    if (!chosen)
+    // Given up: what waited for this save (a close, a quit) waits no more.
+    if (!chosen) {
+        m_pending.reset();
         return;
+    }
     SaveFormat format = preferred;
     if (rich) {
         const std::string typed = chosen->extension().string();
@@ -171,10 +174,14 @@ void EditorScreen::answer(Answer answer, context::AppCtx& ctx, platform::FileDia
             m_pending = std::move(unsaved->request);
             save(ctx, dialogs);
         } else if (answer == Answer::Discard) {
-            if (auto* body = editor_body())
-                body->mark_saved();
-            else
-                install(EmptyBody{});
+            // The edits are dropped only with the document: a file another
+            // screen shows leaves them here, still unsaved.
+            if (drops_document(unsaved->request)) {
+                if (auto* body = editor_body())
+                    body->mark_saved();
+                else
+                    install(EmptyBody{});
+            }
             carry_out(std::move(unsaved->request), ctx, &dialogs);
         }
     } else if (auto* lossy_prompt = std::get_if<LossyPrompt>(&*prompt)) {
