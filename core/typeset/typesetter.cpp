@@ -289,6 +289,7 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
     if (laid.line_spacing <= 0 || laid.line_spacing > 10)
         laid.line_spacing = 1;
     laid.align = format.align;
+    laid.quote = format.role.is(doc::Role::Kind::Quote);
     laid.items = m_fallback.split(std::move(laid.items));
     split_by_level(laid.items);
     laid.width = std::max(24.0f, width - laid.left - laid.right);
@@ -366,7 +367,10 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
             m_canvas.draw_image(static_cast<std::size_t>(item.image), cursor, baseline - item.image_height,
                                 item.image_width, item.image_height, source_of(begin, end));
         } else if (!box.glyphs.empty()) {
-            if (!run.item || !same_look(*run.item, item)) {
+            // A character that shows nothing (a comment's reference, a kept mark) parts the run, so
+            // each run's glyphs stand for the characters its source names and carets find them.
+            const bool gap = begin != Item::no_source && run.last != Item::no_source && begin > run.last;
+            if (!run.item || !same_look(*run.item, item) || gap) {
                 flush();
                 run.item = &item;
                 run.x = run.end_x = cursor;
@@ -405,6 +409,11 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
     placed.top = baseline - ascent;
     placed.baseline = baseline;
     placed.bottom = placed.top + laid.line_height(line);
+    // The bar runs down the whole line, so a quotation's bar is unbroken.
+    if (laid.quote) {
+        const float bar = x + laid.left - quote_bar_offset;
+        m_canvas.line(bar, placed.top, bar, placed.bottom, quote_bar_width, quote_bar_color);
+    }
     m_canvas.page().lines.push_back(placed);
 }
 

@@ -34,6 +34,7 @@ struct LaidParagraph {
     float space_before = 0, space_after = 0;
     float line_spacing = 1;
     document::Align align = document::Align::Left;
+    bool quote = false; // a quotation: a bar stands left of each of its lines
     float empty_ascent = 0, empty_descent = 0; // for a line without boxes
     Source source; // the paragraph; its character range is left empty
 
@@ -212,6 +213,12 @@ private:
         std::uint32_t first = Item::no_source, last = Item::no_source; // the characters drawn
     } m_run;
 };
+
+// A quotation's bar, drawn beside each of its lines: its distance left of
+// the quotation's text and its width (points), and its colour.
+inline constexpr float quote_bar_offset = 12;
+inline constexpr float quote_bar_width = 2.25f;
+inline constexpr Rgb quote_bar_color{192, 198, 207};
 
 // Notes' text runs without a size of their own are set at this size (points).
 inline constexpr float note_size = 9;
