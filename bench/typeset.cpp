@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "app/editor/fonts/glyph_atlas.hpp"
-#include "app/editor/fonts/registry.hpp"
+#include "app/editor/fonts/faces.hpp"
 #include "app/editor/layout/layout.hpp"
 #include "core/document/io.hpp"
 #include "core/docx/docx.hpp"

@@ -11,7 +11,7 @@
 
 #include "app/centres/crash.hpp"
 #include "app/context/app_ctx.hpp"
-#include "app/editor/fonts/registry.hpp"
+#include "app/editor/fonts/faces.hpp"
 #include "app/i18n/i18n.hpp"
 #include "app/jobs/job_runner.hpp"
 #include "app/open_inbox/open_inbox.hpp"

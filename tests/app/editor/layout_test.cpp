@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/fonts/glyph_atlas.hpp"
-#include "app/editor/fonts/registry.hpp"
+#include "app/editor/fonts/faces.hpp"
 #include "app/editor/layout/layout.hpp"
 
 namespace app::editor {
@@ -156,21 +156,45 @@ TEST(EditorLayout, StackedFlowsMatchTheTypesettersLines) {
     EXPECT_LT(flow.rows[0].line.bottom, flow.rows[1].line.bottom);
 }
 
-TEST(EditorFonts, RequestsResolveToTheCatalogsFaces) {
-    fonts::Registry registry(catalog());
-    const auto& missing = registry.resolve({"No Such Family", false, false, -1});
-    EXPECT_TRUE(missing.family.starts_with("doc:")) << missing.family;
-    EXPECT_EQ(missing.family, "doc:" + missing.face.key());
-    EXPECT_EQ(&registry.resolve({"No Such Family", false, false, -1}), &missing);
-    EXPECT_EQ(registry.size(), 1u);
-    // The mono face has no italic: it is slanted.
-    const auto& mono = registry.resolve({std::nullopt, false, true, 2});
-    EXPECT_TRUE(mono.synthetic_italic);
-    EXPECT_TRUE(mono.family.starts_with("doc:Noto Sans Mono|")) << mono.family;
-    // Hostile: hundreds of absent names all answer with a substitute.
-    for (int i = 0; i < 500; ++i)
-        EXPECT_FALSE(registry.resolve({"Absent " + std::to_string(i), i % 2 == 0, false, -1}).family.empty());
-    EXPECT_EQ(registry.size(), 502u);
+TEST(EditorFonts, PagesCarryTheTypesettersFacesForTheAtlas) {
+    // An absent family, a code paragraph in italic (the mono face has no
+    // italic) and hundreds of other absent names, bold and not.
+    doc::RunStyle absent;
+    absent.font = doc::Symbol("No Such Family");
+    doc::Paragraph missing;
+    missing.push_text("Substituted", absent);
+    doc::RunStyle slanted;
+    slanted.italic = true;
+    doc::Paragraph code;
+    code.push_text("slanted code", slanted);
+    code.format.role = doc::Role{doc::Role::Kind::Code};
+    std::vector<doc::Paragraph> paragraphs{missing, code};
+    for (int i = 0; i < 300; ++i) {
+        doc::RunStyle style;
+        style.font = doc::Symbol("Absent " + std::to_string(i));
+        style.bold = i % 2 == 0;
+        doc::Paragraph p;
+        p.push_text("x", style);
+        paragraphs.push_back(std::move(p));
+    }
+    auto laid = layout::lay_out_document(doc::Document::from_paragraphs(paragraphs), catalog());
+    ASSERT_TRUE(laid) << laid.error().debug();
+    std::size_t texts = 0;
+    for (const auto& page : laid->pages)
+        for (const auto& mark : page->marks) {
+            const auto* text = std::get_if<typeset::PlacedText>(&mark);
+            if (!text || text->glyphs.empty())
+                continue;
+            ++texts;
+            // Every glyph run has a face, named for the atlas by its key.
+            ASSERT_TRUE(text->face) << text->text;
+            EXPECT_EQ(fonts::atlas_family(text->face->face()), "doc:" + text->face->face().key());
+            if (text->text == "slanted code") {
+                EXPECT_TRUE(text->slant);
+                EXPECT_TRUE(text->face->face().key().starts_with("Noto Sans Mono|")) << text->face->face().key();
+            }
+        }
+    EXPECT_GE(texts, paragraphs.size());
 }
 
 TEST(EditorFonts, TheSharedCatalogIsBuiltOnThePoolNotByTheCaller) {
