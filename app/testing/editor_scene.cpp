@@ -129,7 +129,7 @@ public:
                 std::size_t start = 0;
                 std::from_chars(page.data(), page.data() + page.size(), start);
                 if (start > 0)
-                    m_paged.scroll_to_page(start - 1);
+                    m_start_page = start - 1;
             }
             // A Hunspell pair ("PATH.aff", "PATH.dic") as the editor screen's spelling centre would give it.
             if (auto spell = variable("RAVILO_TEST_SPELL"); !spell.empty())
@@ -146,6 +146,8 @@ public:
             if (auto result = m_opening->take_result()) {
                 if (*result) {
                     m_editor.emplace(std::move(**result), 1);
+                    if (m_start_page)
+                        m_editor->view().scroll_to_page(*m_start_page);
                     m_editor->focus_start();
                     m_editor->set_speller(m_speller);
                 } else
@@ -177,16 +179,16 @@ public:
             return static_cast<long long>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
         };
-        const auto& visible = m_paged.visible();
+        const auto& visible = paged().visible();
         fmt::print(m_frame_log.get(), "{} {} {} {} {} {} {}\n", ns(m_frame_began), ns(std::chrono::steady_clock::now()),
-                   m_frame_chars, m_frame_wheel, m_paged.relaid().value_or(0), m_paged.layout().count(),
+                   m_frame_chars, m_frame_wheel, paged().relaid().value_or(0), paged().layout().count(),
                    visible.empty() ? 0 : visible.front() + 1);
         std::fflush(m_frame_log.get());
     }
 
 private:
     void show(ui::Ui& ui, ImGuiIO& io) {
-        nlohmann::json state{{"ready", m_paged.ready()}, {"error", m_error.empty() ? m_paged.error() : m_error}};
+        nlohmann::json state{{"ready", paged().ready()}, {"error", m_error.empty() ? paged().error() : m_error}};
         if (!m_editor) {
             ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
             return;
@@ -200,8 +202,8 @@ private:
                 screen_action(action);
         }
         find_bar(ui);
-        const auto& view = m_paged.body();
-        m_paged.show(ui, *m_editor, *m_i18n);
+        m_editor->ui(ui, *m_i18n);
+        const auto& view = paged().body();
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
             fs::path target = variable("RAVILO_TEST_SAVE");
             auto bytes = core::document::write(m_editor->document(), core::document::DocFormat::Docx);
@@ -225,17 +227,17 @@ private:
         for (std::size_t n = 0; n < document.notes.size() && n < 20; ++n)
             notes.push_back(m_editor->story_text(editor::story::Note{n}).value_or(""));
         state["notes"] = notes;
-        state["page_columns"] = m_paged.columns();
+        state["page_columns"] = paged().columns();
         nlohmann::json bands = nlohmann::json::array();
-        for (const auto& band : m_paged.break_bands())
+        for (const auto& band : paged().break_bands())
             bands.push_back({band.min.x, band.min.y, band.max.x, band.max.y});
         state["break_bands"] = bands;
         if (const auto* first = std::get_if<core::document::Paragraph>(&m_editor->document().blocks.front()))
             state["first"] = {{"list", first->format.list.has_value()},
                               {"align", static_cast<int>(first->format.align)},
                               {"text", first->text()}};
-        const auto& layout = m_paged.layout();
-        for (const auto& shown : m_paged.shown()) {
+        const auto& layout = paged().layout();
+        for (const auto& shown : paged().shown()) {
             const typeset::Page& page = layout[shown.index];
             const float k = shown.k;
             const ui::ProbeRect rect{shown.x, shown.y, shown.x + page.width * k, shown.y + page.height * k};
@@ -281,12 +283,12 @@ private:
                     at += paragraph.char_len() + 1;
                 }
             }
-        if (m_paged.ready())
+        if (paged().ready())
             state["pages"] = layout.count();
-        state["zoom"] = m_paged.zoom();
-        state["visible"] = m_paged.visible();
-        state["atlas_pages"] = m_paged.atlas().page_count();
-        state["atlas_bytes"] = m_paged.atlas().bytes();
+        state["zoom"] = paged().zoom();
+        state["visible"] = paged().visible();
+        state["atlas_pages"] = paged().atlas().page_count();
+        state["atlas_bytes"] = paged().atlas().bytes();
         ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
     }
 
@@ -337,7 +339,7 @@ private:
         state["find"] = {{"open", m_find.open}, {"current", search.current}, {"hits", search.hits.size()},
                          {"replaced", m_replaced ? static_cast<long long>(*m_replaced) : -1}};
         nlohmann::json pictures = nlohmann::json::array();
-        for (const auto& box : m_paged.picture_boxes(*m_editor)) {
+        for (const auto& box : paged().picture_boxes(*m_editor)) {
             const auto& image = m_editor->document().images.at(box.image);
             pictures.push_back({{"block", box.at.block}, {"run", box.at.run}, {"image", box.image},
                                 {"rect", {box.min.x, box.min.y, box.max.x, box.max.y}},
@@ -347,7 +349,7 @@ private:
         }
         state["pictures"] = pictures;
         nlohmann::json edges = nlohmann::json::array();
-        for (const auto& edge : m_paged.column_edges(*m_editor))
+        for (const auto& edge : paged().column_edges(*m_editor))
             edges.push_back({edge.block, edge.column, edge.x, edge.top, edge.bottom});
         state["column_edges"] = edges;
         state["history"] = m_editor->history().undo_depth();
@@ -355,7 +357,7 @@ private:
 
     // "pending", "ready" or "failed"; "" before the pages asked for it.
     std::string texture_state(const core::document::Image& image) const {
-        const auto* textures = m_paged.textures();
+        const auto* textures = paged().textures();
         const auto state = textures ? textures->known(image.data) : std::nullopt;
         using State = editor::story::PictureTextures::State;
         return !state ? "" : *state == State::Ready ? "ready" : *state == State::Failed ? "failed" : "pending";
@@ -401,7 +403,13 @@ private:
     std::optional<jobs::JobRunner> m_jobs;
     std::optional<jobs::JobHandle<core::document::Document>> m_opening;
     std::optional<editor::rich::RichEditor> m_editor;
-    editor::story::PagedStories m_paged;
+    // The editor's pages once it has drawn them; an empty view before.
+    const editor::story::PagedStories& paged() const {
+        const auto* shown = m_editor ? m_editor->shown_view() : nullptr;
+        return shown ? *shown : m_no_pages;
+    }
+    editor::story::PagedStories m_no_pages;
+    std::optional<std::size_t> m_start_page;
     std::shared_ptr<const core::spell::Speller> m_speller;
     int m_saved = 0;
     std::string m_error;

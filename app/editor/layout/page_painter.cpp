@@ -6,12 +6,15 @@
 #include <variant>
 #include <vector>
 
-#include "app/editor/fonts/registry.hpp"
+#include "app/editor/fonts/faces.hpp"
 
 namespace app::editor::layout {
 namespace typeset = core::typeset;
 
 namespace {
+
+constexpr ImU32 accent = IM_COL32(37, 99, 235, 255);
+constexpr ImU32 muted = IM_COL32(138, 147, 160, 255);
 
 ImU32 colour(typeset::Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
 ImU32 colour(page::Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
@@ -112,6 +115,27 @@ void paint_segments(ImDrawList& list, const std::vector<page::Segment>& segments
     for (const auto& s : segments)
         list.AddLine(ImVec2(offset.x + s.from.x, offset.y + s.from.y), ImVec2(offset.x + s.to.x, offset.y + s.to.y),
                      colour(s.colour), s.width);
+}
+
+void paint_band_frame(ImDrawList& list, ImVec2 min, ImVec2 max) {
+    // Outside the rectangle: the stroke's pixels lie beyond the 2 px grown on every side.
+    list.AddRect(ImVec2(std::floor(min.x) - 2.5f, std::floor(min.y) - 2.5f),
+                 ImVec2(std::ceil(max.x) + 2.5f, std::ceil(max.y) + 2.5f), accent, 0, 0, 1);
+}
+
+void paint_band_label(ImDrawList& list, ImFont* font, float height, ImVec2 corner, std::string_view text) {
+    if (!font || text.empty())
+        return;
+    list.AddText(font, height, ImVec2(corner.x, corner.y - height), accent, text.data(), text.data() + text.size());
+}
+
+void paint_comment_mark(ImDrawList& list, ImFont* font, float height, float x, float top) {
+    if (!font)
+        return;
+    const ImVec2 size = font->CalcTextSizeA(height, FLT_MAX, 0, comment_glyph.data(),
+                                            comment_glyph.data() + comment_glyph.size());
+    list.AddText(font, height, ImVec2(std::round(x - size.x / 2), std::round(top - height * 0.35f)), muted,
+                 comment_glyph.data(), comment_glyph.data() + comment_glyph.size());
 }
 
 } // namespace app::editor::layout

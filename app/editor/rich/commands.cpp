@@ -176,18 +176,6 @@ void RichEditor::different_first_page(bool on) {
     ++m_edits;
 }
 
-void RichEditor::edit_header_footer() {
-    if (m_bands_page) {
-        m_bands_page.reset();
-        focus_start();
-        return;
-    }
-    const std::size_t page = m_frame.caret_page ? *m_frame.caret_page : m_frame.view_page;
-    m_bands_page = page;
-    m_caret = story::Header{m_document.section.first.has_value() && page == 0};
-    request_select(*m_caret, {0, 0});
-}
-
 void RichEditor::format_painter() {
     if (m_painter)
         m_painter.reset();

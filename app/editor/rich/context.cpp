@@ -2,25 +2,71 @@
 // replacing a misspelled word and finding where a comment is anchored.
 #include "app/editor/rich/rich_editor.hpp"
 
+#include <fmt/format.h>
+
 namespace app::editor::rich {
 
+namespace {
+
+// Whether a kept mark starts or ends the range of the comment with this id:
+// its markup names the id as an attribute's value.
+bool marks_range_of(const doc::Run& run, std::string_view id) {
+    if (!run.is_mark() || id.empty())
+        return false;
+    const std::string& xml = run.native->xml;
+    const bool range = xml.find("commentRange") != std::string::npos || xml.find("annotation-end") != std::string::npos;
+    return range && xml.find(fmt::format("=\"{}\"", id)) != std::string::npos;
+}
+
+// The characters of a story the comment is anchored to: its reference, the
+// text tied to it and the marks of its range, from the first to the last;
+// none when nothing of it stands there.
+std::optional<doc::edit::Range> anchor_in(const std::vector<doc::Paragraph>& paragraphs, std::size_t comment,
+                                          std::string_view id) {
+    std::optional<doc::edit::Range> found;
+    bool tied = false;
+    std::size_t offset = 0;
+    for (const doc::Paragraph& paragraph : paragraphs) {
+        for (const doc::Run& run : paragraph.runs) {
+            const std::size_t length = run.char_len();
+            tied = tied || run.comment == comment;
+            if (run.comment == comment || marks_range_of(run, id)) {
+                if (!found)
+                    found = doc::edit::Range{offset, offset + length};
+                found->end = offset + length;
+            }
+            offset += length;
+        }
+        ++offset;
+    }
+    // A range's marks alone anchor nothing: the comment is not in this story.
+    return tied ? found : std::nullopt;
+}
+
+} // namespace
+
 void RichEditor::reveal_comment(std::size_t comment) {
+    if (comment >= m_document.comments.size())
+        return;
+    const std::string& id = m_document.comments[comment].id;
     // Cells are searched too: a comment anchored in a table is reachable from its card.
     for (const StoryId& story : stories()) {
         const auto paragraphs = story_paragraphs(story);
         if (!paragraphs)
             continue;
-        std::size_t offset = 0;
-        for (const doc::Paragraph& paragraph : *paragraphs) {
-            for (const doc::Run& run : paragraph.runs) {
-                if (run.comment == comment) {
-                    m_reveal_request = RevealRequest{story, offset};
-                    return;
-                }
-                offset += run.char_len();
-            }
-            ++offset;
-        }
+        const auto anchor = anchor_in(*paragraphs, comment, id);
+        if (!anchor)
+            continue;
+        // The anchor is in the body's stories: band editing ends, a note opens for editing.
+        leave_bands();
+        if (const auto* note = std::get_if<story::Note>(&story))
+            m_editing_note = note->index;
+        m_history.close_step();
+        m_caret = story;
+        request_select(story, *anchor);
+        refresh_ribbon();
+        m_reveal_request = RevealRequest{story, anchor->start};
+        return;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/editor/story/paged_view.hpp"
 #include "core/variant/overloaded.hpp"
 
 namespace app::editor::rich {
@@ -48,9 +49,17 @@ RichEditor::RichEditor(doc::Document document, std::uint64_t id) : m_document(st
     doc::edit::ensure_editable(m_document.blocks);
 }
 
-void RichEditor::ui(ui::Ui&, const i18n::I18n&) {
-    // The paged view draws the stories; until a frame has run, nothing is measured.
+RichEditor::~RichEditor() = default;
+RichEditor::RichEditor(RichEditor&&) noexcept = default;
+RichEditor& RichEditor::operator=(RichEditor&&) noexcept = default;
+
+story::PagedStories& RichEditor::view() {
+    if (!m_view)
+        m_view = std::make_unique<story::PagedStories>();
+    return *m_view;
 }
+
+void RichEditor::ui(ui::Ui& ui, const i18n::I18n& i18n) { view().show(ui, *this, i18n, m_input); }
 
 doc::edit::TextStats RichEditor::stats() {
     if (!m_stats_cache || m_stats_cache->first != m_edits)
@@ -147,6 +156,66 @@ void RichEditor::focus_start() {
             return;
         }
     }
+}
+
+void RichEditor::edit_header_footer() {
+    if (m_bands_page)
+        leave_bands();
+    else
+        enter_bands(m_frame.caret_page ? *m_frame.caret_page : m_frame.view_page, false);
+}
+
+void RichEditor::enter_bands(std::size_t page, bool footer) {
+    if (!m_editable)
+        return;
+    const bool first = m_document.section.first.has_value() && page == 0;
+    const StoryId band = footer ? StoryId{story::Footer{first}} : StoryId{story::Header{first}};
+    if (m_caret && !story::is_band(*m_caret))
+        m_body_caret.emplace(*m_caret, m_selection);
+    // Another page's band: the one left keeps nothing it was given for nothing.
+    if (m_bands_page && m_caret != band)
+        drop_untouched_band();
+    m_bands_page = page;
+    // An empty band has no line to hold the caret until it has a paragraph.
+    if (auto* paragraphs = story_list(m_document, band); paragraphs && paragraphs->empty()) {
+        paragraphs->emplace_back();
+        m_added_band = AddedBand{band, m_edits + 1, m_saved_edits == m_edits};
+        ++m_edits;
+    }
+    m_history.close_step();
+    m_caret = band;
+    request_select(band, {0, 0});
+    refresh_ribbon();
+}
+
+void RichEditor::drop_untouched_band() {
+    auto added = std::exchange(m_added_band, std::nullopt);
+    if (!added || added->edits != m_edits)
+        return;
+    auto* paragraphs = story_list(m_document, added->story);
+    if (!paragraphs || paragraphs->size() != 1 || !(paragraphs->front() == doc::Paragraph{}))
+        return;
+    paragraphs->clear();
+    ++m_edits;
+    // Entering and leaving changed nothing: a document saved before is saved still.
+    if (added->was_saved)
+        m_saved_edits = m_edits;
+}
+
+void RichEditor::leave_bands() {
+    if (!m_bands_page)
+        return;
+    m_bands_page.reset();
+    drop_untouched_band();
+    m_history.close_step();
+    auto back = std::exchange(m_body_caret, std::nullopt);
+    if (!back || !story_window(back->first, {0, 0})) {
+        focus_start();
+        return;
+    }
+    m_caret = back->first;
+    request_select(back->first, back->second);
+    refresh_ribbon();
 }
 
 void RichEditor::set_caret(std::optional<StoryId> story, doc::edit::Range selection) {

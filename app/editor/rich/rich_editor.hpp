@@ -35,6 +35,9 @@ class Platform;
 namespace core::spell {
 class Speller;
 }
+namespace app::editor::story {
+class PagedStories;
+}
 
 namespace app::editor::rich {
 
@@ -148,6 +151,16 @@ class RichEditor final : public EditorBody {
 public:
     // `id` seeds the identities of the widgets the editor creates.
     RichEditor(doc::Document document, std::uint64_t id);
+    ~RichEditor() override;
+    RichEditor(RichEditor&&) noexcept;
+    RichEditor& operator=(RichEditor&&) noexcept;
+
+    // ---- Frames ----
+    // Whether the frames take keys and the pointer: off while a modal over the body has them.
+    void set_input(bool input) { m_input = input; }
+    // The pages the frames draw (made on first use), for what hosts read of them.
+    story::PagedStories& view();
+    const story::PagedStories* shown_view() const { return m_view.get(); }
 
     // ---- EditorBody ----
     void ui(ui::Ui& ui, const i18n::I18n& i18n) override;
@@ -275,8 +288,15 @@ public:
     bool copy_requested() const { return m_copy_requested; }
     void set_copy_requested(bool requested) { m_copy_requested = requested; }
     const std::optional<std::size_t>& bands_page() const { return m_bands_page; }
-    // Header and footer editing off; the caret stays where it is.
-    void leave_bands() { m_bands_page.reset(); }
+    // Header and footer editing of page `page` (from 0), the caret at the
+    // start of its header or footer (the first page's band on page 0 when the
+    // section has first-page bands); a band without paragraphs gets an empty
+    // one. Nothing on a read-only document.
+    void enter_bands(std::size_t page, bool footer);
+    // Header and footer editing off: the caret goes back to where it was
+    // before the bands took it (else to the body's start), and a band given
+    // its paragraph on entering and left untouched is empty again.
+    void leave_bands();
     const std::optional<std::size_t>& editing_note() const { return m_editing_note; }
     const Search& search_state() const { return m_search; }
     const doc::RunStyle& ribbon_style() const { return m_ribbon_style; }
@@ -350,13 +370,24 @@ private:
     std::optional<Clip> selection_clip(const StoryId& story) const;
     bool pending_applies() const;
 
+    // An empty band given its paragraph by enter_bands: the edit count it left.
+    struct AddedBand {
+        StoryId story;
+        std::uint64_t edits = 0;
+        bool was_saved = false;
+    };
+    void drop_untouched_band();
+
     doc::Document m_document;
+    std::unique_ptr<story::PagedStories> m_view;
     doc::edit::History<Snapshot> m_history{history_limit};
     SnapshotTaker m_snapshots;
     std::optional<Clip> m_clip;
     FrameInfo m_frame;
     std::optional<std::pair<std::uint64_t, doc::edit::TextStats>> m_stats_cache;
     std::optional<std::size_t> m_bands_page;
+    std::optional<std::pair<StoryId, doc::edit::Range>> m_body_caret; // before the bands took the caret
+    std::optional<AddedBand> m_added_band;
     std::shared_ptr<const core::spell::Speller> m_speller;
     std::optional<std::size_t> m_editing_note;
     Search m_search;
@@ -382,6 +413,7 @@ private:
     bool m_show_comments = true;
     bool m_show_ruler = true;
     bool m_copy_requested = false;
+    bool m_input = true;
     ZoomFit m_zoom_fit = ZoomFit::None;
 };
 

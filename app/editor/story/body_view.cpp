@@ -33,10 +33,6 @@ std::optional<std::size_t> flow_start(const core::document::Document& document, 
     return block;
 }
 
-bool is_band(const StoryId& story) {
-    return std::holds_alternative<Header>(story) || std::holds_alternative<Footer>(story);
-}
-
 // The story a placed line shows on page `page`; none for what cannot be edited there.
 std::optional<StoryId> story_of(const core::document::Document& document, const typeset::Source& source,
                                 std::size_t page) {
@@ -74,6 +70,24 @@ const typeset::PlacedLine* line_under(const std::vector<typeset::PlacedLine>& li
     return nearest_line(lines, y, keep);
 }
 
+// The shown page under a screen point, and the point in that page's points.
+struct PagePoint {
+    const ShownPage* shown = nullptr;
+    float x = 0, y = 0;
+};
+std::optional<PagePoint> page_under(std::span<const ShownPage> pages, const layout::DocumentLayout& layout, float x,
+                                    float y) {
+    for (const auto& shown : pages) {
+        if (shown.index >= layout.count())
+            continue;
+        const typeset::Page& page = layout[shown.index];
+        const float px = (x - shown.x) / shown.k, py = (y - shown.y) / shown.k;
+        if (px >= 0 && py >= 0 && px <= page.width && py <= page.height)
+            return PagePoint{&shown, px, py};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const CaretMap& BodyView::map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout,
@@ -93,28 +107,24 @@ const CaretMap& BodyView::map_of(rich::RichEditor& editor, const layout::Documen
 std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x,
                                            float y) {
     const auto bands = editor.bands_page();
-    for (const auto& shown : m_pages) {
-        if (shown.index >= layout.count())
-            continue;
+    if (const auto under = page_under(m_pages, layout, x, y)) {
+        const ShownPage& shown = *under->shown;
         const typeset::Page& page = layout[shown.index];
-        const float px = (x - shown.x) / shown.k, py = (y - shown.y) / shown.k;
-        if (px < 0 || py < 0 || px > page.width || py > page.height)
-            continue;
+        const float px = under->x, py = under->y;
         // While the bands of a page are edited, only they take the pointer, and only on that page.
         const typeset::PlacedLine* best = line_under(page.lines, px, py, [&](const typeset::PlacedLine& line) {
             const bool band = line.source.story == typeset::Source::Story::Header ||
                               line.source.story == typeset::Source::Story::Footer;
             if (line.source.story == typeset::Source::Story::Endnote)
                 return false;
-            return bands ? band && *bands == shown.index : true;
+            // Outside band editing a band's line is no target: a click near it goes to the body text.
+            return bands ? band && *bands == shown.index : !band;
         });
         if (!best)
             return std::nullopt;
         const auto story = story_of(editor.document(), best->source, shown.index);
         if (!story)
             return std::nullopt;
-        if (is_band(*story) && !bands)
-            return Hit{*story, 0, shown.index};
         const auto position = map_of(editor, layout, *story).hit(shown.index, px, py);
         if (!position)
             return std::nullopt;
@@ -123,24 +133,35 @@ std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layou
     return std::nullopt;
 }
 
+std::optional<BodyView::BandHit> BodyView::band_at(rich::RichEditor& editor, const layout::DocumentLayout& layout,
+                                                   float x, float y) {
+    const auto under = editor.web_layout() ? std::nullopt : page_under(m_pages, layout, x, y);
+    if (!under)
+        return std::nullopt;
+    const std::size_t index = under->shown->index;
+    const typeset::Page& page = layout[index];
+    if (under->y >= page.content_top && under->y <= page.content_bottom)
+        return std::nullopt;
+    return BandHit{index, under->y > page.content_bottom};
+}
+
 void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
                      platform::Platform& platform, bool hovered) {
     m_block_edit.reset();
     // The pointer.
-    if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    const auto band = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)
+                          ? band_at(editor, layout, io.MousePos.x, io.MousePos.y)
+                          : std::nullopt;
+    if (band && editor.bands_page() != band->page) {
+        // A band is entered by a double click in its margin, whether it holds
+        // anything or not; a single click there leaves the caret where it is.
+        if (ImGui::GetMouseClickedCount(ImGuiMouseButton_Left) == 2 && editor.editable()) {
+            editor.enter_bands(band->page, band->footer);
+            m_focused = true;
+        }
+    } else if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
         auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y);
-        if (at && is_band(at->story) && !editor.bands_page()) {
-            // A band is entered by a double click; a single one goes to the body text near it.
-            if (clicks == 2 && editor.editable()) {
-                rich::FrameInfo frame = editor.frame();
-                frame.caret_page = at->page;
-                editor.set_frame(frame);
-                editor.apply(rich::command::EditHeaderFooter{});
-                m_focused = true;
-            }
-            at.reset();
-        }
         // A note is edited in place only after a double click; a click elsewhere ends that.
         if (at) {
             if (const auto* note = std::get_if<Note>(&at->story); note && editor.editing_note() != note->index) {

@@ -85,8 +85,14 @@ private:
         std::size_t page = 0;
     };
     const CaretMap& map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout, const StoryId& story);
-    // The story and position under a point; a band outside band editing comes with position 0.
+    // The story and position under a point; outside band editing, only the body's stories.
     std::optional<Hit> hit(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x, float y);
+    // A page's top or bottom margin under a point (print layout): that page's header or footer.
+    struct BandHit {
+        std::size_t page = 0;
+        bool footer = false;
+    };
+    std::optional<BandHit> band_at(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x, float y);
 
     TextEditState m_state;
     std::optional<StoryId> m_story;  // the caret's

@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "app/editor/fonts/registry.hpp"
+#include "app/editor/fonts/faces.hpp"
 #include "app/editor/layout/page_painter.hpp"
 #include "app/editor/page/page_grid.hpp"
 #include "app/editor/ruler/ruler.hpp"
@@ -256,6 +256,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     }
     paint_pictures(ui, list, editor);
     m_view.paint(editor, layout(), m_shown, list);
+    paint_overlays(ui, list, editor, i18n);
     // Several pages side by side: a click brings the page under it up at zoom 1.
     if (grid.columns > 1 && hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !pages.empty()) {
         const std::size_t page = grid.page_at({io.MousePos.x - origin.x, io.MousePos.y - origin.y}, pages.size());

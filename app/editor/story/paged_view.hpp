@@ -107,6 +107,9 @@ private:
     bool handle_pointer(rich::RichEditor& editor, bool hovered);
     void picture_keys(rich::RichEditor& editor, ui::KeyEvents& keys);
     void paint_pictures(ui::Ui& ui, ImDrawList& list, const rich::RichEditor& editor);
+    // Over the painted pages: the frame of each band being edited and the
+    // label of band editing (with `i18n`), and the comments' marks.
+    void paint_overlays(ui::Ui& ui, ImDrawList& list, const rich::RichEditor& editor, const i18n::I18n* i18n);
     // The search hits on one shown page, the current one stronger, under its text.
     void paint_hits(ImDrawList& list, const rich::RichEditor& editor, const ShownPage& shown);
     struct HitMarks {

@@ -3,52 +3,13 @@
 #include <algorithm>
 
 #include "app/editor/story/caret_map.hpp"
+#include "app/editor/story/line_sources.hpp"
 #include "app/editor/view/view.hpp"
 
 namespace app::editor::story {
 
 namespace typeset = core::typeset;
 namespace doc = core::document;
-
-namespace {
-
-const doc::Paragraph* at(const std::vector<doc::Paragraph>& list, std::size_t index) {
-    return index < list.size() ? &list[index] : nullptr;
-}
-
-// The paragraph a placed line shows: a body paragraph, a cell's, a note's or a band's.
-const doc::Paragraph* paragraph_of(const doc::Document& document, const typeset::Source& source, std::size_t page) {
-    using Story = typeset::Source::Story;
-    switch (source.story) {
-    case Story::Body: {
-        if (source.block >= document.blocks.size())
-            return nullptr;
-        const auto& block = document.blocks[source.block];
-        if (source.row == typeset::Source::none)
-            return std::get_if<doc::Paragraph>(&block);
-        const auto* table = std::get_if<doc::Table>(&block);
-        if (!table || source.row >= table->rows.size() || source.cell >= table->rows[source.row].cells.size())
-            return nullptr;
-        return at(table->rows[source.row].cells[source.cell].paragraphs, source.paragraph);
-    }
-    case Story::Note:
-        return source.block < document.notes.size() ? at(document.notes[source.block].paragraphs, source.paragraph)
-                                                    : nullptr;
-    case Story::Header:
-    case Story::Footer: {
-        const auto& section = document.section;
-        const doc::HeaderFooter& bands = page == 0 && section.first ? *section.first : section.bands;
-        return at(source.story == Story::Header ? bands.header : bands.footer, source.paragraph);
-    }
-    case Story::Endnote:
-        return source.block < document.endnotes.size()
-                   ? at(document.endnotes[source.block].paragraphs, source.paragraph)
-                   : nullptr;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 const std::vector<core::spell::CharRange>& SpellMarks::misspelled(const core::document::Paragraph& paragraph) {
     const std::string text = view::spell_text(paragraph);

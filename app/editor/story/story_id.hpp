@@ -35,4 +35,8 @@ struct Note {
 // The order of the alternatives is part of each story's widget identity.
 using StoryId = std::variant<Body, Cell, Header, Footer, Note>;
 
+inline bool is_band(const StoryId& story) {
+    return std::holds_alternative<Header>(story) || std::holds_alternative<Footer>(story);
+}
+
 } // namespace app::editor::story

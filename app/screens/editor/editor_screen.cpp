@@ -106,7 +106,6 @@ void EditorScreen::discard_autosave() {
 
 void EditorScreen::install(Body body) {
     m_body = std::move(body);
-    m_rich_view.reset();
     m_dialog.reset();
     ++m_body_number;
     if (const auto* book = std::get_if<sheet::SheetEditor>(&m_body))

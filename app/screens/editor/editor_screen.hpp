@@ -353,8 +353,6 @@ private:
     app::editor::find::FindBar m_find;
     app::editor::start::RecentOffice m_recent;
     float m_toolbar_height = 46;
-    // The rich body's pages; made on the body's first frame.
-    std::unique_ptr<app::editor::story::PagedStories> m_rich_view;
     std::optional<recovery::Autosave> m_autosaver;
     std::vector<core::document::preserved::Preserved> m_preserved;
     std::optional<OpenedAs> m_opened_as;

@@ -83,37 +83,45 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
         const float middle = std::max(avail.y, 1.0f);
         ImGui::BeginChild("editor.body", ImVec2(std::max(avail.x - panel_width, 1.0f), middle), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-        if (auto* rich = std::get_if<RichBody>(&m_body)) {
-            if (!m_rich_view)
-                m_rich_view = std::make_unique<app::editor::story::PagedStories>();
+        auto* rich = std::get_if<RichBody>(&m_body);
+        if (rich) {
             // None while spelling is off or no dictionary is loaded.
             (*rich)->set_speller(ctx.spell.current());
-            m_rich_view->show(ui, **rich, ctx.i18n, input);
-        } else {
-            body->ui(ui, ctx.i18n);
+            (*rich)->set_input(input);
         }
+        body->ui(ui, ctx.i18n);
+        const app::editor::story::PagedStories* pages = rich ? (*rich)->shown_view() : nullptr;
+        const bool laid = pages && pages->ready();
         // Not drawn: what window tests read of the body.
         nlohmann::json state{{"file", m_path ? files::file_name(*m_path) : std::string()},
                              {"dirty", body->is_dirty()},
                              {"edits", body->edit_count()},
-                             {"pages", m_rich_view && m_rich_view->ready() ? m_rich_view->page_count() : 0},
+                             {"pages", laid ? pages->page_count() : 0},
                              {"saving", m_saving.has_value()},
                              {"printing", m_printing.has_value()},
                              {"words", body->stats().words},
                              {"zoom", body->zoom()},
                              {"dialog", m_dialog ? static_cast<int>(m_dialog->index()) : -1},
                              {"panel", m_translate_panel != nullptr}};
-        if (auto* rich = std::get_if<RichBody>(&m_body)) {
+        if (rich) {
             state["paragraphs"] = (*rich)->document().blocks.size();
-            // The first placed line on screen, for aiming at its first word.
-            if (m_rich_view && m_rich_view->ready() && !m_rich_view->shown().empty()) {
-                const auto& shown = m_rich_view->shown().front();
-                const auto& page = m_rich_view->layout()[shown.index];
-                if (!page.lines.empty()) {
-                    const auto& line = page.lines.front();
-                    state["line"] = {shown.x + line.left * shown.k, shown.y + line.top * shown.k,
-                                     shown.x + line.right * shown.k, shown.y + line.bottom * shown.k};
-                }
+            const auto& bands = (*rich)->bands_page();
+            state["bands"] = bands ? static_cast<long long>(*bands) : -1;
+            state["selection"] = (*rich)->caret().selected_text;
+            // The first placed line on screen, for aiming at its first word, and
+            // its page with the top and bottom of the body's area, for its margins.
+            if (laid && !pages->shown().empty()) {
+                const auto& shown = pages->shown().front();
+                const auto& page = pages->layout()[shown.index];
+                const float k = shown.k;
+                state["page"] = {shown.x, shown.y, shown.x + page.width * k, shown.y + page.height * k,
+                                 shown.y + page.content_top * k, shown.y + page.content_bottom * k};
+                for (const auto& line : page.lines)
+                    if (line.source.story == core::typeset::Source::Story::Body) {
+                        state["line"] = {shown.x + line.left * k, shown.y + line.top * k, shown.x + line.right * k,
+                                         shown.y + line.bottom * k};
+                        break;
+                    }
             }
         }
         const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();

@@ -740,7 +740,8 @@ TEST(WebLayout, PrintLayoutBringsThePagesBackAndTypingKeepsOneSheet) {
     harness.frame(scene);
     EXPECT_EQ(framed.paged.page_count(), 4u);
     EXPECT_TRUE(framed.paged.break_bands().empty());
-    // Editing the header, then web layout: it shows no header, so the caret goes back to the body.
+    // Editing the header, then web layout: it shows no header, so the caret goes back to the
+    // body, where it stood.
     framed.editor.apply(rich::command::EditHeaderFooter{});
     ASSERT_TRUE(framed.editor.bands_page());
     framed.editor.set_web_layout(true);
@@ -748,10 +749,10 @@ TEST(WebLayout, PrintLayoutBringsThePagesBackAndTypingKeepsOneSheet) {
     EXPECT_EQ(framed.paged.page_count(), 1u);
     EXPECT_EQ(framed.paged.break_bands().size(), 3u);
     EXPECT_FALSE(framed.editor.bands_page());
-    EXPECT_EQ(framed.editor.caret_story(), story::StoryId(story::Body{0}));
+    EXPECT_EQ(framed.editor.caret_story(), story::StoryId(story::Body{2}));
     harness.type("Y", scene);
     harness.frame(scene);
-    EXPECT_EQ(std::get<doc::Paragraph>(framed.editor.document().blocks[0]).text(), "YTop");
+    EXPECT_EQ(std::get<doc::Paragraph>(framed.editor.document().blocks[2]).text(), "MiddleXY");
     EXPECT_TRUE(framed.editor.document().section.bands.header.empty() ||
                 framed.editor.document().section.bands.header.front().text().empty());
 }

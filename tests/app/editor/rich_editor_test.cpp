@@ -280,6 +280,36 @@ TEST(RichEditor, EditHeaderFooterPicksTheBandOfTheCaretPage) {
     EXPECT_EQ(editor.caret_story(), StoryId(story::Header{false}));
 }
 
+TEST(RichEditor, LeavingBandsPutsTheCaretBackAndDropsAnUntouchedEmptyBand) {
+    RichEditor editor = editor_of({para("first"), para("second")});
+    editor.set_caret(story::Body{0}, {7, 9});
+    editor.mark_saved();
+    // A footer without paragraphs gets one to take the caret.
+    editor.enter_bands(2, true);
+    EXPECT_EQ(editor.bands_page(), 2u);
+    EXPECT_EQ(editor.caret_story(), StoryId(story::Footer{false}));
+    EXPECT_EQ(editor.document().section.bands.footer.size(), 1u);
+    ASSERT_TRUE(editor.select_request());
+    EXPECT_EQ(editor.select_request()->story, StoryId(story::Footer{false}));
+    // Left untouched: the footer is empty again and the saved document is still saved.
+    editor.leave_bands();
+    EXPECT_FALSE(editor.bands_page());
+    EXPECT_TRUE(editor.document().section.bands.footer.empty());
+    EXPECT_FALSE(editor.is_dirty());
+    EXPECT_EQ(editor.caret_story(), StoryId(story::Body{0}));
+    EXPECT_EQ(editor.select_request(), (SelectRequest{story::Body{0}, {7, 9}}));
+    // With text typed in it the band keeps its paragraph.
+    editor.enter_bands(0, false);
+    editor.put_story(story::Header{false}, {para("top")});
+    editor.count_edit();
+    editor.leave_bands();
+    EXPECT_EQ(editor.story_text(story::Header{false}), "top");
+    // A read-only document stays out of band editing.
+    editor.set_editable(false);
+    editor.enter_bands(0, false);
+    EXPECT_FALSE(editor.bands_page());
+}
+
 TEST(RichEditor, FormatPainterCopiesOneStyleOnce) {
     doc::RunStyle bold;
     bold.bold = true;
