@@ -142,7 +142,11 @@ std::optional<BodyView::BandHit> BodyView::band_at(rich::RichEditor& editor, con
     const typeset::Page& page = layout[index];
     if (under->y >= page.content_top && under->y <= page.content_bottom)
         return std::nullopt;
-    return BandHit{index, under->y > page.content_bottom};
+    BandHit band{index, under->y > page.content_bottom, true};
+    const auto story = band.footer ? typeset::Source::Story::Footer : typeset::Source::Story::Header;
+    band.empty = std::none_of(page.lines.begin(), page.lines.end(),
+                              [&](const typeset::PlacedLine& line) { return line.source.story == story; });
+    return band;
 }
 
 void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
@@ -152,10 +156,13 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     const auto band = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)
                           ? band_at(editor, layout, io.MousePos.x, io.MousePos.y)
                           : std::nullopt;
-    if (band && editor.bands_page() != band->page) {
+    const bool edited_page = band && editor.bands_page() == band->page;
+    if (band && (!edited_page || band->empty)) {
         // A band is entered by a double click in its margin, whether it holds
         // anything or not; a single click there leaves the caret where it is.
-        if (ImGui::GetMouseClickedCount(ImGuiMouseButton_Left) == 2 && editor.editable()) {
+        // On the page whose bands are edited, a click takes the caret into a
+        // band without a line to click on.
+        if ((edited_page || ImGui::GetMouseClickedCount(ImGuiMouseButton_Left) == 2) && editor.editable()) {
             editor.enter_bands(band->page, band->footer);
             m_focused = true;
         }

@@ -87,10 +87,12 @@ private:
     const CaretMap& map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout, const StoryId& story);
     // The story and position under a point; outside band editing, only the body's stories.
     std::optional<Hit> hit(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x, float y);
-    // A page's top or bottom margin under a point (print layout): that page's header or footer.
+    // A page's top or bottom margin under a point (print layout): that page's
+    // header or footer, and whether that band has no line there.
     struct BandHit {
         std::size_t page = 0;
         bool footer = false;
+        bool empty = true;
     };
     std::optional<BandHit> band_at(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x, float y);
 

@@ -215,6 +215,41 @@ TEST(BodyView, ABandIsEditedAfterADoubleClickUntilEscape) {
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Cell{1, 0, 0}));
 }
 
+TEST(BodyView, AnEmptyBandIsEditedFromItsMarginAndEscapeGoesBackToTheBody) {
+    Paged paged(doc::Document::from_paragraphs({doc::Paragraph::plain("Body words here")}));
+    testing::UiHarness harness(ImVec2(1240, 1000));
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    const typeset::Page& page = paged.layout[0];
+    const ImVec2 top(20 + page.width / 2, 20 + page.content_top / 2);
+    const ImVec2 bottom(20 + page.width / 2, 20 + (page.content_bottom + page.height) / 2);
+    // The caret after "Body".
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return s.story == typeset::Source::Story::Body; },
+                                   0.2f),
+                     scene);
+    const auto body_caret = paged.view.state().caret;
+    // One click in the empty top margin leaves the caret; a double click edits the header.
+    past_double_click(harness, scene);
+    harness.click_at(top, scene);
+    EXPECT_FALSE(paged.editor.bands_page());
+    EXPECT_EQ(paged.view.state().caret, body_caret);
+    harness.click_at(top, scene);
+    ASSERT_EQ(paged.editor.bands_page(), std::optional<std::size_t>(0));
+    harness.type("Head", scene);
+    EXPECT_EQ(text_of(paged.editor, Header{false}), "Head");
+    EXPECT_EQ(text_of(paged.editor, Body{0}), "Body words here");
+    // A click in the empty footer's margin takes the caret there.
+    harness.click_at(bottom, scene);
+    harness.type("Foot", scene);
+    EXPECT_EQ(text_of(paged.editor, Footer{false}), "Foot");
+    // Escape: the next characters go where the caret stood in the body.
+    harness.key(ui::Key::Escape, ui::Mods::None, scene);
+    EXPECT_FALSE(paged.editor.bands_page());
+    harness.type("X", scene);
+    EXPECT_EQ(text_of(paged.editor, Body{0}), std::string("Body words here").insert(body_caret, "X"));
+    EXPECT_EQ(text_of(paged.editor, Header{false}), "Head");
+}
+
 TEST(BodyView, TheFormatPainterGoesOntoWhatTheDragSelectedWhenThePointerLetsGo) {
     doc::RunStyle bold;
     bold.bold = true;
