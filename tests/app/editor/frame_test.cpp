@@ -12,6 +12,7 @@
 
 #include "app/editor/layout/layout.hpp"
 #include "app/editor/ruler/ruler.hpp"
+#include "app/editor/story/line_sources.hpp"
 #include "app/editor/story/paged_view.hpp"
 #include "app/editor/view/frame.hpp"
 #include "app/editor/view/view.hpp"
@@ -584,6 +585,47 @@ TEST(EditorFrame, TheCommentsPanelShowsCardsAndRevealsTheAnchor) {
     framed.editor.set_show_comments(false);
     harness.frame(scene);
     EXPECT_FALSE(shown(harness, "editor.comment.0"));
+}
+
+// A comment as a DOCX holds it: its range's start and end marks around the
+// words, then its reference, none of which takes room on the line.
+TEST(EditorFrame, ACommentsCardSelectsItsWordsAndItsMarkStandsAfterThem) {
+    auto mark = [](std::string xml, std::optional<std::size_t> comment = std::nullopt) {
+        doc::Run run = doc::Run::plain(std::string(doc::atom_text));
+        run.native = doc::Native{std::move(xml), "", doc::DocFormat::Docx};
+        run.comment = comment;
+        return run;
+    };
+    doc::Paragraph paragraph = doc::Paragraph::plain("Before ");
+    paragraph.runs.push_back(mark("<w:commentRangeStart w:id=\"7\"/>"));
+    paragraph.runs.push_back(doc::Run::plain("anchored words"));
+    paragraph.runs.push_back(mark("<w:commentRangeEnd w:id=\"7\"/>"));
+    paragraph.runs.push_back(mark("<w:r><w:commentReference w:id=\"7\"/></w:r>", 0));
+    paragraph.runs.push_back(doc::Run::plain(" after"));
+    doc::Document document = doc::Document::from_paragraphs({doc::Paragraph::plain("First"), paragraph});
+    document.comments = {{"7", "Muallif", std::nullopt, "Tekshiring"}};
+    Framed framed(std::move(document));
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { framed.frame(ui); };
+    framed.open(harness);
+    harness.click("editor.comment.0", scene);
+    harness.frame(scene);
+    // From the range's start mark to the reference: "First\n" is 6, "Before " 7 more.
+    EXPECT_EQ(framed.editor.caret_story(), story::StoryId(story::Body{0}));
+    EXPECT_EQ(framed.editor.selection(), (doc::edit::Range{13, 13 + 1 + 14 + 1 + 1}));
+    std::string selected = framed.editor.caret().selected_text;
+    std::erase_if(selected, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    EXPECT_EQ(selected, "anchored words");
+    // The reference's mark: where the text after it begins, which is a glyph run of its own.
+    const auto marks = story::comment_marks(framed.paged.layout(), framed.editor.document(), 0);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].comment, 0u);
+    const typeset::PlacedText* after = nullptr;
+    for (const auto& m : framed.paged.layout()[0].marks)
+        if (const auto* text = std::get_if<typeset::PlacedText>(&m); text && text->text.starts_with(" after"))
+            after = text;
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(marks[0].x, after->x, 0.01f);
 }
 
 // ---- Undo on the pages ----

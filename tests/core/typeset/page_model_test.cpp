@@ -76,6 +76,35 @@ TEST(PageModel, TextMarksCarryTheirParagraphAndCharacters) {
     EXPECT_LT(pages[0].lines[0].bottom, pages[0].lines[1].bottom);
 }
 
+TEST(PageModel, AQuotationHasABarDownEachOfItsLinesAndOthersNone) {
+    doc::Paragraph quote = doc::Paragraph::plain(std::string(60, 'q') + " " + std::string(60, 'u') + " " +
+                                                 std::string(60, 'o'));
+    quote.format.role = doc::Role::quote();
+    const auto pages = lay_out(doc::Document::from_paragraphs({doc::Paragraph::plain("plain"), quote}));
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<const PlacedLine*> quoted;
+    for (const auto& line : pages[0].lines)
+        if (line.source.block == 1)
+            quoted.push_back(&line);
+    ASSERT_GE(quoted.size(), 2u);
+    std::vector<const Rule*> bars;
+    for (const auto& mark : pages[0].marks)
+        if (const auto* rule = std::get_if<Rule>(&mark); rule && rule->color == quote_bar_color)
+            bars.push_back(rule);
+    ASSERT_EQ(bars.size(), quoted.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        // Vertical, from the line's top to its bottom, 12 points left of the text.
+        EXPECT_EQ(bars[i]->x1, bars[i]->x2);
+        EXPECT_NEAR(bars[i]->x1, quoted[i]->left - quote_bar_offset, 0.01f);
+        EXPECT_EQ(bars[i]->y1, quoted[i]->top);
+        EXPECT_EQ(bars[i]->y2, quoted[i]->bottom);
+        EXPECT_EQ(bars[i]->line_width, quote_bar_width);
+    }
+    // One unbroken bar: each segment begins where the one above ends.
+    for (std::size_t i = 1; i < bars.size(); ++i)
+        EXPECT_NEAR(bars[i]->y1, bars[i - 1]->y2, 0.01f);
+}
+
 TEST(PageModel, CellsBandsAndPageStartsAreNamed) {
     auto document = doc::Document::from_paragraphs({doc::Paragraph::plain("before")});
     doc::Table table = doc::Table::grid(2, 2);
