@@ -3,17 +3,42 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 
 #include <fmt/format.h>
 
 namespace core::workbook::numfmt {
 namespace {
 
-std::string fixed(double x, int decimals) { return fmt::format("{:.{}f}", x, decimals); }
+// The integer digits of the largest double, a sign and a point.
+constexpr std::size_t most_integer_digits = 311;
+
+// std::to_chars writes the correctly rounded digits that printf and {fmt} write.
+std::string fixed(double x, int decimals) {
+    std::string text;
+    text.resize_and_overwrite(most_integer_digits + std::size_t(decimals), [&](char* data, std::size_t size) {
+        return std::size_t(std::to_chars(data, data + size, x, std::chars_format::fixed, decimals).ptr - data);
+    });
+    return text;
+}
+
+// std::pow's results for the powers of ten a double holds exactly.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double power_of_ten(std::int32_t n) {
+    return n < std::int32_t(std::size(exact_powers_of_ten)) ? exact_powers_of_ten[n] : std::pow(10.0, n);
+}
 
 // Rounded to `decimals`, written with exactly that many, trailing zeros dropped.
 std::string rounded_fixed(double x, int decimals) {
-    return trim_fraction(fixed(round_half_away(x, decimals), decimals));
+    const double rounded = round_half_away(x, decimals);
+    // On the stack for the decimals numbers are shown with.
+    char text[most_integer_digits + 32];
+    if (decimals > 32)
+        return trim_fraction(fixed(rounded, decimals));
+    const char* end = std::to_chars(std::begin(text), std::end(text), rounded, std::chars_format::fixed, decimals).ptr;
+    return trim_fraction(std::string_view(text, std::size_t(end - text)));
 }
 
 int integer_digits(double magnitude) { return static_cast<int>(std::floor(std::log10(magnitude))) + 1; }
@@ -52,15 +77,22 @@ double round_half_away(double x, std::int32_t n) {
         return x;
     if (n < -308)
         return std::copysign(0.0, x);
-    const double b = std::pow(10.0, std::abs(n));
+    const double b = power_of_ten(std::abs(n));
     double y = n >= 0 ? x * b : x / b;
     if (!std::isfinite(y))
         return x;
     // Fifteen significant digits take the binary noise off decimal halves.
-    const std::string clean = fmt::format("{:.14e}", y);
+    // They move y by less than |y| * 5e-15, so where y lies further than
+    // that from a half, they cannot change which whole number it rounds to.
+    const double from_half = std::fabs(std::fabs(y - std::trunc(y)) - 0.5);
+    if (from_half > std::fabs(y) * 2e-14) {
+        const double whole = std::round(y);
+        return n >= 0 ? whole / b : whole * b;
+    }
+    char clean[32];
+    const auto written = std::to_chars(std::begin(clean), std::end(clean), y, std::chars_format::scientific, 14);
     double reread = 0;
-    auto result = std::from_chars(clean.data(), clean.data() + clean.size(), reread);
-    if (result.ec == std::errc())
+    if (written.ec == std::errc() && std::from_chars(clean, written.ptr, reread).ec == std::errc())
         y = reread;
     const double whole = std::round(y);
     return n >= 0 ? whole / b : whole * b;

@@ -1,6 +1,13 @@
 #include "core/workbook/numfmt.hpp"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +172,65 @@ TEST(Numfmt, RoundHalfAwayCleansDecimalHalves) {
     EXPECT_EQ(round_half_away(-2.5, 0), -3);
     EXPECT_EQ(round_half_away(1234.5678, -2), 1200);
     EXPECT_EQ(round_half_away(2.675, 2), 2.68);
+}
+
+// General and text_of as {fmt} wrote them: every digit of every magnitude,
+// and the rounding of ROUND, stay as they were.
+std::string fmt_fixed(double x, int decimals) { return fmt::format("{:.{}f}", x, decimals); }
+
+double fmt_round_half_away(double x, std::int32_t n) {
+    if (n > 308)
+        return x;
+    if (n < -308)
+        return std::copysign(0.0, x);
+    const double b = std::pow(10.0, std::abs(n));
+    double y = n >= 0 ? x * b : x / b;
+    if (!std::isfinite(y))
+        return x;
+    const std::string clean = fmt::format("{:.14e}", y);
+    double reread = 0;
+    if (std::from_chars(clean.data(), clean.data() + clean.size(), reread).ec == std::errc())
+        y = reread;
+    const double whole = std::round(y);
+    return n >= 0 ? whole / b : whole * b;
+}
+
+TEST(Numfmt, RoundingAndFixedDigitsAreThoseOfTheFormattingLibrary) {
+    std::mt19937_64 random(11);
+    std::vector<double> values = {0.5, 1.5, 2.5, -2.5, 1.005, 2.675, 0.125, 1e-9, 9.9999999995, 99999.99999, 1e22, 1e23,
+                                  -0.0, 5e-324, 1.7976931348623157e308, 0.1 + 0.2, 4.35, 1234.5678};
+    // Decimal halves at every scale, where the binary noise decides.
+    for (int i = 0; i < 20'000; ++i)
+        for (const double scale : {1e-6, 1e-3, 1.0, 1e3, 1e9})
+            values.push_back((i + 0.5) / 1000 * scale);
+    for (int i = 0; i < 60'000; ++i) {
+        const int exponent = int(random() % 40) - 20;
+        const double mantissa = double(random() % 100'000'000'000) / 1e5;
+        values.push_back((random() % 2 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+        if (const double any = std::bit_cast<double>(random()); std::isfinite(any))
+            values.push_back(any);
+    }
+    for (const double value : values) {
+        for (const std::int32_t places : {-3, 0, 2, 9, 10, 14, 15, 22, 23, 30}) {
+            const double rounded = round_half_away(value, places);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(rounded), std::bit_cast<std::uint64_t>(fmt_round_half_away(value, places)))
+                << value << " at " << places;
+        }
+        if (!std::isfinite(value))
+            continue;
+        const double magnitude = std::fabs(value);
+        if (magnitude == 0 || magnitude < 1e-9 || magnitude >= 1e11)
+            continue;
+        int decimals = magnitude < 1 ? 9 : 10 - (static_cast<int>(std::floor(std::log10(magnitude))) + 1);
+        if (value < 0)
+            decimals -= 1;
+        decimals = std::max(decimals, 0);
+        ASSERT_EQ(general(value), trim_fraction(fmt_fixed(fmt_round_half_away(value, decimals), decimals))) << value;
+        if (magnitude < 1e15) {
+            const int places = magnitude < 1 ? 14 : std::max(15 - (static_cast<int>(std::floor(std::log10(magnitude))) + 1), 0);
+            ASSERT_EQ(text_of(value), trim_fraction(fmt_fixed(fmt_round_half_away(value, places), places))) << value;
+        }
+    }
 }
 
 TEST(Numfmt, RoundHalfAwayStaysFiniteBeyondTheExponentRange) {
