@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "core/workbook/csv.hpp"
@@ -47,6 +48,15 @@ std::string value_text(const wb::CellValue& value) {
     case wb::CellValue::Kind::Error: return value.as_text();
     }
     return "";
+}
+
+// value_text written into `out`.
+void put_value_text(fmt::memory_buffer& out, const wb::CellValue& value) {
+    switch (value.kind()) {
+    case wb::CellValue::Kind::Number: fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), value.as_number()); return;
+    case wb::CellValue::Kind::Text: fmt::format_to(std::back_inserter(out), "\"{}\"", value.as_text()); return;
+    default: out.append(std::string_view(value_text(value)));
+    }
 }
 
 std::string quoted_name(std::string_view name) { return fmt::format("\"{}\"", name); }
@@ -118,25 +128,50 @@ int run_dump(Args args) {
         recalculate_all(copy);
         computed = &copy;
     }
+    // Lines go out a large block at a time, each written in place.
+    fmt::memory_buffer out;
+    constexpr std::size_t block = std::size_t{1} << 16;
+    bool written = true;
+    const auto flush = [&] {
+        written = written && std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+        out.clear();
+    };
+    const auto put = [&](std::string_view text) { out.append(text); };
     for (std::size_t i = 0; i < book->sheets.size(); ++i) {
         const wb::Sheet& sheet = book->sheets[i];
-        fmt::print("sheet {} {}{}\n", i + 1, quoted_name(sheet.name), sheet.hidden ? " (hidden)" : "");
+        fmt::format_to(std::back_inserter(out), "sheet {} {}{}\n", i + 1, quoted_name(sheet.name), sheet.hidden ? " (hidden)" : "");
         for (const auto& [at, cell] : sheet.cells) {
-            std::string line = fmt::format("  {} {}", at.a1(), type_of(cell.value));
-            if (!cell.value.is_empty())
-                line += " " + value_text(cell.value);
+            put("  ");
+            put(at.a1());
+            put(" ");
+            put(type_of(cell.value));
+            if (!cell.value.is_empty()) {
+                put(" ");
+                put_value_text(out, cell.value);
+            }
             if (cell.formula && (*computed)[i].stale_cells.contains(at))
-                line += stale_mark(sheet, at);
-            if (cell.formula)
-                line += fmt::format(" formula ={}", *cell.formula);
-            if (cell.number_format)
-                line += fmt::format(" format \"{}\"", *cell.number_format);
-            line += fmt::format(" shows \"{}\"", sheet.display(at));
-            fmt::print("{}\n", line);
+                put(stale_mark(sheet, at));
+            if (cell.formula) {
+                put(" formula =");
+                put(*cell.formula);
+            }
+            if (cell.number_format) {
+                put(" format \"");
+                put(*cell.number_format);
+                put("\"");
+            }
+            put(" shows \"");
+            put(sheet.display(at));
+            put("\"\n");
+            if (out.size() >= block)
+                flush();
         }
     }
     for (const auto& name : book->other_sheets)
-        fmt::print("other sheet {}\n", quoted_name(name));
+        fmt::format_to(std::back_inserter(out), "other sheet {}\n", quoted_name(name));
+    flush();
+    if (!written || std::fflush(stdout) != 0)
+        return report(core::CoreError::io_errno("standard output"));
     return 0;
 }
 
