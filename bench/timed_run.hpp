@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,14 +26,17 @@ struct Usage {
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // Runs `command` (no double quotes in it) under /usr/bin/time, writing its
-// figures to `report`; nothing when it fails.
+// figures to `report`; nothing when it fails. The wall time is taken here:
+// GNU time gives it in hundredths of a second, too coarse for short commands.
 inline std::optional<Usage> timed(const std::string& command, const std::filesystem::path& report) {
-    auto line = "/usr/bin/time -f '%e %U %S %M' -o " + quoted(report) + " sh -c \"" + command + "\" >/dev/null 2>&1";
+    auto line = "/usr/bin/time -f '%U %S %M' -o " + quoted(report) + " sh -c \"" + command + "\" >/dev/null 2>&1";
+    const auto start = std::chrono::steady_clock::now();
     if (std::system(line.c_str()) != 0)
         return std::nullopt;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::ifstream in(report);
-    double wall = 0, user = 0, system = 0, kib = 0;
-    if (!(in >> wall >> user >> system >> kib))
+    double user = 0, system = 0, kib = 0;
+    if (!(in >> user >> system >> kib))
         return std::nullopt;
     return Usage{wall, user + system, kib / 1024.0};
 }
