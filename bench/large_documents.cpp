@@ -20,18 +20,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::cli;
 using bench::quoted;
 
 const fs::path& folder() {
-    static const fs::path made = [] {
-        auto path = fs::temp_directory_path() / ("ravilo-bench-large-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
+    static const fs::path made = bench::scratch_folder("large");
     return made;
 }
-
-fs::path cli() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli"; }
 
 // Words drawn by a fixed linear congruential sequence, so every run writes the same files.
 class Words {

@@ -19,14 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace presentation = core::document::presentation;
+using bench::cli;
 using bench::quoted;
 
 const fs::path& folder() {
-    static const fs::path made = [] {
-        auto path = fs::temp_directory_path() / ("ravilo-bench-slides-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
+    static const fs::path made = bench::scratch_folder("slides");
     return made;
 }
 
@@ -63,18 +60,12 @@ void open_deck(benchmark::State& state) {
 
 void ravilo_cli_dump(benchmark::State& state) {
     const auto path = deck(state.range(0));
-    const auto cli = fs::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
     const auto name = "dump_" + std::to_string(state.range(0));
-    bench::program(state, name, quoted(cli) + " pptx dump " + quoted(path), folder() / "time.txt");
+    bench::program(state, name, quoted(cli()) + " pptx dump " + quoted(path), folder() / "time.txt");
     state.counters["ms_per_slide"] = 1000 * bench::medians()[name].wall / double(state.range(0));
 }
 
-void clean_up(benchmark::State& state) {
-    for (auto _ : state)
-        state.SetIterationTime(0);
-    std::error_code ignored;
-    fs::remove_all(folder(), ignored);
-}
+void clean_up(benchmark::State& state) { bench::remove_after_rows(state, folder()); }
 
 } // namespace
 

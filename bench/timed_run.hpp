@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 namespace bench {
 
 struct Usage {
@@ -24,6 +26,26 @@ struct Usage {
 };
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A folder of this process's own under the temporary directory, made now.
+inline std::filesystem::path scratch_folder(const std::string& name) {
+    auto path = std::filesystem::temp_directory_path() / ("ravilo-bench-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+// The body of a last row, untimed, that removes the folder the rows used.
+inline void remove_after_rows(benchmark::State& state, const std::filesystem::path& folder) {
+    for (auto _ : state)
+        state.SetIterationTime(0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The ravilo-cli of this build.
+inline std::filesystem::path cli() {
+    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
+}
 
 // Runs `command` (no double quotes in it) under /usr/bin/time, writing its
 // figures to `report`; nothing when it fails. The wall time is taken here:

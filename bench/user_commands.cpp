@@ -23,18 +23,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::cli;
 using bench::quoted;
 
 const fs::path& folder() {
-    static const fs::path made = [] {
-        auto path = fs::temp_directory_path() / ("ravilo-bench-commands-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
+    static const fs::path made = bench::scratch_folder("commands");
     return made;
 }
-
-fs::path cli() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli"; }
 
 fs::path book() {
     const auto path = folder() / "book.xlsx";
@@ -152,12 +147,7 @@ void TranslitPipeBesideFile(benchmark::State& state) {
     state.counters["file_MB_per_s"] = megabytes / state.counters["peer_wall_s"];
 }
 
-void clean_up(benchmark::State& state) {
-    for (auto _ : state)
-        state.SetIterationTime(0);
-    std::error_code ignored;
-    fs::remove_all(folder(), ignored);
-}
+void clean_up(benchmark::State& state) { bench::remove_after_rows(state, folder()); }
 
 } // namespace
 
