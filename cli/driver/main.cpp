@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include <cstdlib>
+
 #include "cli/driver/help_text.hpp"
 #include "cli/driver/hand_over.hpp"
 #include "cli/driver/translit.hpp"
@@ -18,7 +20,12 @@ int main(int argc, char** argv) {
     }
     if (first == "translit" && argc == 4)
         return cli::driver::translit(argv[2], argv[3]);
-    if (first == "xlsx" || first == "pptx")
+    if (first == "xlsx" || first == "pptx") {
+        // A model of many small blocks: its heap taken in huge pages costs a
+        // fourth of the page faults, a fifth of a workbook's load. A setting
+        // of the user's own stays.
+        ::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 0);
         return cli::driver::hand_over("ravilo-cli-office", argv);
+    }
     return cli::driver::hand_over("ravilo-cli-commands", argv);
 }
