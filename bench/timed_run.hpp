@@ -47,11 +47,17 @@ inline std::filesystem::path cli() {
     return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
 }
 
+// Whether a command runs in a shell of its own under GNU time: needed for
+// pipes and redirections; without one, a short command's figures hold no
+// shell's start.
+enum class Shell : bool { No, Yes };
+
 // Runs `command` (no double quotes in it) under /usr/bin/time, writing its
 // figures to `report`; nothing when it fails. The wall time is taken here:
 // GNU time gives it in hundredths of a second, too coarse for short commands.
-inline std::optional<Usage> timed(const std::string& command, const std::filesystem::path& report) {
-    auto line = "/usr/bin/time -f '%U %S %M' -o " + quoted(report) + " sh -c \"" + command + "\" >/dev/null 2>&1";
+inline std::optional<Usage> timed(const std::string& command, const std::filesystem::path& report, Shell shell = Shell::Yes) {
+    const auto run = shell == Shell::Yes ? "sh -c \"" + command + "\"" : command;
+    auto line = "/usr/bin/time -f '%U %S %M' -o " + quoted(report) + " " + run + " >/dev/null 2>&1";
     const auto start = std::chrono::steady_clock::now();
     if (std::system(line.c_str()) != 0)
         return std::nullopt;

@@ -61,12 +61,12 @@ double median(std::vector<double> values) {
 
 // Runs `ours` and `peer` in turn once per iteration and sets the counters;
 // false (the row skipped) when either fails.
-bool in_turn(benchmark::State& state, const std::string& ours, const std::string& peer) {
+bool in_turn(benchmark::State& state, const std::string& ours, const std::string& peer, bench::Shell shell) {
     std::vector<bench::Usage> mine, theirs;
     std::vector<double> speed, memory;
     for (auto _ : state) {
-        const auto a = bench::timed(ours, folder() / "time.txt");
-        const auto b = bench::timed(peer, folder() / "time.txt");
+        const auto a = bench::timed(ours, folder() / "time.txt", shell);
+        const auto b = bench::timed(peer, folder() / "time.txt", shell);
         if (!a || !b) {
             state.SkipWithError(("failed: " + (a ? peer : ours)).c_str());
             return false;
@@ -91,7 +91,7 @@ bool in_turn(benchmark::State& state, const std::string& ours, const std::string
 void XlsxEvalBesideOpenpyxlLoad(benchmark::State& state) {
     const auto path = book();
     in_turn(state, quoted(cli()) + " xlsx eval " + quoted(path) + " Sheet!K1",
-            "/usr/bin/python3 " + quoted(openpyxl_load()) + " " + quoted(path));
+            "/usr/bin/python3 " + quoted(openpyxl_load()) + " " + quoted(path), bench::Shell::No);
 }
 
 // written_MB_per_s is the dump's text over the time the dump takes beyond
@@ -104,11 +104,11 @@ void XlsxDumpBesideOpenpyxlLoad(benchmark::State& state) {
         state.SkipWithError("xlsx dump failed");
         return;
     }
-    if (!in_turn(state, dump, "/usr/bin/python3 " + quoted(openpyxl_load()) + " " + quoted(path)))
+    if (!in_turn(state, dump, "/usr/bin/python3 " + quoted(openpyxl_load()) + " " + quoted(path), bench::Shell::No))
         return;
     std::vector<bench::Usage> evals;
     for (int i = 0; i < 5; ++i)
-        if (auto usage = bench::timed(quoted(cli()) + " xlsx eval " + quoted(path) + " Sheet!K1", folder() / "time.txt"))
+        if (auto usage = bench::timed(quoted(cli()) + " xlsx eval " + quoted(path) + " Sheet!K1", folder() / "time.txt", bench::Shell::No))
             evals.push_back(*usage);
     const double megabytes = double(fs::file_size(dumped)) / 1e6;
     const double writing = state.counters["ours_wall_s"] - bench::median(evals).wall;
@@ -140,7 +140,7 @@ fs::path latin_text(bool one_line) {
 void TranslitPipeBesideFile(benchmark::State& state) {
     const auto in = latin_text(state.range(0) == 1);
     const auto command = quoted(cli()) + " translit uz_latin uz_cyrillic";
-    if (!in_turn(state, "cat " + quoted(in) + " | " + command, command + " < " + quoted(in)))
+    if (!in_turn(state, "cat " + quoted(in) + " | " + command, command + " < " + quoted(in), bench::Shell::Yes))
         return;
     const double megabytes = double(fs::file_size(in)) / 1e6;
     state.counters["pipe_MB_per_s"] = megabytes / state.counters["ours_wall_s"];

@@ -333,6 +333,31 @@ TEST(CliXlsxText, CsvAndTsvFilesInOtherEncodingsImportAsTheirText) {
     }
 }
 
+// A formula the file gives a value no other formula changes is computed
+// anew too, beside one the load computes: cached values never stand in for
+// the engine's, in a file that leaves some formulas without one.
+TEST_F(CliXlsx, EvalAndDumpComputeAnewTheFormulasWithCachedValuesBesideOnesWithout) {
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string package = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const auto book = test_support::zip_of({
+        {"_rels/.rels", "<Relationships xmlns=\"" + package + "\"><Relationship Id=\"rId1\" Type=\"" + relationships +
+                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + relationships +
+                                "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + package + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                           relationships + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                                     "<c r=\"B1\"><f>A1+1</f><v>99</v></c><c r=\"C1\"><f>A1*2</f></c></row></sheetData></worksheet>"},
+    });
+    ASSERT_FALSE(book.empty());
+    test_support::write_file(m_dir / "cached.xlsx", book);
+    EXPECT_EQ(cli("xlsx eval " + path("cached.xlsx")), "\"S\"!B1 number 2\n\"S\"!C1 number 2\n");
+    const std::string dump = cli("xlsx dump " + path("cached.xlsx"));
+    EXPECT_NE(dump.find("  B1 number 99 formula =A1+1 format \"General\" shows \"99\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  C1 number 2 formula =A1*2 format \"General\" shows \"2\"\n"), std::string::npos) << dump;
+}
+
 TEST_F(CliXlsx, HostileFilesFailWithAMessage) {
     test_support::write_file(m_dir / "junk.xlsx", "PK\x03\x04 not really a zip");
     auto run = test_support::run_cli("xlsx dump " + path("junk.xlsx"));
