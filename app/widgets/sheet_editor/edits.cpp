@@ -26,6 +26,14 @@ std::string input_at(const std::optional<Workbook>& workbook, std::size_t sheet,
     return cell ? cell->input() : std::string();
 }
 
+// Past this many stored cells a shift runs as a job.
+bool is_large(const Workbook& workbook) {
+    std::size_t cells = 0;
+    for (const auto& sheet : workbook.sheets)
+        cells += sheet.cells.size();
+    return cells >= 200'000;
+}
+
 } // namespace
 
 void SheetEditor::begin_edit(std::optional<std::string> initial) {
@@ -58,7 +66,25 @@ void SheetEditor::commit(AppCtx& ctx) {
         return;
     }
     history.record(history::edit_step(*workbook, active, cell, before, std::move(*typed), std::move(was), marks));
+    keep_used_area(cell);
     ++revision;
+}
+
+void SheetEditor::keep_used_area(CellRef cell) {
+    if (!used_area || used_area->revision != revision || used_area->active != active ||
+        used_area->sheet != &workbook->sheets[active])
+        return;
+    auto& [rows, columns] = used_area->used;
+    const auto* stored = workbook->sheets[active].cell(cell);
+    if (stored && !stored->is_blank()) {
+        rows = std::max(rows, cell.row + 1);
+        columns = std::max(columns, cell.column + 1);
+    } else if (cell.row + 1 >= rows || cell.column + 1 >= columns) {
+        // An emptied cell on the area's edge may shrink it: read it anew.
+        used_area.reset();
+        return;
+    }
+    ++used_area->revision;
 }
 
 bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
@@ -97,6 +123,23 @@ void SheetEditor::shift(Axis axis, ShiftOp operation, AppCtx& ctx) {
     const std::uint32_t start = columns ? range.start.column : range.start.row;
     const std::uint32_t count = (columns ? range.end.column : range.end.row) - start + 1;
     const core::workbook::structure::Shift request{start, count, columns, operation == ShiftOp::Delete};
+    if (shift_job)
+        return;
+    if (workbook && is_large(*workbook)) {
+        // Its checks read every sheet part of the file, for seconds on a
+        // large one: a job does them and the shift on a copy. The open edit
+        // goes into the copy, so a blocked shift has committed it.
+        commit(ctx);
+        shift_job = Shifting{ctx.jobs.spawn([copy = *workbook, sheet = active, request](core::JobContext&) mutable
+                                                -> core::Result<Shifted> {
+                                 if (auto blocker = copy.shift_blocker(sheet, request))
+                                     return Shifted{*blocker};
+                                 TRY(copy.shift(sheet, request));
+                                 return Shifted{std::move(copy)};
+                             }),
+                             active, selection.range()};
+        return;
+    }
     if (workbook) {
         if (auto blocker = workbook->shift_blocker(active, request)) {
             ctx.notify(context::ToastKind::Error, blocker_key(*blocker));
@@ -106,6 +149,31 @@ void SheetEditor::shift(Axis axis, ShiftOp operation, AppCtx& ctx) {
     clip.reset();
     commit(ctx);
     (void)change(ctx, std::nullopt, [&](Workbook& book) { return book.shift(active, request); });
+}
+
+void SheetEditor::poll_shift(AppCtx& ctx) {
+    if (!shift_job)
+        return;
+    shift_job->job.poll();
+    auto result = shift_job->job.take_result();
+    if (!result)
+        return;
+    Shifting done = std::move(*shift_job);
+    shift_job.reset();
+    if (!*result) {
+        ctx.report(result->error());
+        return;
+    }
+    if (auto* blocker = std::get_if<ShiftBlocker>(&**result)) {
+        ctx.notify(context::ToastKind::Error, blocker_key(*blocker));
+        return;
+    }
+    if (!workbook)
+        return;
+    clip.reset();
+    Workbook before = std::exchange(*workbook, std::move(std::get<Workbook>(**result)));
+    history.snapshot({std::move(before), done.sheet, done.range, std::nullopt});
+    ++revision;
 }
 
 void SheetEditor::fill_down(AppCtx& ctx) {

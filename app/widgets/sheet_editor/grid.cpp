@@ -8,8 +8,9 @@ Reach reach_of(CellRef cell) {
     return {std::min(cell.row, core::workbook::last_row) + 1, std::min(cell.column, core::workbook::last_column) + 1};
 }
 
-Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale, Reach reach) {
-    const auto [laid_rows, laid_columns] = layout::grid_extent(sheet);
+Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale, Reach reach,
+          std::optional<Used> used) {
+    const auto [laid_rows, laid_columns] = used ? layout::grid_extent(*used) : layout::grid_extent(sheet);
     const std::uint32_t rows = std::max(laid_rows, reach.first);
     const std::uint32_t columns = std::max(laid_columns, reach.second);
     const auto live = [&](Drag::Kind kind, std::uint32_t index) -> std::optional<float> {
@@ -45,16 +46,16 @@ Axis resized(const Axis& base, std::uint32_t index, float size) {
 
 } // namespace
 
-AxesCache::View AxesCache::get(const layout::Sheet& sheet, const Key& key, Reach reach) {
+AxesCache::View AxesCache::get(const layout::Sheet& sheet, const Key& key, Reach reach, std::optional<Used> used) {
     if (!enabled) {
-        m_uncached = axes(sheet, key.drag, key.scale, reach);
+        m_uncached = axes(sheet, key.drag, key.scale, reach, used);
         return {m_uncached.columns, m_uncached.rows};
     }
     Key base = key;
     base.drag.reset();
     const bool short_of = reach.first > m_base.rows.count() || reach.second > m_base.columns.count();
     if (!m_key || !(*m_key == base) || short_of) {
-        m_base = axes(sheet, std::nullopt, key.scale, reach);
+        m_base = axes(sheet, std::nullopt, key.scale, reach, used);
         m_key = base;
     }
     if (key.drag && key.drag->kind == Drag::Kind::ResizeColumn) {

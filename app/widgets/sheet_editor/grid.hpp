@@ -41,7 +41,10 @@ Reach reach_of(CellRef cell);
 
 // Both axes laid out over grid_extent, at least `reach`; a resize in
 // progress shows its live size.
-Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale = 1, Reach reach = {});
+// `used`, when known, stands for the sheet's used area.
+using Used = std::pair<std::uint32_t, std::uint32_t>;
+Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale = 1, Reach reach = {},
+          std::optional<Used> used = std::nullopt);
 
 // The axes of the last frame again while nothing they derive from changed:
 // the sheet, its sizes and used area (through the editor's revision), the
@@ -65,7 +68,7 @@ public:
     };
     // Built again too when `reach` goes past what the axes lay out: a jump
     // or a move past the last row or column brings the grid along.
-    View get(const layout::Sheet& sheet, const Key& key, Reach reach = {});
+    View get(const layout::Sheet& sheet, const Key& key, Reach reach = {}, std::optional<Used> used = std::nullopt);
     // Builds every call (the uncached comparison of the benchmark).
     bool enabled = true;
 

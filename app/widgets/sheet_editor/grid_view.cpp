@@ -77,6 +77,14 @@ void probe_visible(ui::Ui& ui, const Geometry& g, const layout::Sheet& sheet, co
 
 } // namespace
 
+grid::Used SheetEditor::used_now() {
+    const layout::Sheet* sheet = &workbook->sheets[active];
+    if (!used_area || used_area->sheet != sheet || used_area->active != active || used_area->generation != generation ||
+        used_area->revision != revision)
+        used_area = UsedArea{sheet, active, generation, revision, layout::used_extent(*sheet)};
+    return used_area->used;
+}
+
 void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
     if (!workbook || active >= workbook->sheets.size())
         return;
@@ -86,7 +94,8 @@ void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
         *sheet, {sheet, active, revision, generation, sheet->cells.size(),
                  sheet->column_width_edits.size() + sheet->row_height_edits.size(), drag, scale},
         grid::reach_of({std::max(selection.anchor.row, selection.cursor.row),
-                        std::max(selection.anchor.column, selection.cursor.column)}));
+                        std::max(selection.anchor.column, selection.cursor.column)}),
+        used_now());
     const grid::Colors colors = grid::Colors::of(ui.visuals());
     const float hw = layout::row_header_width * scale, hh = layout::column_header_height * scale;
 
@@ -329,7 +338,7 @@ void SheetEditor::handle_keys(ui::Ui& ui, AppCtx& ctx) {
     const bool undo_now = std::exchange(want_undo, false);
     const bool redo_now = std::exchange(want_redo, false);
     const bool enter_done = std::exchange(enter_taken, false);
-    if (editing || text_field_active() || ui.modals().any_open())
+    if (editing || text_field_active() || ui.modals().any_open() || shift_job)
         return;
     if (redo_now)
         redo(ctx);

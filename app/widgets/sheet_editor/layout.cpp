@@ -61,7 +61,28 @@ std::pair<std::uint32_t, std::uint32_t> grid_extent(std::pair<std::uint32_t, std
             laid(used.second, 10, 26, std::uint64_t(core::workbook::last_column) + 1)};
 }
 
-std::pair<std::uint32_t, std::uint32_t> grid_extent(const Sheet& sheet) { return grid_extent(sheet.used_range()); }
+std::pair<std::uint32_t, std::uint32_t> used_extent(const Sheet& sheet) {
+    const auto& cells = sheet.cells;
+    std::uint32_t rows = 0, columns = 0;
+    auto it = cells.begin();
+    while (it != cells.end()) {
+        const std::uint32_t row = it->first.row;
+        const auto next = row == core::workbook::last_row ? cells.end() : cells.lower_bound({row + 1, 0});
+        // From the row's end: its last cell that holds something, if any.
+        for (auto back = next; back != it;) {
+            --back;
+            if (!back->second.is_blank()) {
+                rows = row + 1;
+                columns = std::max(columns, back->first.column + 1);
+                break;
+            }
+        }
+        it = next;
+    }
+    return {rows, columns};
+}
+
+std::pair<std::uint32_t, std::uint32_t> grid_extent(const Sheet& sheet) { return grid_extent(used_extent(sheet)); }
 
 float width_characters(float pixels) { return (std::max(pixels, 12.0f) - 5) / 7; }
 

@@ -46,6 +46,9 @@ float column_pixels(const Sheet& sheet, std::uint32_t column);
 float row_pixels(const Sheet& sheet, std::uint32_t row);
 // Rows and columns laid out: the used area plus 50 rows and 10 columns, at
 // least 200 × 26, never more than the sheet can hold.
+// Sheet::used_range read from each row's end, a step a row rather than a
+// step a cell: the grid lays a long sheet out again after every edit.
+std::pair<std::uint32_t, std::uint32_t> used_extent(const Sheet& sheet);
 std::pair<std::uint32_t, std::uint32_t> grid_extent(const Sheet& sheet);
 std::pair<std::uint32_t, std::uint32_t> grid_extent(std::pair<std::uint32_t, std::uint32_t> used);
 

@@ -134,6 +134,7 @@ void SheetEditor::poll_load(AppCtx& ctx) {
 void SheetEditor::poll(AppCtx& ctx) {
     poll_load(ctx);
     poll_save(ctx);
+    poll_shift(ctx);
     poll_jobs(ctx);
 }
 

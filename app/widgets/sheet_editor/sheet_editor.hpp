@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/doc_translate/doc_translate_panel.hpp"
@@ -199,6 +200,16 @@ public:
         std::uint64_t revision = 0;
     };
     std::optional<Saving> save_job;
+    // A row or column shift of a large workbook, made on a copy in a job
+    // while the frame goes on drawing the workbook as it was, its input held
+    // off; the result replaces the workbook, which becomes the undo snapshot.
+    using Shifted = std::variant<Workbook, core::workbook::structure::ShiftBlocker>;
+    struct Shifting {
+        jobs::JobHandle<Shifted> job;
+        std::size_t sheet = 0;
+        CellRange range;
+    };
+    std::optional<Shifting> shift_job;
     // Counts the changes made to the workbook; a finished save installs the
     // saved state only when none came after its copy.
     std::uint64_t revision = 0;
@@ -212,6 +223,19 @@ public:
     // the screen drops what it keeps for the old document, its recovery key first.
     std::uint64_t generation = 0;
     grid::AxesCache axes_cache;
+    // The used area of the sheet the grid laid out last, as of `revision`:
+    // a cell commit moves it on from the cell alone, so a long sheet is not
+    // walked again for every edit.
+    struct UsedArea {
+        const void* sheet = nullptr;
+        std::size_t active = 0;
+        std::uint64_t generation = 0;
+        std::uint64_t revision = 0;
+        grid::Used used;
+    };
+    std::optional<UsedArea> used_area;
+    // The used area for the grid: the kept one while it holds, else read anew.
+    grid::Used used_now();
     // The Enter of this frame ended the name box or a tab's name field.
     bool enter_taken = false;
     // Undo and redo read at the start of the frame, applied by the grid's keys.
@@ -255,6 +279,9 @@ private:
     void poll_load(AppCtx& ctx);
     void poll_jobs(AppCtx& ctx);
     void poll_save(AppCtx& ctx);
+    void poll_shift(AppCtx& ctx);
+    // After a commit of the cell, before the revision moves on.
+    void keep_used_area(CellRef cell);
     void written(const fs::path& target, bool as_csv, AppCtx& ctx);
     std::optional<jobs::JobHandle<fs::path>> start_pdf(const fs::path& target, AppCtx& ctx);
 };

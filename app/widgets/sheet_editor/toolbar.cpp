@@ -193,7 +193,13 @@ Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
     const std::size_t active_before = active;
     Request request = Request::None;
     auto& dialogs = ui.platform().dialogs();
-    if (!ui.modals().any_open()) {
+    // A shift job holds every input off until its result is in.
+    const bool held = shift_job.has_value();
+    if (held) {
+        ImGui::BeginDisabled();
+        ui.platform().request_repaint();
+    }
+    if (!ui.modals().any_open() && !held) {
         auto& keys = ui.keys();
         if (keys.consume(ui::Key::S, ui::Mods::Ctrl | ui::Mods::Shift))
             (void)save_as(ctx, dialogs);
@@ -228,6 +234,8 @@ Request SheetEditor::show(ui::Ui& ui, AppCtx& ctx) {
         body_and_assist(ui, ctx);
     }
 
+    if (held)
+        ImGui::EndDisabled();
     if (pending_import)
         if (auto answer = ask_unsaved(ui, ctx, "sheet.import_prompt", source))
             answer_import(*answer, ctx, dialogs);

@@ -1,5 +1,8 @@
 // Edits, structure operations and undo over the budget template, on the real
 // workbook model.
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
@@ -107,6 +110,32 @@ TEST_F(SheetEditing, UndoingEveryKindOfChangeGivesTheFirstBytesBack) {
     EXPECT_EQ(editor.workbook->sheets.size(), 2u);
     EXPECT_EQ(editor.workbook->sheets[1].name, "Notes");
     EXPECT_EQ(input("C4"), "3500000");
+}
+
+TEST_F(SheetEditing, ALargeShiftRunsOnACopyInAJobAndUndoes) {
+    auto& sheet = editor.workbook->sheets[0];
+    for (std::uint32_t r = 10; r < 20'010; ++r)
+        for (std::uint32_t c = 0; c < 10; ++c)
+            sheet.set_cell({r, c}, core::workbook::CellValue::number(r), std::nullopt);
+    ++editor.revision;
+    select("A2:D3");
+    editor.shift(Axis::Rows, ShiftOp::Insert, ctx());
+    ASSERT_TRUE(editor.shift_job);
+    // The live workbook is untouched until the job's result is in.
+    EXPECT_EQ(input("A2"), test.ctx.t("office_templates.budget_rent"));
+    for (int i = 0; i < 2000 && editor.shift_job; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        editor.poll(ctx());
+    }
+    ASSERT_FALSE(editor.shift_job);
+    EXPECT_EQ(input("A4"), test.ctx.t("office_templates.budget_rent"));
+    EXPECT_EQ(input("D7"), "=SUM(D4:D6)");
+    EXPECT_EQ(shown("A20012"), "20009");
+    EXPECT_EQ(editor.history.undo_steps().size(), 1u);
+    editor.undo(ctx());
+    EXPECT_EQ(input("A2"), test.ctx.t("office_templates.budget_rent"));
+    EXPECT_EQ(shown("A20010"), "20009");
+    EXPECT_TRUE(error_toasts().empty());
 }
 
 TEST_F(SheetEditing, AFailedChangeLeavesCellsAndHistoryAsTheyWere) {

@@ -61,6 +61,12 @@ TEST(SheetLayout, ExtentFollowsTheUsedAreaWithinTheSheet) {
         EXPECT_EQ(layout::grid_extent(c.used), c.laid) << c.used.first << "x" << c.used.second;
     EXPECT_EQ(layout::grid_extent(sheet_with({"AD300"})), Extent(350, 40));
     EXPECT_EQ(layout::grid_extent(sheet_with({"XFD1048576"})), Extent(1048576, 16384));
+    // Read from the rows' ends, the used area is the sheet's own, cells with only a style left out.
+    for (auto sheet : {sheet_with({}), sheet_with({"A1"}), sheet_with({"C5", "B9", "Z2"}), sheet_with({"XFD1048576", "A1"})}) {
+        sheet.cells[CellRef{20, 40}].style = 3;
+        sheet.cells[CellRef{4, 30}].style = 3;
+        EXPECT_EQ(layout::used_extent(sheet), sheet.used_range()) << sheet.cells.size();
+    }
 }
 
 TEST(SheetLayout, SizesConvertBothWays) {
