@@ -1,0 +1,142 @@
+// The sheet editor's structure changes and undo memory on a 100,000 × 10
+// workbook read from its own XLSX bytes (a number, eight texts and a number
+// a row, as the window tests' openpyxl book): inserting a row through
+// SheetEditor::shift, timed as the interface thread is held by the call (the
+// iteration time; budget 100 ms), with the job that then checks and shifts
+// a copy (job_ms), the time of each step of that job done by hand (the
+// snapshot copy, the blocker check, the shift, which checks again) and the
+// undo; and the memory the history holds after 40 formatting steps, which
+// its 256 MiB cap bounds.
+#include <chrono>
+#include <thread>
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "app/widgets/sheet_editor/sheet_editor.hpp"
+#include "bench/sheet_book.hpp"
+#include "tests/app/support/test_ctx.hpp"
+
+namespace {
+
+using namespace app::widgets::sheet_editor;
+using Clock = std::chrono::steady_clock;
+
+const std::vector<std::byte>& large_bytes() {
+    static const std::vector<std::byte> bytes = *bench_sheet::large_book().to_bytes();
+    return bytes;
+}
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double rss_mb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void InsertRowOn100kBy10(benchmark::State& state) {
+    app::testing::TestCtx test;
+    auto editor = SheetEditor::over(*Workbook::from_bytes(large_bytes()));
+    const core::workbook::structure::Shift one{5, 1, false, false};
+    double copy_ms = 0, blocker_ms = 0, shift_ms = 0, job_ms = 0, undo_ms = 0, n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto t = Clock::now();
+            Workbook copy = *editor.workbook;
+            copy_ms += ms_since(t);
+            t = Clock::now();
+            benchmark::DoNotOptimize(copy.shift_blocker(0, one));
+            blocker_ms += ms_since(t);
+            t = Clock::now();
+            benchmark::DoNotOptimize(copy.shift(0, one));
+            shift_ms += ms_since(t);
+        }
+        editor.selection = {{5, 0}, {5, 0}};
+        const std::size_t steps = editor.history.undo_steps().size();
+        state.ResumeTiming();
+        // The frame's share: what the call holds the interface thread for.
+        editor.shift(Axis::Rows, ShiftOp::Insert, test.ctx);
+        state.PauseTiming();
+        auto t = Clock::now();
+        while (editor.shift_job) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            editor.poll(test.ctx);
+        }
+        job_ms += ms_since(t);
+        if (editor.history.undo_steps().size() != steps + 1)
+            return state.SkipWithError("the row was not inserted");
+        t = Clock::now();
+        editor.undo(test.ctx);
+        undo_ms += ms_since(t);
+        ++n;
+        state.ResumeTiming();
+    }
+    state.counters["job_ms"] = job_ms / n;
+    state.counters["copy_ms"] = copy_ms / n;
+    state.counters["blocker_ms"] = blocker_ms / n;
+    state.counters["shift_ms"] = shift_ms / n;
+    state.counters["undo_ms"] = undo_ms / n;
+    state.counters["budget_ms"] = 100;
+}
+BENCHMARK(InsertRowOn100kBy10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Forty bold toggles of one cell, each a snapshot of the whole workbook.
+void HistoryOfFortyFormats(benchmark::State& state) {
+    app::testing::TestCtx test;
+    auto editor = SheetEditor::over(*Workbook::from_bytes(large_bytes()));
+    const double before = rss_mb();
+    for (auto _ : state)
+        for (int i = 0; i < 40; ++i) {
+            editor.selection = {{1, 1}, {1, 1}};
+            editor.format({core::workbook::style::FormatChange::Bold{i % 2 == 0}}, test.ctx);
+        }
+    state.counters["history_mb"] = double(editor.history.bytes()) / (1 << 20);
+    state.counters["steps"] = double(editor.history.undo_steps().size());
+    state.counters["added_rss_mb"] = rss_mb() - before;
+    state.counters["cap_mb"] = double(history::max_bytes) / (1 << 20);
+}
+BENCHMARK(HistoryOfFortyFormats)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// What Enter after a typed number costs before the frame paints: the
+// commit (the write, its recalculation and the undo step) and the grid's
+// axes laid out again for the changed sheet.
+void CommitOn100kBy10(benchmark::State& state) {
+    app::testing::TestCtx test;
+    auto editor = SheetEditor::over(*Workbook::from_bytes(large_bytes()));
+    double axes_ms = 0, extent_ms = 0, kept_ms = 0, n = 0;
+    std::uint32_t row = 2;
+    for (auto _ : state) {
+        editor.selection = {{row, 1}, {row, 1}};
+        (void)editor.used_now();
+        editor.begin_edit(std::to_string(row++));
+        editor.commit(test.ctx);
+        state.PauseTiming();
+        auto t = Clock::now();
+        benchmark::DoNotOptimize(app::widgets::sheet_editor::layout::grid_extent(editor.workbook->sheets[0]));
+        extent_ms += ms_since(t);
+        t = Clock::now();
+        benchmark::DoNotOptimize(grid::axes(editor.workbook->sheets[0], std::nullopt));
+        axes_ms += ms_since(t);
+        t = Clock::now();
+        benchmark::DoNotOptimize(editor.used_now());
+        kept_ms += ms_since(t);
+        ++n;
+        state.ResumeTiming();
+    }
+    state.counters["extent_ms"] = extent_ms / n;
+    state.counters["axes_ms"] = axes_ms / n;
+    // The used area as the grid takes it after a commit: kept, not read anew.
+    state.counters["kept_extent_ms"] = kept_ms / n;
+}
+BENCHMARK(CommitOn100kBy10)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
