@@ -35,7 +35,7 @@ struct FlowSegment {
     std::size_t last = 0;
     friend bool operator==(const FlowSegment&, const FlowSegment&) = default;
 };
-// Any other block: a table, an image paragraph, a page break, a rule, a native.
+// Any other block: a table, a page break, a rule, a native.
 struct BlockSegment {
     std::size_t index = 0;
     friend bool operator==(const BlockSegment&, const BlockSegment&) = default;
@@ -48,7 +48,8 @@ struct Location {
     friend bool operator==(const Location&, const Location&) = default;
 };
 
-// A paragraph block none of whose runs shows an image.
+// A paragraph block, pictures and all: a picture in a line is one character
+// of its flow, so the text around it is edited like any other.
 bool is_text_paragraph(const Block& block);
 std::vector<Segment> segments(const std::vector<Block>& blocks);
 std::string flow_text(std::span<const Paragraph> paragraphs);

@@ -105,9 +105,15 @@ std::optional<std::size_t> RichEditor::put_block(doc::Block block) {
     m_document.blocks.insert(m_document.blocks.begin() + std::ptrdiff_t(index), std::move(block));
     doc::edit::ensure_editable(m_document.blocks);
     ++m_edits;
-    if (index + 1 < m_document.blocks.size() && doc::edit::is_text_paragraph(m_document.blocks[index + 1])) {
-        m_caret = story::Body{index + 1};
-        request_select(*m_caret, {0, 0});
+    // The caret goes to the start of the paragraph after the block, in the
+    // flow that holds it (a picture's paragraph joins the flow around it).
+    const auto& blocks = m_document.blocks;
+    if (index + 1 < blocks.size() && doc::edit::is_text_paragraph(blocks[index + 1])) {
+        std::size_t start = index + 1, position = 0;
+        while (start > 0 && doc::edit::is_text_paragraph(blocks[start - 1]))
+            position += std::get<doc::Paragraph>(blocks[--start]).char_len() + 1;
+        m_caret = story::Body{start};
+        request_select(*m_caret, {position, position});
     }
     return index;
 }

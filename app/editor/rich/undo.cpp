@@ -147,8 +147,7 @@ struct StateView {
         return view;
     }
     const doc::Paragraph* flow_paragraph(std::size_t block) const {
-        const auto* paragraph = block < blocks.size() ? std::get_if<doc::Paragraph>(blocks[block]) : nullptr;
-        return paragraph && !paragraph->has_image() ? paragraph : nullptr;
+        return block < blocks.size() ? std::get_if<doc::Paragraph>(blocks[block]) : nullptr;
     }
     // The paragraphs of a story; none when the state has no such story.
     std::optional<Paragraphs> paragraphs(const StoryId& story) const {

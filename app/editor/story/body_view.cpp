@@ -52,6 +52,14 @@ std::optional<StoryId> story_of(const core::document::Document& document, const 
     return std::nullopt;
 }
 
+// Whether a placed line shows a story's text (story_of without the walk to the flow's start).
+bool in_story(const core::document::Document& document, const typeset::Source& source) {
+    if (source.story != typeset::Source::Story::Body || source.row != typeset::Source::none)
+        return true;
+    return source.block < document.blocks.size() &&
+           core::document::edit::is_text_paragraph(document.blocks[source.block]);
+}
+
 // The line under a point: among the lines standing at its height the last one
 // that begins left of it (the cell of a table row), else the nearest.
 template <typename Keep>
@@ -112,10 +120,12 @@ std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layou
         const typeset::Page& page = layout[shown.index];
         const float px = under->x, py = under->y;
         // While the bands of a page are edited, only they take the pointer, and only on that page.
+        // Lines of no story (an unmodelled block's text) never take the caret:
+        // a click on one goes to the nearest line that does.
         const typeset::PlacedLine* best = line_under(page.lines, px, py, [&](const typeset::PlacedLine& line) {
             const bool band = line.source.story == typeset::Source::Story::Header ||
                               line.source.story == typeset::Source::Story::Footer;
-            if (line.source.story == typeset::Source::Story::Endnote)
+            if (line.source.story == typeset::Source::Story::Endnote || !in_story(editor.document(), line.source))
                 return false;
             // Outside band editing a band's line is no target: a click near it goes to the body text.
             return bands ? band && *bands == shown.index : !band;

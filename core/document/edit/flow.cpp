@@ -42,10 +42,7 @@ void for_each_plain_run(Blocks& blocks, Visit&& visit) {
 
 } // namespace
 
-bool is_text_paragraph(const Block& block) {
-    const auto* paragraph = std::get_if<Paragraph>(&block);
-    return paragraph && !paragraph->has_image();
-}
+bool is_text_paragraph(const Block& block) { return std::holds_alternative<Paragraph>(block); }
 
 std::vector<Segment> segments(const std::vector<Block>& blocks) {
     std::vector<Segment> out;

@@ -13,10 +13,12 @@ Paragraph image_paragraph() {
     return p;
 }
 
-TEST(Flow, SegmentsSplitAtNonTextBlocks) {
+TEST(Flow, SegmentsSplitAtNonParagraphBlocks) {
+    // A paragraph holding a picture is text like any other: the words beside the picture take a caret.
     std::vector<Block> blocks = {Paragraph::plain("a"), Paragraph::plain("b"), Table::grid(1, 1), image_paragraph(),
-                                 Paragraph::plain("c")};
-    std::vector<Segment> expected = {FlowSegment{0, 2}, BlockSegment{2}, BlockSegment{3}, FlowSegment{4, 5}};
+                                 Paragraph::plain("c"), PageBreak{}, image_paragraph()};
+    std::vector<Segment> expected = {FlowSegment{0, 2}, BlockSegment{2}, FlowSegment{3, 5}, BlockSegment{5},
+                                     FlowSegment{6, 7}};
     EXPECT_EQ(segments(blocks), expected);
     EXPECT_TRUE(segments({}).empty());
 }
@@ -76,6 +78,10 @@ TEST(Flow, EnsureEditableAddsACaretPlace) {
     std::vector<Block> empty;
     ensure_editable(empty);
     EXPECT_EQ(empty.size(), 1u);
+    // A picture closing the document still gets an empty line below it.
+    std::vector<Block> ends_with_picture = {image_paragraph()};
+    ensure_editable(ends_with_picture);
+    EXPECT_EQ(ends_with_picture.size(), 2u);
 }
 
 TEST(Flow, WithFlowNeverLeavesTheFlowEmpty) {
