@@ -160,7 +160,7 @@ std::optional<BodyView::BandHit> BodyView::band_at(rich::RichEditor& editor, con
 }
 
 void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
-                     platform::Platform& platform, bool hovered) {
+                     platform::Platform& platform, bool hovered, bool body_editable) {
     m_block_edit.reset();
     // The pointer.
     const auto band = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)
@@ -238,20 +238,22 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         m_focused = m_dragging = false;
         return;
     }
+    const bool editable = editor.editable() && (body_editable || !std::holds_alternative<Body>(id));
     if (m_focused && keys.take_combination(Key::C, Mods::Ctrl))
         editor.copy(platform);
     bool cut = false;
     if (m_focused && keys.take_combination(Key::X, Mods::Ctrl)) {
         editor.copy(platform);
-        cut = m_state.has_selection() && editor.editable();
+        cut = m_state.has_selection() && editable;
     }
     std::optional<std::string> paste;
-    if (m_focused && keys.take_combination(Key::V, Mods::Ctrl)) {
+    if (m_focused && keys.take_combination(Key::V, Mods::Ctrl) && editable) {
         editor.set_caret(id, m_state.range());
         if (!editor.paste(platform.clipboard(), rich::Focus::CaretStory))
             paste = platform.clipboard();
     }
     StoryInput story = editor.story_input(id, 0, 1);
+    story.editable = story.editable && editable;
     if (story.select) {
         m_state = {story.select->start, story.select->end, std::nullopt};
         m_focused = true;
@@ -263,6 +265,9 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     const std::u32string& text = m_cache->text;
     m_state.anchor = std::min(m_state.anchor, text.size());
     m_state.caret = std::min(m_state.caret, text.size());
+    // The whole story: a body flow between tables, a cell, a note or a band.
+    if (keys.take_combination(Key::A, Mods::Ctrl))
+        m_state = {0, text.size(), std::nullopt};
 
     // The story's paragraphs are copied only for a frame that edits it.
     std::shared_ptr<StoryModel> model;

@@ -48,8 +48,10 @@ public:
     // Pointer, characters and editing keys of this frame, before the layout
     // is brought up to date; `pages` as shown in the previous frame. The
     // editor's key bindings run first (RichEditor::shortcuts with Focus::CaretStory).
+    // Without `body_editable` (several pages side by side) body text takes
+    // the caret but no edit; cells, notes and bands still do.
     void input(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
-               platform::Platform& platform, bool hovered);
+               platform::Platform& platform, bool hovered, bool body_editable = true);
     // The caret and the selection over the pages drawn this frame.
     void paint(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::span<const ShownPage> pages,
                ImDrawList& list);

@@ -123,8 +123,11 @@ bool PagedStories::handle_pointer(rich::RichEditor& editor, bool hovered) {
             if (m_picture_drag) {
                 const auto& d = *m_picture_drag;
                 const float delta = (pointer.x - d.start_x) * (d.left ? -1.0f : 1.0f);
+                // The stored width becomes the width dragged to: a picture the
+                // column shrank is shown whole once it fits, so the fit factor
+                // of the drag's start no longer applies.
                 const float shown = std::max(d.start_width + delta, min_dragged);
-                editor.resize_image(d.image, shown / d.fit / d.k);
+                editor.resize_image(d.image, shown / d.k);
                 ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
             } else {
                 const auto& d = *m_column_drag;
@@ -156,7 +159,7 @@ bool PagedStories::handle_pointer(rich::RichEditor& editor, bool hovered) {
                     ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
                     if (press) {
                         editor.begin_drag();
-                        m_picture_drag = PictureDrag{box.image, box.max.x - box.min.x, pointer.x, box.k, box.fit,
+                        m_picture_drag = PictureDrag{box.image, box.max.x - box.min.x, pointer.x, box.k,
                                                      corner == 0 || corner == 2};
                     }
                     return true;

@@ -68,7 +68,10 @@ void PagedStories::relayout(rich::RichEditor& editor, std::uint64_t before_view,
 void PagedStories::start_frame(ui::Ui& ui, rich::RichEditor& editor, bool input) {
     ImGuiIO& io = ImGui::GetIO();
     // Keys typed into another widget's text field are that field's.
-    if (input && !io.WantTextInput)
+    // Several pages side by side show body text read-only: its bindings wait for one column.
+    const bool read_only_body = m_columns > 1 && editor.caret_story() &&
+                                std::holds_alternative<Body>(*editor.caret_story());
+    if (input && !io.WantTextInput && !read_only_body)
         editor.shortcuts(ui.keys(), m_view.focused() ? rich::Focus::CaretStory : rich::Focus::None);
     if (!m_paginator && !m_opening && m_error.empty())
         start(editor, ui.platform());
@@ -175,7 +178,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     const bool taken = input && handle_pointer(editor, hovered);
     const std::uint64_t before_view = editor.edit_count();
     if (input && !io.WantTextInput)
-        m_view.input(editor, layout(), io, ui.keys(), ui.platform(), hovered && !taken);
+        m_view.input(editor, layout(), io, ui.keys(), ui.platform(), hovered && !taken, grid.columns == 1);
     if (input)
         picture_keys(editor, ui.keys());
     // The sheet is the view's width at this zoom; its margins are the typesetter's.
@@ -226,6 +229,12 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     ImDrawList& list = *ImGui::GetWindowDrawList();
     page::Rect clip{{corner.x, corner.y}, {corner.x + size.x, corner.y + size.y}};
     m_visible = page::visible_pages(grid, {origin.x, origin.y}, clip, pages.size());
+    // The status bar's "page N of M" and the word count read these.
+    rich::FrameInfo frame = editor.frame();
+    frame.page_count = pages.size();
+    frame.view_page = grid.page_at({(clip.min.x + clip.max.x) / 2 - origin.x, (clip.min.y + clip.max.y) / 2 - origin.y},
+                                   pages.size());
+    editor.set_frame(frame);
     for (std::size_t index : m_visible) {
         page::Rect rect = grid.page_rect({origin.x, origin.y}, index, text_height);
         // Whole pixels at the page's corner, as a rasteriser of the page alone has them.
@@ -273,6 +282,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
             editor.set_context(std::nullopt);
         }
     }
+    record_probe(ui, editor);
     ImGui::EndChild();
     m_atlas.upload();
 }

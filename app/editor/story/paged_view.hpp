@@ -110,6 +110,7 @@ private:
     // Over the painted pages: the frame of each band being edited and the
     // label of band editing (with `i18n`), and the comments' marks.
     void paint_overlays(ui::Ui& ui, ImDrawList& list, const rich::RichEditor& editor, const i18n::I18n* i18n);
+    void record_probe(ui::Ui& ui, const rich::RichEditor& editor) const;
     // The search hits on one shown page, the current one stronger, under its text.
     void paint_hits(ImDrawList& list, const rich::RichEditor& editor, const ShownPage& shown);
     struct HitMarks {
@@ -125,7 +126,7 @@ private:
 
     struct PictureDrag {
         std::size_t image = 0;
-        float start_width = 0, start_x = 0, k = 1, fit = 1;
+        float start_width = 0, start_x = 0, k = 1;
         bool left = false;  // a left corner: moving left widens
     };
     struct ColumnDrag {

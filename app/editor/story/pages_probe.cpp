@@ -1,0 +1,38 @@
+// What the window tests read of the shown pages: the caret, the pictures on
+// screen and the page columns. Not drawn.
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "app/editor/story/paged_view.hpp"
+#include "app/ui/ui.hpp"
+#include "core/variant/overloaded.hpp"
+
+namespace app::editor::story {
+
+void PagedStories::record_probe(ui::Ui& ui, const rich::RichEditor& editor) const {
+    nlohmann::json state;
+    const TextEditState& edit = m_view.state();
+    const auto& story = editor.caret_story();
+    const char* kind = !story ? "" : std::visit(core::Overloaded{
+                                                    [](const Body&) { return "body"; },
+                                                    [](const Cell&) { return "cell"; },
+                                                    [](const Header&) { return "header"; },
+                                                    [](const Footer&) { return "footer"; },
+                                                    [](const Note&) { return "note"; },
+                                                },
+                                                *story);
+    state["caret"] = {{"story", kind}, {"anchor", edit.anchor}, {"caret", edit.caret}, {"focused", m_view.focused()}};
+    nlohmann::json pictures = nlohmann::json::array();
+    for (const auto& box : picture_boxes(editor)) {
+        const auto& image = editor.document().images.at(box.image);
+        pictures.push_back({{"rect", {box.min.x, box.min.y, box.max.x, box.max.y}},
+                            {"points", {image.width, image.height}},
+                            {"selected", editor.selected_picture() == box.at}});
+    }
+    state["pictures"] = std::move(pictures);
+    state["columns"] = m_columns;
+    const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    ui.probes().record({"editor.pages", ui::Role::Panel, state.dump(), {min.x, min.y, min.x + size.x, min.y + size.y}});
+}
+
+} // namespace app::editor::story

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""The rich body of the editor screen under the pointer and the keys, in the
+real program under a private Xvfb, on files python-docx made:
+rich_pointer_xvfb_test.py CASE PROGRAM OUTDIR.
+
+picture_line: a click on the text left and right of a picture in a line places
+the caret there and typing goes in; a click on the picture selects it.
+page_count: on a three-page document the status bar reads page 1 of 3, page 3
+of 3 with the caret at the end, and the word count reports 3 pages.
+corner_drag: a picture stored wider than the column shrinks by its corner: a
+100 px drag at zoom 1 takes 75 pt off the column's width.
+select_all: Ctrl+A then Delete empties the body; the saved file has no words.
+side_by_side: with several pages side by side, typing, Enter, Backspace and
+Delete change nothing; a click brings the page up at zoom 1, where typing works."""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "xvfb"))
+from editor_xvfb_test import Editor, onboarded  # noqa: E402
+from xvfb_test import check, find_probe, read_probes, wait_until  # noqa: E402
+
+SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+
+def python_docx(script, *args):
+    return subprocess.run([SYSTEM_PYTHON, "-c", "import sys, docx\n" + script] + list(args), check=True,
+                          stdout=subprocess.PIPE, text=True, timeout=120).stdout
+
+
+def make_docx(home, name, body):
+    """A DOCX by python-docx: `body` runs with `d` the document and `png(w, h)` a file path."""
+    path = os.path.join(home, name + ".docx")
+    python_docx("from PIL import Image\nfrom docx.shared import Inches, Pt\n"
+                "def png(w, h):\n"
+                "    p = sys.argv[1] + '.%dx%d.png' % (w, h)\n"
+                "    Image.new('RGB', (w, h), (200, 40, 40)).save(p)\n"
+                "    return p\n"
+                "d = docx.Document()\n" + body + "\nd.save(sys.argv[1])", path)
+    return path
+
+
+def paragraphs_of(path):
+    return json.loads(python_docx("print(__import__('json').dumps([p.text for p in docx.Document(sys.argv[1]).paragraphs]))",
+                                  path))
+
+
+class Pages:
+    """The editor screen on one file, with what the rich view reports."""
+
+    def __init__(self, program, home, outdir, name, path):
+        self.editor = Editor(program, home, outdir, name, [path])
+        self.window = self.editor.window
+        self.start = self.editor.wait_body("the pages", lambda b: b.get("pages", 0) >= 1)
+        wait_until(lambda: self.pages().get("caret", {}).get("focused"), 30, "the caret at the start")
+        self.editor.display.run(["xdotool", "windowfocus", "--sync", self.window.window])
+
+    def pages(self):
+        p = self.window.find("editor.pages")
+        return json.loads(p["label"]) if p else {}
+
+    def body(self):
+        return self.editor.body()
+
+    def settle(self, frames=4):
+        """A few frames drawn after what was sent, for a check that nothing changed."""
+        for step in range(frames):
+            frame = self.window.frame()
+            self.editor.display.run(["xdotool", "mousemove", "--window", self.window.window, str(3 + step % 2), "3"])
+            wait_until(lambda: self.window.frame() > frame, 20, "a frame after the input")
+
+    def click(self, x, y):
+        run = self.editor.display.run
+        run(["xdotool", "mousemove", "--window", self.window.window, str(int(x)), str(int(y))])
+        time.sleep(0.2)
+        run(["xdotool", "click", "1"])
+
+    def drag(self, x, y, dx):
+        """Press, move in steps (each seen by a frame), release."""
+        run = self.editor.display.run
+        run(["xdotool", "mousemove", "--window", self.window.window, str(int(x)), str(int(y))])
+        time.sleep(0.3)
+        run(["xdotool", "mousedown", "1"])
+        for step in range(1, 6):
+            frame = self.window.frame()
+            run(["xdotool", "mousemove", "--window", self.window.window, str(int(x + dx * step / 5)), str(int(y))])
+            wait_until(lambda: self.window.frame() >= frame + 2, 10, "frames of the drag")
+        frame = self.window.frame()
+        run(["xdotool", "mouseup", "1"])
+        wait_until(lambda: self.window.frame() >= frame + 2, 20, "frames after the release")
+
+    def type(self, text):
+        check(self.editor.display.run(["xdotool", "type", "--delay", "80", text]).returncode == 0, "xdotool")
+
+    def key(self, combo):
+        self.editor.key(combo)
+
+    def save(self):
+        self.key("ctrl+s")
+        self.editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+
+    def close(self):
+        self.editor.close()
+
+
+def picture_line_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = make_docx(home, "picture", "p = d.add_paragraph('Before the picture ')\n"
+                                         "p.add_run().add_picture(png(64, 64), width=Inches(0.8))\n"
+                                         "p.add_run(' after it.')\nd.add_paragraph('Second paragraph.')")
+        view = Pages(program, home, outdir, "picture-line", path)
+        try:
+            x0, y0, x1, y1 = view.start["line"]
+            picture = view.pages()["pictures"][0]["rect"]
+            check(picture[0] > x0 + 40 and picture[2] < x1 - 20, "the picture stands inside its line: %s in %s"
+                  % (picture, view.start["line"]))
+            middle = (picture[1] + picture[3]) / 2
+            edits = view.body()["edits"]
+            # Left of the picture, on the line's first letters: the caret goes to the line's start.
+            view.click(x0 + 2, y1 - 4)
+            wait_until(lambda: view.pages()["caret"] == {"story": "body", "anchor": 0, "caret": 0, "focused": True},
+                       20, "the caret at the line's start: %s" % view.pages()["caret"])
+            view.type("Q")
+            view.editor.wait_body("the typed letter", lambda b: b["edits"] == edits + 1)
+            # Right of the picture, past the line's end: the caret goes to the paragraph's end.
+            view.click(x1 + 30, y1 - 4)
+            wait_until(lambda: view.pages()["caret"]["caret"] == len("QBefore the picture \ufffc after it."), 20,
+                       "the caret at the line's end: %s" % view.pages()["caret"])
+            view.type("Z")
+            view.editor.wait_body("the letter at the end", lambda b: b["edits"] == edits + 2)
+            # On the picture itself: the picture is selected and the text lets go of the keyboard.
+            view.click((picture[0] + picture[2]) / 2, middle)
+            wait_until(lambda: view.pages()["pictures"][0]["selected"] and not view.pages()["caret"]["focused"], 20,
+                       "the picture selected")
+            view.window.shot("editor-picture-line.png")
+            view.type("W")
+            view.settle()
+            check(view.body()["edits"] == edits + 2, "a key typed with the picture selected edited the text")
+            view.save()
+        finally:
+            view.close()
+        texts = paragraphs_of(path)
+        check(texts == ["QBefore the picture  after it.Z", "Second paragraph."], "python-docx reads %s" % texts)
+        shapes = python_docx("print(len(docx.Document(sys.argv[1]).inline_shapes))", path).strip()
+        check(shapes == "1", "the saved file has %s pictures" % shapes)
+
+
+def page_count_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        # Sixty lines fill three pages of python-docx's Letter page.
+        path = make_docx(home, "three", "for n in range(60):\n    d.add_paragraph('Line %d of the long text.' % n)")
+        view = Pages(program, home, outdir, "page-count", path)
+        try:
+            def status():
+                return re.findall(r"\d+", view.window.label("editor.status.page"))
+
+            wait_until(lambda: status() == ["1", "3"], 20, "page 1 of 3 in the status bar: %s" % status())
+            check(view.body()["pages"] == 3, "the layout has %s pages" % view.body()["pages"])
+            view.window.shot("editor-status-pages.png")
+            view.key("ctrl+End")
+            wait_until(lambda: status() == ["3", "3"], 20, "page 3 of 3 with the caret at the end: %s" % status())
+            view.window.click_until("editor.status.stats", lambda: find_probe(read_probes(view.editor.probes),
+                                                                              "dialog.count.0"), "the word count")
+            pages = view.window.label("dialog.count.0")
+            check(pages.endswith("=3"), "the word count reports %s" % pages)
+            view.window.shot("editor-word-count-pages.png")
+        finally:
+            view.close()
+
+
+def corner_drag_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = make_docx(home, "wide", "d.add_paragraph('Above.')\n"
+                                      "d.add_picture(png(1200, 300), width=Inches(10))\nd.add_paragraph('Below.')")
+        view = Pages(program, home, outdir, "corner-drag", path)
+        try:
+            check(view.body()["zoom"] == 1.0, "zoom %s" % view.body()["zoom"])
+            picture = view.pages()["pictures"][0]
+            stored = picture["points"][0]
+            x0, y0, x1, y1 = picture["rect"]
+            column = (x1 - x0) / (4 / 3)
+            check(stored > column + 100, "the picture is stored wider than the column: %s against %s"
+                  % (stored, column))
+            view.click((x0 + x1) / 2, (y0 + y1) / 2)
+            wait_until(lambda: view.pages()["pictures"][0]["selected"], 20, "the picture selected")
+            view.drag(x1, y1, -100)
+            width, height = view.pages()["pictures"][0]["points"]
+            print("stored %.1f pt, column %.1f pt, after the drag %.1f pt" % (stored, column, width))
+            check(abs(width - (column - 75)) < 3, "a 100 px drag left a picture %.1f pt wide, not %.1f"
+                  % (width, column - 75))
+            check(abs(width / height - 4) < 0.02, "the aspect ratio kept: %s x %s" % (width, height))
+            view.window.shot("editor-picture-shrunk.png")
+            view.save()
+        finally:
+            view.close()
+        saved = python_docx("s = docx.Document(sys.argv[1]).inline_shapes[0]\nprint(s.width / 12700)", path)
+        check(abs(float(saved) - width) < 1, "python-docx reads %s pt" % saved.strip())
+
+
+def select_all_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = make_docx(home, "words", "for n in range(3):\n    d.add_paragraph('Paragraph number %d here.' % n)")
+        view = Pages(program, home, outdir, "select-all", path)
+        try:
+            x0, y0, x1, y1 = view.start["line"]
+            view.click(x0 + 20, (y0 + y1) / 2)
+            wait_until(lambda: view.pages()["caret"]["focused"], 20, "the caret in the text")
+            view.key("ctrl+a")
+            length = len("\n".join("Paragraph number %d here." % n for n in range(3)))
+            wait_until(lambda: sorted([view.pages()["caret"]["anchor"], view.pages()["caret"]["caret"]]) == [0, length],
+                       20, "the whole story selected: %s" % view.pages()["caret"])
+            view.window.shot("editor-select-all.png")
+            view.key("Delete")
+            view.editor.wait_body("the text deleted", lambda b: b["words"] == 0 and b["dirty"])
+            view.save()
+        finally:
+            view.close()
+        texts = paragraphs_of(path)
+        check("".join(texts) == "", "python-docx reads %s" % texts)
+
+
+def side_by_side_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        # Pages narrow enough that two fit side by side in the window.
+        path = make_docx(home, "three", "d.sections[0].page_width, d.sections[0].page_height = Inches(5), Inches(7)\n"
+                                       "for n in range(3):\n"
+                                       "    d.add_paragraph('Page %d text.' % (n + 1))\n"
+                                       "    if n < 2:\n        d.add_page_break()")
+        view = Pages(program, home, outdir, "side-by-side", path)
+        try:
+            edits = view.body()["edits"]
+            view.window.click_until("editor.status.multi_page", lambda: view.pages().get("columns", 1) > 1,
+                                    "several pages side by side")
+            view.type("abc")
+            for combo in ("Return", "BackSpace", "Delete", "ctrl+v"):
+                view.key(combo)
+            view.settle(6)
+            check(view.body()["edits"] == edits and not view.body()["dirty"],
+                  "typing with pages side by side edited the text: %s" % view.body())
+            view.window.shot("editor-side-by-side.png")
+            # A click on a page brings it up alone at zoom 1, where the text takes typing again.
+            rect = view.window.rect("editor.pages")
+            view.click((rect[0] + rect[2]) / 2 - 150, rect[1] + 200)
+            wait_until(lambda: view.pages().get("columns") == 1 and view.body()["zoom"] == 1.0, 20, "one page at 100 %")
+            x0, y0, x1, y1 = view.body()["line"]
+            view.click(x0 + 2, (y0 + y1) / 2)
+            view.type("x")
+            view.editor.wait_body("typing in one column", lambda b: b["edits"] == edits + 1)
+        finally:
+            view.close()
+
+
+CASES = {"picture_line": picture_line_case, "page_count": page_count_case, "corner_drag": corner_drag_case,
+         "select_all": select_all_case, "side_by_side": side_by_side_case}
+
+if __name__ == "__main__":
+    case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
+    os.makedirs(outdir, exist_ok=True)
+    CASES[case](program, outdir)
+    print("ok")
