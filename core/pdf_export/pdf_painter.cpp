@@ -5,7 +5,7 @@
 
 namespace core::pdf_export {
 
-bool PdfPainter::shows_picture(std::size_t image) {
+std::optional<int> PdfPainter::embedded(std::size_t image) {
     auto found = m_images.find(image);
     if (found == m_images.end()) {
         int id = -1;
@@ -14,7 +14,7 @@ bool PdfPainter::shows_picture(std::size_t image) {
                 id = *added;
         found = m_images.emplace(image, id).first;
     }
-    return found->second >= 0;
+    return found->second >= 0 ? std::optional(found->second) : std::nullopt;
 }
 
 void PdfPainter::page(typeset::Page page) {
@@ -33,8 +33,8 @@ void PdfPainter::page(typeset::Page page) {
                 } else if constexpr (std::is_same_v<T, typeset::Rule>) {
                     m_builder.line(m.x1, m.y1, m.x2, m.y2, m.line_width, m.color);
                 } else if constexpr (std::is_same_v<T, typeset::Picture>) {
-                    if (shows_picture(m.image))
-                        m_builder.draw_image(m_images.at(m.image), m.x, m.y, m.width, m.height);
+                    if (const auto id = embedded(m.image))
+                        m_builder.draw_image(*id, m.x, m.y, m.width, m.height);
                 } else if constexpr (std::is_same_v<T, typeset::Link>) {
                     m_builder.link(m.x, m.y, m.width, m.height, m.uri);
                 }

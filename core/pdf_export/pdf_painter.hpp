@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "core/document/model.hpp"
 #include "core/pdf_export/pdf_builder.hpp"
@@ -13,11 +14,13 @@ namespace core::pdf_export {
 class PdfPainter : public typeset::PageSink {
 public:
     PdfPainter(const document::Document& document, PdfBuilder& builder) : m_document(document), m_builder(builder) {}
-    // A picture shows when the builder can embed it (not EMF, not damaged).
-    bool shows_picture(std::size_t image) override;
     void page(typeset::Page page) override;
 
 private:
+    // The builder's image of a document picture; none when it cannot be
+    // embedded (damaged): its room on the page stays empty.
+    std::optional<int> embedded(std::size_t image);
+
     const document::Document& m_document;
     PdfBuilder& m_builder;
     std::map<std::size_t, int> m_images; // document picture → builder image, -1 when it cannot be embedded

@@ -126,23 +126,15 @@ struct Page {
 class PageSink {
 public:
     virtual ~PageSink() = default;
-    // Whether the document's picture can be shown; one that cannot takes no room.
-    virtual bool shows_picture(std::size_t image) = 0;
     // A finished page; pages come in order.
     virtual void page(Page page) = 0;
 };
 
-// Keeps every page: for callers that lay a document out once and paint it
-// often. `shows` tells which pictures the painter can draw; none: all.
+// Keeps every page: for callers that lay a document out once and paint it often.
 class PageList : public PageSink {
 public:
-    explicit PageList(std::function<bool(std::size_t)> shows = {}) : m_shows(std::move(shows)) {}
-    bool shows_picture(std::size_t image) override { return !m_shows || m_shows(image); }
     void page(Page page) override { pages.push_back(std::move(page)); }
     std::vector<Page> pages;
-
-private:
-    std::function<bool(std::size_t)> m_shows;
 };
 
 } // namespace core::typeset

@@ -9,6 +9,7 @@
 #include "core/document/edit.hpp"
 #include "core/document/metrics.hpp"
 #include "core/text/ascii.hpp"
+#include "core/typeset/picture_room.hpp"
 
 namespace core::typeset {
 namespace doc = core::document;
@@ -221,9 +222,9 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
             const doc::Image& image = m_document.images[*run.image];
             auto shown = m_images.find(*run.image);
             if (shown == m_images.end())
-                shown = m_images.emplace(*run.image, m_canvas.shows_picture(*run.image)).first;
+                shown = m_images.emplace(*run.image, takes_room(image)).first;
             if (!shown->second)
-                continue; // a picture format the painter cannot show (EMF, …)
+                continue; // a picture format no painter reads (EMF, …)
             float w = image.width > 0 ? image.width : 144, h = image.height > 0 ? image.height : 108;
             float fit = std::min({1.0f, width / w, (m_bottom - m_top) * 0.9f / h});
             Item item;

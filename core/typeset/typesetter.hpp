@@ -134,7 +134,6 @@ private:
         bool begin_page(float width, float height, PageStart start, const std::function<bool(const PageStart&)>& stop);
         void finish();
         Page& page() { return m_page; }
-        bool shows_picture(std::size_t image) { return m_sink.shows_picture(image); }
         void draw_glyphs(const std::shared_ptr<const ShapingFace>& face, float size, float x, float baseline,
                          std::span<const Glyph> glyphs, std::string_view text, Rgb color, bool slant, Source source);
         void fill_rect(float x, float y, float width, float height, Rgb color);
@@ -152,7 +151,7 @@ private:
     std::optional<Sheet> m_sheet;
     std::shared_ptr<OpenFaces> m_open_faces;
     FaceFallback m_fallback;
-    std::map<std::size_t, bool> m_images; // whether the sink shows each picture
+    std::map<std::size_t, bool> m_images; // whether each picture takes room (picture_room.hpp)
     Source m_source;           // of the paragraph being prepared
     bool m_lead_mark = false;  // its first run is a note's number, added here
     PageStart m_at;            // the block and line being placed

@@ -13,28 +13,11 @@ namespace doc = core::document;
 
 namespace {
 
-// The formats the PDF writer embeds; others (EMF, WMF, …) take no room there, nor here.
-bool embeddable(const doc::Image& image) {
-    static constexpr std::string_view formats[] = {"png", "jpeg", "jpg", "gif", "tiff", "tif", "webp", "bmp"};
-    return !image.data.span().empty() && std::ranges::find(formats, image.media_type) != std::end(formats);
-}
-
-} // namespace
-
-namespace {
-
-// Keeps the pages as shared pages; pictures show as the export shows them.
+// Keeps the pages as shared pages; which pictures take room is the typesetter's rule, as in the export.
 class SharedPages final : public typeset::PageSink {
 public:
-    explicit SharedPages(const doc::Document& document) : m_document(document) {}
-    bool shows_picture(std::size_t image) override {
-        return image < m_document.images.size() && embeddable(m_document.images[image]);
-    }
     void page(typeset::Page page) override { pages.push_back(std::make_shared<const typeset::Page>(std::move(page))); }
     std::vector<std::shared_ptr<const typeset::Page>> pages;
-
-private:
-    const doc::Document& m_document;
 };
 
 // The block a body mark or page start names, moved by `delta` past `changed`.
@@ -65,7 +48,7 @@ core::Result<DocumentLayout> lay_out_document(const doc::Document& document, con
     DocumentLayout laid;
     if (sheet) {
         // One page: "page N of M" reads 1 of 1 in a single pass.
-        typeset::Typesetter typesetter(document, catalog, list.emplace(document), 1, std::move(faces));
+        typeset::Typesetter typesetter(document, catalog, list.emplace(), 1, std::move(faces));
         typesetter.set_sheet(*sheet);
         TRY(typesetter.run(cancel));
         laid.note_order = typesetter.note_order();
@@ -73,7 +56,7 @@ core::Result<DocumentLayout> lay_out_document(const doc::Document& document, con
         return laid;
     }
     TRY(typeset::typeset(
-        document, catalog, [&](std::size_t) -> typeset::PageSink& { return list.emplace(document); }, cancel,
+        document, catalog, [&](std::size_t) -> typeset::PageSink& { return list.emplace(); }, cancel,
         &laid.note_order, std::move(faces)));
     laid.pages = std::move(list->pages);
     return laid;
@@ -119,7 +102,7 @@ core::Result<Paginator::Relaid> Paginator::relayout(std::shared_ptr<const doc::D
         met = found->second;
         return true;
     };
-    SharedPages fresh(*document);
+    SharedPages fresh;
     typeset::Typesetter typesetter(*document, *m_catalog, fresh,
                                    typeset::shows_page_count(*document) ? old.size() : 0, m_faces);
     TRY(typesetter.run_from(old[from]->start, m_layout.note_order, stop, cancel));
@@ -198,7 +181,7 @@ Flow layout_flow(const std::vector<doc::Paragraph>& paragraphs, float width, con
     flow.section.page.header_distance = flow.section.page.footer_distance = 0;
     for (const auto& paragraph : paragraphs)
         flow.blocks.emplace_back(paragraph);
-    typeset::PageList list([&](std::size_t image) { return image < flow.images.size() && embeddable(flow.images[image]); });
+    typeset::PageList list;
     Flow out;
     if (!typeset::Typesetter(flow, catalog, list, 0, std::move(faces)).run({}) || list.pages.empty())
         return out;
