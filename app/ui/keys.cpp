@@ -1,5 +1,7 @@
 #include "app/ui/keys.hpp"
 
+#include <algorithm>
+
 #include <imgui.h>
 
 namespace app::ui {
@@ -18,7 +20,13 @@ Mods mods_of(const ImGuiIO& io) {
 
 } // namespace
 
-std::vector<KeyPress> KeyEvents::read(const ImGuiIO& io) {
+std::vector<KeyPress> KeyEvents::read(ImGuiIO& io) {
+    // The toolkit has just added this frame's time to the stand-in duration.
+    for (const auto& [code, held] : std::exchange(m_hidden, {}))
+        if (io.KeysDown[code]) {
+            io.KeysDownDurationPrev[code] = held;
+            io.KeysDownDuration[code] = held + io.DeltaTime;
+        }
     std::vector<KeyPress> presses;
     auto mods = mods_of(io);
     auto consider = [&](int code) {
@@ -49,14 +57,16 @@ void KeyEvents::begin_frame(std::vector<KeyPress> presses, bool text_field_focus
 }
 
 // ImGui's own widgets read the key array: hide the press from them too. A
-// small non-zero duration reads as "held, not pressed" and keeps a held key
-// from looking newly pressed next frame.
+// small non-zero duration reads as "held, not pressed" for the rest of the
+// frame; the next read gives the held time back.
 void KeyEvents::hide_from_toolkit(Key key) {
     if (!ImGui::GetCurrentContext()) return;
     auto& io = ImGui::GetIO();
     int code = native(key);
-    if (code >= 0 && code < IM_ARRAYSIZE(io.KeysDownDuration) && io.KeysDown[code])
-        io.KeysDownDuration[code] = 1e-6f;
+    if (code < 0 || code >= IM_ARRAYSIZE(io.KeysDownDuration) || !io.KeysDown[code]) return;
+    const bool hidden = std::ranges::any_of(m_hidden, [code](const auto& entry) { return entry.first == code; });
+    if (!hidden) m_hidden.emplace_back(code, io.KeysDownDuration[code]);
+    io.KeysDownDuration[code] = 1e-6f;
 }
 
 bool KeyEvents::consume(Key key, Mods mods, Repeats repeats) {

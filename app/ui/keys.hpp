@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 struct ImGuiIO;
@@ -45,7 +46,9 @@ enum class Repeats : std::uint8_t { Ignored, Counted };
 class KeyEvents {
 public:
     // The presses of this frame, repeats marked, read from ImGui's input.
-    static std::vector<KeyPress> read(const ImGuiIO& io);
+    // Keys held since presses were taken last frame get their held time
+    // back first, so a held key repeats at the toolkit's pace.
+    std::vector<KeyPress> read(ImGuiIO& io);
 
     void begin_frame(std::vector<KeyPress> presses, bool text_field_focused);
 
@@ -69,12 +72,14 @@ public:
     std::span<const KeyPress> presses() const { return m_presses; }
 
 private:
-    static void hide_from_toolkit(Key key);
+    void hide_from_toolkit(Key key);
     template <typename Match>
     bool take(const Match& match, Repeats repeats);
 
     std::vector<KeyPress> m_presses;
     bool m_text_field_focused = false;
+    // Keys hidden from the toolkit this frame, with the time they had been held.
+    std::vector<std::pair<int, float>> m_hidden;
 };
 
 // The key map the GLFW backend installs, for contexts without a window.

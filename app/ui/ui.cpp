@@ -9,8 +9,8 @@ Ui::Ui(platform::Platform& platform, FontAtlas& fonts, const Clock& clock)
 
 void Ui::begin_frame() {
     ++m_frame;
-    const ImGuiIO& io = ImGui::GetIO();
-    m_keys.begin_frame(KeyEvents::read(io), io.WantTextInput);
+    ImGuiIO& io = ImGui::GetIO();
+    m_keys.begin_frame(m_keys.read(io), io.WantTextInput);
     m_modals.begin_frame(m_keys, ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
     m_probes.begin_frame(m_frame);
 }

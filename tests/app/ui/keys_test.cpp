@@ -74,6 +74,15 @@ TEST_P(HeldKeys, CommandsFireOnThePressAloneAndMovesFollowTheRepeat) {
     }
 }
 
+// One second held: the press, then a repeat every 50 ms after the 275 ms
+// delay, however often a widget took the key before.
+TEST(KeyEvents, AHeldArrowRepeatsAtTheToolkitsPace) {
+    const Held held = hold(Key::Right, Mods::None, 60,
+                           [](KeyEvents& k) { return k.consume(Key::Right, Mods::None, Repeats::Counted); });
+    EXPECT_GE(held.taken, 14);
+    EXPECT_LE(held.taken, 17);
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyEvents, HeldKeys, ::testing::ValuesIn(held_cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
