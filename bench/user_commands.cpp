@@ -5,7 +5,8 @@
 // no cached values) beside openpyxl loading it, and "ravilo-cli translit" of
 // 20 MB of Uzbek Latin through a pipe beside the same input from a file.
 // Each row gives both sides' median wall seconds and peak resident size, the
-// median of the ratios pair by pair, and the load average at its end.
+// medians of the ratios pair by pair (wall and processor time), and the load
+// average at its end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -63,7 +64,7 @@ double median(std::vector<double> values) {
 // false (the row skipped) when either fails.
 bool in_turn(benchmark::State& state, const std::string& ours, const std::string& peer, bench::Shell shell) {
     std::vector<bench::Usage> mine, theirs;
-    std::vector<double> speed, memory;
+    std::vector<double> speed, cpu, memory;
     for (auto _ : state) {
         const auto a = bench::timed(ours, folder() / "time.txt", shell);
         const auto b = bench::timed(peer, folder() / "time.txt", shell);
@@ -75,12 +76,15 @@ bool in_turn(benchmark::State& state, const std::string& ours, const std::string
         mine.push_back(*a);
         theirs.push_back(*b);
         speed.push_back(b->wall / a->wall);
+        cpu.push_back(b->cpu / a->cpu);
         memory.push_back(a->peak_mib / b->peak_mib);
     }
     const auto us = bench::median(mine), them = bench::median(theirs);
     state.counters["ours_wall_s"] = us.wall;
     state.counters["peer_wall_s"] = them.wall;
     state.counters["peer_over_ours"] = median(speed);
+    // On a loaded machine the processor time is the steadier of the two.
+    state.counters["peer_over_ours_cpu"] = median(cpu);
     state.counters["ours_peak_MiB"] = us.peak_mib;
     state.counters["peer_peak_MiB"] = them.peak_mib;
     state.counters["peak_ours_over_peer"] = median(memory);
