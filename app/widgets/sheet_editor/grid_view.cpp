@@ -88,6 +88,21 @@ grid::Used SheetEditor::used_now() {
 void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
     if (!workbook || active >= workbook->sheets.size())
         return;
+    // Enter or Tab in the in-cell field that held the keyboard commits before
+    // the cells are painted, so this frame shows the value, not the next;
+    // with characters typed in the same frame the field reads them first.
+    if (editing && in_cell && cell_field && cell_field_id != 0 && GImGui->ActiveId == cell_field_id &&
+        ImGui::GetIO().InputQueueCharacters.empty()) {
+        auto& keys = ui.keys();
+        const bool enter = keys.consume_with(Key::Enter, Mods::None) || keys.consume_with(Key::KeypadEnter, Mods::None);
+        const bool tab = !enter && keys.consume_with(Key::Tab, Mods::None);
+        if (enter || tab) {
+            const bool shift = ImGui::GetIO().KeyShift;
+            commit(ctx);
+            selection = enter ? selection.moved(shift ? -1 : 1, 0, false) : selection.moved(0, shift ? -1 : 1, false);
+            reveal = true;
+        }
+    }
     const float scale = ui.px(1);
     const layout::Sheet* sheet = &workbook->sheets[active];
     const auto axes = axes_cache.get(
@@ -286,6 +301,7 @@ void SheetEditor::cell_editor(ui::Ui& ui, AppCtx& ctx, const Geometry& g) {
     const bool shift = ImGui::GetIO().KeyShift;
 
     const ImGuiID id = ImGui::GetID("##cell-edit");
+    cell_field_id = id;
     if (GImGui->ActiveId != id) {
         // Typed before the field has the keyboard: it would put them before the caret moves to the end.
         ImGuiIO& io = ImGui::GetIO();

@@ -247,6 +247,8 @@ public:
     bool caret_to_end = false;
     // Where the in-cell field was drawn last frame: a press there is the field's.
     std::optional<grid::Rect> cell_field;
+    // The in-cell field's widget id, to know before the grid is drawn whether it holds the keyboard.
+    std::uint32_t cell_field_id = 0;
     // CPU time of the last frame of show, in microseconds (a probe reports it).
     std::uint64_t frame_micros = 0;
     std::optional<assist_panel::AssistPanel> assist;

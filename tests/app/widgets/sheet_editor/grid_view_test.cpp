@@ -362,6 +362,23 @@ TEST_F(SheetWindow, AJumpOrAClickRevealsItsCellAndTypingGoesThere) {
     EXPECT_EQ(input(cut), "77");
 }
 
+TEST_F(SheetWindow, EnterShowsTheCommittedValueInItsOwnFrame) {
+    click("sheet.cell.B2");
+    harness.type("42", scene);
+    harness.frame(scene);
+    ASSERT_TRUE(editor.editing);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[static_cast<int>(Key::Enter)] = true;
+    harness.frame(scene);
+    EXPECT_EQ(probe("sheet.cell.B2").label, "42");
+    EXPECT_TRUE(probe("sheet.cell.B3").selected);
+    io.KeysDown[static_cast<int>(Key::Enter)] = false;
+    idle();
+    EXPECT_EQ(input("B2"), "42");
+    EXPECT_FALSE(editor.editing);
+    EXPECT_EQ(selected(), *CellRange::parse("B3"));
+}
+
 TEST_F(SheetWindow, AMergedRangePaintsAsOneCell) {
     set("A1", "Merged title");
     set("A2", "a");
