@@ -171,6 +171,7 @@ def page_count_case(program, outdir):
                                                                               "dialog.count.0"), "the word count")
             pages = view.window.label("dialog.count.0")
             check(pages.endswith("=3"), "the word count reports %s" % pages)
+            view.window.drawn_after(view.window.frame() + 2)
             view.window.shot("editor-word-count-pages.png")
         finally:
             view.close()
