@@ -161,7 +161,7 @@ int run_dump(Args args) {
                 put("\"");
             }
             put(" shows \"");
-            put(sheet.display(at));
+            put(cell.display(sheet.date1904));
             put("\"\n");
             if (out.size() >= block)
                 flush();

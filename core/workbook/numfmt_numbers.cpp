@@ -1,6 +1,7 @@
 #include "core/workbook/numfmt.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <ctime>
 #include <iterator>
@@ -30,8 +31,43 @@ double power_of_ten(std::int32_t n) {
     return n < std::int32_t(std::size(exact_powers_of_ten)) ? exact_powers_of_ten[n] : std::pow(10.0, n);
 }
 
+// y rounded half away from zero to a whole number.
+double whole_half_away(double y) {
+    // Fifteen significant digits take the binary noise off decimal halves.
+    // They move y by less than |y| * 5e-15, so where y lies further than
+    // that from a half, they cannot change which whole number it rounds to.
+    const double from_half = std::fabs(std::fabs(y - std::trunc(y)) - 0.5);
+    if (from_half <= std::fabs(y) * 2e-14) {
+        char clean[32];
+        const auto written = std::to_chars(std::begin(clean), std::end(clean), y, std::chars_format::scientific, 14);
+        double reread = 0;
+        if (written.ec == std::errc() && std::from_chars(clean, written.ptr, reread).ec == std::errc())
+            y = reread;
+    }
+    return std::round(y);
+}
+
 // Rounded to `decimals`, written with exactly that many, trailing zeros dropped.
 std::string rounded_fixed(double x, int decimals) {
+    // round_half_away's quotient of a whole number below 1e15 by a power of
+    // ten lies nearer to the decimal quotient than half its last place, so
+    // it is written as that number's digits with the point moved.
+    if (decimals >= 0 && decimals < std::int32_t(std::size(exact_powers_of_ten))) {
+        const double b = exact_powers_of_ten[decimals];
+        const double whole = std::isfinite(x * b) ? whole_half_away(x * b) : 0;
+        if (std::isfinite(x * b) && std::fabs(whole) < 1e15) {
+            char digits[32];
+            const char* end = std::to_chars(std::begin(digits), std::end(digits), std::uint64_t(std::fabs(whole))).ptr;
+            const std::size_t count = std::size_t(end - digits);
+            const std::size_t places = std::size_t(decimals);
+            std::string text = std::signbit(whole / b) ? "-" : "";
+            if (count <= places)
+                text.append("0").append(places > 0 ? "." : "").append(places - count, '0').append(digits, count);
+            else
+                text.append(digits, count - places).append(places > 0 ? "." : "").append(digits + count - places, places);
+            return trim_fraction(text);
+        }
+    }
     const double rounded = round_half_away(x, decimals);
     // On the stack for the decimals numbers are shown with.
     char text[most_integer_digits + 32];
@@ -78,23 +114,10 @@ double round_half_away(double x, std::int32_t n) {
     if (n < -308)
         return std::copysign(0.0, x);
     const double b = power_of_ten(std::abs(n));
-    double y = n >= 0 ? x * b : x / b;
+    const double y = n >= 0 ? x * b : x / b;
     if (!std::isfinite(y))
         return x;
-    // Fifteen significant digits take the binary noise off decimal halves.
-    // They move y by less than |y| * 5e-15, so where y lies further than
-    // that from a half, they cannot change which whole number it rounds to.
-    const double from_half = std::fabs(std::fabs(y - std::trunc(y)) - 0.5);
-    if (from_half > std::fabs(y) * 2e-14) {
-        const double whole = std::round(y);
-        return n >= 0 ? whole / b : whole * b;
-    }
-    char clean[32];
-    const auto written = std::to_chars(std::begin(clean), std::end(clean), y, std::chars_format::scientific, 14);
-    double reread = 0;
-    if (written.ec == std::errc() && std::from_chars(clean, written.ptr, reread).ec == std::errc())
-        y = reread;
-    const double whole = std::round(y);
+    const double whole = whole_half_away(y);
     return n >= 0 ? whole / b : whole * b;
 }
 
