@@ -9,9 +9,6 @@ namespace {
 
 constexpr std::string_view refresh_path = "ravilo.auth.v1.AuthService/Refresh";
 constexpr std::string_view auth_service = "ravilo.auth.v1.AuthService/";
-// A crash report's acknowledgement is a few bytes; a longer body is refused as it arrives.
-constexpr std::size_t max_crash_reply = 64 << 10;
-constexpr std::size_t max_ad_reply = 64 << 10;
 
 std::string compact(const Message& message) {
     return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -72,6 +69,8 @@ http::Request stream_request(const std::string& url, const std::string& token, c
     };
     http_request.on_body = [state](std::span<const std::byte> chunk) -> Result<void> {
         if (!is_success(state->status)) {
+            if (chunk.size() > max_service_reply - state->refusal_body.size())
+                return fail(http::body_cap_error(max_service_reply));
             state->refusal_body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
             return {};
         }
@@ -140,8 +139,7 @@ Result<AccountClient> AccountClient::from_settings(const config::AccountSettings
 
 Task<Result<wire::Value>> AccountClient::call_value(std::string path, Message request,
                                                     std::optional<std::string> bearer) const {
-    co_return co_await capped_call(std::move(path), std::move(request), std::move(bearer),
-                                   std::numeric_limits<std::size_t>::max());
+    co_return co_await capped_call(std::move(path), std::move(request), std::move(bearer), max_unary_reply);
 }
 
 Task<Result<wire::Value>> AccountClient::capped_call(std::string path, Message request, std::optional<std::string> bearer,
@@ -154,21 +152,11 @@ Task<Result<wire::Value>> AccountClient::capped_call(std::string path, Message r
         http_request.headers.push_back({"Authorization", "Bearer " + *bearer});
     http_request.body = compact(request);
     http_request.secret = secrecy(path, bearer);
-    auto body = std::make_shared<std::string>();
-    const bool capped = max_reply != std::numeric_limits<std::size_t>::max();
-    if (capped)
-        http_request.on_body = [body, max_reply](std::span<const std::byte> chunk) -> Result<void> {
-            if (chunk.size() > max_reply - body->size())
-                return fail(CoreError::service(fmt::format("the reply is larger than {} bytes", max_reply)));
-            body->append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-            return {};
-        };
+    http_request.max_body = max_reply;
     request = nullptr; // the request is not kept while waiting
     Result<http::Response> response = co_await m_http.send_async(std::move(http_request));
     if (!response)
         co_return fail(std::move(response).error());
-    if (capped)
-        response->body = std::move(*body);
     co_return read_unary_reply(*response);
 }
 
@@ -206,6 +194,8 @@ Task<Result<std::vector<wire::Value>>> AccountClient::stream(std::string path, s
                                                              Message request) const {
     auto body = std::make_shared<std::vector<std::byte>>();
     ChunkSink collect = [body](std::span<const std::byte> chunk) -> Result<Flow> {
+        if (chunk.size() > max_stream_reply - body->size())
+            return fail(http::body_cap_error(max_stream_reply));
         body->insert(body->end(), chunk.begin(), chunk.end());
         return Flow::Continue;
     };
@@ -269,7 +259,7 @@ Task<Result<Usage>> AccountClient::paper_usage(Session& session, std::uint64_t n
 
 Task<Result<bool>> AccountClient::report_crash(Message request, std::optional<std::string> bearer) const {
     Result<wire::Value> value = co_await capped_call("ravilo.rovidiz.v1.RovidizService/ReportCrash",
-                                                     std::move(request), std::move(bearer), max_crash_reply);
+                                                     std::move(request), std::move(bearer), max_service_reply);
     if (!value)
         co_return fail(std::move(value).error());
     Result<Accepted> reply = Accepted::from_wire(*value);
@@ -279,7 +269,11 @@ Task<Result<bool>> AccountClient::report_crash(Message request, std::optional<st
 }
 
 Task<Result<std::string>> AccountClient::report_ad(Message request) const {
-    Result<Reported> reply = co_await call<Reported>("ravilo.rovidiz.v1.RovidizService/ReportAd", std::move(request));
+    Result<wire::Value> value = co_await capped_call("ravilo.rovidiz.v1.RovidizService/ReportAd", std::move(request),
+                                                     std::nullopt, max_service_reply);
+    if (!value)
+        co_return fail(std::move(value).error());
+    Result<Reported> reply = Reported::from_wire(*value);
     if (!reply)
         co_return fail(std::move(reply).error());
     co_return std::move(reply->status);
@@ -287,7 +281,7 @@ Task<Result<std::string>> AccountClient::report_ad(Message request) const {
 
 Task<Result<AdInfo>> AccountClient::get_ad(Message request) const {
     Result<wire::Value> value = co_await capped_call("ravilo.rovidiz.v1.RovidizService/GetAd", std::move(request),
-                                                     std::nullopt, max_ad_reply);
+                                                     std::nullopt, max_service_reply);
     if (!value)
         co_return fail(std::move(value).error());
     co_return AdInfo::from_wire(*value);
@@ -295,14 +289,15 @@ Task<Result<AdInfo>> AccountClient::get_ad(Message request) const {
 
 Task<Result<Ack>> AccountClient::track_impression(Message request) const {
     Result<wire::Value> value = co_await capped_call("ravilo.rovidiz.v1.RovidizService/TrackImpression",
-                                                     std::move(request), std::nullopt, max_ad_reply);
+                                                     std::move(request), std::nullopt, max_service_reply);
     if (!value)
         co_return fail(std::move(value).error());
     co_return Ack::from_wire(*value);
 }
 
 Task<Result<std::string>> AccountClient::avatar(std::string url, std::size_t max_bytes) const {
-    Result<std::string> bytes = co_await picture(std::move(url), max_bytes, http::Secret::Yes);
+    // It carries no token, so it may be served from anywhere, over https.
+    Result<std::string> bytes = co_await picture(std::move(url), max_bytes, http::Secret::Address);
     co_return std::move(bytes);
 }
 

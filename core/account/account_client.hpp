@@ -36,6 +36,15 @@ using runtime::Task;
 // A request message; objects go out compact, keys in ascending byte order.
 using Message = nlohmann::json;
 
+// Reply caps, checked as the bytes arrive: a unary reply (sign-in, profile,
+// devices, papers, the assistant's status) past 4 MiB is refused, a reply of
+// the fire-and-forget calls (GetAd, TrackImpression, ReportAd, ReportCrash)
+// or a refused stream's error body past 64 KiB, and a stream read whole by
+// stream() past 16 MiB. Each fails with http::body_cap_error.
+inline constexpr std::size_t max_unary_reply = std::size_t{4} << 20;
+inline constexpr std::size_t max_service_reply = std::size_t{64} << 10;
+inline constexpr std::size_t max_stream_reply = std::size_t{16} << 20;
+
 // The service's error code and message as CoreError.
 CoreError rpc_error(std::string_view code, std::string message);
 // `address` with every "{locale}" replaced by `locale`.
@@ -143,7 +152,8 @@ public:
                                                        papers::PaperFormat format, std::uint64_t now) const;
     // A picture by a plain GET, without a token: the body's bytes, at most
     // `max_bytes` of them (a longer body fails with CoreError::Service). Only
-    // https, or http to a loopback host, on every hop.
+    // https, or http to a loopback host, on every hop; up to 10 redirects, to
+    // any host.
     Task<Result<std::string>> avatar(std::string url, std::size_t max_bytes) const;
     // The same fetch for pictures whose address need not be private (an ad's
     // creative): http or https on every hop, `held` chooses the avatar's rule.

@@ -220,6 +220,7 @@ Result<std::string> Provider::complete_now(const std::vector<Message>& messages,
     // document's text is as private as the key.
     request.secret = http::Secret::Yes;
     request.cancel = cancel;
+    request.max_body = max_reply_bytes;
     auto sent = m_client.send(std::move(request));
     if (!sent) {
         if (sent.error().is(ErrorKind::Cancelled))

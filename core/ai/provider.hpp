@@ -46,6 +46,9 @@ public:
 
 // A provider that sends nothing for this long fails; the answer itself may take minutes.
 inline constexpr std::chrono::seconds idle_limit{120};
+// A reply body, answer or error, past 32 MiB fails as it arrives: thousands
+// of tokens of JSON-escaped text take a few megabytes at most.
+inline constexpr std::size_t max_reply_bytes = std::size_t{32} << 20;
 
 class Provider final : public ChatProvider {
 public:

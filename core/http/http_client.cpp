@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "core/http/curl_handle.hpp"
 #include "core/http/transfer.hpp"
 #include "core/http/url.hpp"
@@ -145,8 +147,10 @@ Result<Client> ClientBuilder::build() const {
 namespace {
 
 Result<void> check_secret_target(const Request& request, const detail::Origin& origin) {
-    if (request.secret == Secret::Yes && origin.scheme != "https" && !detail::is_loopback_host(origin.host))
-        return fail(CoreError::network("a request that carries a secret needs https: " + origin.host));
+    if (request.secret != Secret::No && origin.scheme != "https" && !detail::is_loopback_host(origin.host))
+        return fail(CoreError::network(std::string(request.secret == Secret::Yes ? "a request that carries a secret"
+                                                                                 : "a private address") +
+                                       " needs https: " + origin.host));
     return {};
 }
 
@@ -207,6 +211,7 @@ Result<Response> Client::send(Request request) const {
         const detail::Origin next = TRY(detail::origin_of(*hop->location));
         if (request.secret == Secret::Yes && next != first)
             return fail(CoreError::network("refused to follow a redirect to another origin with a secret: " + next.host));
+        TRY(check_secret_target(request, next));
         options.method = method_after(hop->response.status, options.method);
         if (options.method == "GET")
             request.body.clear();
@@ -241,6 +246,10 @@ Result<Client> probe_client(std::optional<Duration> timeout) {
 
 Result<Client> transfer_client(std::optional<Duration> connect, std::optional<Duration> read) {
     return builder(RedirectPolicy::limited(10)).connect_timeout(connect).read_timeout(read).build();
+}
+
+CoreError body_cap_error(std::size_t max_body) {
+    return CoreError::service(fmt::format("the reply is larger than {} bytes", max_body));
 }
 
 CoreError network_error(std::string_view library_text) { return CoreError::network(std::string(library_text)); }

@@ -37,8 +37,9 @@ struct Header {
 
 // Whether a request carries a secret (password, token, API key). Such requests
 // go only over https (http to a loopback host is allowed) and never follow a
-// redirect to another origin.
-enum class Secret : std::uint8_t { No, Yes };
+// redirect to another origin. A request that carries none but whose address
+// should stay private (Address) keeps to https on every hop, to any origin.
+enum class Secret : std::uint8_t { No, Yes, Address };
 
 struct Request {
     std::string method = "GET"; // "GET", "HEAD", "POST", "PUT", "DELETE", …
@@ -58,6 +59,9 @@ struct Request {
     // When set, body bytes go here as they arrive instead of into Response::body;
     // an error stops the transfer and is returned from send().
     std::function<Result<void>(std::span<const std::byte> chunk)> on_body;
+    // A final answer whose body passes this many bytes, kept or handed to
+    // on_body, stops the transfer with body_cap_error(max_body).
+    std::optional<std::size_t> max_body;
 };
 
 struct Response {
@@ -120,6 +124,9 @@ Result<Client> client(std::optional<Duration> timeout);
 Result<Client> probe_client(std::optional<Duration> timeout);
 // Redirects followed (at most 10); no overall deadline.
 Result<Client> transfer_client(std::optional<Duration> connect, std::optional<Duration> read);
+
+// CoreError::Service "the reply is larger than N bytes".
+CoreError body_cap_error(std::size_t max_body);
 
 // A transport error as CoreError::Network with the library's own text.
 CoreError network_error(std::string_view library_text);

@@ -19,6 +19,7 @@ struct State {
     bool head_done = false;
     bool redirect_hop = false;
     std::string body;
+    std::size_t body_bytes = 0; // of the final answer, kept or handed on
     std::optional<CoreError> error; // why a callback stopped the transfer
     Clock::time_point last_activity = Clock::now();
     curl_off_t seen_down = 0;
@@ -94,6 +95,12 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
     state.last_activity = Clock::now();
     if (state.redirect_hop)
         return length;
+    // Checked before the bytes are kept, so a long body never sits in memory.
+    if (const auto& cap = state.request.max_body; cap && length > *cap - state.body_bytes) {
+        state.error = body_cap_error(*cap);
+        return 0;
+    }
+    state.body_bytes += length;
     if (!state.request.on_body) {
         state.body.append(data, length);
         return length;

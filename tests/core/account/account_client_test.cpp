@@ -1,12 +1,16 @@
 #include "core/account/account_client.hpp"
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/core/account/fake_service.hpp"
 #include "tests/core/account/jwt.hpp"
+#include "tests/support/long_reply.hpp"
 
 using namespace core;
 using namespace core::account;
@@ -540,6 +544,94 @@ TEST(AccountClientSignedIn, DeletionSendsThePasswordAndClassifiesTheAnswer) {
     const auto got = fake.received();
     EXPECT_EQ(got[0].body, R"({"password":"pw"})");
     EXPECT_EQ(got[1].body, "{}");
+}
+
+} // namespace
+
+namespace {
+
+// Each call with a reply of 100 MB: refused at its cap, without holding the reply.
+TEST(AccountClient, RefusesAHundredMegabyteReplyAtTheCallsCap) {
+    constexpr std::size_t hundred_mb = std::size_t{100} << 20;
+    FakeService fake;
+    const AccountClient client = client_of(fake);
+    Session session;
+    session.token = "tok";
+    session.expires_at = 4'000'000'000;
+    struct Case {
+        const char* name;
+        std::function<Result<void>()> call;
+        std::size_t cap;
+    };
+    const auto discard = [](auto result) -> Result<void> {
+        if (!result)
+            return fail(std::move(result).error());
+        return {};
+    };
+    const std::vector<Case> cases = {
+        {"ravilo.auth.v1.AuthService/GetDetails",
+         [&] { return discard(run(client.profile(session, unix_now()))); }, max_unary_reply},
+        {devices_path, [&] { return discard(run(client.devices(session, "d", unix_now()))); }, max_unary_reply},
+        {"ravilo.documents.v1.DocumentsService/ListHistory",
+         [&] { return discard(run(client.paper_history(session, 1, 20, unix_now()))); }, max_unary_reply},
+        {"ravilo.rovidiz.v1.RovidizService/ReportAd",
+         [&] { return discard(run(client.report_ad(Message{{"impressionToken", "i"}}))); }, max_service_reply},
+    };
+    for (const Case& c : cases) {
+        fake.on(c.name, [&](const httplib::Request&, httplib::Response& response) {
+            test_support::long_reply(response, hundred_mb);
+        });
+        const std::size_t before = test_support::peak_resident_bytes();
+        const Result<void> result = c.call();
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error(), http::body_cap_error(c.cap)) << c.name;
+        EXPECT_EQ(result.error().text(), fmt::format("the reply is larger than {} bytes", c.cap));
+        EXPECT_LT(test_support::peak_resident_bytes() - before, max_unary_reply * 8) << c.name;
+    }
+    // A refused stream's error body is held to the small cap too.
+    fake.on("ravilo.x.v1.X/Stream", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 400;
+        test_support::long_reply(response, hundred_mb);
+    });
+    const auto refused = run(client.stream("ravilo.x.v1.X/Stream", "tok", Message::object()));
+    EXPECT_EQ(refused.error(), http::body_cap_error(max_service_reply));
+}
+
+} // namespace
+
+namespace {
+
+// The avatar carries no token: it follows redirects to other hosts, up to
+// ten, and keeps to https (or loopback) on every hop.
+TEST(AccountClient, TheAvatarFollowsRedirectsToAnotherHost) {
+    FakeService service;
+    FakeService pictures;
+    const std::string elsewhere = "http://localhost:" + pictures.base_url().substr(pictures.base_url().rfind(':') + 1);
+    pictures.reply("avatar.png", 200, std::string("\x89PNG\0", 5), "image/png");
+    // hop/N on either server sends to hop/N-1 on the other; hop/0 to the picture.
+    for (FakeService* server : {&service, &pictures})
+        for (int n = 0; n <= 10; ++n) {
+            const std::string target = n == 0              ? elsewhere + "/avatar.png"
+                                       : server == &service ? elsewhere + "/hop/" + std::to_string(n - 1)
+                                                            : service.base_url() + "/hop/" + std::to_string(n - 1);
+            server->on("hop/" + std::to_string(n),
+                       [target](const httplib::Request&, httplib::Response& response) { response.set_redirect(target); });
+        }
+    service.on("downgrade.png", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("http://192.0.2.1/avatar.png");
+    });
+    const AccountClient client = client_of(service);
+    const auto once = run(client.avatar(service.base_url() + "/hop/0", 1 << 20));
+    ASSERT_TRUE(once) << once.error().text();
+    EXPECT_EQ(*once, std::string("\x89PNG\0", 5));
+    const auto tenth = run(client.avatar(service.base_url() + "/hop/9", 1 << 20));
+    ASSERT_TRUE(tenth) << tenth.error().text();
+    EXPECT_EQ(pictures.count("avatar.png"), 2u);
+    const auto eleventh = run(client.avatar(service.base_url() + "/hop/10", 1 << 20));
+    EXPECT_EQ(eleventh.error(), CoreError::network("Number of redirects hit maximum amount: 10"));
+    const auto downgraded = run(client.avatar(service.base_url() + "/downgrade.png", 1 << 20));
+    EXPECT_EQ(downgraded.error(), CoreError::network("a private address needs https: 192.0.2.1"));
+    EXPECT_EQ(pictures.count("avatar.png"), 2u);
 }
 
 } // namespace

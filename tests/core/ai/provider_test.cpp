@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/ai/provider_server.hpp"
+#include "tests/support/long_reply.hpp"
 
 namespace {
 
@@ -297,6 +298,26 @@ TEST(AiProviderStalls, CancelEndsTheTransferAndAnIdleProviderFails) {
     ASSERT_TRUE(idle);
     auto stalled = idle->complete_now({{Role::User, "Q"}}, nullptr);
     EXPECT_EQ(stalled.error(), CoreError::ai("openai_compatible: no data received for 300 ms"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AiProviderReplies, AHundredMegabyteReplyIsRefusedAsItArrives) {
+    ProviderServer server;
+    constexpr std::size_t hundred_mb = std::size_t{100} << 20;
+    for (int status : {200, 500}) {
+        server.answer([&](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            test_support::long_reply(response, hundred_mb);
+        });
+        auto provider = Provider::with_key(settings_for("anthropic", server.base()), std::string(key));
+        const std::size_t before = test_support::peak_resident_bytes();
+        auto answer = provider->complete_now({{Role::User, "Q"}}, nullptr);
+        EXPECT_EQ(answer.error(), CoreError::ai("anthropic: the reply is larger than 33554432 bytes")) << status;
+        EXPECT_LT(test_support::peak_resident_bytes() - before, core::ai::max_reply_bytes * 3) << status;
+    }
 }
 
 } // namespace
