@@ -245,10 +245,14 @@ Result<std::string> Provider::complete_now(const std::vector<Message>& messages,
 }
 
 runtime::Task<Result<std::string>> Provider::complete(std::vector<Message> messages, const CancelToken* cancel) const {
-    if (!cancel)
-        co_return co_await runtime::Runtime::shared().spawn_blocking(
-            [provider = *this, messages = std::move(messages)] { return provider.complete_now(messages, nullptr); },
-            "ai request failed");
+    if (!cancel) {
+        // GCC 12 destroys a capturing closure made inside a co_await operand
+        // twice: the work refers to the frame's own copies instead.
+        const Provider provider = *this;
+        Result<std::string> answer = co_await runtime::Runtime::shared().spawn_blocking(
+            [&provider, &messages] { return provider.complete_now(messages, nullptr); }, "ai request failed");
+        co_return answer;
+    }
     // The transfer sees a cancel at its next progress call, up to a second
     // later; the caller is answered at once and the transfer ends on its own.
     struct Pending {

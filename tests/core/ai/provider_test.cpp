@@ -304,6 +304,24 @@ TEST(AiProviderStalls, CancelEndsTheTransferAndAnIdleProviderFails) {
 
 namespace {
 
+TEST(AiProviderCalls, AnswerWithoutACancelToken) {
+    ProviderServer server;
+    for (const char* kind : {"anthropic", "openai_compatible"}) {
+        server.reply(200, R"({"content":[{"type":"text","text":"ok"}],"choices":[{"message":{"content":"ok"}}]})");
+        auto provider = Provider::with_key(settings_for(kind, server.base()), std::string(key));
+        ASSERT_TRUE(provider);
+        // Twice, and the provider outliving the task: nothing is freed twice.
+        for (int round = 0; round < 2; ++round) {
+            auto answer = core::runtime::Runtime::shared().block_on(provider->complete({{Role::User, "Q"}}, nullptr));
+            ASSERT_TRUE(answer) << answer.error().text();
+            EXPECT_EQ(*answer, "ok");
+        }
+        server.reply(500, R"({"error":{"message":"down"}})");
+        auto failed = core::runtime::Runtime::shared().block_on(provider->complete({{Role::User, "Q"}}, nullptr));
+        EXPECT_EQ(failed.error(), CoreError::ai(std::string(kind) + ": HTTP 500: down"));
+    }
+}
+
 TEST(AiProviderReplies, AHundredMegabyteReplyIsRefusedAsItArrives) {
     ProviderServer server;
     constexpr std::size_t hundred_mb = std::size_t{100} << 20;
