@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t chunk_size = 1024;
 constexpr std::size_t request_cap = 16384;
-constexpr int read_timeout_ms = 5000;
+// A connection gets this long in all to send its request, however it trickles.
+constexpr auto request_time = std::chrono::seconds(5);
 constexpr auto idle_pause = std::chrono::milliseconds(50);
 
 CoreError malformed() { return CoreError::service("login callback is malformed"); }
@@ -55,7 +56,7 @@ std::vector<std::string_view> words(std::string_view line) {
 
 } // namespace
 
-// One accepted connection; its reads wait at most five seconds each.
+// One accepted connection, read until its request is in or its time is up.
 class LoopbackConnection {
 public:
     LoopbackConnection(std::shared_ptr<asio::io_context> io, tcp::socket socket)
@@ -70,15 +71,22 @@ public:
     }
 
     // The request up to its blank line, the peer's end, or the cap; none
-    // when a read failed or timed out.
-    std::optional<std::string> read_request() {
+    // when a read failed or `deadline` passed first. Waits in steps of the
+    // idle pause, so a cancel ends it at once (Cancelled).
+    Result<std::optional<std::string>> read_request(Clock::time_point deadline, const CancelToken& cancel) {
         std::string buffer;
         std::array<char, chunk_size> chunk{};
         while (buffer.find("\r\n\r\n") == std::string::npos && buffer.size() < request_cap) {
+            TRY(cancel.check());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left <= std::chrono::milliseconds(0))
+                return std::optional<std::string>();
             pollfd descriptor{m_socket.native_handle(), POLLIN, 0};
-            const int ready = ::poll(&descriptor, 1, read_timeout_ms);
-            if (ready <= 0)
-                return std::nullopt;
+            const int ready = ::poll(&descriptor, 1, static_cast<int>(std::min(left, idle_pause).count()));
+            if (ready == 0)
+                continue;
+            if (ready < 0)
+                return std::optional<std::string>();
             asio::error_code ec;
             const std::size_t n = m_socket.read_some(asio::buffer(chunk), ec);
             if (ec == asio::error::eof)
@@ -86,10 +94,10 @@ public:
             if (ec == asio::error::would_block || ec == asio::error::try_again)
                 continue;
             if (ec)
-                return std::nullopt;
+                return std::optional<std::string>();
             buffer.append(chunk.data(), n);
         }
-        return buffer;
+        return std::optional<std::string>(std::move(buffer));
     }
 
     // One write; a failure is ignored, the caller closes afterwards.
@@ -263,7 +271,11 @@ Result<PendingCallback> LoopbackLogin::wait(std::string_view expected_state, con
         auto connection = std::make_unique<LoopbackConnection>(listener->io, std::move(socket));
         if (!connection->prepare())
             continue;
-        const std::optional<std::string> request = connection->read_request();
+        // The sign-in's own time limit holds while a connection is read too.
+        const auto now = Clock::now();
+        const auto sign_in_left = timeout - std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+        const Clock::time_point deadline = now + std::min<std::chrono::milliseconds>(request_time, sign_in_left);
+        const std::optional<std::string> request = TRY(connection->read_request(deadline, cancel));
         if (!request)
             continue;
         const std::string text = wire::valid_utf8(*request);

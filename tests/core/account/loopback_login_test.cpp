@@ -1,6 +1,8 @@
 #include "core/account/loopback_login.hpp"
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,95 @@ TEST(LoopbackLogin, ASilentConnectionDoesNotHoldTheWaitPastItsReadTimeOut) {
     EXPECT_EQ(pending->code(), std::optional<std::string>("z"));
     std::move(*pending).finish(success_page);
     EXPECT_EQ(answer.get(), expected_page(success_page));
+}
+
+// A client that sends its request a byte every 250 ms and notes when the
+// program closed the connection on it.
+class Trickle {
+public:
+    explicit Trickle(std::uint16_t port) : m_socket(m_io) {
+        m_socket.connect({asio::ip::address_v4::loopback(), port});
+        m_socket.set_option(asio::ip::tcp::no_delay(true));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Trickle() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::size_t sent() const { return m_sent; }
+    bool closed() const { return m_closed; }
+    // Fifteen seconds of bytes, with no blank line.
+    static constexpr std::size_t length = 60;
+
+    void wait_until_sent(std::size_t bytes) const {
+        while (m_sent < bytes && !m_closed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+private:
+    void run() {
+        const std::string request = "GET /callback?state=S&code=t HTTP/1.1\r\nX: " + std::string(length, 'a');
+        asio::error_code ec;
+        m_socket.non_blocking(true, ec);
+        for (std::size_t i = 0; i < length && !m_stop; ++i) {
+            char probe[16];
+            m_socket.read_some(asio::buffer(probe), ec);
+            if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+                m_closed = true; // eof or reset: the program let go
+                return;
+            }
+            asio::write(m_socket, asio::buffer(request.data() + i, 1), ec);
+            ++m_sent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+
+    asio::io_context m_io;
+    asio::ip::tcp::socket m_socket;
+    std::atomic<std::size_t> m_sent{0};
+    std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST(LoopbackLogin, ATricklingConnectionGetsFiveSecondsInAll) {
+    Waiting waiting = start_wait("S", std::chrono::seconds(60));
+    const auto start = std::chrono::steady_clock::now();
+    Trickle trickle(waiting.port);
+    trickle.wait_until_sent(1);
+    // Queued behind the trickle; served once the trickle is let go.
+    std::future<std::string> answer =
+        std::async(std::launch::async, [&] { return get(waiting.port, "/callback?state=S&code=z"); });
+    Result<PendingCallback> pending = waiting.result.get();
+    ASSERT_TRUE(pending) << pending.error().text();
+    EXPECT_EQ(pending->code(), std::optional<std::string>("z"));
+    std::move(*pending).finish(success_page);
+    EXPECT_EQ(answer.get(), expected_page(success_page));
+    trickle.wait_until_sent(Trickle::length);
+    EXPECT_TRUE(trickle.closed()) << "dropped while it still had bytes to send";
+    EXPECT_LT(trickle.sent(), Trickle::length);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+}
+
+TEST(LoopbackLogin, CancelAndTheTimeLimitEndAWaitOnATricklingConnection) {
+    CancelToken cancel;
+    Waiting cancelled = start_wait("S", std::chrono::seconds(60), cancel);
+    {
+        Trickle trickle(cancelled.port);
+        trickle.wait_until_sent(3); // accepted and being read by now
+        cancel.cancel();
+        ASSERT_EQ(cancelled.result.wait_for(std::chrono::milliseconds(2500)), std::future_status::ready)
+            << "the cancel waits for no read";
+        EXPECT_TRUE(cancelled.result.get().error().is(ErrorKind::Cancelled));
+        EXPECT_FALSE(trickle.closed() && trickle.sent() >= Trickle::length);
+    }
+
+    Waiting timed = start_wait("S", std::chrono::seconds(1));
+    Trickle trickle(timed.port);
+    ASSERT_EQ(timed.result.wait_for(std::chrono::seconds(4)), std::future_status::ready)
+        << "the sign-in's limit holds during a read";
+    EXPECT_EQ(timed.result.get().error(), CoreError::service("login timed out"));
+    EXPECT_LT(trickle.sent(), Trickle::length);
 }
 
 } // namespace
