@@ -258,6 +258,12 @@ TEST(Sync, OtherFailuresAreKeptForTheProfileScreen) {
 }
 
 TEST(Avatar, DecodedAndScaledOrDroppedForTheInitials) {
+    const test_support::LoopbackServer pictures([](httplib::Server& server, const test_support::LoopbackServer&) {
+        server.Get("/p.png", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content(test_support::png(512, 300), "image/png");
+        });
+    });
+    const std::string elsewhere = "http://localhost:" + std::to_string(pictures.port()) + "/p.png";
     struct Case {
         std::string name;
         std::function<void(httplib::Response&)> answer;
@@ -277,6 +283,8 @@ TEST(Avatar, DecodedAndScaledOrDroppedForTheInitials) {
          },
          false},
         {"redirect", [](httplib::Response& r) { r.set_redirect("file:///etc/hostname"); }, false},
+        // The picture lives on another host, as a service's pictures often do.
+        {"elsewhere", [&elsewhere](httplib::Response& r) { r.set_redirect(elsewhere); }, true},
     };
     for (const Case& c : cases) {
         Fixture f;
