@@ -21,11 +21,27 @@ core::Result<bool> Autosave::tick(Clock::time_point now, bool dirty, const Seria
     }
     if (!m_dirty_since)
         m_dirty_since = now;
+    if (now < *due_at())
+        return false;
+    return attempt(now, serialise);
+}
+
+std::optional<Autosave::Clock::time_point> Autosave::due_at() const {
+    if (!m_dirty_since)
+        return std::nullopt;
     Clock::time_point base = *m_dirty_since;
     if (m_last_attempt && *m_last_attempt > base)
         base = *m_last_attempt;
-    if (now < base || now - base < interval)
-        return false;
+    return base + interval;
+}
+
+core::Result<bool> Autosave::flush(Clock::time_point now, const Serialiser& serialise) {
+    if (!m_dirty_since)
+        m_dirty_since = now;
+    return attempt(now, serialise);
+}
+
+core::Result<bool> Autosave::attempt(Clock::time_point now, const Serialiser& serialise) {
     m_last_attempt = now;
     const std::vector<std::byte> bytes = TRY(serialise());
     const std::uint64_t hash = fnv1a(bytes);

@@ -29,6 +29,13 @@ public:
     // been dirty for the interval, and again an interval after each attempt;
     // its error, or the write's, is returned.
     core::Result<bool> tick(Clock::time_point now, bool dirty, const Serialiser& serialise);
+    // When the next attempt falls due while the document stays dirty; none
+    // until a dirty tick. An idle window draws no frame on its own, so the
+    // editor asks for one at this time.
+    std::optional<Clock::time_point> due_at() const;
+    // An attempt now, due or not (the program is about to end): true when a
+    // copy was written, false when its bytes are those last written.
+    core::Result<bool> flush(Clock::time_point now, const Serialiser& serialise);
     // The data file, then the manifest naming it.
     core::Result<void> write(std::span<const std::byte> bytes);
     // Deletes both files and forgets the timing; never fails.
@@ -40,6 +47,7 @@ public:
 
 private:
     std::filesystem::path file(std::string_view extension) const;
+    core::Result<bool> attempt(Clock::time_point now, const Serialiser& serialise);
 
     std::filesystem::path m_dir;
     RecoveryDoc m_doc;

@@ -1,6 +1,6 @@
 // The contract between the shell and its screens. The frame loop keeps one
 // screen per route, made by `create` the first time the route is shown or
-// handed a navigation, and drives it through these four operations only.
+// handed a navigation, and drives it through these operations only.
 #pragma once
 
 #include <filesystem>
@@ -39,6 +39,9 @@ public:
     // The quit guard's Save: starts saving what has_unsaved_changes counts,
     // where the screen can do so without asking.
     virtual void save_unsaved(context::AppCtx& ctx) { (void)ctx; }
+    // The program is about to end without asking (a termination signal):
+    // write the recovery copies of unsaved work now.
+    virtual void write_recovery(context::AppCtx& ctx) { (void)ctx; }
 };
 
 // The route's screen in its initial state. Never fails.

@@ -10,6 +10,7 @@
 
 #include "app/centres/crash.hpp"
 #include "app/recovery/recovery.hpp"
+#include "app/recovery/termination.hpp"
 #include "app/dialogs/dialog.hpp"
 #include "app/dialogs/service_dialogs.hpp"
 #include "app/dialogs/updates.hpp"
@@ -89,9 +90,20 @@ bool RaviloApp::any_unsaved() const {
     return std::ranges::any_of(m_screens, [](const auto& entry) { return entry.second->has_unsaved_changes(); });
 }
 
-bool RaviloApp::close_requested() { return m_guard.allow_close(any_unsaved()); }
+bool RaviloApp::close_requested() { return m_terminating || m_guard.allow_close(any_unsaved()); }
+
+void RaviloApp::end_for_termination(ui::Ui& ui) {
+    if (std::exchange(m_terminating, true))
+        return;
+    // This run's copies stay, so the next start offers them back.
+    for (auto& [route, screen] : m_screens)
+        screen->write_recovery(m_ctx);
+    ui.platform().request_close();
+}
 
 void RaviloApp::frame(ui::Ui& ui) {
+    if (recovery::termination_requested())
+        end_for_termination(ui);
     theme_and_input(ui);
     m_ctx.crash.note_screen(m_route.name());
     m_ctx.poll_background();

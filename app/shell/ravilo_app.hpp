@@ -85,6 +85,8 @@ private:
     void apply(const std::optional<widgets::notifications::NotificationAction>& action);
     void recovery_prompt(ui::Ui& ui);
     void guard_quit(ui::Ui& ui, bool keep_recovery);
+    // After a termination signal: the recovery copies, then a close without the quit prompt.
+    void end_for_termination(ui::Ui& ui);
     // Applies the queued navigations; whether there was any.
     bool navigation();
     void drop_overlay(ui::Ui& ui);
@@ -105,6 +107,7 @@ private:
     float m_drawn_banner_height = 0, m_drawn_required_height = 0;
     float m_header_bottom = 0; // pixels, this frame's
     bool m_blocked = false;
+    bool m_terminating = false;
 };
 
 } // namespace app::shell

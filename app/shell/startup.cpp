@@ -17,6 +17,7 @@
 #include "app/open_inbox/open_inbox.hpp"
 #include "app/platform/glfw_window.hpp"
 #include "app/platform/texture.hpp"
+#include "app/recovery/termination.hpp"
 #include "app/shell/ravilo_app.hpp"
 #include "app/system/system.hpp"
 #include "app/ui/brand.hpp"
@@ -162,6 +163,7 @@ int run(std::span<const char* const> arguments, platform::FileDialogs& dialogs, 
         status = 1;
     } else {
         link->attach(window->get());
+        recovery::watch_termination([link] { link->repaint(); });
         inbox.connect([link] { link->focus(); });
         core::Result<jobs::JobRunner> runner = jobs::JobRunner::create([link] { link->repaint(); });
         if (!runner) {

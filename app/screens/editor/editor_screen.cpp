@@ -1,5 +1,8 @@
 #include "app/screens/editor/editor_screen.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include <imgui.h>
 
 #include "app/context/app_ctx.hpp"
@@ -189,7 +192,7 @@ void EditorScreen::frame(ui::Ui& ui, context::AppCtx& ctx) {
             check_again(ctx);
         return;
     }
-    autosave(ctx);
+    autosave(ui, ctx);
     if (std::holds_alternative<ImportingBody>(m_body)) {
         show_importing(ui, ctx);
         return;
@@ -352,10 +355,30 @@ void EditorScreen::reopen_with(core::text::Encoding encoding) {
     (*plain)->reopen(core::text::decode_with(bytes, encoding));
 }
 
-void EditorScreen::autosave(context::AppCtx& ctx) {
-    if (!has_unsaved_changes() || std::holds_alternative<PlainBodyPtr>(m_body))
-        return;
+void EditorScreen::autosave(ui::Ui& ui, context::AppCtx& ctx) {
     recovery::Autosave::Serialiser serialise;
+    if (!prepare_autosave(ctx, serialise))
+        return;
+    const auto now = ctx.clock().now();
+    if (auto ticked = m_autosaver->tick(now, true, serialise); !ticked)
+        ctx.fail(ticked.error().text());
+    // An idle window draws no frame: ask for the one in which the next copy is due.
+    if (const auto due = m_autosaver->due_at()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
+        ui.platform().request_repaint_after(std::clamp<std::chrono::milliseconds>(
+            wait, std::chrono::milliseconds(0), recovery::Autosave::interval));
+    }
+}
+
+void EditorScreen::write_recovery(context::AppCtx& ctx) {
+    recovery::Autosave::Serialiser serialise;
+    if (prepare_autosave(ctx, serialise))
+        (void)m_autosaver->flush(ctx.clock().now(), serialise); // nobody is left to be told of a failure
+}
+
+bool EditorScreen::prepare_autosave(context::AppCtx& ctx, recovery::Autosave::Serialiser& serialise) {
+    if (!has_unsaved_changes() || std::holds_alternative<PlainBodyPtr>(m_body))
+        return false;
     std::optional<recovery::RecoveryDoc> described;
     const std::string untitled(ctx.t("office_editor.untitled"));
     if (auto* rich = std::get_if<RichBody>(&m_body)) {
@@ -380,11 +403,10 @@ void EditorScreen::autosave(context::AppCtx& ctx) {
         };
     }
     if (!described)
-        return;
+        return false;
     if (!m_autosaver)
         m_autosaver.emplace(ctx.paths.data, std::move(*described));
-    if (auto ticked = m_autosaver->tick(ctx.clock().now(), true, serialise); !ticked)
-        ctx.fail(ticked.error().text());
+    return true;
 }
 
 void EditorScreen::show_importing(ui::Ui& ui, context::AppCtx& ctx) {

@@ -203,6 +203,7 @@ public:
     // Saves as Save does, asking for a name where there is none, in the next
     // frame; the window is asked to close once the save has succeeded.
     void save_unsaved(context::AppCtx& ctx) override;
+    void write_recovery(context::AppCtx& ctx) override;
 
     // Every open, pick and close the user asks for: the unsaved prompt first
     // when the body is dirty and the request puts it away. A pick shows the
@@ -290,7 +291,10 @@ private:
     void poll_save(context::AppCtx& ctx);
     void poll_print(context::AppCtx& ctx);
     void poll_transliteration(context::AppCtx& ctx);
-    void autosave(context::AppCtx& ctx);
+    void autosave(ui::Ui& ui, context::AppCtx& ctx);
+    // The shown document's writer and serialiser, made ready; false for a
+    // clean or plain-text document.
+    bool prepare_autosave(context::AppCtx& ctx, recovery::Autosave::Serialiser& serialise);
     void discard_autosave();
     void clean_print_folder(context::AppCtx& ctx);
 

@@ -314,3 +314,24 @@ TEST(Autosave, AKilledWriterLeavesTheOldOrTheNewWholeCopy) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Autosave, SaysWhenTheNextCopyIsDueAndWritesAtOnceWhenFlushed) {
+    AutosaveFixture f;
+    EXPECT_FALSE(f.autosave.due_at());
+    EXPECT_FALSE(f.autosave.tick(f.t0, true, f.serialise).value());
+    EXPECT_EQ(f.autosave.due_at(), f.t0 + 30s);
+    // The program is ending: the copy is written now, not in 25 seconds.
+    EXPECT_TRUE(f.autosave.flush(f.t0 + 5s, f.serialise).value());
+    EXPECT_EQ(text_of_docx(core::document::read_file(f.bin()).value()), f.text);
+    EXPECT_FALSE(f.autosave.flush(f.t0 + 6s, f.serialise).value()) << "the same bytes are not written again";
+    EXPECT_EQ(f.autosave.due_at(), f.t0 + 36s);
+    f.text = "Ikkinchi jumla.";
+    EXPECT_TRUE(f.autosave.flush(f.t0 + 7s, f.serialise).value());
+    EXPECT_EQ(text_of_docx(core::document::read_file(f.bin()).value()), f.text);
+    f.autosave.discard();
+    EXPECT_FALSE(f.autosave.due_at());
+}
+
+} // namespace
