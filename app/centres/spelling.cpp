@@ -42,6 +42,9 @@ void SpellCenter::refresh() {
     }
     std::vector<DictionaryState> fresh;
     for (core::spell::DictionaryEntry& entry : *catalog) {
+        // A catalog row whose code is no plain language tag ("user", a path) is never offered.
+        if (!core::spell::checked_code(entry.code))
+            continue;
         auto installed = dictionaries.installed(entry.code);
         fresh.push_back({std::move(entry), std::move(installed)});
     }

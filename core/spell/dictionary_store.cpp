@@ -44,16 +44,36 @@ Result<void> check_url(const std::string& url) {
 
 std::span<const std::byte> as_bytes(const std::string& text) { return std::as_bytes(std::span(text.data(), text.size())); }
 
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 } // namespace
 
+Result<std::string_view> checked_code(std::string_view code) {
+    TRY(downloads::checked_segment(code));
+    bool plain = true;
+    std::size_t index = 0;
+    for (std::size_t start = 0; plain && start <= code.size(); ++index) {
+        const std::size_t end = std::min(code.find_first_of("_-", start), code.size());
+        const std::string_view subtag = code.substr(start, end - start);
+        plain = index == 0 ? subtag.size() >= 2 && subtag.size() <= 3 && std::ranges::all_of(subtag, ascii_letter)
+                           : !subtag.empty() && subtag.size() <= 8 &&
+                                 std::ranges::all_of(subtag, [](char c) { return ascii_letter(c) || ascii_digit(c); });
+        start = end + 1;
+    }
+    if (!plain)
+        return fail(CoreError::config(fmt::format("invalid dictionary code '{}'", code)));
+    return code;
+}
+
 Result<std::pair<fs::path, fs::path>> DictionaryStore::files(std::string_view code) const {
-    const std::string segment(TRY(downloads::checked_segment(code)));
+    const std::string segment(TRY(checked_code(code)));
     const fs::path folder = m_root / segment;
     return std::pair{folder / (segment + ".aff"), folder / (segment + ".dic")};
 }
 
 Result<fs::path> DictionaryStore::user_words(std::string_view code) const {
-    const std::string segment(TRY(downloads::checked_segment(code)));
+    const std::string segment(TRY(checked_code(code)));
     return m_root / "user" / (segment + ".txt");
 }
 

@@ -31,6 +31,14 @@ struct InstalledDictionary {
     friend bool operator==(const InstalledDictionary&, const InstalledDictionary&) = default;
 };
 
+// A dictionary code that is a plain language tag: a language of two or three
+// ASCII letters, then subtags of one to eight ASCII letters or digits, each
+// after "_" or "-" (en, uz_Cyrl, de_DE_frami). Its files live in a folder of
+// that name beside "user", which holds every user word list, so anything else
+// fails: Config "invalid model name segment '…'" for a code that is no single
+// path piece, else Config "invalid dictionary code '…'".
+Result<std::string_view> checked_code(std::string_view code);
+
 class DictionaryStore {
 public:
     // With a download registry of its own.
@@ -45,7 +53,8 @@ public:
     const std::filesystem::path& root() const { return m_root; }
     const downloads::DownloadRegistry& downloads() const { return m_downloads; }
 
-    // Config "invalid model name segment '…'" for a code that is not one path piece.
+    // Config "invalid model name segment '…'" for a code that is not one path
+    // piece, or that of checked_code.
     Result<std::pair<std::filesystem::path, std::filesystem::path>> files(std::string_view code) const;
     Result<std::filesystem::path> user_words(std::string_view code) const;
     // Both files regular; none for a bad code.

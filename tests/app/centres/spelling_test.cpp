@@ -18,6 +18,7 @@ using app::spell::SpellEvent;
 using app::spell::SpellStatus;
 using Tag = SpellStatus::Tag;
 using namespace std::chrono_literals;
+using test_support::read_file;
 using test_support::write_file;
 
 constexpr std::string_view aff = "SET UTF-8\nTRY aeiou\nSFX L Y 1\nSFX L 0 lar .\n";
@@ -92,6 +93,17 @@ protected:
         write_file(folder / "pair.Dic", dic);
     }
 };
+
+TEST_F(Centre, OffersNoCatalogRowWhoseCodeIsNoLanguageTag) {
+    app::kit::Kit k = kit();
+    const auto catalog = k.paths.tessdata() / "catalog.toml";
+    write_file(catalog, read_file(catalog) + "[[dictionaries]]\ncode = \"user\"\nname = \"Users\"\n");
+    SpellCenter centre(k, runner);
+    centre.refresh();
+    const auto codes = centre.languages();
+    EXPECT_TRUE(std::ranges::any_of(codes, [](const auto& l) { return l.code == "tt"; }));
+    EXPECT_FALSE(std::ranges::any_of(codes, [](const auto& l) { return l.code == "user"; }));
+}
 
 TEST_F(Centre, FallsBackToTheInterfaceLanguage) {
     SpellCenter centre(kit("ru"), runner);

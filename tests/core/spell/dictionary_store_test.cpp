@@ -184,7 +184,10 @@ TEST_F(Store, FailedInstallsLeaveTheOldPairAndNoPart) {
 // The affix file's sidecar name is one byte too long for the file system:
 // the download completes, the commit fails, and the old pair must stay whole.
 TEST_F(Store, ACommitThatFailsHalfwayKeepsTheOldPair) {
-    const std::string code(246, 'u');
+    // A tag of 246 characters: the sidecar's name is too long to write.
+    std::string code = "uuu";
+    for (int i = 0; i < 27; ++i)
+        code += "_uuuuuuuu";
     import_old(code);
     const auto installed = install(files.entry(code));
     ASSERT_FALSE(installed);
@@ -253,6 +256,27 @@ TEST_F(Store, RemoveKeepsTheFolderAndTheUserWords) {
     EXPECT_EQ(listing(), std::vector<std::string>{"user/uz.txt"});
     EXPECT_TRUE(std::filesystem::is_directory(store.root() / "uz"));
     EXPECT_FALSE(store.remove("../x"));
+}
+
+// "user" holds every user word list: a dictionary of that code would have
+// swapped the whole folder away. Only plain language tags are codes.
+TEST_F(Store, CodesArePlainLanguageTags) {
+    import_old("uz");
+    write_file(store.user_words("uz").value(), "kitob\n");
+    write_file(store.user_words("en").value(), "colour\n");
+    for (std::string_view code : {"user", "User", "u", "uzbek", "uz_", "_uz", "uz__x", "1a", "uz_abcdefghi", "uz-x_"}) {
+        EXPECT_EQ(store.import(code, dir / "old.aff", dir / "old.dic").error(),
+                  CoreError::config("invalid dictionary code '" + std::string(code) + "'"))
+            << code;
+        EXPECT_FALSE(store.files(code)) << code;
+        EXPECT_FALSE(store.user_words(code)) << code;
+        EXPECT_FALSE(store.remove(code)) << code;
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"user/en.txt", "user/uz.txt", "uz/uz.aff", "uz/uz.dic"}));
+    EXPECT_EQ(read_file(store.user_words("uz").value()), "kitob\n");
+    for (std::string_view code : {"en", "kaa", "uz_Cyrl", "en_US", "de_DE_frami", "sr-Latn", "ca-ES-valencia", "de_1996"})
+        EXPECT_TRUE(checked_code(code)) << code;
+    EXPECT_EQ(checked_code("../user").error(), CoreError::config("invalid model name segment '../user'"));
 }
 
 } // namespace
