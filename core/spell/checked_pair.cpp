@@ -100,9 +100,21 @@ std::optional<std::string> affix_tables_fault(const std::vector<std::string_view
     return std::nullopt;
 }
 
-// The affix text with its SET lines dropped and SET UTF-8 first.
-std::string utf8_affix(const std::vector<std::string_view>& aff_lines) {
+bool declares_flags(const std::vector<std::string_view>& aff_lines) {
+    return std::ranges::any_of(aff_lines, [](std::string_view line) {
+        const auto words = fields(without_bom(line));
+        return !words.empty() && words[0] == "FLAG";
+    });
+}
+
+// The affix text with its SET lines dropped and SET UTF-8 first. A pair in a
+// single-byte encoding without a FLAG line has one-character flags, which
+// are one byte there but may be two in UTF-8 (À and Á share their first
+// byte): FLAG UTF-8 keeps each character one flag.
+std::string utf8_affix(const std::vector<std::string_view>& aff_lines, bool from_utf8) {
     std::string out = "SET UTF-8\n";
+    if (!from_utf8 && !declares_flags(aff_lines))
+        out += "FLAG UTF-8\n";
     for (std::string_view line : aff_lines) {
         const auto words = fields(without_bom(line));
         if (!words.empty() && words[0] == "SET")
@@ -189,7 +201,7 @@ Result<CheckedPair> check_pair(std::string_view code, std::span<const std::byte>
     for (std::size_t i = 0; i < entries.size() && pair.probes.size() < probe_count; i += step)
         if (std::string word = stem(entries[i]); !word.empty())
             pair.probes.push_back(std::move(word));
-    pair.aff = utf8_affix(aff_lines);
+    pair.aff = utf8_affix(aff_lines, encoding == text::Encoding::utf8());
     return pair;
 }
 

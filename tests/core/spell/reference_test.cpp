@@ -9,6 +9,7 @@
 #include "tests/core/spell/generated_text.hpp"
 #include "tests/core/spell/pairs.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 using namespace core::spell;
 using namespace spell_test;
@@ -50,5 +51,34 @@ TEST_P(Reference, ReportsTheWordsTheHunspellProgramReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speller, Reference, testing::Values("en_US", "ru_RU", "uz_UZ"));
+
+} // namespace
+
+namespace {
+
+// An older pair in ISO-8859-1 without a FLAG line: its one-byte flags are
+// accented letters, which share their first byte once the pair is UTF-8.
+TEST(Speller, AccentedOneByteFlagsAgreeWithTheHunspellProgram) {
+    const test_support::TempDir dir;
+    const std::string aff = iconv_to("ISO-8859-1", "SET ISO8859-1\nTRY aeioulkngtsw\n\n"
+                                                   "SFX \u00C0 Y 1\nSFX \u00C0 0 ing .\n\n"
+                                                   "SFX \u00C1 Y 1\nSFX \u00C1 0 s .\n\n"
+                                                   "SFX \u00C2 Y 1\nSFX \u00C2 0 ed .\n");
+    const std::string dic = iconv_to("ISO-8859-1", "3\nwalk/\u00C0\ntalk/\u00C1\njump/\u00C0\u00C2\n");
+    ASSERT_FALSE(aff.empty());
+    test_support::write_file(dir / "old.aff", aff);
+    test_support::write_file(dir / "old.dic", dic);
+    const auto speller = Speller::from_bytes("old", Apostrophes::Plain, bytes(aff), bytes(dic));
+    ASSERT_TRUE(speller) << speller.error().text();
+
+    const std::string text = "walk walking walks walked talk talks talking talked jump jumping jumps jumped\n";
+    const std::u32string chars = core::text::utf8::decode(text);
+    std::vector<std::string> ours;
+    for (const CharRange& range : speller->misspelled(text))
+        ours.push_back(core::text::utf8::encode(std::u32string_view(chars).substr(range.start, range.end - range.start)));
+    const auto theirs = lines_of(run("LC_ALL=C.UTF-8 hunspell -i utf-8 -l -d " + (dir / "old").string(), text));
+    EXPECT_EQ(theirs, (std::vector<std::string>{"walks", "walked", "talking", "talked", "jumps"}));
+    EXPECT_EQ(ours, theirs);
+}
 
 } // namespace
