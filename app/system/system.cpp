@@ -2,7 +2,7 @@
 
 #include "app/system/desktop_error.hpp"
 #include "app/system/launch.hpp"
-#include "core/http/url.hpp"
+#include "core/notifications/notification.hpp"
 #include "core/pdf/pdfium_library.hpp"
 
 namespace app::system {
@@ -40,17 +40,12 @@ core::Result<fs::path> absolute_path(const fs::path& path) {
 }
 
 std::optional<std::string> web_address(std::string_view url) {
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7F)
-            return std::nullopt;
-    // The URL parser forgives "https:///x" as host "x"; a host must follow "//" here.
-    auto authority = url.find("://");
-    if (authority == std::string_view::npos || url.size() <= authority + 3 || url[authority + 3] == '/')
+    // The links a screen offers passed the same check; only its own answer,
+    // untrimmed, is handed on.
+    auto safe = core::notifications::safe_url(url);
+    if (!safe || *safe != url)
         return std::nullopt;
-    auto origin = core::http::detail::origin_of(url);
-    if (!origin || origin->host.empty())
-        return std::nullopt;
-    return std::string(url);
+    return safe;
 }
 
 core::Result<void> open(const fs::path& path) {

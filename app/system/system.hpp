@@ -22,7 +22,8 @@ core::Result<void> open(const std::filesystem::path& path);
 // absolute http or https URL with a host is handed on; anything else fails
 // without starting a process.
 core::Result<void> open_url(std::string_view url);
-// The URL as it may be handed on, or none.
+// The URL as it may be handed on, or none: core::notifications::safe_url
+// decides, and its answer must be the URL itself (no white space to trim).
 std::optional<std::string> web_address(std::string_view url);
 // The file's folder with the file selected where the file manager can, else
 // the folder.

@@ -84,12 +84,26 @@ bool RovidizNotification::critical() const {
     return level.size() == 8 && text::equals_ignoring_ascii_case(level, "critical");
 }
 
+namespace {
+
+bool has_white_space(std::string_view text) {
+    const std::u32string chars = text::utf8::decode(text);
+    return std::ranges::any_of(chars, [](char32_t c) { return text::utf8::is_white_space(c); });
+}
+
+} // namespace
+
 std::optional<std::string> RovidizNotification::link() const { return safe_url(url); }
 
 std::optional<std::string> safe_url(std::string_view link) {
     const std::string_view trimmed = text::utf8::trim_white_space(link);
     // The parser would strip these silently; the text handed on must be what was checked.
-    if (std::ranges::any_of(trimmed, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    if (std::ranges::any_of(trimmed, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }) ||
+        has_white_space(trimmed))
+        return std::nullopt;
+    // The parser forgives "https:///x" as host "x", which a browser may not.
+    const std::size_t authority = trimmed.find("://");
+    if (authority == std::string_view::npos || trimmed.substr(authority + 3).starts_with('/'))
         return std::nullopt;
     const Result<http::detail::Origin> origin = http::detail::origin_of(trimmed);
     if (!origin || origin->host.empty())

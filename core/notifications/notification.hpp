@@ -45,7 +45,9 @@ inline constexpr std::size_t max_feed_text = 4000;
 // than max_feed_text is dropped rather than cut into another link.
 Result<std::vector<RovidizNotification>> read_feed(const wire::Value& reply);
 
-// The link trimmed, when it is an absolute http or https URL with a host.
+// The link trimmed, when it is an absolute http or https URL with a host
+// right after "//" and no white space or control character inside. The one
+// check of every outside link: what it gives back is what the opener hands on.
 std::optional<std::string> safe_url(std::string_view link);
 
 // The largest id of the list, not assumed sorted; 0 for none.

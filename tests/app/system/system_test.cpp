@@ -1,6 +1,7 @@
 #include "app/system/default_apps.hpp"
 #include "app/system/print.hpp"
 #include "app/system/system.hpp"
+#include "core/notifications/notification.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -116,6 +117,18 @@ TEST(Open, MissingOpenerIsAnError) {
     auto opened = system::open("/tmp/x.pdf");
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().kind(), core::ErrorKind::Io);
+}
+
+// A link a screen offers ("Open") is one the opener takes, and no other.
+TEST(OpenUrl, TheOpenerTakesExactlyTheLinksSafeUrlOffers) {
+    for (const char* link : {"https://example.org/a", " https://example.org/a ", "http:///path", "https:///x",
+                             "http://exa mple.org", "HTTP://Example.org", "javascript:alert(1)", "http://", "x"}) {
+        const auto offered = core::notifications::safe_url(link);
+        EXPECT_EQ(offered ? system::web_address(*offered) : std::nullopt, offered) << link;
+        if (!offered) {
+            EXPECT_FALSE(system::web_address(link)) << link;
+        }
+    }
 }
 
 TEST(OpenUrl, OnlyWebAddressesWithAHostStartAProcess) {

@@ -93,10 +93,16 @@ TEST(Notifications, SafeUrlOffersOnlyWebLinksWithAHost) {
         {"", {}},
         {"https://example.com/\nx", {}},
         {"ftp://example.com/f", {}},
+        // The URL parser would read a host out of these; a browser need not.
+        {"http:///path", {}},
+        {"https:////example.com", {}},
+        {"https://exa mple.com/", {}},
+        {"https://example.com/a\u3000b", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(safe_url(c.link), c.offered) << c.link;
     EXPECT_EQ((RovidizNotification{.url = " https://example.com "}).link(), "https://example.com");
+    EXPECT_EQ((RovidizNotification{.url = "http:///path"}).link(), std::nullopt) << "no Open for it";
 }
 
 TEST(Notifications, CriticalIsTheWordInAnyCase) {
