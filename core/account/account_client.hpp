@@ -40,7 +40,8 @@ using Message = nlohmann::json;
 // devices, papers, the assistant's status) past 4 MiB is refused, a reply of
 // the fire-and-forget calls (GetAd, TrackImpression, ReportAd, ReportCrash)
 // or a refused stream's error body past 64 KiB, and a stream read whole by
-// stream() past 16 MiB. Each fails with http::body_cap_error.
+// stream() or the writing assistant's stream past 16 MiB. Each fails with
+// http::body_cap_error.
 inline constexpr std::size_t max_unary_reply = std::size_t{4} << 20;
 inline constexpr std::size_t max_service_reply = std::size_t{64} << 10;
 inline constexpr std::size_t max_stream_reply = std::size_t{16} << 20;

@@ -18,6 +18,7 @@ constexpr const char* status_path = "ravilo.assist.v1.AssistService/GetStatus";
 struct WriteState {
     assist::WriteStream stream;
     std::optional<Result<Attempt>> end;
+    std::size_t received = 0; // the whole text is kept until the end
 };
 
 } // namespace
@@ -39,6 +40,11 @@ Task<Result<Attempt>> AccountClient::write_once(const Session& session, const as
             state->end = Attempt(WriteOutcome{WriteOutcome::Cancelled{}});
             return Flow::Stop;
         }
+        if (chunk.size() > max_stream_reply - state->received) {
+            state->end = fail(http::body_cap_error(max_stream_reply));
+            return Flow::Stop;
+        }
+        state->received += chunk.size();
         Result<std::optional<Attempt>> fed = state->stream.feed(chunk, callback);
         if (!fed) {
             state->end = fail(std::move(fed).error());

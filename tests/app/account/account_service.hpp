@@ -38,7 +38,8 @@ enum class Answer {
     Unreadable,
     Delay,
     Cut,
-    Huge,
+    Huge,     // 3 MB, within the reply cap
+    TooLarge, // 50 MB, past it
     PermissionDenied,
     AdminOnly,     // failed_precondition for another reason
     Reauthenticate, // failed_precondition, "reauthentication_required"
@@ -78,6 +79,9 @@ inline void answer(httplib::Response& response, Answer kind, const std::string& 
         });
         return;
     case Answer::Huge:
+        response.set_content(std::string(3 * 1024 * 1024, ' ') + ok_body, "application/json");
+        return;
+    case Answer::TooLarge:
         response.set_content(std::string(50 * 1024 * 1024, ' ') + ok_body, "application/json");
         return;
     case Answer::PermissionDenied:

@@ -56,7 +56,7 @@ TEST(LoginDialog, PasswordFormSignsInOrShowsTheFixedText) {
     EXPECT_TRUE(f.dialog.form.password.empty());
     EXPECT_EQ(f.epoch->current().user_id, AccountService::user_id);
 
-    // A 50 MB answer is read like any other.
+    // A 3 MB answer is read like any other; one past the cap fails (below).
     Fixture big;
     big.service.set("Login", Answer::Huge);
     big.dialog.form.email = "ali@ravilo.uz";
@@ -74,7 +74,7 @@ TEST(LoginDialog, ServiceAnswersBecomeFixedFailures) {
     const std::vector<Case> cases = {
         {Answer::AlreadyExists, LoginMode::SignUp, 4}, {Answer::InvalidArgument, LoginMode::SignUp, 0},
         {Answer::Unavailable, LoginMode::Password, 6}, {Answer::Unreadable, LoginMode::Password, 6},
-        {Answer::Cut, LoginMode::Password, 5},
+        {Answer::Cut, LoginMode::Password, 5},  {Answer::TooLarge, LoginMode::Password, 6},
     };
     for (const Case& c : cases) {
         Fixture f;

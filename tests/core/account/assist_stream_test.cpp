@@ -8,6 +8,7 @@
 #include "core/account/account_client.hpp"
 #include "core/text/base64.hpp"
 #include "tests/core/account/fake_service.hpp"
+#include "tests/support/long_reply.hpp"
 
 using namespace core;
 using namespace core::account;
@@ -110,6 +111,26 @@ TEST(AssistWrite, ALongHealthyStreamOutlastsTheTimeout) {
     const Written result = write(fake, 1s);
     ASSERT_TRUE(finished(result)) << (result.outcome ? "" : result.outcome.error().debug());
     EXPECT_EQ(finished(result)->text, "............");
+}
+
+TEST(AssistWrite, AHundredMegabytesOfTextAreRefusedAtTheCap) {
+    FakeService fake;
+    fake.on(write_path, [](const httplib::Request&, httplib::Response& response) {
+        const std::string piece = delta(std::string(64 * 1024, 'x'));
+        response.set_chunked_content_provider("application/connect+json",
+                                              [piece, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                                                  if (sent >= std::size_t{100} << 20) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  sent += piece.size();
+                                                  return sink.write(piece.data(), piece.size());
+                                              });
+    });
+    const std::size_t before = test_support::peak_resident_bytes();
+    const Written written = write(fake);
+    EXPECT_EQ(written.outcome.error(), http::body_cap_error(max_stream_reply));
+    EXPECT_LT(test_support::peak_resident_bytes() - before, max_stream_reply * 6);
 }
 
 TEST(AssistWrite, ASilenceLongerThanTheTimeoutIsANetworkError) {
