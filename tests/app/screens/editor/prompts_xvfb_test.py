@@ -63,11 +63,14 @@ def dialogs_shown(home):
 
 
 def type_word(editor, word=WORD + " "):
-    before = editor.body().get("words", 0)
+    """Typed into the body; done once every character is in (one edit each): the window
+    takes a key a frame, so the word is still arriving after xdotool is done."""
+    before = editor.body()
     editor.window.aim("editor.body")
     editor.display.run(["xdotool", "windowfocus", "--sync", editor.window.window])
     check(editor.display.run(["xdotool", "type", "--delay", "60", word]).returncode == 0, "xdotool")
-    editor.wait_body("the typed word", lambda b: b.get("dirty") and b.get("words") == before + 1)
+    editor.wait_body("the typed word", lambda b: b.get("dirty") and b.get("words") == before.get("words", 0) + 1
+                     and b.get("edits") == before.get("edits", 0) + len(word))
 
 
 def untitled(editor):
@@ -139,11 +142,13 @@ def quit_case(program, outdir):
             wait_until(lambda: guard(editor), 30, "the quit guard again")
             window.click_until("quit_guard.save", lambda: dialogs_shown(home) == 2 or not guard(editor), "the Save")
             wait_until(lambda: editor.process.poll() is not None, 60, "the window to close after the save")
+            check(dialogs_shown(home) == 2, "%d name dialogs for two Saves" % dialogs_shown(home))
             check(editor.process.returncode == 0, "the program ended with %s" % editor.process.returncode)
         finally:
             editor.close()
         check(os.path.exists(named), "no file was written")
-        check(WORD in text_of(home, named), "the saved file lacks the word")
+        text = text_of(home, named)
+        check(WORD in text, "the saved file reads %r after %d dialogs" % (text, dialogs_shown(home)))
 
 
 def dismissed_case(program, outdir):
