@@ -9,7 +9,6 @@
 // its 256 MiB cap bounds.
 #include <chrono>
 #include <thread>
-#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -30,12 +29,6 @@ const std::vector<std::byte>& large_bytes() {
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double rss_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 void InsertRowOn100kBy10(benchmark::State& state) {
@@ -85,11 +78,12 @@ void InsertRowOn100kBy10(benchmark::State& state) {
 }
 BENCHMARK(InsertRowOn100kBy10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Forty bold toggles of one cell, each a snapshot of the whole workbook.
+// Forty bold toggles of one cell, each a snapshot of the whole workbook:
+// the history's own estimate of what it holds (the process's resident size
+// says little here, as the copies reuse what the load freed).
 void HistoryOfFortyFormats(benchmark::State& state) {
     app::testing::TestCtx test;
     auto editor = SheetEditor::over(*Workbook::from_bytes(large_bytes()));
-    const double before = rss_mb();
     for (auto _ : state)
         for (int i = 0; i < 40; ++i) {
             editor.selection = {{1, 1}, {1, 1}};
@@ -97,7 +91,6 @@ void HistoryOfFortyFormats(benchmark::State& state) {
         }
     state.counters["history_mb"] = double(editor.history.bytes()) / (1 << 20);
     state.counters["steps"] = double(editor.history.undo_steps().size());
-    state.counters["added_rss_mb"] = rss_mb() - before;
     state.counters["cap_mb"] = double(history::max_bytes) / (1 << 20);
 }
 BENCHMARK(HistoryOfFortyFormats)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
