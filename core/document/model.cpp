@@ -59,6 +59,12 @@ Role Role::heading(std::uint8_t level) {
     return {Kind::Heading, static_cast<std::uint8_t>(level < 1 ? 1 : level > 3 ? 3 : level)};
 }
 
+std::optional<std::string> known_date(std::string_view text) {
+    if (std::ranges::none_of(text, [](char c) { return c >= '1' && c <= '9'; }))
+        return std::nullopt;
+    return std::string(text);
+}
+
 Paragraph Paragraph::plain(std::string_view text) {
     Paragraph paragraph;
     paragraph.runs.push_back(Run::plain(text));

@@ -377,6 +377,11 @@ struct Comment {
     friend bool operator==(const Comment&, const Comment&) = default;
 };
 
+// A comment's date as a reader finds it: none for an empty one, or for one
+// whose digits are all zero ("0-00-00T00:00:00Z": how some writers mark a
+// comment that has no date).
+std::optional<std::string> known_date(std::string_view text);
+
 struct HeaderFooter {
     std::vector<Paragraph> header;
     std::vector<Paragraph> footer;
@@ -401,6 +406,9 @@ struct Document {
     std::optional<SharedBytes> source;  // exact bytes read; writers of that format reuse the package
     std::optional<SourceEncoding> encoding;
     std::optional<DocFormat> origin;  // none for a document built in memory
+    // The reader left out source content that no writer puts back (a style
+    // sheet, a section's columns, ...): every save loses it.
+    bool dropped = false;
 
     static Document from_paragraphs(std::vector<Paragraph> paragraphs);
 
@@ -415,7 +423,8 @@ struct Document {
     // The endnotes as paragraphs after the body, each led by "[mark] ", for
     // writers whose format does not carry the source's endnotes.
     std::vector<Paragraph> endnote_paragraphs() const;
-    // Whether saving in the format would drop something the document holds.
+    // Whether saving in the format would drop something the document holds,
+    // or something its source held that the read left out.
     bool is_lossy_as(DocFormat format) const;
     // Whether a body block carries markup captured from another format.
     bool has_foreign_parts(DocFormat format) const;

@@ -172,7 +172,7 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
     std::optional<std::string> effective_id = own_id ? std::optional<std::string>(*own_id)
                                                      : (style_list ? std::optional(style_list->first) : std::nullopt);
     std::uint8_t effective_level = own_level ? *own_level : style_list ? style_list->second : std::uint8_t{0};
-    if (effective_id) {
+    if (effective_id && !m_parts.numbering.shows_nothing(*effective_id, effective_level)) {
         if (auto kind = m_parts.numbering.kind(*effective_id, effective_level)) {
             format.list = ListItem{*kind, effective_level};
             auto shape = m_parts.numbering.shape(*effective_id, effective_level);

@@ -50,7 +50,7 @@ Result<void> Reader::read_comments(Extras& extras) {
         read.id = comment.attr("id").value_or("");
         read.author = comment.attr("author").value_or("");
         if (auto date = comment.attr("date"))
-            read.date = std::string(*date);
+            read.date = known_date(*date);
         read.text = visible_text(comment);
         m_comment_index[read.id] = extras.comments.size();
         extras.comments.push_back(std::move(read));

@@ -367,6 +367,20 @@ std::optional<LevelShape> Numbering::shape(std::string_view num_id, std::uint8_t
     return shapes == m_shapes.end() ? std::nullopt : shapes->second[level];
 }
 
+bool Numbering::shows_nothing(std::string_view num_id, std::uint8_t level) const {
+    auto found = shape(num_id, level);
+    if (!found || found->style != NumberStyle::None)
+        return false;
+    std::string_view label = found->label;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == '%' && i + 1 < label.size() && label[i + 1] >= '1' && label[i + 1] <= '9')
+            ++i;
+        else if (label[i] != ' ')
+            return false;
+    }
+    return true;
+}
+
 const NumDef* Numbering::first_of_kind(ListKind wanted) const {
     const auto& first = m_firsts[static_cast<std::size_t>(wanted)];
     return first ? &m_nums[*first] : nullptr;

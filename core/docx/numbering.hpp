@@ -80,6 +80,9 @@ public:
     std::uint32_t level_start(std::string_view abstract_id, std::uint8_t level) const;
     // The shape of a level, a num's own level override first; none for an unknown level.
     std::optional<LevelShape> shape(std::string_view num_id, std::uint8_t level) const;
+    // Whether the level numbers nothing: no number and a label that is only
+    // placeholders (a heading outline's "none" level). Such an item is no list item.
+    bool shows_nothing(std::string_view num_id, std::uint8_t level) const;
 
     const std::vector<NumDef>& nums() const { return m_nums; }
     // The whole part's root, the nums add_num keeps apart placed in it.

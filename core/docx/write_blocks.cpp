@@ -216,6 +216,12 @@ void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format)
         m_lists.reset();
         if (stored_id == "0")
             return;
+        // Numbering that shows nothing was read as no list: it stays.
+        auto own_level = own ? val_of(*own, "ilvl").and_then(parse_u8) : std::nullopt;
+        auto id = stored_id ? stored_id : from_style ? std::optional(from_style->first) : std::nullopt;
+        auto level = own_level ? *own_level : from_style ? from_style->second : std::uint8_t{0};
+        if (id && m_parts.numbering.shows_nothing(*id, level))
+            return;
         if (own || from_style) {
             remove_named(properties, "numPr");
             // Cancels the numbering the style would give.

@@ -14,7 +14,7 @@ Reader read_pass(std::string_view text, const std::unordered_set<std::string>* d
         if (auto* start = std::get_if<StartToken>(&*token))
             reader.start(start->tag);
         else if (auto* end = std::get_if<EndToken>(&*token))
-            reader.end(end->name);
+            reader.end(end->name, tokenizer.raw_content());
         else
             reader.text(std::get<TextToken>(*token).text);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace core::document::html {
@@ -31,6 +32,13 @@ void NoteLabels::push(Paragraph paragraph) {
         m_definitions.back().second.push_back(std::move(paragraph));
 }
 
+Box<Native> NoteLabels::kept_label(std::size_t label, std::size_t note) const {
+    // A label that is the note's number needs no keeping: the writer numbers notes.
+    if (!m_keep_labels || m_labels[label] == std::to_string(note + 1))
+        return std::nullopt;
+    return Native{m_labels[label], "", DocFormat::Markdown};
+}
+
 Run NoteLabels::reference(std::string_view label) { return Run::note_atom(id(label)); }
 
 std::vector<Note> NoteLabels::resolve(std::vector<Block>& blocks) && {
@@ -43,12 +51,12 @@ std::vector<Note> NoteLabels::resolve(std::vector<Block>& blocks) && {
             continue;
         }
         slot[label] = notes.size();
-        notes.push_back(Note{std::move(paragraphs), std::nullopt});
+        notes.push_back(Note{std::move(paragraphs), kept_label(label, notes.size())});
     }
-    for (auto& s : slot) {
-        if (!s) {
-            s = notes.size();
-            notes.push_back(Note{});
+    for (std::size_t label = 0; label < slot.size(); ++label) {
+        if (!slot[label]) {
+            slot[label] = notes.size();
+            notes.push_back(Note{{}, kept_label(label, notes.size())});
         }
     }
     auto rewrite = [&](Paragraph& paragraph) {

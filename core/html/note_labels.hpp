@@ -24,6 +24,9 @@ public:
     // Into the last definition; dropped before the first one.
     void push(Paragraph paragraph);
     bool has_definition() const { return !m_definitions.empty(); }
+    // Each note resolve() makes keeps its label as Markdown markup, for the
+    // Markdown writer to write it again.
+    void keep_labels() { m_keep_labels = true; }
     // A note atom holding the label id until resolve().
     Run reference(std::string_view label);
     // Notes in order of first definition (a label defined twice keeps both
@@ -35,10 +38,13 @@ public:
     Document document(std::vector<Block> blocks, std::vector<Image> images) &&;
 
 private:
+    Box<Native> kept_label(std::size_t label, std::size_t note) const;
+
     std::vector<std::string> m_labels;
     std::unordered_map<std::string, std::size_t> m_index;
     std::vector<bool> m_defined;
     std::vector<std::pair<std::size_t, std::vector<Paragraph>>> m_definitions;
+    bool m_keep_labels = false;
 };
 
 } // namespace core::document::html

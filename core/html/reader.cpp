@@ -10,6 +10,7 @@
 #include "core/html/escape.hpp"
 #include "core/html/links.hpp"
 #include "core/html/push_revised.hpp"
+#include "core/html/writer.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
@@ -41,11 +42,9 @@ std::optional<std::string_view> css_value(const CssDeclarations& css, std::strin
     return std::nullopt;
 }
 
-bool has_class(const Tag& tag, std::string_view word) {
-    auto classes = tag.attr("class");
-    if (!classes)
-        return false;
-    std::string_view rest = *classes;
+std::vector<std::string_view> class_words(const Tag& tag) {
+    std::vector<std::string_view> words;
+    std::string_view rest = tag.attr("class").value_or("");
     while (!rest.empty()) {
         std::size_t start = 0;
         while (start < rest.size() && is_html_space(rest[start]))
@@ -53,11 +52,47 @@ bool has_class(const Tag& tag, std::string_view word) {
         std::size_t end = start;
         while (end < rest.size() && !is_html_space(rest[end]))
             ++end;
-        if (end > start && rest.substr(start, end - start) == word)
-            return true;
+        if (end > start)
+            words.push_back(rest.substr(start, end - start));
         rest.remove_prefix(end);
     }
-    return false;
+    return words;
+}
+
+bool has_class(const Tag& tag, std::string_view word) {
+    auto words = class_words(tag);
+    return std::ranges::find(words, word) != words.end();
+}
+
+// Elements whose content or purpose no writer puts back.
+constexpr std::string_view lost_elements[] = {"script", "textarea", "template", "input",  "embed",
+                                              "form",   "select",   "button",   "iframe", "object"};
+// The classes the reader turns into the model; any other is lost.
+constexpr std::string_view read_classes[] = {"title", "footnotes", "endnotes", "footnote-ref", "footnote-back",
+                                             "footnotes-end-of-document"};
+
+bool loses(const Tag& tag) {
+    if (is_one_of(tag.name, lost_elements))
+        return true;
+    if (tag.name == "link" && tag.attr("rel").value_or("").find("stylesheet") != std::string_view::npos)
+        return true;
+    return std::ranges::any_of(class_words(tag), [](std::string_view word) { return !is_one_of(word, read_classes); });
+}
+
+// White space runs as one space, none at the ends.
+std::string collapsed(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (is_html_space(c)) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
 }
 
 // Unsigned decimal with an optional "+", surrounding blanks allowed; 1 for
@@ -394,6 +429,8 @@ void Reader::literal(char32_t c) {
 }
 
 void Reader::text(std::string_view text) {
+    if (m_title)
+        m_title->append(text);
     if (m_in_head || (!m_stack.empty() && m_stack.back().skipping))
         return;
     std::size_t pos = 0;
@@ -458,7 +495,13 @@ void Reader::pop_to(std::size_t depth) {
     }
 }
 
-void Reader::end(std::string_view name) {
+void Reader::end(std::string_view name, std::string_view raw) {
+    if (name == "title" && m_title) {
+        m_page_title = decode_references(*std::exchange(m_title, std::nullopt));
+    } else if (name == "style" && std::exchange(m_in_style, false)) {
+        // The sheet the writer puts in every page is no loss.
+        m_dropped |= collapsed(raw) != collapsed(page_style_sheet());
+    }
     if (name == "head") {
         m_in_head = false;
         return;
@@ -697,6 +740,12 @@ void Reader::push(Element element) {
 
 void Reader::start(const Tag& tag) {
     const std::string& name = tag.name;
+    if (name == "title")
+        m_title.emplace();
+    else if (name == "style")
+        m_in_style = true;
+    else if (!m_dropped)
+        m_dropped = loses(tag);
     if (name == "head") {
         m_in_head = true;
         return;
@@ -823,7 +872,13 @@ Document Reader::finish() && {
     finish_paragraph(false);
     while (!m_tables.empty())
         end_table();
-    return std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
+    Document document = std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
+    // The writer names the page after its first heading: another title is lost.
+    // A style element left open runs to the end of the page.
+    if (m_title)
+        m_page_title = decode_references(*m_title);
+    document.dropped = m_dropped || m_in_style || (m_page_title && collapsed(*m_page_title) != collapsed(page_title(document)));
+    return document;
 }
 
 } // namespace core::document::html

@@ -68,7 +68,8 @@ public:
     explicit Reader(const std::unordered_set<std::string>* defined_labels = nullptr) : m_defined(defined_labels) {}
 
     void start(const Tag& tag);
-    void end(std::string_view name);
+    // `raw`: the content of the raw-text element the tag ends, if it is one.
+    void end(std::string_view name, std::string_view raw = {});
     void text(std::string_view text);
     Document finish() &&;
     // Room for the blocks the rest of the page will give, `read` of its `total` bytes read.
@@ -120,6 +121,10 @@ private:
     std::size_t m_covered_left = 200000;
     std::optional<std::pair<RunStyle, std::optional<Revision>>> m_pending_space;
     bool m_in_head = false;
+    std::optional<std::string> m_title;        // the title element's text so far, while it is open
+    std::optional<std::string> m_page_title;   // the page's title, references decoded
+    bool m_in_style = false;
+    bool m_dropped = false;                    // something read has no place in the model
     const std::unordered_set<std::string>* m_defined;
     std::unordered_set<std::string> m_defined_here;
     std::vector<std::string> m_undecided;

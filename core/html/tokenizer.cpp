@@ -27,6 +27,7 @@ std::optional<std::string_view> Tag::attr(std::string_view wanted) const {
 void Tokenizer::skip_raw(std::string_view name) {
     // One pass from the current position: each "<" is checked in place, so
     // many raw elements cost no more than the source is long.
+    const std::size_t start = m_pos;
     std::size_t pos = m_pos;
     while (pos < m_text.size()) {
         const void* hit = std::memchr(m_text.data() + pos, '<', m_text.size() - pos);
@@ -36,11 +37,13 @@ void Tokenizer::skip_raw(std::string_view name) {
         if (lt + 1 < m_text.size() && m_text[lt + 1] == '/' &&
             text::equals_ignoring_ascii_case(m_text.substr(lt + 2, name.size()), name)) {
             m_pos = lt;
+            m_raw_content = m_text.substr(start, m_pos - start);
             return;
         }
         pos = lt + 1;
     }
     m_pos = m_text.size();
+    m_raw_content = m_text.substr(start);
 }
 
 std::size_t Tokenizer::scan_attributes(std::size_t pos, Tag* tag) {

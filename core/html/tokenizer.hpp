@@ -39,6 +39,9 @@ public:
     std::optional<Token> next();
     // How far into the text the tokens given reach.
     std::size_t position() const { return m_pos; }
+    // The content of the last raw-text element (script, style, ...), which
+    // gives no text token.
+    std::string_view raw_content() const { return m_raw_content; }
 
 private:
     // Past the "</name" that ends a raw-text element, or to the end.
@@ -48,6 +51,7 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     std::optional<std::string> m_raw_close;
+    std::string_view m_raw_content;
 };
 
 inline bool is_html_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }

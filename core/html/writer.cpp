@@ -33,27 +33,6 @@ Tags role_tags(const Role& role) {
     return {"<p", "</p>"};
 }
 
-std::string title_text(const Document& document) {
-    for (const Block& block : document.blocks) {
-        for (const Paragraph* p : Document::block_paragraphs(block)) {
-            if (!p->format.role.is(Role::Kind::Title) && !p->format.role.is(Role::Kind::Heading))
-                continue;
-            std::string text;
-            for (const Run& run : p->runs)
-                text += run.text;
-            std::string clean;
-            std::size_t pos = 0;
-            while (pos < text.size()) {
-                char32_t c = text::utf8::next(text, pos);
-                if (c != U'\u2028' && c != atom_char)
-                    text::utf8::append(clean, c);
-            }
-            return escape_plain(clean);
-        }
-    }
-    return {};
-}
-
 constexpr std::string_view style_sheet =
     "body{font-family:sans-serif;line-height:1.4}table{border-collapse:collapse}"
     "td{border:1px solid #999;padding:4px 8px;vertical-align:top}";
@@ -291,9 +270,32 @@ void Writer::block(const Block& block, OpenLists& lists) {
     }
 }
 
+std::string page_title(const Document& document) {
+    for (const Block& block : document.blocks) {
+        for (const Paragraph* p : Document::block_paragraphs(block)) {
+            if (!p->format.role.is(Role::Kind::Title) && !p->format.role.is(Role::Kind::Heading))
+                continue;
+            std::string text;
+            for (const Run& run : p->runs)
+                text += run.text;
+            std::string clean;
+            std::size_t pos = 0;
+            while (pos < text.size()) {
+                char32_t c = text::utf8::next(text, pos);
+                if (c != U'\u2028' && c != atom_char)
+                    text::utf8::append(clean, c);
+            }
+            return clean;
+        }
+    }
+    return {};
+}
+
+std::string_view page_style_sheet() { return style_sheet; }
+
 std::string Writer::page() && {
     m_out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
-    m_out += "<title>" + title_text(m_document) + "</title>\n";
+    m_out += "<title>" + escape_plain(page_title(m_document)) + "</title>\n";
     m_out += "<style>" + std::string(style_sheet) + "</style>\n";
     m_out += "</head>\n<body>\n";
     OpenLists lists;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/document/edit.hpp"
@@ -45,6 +46,11 @@ private:
     const Document& m_document;
     std::string m_out;
 };
+
+// The text the page's title gets: the first title or heading paragraph's.
+std::string page_title(const Document& document);
+// The style sheet every page gets.
+std::string_view page_style_sheet();
 
 // The style attribute of a paragraph (with its leading space), or "".
 std::string paragraph_css(const ParagraphFormat& format);

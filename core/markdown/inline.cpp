@@ -12,6 +12,7 @@
 #include "core/html/data_uri.hpp"
 #include "core/html/entities.hpp"
 #include "core/html/links.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::markdown {
@@ -83,13 +84,16 @@ enum class Kind { Strong, Emphasis, Strike };
 
 class Inline {
 public:
-    Inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels)
-        : m_chars(utf8::decode(text)), m_paragraph(paragraph), m_images(images), m_labels(labels) {
+    Inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels,
+           const References& references)
+        : m_chars(utf8::decode(text)), m_paragraph(paragraph), m_images(images), m_labels(labels),
+          m_references(references) {
         for (std::u32string_view d : {U"**", U"__", U"*", U"_", U"~~"})
             m_last_closer[std::u32string(d)] = last_closer(d);
     }
 
-    void parse();
+    // Whether something was left out.
+    bool parse();
 
 private:
     struct OpenLink {
@@ -113,6 +117,7 @@ private:
     std::optional<Bracketed> bracketed(std::size_t open);
     void image();
     void link();
+    bool reference_link(std::size_t label_end);
     bool note_reference();
     bool inline_tag();
     void code_span();
@@ -125,6 +130,8 @@ private:
     Paragraph& m_paragraph;
     std::vector<Image>& m_images;
     html::NoteLabels& m_labels;
+    const References& m_references;
+    bool m_dropped = false;
     bool m_on[3] = {false, false, false};
     std::unordered_map<std::u32string, std::size_t> m_last_closer;
     // Forward searches are remembered (query start, answer), so that many
@@ -242,11 +249,17 @@ void Inline::image() {
 void Inline::link() {
     auto found = bracketed(m_pos);
     if (!found) {
-        add(U'[');
-        ++m_pos;
+        if (m_closing[m_pos] == npos || !reference_link(m_closing[m_pos])) {
+            add(U'[');
+            ++m_pos;
+        }
         return;
     }
     std::u32string_view word = first_word(found->target);
+    // A title after the target is not modelled.
+    const auto rest = found->target.substr(static_cast<std::size_t>(word.data() - found->target.data()) + word.size());
+    if (!std::ranges::all_of(rest, is_space))
+        m_dropped = true;
     while (!word.empty() && word.front() == U'<')
         word.remove_prefix(1);
     while (!word.empty() && word.back() == U'>')
@@ -256,6 +269,33 @@ void Inline::link() {
     if (!target.empty() && html::link_allowed(target))
         m_style.link = Symbol(target);
     ++m_pos;
+}
+
+// "[label][ref]", "[label][]" or "[label]" naming a definition: kept as
+// written, the label shown.
+bool Inline::reference_link(std::size_t label_end) {
+    if (m_references.empty())
+        return false;
+    std::u32string_view label = std::u32string_view(m_chars).substr(m_pos + 1, label_end - m_pos - 1);
+    std::u32string_view ref = label;
+    std::size_t end = label_end + 1;
+    if (at(end, U"[")) {
+        std::size_t close = m_chars.find(U']', end + 1);
+        if (close == npos)
+            return false;
+        if (close > end + 1)
+            ref = std::u32string_view(m_chars).substr(end + 1, close - end - 1);
+        end = close + 1;
+    } else if (at(end, U"(")) {
+        return false;
+    }
+    if (!m_references.contains(text::ascii_lower(utf8::trim_white_space(to_utf8(ref)))))
+        return false;
+    Run run = Run::plain(atom_text);
+    run.native = Native{to_utf8(std::u32string_view(m_chars).substr(m_pos, end - m_pos)), to_utf8(label), DocFormat::Markdown};
+    m_paragraph.runs.push_back(std::move(run));
+    m_pos = end;
+    return true;
 }
 
 bool Inline::note_reference() {
@@ -309,7 +349,11 @@ void Inline::code_span() {
     std::u32string_view inside = std::u32string_view(m_chars).substr(m_pos + n, close - m_pos - n);
     if (inside.size() >= 3 && inside.front() == U' ' && inside.back() == U' ')
         inside = inside.substr(1, inside.size() - 2);
-    add(inside);
+    if (!inside.empty()) {
+        Run run = Run::plain(to_utf8(inside), m_style);
+        run.wrapper = code_span_wrapper();
+        m_paragraph.runs.push_back(std::move(run));
+    }
     m_pos = close + n;
 }
 
@@ -324,7 +368,7 @@ bool Inline::entity() {
     return true;
 }
 
-void Inline::parse() {
+bool Inline::parse() {
     while (m_pos < m_chars.size()) {
         if (!m_links.empty() && m_pos >= m_links.back().label_end) {
             m_style.link = m_links.back().previous;
@@ -384,12 +428,22 @@ void Inline::parse() {
         ++m_pos;
     }
     // Labels of links still open at the end were read as they came.
+    return m_dropped;
 }
 
 } // namespace
 
-void parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels) {
-    Inline(text, paragraph, images, labels).parse();
+bool parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels,
+                  const References& references) {
+    return Inline(text, paragraph, images, labels, references).parse();
+}
+
+bool has_white_space(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size())
+        if (utf8::is_white_space(utf8::next(text, pos)))
+            return true;
+    return false;
 }
 
 std::string decode_target(std::string_view target) {

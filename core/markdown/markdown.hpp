@@ -28,10 +28,14 @@ std::string write(const Document& document);
 // Whether a character can be saved; empty: every character can.
 using Holds = std::function<bool(char32_t)>;
 
+// The footnote label of each note, by index.
+using NoteNames = std::vector<std::string>;
+
 // The runs of one paragraph. `prefix` starts every continuation line; in a
-// table line breaks are "<br>" and "|" is always escaped.
+// table line breaks are "<br>" and "|" is always escaped. Note references
+// use `names`, else the note's number.
 std::string write_inline(const Paragraph& paragraph, const std::vector<Image>& images, std::string_view prefix,
-                         bool table, const Holds& holds = {});
+                         bool table, const Holds& holds = {}, const NoteNames* names = nullptr);
 
 // The cell texts of one pipe-table line, "\|" kept together.
 std::vector<std::string> split_row(std::string_view line);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "core/document/edit.hpp"
 #include "core/document/room.hpp"
@@ -49,14 +50,6 @@ std::string_view trim_end(std::string_view text) {
     if (trimmed.empty())
         return {};
     return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
-}
-
-bool has_white_space(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size())
-        if (utf8::is_white_space(utf8::next(text, pos)))
-            return true;
-    return false;
 }
 
 bool all_of_char(std::string_view text, char c) {
@@ -121,6 +114,95 @@ std::optional<ListMarker> list_marker(std::string_view content) {
     return ListMarker{kind, trim_start(content.substr(end)), content[end - 1], static_cast<std::uint32_t>(number)};
 }
 
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The lower-cased label of a reference definition line ("[label]: target"),
+// which cannot be a footnote's.
+std::optional<std::string> definition_label(std::string_view raw) {
+    if (indentation(raw) >= 4)
+        return std::nullopt;
+    std::string_view line = trim(raw);
+    if (!line.starts_with('[') || line.starts_with("[^"))
+        return std::nullopt;
+    std::size_t close = line.find("]:");
+    if (close == std::string_view::npos || close < 2)
+        return std::nullopt;
+    std::string_view label = trim(line.substr(1, close - 1));
+    if (label.empty() || label.find_first_of("[]") != std::string_view::npos || trim(line.substr(close + 2)).empty())
+        return std::nullopt;
+    return text::ascii_lower(label);
+}
+
+constexpr std::string_view html_block_names[] = {
+    "address", "article", "aside",    "blockquote", "body",   "caption", "center", "col",      "colgroup", "dd",
+    "details", "dialog",  "dir",      "div",        "dl",     "dt",      "fieldset", "figcaption", "figure", "footer",
+    "form",    "frame",   "frameset", "h1",         "h2",     "h3",      "h4",     "h5",       "h6",       "head",
+    "header",  "hr",      "html",     "iframe",     "legend", "li",      "link",   "main",     "menu",     "nav",
+    "noframes", "ol",     "optgroup", "option",     "p",      "param",   "section", "summary", "table",    "tbody",
+    "td",      "tfoot",   "th",       "thead",      "title",  "tr",      "ul",     "script",   "pre",      "style",
+    "textarea"};
+
+// The end a raw HTML block that `line` begins waits for: "" for a blank
+// line, else a text that ends it on the line holding it. None when the line
+// begins no HTML block.
+std::optional<std::string> html_block_end(std::string_view line) {
+    if (line.starts_with("<!--"))
+        return "-->";
+    if (!line.starts_with('<'))
+        return std::nullopt;
+    std::size_t pos = line.size() > 1 && line[1] == '/' ? 2 : 1;
+    std::size_t end = pos;
+    while (end < line.size() && is_ascii_alnum(line[end]))
+        ++end;
+    if (end == pos || (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '>' && line[end] != '/'))
+        return std::nullopt;
+    std::string name = text::ascii_lower(line.substr(pos, end - pos));
+    if (std::ranges::find(html_block_names, name) == std::end(html_block_names))
+        return std::nullopt;
+    if (pos == 1 && (name == "script" || name == "pre" || name == "style" || name == "textarea"))
+        return "</" + name + ">";
+    return "";
+}
+
+// What a raw HTML block shows: its text outside tags and comments, white space collapsed.
+std::string html_block_text(std::string_view html) {
+    std::string out;
+    bool space = false;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html.substr(i).starts_with("<!--")) {
+            std::size_t close = html.find("-->", i + 4);
+            i = close == std::string_view::npos ? html.size() : close + 2;
+            continue;
+        }
+        char c = html[i];
+        if (c == '<') {
+            std::size_t close = html.find('>', i);
+            std::string name = text::ascii_lower(html.substr(i + 1, 6));
+            i = close == std::string_view::npos ? html.size() : close;
+            // A script's or a style sheet's content is not shown.
+            for (std::string_view hidden : {"script", "style"}) {
+                if (name.starts_with(hidden)) {
+                    std::size_t end = text::ascii_lower(html).find("</" + std::string(hidden), i);
+                    i = end == std::string::npos ? html.size() : html.find('>', end);
+                    if (i == std::string_view::npos)
+                        i = html.size();
+                }
+            }
+            space = !out.empty();
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n') {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
 // The lines of the text, each found when it is asked for. The reader moves
 // through them in order, looking one line ahead and stepping one back, so a
 // list of every line beside the text is never needed.
@@ -160,6 +242,8 @@ public:
     Document read(std::string_view text);
 
 private:
+    bool definition(std::string_view raw);
+    bool html_block(Lines& lines, std::size_t& i);
     void line(Lines& lines, std::size_t& i);
     void flush();
     // `number`: what the source shows the item, where it numbers one.
@@ -183,12 +267,16 @@ private:
     ParagraphFormat m_format;
     bool m_in_note = false;
     std::optional<std::string> m_fence;
+    std::optional<std::string> m_fence_info;  // the fence's language, for its first line
+    References m_references;
+    bool m_in_definitions = false;  // the last line was a reference definition
+    bool m_dropped = false;
 };
 
 Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     Paragraph paragraph;
     paragraph.format = std::move(format);
-    parse_inline(text, paragraph, m_images, m_labels);
+    m_dropped |= parse_inline(text, paragraph, m_images, m_labels, m_references);
     return paragraph;
 }
 
@@ -307,6 +395,54 @@ Cell Reader::cell(std::string_view text) {
     return cell;
 }
 
+// Definitions stay as written, one block for the lines that follow each other;
+// they show nothing.
+bool Reader::definition(std::string_view raw) {
+    if (m_references.empty() || !definition_label(raw))
+        return false;
+    flush();
+    m_numbers.clear();
+    auto* kept = m_in_definitions && !m_blocks.empty() ? std::get_if<Native>(&m_blocks.back()) : nullptr;
+    if (kept) {
+        kept->xml += '\n';
+        kept->xml += raw;
+    } else {
+        m_blocks.emplace_back(Native{std::string(raw), "", DocFormat::Markdown});
+    }
+    m_in_definitions = true;
+    return true;
+}
+
+// A raw HTML block stays as written, up to its end; other formats get its text.
+// `i` is past its first line.
+bool Reader::html_block(Lines& lines, std::size_t& i) {
+    std::string_view first = lines[i - 1];
+    auto end = html_block_end(trim(first));
+    if (!end)
+        return false;
+    flush();
+    end_lists();
+    std::string html(first);
+    auto ends = [&](std::string_view line) {
+        return end->empty() ? trim(line).empty() : text::ascii_lower(line).find(*end) != std::string::npos;
+    };
+    if (end->empty() || !ends(first)) {
+        while (i < lines.size()) {
+            std::string_view next = lines[i];
+            if (end->empty() && ends(next))
+                break;
+            html += '\n';
+            html += next;
+            ++i;
+            if (ends(next))
+                break;
+        }
+    }
+    std::string shown = html_block_text(html);
+    m_blocks.emplace_back(Native{std::move(html), std::move(shown), DocFormat::Markdown});
+    return true;
+}
+
 void Reader::line(Lines& lines, std::size_t& i) {
     std::string_view raw = lines[i];
     std::string_view trimmed = trim(raw);
@@ -318,18 +454,24 @@ void Reader::line(Lines& lines, std::size_t& i) {
         }
         Paragraph code;
         code.format.role = Role::code();
+        if (m_fence_info)
+            code.native = Native{*std::exchange(m_fence_info, std::nullopt), "", DocFormat::Markdown};
         if (!raw.empty())
             code.runs.push_back(Run::plain(raw));
         add_paragraph(std::move(code));
         return;
     }
     if (trimmed.empty()) {
+        m_in_definitions = false;
         flush();
         return;
     }
     const std::size_t indent = indentation(raw);
     if (m_in_note && m_lines.empty() && indent < 4)
         m_in_note = false;
+    if (m_lines.empty() && !m_in_note && definition(raw))
+        return;
+    m_in_definitions = false;
     if (indent < 4 && trimmed.starts_with("[^")) {
         std::size_t close = trimmed.find("]:", 2);
         if (close != std::string_view::npos && close > 2 && !has_white_space(trimmed.substr(2, close - 2))) {
@@ -345,6 +487,10 @@ void Reader::line(Lines& lines, std::size_t& i) {
     if (trimmed.size() > 2 && (trimmed.starts_with("```") || trimmed.starts_with("~~~"))) {
         flush();
         m_fence = std::string(trimmed.substr(0, 3));
+        std::string_view info = trim(trimmed.substr(std::min(trimmed.find_first_not_of(trimmed[0]), trimmed.size())));
+        m_fence_info.reset();
+        if (!info.empty())
+            m_fence_info = std::string(info);
         return;
     }
     if (trimmed == "\\pagebreak" || (trimmed.starts_with("<div") && trimmed.find("page-break") != std::string_view::npos)) {
@@ -353,6 +499,8 @@ void Reader::line(Lines& lines, std::size_t& i) {
         m_blocks.emplace_back(PageBreak{});
         return;
     }
+    if (m_lines.empty() && indent < 4 && html_block(lines, i))
+        return;
     if (!m_lines.empty() && !m_format.list && (all_of_char(trimmed, '=') || all_of_char(trimmed, '-'))) {
         m_format.role = Role::heading(trimmed[0] == '=' ? 1 : 2);
         flush();
@@ -445,6 +593,10 @@ Document Reader::read(std::string_view text) {
                 clean += c;
         text = clean;
     }
+    Lines scan(text);
+    for (std::size_t at = 0; at < scan.size(); ++at)
+        if (auto label = definition_label(scan[at]))
+            m_references.insert(std::move(*label));
     Lines lines(text);
     std::size_t i = 0;
     while (i < lines.size()) {
@@ -452,7 +604,10 @@ Document Reader::read(std::string_view text) {
         line(lines, i);
     }
     flush();
-    return std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
+    m_labels.keep_labels();
+    Document document = std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
+    document.dropped = m_dropped;
+    return document;
 }
 
 } // namespace

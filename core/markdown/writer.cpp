@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "core/document/edit.hpp"
@@ -35,11 +37,12 @@ bool has(const RunStyle& s, int marker) {
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
+
 class InlineWriter {
 public:
     InlineWriter(const Paragraph& paragraph, const std::vector<Image>& images, std::string_view prefix, bool table,
-                 const Holds& holds)
-        : m_paragraph(paragraph), m_images(images), m_prefix(prefix), m_table(table), m_holds(holds) {}
+                 const Holds& holds, const NoteNames* labels)
+        : m_paragraph(paragraph), m_images(images), m_prefix(prefix), m_table(table), m_holds(holds), m_labels(labels) {}
 
     std::string write() &&;
 
@@ -61,6 +64,9 @@ private:
         close_link();
     }
     void text_run(const Run& run, std::size_t begin, std::size_t end);
+    // Whether the run's text can be written as a code span here.
+    bool fits_code_span(const Run& run) const;
+    void code_span(std::u32string_view code);
     void character(std::size_t i, std::size_t run_begin, std::size_t run_end);
     bool line_start(std::size_t i) const { return i == 0 || m_chars[i - 1] == U'\u2028'; }
 
@@ -69,7 +75,10 @@ private:
     std::string_view m_prefix;
     bool m_table;
     const Holds& m_holds;
+    const NoteNames* m_labels;
     std::u32string m_chars;
+    bool m_task_box = false;  // a list item's text begins with "[ ] ", "[x] " or "[X] "
+
     std::string m_out;
     std::vector<int> m_open;
     std::optional<Symbol> m_link;
@@ -123,6 +132,9 @@ void InlineWriter::character(std::size_t i, std::size_t run_begin, std::size_t r
     }
     default: break;
     }
+    // A task box reads back as the same text.
+    if (escape && m_task_box && i <= 2 && (c == U'[' || c == U']'))
+        escape = false;
     if (escape) {
         m_out += '\\';
         utf8::append(m_out, c);
@@ -171,14 +183,52 @@ void InlineWriter::text_run(const Run& run, std::size_t begin, std::size_t end) 
                 m_open.push_back(marker);
             }
         }
-        for (std::size_t i = first; i < last; ++i)
-            character(i, first, last);
+        if (is_code_span(run) && fits_code_span(run)) {
+            code_span(std::u32string_view(m_chars).substr(first, last - first));
+        } else {
+            for (std::size_t i = first; i < last; ++i)
+                character(i, first, last);
+        }
     }
     if (last < end) {
         close_markers();
         for (std::size_t i = last; i < end; ++i)
             character(i, last, end);
     }
+}
+
+bool InlineWriter::fits_code_span(const Run& run) const {
+    // A cell's "|" and a character the encoding lacks need escapes, which a code span does not read.
+    std::size_t pos = 0;
+    while (pos < run.text.size()) {
+        char32_t c = utf8::next(run.text, pos);
+        if ((m_table && c == U'|') || c == U'\u2028' || (c >= 0x80 && m_holds && !m_holds(c)))
+            return false;
+    }
+    return true;
+}
+
+void InlineWriter::code_span(std::u32string_view code) {
+    // One backtick more than the longest run inside; a space each side where
+    // the code begins or ends with a backtick, or with a space at both ends,
+    // since the reader takes one such space off each side.
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < code.size();) {
+        std::size_t n = 0;
+        while (i + n < code.size() && code[i + n] == U'`')
+            ++n;
+        longest = std::max(longest, n);
+        i += n == 0 ? 1 : n;
+    }
+    std::string ticks(longest + 1, '`');
+    bool pad = code.front() == U'`' || code.back() == U'`' || (code.front() == U' ' && code.back() == U' ');
+    m_out += ticks;
+    if (pad)
+        m_out += ' ';
+    m_out += utf8::encode(code);
+    if (pad)
+        m_out += ' ';
+    m_out += ticks;
 }
 
 std::string InlineWriter::write() && {
@@ -188,6 +238,9 @@ std::string InlineWriter::write() && {
         m_chars += utf8::decode(run.text);
     }
     starts.push_back(m_chars.size());
+    if (m_paragraph.format.list && !m_table && m_chars.size() >= 4 && m_chars[0] == U'[' && m_chars[2] == U']'
+        && m_chars[3] == U' ' && (m_chars[1] == U' ' || m_chars[1] == U'x' || m_chars[1] == U'X'))
+        m_task_box = true;
     for (std::size_t r = 0; r < m_paragraph.runs.size(); ++r) {
         const Run& run = m_paragraph.runs[r];
         if (run.image) {
@@ -201,10 +254,13 @@ std::string InlineWriter::write() && {
             } else {
                 Paragraph plain;
                 plain.runs.push_back(Run::plain(run.native->text));
-                m_out += InlineWriter(plain, m_images, {}, false, m_holds).write();
+                m_out += InlineWriter(plain, m_images, {}, false, m_holds, m_labels).write();
             }
         } else if (run.note) {
-            m_out += fmt::format("[^{}]", *run.note + 1);
+            if (m_labels && *run.note < m_labels->size())
+                m_out += "[^" + (*m_labels)[*run.note] + "]";
+            else
+                m_out += fmt::format("[^{}]", *run.note + 1);
         } else if (run.field || run.comment) {
             // Nothing in Markdown shows a field or a comment mark.
         } else {
@@ -252,7 +308,7 @@ std::string_view fence_for(const std::vector<std::string>& lines) {
     return "```";
 }
 
-std::string write_table(const Table& table, const std::vector<Image>& images, const Holds& holds) {
+std::string write_table(const Table& table, const std::vector<Image>& images, const Holds& holds, const NoteNames* names) {
     if (table.rows.empty())
         return {};
     std::size_t columns = 0;
@@ -273,7 +329,7 @@ std::string write_table(const Table& table, const std::vector<Image>& images, co
                 for (std::size_t p = 0; p < paragraphs.size(); ++p) {
                     if (p > 0)
                         out += "<br>";
-                    out += write_inline(paragraphs[p], images, {}, true, holds);
+                    out += write_inline(paragraphs[p], images, {}, true, holds, names);
                 }
             }
             out += " |";
@@ -311,12 +367,43 @@ Holds holds_for(const Document& document) {
 } // namespace
 
 std::string write_inline(const Paragraph& paragraph, const std::vector<Image>& images, std::string_view prefix,
-                         bool table, const Holds& holds) {
-    return InlineWriter(paragraph, images, prefix, table, holds).write();
+                         bool table, const Holds& holds, const NoteNames* labels) {
+    return InlineWriter(paragraph, images, prefix, table, holds, labels).write();
 }
+
+namespace {
+
+NoteNames note_names(const std::vector<Note>& notes) {
+    // A label read from the source is written again while it is one and
+    // unique; any other note takes the first free number from its own on.
+    auto usable = [](const Note& note) {
+        if (!note.native || note.native->format != DocFormat::Markdown || note.native->xml.empty())
+            return false;
+        const std::string& label = note.native->xml;
+        return label.find(']') == std::string::npos && !has_white_space(label);
+    };
+    std::unordered_set<std::string> taken;
+    NoteNames labels(notes.size());
+    for (std::size_t n = 0; n < notes.size(); ++n)
+        if (usable(notes[n]) && taken.insert(notes[n].native->xml).second)
+            labels[n] = notes[n].native->xml;
+    for (std::size_t n = 0, next = 1; n < notes.size(); ++n) {
+        if (!labels[n].empty())
+            continue;
+        next = std::max(next, n + 1);
+        while (taken.contains(std::to_string(next)))
+            ++next;
+        labels[n] = std::to_string(next);
+        taken.insert(labels[n]);
+    }
+    return labels;
+}
+
+} // namespace
 
 std::string write(const Document& document) {
     const Holds holds = holds_for(document);
+    const NoteNames names = note_names(document.notes);
     std::vector<Chunk> chunks;
     // Items show the numbers the model gives them; a list after a table or a
     // break begins with that number, which is the one the reader takes.
@@ -328,6 +415,8 @@ std::string write(const Document& document) {
         if (paragraph && paragraph->format.role.is(Role::Kind::Code)) {
             std::vector<std::string> lines;
             bool list = paragraph->format.list.has_value();
+            const auto& kept = paragraph->native;
+            std::string info = kept && kept->format == DocFormat::Markdown ? kept->xml : std::string();
             while (b < blocks.size()) {
                 const auto* p = std::get_if<Paragraph>(&blocks[b]);
                 if (!p || !p->format.role.is(Role::Kind::Code))
@@ -339,7 +428,7 @@ std::string write(const Document& document) {
             if (!list)
                 numbering.next(std::nullopt);
             std::string_view fence = fence_for(lines);
-            chunks.push_back({fmt::format("{}\n{}\n{}", fence, fmt::join(lines, "\n"), fence), list});
+            chunks.push_back({fmt::format("{}{}\n{}\n{}", fence, info, fmt::join(lines, "\n"), fence), list});
             continue;
         }
         if (paragraph && paragraph->format.list) {
@@ -351,7 +440,7 @@ std::string write(const Document& document) {
             std::string indent(4 * std::size_t{item.level}, ' ');
             std::string marker = item.kind == ListKind::Bullet ? "- " : fmt::format("{}. ", n);
             std::string prefix = quote + indent + "    ";
-            chunks.push_back({quote + indent + marker + write_inline(*paragraph, document.images, prefix, false, holds), true});
+            chunks.push_back({quote + indent + marker + write_inline(*paragraph, document.images, prefix, false, holds, &names), true});
             continue;
         }
         if (paragraph)
@@ -366,9 +455,9 @@ std::string write(const Document& document) {
                 marks = std::string(std::clamp<int>(role.level, 1, 3), '#') + " ";
             else if (role.is(Role::Kind::Title))
                 marks = "# ";
-            chunks.push_back({quote + marks + write_inline(*paragraph, document.images, quote, false, holds)});
+            chunks.push_back({quote + marks + write_inline(*paragraph, document.images, quote, false, holds, &names)});
         } else if (const auto* table = std::get_if<Table>(&block)) {
-            chunks.push_back({write_table(*table, document.images, holds)});
+            chunks.push_back({write_table(*table, document.images, holds, &names)});
         } else if (std::holds_alternative<PageBreak>(block)) {
             chunks.push_back({"<div style=\"page-break-after: always\"></div>"});
         } else if (std::holds_alternative<Rule>(block)) {
@@ -380,21 +469,21 @@ std::string write(const Document& document) {
                 Paragraph plain;
                 if (!native->text.empty())
                     plain.runs.push_back(Run::plain(native->text));
-                chunks.push_back({write_inline(plain, document.images, {}, false, holds)});
+                chunks.push_back({write_inline(plain, document.images, {}, false, holds, &names)});
             }
         }
     }
     for (std::size_t n = 0; n < document.notes.size(); ++n) {
         std::vector<std::string> parts;
         for (const Paragraph& p : document.notes[n].paragraphs)
-            parts.push_back(write_inline(p, document.images, "    ", false, holds));
-        std::string text = fmt::format("[^{}]: {}", n + 1, fmt::join(parts, "\n\n    "));
+            parts.push_back(write_inline(p, document.images, "    ", false, holds, &names));
+        std::string text = fmt::format("[^{}]: {}", names[n], fmt::join(parts, "\n\n    "));
         while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t'))
             text.pop_back();
         chunks.push_back({std::move(text)});
     }
     for (const Paragraph& p : document.endnote_paragraphs())
-        chunks.push_back({write_inline(p, document.images, {}, false, holds)});
+        chunks.push_back({write_inline(p, document.images, {}, false, holds, &names)});
     std::string out;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         if (i > 0)

@@ -191,11 +191,16 @@ void Reader::read_comment(const xml::Element& element, const Inline& context, Co
     comment.id = std::string(element.attr("name").value_or(""));
     if (const auto* creator = element.child("creator"))
         comment.author = creator->text();
-    if (const auto* date = element.child("date"))
-        comment.date = date->text();
+    const auto* date = element.child("date");
+    if (date)
+        comment.date = known_date(date->text());
     comment.text = annotation_text(element);
     comments.push_back(std::move(comment));
-    Run run = object_run(element);
+    // A date of zeros is no date: the kept markup goes without it, as the writer writes it.
+    xml::Element kept = element;
+    if (date && !comments.back().date)
+        std::erase_if(kept.children, [](const xml::Node& node) { return node.element() && node.element()->is("date"); });
+    Run run = object_run(kept);
     run.comment = comments.size() - 1;
     attach(collector, std::move(run), context);
 }

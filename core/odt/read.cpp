@@ -66,6 +66,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
     document.notes = std::move(reader.notes);
     document.comments = std::move(reader.comments);
     document.endnotes = std::move(reader.endnotes);
+    document.dropped = reader.dropped;
     document.source = SharedBytes::copy_of(bytes);
     document.origin = DocFormat::Odt;
     return document;

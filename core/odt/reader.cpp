@@ -196,6 +196,8 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const L
         } else if (child.is("table")) {
             out.emplace_back(TRY(table(child)));
         } else if (child.is("section") || child.is("index-body")) {
+            // The model has no sections: their paragraphs join the flow, their columns and name are lost.
+            dropped = dropped || child.is("section");
             auto blocks = TRY(this->blocks(child, context));
             std::ranges::move(blocks, std::back_inserter(out));
         } else if (!skipped_block(child)) {

@@ -79,6 +79,7 @@ public:
     std::vector<Note> notes;
     std::vector<Comment> comments;
     std::vector<Endnote> endnotes;
+    bool dropped = false;  // a section's own layout was left out
 
 private:
     Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container);

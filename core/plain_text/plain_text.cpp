@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text/utf8.hpp"
+
 namespace core::document::text {
 namespace {
 
@@ -117,7 +119,78 @@ ct::FileEncoding to_file_encoding(const SourceEncoding& source) {
             text_line_ending(source.line_ending), source.bom};
 }
 
+// Pieces of a text between line breaks, each with the break after it (none after the last).
+struct Piece {
+    std::string_view content;
+    std::string_view brk;
+};
+
+std::vector<Piece> pieces_of(std::string_view text) {
+    std::vector<Piece> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
+        std::size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        out.push_back({text.substr(start, i - start), text.substr(i, length)});
+        i += length - 1;
+        start = i + 1;
+    }
+    out.push_back({text.substr(start), {}});
+    return out;
+}
+
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
 } // namespace
+
+Bytes encode_keeping(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
+    std::string_view raw(reinterpret_cast<const char*>(source.data()), source.size());
+    if (!encoding.encoding.is_utf8() || core::text::utf8::is_valid(raw))
+        return ct::encode(text, encoding);
+    if (raw.starts_with(utf8_mark))
+        raw.remove_prefix(utf8_mark.size());
+    const std::string read = ct::decode_with(source, ct::Encoding::utf8()).text;
+    const auto kept = pieces_of(raw);
+    const auto was = pieces_of(read);
+    const auto now = pieces_of(text);
+    if (kept.size() != was.size())
+        return ct::encode(text, encoding);
+    auto same = [](const Piece& a, const Piece& b) { return a.content == b.content && a.brk.empty() == b.brk.empty(); };
+    std::size_t prefix = 0;
+    while (prefix < was.size() && prefix < now.size() && same(was[prefix], now[prefix]))
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < was.size() - prefix && suffix < now.size() - prefix
+           && same(was[was.size() - 1 - suffix], now[now.size() - 1 - suffix]))
+        ++suffix;
+    std::string middle;
+    for (std::size_t i = prefix; i < now.size() - suffix; ++i) {
+        middle += now[i].content;
+        if (!now[i].brk.empty())
+            middle += '\n';
+    }
+    ct::FileEncoding inner = encoding;
+    inner.bom = false;
+    Bytes out;
+    auto append = [&](std::string_view bytes) {
+        const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+        out.insert(out.end(), data, data + bytes.size());
+    };
+    if (encoding.bom)
+        append(utf8_mark);
+    for (std::size_t i = 0; i < prefix; ++i) {
+        append(kept[i].content);
+        append(kept[i].brk);
+    }
+    Bytes encoded = ct::encode(middle, inner);
+    out.insert(out.end(), encoded.begin(), encoded.end());
+    for (std::size_t i = kept.size() - suffix; i < kept.size(); ++i) {
+        append(kept[i].content);
+        append(kept[i].brk);
+    }
+    return out;
+}
 
 Paragraph flat_paragraph(const Paragraph& paragraph) {
     Paragraph flat;

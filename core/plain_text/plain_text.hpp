@@ -32,6 +32,13 @@ SourceEncoding source_encoding(const core::text::FileEncoding& encoding);
 // Bytes in the document's encoding; the report is dropped.
 Bytes encode_like(std::string_view text, const Document& document);
 
+// The text in `encoding` for a file read from `source`. A UTF-8 save of a
+// source that is not valid UTF-8 keeps the source's bytes for the lines
+// before and after the stretch that differs from what the source reads as,
+// so an untouched line's malformed byte stays as it was instead of becoming
+// U+FFFD; any other save is the plain encoding.
+Bytes encode_keeping(std::string_view text, const core::text::FileEncoding& encoding, std::span<const std::byte> source);
+
 // Installs the text codec (decoding and encoding for every text format) and
 // the plain-text reader and writer.
 void install(FormatRegistry& registry);

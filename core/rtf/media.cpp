@@ -152,7 +152,7 @@ void Parser::finish_collect(CollectKind kind) {
         m_comment.reference = std::string(trim_white_space(text));
         return;
     case CollectKind::Date:
-        m_comment.date = annotation_date(trim_white_space(text));
+        m_comment.date = known_date(annotation_date(trim_white_space(text)));
         return;
     }
 }

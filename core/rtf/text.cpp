@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/html/push_revised.hpp"
+#include "core/rtf/writer.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::rtf {
@@ -19,6 +20,8 @@ std::optional<T> entry(const std::vector<std::optional<T>>& list, std::optional<
         return std::nullopt;
     return list[static_cast<std::size_t>(*index)];
 }
+
+constexpr std::string_view hidden_opening = "{\\v ";
 
 // Keeps tab and the printable characters; other C0 controls, DEL and C1 go.
 std::string printable(std::string_view text) {
@@ -106,10 +109,25 @@ void Parser::route(std::string_view text) {
 }
 
 void Parser::body_text(std::string_view text) {
-    // Hidden text is not on the page; the model has no hidden runs.
-    if (m_state.hidden)
-        return;
     std::string kept = printable(text);
+    // Hidden text is not on the page: it stays as markup that shows nothing,
+    // the pieces of one stretch in one mark.
+    if (m_state.hidden) {
+        if (kept.empty())
+            return;
+        auto& runs = m_story.paragraph.runs;
+        if (runs.empty() || !runs.back().is_mark() || runs.back().native->format != DocFormat::Rtf
+            || !runs.back().native->xml.starts_with(hidden_opening)) {
+            Run mark = Run::plain(atom_text);
+            mark.native = Native{std::string(hidden_opening) + "}", "", DocFormat::Rtf};
+            runs.push_back(std::move(mark));
+        }
+        std::string& xml = runs.back().native->xml;
+        xml.pop_back();
+        append_text(xml, kept);
+        xml += '}';
+        return;
+    }
     if (kept.empty())
         return;
     if (std::exchange(m_strip_attachment, false)) {

@@ -499,21 +499,21 @@ std::string Writer::style_words(const RunStyle& s, const Box<Revision>& revision
     return w;
 }
 
-void Writer::text(std::string_view t) {
+void append_text(std::string& out, std::string_view t) {
     for (std::size_t i = 0; i < t.size();) {
         char32_t c = core::text::utf8::next(t, i);
         if (c == '\\' || c == '{' || c == '}') {
-            m_out += '\\';
-            m_out += static_cast<char>(c);
+            out += '\\';
+            out += static_cast<char>(c);
         } else if (c == '\t') {
-            m_out += "\\tab ";
+            out += "\\tab ";
         } else if (c == '\n' || c == U'\u2028') {
-            m_out += "\\line ";
+            out += "\\line ";
         } else if (c < 0x20 || c == 0x7F) {
         } else if (c < 0x80) {
-            m_out += static_cast<char>(c);
+            out += static_cast<char>(c);
         } else {
-            auto unit = [&](std::uint32_t u) { m_out += fmt::format("\\u{}?", static_cast<std::int16_t>(u)); };
+            auto unit = [&](std::uint32_t u) { out += fmt::format("\\u{}?", static_cast<std::int16_t>(u)); };
             if (c < 0x10000) {
                 unit(c);
             } else {
@@ -523,6 +523,8 @@ void Writer::text(std::string_view t) {
         }
     }
 }
+
+void Writer::text(std::string_view t) { append_text(m_out, t); }
 
 void Writer::inline_story(const std::vector<Paragraph>& paragraphs) {
     auto saved = std::exchange(m_counters, {});

@@ -18,6 +18,8 @@ namespace core::document::rtf {
 // Twips, half-points and 240ths: rounded half away from zero, clamped to the
 // 32-bit range, NaN as 0.
 std::int64_t rtf_number(double value);
+// The text as RTF: control characters escaped, the rest as Unicode escapes past ASCII.
+void append_text(std::string& out, std::string_view text);
 
 class Writer {
 public:

@@ -39,7 +39,9 @@ core::Result<Loaded> import_word(const fs::path& path, std::uint8_t legacy, cons
     (void)core::fonts::FontCatalog::shared();
     // A fresh package on save: the converted one is not the user's file.
     read.source.reset();
-    return Loaded{LoadedRich{std::move(read), true, legacy}};
+    // Named: a temporary here has GCC 12 take the other alternative's bytes for uninitialised.
+    Loaded loaded{LoadedRich{std::move(read), true, legacy}};
+    return loaded;
 }
 
 } // namespace
@@ -51,7 +53,8 @@ core::Result<Loaded> load(const fs::path& path, document::DocumentKind kind, con
         // The pages are laid out on the interface thread: the font scan happens here.
         (void)core::fonts::FontCatalog::shared();
         const DocFormat format = kind.word_format().value_or(DocFormat::Docx);
-        return Loaded{LoadedRich{TRY(document::read_path(path, format)), false, static_cast<std::uint8_t>(format)}};
+        Loaded loaded{LoadedRich{TRY(document::read_path(path, format)), false, static_cast<std::uint8_t>(format)}};
+        return loaded;
     }
     case Kind::LegacyWord: return import_word(path, kind.sub_kind_number(), soffice, imported, job);
     default: break;

@@ -10,6 +10,7 @@
 #include "app/ui/widgets.hpp"
 #include "app/widgets/file_picker.hpp"
 #include "core/disk/replace_file.hpp"
+#include "core/plain_text/plain_text.hpp"
 #include "core/text/encode.hpp"
 
 namespace app::screens::editor {
@@ -107,6 +108,9 @@ void EditorScreen::save_to(const fs::path& path, SaveFormat format, bool force, 
         encoding.encoding = core::text::Encoding::utf8();
         body.set_file_encoding(encoding);
         bytes = core::text::encode(body.plain_text(), encoding);
+    } else if (body.file_encoding().encoding.is_utf8()) {
+        // UTF-8 holds every character; an untouched line keeps the bytes it was read from.
+        bytes = core::document::text::encode_keeping(body.plain_text(), body.file_encoding(), body.source_bytes());
     } else {
         auto encoded = core::text::encode_checked(body.plain_text(), body.file_encoding());
         if (!encoded) {

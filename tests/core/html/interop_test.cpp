@@ -100,7 +100,8 @@ const std::string plain = "-f html -t plain --columns=1000";
 Document without_raw_html(Document d) {
     std::erase_if(d.blocks, [](const Block& b) {
         const auto* p = std::get_if<Paragraph>(&b);
-        return p && p->text().starts_with('<');
+        const auto* kept = std::get_if<Native>(&b);
+        return (p && p->text().starts_with('<')) || (kept && kept->format == DocFormat::Markdown);
     });
     return d;
 }
@@ -195,7 +196,7 @@ TEST_F(Interop, PandocPagesReadAsPandocReadsThem) {
     // The same source as GitHub Markdown: pandoc's reading of it is ours.
     pandoc("-t gfm -o page.md", m_dir / "src.md");
     Document md = read_as(m_dir / "page.md", DocFormat::Markdown);
-    // Raw HTML is literal text in our dialect, where pandoc's plain text
+    // Raw HTML is kept as written in our dialect, where pandoc's plain text
     // leaves it out: the table, which only HTML can give a spanned cell, is
     // left out of our side.
     EXPECT_EQ(words(all_text(without_raw_html(md))), words(pandoc("-f gfm -t plain --columns=1000", m_dir / "page.md")));

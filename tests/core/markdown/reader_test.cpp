@@ -92,7 +92,7 @@ TEST(MarkdownReader, InlineRules) {
         {"a<br>b<u>u</u><sup>s</sup><SUB>b</sub>", "p:a\u2028b|U{u}|^{s}|_{b}"},
         {"<span>x</span>", "p:<span>x</span>"},
         {"\\*not\\* \\a", "p:*not* \\a"},
-        {"`code *x*` `` a ` b `` ` x `", "p:code *x* a ` b x"},
+        {"`code *x*` `` a ` b `` ` x `", "p:code *x*| |a ` b| |x"},
         {"``never", "p:``never"},
         {"&amp; &eacute; &bogus;", "p:& \u00E9 &bogus;"},
         {"[text](docs/a.md \"Title\")", "p:@docs/a.md{text}"},

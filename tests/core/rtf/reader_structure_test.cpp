@@ -311,7 +311,8 @@ TEST(RtfAnnotations, CommentsWithAuthorsIdsAndDates) {
     EXPECT_EQ(d.comments[1].author, "");
     EXPECT_EQ(d.comments[2].date, std::optional<std::string>("2020-03-15T10:15:00Z"));
     EXPECT_EQ(d.comments[2].id, "2");
-    EXPECT_EQ(d.comments[3].date, std::optional<std::string>("0"));
+    // A date of zeros is how LibreOffice writes a comment that has none.
+    EXPECT_EQ(d.comments[3].date, std::nullopt);
     EXPECT_EQ(d.comments[4].date, std::optional<std::string>("65536"));
     const Paragraph& p = paragraph_at(d, 0);
     EXPECT_EQ(p.runs[1].comment, std::optional<std::size_t>(0));
