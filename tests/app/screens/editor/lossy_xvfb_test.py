@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Ctrl+S on Markdown files in the real program under a private Xvfb:
+lossy_xvfb_test.py CASE PROGRAM OUTDIR, CASE kept or prompt.
+
+kept: `ravilo-desktop notes.md` with a code span, a fence's language, a task
+box and a footnote label; a typed word and Ctrl+S save at once, and every
+other line of the file is as it was.
+prompt: a Markdown file whose link has a title, which the editor cannot keep:
+Ctrl+S shows the lossy-format prompt and writes nothing; Save anyway writes."""
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "xvfb"))
+sys.path.insert(0, HERE)
+from xvfb_test import Failure, check, find_probe, near, pixel, read_probes, wait_until  # noqa: E402
+from editor_xvfb_test import WORD, Editor, onboarded  # noqa: E402
+
+KEPT = ("Use `make` and ``a ` tick`` here.\n\n```cpp\nint main() {}\n```\n\n- [ ] open task\n- [x] done task\n\n"
+        "A note[^n].\n\n[^n]: The note.\n")
+TITLED = "See [the site](http://example.com \"Site title\") now.\n"
+
+
+def lines(text):
+    return [line for line in text.splitlines() if line.strip()]
+
+
+def typed_and_saved(program, outdir, name, text):
+    """The editor on `name` holding `text`, with WORD typed at the start; Ctrl+S pressed."""
+    home = tempfile.mkdtemp()
+    onboarded(home)
+    path = os.path.join(home, name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    editor = Editor(program, home, outdir, os.path.splitext(name)[0], [path])
+    start = editor.wait_body("the pages", lambda b: b.get("pages", 0) >= 1)
+    check(not start["dirty"], "dirty on opening: %s" % start)
+    editor.window.aim("editor.body")
+    editor.display.run(["xdotool", "windowfocus", "--sync", editor.window.window])
+    editor.key("ctrl+Home")
+    check(editor.display.run(["xdotool", "type", "--delay", "60", WORD + " "]).returncode == 0, "xdotool")
+    editor.wait_body("the typed word", lambda b: b.get("dirty"))
+    editor.key("ctrl+s")
+    return editor, path
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def kept_case(program, outdir):
+    editor, path = typed_and_saved(program, outdir, "notes.md", KEPT)
+    try:
+        editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+        check(not find_probe(read_probes(editor.probes), "editor.prompt.cancel"), "a prompt for a file that loses nothing")
+        editor.window.shot("editor-markdown-kept.png")
+    finally:
+        editor.close()
+    saved = lines(read(path))
+    original = lines(KEPT)
+    check(saved[0] == WORD + " " + original[0], "the edited line reads %r" % saved[0])
+    check(saved[1:] == original[1:], "the untouched lines changed: %r" % saved)
+
+
+def prompt_case(program, outdir):
+    editor, path = typed_and_saved(program, outdir, "titled.md", TITLED)
+    window = editor.window
+    try:
+        wait_until(lambda: find_probe(read_probes(editor.probes), "editor.prompt.cancel"), 30, "the lossy prompt")
+        shot = os.path.join(outdir, "editor-markdown-lossy-prompt.png")
+
+        def drawn():
+            """The dialog on the dimmed page: a nudge of the pointer draws the next frames."""
+            editor.display.run(["xdotool", "mousemove_relative", "--", "1", "0"])
+            r = window.find("editor.prompt")["rect"]
+            editor.display.run(["import", "-window", window.window, shot])
+            return near(pixel(shot, int(r[2]) - 40, int((r[1] + r[3]) / 2)), (255, 255, 255), 8)
+
+        wait_until(drawn, 30, "the prompt on the screen")
+        check(read(path) == TITLED, "the file was written before the answer")
+        window.click_until("editor.prompt.primary",
+                           lambda: not find_probe(read_probes(editor.probes), "editor.prompt.cancel"), "Save anyway")
+        editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+    finally:
+        editor.close()
+    saved = read(path)
+    check(saved.startswith(WORD + " See [the site](http://example.com)"), "Save anyway wrote %r" % saved)
+
+
+def main(case, program, outdir):
+    os.makedirs(outdir, exist_ok=True)
+    {"kept": kept_case, "prompt": prompt_case}[case](program, outdir)
+
+
+if __name__ == "__main__":
+    try:
+        main(*sys.argv[1:4])
+    except Failure as failure:
+        print("FAILED:", failure)
+        sys.exit(1)
