@@ -33,7 +33,9 @@ Preset Preset::of_role(Role role) {
 std::optional<Preset> Preset::of_key(std::string_view key) {
     if (key == "title")
         return Preset{Kind::Title, 0};
-    if (key == "quote" || key == "intensequote")
+    // Other makers name their quotation style otherwise: "Quotations" for
+    // one office suite, "Block Text" for a converter's block quotes.
+    if (key == "quote" || key == "intensequote" || key == "quotations" || key == "blocktext")
         return Preset{Kind::Quote, 0};
     if (key == "code" || key == "sourcecode" || key == "htmlpreformatted")
         return Preset{Kind::Code, 0};
