@@ -48,7 +48,10 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
         item.level = context.level;
         if (context.style) {
             auto slot = std::min<std::size_t>(context.level, list_levels - 1);
-            if (const auto* kinds = m_styles.list_style(*context.style))
+            bool nested_own = std::ranges::any_of(context.inner, [](const xml::Element* e) { return e->attr("style-name").has_value(); });
+            if (nested_own)
+                item.kind = m_styles.nested_kind(*context.style, slot).value_or(ListKind::Bullet);
+            else if (const auto* kinds = m_styles.list_style(*context.style))
                 item.kind = (*kinds)[slot];
             const auto* numbers = m_styles.list_numbers(*context.style);
             if (numbers && item.kind == ListKind::Numbered) {
@@ -101,8 +104,21 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
             if (const auto* kinds = m_styles.list_style(head->attrs[0].value))
                 generated = head->attrs[0].value == generated_list_name(*kinds);
         }
-        if (generated)
+        // A nested list that names its own style keeps it: the chain of
+        // nested lists rides in the head, one shallow list per depth.
+        bool inner_styled = std::ranges::any_of(context.inner, [](const xml::Element* e) { return !e->attrs.empty(); });
+        if (generated && !inner_styled)
             head.reset();
+        if (head && inner_styled) {
+            std::optional<xml::Element> chain;
+            for (auto it = context.inner.rbegin(); it != context.inner.rend(); ++it) {
+                auto nested = (*it)->shallow();
+                if (chain)
+                    nested.push(std::move(*chain));
+                chain = std::move(nested);
+            }
+            head->push(std::move(*chain));
+        }
         if (head && header)
             head->push(xml::Element("text:list-header").with_attr("text:level", std::to_string(context.level)));
     }

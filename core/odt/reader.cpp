@@ -164,6 +164,9 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const L
             auto own = child.attr("style-name");
             inner.style = own ? own : context.style;
             inner.head = context.item == ItemKind::None ? &child : context.head;
+            inner.inner = context.item == ItemKind::None ? std::vector<const xml::Element*>{} : context.inner;
+            if (context.item != ItemKind::None)
+                inner.inner.push_back(&child);
             inner.level = context.item == ItemKind::None ? 0
                           : context.level == UINT8_MAX ? UINT8_MAX
                                                        : static_cast<std::uint8_t>(context.level + 1);

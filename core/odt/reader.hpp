@@ -41,6 +41,7 @@ enum class ItemKind : std::uint8_t { None, Item, Header };
 struct ListContext {
     std::optional<std::string_view> style;
     const xml::Element* head = nullptr;
+    std::vector<const xml::Element*> inner;  // the lists nested in head, outermost first
     std::uint8_t level = 0;
     ItemKind item = ItemKind::None;
     const xml::Element* entry = nullptr;  // the text:list-item or text:list-header

@@ -218,6 +218,7 @@ void StyleSheet::register_style(const xml::Element& element, bool automatic) {
         ListKinds kinds;
         kinds.fill(ListKind::Bullet);
         ListNumbers numbers{};
+        std::array<bool, list_levels> defined{};
         for (const auto& level : element.elements()) {
             ListKind kind;
             if (level.is("list-level-style-number"))
@@ -233,12 +234,14 @@ void StyleSheet::register_style(const xml::Element& element, bool automatic) {
             }
             if (index < list_levels) {
                 kinds[index] = kind;
+                defined[index] = true;
                 if (kind == ListKind::Numbered)
                     numbers[index] = level_number(level, index);
             }
         }
         m_list_styles.insert_or_assign(std::string(*name), kinds);
         m_list_numbers.insert_or_assign(std::string(*name), numbers);
+        m_list_given.insert_or_assign(std::string(*name), defined);
     }
 }
 
@@ -359,6 +362,22 @@ std::optional<std::string> StyleSheet::master_page(const xml::Element* element) 
 const ListNumbers* StyleSheet::list_numbers(std::string_view name) const {
     auto found = m_list_numbers.find(std::string(name));
     return found == m_list_numbers.end() ? nullptr : &found->second;
+}
+
+std::optional<ListKind> StyleSheet::nested_kind(std::string_view name, std::size_t level) const {
+    const auto* kinds = list_style(name);
+    auto given = m_list_given.find(std::string(name));
+    if (!kinds || given == m_list_given.end())
+        return std::nullopt;
+    level = std::min(level, list_levels - 1);
+    const auto& defined = given->second;
+    for (std::size_t d = 0; d < list_levels; ++d) {
+        if (level >= d && defined[level - d])
+            return (*kinds)[level - d];
+        if (level + d < list_levels && defined[level + d])
+            return (*kinds)[level + d];
+    }
+    return (*kinds)[level];
 }
 
 const ListKinds* StyleSheet::list_style(std::string_view name) const {

@@ -82,6 +82,11 @@ public:
     std::optional<std::string> master_page(const xml::Element* element) const;
 
     const ListKinds* list_style(std::string_view name) const;
+    // The kind a nested list that names this style shows at `level`: a level
+    // the style leaves out takes the kind of the nearest one it gives,
+    // shallower first, as converters give only the first level of such a
+    // style. None for an unknown style.
+    std::optional<ListKind> nested_kind(std::string_view name, std::size_t level) const;
     const ListNumbers* list_numbers(std::string_view name) const;
     std::unordered_map<std::string, std::string>& fonts() { return m_fonts; }
 
@@ -89,6 +94,7 @@ private:
     std::map<std::pair<std::string, std::string>, StyleEntry, std::less<>> m_styles;
     std::unordered_map<std::string, ListKinds> m_list_styles;
     std::unordered_map<std::string, ListNumbers> m_list_numbers;
+    std::unordered_map<std::string, std::array<bool, list_levels>> m_list_given;
     std::unordered_map<std::string, std::string> m_fonts;
 };
 

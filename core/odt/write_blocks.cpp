@@ -111,14 +111,17 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
         if (is_paragraph(item) && item.paragraph->format.list && !block_object(item.paragraph->runs)) {
             auto element = TRY(paragraph(*item.paragraph, before[i], after[i]));
             const auto& list = *item.paragraph->format.list;
-            pending.push_back(ListEntry{std::move(element), paragraph_native(*item.paragraph).list_head, list.kind, list.level});
+            auto source = paragraph_native(*item.paragraph);
+            pending.push_back(ListEntry{std::move(element), std::move(source.list_head), list.kind, list.level, false,
+                                        std::move(source.inner_lists)});
             continue;
         }
         if (is_paragraph(item) && !block_object(item.paragraph->runs)) {
             auto source = paragraph_native(*item.paragraph);
             if (source.list_head && source.header_level) {
                 auto element = TRY(paragraph(*item.paragraph, before[i], after[i]));
-                pending.push_back(ListEntry{std::move(element), std::move(source.list_head), ListKind::Bullet, *source.header_level, true});
+                pending.push_back(ListEntry{std::move(element), std::move(source.list_head), ListKind::Bullet, *source.header_level, true,
+                                            std::move(source.inner_lists)});
                 continue;
             }
         }
@@ -350,6 +353,8 @@ SourceParagraph Writer::paragraph_native(const Paragraph& paragraph) const {
                     auto level = header->attr("level");
                     source.header_level = static_cast<std::uint8_t>(parse_count(level.value_or("0"), UINT8_MAX).value_or(0));
                 }
+                for (const auto* nested = child.child("list"); nested; nested = nested->child("list"))
+                    source.inner_lists.push_back(nested->shallow());
             }
         } else {
             markers.push_back(&child);

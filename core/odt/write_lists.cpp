@@ -14,9 +14,21 @@ bool same_head(const std::optional<xml::Element>& a, const std::optional<xml::El
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
+// `inner` (empty unless the source head is kept) gives a nested list at
+// depth d the attributes its source list had: those of the first entry
+// under it that came from a list that deep.
 xml::Element build_list(std::vector<std::pair<std::size_t, xml::Element>>& pairs, const std::vector<bool>& headers,
-                        std::size_t from, std::size_t to, std::size_t depth) {
+                        const std::vector<std::vector<xml::Element>>& inner, std::size_t from, std::size_t to,
+                        std::size_t depth) {
     xml::Element list("text:list");
+    if (depth > 0) {
+        for (std::size_t k = from; k < to && k < inner.size(); ++k) {
+            if (inner[k].size() >= depth) {
+                list.attrs = inner[k][depth - 1].attrs;
+                break;
+            }
+        }
+    }
     std::size_t i = from;
     while (i < to) {
         xml::Element item(pairs[i].first == depth && headers[i] ? "text:list-header" : "text:list-item");
@@ -28,7 +40,7 @@ xml::Element build_list(std::vector<std::pair<std::size_t, xml::Element>>& pairs
         while (b < to && pairs[b].first > depth)
             ++b;
         if (i < b)
-            item.push(build_list(pairs, headers, i, b, depth + 1));
+            item.push(build_list(pairs, headers, inner, i, b, depth + 1));
         list.push(std::move(item));
         i = b;
     }
@@ -89,8 +101,21 @@ xml::Element Writer::list_group(std::vector<ListEntry> entries, const Kinds& kin
     if (!entries.empty() && entries.front().head) {
         const auto& head = *entries.front().head;
         auto style = head.attr("style-name");
-        const ListKinds* source = style ? sheet.list_style(*style) : nullptr;
-        if (source && std::ranges::all_of(entries, [&](const ListEntry& e) { return e.header || (*source)[slot_of(e.level)] == e.kind; })) {
+        // An entry in a nested list that names its own style counts by that style.
+        auto matches = [&](const ListEntry& e) {
+            if (e.header)
+                return true;
+            std::optional<std::string_view> own;
+            for (std::size_t d = 0; d < e.inner.size() && d < e.level; ++d) {
+                if (auto name = e.inner[d].attr("style-name"))
+                    own = name;
+            }
+            if (own)
+                return sheet.nested_kind(*own, slot_of(e.level)) == e.kind;
+            const ListKinds* kinds = sheet.list_style(*style);
+            return (*kinds)[slot_of(e.level)] == e.kind;
+        };
+        if (style && sheet.list_style(*style) && std::ranges::all_of(entries, matches)) {
             reused = true;
             attrs = head.attrs;
             auto id = std::ranges::find_if(attrs, [](const xml::Attribute& a) { return a.name == "xml:id"; });
@@ -125,12 +150,15 @@ xml::Element Writer::list_group(std::vector<ListEntry> entries, const Kinds& kin
     }
     std::vector<std::pair<std::size_t, xml::Element>> pairs;
     std::vector<bool> headers;
+    std::vector<std::vector<xml::Element>> inner;
     pairs.reserve(entries.size());
     for (auto& entry : entries) {
         pairs.emplace_back(slot_of(entry.level), std::move(entry.element));
         headers.push_back(entry.header);
+        if (reused)
+            inner.push_back(std::move(entry.inner));
     }
-    auto list = build_list(pairs, headers, 0, pairs.size(), 0);
+    auto list = build_list(pairs, headers, inner, 0, pairs.size(), 0);
     list.attrs = std::move(attrs);
     return list;
 }

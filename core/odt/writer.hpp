@@ -46,6 +46,7 @@ struct SourceParagraph {
     package::Markers markers;
     std::optional<std::string> style;
     std::optional<xml::Element> list_head;
+    std::vector<xml::Element> inner_lists;  // the nested lists' own heads, depth 1 first
     std::optional<std::uint8_t> header_level;  // a list's header paragraph, at this level
     Role role;
     std::uint8_t level = 1;  // the outline level as written, beyond 3 too
@@ -57,6 +58,7 @@ struct ListEntry {
     ListKind kind = ListKind::Bullet;
     std::uint8_t level = 0;
     bool header = false;  // written as text:list-header, unnumbered
+    std::vector<xml::Element> inner;  // SourceParagraph::inner_lists
 };
 
 struct Item {
