@@ -111,7 +111,7 @@ TEST_F(Untouched, MarkdownAndHtmlKeepWhatTheyCannotModelOrSayTheyLoseIt) {
         {"code span in a list", DocFormat::Markdown, change + "- run `ls -l` first\n- then `x`\n", Outcome::Kept},
         {"fence language", DocFormat::Markdown, change + "```cpp\nint main() {}\n```\n", Outcome::Kept},
         {"reference links", DocFormat::Markdown,
-         change + "See [the spec][r1], [Ref] and [r1][].\n\n[r1]: http://example.org/a \"A\"\n[ref]: http://example.org/b\n",
+         change + "See [the guide][r1], [Ref] and [r1][].\n\n[r1]: http://example.org/a \"A\"\n[ref]: http://example.org/b\n",
          Outcome::Kept},
         {"task boxes", DocFormat::Markdown, change + "- [ ] open task\n- [x] done task\n", Outcome::Kept},
         {"footnote labels", DocFormat::Markdown, change + "A note[^n] and[^long].\n\n[^n]: The note.\n\n[^long]: Two.\n",
