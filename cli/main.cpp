@@ -1,8 +1,10 @@
 #include "cli/command.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -22,6 +24,23 @@ int print_help() {
     for (const auto& c : commands)
         fmt::print("  {:<16} {}\n", c.name, c.summary);
     return 0;
+}
+
+// Output a command could not write is a failure, not a success: whether the
+// write that failed threw ({fmt} does) or was left to the exit's flush.
+int run_to_stdout(const Command& command, Args args) {
+    int code = 0;
+    try {
+        code = command.run(args);
+    } catch (const std::system_error& e) {
+        if (!std::ferror(stdout))
+            throw;
+        return report(core::CoreError::io("standard output", std::error_code(e.code().value(), std::system_category())));
+    }
+    const int error = std::fflush(stdout) != 0 ? errno : std::ferror(stdout) ? EIO : 0;
+    if (error != 0 && code == 0)
+        return report(core::CoreError::io("standard output", std::error_code(error, std::system_category())));
+    return code;
 }
 
 } // namespace
@@ -60,10 +79,10 @@ std::string read_stdin() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h")
-        return cli::print_help();
+        return cli::run_to_stdout({"help", "", [](cli::Args) { return cli::print_help(); }}, {});
     for (const auto& c : cli::registry())
         if (c.name == args[0])
-            return c.run(cli::Args(args).subspan(1));
+            return cli::run_to_stdout(c, cli::Args(args).subspan(1));
     fmt::print(stderr, "unknown command: {}\n", args[0]);
     return 2;
 }

@@ -8,14 +8,19 @@
 
 #include <cstdlib>
 
-#include "cli/driver/help_text.hpp"
 #include "cli/driver/hand_over.hpp"
+#include "cli/driver/help_text.hpp"
 #include "cli/driver/translit.hpp"
+#include "core/error/core_error.hpp"
 
 int main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "help";
     if (first == "help" || first == "--help" || first == "-h") {
-        std::fwrite(cli::driver::help_text.data(), 1, cli::driver::help_text.size(), stdout);
+        const auto& text = cli::driver::help_text;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "error: %s\n", core::CoreError::io_errno("standard output").text().c_str());
+            return 1;
+        }
         return 0;
     }
     if (first == "translit" && argc == 4)

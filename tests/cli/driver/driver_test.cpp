@@ -123,4 +123,31 @@ TEST(CliDriver, ConvertsScriptsItself) {
     std::filesystem::remove_all(folder);
 }
 
+// Output lost to a full disk is a failure, whichever command wrote it and
+// however much: a line left to the exit's flush or pages that {fmt} throws on.
+TEST(CliDriver, ReportsStandardOutputThatCannotBeWritten) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ravilo-driver-full-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string at = "'" + folder.string() + "/";
+    ASSERT_EQ(test_support::run_cli("xlsx new " + at + "book.xlsx'").status, 0);
+    ASSERT_EQ(test_support::run_cli("xlsx set " + at + "book.xlsx' Sheet1!A1 '=1+1'").status, 0);
+    ASSERT_EQ(test_support::run_cli("pptx new " + at + "deck.pptx'").status, 0);
+    {
+        std::ofstream long_text(folder / "long.md");
+        for (int i = 0; i < 20'000; ++i)
+            long_text << "Paragraph " << i << " of a long text.\n\n";
+    }
+    const char* const cases[] = {"help", "paths", "xlsx eval BOOK Sheet1!A1", "xlsx dump BOOK", "pptx dump DECK",
+                                 "doc dump LONG", "doc kind LONG"};
+    for (std::string arguments : cases) {
+        for (const auto& [word, file] : {std::pair{"BOOK", "book.xlsx"}, {"DECK", "deck.pptx"}, {"LONG", "long.md"}})
+            if (const auto found = arguments.find(word); found != std::string::npos)
+                arguments.replace(found, std::string_view(word).size(), at + file + "'");
+        const auto run = test_support::run_shell("'" RAVILO_CLI_PATH "' " + arguments + " 2>&1 >/dev/full");
+        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_EQ(run.out, "error: io error at standard output: No space left on device (os error 28)\n") << arguments;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
