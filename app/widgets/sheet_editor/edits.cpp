@@ -67,6 +67,7 @@ void SheetEditor::commit(AppCtx& ctx) {
     }
     history.record(history::edit_step(*workbook, active, cell, before, std::move(*typed), std::move(was), marks));
     keep_used_area(cell);
+    axes_cache.carry(&workbook->sheets[active], revision, revision + 1, workbook->sheets[active].cells.size());
     ++revision;
 }
 

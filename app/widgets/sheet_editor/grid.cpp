@@ -54,9 +54,10 @@ AxesCache::View AxesCache::get(const layout::Sheet& sheet, const Key& key, Reach
     Key base = key;
     base.drag.reset();
     const bool short_of = reach.first > m_base.rows.count() || reach.second > m_base.columns.count();
-    if (!m_key || !(*m_key == base) || short_of) {
+    if (!m_key || !(*m_key == base) || m_used != used || short_of) {
         m_base = axes(sheet, std::nullopt, key.scale, reach, used);
         m_key = base;
+        m_used = used;
     }
     if (key.drag && key.drag->kind == Drag::Kind::ResizeColumn) {
         m_live = resized(m_base.columns, key.drag->index, key.drag->size);
@@ -67,6 +68,13 @@ AxesCache::View AxesCache::get(const layout::Sheet& sheet, const Key& key, Reach
         return {m_base.columns, m_live};
     }
     return {m_base.columns, m_base.rows};
+}
+
+void AxesCache::carry(const void* sheet, std::uint64_t from, std::uint64_t to, std::size_t cells) {
+    if (m_key && m_key->sheet == sheet && m_key->revision == from) {
+        m_key->revision = to;
+        m_key->cells = cells;
+    }
 }
 
 Hit Geometry::hit(Point position) const {

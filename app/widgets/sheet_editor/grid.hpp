@@ -66,14 +66,19 @@ public:
         const Axis& columns;
         const Axis& rows;
     };
-    // Built again too when `reach` goes past what the axes lay out: a jump
-    // or a move past the last row or column brings the grid along.
+    // Built again too when `reach` goes past what the axes lay out (a jump
+    // or a move past the last row or column brings the grid along) or when
+    // `used` differs from the last call's.
     View get(const layout::Sheet& sheet, const Key& key, Reach reach = {}, std::optional<Used> used = std::nullopt);
+    // A commit of one cell sets no size: axes of the sheet kept as of `from`
+    // hold as of `to`, with its new cell count, unless its used area moved.
+    void carry(const void* sheet, std::uint64_t from, std::uint64_t to, std::size_t cells);
     // Builds every call (the uncached comparison of the benchmark).
     bool enabled = true;
 
 private:
     std::optional<Key> m_key;
+    std::optional<Used> m_used;
     // Without the drag, and with it (the base with the dragged item moved).
     Axes m_base;
     Axis m_live;

@@ -30,6 +30,15 @@ std::vector<Preserved> preserved_of(const fs::path& path) {
     return found ? std::move(*found) : std::vector<Preserved>();
 }
 
+// Builds the recalculation's dependency graph, which walks every stored
+// cell (milliseconds on a long sheet), so that the first commit of a cell
+// does not do it in the frame that must show the value. For the jobs that
+// hand a workbook over to the editor; a copy does not keep the graph.
+Workbook ready_to_edit(Workbook workbook) {
+    (void)workbook.graph.after_edit(workbook.sheets, workbook.shifts.size(), {});
+    return workbook;
+}
+
 } // namespace
 
 fs::path workbook_output(const fs::path& path) {
@@ -46,10 +55,10 @@ core::Result<Loaded> load(const fs::path& path, const std::optional<fs::path>& c
             return core::fail(core::CoreError::tool_missing("LibreOffice", ""));
         const fs::path converted = TRY(core::doc_translate::import_legacy(*converter, path, import_folder, context));
         std::vector<Preserved> preserved = preserved_of(converted);
-        return Loaded{TRY(Workbook::open(converted)), std::move(preserved), std::nullopt};
+        return Loaded{ready_to_edit(TRY(Workbook::open(converted))), std::move(preserved), std::nullopt};
     }
     std::vector<Preserved> preserved = preserved_of(path);
-    return Loaded{TRY(Workbook::open(path)), std::move(preserved), path};
+    return Loaded{ready_to_edit(TRY(Workbook::open(path))), std::move(preserved), path};
 }
 
 core::Result<Workbook> template_workbook(const AppCtx& ctx, Template kind) {
@@ -207,7 +216,7 @@ bool SheetEditor::write(const fs::path& target, bool as_csv, AppCtx& ctx) {
         // workbook: the job writes a copy and the frame goes on.
         save_job = Saving{ctx.jobs.spawn([copy = *workbook, target](core::JobContext&) mutable -> core::Result<Workbook> {
                               TRY(copy.save(target));
-                              return std::move(copy);
+                              return ready_to_edit(std::move(copy));
                           }),
                           target, revision};
         return true;

@@ -75,6 +75,18 @@ TEST_F(SheetFiles, SaveAsWritesAWorkbookThatOpensAgain) {
     EXPECT_EQ(reopened.workbook->sheets[0].cell(at("D2"))->display(), "-1000000");
     EXPECT_EQ(reopened.save_path, std::optional<fs::path>(path("budget.xlsx")));
     EXPECT_EQ(reopened.source, std::optional<fs::path>(path("budget.xlsx")));
+    // The open and save jobs hand over a workbook whose formulas follow the
+    // edits after them, as a workbook read on the spot does.
+    for (const int actual : {3500000, 2500000}) {
+        reopened.selection = {at("C2"), at("C2")};
+        reopened.begin_edit(std::to_string(actual));
+        reopened.commit(ctx());
+        EXPECT_EQ(reopened.workbook->sheets[0].cell(at("D2"))->display(), std::to_string(actual - 4000000));
+        EXPECT_EQ(reopened.workbook->sheets[0].cell(at("D5"))->display(), std::to_string(actual - 4000000 + 100000));
+        ASSERT_TRUE(reopened.write(path("budget.xlsx"), false, ctx()));
+        settle(reopened);
+    }
+    reopened.selection = {};
 
     // An edit made while the save runs is not in the file, so it stays unsaved.
     ASSERT_TRUE(reopened.write(path("budget.xlsx"), false, ctx()));

@@ -110,6 +110,43 @@ TEST(SheetLayout, TheCacheGivesTheSameAxesAsABuild) {
     EXPECT_EQ(cache.get(sheet, {.sheet = &sheet, .revision = 1}).rows.count(), 550u);
 }
 
+TEST(SheetLayout, ACommitCarriesTheAxesUntilTheUsedAreaMoves) {
+    auto sheet = sheet_with({"C40"});
+    sheet.row_height_edits[3] = 30;
+    AxesCache cache;
+    const auto key = [&](std::uint64_t revision) {
+        return AxesCache::Key{.sheet = &sheet, .revision = revision, .cells = sheet.cells.size()};
+    };
+    const auto same_as_built = [&](const AxesCache::View& view) {
+        const Axes built = axes(sheet, std::nullopt, 1, {}, layout::used_extent(sheet));
+        ASSERT_EQ(view.rows.count(), built.rows.count());
+        ASSERT_EQ(view.columns.count(), built.columns.count());
+        for (std::uint32_t i = 0; i <= built.rows.count(); i += 7)
+            EXPECT_FLOAT_EQ(view.rows.start(i), built.rows.start(i));
+    };
+    std::uint64_t revision = 1;
+    (void)cache.get(sheet, key(revision), {}, layout::used_extent(sheet));
+    struct Case {
+        std::string_view cell;
+        std::uint32_t rows, columns;
+    };
+    // Inside the used area, then past its last row, then past its last column.
+    for (const Case& c : {Case{"B7", 200, 26}, Case{"A500", 550, 26}, Case{"AD2", 550, 40}}) {
+        sheet.set_cell(*CellRef::parse(c.cell), core::workbook::CellValue::number(2), std::nullopt);
+        cache.carry(&sheet, revision, revision + 1, sheet.cells.size());
+        ++revision;
+        const auto view = cache.get(sheet, key(revision), {}, layout::used_extent(sheet));
+        EXPECT_EQ(std::pair(view.rows.count(), view.columns.count()), std::pair(c.rows, c.columns)) << c.cell;
+        same_as_built(view);
+    }
+    // Axes of another sheet or revision are not carried: a size set meanwhile shows.
+    auto other = sheet_with({});
+    cache.carry(&other, revision, revision + 1, sheet.cells.size());
+    cache.carry(&sheet, revision + 5, revision + 1, sheet.cells.size());
+    sheet.row_height_edits[5] = 60;
+    same_as_built(cache.get(sheet, key(revision + 1), {}, layout::used_extent(sheet)));
+}
+
 class SheetGeometry : public ::testing::Test {
 protected:
     // Default sizes: columns 64.01 px, rows 24 px; scrolled by (100, 50).
