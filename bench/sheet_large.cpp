@@ -15,6 +15,7 @@
 
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "bench/sheet_book.hpp"
+#include "core/disk/replace_file.hpp"
 #include "tests/app/support/test_ctx.hpp"
 
 namespace {
@@ -101,34 +102,48 @@ namespace {
 
 // What Enter after a typed number costs before the frame paints: the
 // commit (the write, its recalculation and the undo step) and the grid's
-// axes laid out again for the changed sheet.
+// axes as its cache gives them after the commit, on the workbook as the open
+// job hands it over; the first commit on its own (first_commit_ms), and for
+// comparison what the used area and the axes cost read anew.
 void CommitOn100kBy10(benchmark::State& state) {
     app::testing::TestCtx test;
-    auto editor = SheetEditor::over(*Workbook::from_bytes(large_bytes()));
-    double axes_ms = 0, extent_ms = 0, kept_ms = 0, n = 0;
+    const fs::path file = test.dir / "large.xlsx";
+    if (!core::disk::replace_file(file, large_bytes()))
+        return state.SkipWithError("the workbook was not written");
+    core::JobContext job([](core::Progress) {});
+    auto loaded = load(file, std::nullopt, test.dir / "imported", job);
+    if (!loaded)
+        return state.SkipWithError("the workbook did not open");
+    auto editor = SheetEditor::over(std::move(loaded->workbook));
+    const auto laid = [&] {
+        const auto& sheet = editor.workbook->sheets[0];
+        return editor.axes_cache.get(sheet, {&sheet, 0, editor.revision, 0, sheet.cells.size(), 0, std::nullopt, 1}, {},
+                                     editor.used_now());
+    };
+    (void)laid();
+    double first_ms = 0, axes_ms = 0, extent_ms = 0, n = 0;
     std::uint32_t row = 2;
     for (auto _ : state) {
         editor.selection = {{row, 1}, {row, 1}};
-        (void)editor.used_now();
         editor.begin_edit(std::to_string(row++));
+        const auto t = Clock::now();
         editor.commit(test.ctx);
+        benchmark::DoNotOptimize(laid().rows.count());
+        if (n == 0)
+            first_ms = ms_since(t);
         state.PauseTiming();
-        auto t = Clock::now();
+        auto u = Clock::now();
         benchmark::DoNotOptimize(app::widgets::sheet_editor::layout::grid_extent(editor.workbook->sheets[0]));
-        extent_ms += ms_since(t);
-        t = Clock::now();
+        extent_ms += ms_since(u);
+        u = Clock::now();
         benchmark::DoNotOptimize(grid::axes(editor.workbook->sheets[0], std::nullopt));
-        axes_ms += ms_since(t);
-        t = Clock::now();
-        benchmark::DoNotOptimize(editor.used_now());
-        kept_ms += ms_since(t);
+        axes_ms += ms_since(u);
         ++n;
         state.ResumeTiming();
     }
+    state.counters["first_commit_ms"] = first_ms;
     state.counters["extent_ms"] = extent_ms / n;
     state.counters["axes_ms"] = axes_ms / n;
-    // The used area as the grid takes it after a commit: kept, not read anew.
-    state.counters["kept_extent_ms"] = kept_ms / n;
 }
 BENCHMARK(CommitOn100kBy10)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
