@@ -1,6 +1,12 @@
 #include "app/ui/probe.hpp"
 
+#include <cmath>
+#include <iterator>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "core/text/utf8.hpp"
 
 namespace app::ui {
 
@@ -32,22 +38,90 @@ const Probe* ProbeRegistry::find(std::string_view id) const {
     return nullptr;
 }
 
-std::string ProbeRegistry::to_json() const {
-    auto list = nlohmann::json::array();
-    for (const auto& p : m_probes) {
-        list.push_back({{"id", p.id},
-                        {"role", role_name(p.role)},
-                        {"label", p.label},
-                        {"rect", {p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1}},
-                        {"enabled", p.enabled},
-                        {"hovered", p.hovered},
-                        {"pressed", p.pressed},
-                        {"selected", p.selected},
-                        {"focused", p.focused}});
+namespace {
+
+// A JSON string as the JSON library writes one. Labels come from documents
+// too: a text that is not UTF-8 goes through the library, which replaces its
+// stray bytes instead of throwing.
+void put_string(std::string& out, std::string_view text) {
+    if (!core::text::utf8::is_valid(text)) {
+        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
     }
-    // Labels come from documents too: invalid UTF-8 must not throw here.
-    return nlohmann::json{{"frame", m_frame}, {"probes", std::move(list)}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+            else
+                out += c;
+        }
+    }
+    out += '"';
+}
+
+// The shortest text that reads back as the same double, with ".0" on a whole
+// number as the library writes it; not a number or an infinity is null.
+void put_number(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    const std::size_t start = out.size();
+    fmt::format_to(std::back_inserter(out), "{}", static_cast<double>(value));
+    if (out.find_first_of(".e", start) == std::string::npos)
+        out += ".0";
+}
+
+void put_flag(std::string& out, std::string_view key, bool value) {
+    out += key;
+    out += value ? "true" : "false";
+}
+
+} // namespace
+
+// Written directly rather than through a document tree: a sheet's frame
+// holds hundreds of probes, and the tree took milliseconds of every frame.
+// The keys come in the order the library sorts them.
+std::string ProbeRegistry::to_json() const {
+    std::string out;
+    out.reserve(64 + m_probes.size() * 200);
+    fmt::format_to(std::back_inserter(out), "{{\"frame\":{},\"probes\":[", m_frame);
+    for (std::size_t i = 0; i < m_probes.size(); ++i) {
+        const Probe& p = m_probes[i];
+        if (i > 0)
+            out += ',';
+        put_flag(out, "{\"enabled\":", p.enabled);
+        put_flag(out, ",\"focused\":", p.focused);
+        put_flag(out, ",\"hovered\":", p.hovered);
+        out += ",\"id\":";
+        put_string(out, p.id);
+        out += ",\"label\":";
+        put_string(out, p.label);
+        put_flag(out, ",\"pressed\":", p.pressed);
+        out += ",\"rect\":[";
+        put_number(out, p.rect.x0);
+        out += ',';
+        put_number(out, p.rect.y0);
+        out += ',';
+        put_number(out, p.rect.x1);
+        out += ',';
+        put_number(out, p.rect.y1);
+        out += "],\"role\":";
+        put_string(out, role_name(p.role));
+        put_flag(out, ",\"selected\":", p.selected);
+        out += '}';
+    }
+    out += "]}";
+    return out;
 }
 
 } // namespace app::ui

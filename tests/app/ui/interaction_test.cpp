@@ -1,9 +1,12 @@
 // Clicks, keys and modal dialogs driven through ImGui's own input path.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
 #include "app/ui/layout.hpp"
 #include "app/ui/modal.hpp"
@@ -55,6 +58,43 @@ TEST(Widgets, ProbeRegistryWritesJson) {
     EXPECT_NE(json.find("\"enabled\":false"), std::string::npos) << json;
     // A stray byte in a label is replaced, not thrown on.
     EXPECT_NE(json.find("\xEF\xBF\xBD"), std::string::npos) << json;
+}
+
+// The registry writes its JSON itself: to the letter what the JSON library
+// writes for the same document, whatever a label or a position holds.
+TEST(Widgets, ProbeJsonIsWhatTheLibraryWrites) {
+    using namespace std::string_literals;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Probe> probes = {
+        {"sheet.cell.B3", Role::Text, "1.5", {52, 24.5f, 116.01f, 48}, true, false, false, true, false},
+        {"quotes", Role::TextField, "say \"hi\" \\ C:\\path", {-0.0f, 0.1f, 1e20f, -3.25e-7f}, false, true, true},
+        {"controls", Role::Panel, "tab\tline\nret\r\b\f\x01\x1f\x7f end\0x"s, {nan, inf, -inf, 1e15f}},
+        {"unicode", Role::Modal, "O\u2018zbek \u0440\u0443\u0441 \u4e2d\U0001F600", {}, true, false, false, false, true},
+        {"stray \xFF", Role::Floating, "cut \xE2\x82 and overlong \xC0\xAF and surrogate \xED\xA0\x80", {1, 2, 3, 4}},
+        {"", Role::Backdrop, "", {16777217.0f, 3.4028235e38f, 1.17549435e-38f, 100}},
+    };
+    for (std::size_t count = 0; count <= probes.size(); ++count) {
+        ProbeRegistry registry;
+        registry.begin_frame(count * 1000003);
+        auto list = nlohmann::json::array();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Probe& p = probes[i];
+            registry.record(p);
+            list.push_back({{"id", p.id},
+                            {"role", role_name(p.role)},
+                            {"label", p.label},
+                            {"rect", {p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1}},
+                            {"enabled", p.enabled},
+                            {"hovered", p.hovered},
+                            {"pressed", p.pressed},
+                            {"selected", p.selected},
+                            {"focused", p.focused}});
+        }
+        const std::string expected = nlohmann::json{{"frame", registry.frame()}, {"probes", std::move(list)}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        EXPECT_EQ(registry.to_json(), expected) << count;
+    }
 }
 
 struct ModalScene {
