@@ -132,6 +132,28 @@ void KeptGraphEdit(benchmark::State& state) {
 BENCHMARK(KeptGraphEdit)->ArgName("scenario")->Arg(TenReaders)->Unit(benchmark::kMicrosecond)
     ->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The evaluation at load of a workbook without cached values: 10,000 rows
+// of eight numbers and the SUM of the row, as bench/make_book.py writes it.
+void FillMissingRowSums(benchmark::State& state) {
+    Sheet sheet = Sheet::empty("Sheet", {});
+    for (std::uint32_t r = 0; r < 10'000; ++r) {
+        for (std::uint32_t c = 0; c < 8; ++c)
+            put(sheet, r, c, double(r * 8 + c) * 0.37);
+        put(sheet, r, 10, fmt::format("SUM(A{0}:H{0})", r + 1));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Sheet> sheets{sheet};
+        state.ResumeTiming();
+        Workbook::fill_missing_values(sheets);
+        benchmark::DoNotOptimize(sheets);
+        state.PauseTiming();
+        sheets.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FillMissingRowSums)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The same workbook as an XLSX without cached values, through Calc.
 void LibreOffice(benchmark::State& state) {
     namespace fs = std::filesystem;
