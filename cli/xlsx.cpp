@@ -9,14 +9,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include "core/runtime/runtime.hpp"
+#include "core/runtime/spread.hpp"
 #include "core/workbook/csv.hpp"
 #include "core/workbook/formula/formula.hpp"
 #include "core/workbook/names.hpp"
@@ -111,12 +115,89 @@ std::string stale_mark(const wb::Sheet& sheet, wb::CellRef at) {
     return " (" + mark + ")";
 }
 
+// One cell's line of the dump. `computed` is the sheet as a recalculation
+// left it, whose stale cells are marked.
+void put_cell_line(fmt::memory_buffer& out, const wb::Sheet& sheet, const wb::Sheet& computed, wb::CellRef at,
+                   const wb::Cell& cell) {
+    const auto put = [&](std::string_view text) { out.append(text); };
+    put("  ");
+    put(at.a1());
+    put(" ");
+    put(type_of(cell.value));
+    if (!cell.value.is_empty()) {
+        put(" ");
+        put_value_text(out, cell.value);
+    }
+    if (cell.formula && computed.stale_cells.contains(at))
+        put(stale_mark(sheet, at));
+    if (cell.formula) {
+        put(" formula =");
+        put(*cell.formula);
+    }
+    if (cell.number_format) {
+        put(" format \"");
+        put(*cell.number_format);
+        put("\"");
+    }
+    put(" shows \"");
+    put(cell.display(sheet.date1904));
+    put("\"\n");
+}
+
+// A run of one sheet's cells, formatted apart from the others.
+struct DumpPiece {
+    DumpPiece(std::size_t s, wb::CellMap::const_iterator from, wb::CellMap::const_iterator to)
+        : sheet(s), first(from), last(to) {}
+    std::size_t sheet = 0;
+    wb::CellMap::const_iterator first;
+    wb::CellMap::const_iterator last;
+    fmt::memory_buffer text;
+};
+
+// Enough lines that a piece pays for being handed to another thread.
+constexpr std::size_t cells_per_piece = 4096;
+// Fewer pieces are formatted on this thread: starting the pool would cost
+// more than it saves.
+constexpr std::size_t pieces_worth_the_pool = 4;
+// A workbook file this large holds enough cells for the pool; it is started
+// while the file loads.
+constexpr std::uintmax_t bytes_worth_the_pool = 512 * 1024;
+
+// Starts the shared runtime beside the load when the file is large, and
+// waits for that start on the way out, so that the process never ends
+// while the runtime is being made.
+std::jthread pool_started_for(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) < bytes_worth_the_pool || error)
+        return {};
+    return std::jthread([] { core::runtime::Runtime::shared(); });
+}
+
+std::vector<DumpPiece> dump_pieces(const std::vector<wb::Sheet>& sheets) {
+    std::vector<DumpPiece> pieces;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const wb::CellMap& cells = sheets[s].cells;
+        auto first = cells.begin();
+        std::size_t taken = 0;
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            if (++taken % cells_per_piece == 0) {
+                pieces.emplace_back(s, first, std::next(it));
+                first = std::next(it);
+            }
+        if (first != cells.end())
+            pieces.emplace_back(s, first, cells.end());
+    }
+    return pieces;
+}
+
 // A formula value the engine cannot compute (or computes from such a value)
 // is the one the file cached, and is marked "(cached)"; without one in the
-// file it is marked "(not computed)".
+// file it is marked "(not computed)". The cells are formatted in pieces side
+// by side on the shared runtime's pool and written in order.
 int run_dump(Args args) {
     if (args.size() != 1)
         return usage("xlsx dump FILE");
+    const std::jthread starting = pool_started_for(args[0]);
     auto opened = wb::Workbook::open(args[0]);
     if (!opened)
         return report(opened.error());
@@ -128,48 +209,32 @@ int run_dump(Args args) {
         recalculate_all(copy);
         computed = &copy;
     }
-    // Lines go out a large block at a time, each written in place.
-    fmt::memory_buffer out;
-    constexpr std::size_t block = std::size_t{1} << 16;
-    bool written = true;
-    const auto flush = [&] {
-        written = written && std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-        out.clear();
+    std::vector<DumpPiece> pieces = dump_pieces(book->sheets);
+    const auto format = [&](std::size_t i) {
+        DumpPiece& piece = pieces[i];
+        // About the length of a line of numbers, so that the buffer seldom grows.
+        piece.text.reserve(cells_per_piece * 96);
+        for (auto it = piece.first; it != piece.last; ++it)
+            put_cell_line(piece.text, book->sheets[piece.sheet], (*computed)[piece.sheet], it->first, it->second);
     };
-    const auto put = [&](std::string_view text) { out.append(text); };
+    if (pieces.size() < pieces_worth_the_pool)
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            format(i);
+    else
+        core::runtime::spread(pieces.size(), format);
+    bool written = true;
+    const auto write = [&](std::string_view text) {
+        written = written && std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    };
+    auto piece = pieces.begin();
     for (std::size_t i = 0; i < book->sheets.size(); ++i) {
         const wb::Sheet& sheet = book->sheets[i];
-        fmt::format_to(std::back_inserter(out), "sheet {} {}{}\n", i + 1, quoted_name(sheet.name), sheet.hidden ? " (hidden)" : "");
-        for (const auto& [at, cell] : sheet.cells) {
-            put("  ");
-            put(at.a1());
-            put(" ");
-            put(type_of(cell.value));
-            if (!cell.value.is_empty()) {
-                put(" ");
-                put_value_text(out, cell.value);
-            }
-            if (cell.formula && (*computed)[i].stale_cells.contains(at))
-                put(stale_mark(sheet, at));
-            if (cell.formula) {
-                put(" formula =");
-                put(*cell.formula);
-            }
-            if (cell.number_format) {
-                put(" format \"");
-                put(*cell.number_format);
-                put("\"");
-            }
-            put(" shows \"");
-            put(cell.display(sheet.date1904));
-            put("\"\n");
-            if (out.size() >= block)
-                flush();
-        }
+        write(fmt::format("sheet {} {}{}\n", i + 1, quoted_name(sheet.name), sheet.hidden ? " (hidden)" : ""));
+        for (; piece != pieces.end() && piece->sheet == i; ++piece)
+            write({piece->text.data(), piece->text.size()});
     }
     for (const auto& name : book->other_sheets)
-        fmt::format_to(std::back_inserter(out), "other sheet {}\n", quoted_name(name));
-    flush();
+        write(fmt::format("other sheet {}\n", quoted_name(name)));
     if (!written || std::fflush(stdout) != 0)
         return report(core::CoreError::io_errno("standard output"));
     return 0;

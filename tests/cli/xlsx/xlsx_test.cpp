@@ -358,6 +358,49 @@ TEST_F(CliXlsx, EvalAndDumpComputeAnewTheFormulasWithCachedValuesBesideOnesWitho
     EXPECT_NE(dump.find("  C1 number 2 formula =A1*2 format \"General\" shows \"2\"\n"), std::string::npos) << dump;
 }
 
+// Large enough that the dump formats its cells in pieces side by side:
+// every cell comes once, in row order, each sheet after its own header line,
+// and the marks of formulas the engine cannot compute stand on their cells.
+TEST_F(CliXlsx, DumpOfALargeWorkbookListsEveryCellOnceInOrder) {
+    test_support::write_file(m_dir / "large.py", R"py(
+import sys, random, openpyxl
+random.seed(5)
+b = openpyxl.Workbook()
+s = b.active
+s.title = "Big"
+for r in range(1, 15001):
+    s.append([random.random() * 1000 for _ in range(4)] + [f"=SUM(A{r}:D{r})" if r % 1000 else f"=LOG10(A{r})"])
+m = b.create_sheet("Mid")
+for r in range(1, 5001):
+    m.append([f"matn {r}", f"=Big!E{r}*2"])
+b.create_sheet("Empty")
+b.save(sys.argv[1])
+)py");
+    ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 large.py large.xlsx"), 0);
+    ASSERT_GT(std::filesystem::file_size(m_dir / "large.xlsx"), 512u * 1024);
+    const std::string dump = cli("xlsx dump " + path("large.xlsx"));
+    auto book = wb::Workbook::open(m_dir / "large.xlsx");
+    ASSERT_TRUE(book) << book.error().text();
+    std::istringstream lines(dump);
+    std::string line;
+    std::size_t marked = 0;
+    for (std::size_t s = 0; s < book->sheets.size(); ++s) {
+        const wb::Sheet& sheet = book->sheets[s];
+        ASSERT_TRUE(std::getline(lines, line));
+        ASSERT_EQ(line, fmt::format("sheet {} \"{}\"", s + 1, sheet.name));
+        for (const auto& [at, cell] : sheet.cells) {
+            ASSERT_TRUE(std::getline(lines, line)) << at.a1();
+            ASSERT_TRUE(line.starts_with("  " + at.a1() + " ")) << line;
+            // Every thousandth row's LOG10, and the formula of "Mid" reading it.
+            const bool stale = cell.formula && (at.row + 1) % 1000 == 0;
+            EXPECT_EQ(line.find(" (not computed) formula =") != std::string::npos, stale) << line;
+            marked += stale;
+        }
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+    EXPECT_EQ(marked, 20u);
+}
+
 TEST_F(CliXlsx, HostileFilesFailWithAMessage) {
     test_support::write_file(m_dir / "junk.xlsx", "PK\x03\x04 not really a zip");
     auto run = test_support::run_cli("xlsx dump " + path("junk.xlsx"));
