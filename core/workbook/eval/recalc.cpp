@@ -182,7 +182,7 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, s
     if (stage == Stage::Update)
         graph.positions[{sheet, ref}] = n;
     ++graph.alive;
-    Node node{std::move(expr), {sheet, ref}, false};
+    Node& node = graph.nodes.emplace_back(std::move(expr), Position{sheet, ref}, false);
     if (node.expr) {
         node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
         const std::vector<eval::Dependency> dependencies = eval::dependencies(*node.expr);
@@ -216,7 +216,6 @@ void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, s
                 }
         }
     }
-    graph.nodes.push_back(std::move(node));
 }
 
 void remove_node(Graph& graph, const Position& p) {
@@ -260,13 +259,24 @@ std::optional<formula::Expr> named(std::optional<formula::Expr> expr, const std:
     return expr;
 }
 
+// The formula cells the engine evaluates, outside array formulas.
+bool engine_evaluates(const Sheet& sheet, CellRef ref, const Cell& cell) {
+    return cell.formula && (sheet.array_cells.empty() || !sheet.array_cells.contains(ref));
+}
+
 Graph build(const std::vector<Sheet>& sheets) {
     Graph graph;
+    std::size_t formulas = 0;
+    for (const Sheet& sheet : sheets)
+        for (const auto& [ref, cell] : sheet.cells)
+            formulas += engine_evaluates(sheet, ref, cell) ? 1 : 0;
+    // Each node made once in place: moving a parsed tree costs as much as a node.
+    graph.nodes.reserve(formulas);
     SheetNames names(sheets);
     formula::ParseCache parses;
     for (std::size_t s = 0; s < sheets.size(); ++s)
         for (const auto& [ref, cell] : sheets[s].cells)
-            if (cell.formula && !sheets[s].array_cells.contains(ref))
+            if (engine_evaluates(sheets[s], ref, cell))
                 add_node(graph, names, s, ref, named(parses.parse(*cell.formula, ref), sheets, s), Stage::Build);
     graph.built = graph.nodes.size();
     graph.names = folded_names(sheets);
@@ -296,11 +306,17 @@ void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Po
 
 std::vector<bool> mark_dirty(const Graph& graph, const std::vector<Position>& seeds) {
     std::vector<bool> dirty(graph.nodes.size(), false);
+    std::size_t marked = 0;
+    for (const Position& seed : seeds)
+        if (auto n = graph.find(seed); n && !dirty[*n]) {
+            dirty[*n] = true;
+            ++marked;
+        }
+    // Seeds that are every node, as at load, leave nothing to spread to.
+    if (marked == graph.alive)
+        return dirty;
     // First in, first out: `next` is the front.
     std::vector<Position> queue(seeds);
-    for (const Position& seed : seeds)
-        if (auto n = graph.find(seed))
-            dirty[*n] = true;
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const Position p = queue[next];
         graph.for_each_dependent(p, [&](std::size_t d) {
@@ -373,7 +389,7 @@ void evaluate(std::vector<Sheet>& sheets, const Node& node, std::vector<Position
         value = CellValue::number(0);
     if (context.read_stale())
         sheet.stale_cells.insert(ref);
-    else
+    else if (!sheet.stale_cells.empty())
         sheet.stale_cells.erase(ref);
     store(sheets, node.position, std::move(value), changed);
 }
@@ -466,8 +482,9 @@ void Workbook::fill_missing_values(std::vector<Sheet>& sheets) {
                 seeds.push_back({s, ref});
     if (seeds.empty())
         return;
+    // Mostly in position order, so each goes at the end.
     for (const Position& p : eval::recalc(sheets, seeds))
-        sheets[p.sheet].computed.insert(p.cell);
+        sheets[p.sheet].computed.insert(sheets[p.sheet].computed.end(), p.cell);
 }
 
 void Workbook::recalculate(const std::vector<Position>& changed) {
