@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "core/workbook/eval/eval.hpp"
@@ -176,46 +177,67 @@ bool add_read(Graph& graph, const eval::Read& read) {
     return false;
 }
 
-void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, std::optional<formula::Expr> expr,
-              Stage stage) {
-    const std::size_t n = graph.nodes.size();
+// A dependency of a node on a sheet the workbook has.
+struct Target {
+    std::size_t sheet;
+    CellRange range;
+};
+
+// Whether the engine evaluates the node's formula, and what it reads,
+// appended to `targets` in the formula's order.
+void prepare(Node& node, SheetNames& names, std::vector<Target>& targets) {
+    if (!node.expr)
+        return;
+    node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
+    for (const eval::Dependency& dependency : eval::dependencies(*node.expr)) {
+        const std::optional<std::size_t> to =
+            dependency.sheet ? names.find(*dependency.sheet) : std::optional<std::size_t>(node.position.sheet);
+        if (to)
+            targets.push_back({*to, dependency.range});
+    }
+}
+
+// The single cells the targets expand to; larger ones are scanned as rectangles.
+std::uint64_t expanded_reads(std::span<const Target> targets) {
+    std::uint64_t expanded = 0;
+    for (const Target& target : targets)
+        if (target.range.area() <= expanded_cells)
+            expanded += target.range.area();
+    return expanded;
+}
+
+// Enters what node n reads into the graph, in order.
+void link(Graph& graph, std::size_t n, std::span<const Target> targets, Stage stage) {
+    Node& node = graph.nodes[n];
     if (stage == Stage::Update)
-        graph.positions[{sheet, ref}] = n;
+        node.cells.reserve(expanded_reads(targets));
+    for (const Target& target : targets) {
+        if (target.range.area() > expanded_cells) {
+            graph.ranges.emplace_back(n, target.sheet, target.range);
+            node.has_ranges = true;
+            continue;
+        }
+        for (std::uint64_t row = target.range.start.row; row <= target.range.end.row; ++row)
+            for (std::uint64_t column = target.range.start.column; column <= target.range.end.column; ++column) {
+                const Position read{target.sheet, {std::uint32_t(row), std::uint32_t(column)}};
+                if (stage == Stage::Build && add_read(graph, {read, n}))
+                    continue;
+                graph.readers[read].push_back(n);
+                if (stage == Stage::Update)
+                    node.cells.push_back(read);
+            }
+    }
+}
+
+// A node added after the build.
+void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, std::optional<formula::Expr> expr) {
+    const std::size_t n = graph.nodes.size();
+    graph.positions[{sheet, ref}] = n;
     ++graph.alive;
     Node& node = graph.nodes.emplace_back(std::move(expr), Position{sheet, ref}, false);
-    if (node.expr) {
-        node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
-        const std::vector<eval::Dependency> dependencies = eval::dependencies(*node.expr);
-        const auto target = [&](const eval::Dependency& dependency) {
-            return dependency.sheet ? names.find(*dependency.sheet) : std::optional<std::size_t>(sheet);
-        };
-        if (stage == Stage::Update) {
-            std::uint64_t expanded = 0;
-            for (const eval::Dependency& dependency : dependencies)
-                if (dependency.range.area() <= expanded_cells && target(dependency))
-                    expanded += dependency.range.area();
-            node.cells.reserve(expanded);
-        }
-        for (const eval::Dependency& dependency : dependencies) {
-            const std::optional<std::size_t> to = target(dependency);
-            if (!to)
-                continue;
-            if (dependency.range.area() > expanded_cells) {
-                graph.ranges.emplace_back(n, *to, dependency.range);
-                node.has_ranges = true;
-                continue;
-            }
-            for (std::uint64_t row = dependency.range.start.row; row <= dependency.range.end.row; ++row)
-                for (std::uint64_t column = dependency.range.start.column; column <= dependency.range.end.column; ++column) {
-                    const Position read{*to, {std::uint32_t(row), std::uint32_t(column)}};
-                    if (stage == Stage::Build && add_read(graph, {read, n}))
-                        continue;
-                    graph.readers[read].push_back(n);
-                    if (stage == Stage::Update)
-                        node.cells.push_back(read);
-                }
-        }
-    }
+    std::vector<Target> targets;
+    prepare(node, names, targets);
+    link(graph, n, targets, Stage::Update);
 }
 
 void remove_node(Graph& graph, const Position& p) {
@@ -259,29 +281,56 @@ std::optional<formula::Expr> named(std::optional<formula::Expr> expr, const std:
     return expr;
 }
 
-// The formula cells the engine evaluates, outside array formulas.
-bool engine_evaluates(const Sheet& sheet, CellRef ref, const Cell& cell) {
-    return cell.formula && (sheet.array_cells.empty() || !sheet.array_cells.contains(ref));
+struct FormulaCell {
+    std::size_t sheet;
+    CellRef ref;
+    const Cell* cell;
+};
+
+// The formula cells the engine evaluates, those outside array formulas, in
+// position order.
+std::vector<FormulaCell> engine_formulas(const std::vector<Sheet>& sheets) {
+    std::vector<FormulaCell> formulas;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const Sheet& sheet = sheets[s];
+        for (const auto& [ref, cell] : sheet.cells)
+            if (cell.formula && (sheet.array_cells.empty() || !sheet.array_cells.contains(ref)))
+                formulas.push_back({s, ref, &cell});
+    }
+    return formulas;
 }
 
-Graph build(const std::vector<Sheet>& sheets) {
+// Every node is made in place, and every read goes into a list sized for
+// all of them: growing either would move what it holds, and each such move
+// costs as much as making it.
+Graph build(const std::vector<Sheet>& sheets, const std::vector<FormulaCell>& formulas) {
     Graph graph;
-    std::size_t formulas = 0;
-    for (const Sheet& sheet : sheets)
-        for (const auto& [ref, cell] : sheet.cells)
-            formulas += engine_evaluates(sheet, ref, cell) ? 1 : 0;
-    // Each node made once in place: moving a parsed tree costs as much as a node.
-    graph.nodes.reserve(formulas);
+    graph.nodes.reserve(formulas.size());
+    graph.alive = formulas.size();
     SheetNames names(sheets);
     formula::ParseCache parses;
-    for (std::size_t s = 0; s < sheets.size(); ++s)
-        for (const auto& [ref, cell] : sheets[s].cells)
-            if (engine_evaluates(sheets[s], ref, cell))
-                add_node(graph, names, s, ref, named(parses.parse(*cell.formula, ref), sheets, s), Stage::Build);
+    std::vector<Target> targets;
+    // ends[i] closes the targets of node i.
+    std::vector<std::size_t> ends;
+    ends.reserve(formulas.size());
+    for (const FormulaCell& f : formulas) {
+        Node& node = graph.nodes.emplace_back(named(parses.parse(*f.cell->formula, f.ref), sheets, f.sheet),
+                                              Position{f.sheet, f.ref}, false);
+        prepare(node, names, targets);
+        ends.push_back(targets.size());
+    }
+    graph.reads.reserve(expanded_reads(targets));
+    std::size_t begin = 0;
+    for (std::size_t n = 0; n < ends.size(); ++n) {
+        link(graph, n, std::span(targets).subspan(begin, ends[n] - begin), Stage::Build);
+        begin = ends[n];
+    }
     graph.built = graph.nodes.size();
     graph.names = folded_names(sheets);
     return graph;
 }
+
+Graph build(const std::vector<Sheet>& sheets) { return build(sheets, engine_formulas(sheets)); }
 
 // The written cells' formulas replace their old nodes.
 void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Position>& written) {
@@ -292,7 +341,7 @@ void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Po
             continue;
         const Cell* cell = sheets[p.sheet].cell(p.cell);
         if (cell && cell->formula)
-            add_node(graph, names, p.sheet, p.cell, named(formula::parse(*cell->formula), sheets, p.sheet), Stage::Update);
+            add_node(graph, names, p.sheet, p.cell, named(formula::parse(*cell->formula), sheets, p.sheet));
     }
     // Dead nodes only cost their slot; past half the list they are compacted away.
     if (graph.nodes.size() > 1024 && graph.alive * 2 < graph.nodes.size()) {
@@ -475,15 +524,15 @@ const DependencyGraph& KeptGraph::after_edit(const std::vector<Sheet>& sheets, s
 } // namespace eval
 
 void Workbook::fill_missing_values(std::vector<Sheet>& sheets) {
+    const std::vector<FormulaCell> formulas = engine_formulas(sheets);
     std::vector<Position> seeds;
-    for (std::size_t s = 0; s < sheets.size(); ++s)
-        for (const auto& [ref, cell] : sheets[s].cells)
-            if (cell.formula && cell.value.is_empty() && !sheets[s].array_cells.contains(ref))
-                seeds.push_back({s, ref});
+    for (const FormulaCell& f : formulas)
+        if (f.cell->value.is_empty())
+            seeds.push_back({f.sheet, f.ref});
     if (seeds.empty())
         return;
     // Mostly in position order, so each goes at the end.
-    for (const Position& p : eval::recalc(sheets, seeds))
+    for (const Position& p : eval::recalc(sheets, seeds, build(sheets, formulas)))
         sheets[p.sheet].computed.insert(sheets[p.sheet].computed.end(), p.cell);
 }
 
