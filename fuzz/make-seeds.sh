@@ -177,6 +177,12 @@ for f in book.xlsx openpyxl.xlsx; do
     rm -rf parts/* && unzip -qq -o "$f" -d parts
     find parts -name 'styles.xml' -o -name 'theme*.xml' | while read -r part; do cp "$part" "$out/styles/${f/./-}-$(basename "$part")"; done
 done
+# The worksheet parts of the workbooks, for the sheet scan read in pieces.
+mkdir -p "$out/sheet"
+for f in book.xlsx openpyxl.xlsx; do
+    rm -rf parts/* && unzip -qq -o "$f" -d parts
+    find parts -path '*worksheets/*.xml' | while read -r part; do cp "$part" "$out/sheet/${f/./-}-$(basename "$part")"; done
+done
 # A small language file: Debian's English data without its word list.
 mkdir -p tessdata && (cd tessdata && combine_tessdata -u /usr/share/tesseract-ocr/5/tessdata/eng.traineddata eng. >/dev/null 2>&1 \
     && rm -f eng.lstm-word-dawg && combine_tessdata eng. >/dev/null 2>&1)

@@ -64,7 +64,7 @@ fuzz_dict() { # target
     case $1 in
         xml) dicts=(xml) ;;
         odt) dicts=(xml ooxml odf) ;;
-        package|docx|docx_pdf|translate_*|styles|xlsx) dicts=(xml ooxml) ;;
+        package|docx|docx_pdf|translate_*|styles|xlsx|sheet) dicts=(xml ooxml) ;;
         settings|ocr_catalog) dicts=(toml) ;;
         connect|model_manifest) dicts=(json) ;;
         formula) dicts=(formula) ;;

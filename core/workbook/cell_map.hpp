@@ -155,6 +155,13 @@ public:
     // The cell after the erased one.
     iterator erase(const_iterator at);
 
+    // Takes the rows of `later`, each below every row of this map.
+    void append(CellMap&& later) {
+        while (!later.m_rows.empty())
+            m_rows.insert(m_rows.end(), later.m_rows.extract(later.m_rows.begin()));
+        m_size += std::exchange(later.m_size, 0);
+    }
+
     // Room for `count` cells in the last row, for cells appended to it.
     void reserve_last_row(std::size_t count) {
         if (!m_rows.empty())

@@ -30,6 +30,13 @@ void LayoutRecorder::add(const ScannedRow& row) {
     m_rows.push_back({row.start, after, row.index});
 }
 
+void LayoutRecorder::absorb(LayoutRecorder&& later) {
+    if (!later.m_regular || (!m_rows.empty() && !later.m_rows.empty() && later.m_rows.front().index <= m_rows.back().index))
+        m_regular = false;
+    if (m_regular)
+        m_rows.insert(m_rows.end(), later.m_rows.begin(), later.m_rows.end());
+}
+
 std::shared_ptr<const SheetLayout> LayoutRecorder::finish(SheetXml outline) && {
     if (!m_regular || !outline.sheet_data || outline.beyond_edge)
         return nullptr;

@@ -130,7 +130,7 @@ void mark_unreadable(Sheet& sheet, CellRef at) {
 class SheetBuilder {
 public:
     SheetBuilder(std::string name, Origin origin, const std::vector<SharedText>& shared, const style::Styles& styles)
-        : m_sheet(Sheet::empty(std::move(name), std::move(origin))), m_shared(shared), m_styles(styles),
+        : m_sheet(Sheet::empty(std::move(name), std::move(origin))), m_shared(&shared), m_styles(&styles),
           m_default_format(styles.default_format.number_format) {}
 
     void add_row(const scan::ScannedRow& row);
@@ -138,8 +138,15 @@ public:
     bool holds(const scan::ScannedCell& c) const {
         if (c.style || c.formula)
             return true;
-        return !value_of(c, c.value, m_shared).is_empty();
+        return !value_of(c, c.value, *m_shared).is_empty();
     }
+    // A builder of a later piece of the same part, on a thread of its own:
+    // the number formats are made here first, so the pieces only read them.
+    SheetBuilder for_piece();
+    // The rows of `later`, a builder of the piece after this one's, added as
+    // add_row would have added them; false, with this builder then of no
+    // use, when some of its cells or rows do not come after all of this one's.
+    bool absorb(SheetBuilder&& later);
     // The sheet-wide records of the scan, then the shared formulas expanded.
     Sheet finish(const scan::SheetXml& xml) &&;
 
@@ -154,38 +161,85 @@ private:
     const SharedText& number_format(std::uint32_t style);
 
     Sheet m_sheet;
-    const std::vector<SharedText>& m_shared;
-    const style::Styles& m_styles;
+    const std::vector<SharedText>* m_shared;
+    const style::Styles* m_styles;
     SharedText m_default_format;
     std::vector<SharedText> m_formats;
     std::map<std::uint32_t, Group> m_groups;
     std::optional<CellRef> m_furthest;
+    // The first cell in row order and the rows' numbers, for absorb().
+    std::optional<CellRef> m_least;
+    std::optional<std::uint32_t> m_low_row;
+    std::optional<std::uint32_t> m_high_row;
 };
 
 const SharedText& SheetBuilder::number_format(std::uint32_t style) {
     if (m_formats.empty())
-        m_formats.resize(m_styles.formats.size());
+        m_formats.resize(m_styles->formats.size());
     SharedText& format = m_formats[style];
-    if (!format && m_styles.formats[style].number_format)
-        format = *m_styles.formats[style].number_format;
+    if (!format && m_styles->formats[style].number_format)
+        format = *m_styles->formats[style].number_format;
     return format;
+}
+
+SheetBuilder SheetBuilder::for_piece() {
+    for (std::uint32_t style = 0; style < m_styles->formats.size(); ++style)
+        number_format(style);
+    SheetBuilder piece(m_sheet.name, m_sheet.origin, *m_shared, *m_styles);
+    piece.m_formats = m_formats;
+    return piece;
+}
+
+bool SheetBuilder::absorb(SheetBuilder&& later) {
+    if (m_furthest && later.m_least && later.m_least->row <= m_furthest->row)
+        return false;
+    if (m_high_row && later.m_low_row && *later.m_low_row <= *m_high_row)
+        return false;
+    Sheet& sheet = m_sheet;
+    Sheet& more = later.m_sheet;
+    sheet.cells.append(std::move(more.cells));
+    sheet.formula_text.merge(more.formula_text);
+    sheet.array_cells.merge(more.array_cells);
+    sheet.array_ranges.insert(sheet.array_ranges.end(), more.array_ranges.begin(), more.array_ranges.end());
+    sheet.row_heights.merge(more.row_heights);
+    for (auto& [si, group] : later.m_groups) {
+        Group& joined = m_groups[si];
+        if (group.master) {
+            joined.master = group.master;
+            joined.text = std::move(group.text);
+        }
+        joined.members.insert(joined.members.end(), group.members.begin(), group.members.end());
+    }
+    if (later.m_furthest)
+        m_furthest = later.m_furthest;
+    if (!m_least)
+        m_least = later.m_least;
+    if (later.m_high_row)
+        m_high_row = later.m_high_row;
+    if (!m_low_row)
+        m_low_row = later.m_low_row;
+    return true;
 }
 
 void SheetBuilder::add_row(const scan::ScannedRow& row) {
     Sheet& sheet = m_sheet;
     if (row.height && row.index <= last_row)
         sheet.row_heights[row.index] = *row.height;
+    m_low_row = m_low_row ? std::min(*m_low_row, row.index) : row.index;
+    m_high_row = m_high_row ? std::max(*m_high_row, row.index) : row.index;
     bool reserved = false;
     for (const auto& c : row.cells) {
         // A formula's blank value is no value.
         const std::optional<std::string>& text =
             c.value && c.formula && trimmed_text(*c.value).empty() ? no_text : c.value;
         Cell cell;
-        cell.value = value_of(c, text, m_shared);
+        cell.value = value_of(c, text, *m_shared);
         // Past every cell before it, a cell has nothing of an earlier one to replace.
         const bool repeated = m_furthest && c.at <= *m_furthest;
         if (!m_furthest || *m_furthest < c.at)
             m_furthest = c.at;
+        if (!m_least || c.at < *m_least)
+            m_least = c.at;
         if (repeated && !sheet.formula_text.empty())
             sheet.formula_text.erase(c.at);
         if (repeated && !sheet.array_cells.empty())
@@ -215,7 +269,7 @@ void SheetBuilder::add_row(const scan::ScannedRow& row) {
             }
         }
         cell.style = c.style;
-        if (c.style && *c.style < m_styles.formats.size())
+        if (c.style && *c.style < m_styles->formats.size())
             cell.number_format = number_format(*c.style);
         else
             cell.number_format = m_default_format;
@@ -277,6 +331,37 @@ Sheet SheetBuilder::finish(const scan::SheetXml& xml) && {
     }
     sheet.cells.shrink_to_fit();
     return std::move(m_sheet);
+}
+
+// The rows of a worksheet part into `builder` and `layout`; a large part read
+// in pieces at once when they join as the part read whole would give them.
+Result<scan::SheetXml> read_rows(std::string_view text, SheetBuilder& builder, scan::LayoutRecorder& layout) {
+    if (const std::size_t pieces = scan::piece_count(text); pieces > 1) {
+        std::vector<SheetBuilder> builders;
+        std::vector<scan::LayoutRecorder> layouts;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            builders.push_back(builder.for_piece());
+            layouts.emplace_back(text);
+        }
+        auto xml = scan::sheet_in_pieces(text, pieces, [&](std::size_t i, scan::ScannedRow& row) {
+            layouts[i].add(row);
+            builders[i].add_row(row);
+        });
+        bool joined = xml.has_value();
+        for (std::size_t i = 1; joined && i < pieces; ++i)
+            joined = builders.front().absorb(std::move(builders[i]));
+        if (joined) {
+            for (std::size_t i = 1; i < pieces; ++i)
+                layouts.front().absorb(std::move(layouts[i]));
+            builder = std::move(builders.front());
+            layout = std::move(layouts.front());
+            return std::move(*xml);
+        }
+    }
+    return scan::sheet(text, [&](const scan::ScannedRow& row) {
+        layout.add(row);
+        builder.add_row(row);
+    });
 }
 
 // The names formulas can use: a name of a sheet that did not load as a
@@ -387,10 +472,7 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
             return std::unexpected(missing(part));
         SheetBuilder builder(entry.name, Origin{ExistingSheet{index, part, entry.name}}, shared, book.styles);
         scan::LayoutRecorder layout(*text);
-        scan::SheetXml xml = TRY(scan::sheet(*text, [&](const scan::ScannedRow& row) {
-            layout.add(row);
-            builder.add_row(row);
-        }));
+        scan::SheetXml xml = TRY(read_rows(*text, builder, layout));
         if (xml.beyond_edge)
             return fail(past_edge(entry.name));
         Sheet sheet = std::move(builder).finish(xml);

@@ -111,13 +111,63 @@ public:
     // False when the part is not of that form or not well-formed.
     template <typename Emit>
     bool read(Emit&& emit) {
+        return begin() && rest(emit);
+    }
+
+    // The part from its start up to the first tag after which `stop()` holds,
+    // the element of that tag still open; the reader then stands past it.
+    template <typename Emit, typename Stop>
+    bool read_until(Emit&& emit, Stop&& stop) {
+        if (!begin())
+            return false;
+        while (true) {
+            if (m_at >= m_xml.size() || m_xml[m_at] != '<' || !tag(emit) || m_depth == 0)
+                return false;
+            if (stop())
+                return true;
+            if (!text())
+                return false;
+        }
+    }
+
+    // The content [from, to) inside the elements open now: true when it is
+    // text and whole elements alone, as it would read in the part. Copies of
+    // the reader read pieces of one content each on its own.
+    template <typename Emit>
+    bool read_inside(std::size_t from, std::size_t to, Emit&& emit) {
+        const std::size_t floor = m_depth;
+        m_at = from;
+        while (true) {
+            if (!text())
+                return false;
+            if (m_at >= to)
+                return m_at == to && m_depth == floor;
+            if (!tag(emit) || m_depth < floor)
+                return false;
+        }
+    }
+
+    // The rest of the part from the tag at `from`, after read_until and the
+    // content read by read_inside.
+    template <typename Emit>
+    bool read_from(std::size_t from, Emit&& emit) {
+        m_at = from;
+        return rest(emit);
+    }
+
+private:
+    // Past the declaration, at the root's start tag.
+    bool begin() {
         m_at = 0;
         m_depth = 0;
         if (!declaration())
             return false;
         spaces();
-        if (!at('<') || m_at + 1 >= m_xml.size() || !is_name_start(byte(m_at + 1)))
-            return false;
+        return at('<') && m_at + 1 < m_xml.size() && is_name_start(byte(m_at + 1));
+    }
+    // From a tag at m_at to the end of the part.
+    template <typename Emit>
+    bool rest(Emit& emit) {
         while (true) {
             if (m_at >= m_xml.size() || m_xml[m_at] != '<')
                 return false;
@@ -131,8 +181,6 @@ public:
         spaces();
         return m_at == m_xml.size();
     }
-
-private:
     // Deeper parts are left to the general reader and its own limit.
     static constexpr std::size_t plain_depth = 256;
 

@@ -201,6 +201,17 @@ Result<SheetXml> sheet(std::string_view xml);
 // The same with each row handed to `on_row` as it closes instead of kept in
 // `rows`; the row may be moved from.
 Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row);
+// How many pieces sheet_in_pieces is to read `xml` in, by its size and the
+// machine's cores; 1 for a part read as quickly whole.
+std::size_t piece_count(std::string_view xml);
+// sheet() for a part in the plain form, its sheetData's content cut at rows
+// into up to `pieces` pieces read at once on the shared runtime's threads:
+// the rows of piece i go to on_row(i, row), in order, all from one thread.
+// None when the part is not in that form, or a piece holds anything but
+// rows or starts with a row without its own number; the rows handed over
+// are then to be dropped and the part read by sheet().
+std::optional<SheetXml> sheet_in_pieces(std::string_view xml, std::size_t pieces,
+                                        const std::function<void(std::size_t, ScannedRow&)>& on_row);
 
 // A worksheet part as the loader read it: its sheet-wide records and where
 // each row stands. Kept only for a part whose rows come in ascending order
@@ -224,6 +235,8 @@ class LayoutRecorder {
 public:
     explicit LayoutRecorder(std::string_view part) : m_part(part) {}
     void add(const ScannedRow& row);
+    // The rows `later` recorded of the part after those added here.
+    void absorb(LayoutRecorder&& later);
     // None when the part is not laid out as SheetLayout needs.
     std::shared_ptr<const SheetLayout> finish(SheetXml outline) &&;
 

@@ -181,5 +181,84 @@ TEST(SheetReader, ValuesTypeAsWrittenWithOrWithoutSpaceAround) {
     }
 }
 
+
+// The part as sheet_in_pieces reads it, its pieces' rows joined in order;
+// "refused" when it leaves the part to sheet().
+std::string scanned_in_pieces(std::string_view xml, std::size_t pieces) {
+    std::vector<std::vector<scan::ScannedRow>> rows(pieces);
+    auto sheet = scan::sheet_in_pieces(xml, pieces, [&](std::size_t i, scan::ScannedRow& row) { rows.at(i).push_back(std::move(row)); });
+    if (!sheet)
+        return "refused";
+    for (auto& piece : rows)
+        for (auto& row : piece)
+            sheet->rows.push_back(std::move(row));
+    return described(*sheet);
+}
+
+std::string repeated(std::string_view unit, int times) {
+    std::string out;
+    for (int i = 1; i <= times; ++i)
+        out += fmt::format(fmt::runtime(unit), i);
+    return out;
+}
+
+const std::string numbered_row =
+    "<row r=\"{0}\" ht=\"18\"><c r=\"A{0}\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B{0}\"><f t=\"shared\" si=\"0\"/><v> 2.5 </v></c>"
+    "<c r=\"C{0}\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> a &amp; b&#x41;</t><rPh><t>ph</t></rPh></is></c>"
+    "<c r=\"D{0}\"><f>SUM(A{0}:C{0})&lt;1</f><v></v></c><c><v>7</v></c></row>\n";
+
+struct PiecesCase {
+    const char* label;
+    std::string xml;
+    // Read in pieces, or left to sheet().
+    bool read;
+};
+
+std::string part(std::string_view rows, std::string_view after = "") {
+    return fmt::format("{}{}</sheetData>{}</worksheet>", head, rows, after);
+}
+
+const PiecesCase pieces_cases[] = {
+    {"numbered_rows", part(repeated(numbered_row, 60)), true},
+    {"rows_in_any_order", part(repeated("<row r=\"{0}\"><c r=\"A9\"><v>{0}</v></c></row><row r=\"1\"><c/></row>", 60)), true},
+    {"rows_without_number_inside_pieces",
+     part(repeated("<row r=\"{0}0\"><c r=\"A1\"/></row><row spans=\"1:1\"><c><v>{0}</v></c></row>", 1) +
+          repeated(numbered_row, 40)),
+     true},
+    {"cell_past_the_edge", part(repeated(numbered_row, 30) + "<row r=\"99\"><c r=\"XFD99\"/><c><v>1</v></c></row>" +
+                                repeated(numbered_row, 30)),
+     true},
+    {"prefixed_names",
+     fmt::format("<x:worksheet xmlns:x=\"{}\"><x:sheetData>{}</x:sheetData></x:worksheet>", fixture::main_ns,
+                 repeated("<x:row r=\"{0}\"><x:c r=\"A{0}\"><x:v>{0}</x:v></x:c></x:row>", 80)),
+     true},
+    {"rows_without_number", part(repeated("<row><c><v>{0}</v></c></row>", 80)), false},
+    {"comment_between_rows", part(repeated(numbered_row, 30) + "<!-- x -->" + repeated(numbered_row, 30)), false},
+    {"cdata_value", part(repeated(numbered_row, 30) + "<row r=\"99\"><c><v><![CDATA[1]]></v></c></row>"), false},
+    {"merge_among_rows", part(repeated(numbered_row, 30) + "<mergeCell ref=\"A1:B1\"/>" + repeated(numbered_row, 30)), false},
+    {"row_after_sheet_data", part(repeated(numbered_row, 60), "<row r=\"99\"/>"), false},
+    {"second_sheet_data", part(repeated(numbered_row, 30) + "</sheetData><sheetData>" + repeated(numbered_row, 30)), false},
+    {"rows_inside_other_elements", part(repeated("<row r=\"{0}\"><ext><row r=\"{0}\"/><row r=\"{0}\"/></ext></row>", 80)), false},
+    {"comment_after_the_root", part(repeated(numbered_row, 60)) + "<!-- x -->", false},
+    {"latin1_declaration",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + part(repeated(numbered_row, 60)).substr(head.find('\n') + 1), false},
+};
+
+class SheetPieces : public testing::TestWithParam<PiecesCase> {};
+
+TEST_P(SheetPieces, GiveTheRecordsOfTheWholePartOrLeaveItWhole) {
+    const PiecesCase& c = GetParam();
+    const std::string whole = scanned(c.xml);
+    ASSERT_FALSE(whole.starts_with("error")) << whole;
+    for (std::size_t pieces : {2, 3, 7}) {
+        const std::string got = scanned_in_pieces(c.xml, pieces);
+        EXPECT_EQ(got, c.read ? whole : "refused") << pieces << " pieces";
+    }
+    EXPECT_EQ(scanned_in_pieces(c.xml, 1), "refused");
+}
+
+INSTANTIATE_TEST_SUITE_P(SheetReader, SheetPieces, testing::ValuesIn(pieces_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 } // namespace
 } // namespace core::workbook
