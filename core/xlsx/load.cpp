@@ -336,25 +336,30 @@ Sheet SheetBuilder::finish(const scan::SheetXml& xml) && {
 // The rows of a worksheet part into `builder` and `layout`; a large part read
 // in pieces at once when they join as the part read whole would give them.
 Result<scan::SheetXml> read_rows(std::string_view text, SheetBuilder& builder, scan::LayoutRecorder& layout) {
-    if (const std::size_t pieces = scan::piece_count(text); pieces > 1) {
-        std::vector<SheetBuilder> builders;
-        std::vector<scan::LayoutRecorder> layouts;
-        for (std::size_t i = 0; i < pieces; ++i) {
-            builders.push_back(builder.for_piece());
-            layouts.emplace_back(text);
-        }
-        auto xml = scan::sheet_in_pieces(text, pieces, [&](std::size_t i, scan::ScannedRow& row) {
-            layouts[i].add(row);
-            builders[i].add_row(row);
+    if (const std::size_t count = scan::piece_count(text); count > 1) {
+        // Each piece's records on cache lines of their own: written from
+        // several threads, neighbours sharing a line would stall each other.
+        struct alignas(64) Piece {
+            SheetBuilder builder;
+            scan::LayoutRecorder layout;
+        };
+        std::vector<Piece> pieces;
+        pieces.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            pieces.push_back({builder.for_piece(), scan::LayoutRecorder(text)});
+        auto xml = scan::sheet_in_pieces(text, count, [&](std::size_t i, scan::ScannedRow& row) {
+            pieces[i].layout.add(row);
+            pieces[i].builder.add_row(row);
         });
+        Piece& first = pieces.front();
         bool joined = xml.has_value();
-        for (std::size_t i = 1; joined && i < pieces; ++i)
-            joined = builders.front().absorb(std::move(builders[i]));
+        for (std::size_t i = 1; joined && i < count; ++i)
+            joined = first.builder.absorb(std::move(pieces[i].builder));
         if (joined) {
-            for (std::size_t i = 1; i < pieces; ++i)
-                layouts.front().absorb(std::move(layouts[i]));
-            builder = std::move(builders.front());
-            layout = std::move(layouts.front());
+            for (std::size_t i = 1; i < count; ++i)
+                first.layout.absorb(std::move(pieces[i].layout));
+            builder = std::move(first.builder);
+            layout = std::move(first.layout);
             return std::move(*xml);
         }
     }

@@ -95,12 +95,14 @@ std::optional<SheetXml> sheet_in_pieces(std::string_view xml, std::size_t pieces
     sinks.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         sinks.emplace_back([&on_row, i](ScannedRow& row) { on_row(i, row); });
-    std::vector<plain::PlainXml> readers(count, reader);
     std::vector<PieceRead> reads(count);
     runtime::spread(count, [&](std::size_t i) {
         try {
+            // Each piece's reader and handler on its own thread's stack: side by
+            // side in one array, their writes would contend for cache lines.
+            plain::PlainXml piece = reader;
             SheetHandler handler(xml, sinks[i]);
-            reads[i].plain = readers[i].read_inside(at[i], at[i + 1], handler);
+            reads[i].plain = piece.read_inside(at[i], at[i + 1], handler);
             reads[i].beyond_edge = handler.out.beyond_edge;
             // A row without its own number takes it from the row before.
             reads[i].alone = only_rows(handler.out) && (i == 0 || handler.first_row_numbered() != false);
