@@ -57,8 +57,10 @@ public:
     // The entry's own name for a part name in any ASCII letter case, the
     // exact spelling first; part names are case-insensitive.
     Result<std::optional<std::string>> stored_name(std::string_view part) const;
-    // As read, without the copy into bytes.
+    // As read, without the copy into bytes. Safe from several threads at once.
     Result<std::optional<std::string>> read_text(std::string_view part) const;
+    // The size the archive states for the part's content; none without it.
+    std::optional<std::uint64_t> stated_size(std::string_view part) const;
     // A new archive in the loaded entry order: `removed` left out, `replaced`
     // written anew with the entry's method, time and mode, every other entry
     // copied raw; then `added`, deflated. A large replaced part `changed`

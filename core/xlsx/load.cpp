@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/runtime/spread.hpp"
 #include "core/text/utf8.hpp"
 #include "core/workbook/formula/formula.hpp"
 #include "core/workbook/numfmt.hpp"
@@ -140,9 +141,11 @@ public:
             return true;
         return !value_of(c, c.value, *m_shared).is_empty();
     }
-    // A builder of a later piece of the same part, on a thread of its own:
-    // the number formats are made here first, so the pieces only read them.
-    SheetBuilder for_piece();
+    // A builder of a piece of the same part, for a thread of its own. It
+    // makes its own texts of the number formats: one text that the cells of
+    // every piece counted their references to would have its count's cache
+    // line pass from thread to thread at each cell.
+    SheetBuilder for_piece() const;
     // The rows of `later`, a builder of the piece after this one's, added as
     // add_row would have added them; false, with this builder then of no
     // use, when some of its cells or rows do not come after all of this one's.
@@ -182,13 +185,7 @@ const SharedText& SheetBuilder::number_format(std::uint32_t style) {
     return format;
 }
 
-SheetBuilder SheetBuilder::for_piece() {
-    for (std::uint32_t style = 0; style < m_styles->formats.size(); ++style)
-        number_format(style);
-    SheetBuilder piece(m_sheet.name, m_sheet.origin, *m_shared, *m_styles);
-    piece.m_formats = m_formats;
-    return piece;
-}
+SheetBuilder SheetBuilder::for_piece() const { return SheetBuilder(m_sheet.name, m_sheet.origin, *m_shared, *m_styles); }
 
 bool SheetBuilder::absorb(SheetBuilder&& later) {
     if (m_furthest && later.m_least && later.m_least->row <= m_furthest->row)
@@ -336,7 +333,7 @@ Sheet SheetBuilder::finish(const scan::SheetXml& xml) && {
 // The rows of a worksheet part into `builder` and `layout`; a large part read
 // in pieces at once when they join as the part read whole would give them.
 Result<scan::SheetXml> read_rows(std::string_view text, SheetBuilder& builder, scan::LayoutRecorder& layout) {
-    if (const std::size_t count = scan::piece_count(text); count > 1) {
+    if (const std::size_t count = scan::piece_count(text.size()); count > 1) {
         // Each piece's records on cache lines of their own: written from
         // several threads, neighbours sharing a line would stall each other.
         struct alignas(64) Piece {
@@ -392,6 +389,83 @@ DefinedNames defined_names(const scan::WorkbookXml& xml, const std::vector<Sheet
     return out;
 }
 
+// The shared strings, theme and styles of the workbook.
+Result<void> read_book_parts(Workbook& book, const scan::RelsXml& rels, const std::string& dir, std::vector<SharedText>& shared) {
+    const package::Package& pkg = book.package;
+    if (const auto* entry = first_of_type(rels, "/sharedStrings")) {
+        std::string part = TRY(stored(pkg, package::resolve(dir, entry->target)));
+        if (auto text = TRY(pkg.read_text(part))) {
+            scan::SharedXml xml = TRY(scan::shared_strings(*text));
+            shared.reserve(xml.strings.size());
+            for (std::string& text : xml.strings)
+                shared.emplace_back(std::move(text));
+            book.shared_index = std::move(xml.index);
+            book.shared_count = shared.size();
+            book.shared_strings_part = part;
+        }
+    }
+
+    // A theme that does not read leaves theme colours unresolved, nothing more.
+    std::vector<style::Rgb> theme;
+    if (const auto* entry = first_of_type(rels, "/theme"))
+        if (auto text = pkg.read_text(TRY(stored(pkg, package::resolve(dir, entry->target)))); text && *text)
+            if (auto colors = style::theme_colors(**text))
+                theme = std::move(*colors);
+
+    std::optional<std::string> styles_text;
+    if (const auto* entry = first_of_type(rels, "/styles")) {
+        std::string part = TRY(stored(pkg, package::resolve(dir, entry->target)));
+        styles_text = TRY(pkg.read_text(part));
+        if (styles_text)
+            book.styles_part = part;
+    }
+    book.styles = TRY(style::Styles::parse(
+        styles_text ? std::move(*styles_text) : std::string(template_parts::default_styles()), std::move(theme)));
+    return {};
+}
+
+// A worksheet's text inflated on another thread while the load goes on.
+struct Ahead {
+    std::size_t index = 0;
+    std::string part;
+    Result<std::optional<std::string>> text;
+};
+
+// The first sheet entry from `from` on that is a worksheet large enough to
+// be read in pieces, and its part; none at anything the load itself fails on.
+std::optional<std::pair<std::size_t, std::string>> large_worksheet(const package::Package& pkg, const scan::WorkbookXml& xml,
+                                                                   const scan::RelsXml& rels, const std::string& dir,
+                                                                   std::size_t from) {
+    for (std::size_t index = from; index < xml.sheets.size(); ++index) {
+        auto rel = std::ranges::find(rels.entries, xml.sheets[index].rel_id, &scan::RelEntry::id);
+        if (rel == rels.entries.end() || !rel->rel_type.ends_with("/worksheet"))
+            continue;
+        auto part = stored(pkg, package::resolve(dir, rel->target));
+        if (!part)
+            return std::nullopt;
+        if (auto size = pkg.stated_size(*part); size && scan::piece_count(*size) > 1)
+            return std::pair(index, std::move(*part));
+    }
+    return std::nullopt;
+}
+
+// `work` on this thread while the text of `next`, when there is one, is
+// inflated into `ahead` on another.
+template <typename Work>
+void beside(const package::Package& pkg, std::optional<std::pair<std::size_t, std::string>> next, std::optional<Ahead>& ahead,
+            Work&& work) {
+    if (!next) {
+        work();
+        return;
+    }
+    runtime::spread(2, [&](std::size_t task) {
+        if (task == 0)
+            work();
+        else
+            ahead.emplace(Ahead{next->first, next->second, pkg.read_text(next->second)});
+    });
+}
+
 // `read_sheets` false leaves each worksheet an empty sheet of its name.
 Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
     Workbook book;
@@ -420,35 +494,11 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
 
     // Each shared string once, however many cells show it.
     std::vector<SharedText> shared;
-    if (const auto* entry = first_of_type(rels, "/sharedStrings")) {
-        std::string part = TRY(stored(pkg, package::resolve(dir, entry->target)));
-        if (auto text = TRY(pkg.read_text(part))) {
-            scan::SharedXml xml = TRY(scan::shared_strings(*text));
-            shared.reserve(xml.strings.size());
-            for (std::string& text : xml.strings)
-                shared.emplace_back(std::move(text));
-            book.shared_index = std::move(xml.index);
-            book.shared_count = shared.size();
-            book.shared_strings_part = part;
-        }
-    }
-
-    // A theme that does not read leaves theme colours unresolved, nothing more.
-    std::vector<style::Rgb> theme;
-    if (const auto* entry = first_of_type(rels, "/theme"))
-        if (auto text = pkg.read_text(TRY(stored(pkg, package::resolve(dir, entry->target)))); text && *text)
-            if (auto colors = style::theme_colors(**text))
-                theme = std::move(*colors);
-
-    std::optional<std::string> styles_text;
-    if (const auto* entry = first_of_type(rels, "/styles")) {
-        std::string part = TRY(stored(pkg, package::resolve(dir, entry->target)));
-        styles_text = TRY(pkg.read_text(part));
-        if (styles_text)
-            book.styles_part = part;
-    }
-    book.styles = TRY(style::Styles::parse(styles_text ? std::move(*styles_text) : std::string(template_parts::default_styles()),
-                                  std::move(theme)));
+    std::optional<Ahead> ahead;
+    Result<void> parts = {};
+    beside(pkg, read_sheets ? large_worksheet(pkg, workbook_xml, rels, dir, 0) : std::nullopt, ahead,
+           [&] { parts = read_book_parts(book, rels, dir, shared); });
+    TRY(std::move(parts));
 
     if (const auto* entry = first_of_type(rels, "/calcChain"))
         book.calc_chain.emplace(TRY(stored(pkg, package::resolve(dir, entry->target))), entry->id);
@@ -472,12 +522,24 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
             book.sheets.push_back(std::move(sheet));
             continue;
         }
-        auto text = TRY(pkg.read_text(part));
+        std::optional<std::string> text;
+        if (ahead && ahead->index == index && ahead->part == part) {
+            text = TRY(std::move(ahead->text));
+            ahead.reset();
+        } else {
+            text = TRY(pkg.read_text(part));
+        }
         if (!text)
             return std::unexpected(missing(part));
         SheetBuilder builder(entry.name, Origin{ExistingSheet{index, part, entry.name}}, shared, book.styles);
         scan::LayoutRecorder layout(*text);
-        scan::SheetXml xml = TRY(read_rows(*text, builder, layout));
+        // The next large worksheet inflates while this one is read.
+        auto next = large_worksheet(pkg, workbook_xml, rels, dir, index + 1);
+        if (ahead && next && ahead->index == next->first)
+            next.reset();
+        std::optional<Result<scan::SheetXml>> read;
+        beside(pkg, std::move(next), ahead, [&] { read = read_rows(*text, builder, layout); });
+        scan::SheetXml xml = TRY(std::move(*read));
         if (xml.beyond_edge)
             return fail(past_edge(entry.name));
         Sheet sheet = std::move(builder).finish(xml);

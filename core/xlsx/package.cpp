@@ -102,6 +102,14 @@ Result<std::vector<std::string>> Package::names() const {
     return out;
 }
 
+std::optional<std::uint64_t> Package::stated_size(std::string_view part) const {
+    auto archive = zip::ZipArchive::open(as_text(bytes()));
+    if (!archive)
+        return std::nullopt;
+    auto index = archive->find(part);
+    return index ? std::optional<std::uint64_t>(archive->entries()[*index].size) : std::nullopt;
+}
+
 bool Package::contains(std::string_view part) const {
     auto archive = zip::ZipArchive::open(as_text(bytes()));
     return archive && archive->find(part).has_value();

@@ -59,9 +59,9 @@ struct PieceRead {
 
 } // namespace
 
-std::size_t piece_count(std::string_view xml) {
+std::size_t piece_count(std::uint64_t part_size) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(xml.size() / piece_bytes, 1, std::min(cores, most_pieces));
+    return std::size_t(std::clamp<std::uint64_t>(part_size / piece_bytes, 1, std::min(cores, most_pieces)));
 }
 
 std::optional<SheetXml> sheet_in_pieces(std::string_view xml, std::size_t pieces,

@@ -201,9 +201,9 @@ Result<SheetXml> sheet(std::string_view xml);
 // The same with each row handed to `on_row` as it closes instead of kept in
 // `rows`; the row may be moved from.
 Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row);
-// How many pieces sheet_in_pieces is to read `xml` in, by its size and the
-// machine's cores; 1 for a part read as quickly whole.
-std::size_t piece_count(std::string_view xml);
+// How many pieces sheet_in_pieces is to read a part of that many bytes in,
+// by its size and the machine's cores; 1 for a part read as quickly whole.
+std::size_t piece_count(std::uint64_t part_size);
 // sheet() for a part in the plain form, its sheetData's content cut at rows
 // into up to `pieces` pieces read at once on the shared runtime's threads:
 // the rows of piece i go to on_row(i, row), in order, all from one thread.

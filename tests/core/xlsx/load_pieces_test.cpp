@@ -135,5 +135,51 @@ TEST(Loading, ACellPastTheEdgeInALaterPieceFailsTheLoad) {
     EXPECT_EQ(*loaded.error().as_text(), "worksheet \"Big\" has a cell past column XFD or row 1048576");
 }
 
+std::string sheet_of(const std::vector<int>& rows, std::string_view after_root = "") {
+    std::string data;
+    for (int r : rows)
+        data += row_xml(r);
+    return fixture::worksheet(data) + std::string(after_root);
+}
+
+// Each large worksheet inflates while the one before it is read: the sheets
+// still load as one after another, and the first that fails names the error.
+TEST(Loading, SeveralLargeSheetsLoadAsOneAfterAnother) {
+    fixture::Book book = book_of(counting(1, 3000));
+    book.sheets = {{"First", sheet_of(counting(1, 3000))},
+                   {"Small", fixture::worksheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")},
+                   {"Second", sheet_of(counting(1, 2500))},
+                   {"Third", sheet_of(counting(1, 2600), "<!-- read whole -->")}};
+    auto loaded = book.load();
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    ASSERT_EQ(loaded->sheets.size(), 4u);
+    for (const auto& [index, rows] : std::vector<std::pair<std::size_t, std::vector<int>>>{
+             {0, counting(1, 3000)}, {2, counting(1, 2500)}, {3, counting(1, 2600)}}) {
+        fixture::Book alone = book_of(rows, "<!-- read whole -->");
+        auto expected = alone.load();
+        ASSERT_TRUE(expected);
+        const Sheet& got = loaded->sheets[index];
+        EXPECT_TRUE(got.cells == expected->sheets[0].cells) << got.name;
+        EXPECT_EQ(described(got), described(expected->sheets[0])) << got.name;
+    }
+    EXPECT_EQ(loaded->sheets[1].cells.size(), 1u);
+
+    const std::string row = "<row r=\"2000\">";
+    const auto broken = [&](std::string text, std::string_view cells) {
+        return text.insert(text.find(row) + row.size(), cells);
+    };
+    const std::string past_edge = "<c r=\"XFD2000\"/><c><v>1</v></c>";
+    const std::string malformed = "<c r=\"A2000\"><v>1</c>";
+    book.sheets[0].second = broken(book.sheets[0].second, malformed);
+    book.sheets[2].second = broken(book.sheets[2].second, past_edge);
+    auto first_fails = book.load();
+    ASSERT_FALSE(first_fails);
+    EXPECT_NE(first_fails.error().text().find("mismatched tag"), std::string::npos) << first_fails.error().text();
+    book.sheets[0].second = sheet_of(counting(1, 3000));
+    auto second_fails = book.load();
+    ASSERT_FALSE(second_fails);
+    EXPECT_EQ(*second_fails.error().as_text(), "worksheet \"Second\" has a cell past column XFD or row 1048576");
+}
+
 } // namespace
 } // namespace core::workbook
