@@ -9,17 +9,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
-#include "core/runtime/runtime.hpp"
 #include "core/runtime/spread.hpp"
 #include "core/workbook/csv.hpp"
 #include "core/workbook/formula/formula.hpp"
@@ -159,19 +156,6 @@ constexpr std::size_t cells_per_piece = 4096;
 // Fewer pieces are formatted on this thread: starting the pool would cost
 // more than it saves.
 constexpr std::size_t pieces_worth_the_pool = 4;
-// A workbook file this large holds enough cells for the pool; it is started
-// while the file loads.
-constexpr std::uintmax_t bytes_worth_the_pool = 512 * 1024;
-
-// Starts the shared runtime beside the load when the file is large, and
-// waits for that start on the way out, so that the process never ends
-// while the runtime is being made.
-std::jthread pool_started_for(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::file_size(path, error) < bytes_worth_the_pool || error)
-        return {};
-    return std::jthread([] { core::runtime::Runtime::shared(); });
-}
 
 std::vector<DumpPiece> dump_pieces(const std::vector<wb::Sheet>& sheets) {
     std::vector<DumpPiece> pieces;
@@ -197,7 +181,6 @@ std::vector<DumpPiece> dump_pieces(const std::vector<wb::Sheet>& sheets) {
 int run_dump(Args args) {
     if (args.size() != 1)
         return usage("xlsx dump FILE");
-    const std::jthread starting = pool_started_for(args[0]);
     auto opened = wb::Workbook::open(args[0]);
     if (!opened)
         return report(opened.error());

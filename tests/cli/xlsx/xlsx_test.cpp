@@ -377,7 +377,6 @@ b.create_sheet("Empty")
 b.save(sys.argv[1])
 )py");
     ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 large.py large.xlsx"), 0);
-    ASSERT_GT(std::filesystem::file_size(m_dir / "large.xlsx"), 512u * 1024);
     const std::string dump = cli("xlsx dump " + path("large.xlsx"));
     auto book = wb::Workbook::open(m_dir / "large.xlsx");
     ASSERT_TRUE(book) << book.error().text();
