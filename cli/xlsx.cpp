@@ -156,6 +156,9 @@ constexpr std::size_t cells_per_piece = 4096;
 // Fewer pieces are formatted on this thread: starting the pool would cost
 // more than it saves.
 constexpr std::size_t pieces_worth_the_pool = 4;
+// Pieces are formatted this many at a time and written before the next
+// ones, so that the text held stays bounded however large the workbook.
+constexpr std::size_t pieces_per_batch = 64;
 
 std::vector<DumpPiece> dump_pieces(const std::vector<wb::Sheet>& sheets) {
     std::vector<DumpPiece> pieces;
@@ -200,21 +203,32 @@ int run_dump(Args args) {
         for (auto it = piece.first; it != piece.last; ++it)
             put_cell_line(piece.text, book->sheets[piece.sheet], (*computed)[piece.sheet], it->first, it->second);
     };
-    if (pieces.size() < pieces_worth_the_pool)
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            format(i);
-    else
-        core::runtime::spread(pieces.size(), format);
+    std::size_t formatted = 0;
+    const auto format_through = [&](std::size_t i) {
+        while (formatted <= i) {
+            const std::size_t from = formatted;
+            const std::size_t count = std::min(pieces_per_batch, pieces.size() - from);
+            if (count < pieces_worth_the_pool)
+                for (std::size_t k = 0; k < count; ++k)
+                    format(from + k);
+            else
+                core::runtime::spread(count, [&](std::size_t k) { format(from + k); });
+            formatted += count;
+        }
+    };
     bool written = true;
     const auto write = [&](std::string_view text) {
         written = written && std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     };
-    auto piece = pieces.begin();
-    for (std::size_t i = 0; i < book->sheets.size(); ++i) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < book->sheets.size() && written; ++i) {
         const wb::Sheet& sheet = book->sheets[i];
         write(fmt::format("sheet {} {}{}\n", i + 1, quoted_name(sheet.name), sheet.hidden ? " (hidden)" : ""));
-        for (; piece != pieces.end() && piece->sheet == i; ++piece)
-            write({piece->text.data(), piece->text.size()});
+        for (; next < pieces.size() && pieces[next].sheet == i && written; ++next) {
+            format_through(next);
+            write({pieces[next].text.data(), pieces[next].text.size()});
+            pieces[next].text = fmt::memory_buffer();
+        }
     }
     for (const auto& name : book->other_sheets)
         write(fmt::format("other sheet {}\n", quoted_name(name)));

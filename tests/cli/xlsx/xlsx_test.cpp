@@ -400,6 +400,59 @@ b.save(sys.argv[1])
     EXPECT_EQ(marked, 20u);
 }
 
+// More cells than the dump formats at a time, across a sheet with no cells
+// and a last small one: each sheet's lines follow its header in order.
+TEST_F(CliXlsx, DumpPastOneBatchOfPiecesKeepsEverySheetInOrder) {
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string package = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const auto rows_of = [&](int rows, int columns) {
+        std::string xml;
+        for (int r = 1; r <= rows; ++r) {
+            xml += fmt::format("<row r=\"{}\">", r);
+            for (int c = 0; c < columns; ++c)
+                xml += fmt::format("<c r=\"{}{}\"><v>{}</v></c>", char('A' + c), r, r * 10 + c);
+            xml += "</row>";
+        }
+        return "<worksheet xmlns=\"" + main + "\"><sheetData>" + xml + "</sheetData></worksheet>";
+    };
+    test_support::Entries entries{
+        {"_rels/.rels", "<Relationships xmlns=\"" + package + "\"><Relationship Id=\"rId1\" Type=\"" + relationships +
+                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + relationships +
+                                "\"><sheets><sheet name=\"Big\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"None\" sheetId=\"2\" "
+                                "r:id=\"rId2\"/><sheet name=\"Small\" sheetId=\"3\" r:id=\"rId3\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + package + "\">" +
+                                           fmt::format("<Relationship Id=\"rId1\" Type=\"{0}/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                                       "<Relationship Id=\"rId2\" Type=\"{0}/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+                                                       "<Relationship Id=\"rId3\" Type=\"{0}/worksheet\" Target=\"worksheets/sheet3.xml\"/>",
+                                                       relationships) +
+                                           "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", rows_of(30'000, 10)},
+        {"xl/worksheets/sheet2.xml", rows_of(0, 0)},
+        {"xl/worksheets/sheet3.xml", rows_of(3, 2)},
+    };
+    test_support::write_file(m_dir / "batches.xlsx", test_support::zip_of(entries));
+    std::istringstream lines(cli("xlsx dump " + path("batches.xlsx")));
+    std::string line;
+    const auto expect_cells = [&](int rows, int columns) {
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                ASSERT_TRUE(std::getline(lines, line));
+                ASSERT_EQ(line, fmt::format("  {0}{1} number {2} format \"General\" shows \"{2}\"", char('A' + c), r, r * 10 + c));
+            }
+    };
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "sheet 1 \"Big\"");
+    expect_cells(30'000, 10);
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "sheet 2 \"None\"");
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "sheet 3 \"Small\"");
+    expect_cells(3, 2);
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
 TEST_F(CliXlsx, HostileFilesFailWithAMessage) {
     test_support::write_file(m_dir / "junk.xlsx", "PK\x03\x04 not really a zip");
     auto run = test_support::run_cli("xlsx dump " + path("junk.xlsx"));
