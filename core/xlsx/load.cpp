@@ -449,8 +449,9 @@ std::optional<std::pair<std::size_t, std::string>> large_worksheet(const package
     return std::nullopt;
 }
 
-// `work` on this thread while the text of `next`, when there is one, is
-// inflated into `ahead` on another.
+// `work` while the text of `next`, when there is one, is inflated into
+// `ahead`. The inflating takes this thread: a large text inflates there
+// in about half the time it takes a pool thread.
 template <typename Work>
 void beside(const package::Package& pkg, std::optional<std::pair<std::size_t, std::string>> next, std::optional<Ahead>& ahead,
             Work&& work) {
@@ -460,9 +461,9 @@ void beside(const package::Package& pkg, std::optional<std::pair<std::size_t, st
     }
     runtime::spread(2, [&](std::size_t task) {
         if (task == 0)
-            work();
-        else
             ahead.emplace(Ahead{next->first, next->second, pkg.read_text(next->second)});
+        else
+            work();
     });
 }
 
