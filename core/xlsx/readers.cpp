@@ -66,9 +66,11 @@ Result<SharedXml> shared_strings(std::string_view xml) {
     bool plain = true;
     std::size_t phonetic = 0;
     std::optional<std::size_t> text_from;
-    TRY(walk(xml, [&](const Event& e) {
+    // The events straight from the walk, with their local names: a part of
+    // many strings is read on the way to the first sheet's cells.
+    TRY(walk_scanned(xml, [&](const ScanEvent& e) {
         if (!e.end) {
-            std::string_view name = open_name(e);
+            std::string_view name = e.local;
             if (e.depth == 0) {
                 out.prefix = prefix_of(e.tag);
                 out.root_span = {e.start, e.after};
@@ -103,7 +105,8 @@ Result<SharedXml> shared_strings(std::string_view xml) {
                 *item += content_between(xml, *text_from, e.start);
             text_from.reset();
         } else if (e.tag == "si" && item) {
-            std::string text = xmltext::decode(*item);
+            // Without an underscore there is no escape to decode.
+            std::string text = item->find('_') == std::string::npos ? std::move(*item) : xmltext::decode(*item);
             if (plain)
                 out.index.try_emplace(text, out.strings.size());
             out.strings.push_back(std::move(text));
