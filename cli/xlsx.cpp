@@ -143,22 +143,25 @@ void put_cell_line(fmt::memory_buffer& out, const wb::Sheet& sheet, const wb::Sh
 
 // A run of one sheet's cells, formatted apart from the others.
 struct DumpPiece {
-    DumpPiece(std::size_t s, wb::CellMap::const_iterator from, wb::CellMap::const_iterator to)
-        : sheet(s), first(from), last(to) {}
+    DumpPiece(std::size_t s, wb::CellMap::const_iterator from, wb::CellMap::const_iterator to, std::size_t n)
+        : sheet(s), first(from), last(to), cells(n) {}
     std::size_t sheet = 0;
     wb::CellMap::const_iterator first;
     wb::CellMap::const_iterator last;
+    std::size_t cells = 0;
     fmt::memory_buffer text;
 };
 
 // Enough lines that a piece pays for being handed to another thread.
 constexpr std::size_t cells_per_piece = 4096;
-// Fewer pieces are formatted on this thread: starting the pool would cost
-// more than it saves.
-constexpr std::size_t pieces_worth_the_pool = 4;
-// Pieces are formatted this many at a time and written before the next
-// ones, so that the text held stays bounded however large the workbook.
-constexpr std::size_t pieces_per_batch = 64;
+// Pieces are formatted a batch at a time and written before the next batch,
+// so that the text held stays bounded however large the workbook: a batch
+// ends at this many cells, or at this many pieces of sheets with few.
+constexpr std::size_t cells_per_batch = 64 * cells_per_piece;
+constexpr std::size_t pieces_per_batch = 1024;
+// A batch of fewer cells is formatted on this thread: handing it to the
+// pool would cost more than it saves.
+constexpr std::size_t cells_worth_the_pool = 4 * cells_per_piece;
 
 std::vector<DumpPiece> dump_pieces(const std::vector<wb::Sheet>& sheets) {
     std::vector<DumpPiece> pieces;
@@ -168,11 +171,11 @@ std::vector<DumpPiece> dump_pieces(const std::vector<wb::Sheet>& sheets) {
         std::size_t taken = 0;
         for (auto it = cells.begin(); it != cells.end(); ++it)
             if (++taken % cells_per_piece == 0) {
-                pieces.emplace_back(s, first, std::next(it));
+                pieces.emplace_back(s, first, std::next(it), cells_per_piece);
                 first = std::next(it);
             }
         if (first != cells.end())
-            pieces.emplace_back(s, first, cells.end());
+            pieces.emplace_back(s, first, cells.end(), taken % cells_per_piece);
     }
     return pieces;
 }
@@ -199,7 +202,7 @@ int run_dump(Args args) {
     const auto format = [&](std::size_t i) {
         DumpPiece& piece = pieces[i];
         // About the length of a line of numbers, so that the buffer seldom grows.
-        piece.text.reserve(cells_per_piece * 96);
+        piece.text.reserve(piece.cells * 96);
         for (auto it = piece.first; it != piece.last; ++it)
             put_cell_line(piece.text, book->sheets[piece.sheet], (*computed)[piece.sheet], it->first, it->second);
     };
@@ -207,13 +210,14 @@ int run_dump(Args args) {
     const auto format_through = [&](std::size_t i) {
         while (formatted <= i) {
             const std::size_t from = formatted;
-            const std::size_t count = std::min(pieces_per_batch, pieces.size() - from);
-            if (count < pieces_worth_the_pool)
-                for (std::size_t k = 0; k < count; ++k)
-                    format(from + k);
+            std::size_t cells = 0;
+            while (formatted < pieces.size() && cells < cells_per_batch && formatted - from < pieces_per_batch)
+                cells += pieces[formatted++].cells;
+            if (cells < cells_worth_the_pool)
+                for (std::size_t k = from; k < formatted; ++k)
+                    format(k);
             else
-                core::runtime::spread(count, [&](std::size_t k) { format(from + k); });
-            formatted += count;
+                core::runtime::spread(formatted - from, [&](std::size_t k) { format(from + k); });
         }
     };
     bool written = true;
