@@ -1,6 +1,7 @@
 // XLSX loading and saving by patching: a 10,000 x 11 workbook written by
 // python3-openpyxl with one SUM per row and no cached values (so loading
-// evaluates every SUM), beside openpyxl's own load of the same file; one
+// evaluates every SUM), beside openpyxl's own load of the same file; the
+// book of bench/make_book.py as LibreOffice saves it, shared strings and all; one
 // edited cell saved in a workbook of 1,000,000 cells, and the heap each of its
 // cells takes; a workbook of 4,000,000 numeric cells edited in one cell and
 // saved, and saved unchanged, through ravilo-cli beside openpyxl editing it;
@@ -169,6 +170,41 @@ void OpenpyxlLoadsTheSameFile(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 BENCHMARK(OpenpyxlLoadsTheSameFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The book of bench/make_book.py as LibreOffice saves it: cached values,
+// every text a shared string, a cell format on every cell; 7 MB of sheet
+// beside 1 MB of shared strings, which load at the same time.
+std::filesystem::path libreoffice_book() {
+    const auto path = folder() / "libreoffice" / "book.xlsx";
+    if (!std::filesystem::exists(path)) {
+        const auto source = folder() / "book.xlsx";
+        const std::string command = fmt::format(
+            "/usr/bin/python3 '{}' '{}' && soffice -env:UserInstallation=file://'{}' --headless --norestore "
+            "--convert-to 'xlsx:Calc MS Excel 2007 XML' --outdir '{}' '{}' >/dev/null 2>&1",
+            (std::filesystem::path(RAVILO_SOURCE_DIR) / "bench" / "make_book.py").string(), source.string(),
+            (folder() / "profile").string(), (folder() / "libreoffice").string(), source.string());
+        if (std::system(command.c_str()) != 0 || !std::filesystem::exists(path))
+            return {};
+    }
+    return path;
+}
+
+void LoadALibreOfficeBookOfSharedStrings(benchmark::State& state) {
+    const auto path = libreoffice_book();
+    if (path.empty()) {
+        state.SkipWithError("LibreOffice did not convert the book");
+        return;
+    }
+    const auto bytes = read_all(path);
+    for (auto _ : state) {
+        auto book = Workbook::from_bytes(bytes);
+        if (!book || book->sheets.empty() || book->sheets[0].cells.size() != 110000)
+            state.SkipWithError("the book did not load whole");
+        benchmark::DoNotOptimize(book);
+    }
+    state.counters["peak_MB"] = peak_megabytes(RUSAGE_SELF);
+}
+BENCHMARK(LoadALibreOfficeBookOfSharedStrings)->Unit(benchmark::kMillisecond);
 
 Workbook million_cells() {
     std::string data;
