@@ -1,5 +1,9 @@
 // Cell edits, structure operations and undo of the sheet editor.
+#include <algorithm>
 #include <array>
+#include <memory>
+
+#include <asio/post.hpp>
 
 #include "app/context/app_ctx.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
@@ -47,6 +51,7 @@ void SheetEditor::commit(AppCtx& ctx) {
     auto typed = std::exchange(editing, std::nullopt);
     if (!typed)
         return;
+    reads.wait();
     in_cell = false;
     const std::string before = input_at(workbook, active, selection.anchor);
     if (!workbook || *typed == before)
@@ -66,6 +71,7 @@ void SheetEditor::commit(AppCtx& ctx) {
         return;
     }
     history.record(history::edit_step(*workbook, active, cell, before, std::move(*typed), std::move(was), marks));
+    free_dropped(ctx);
     keep_used_area(cell);
     axes_cache.carry(&workbook->sheets[active], revision, revision + 1, workbook->sheets[active].cells.size());
     ++revision;
@@ -92,6 +98,7 @@ bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
                          const std::function<core::Result<void>(Workbook&)>& apply) {
     if (!workbook)
         return false;
+    reads.wait();
     const CellRange range = selection.range();
     const bool folded = history.continues(active, range, kind);
     std::optional<Workbook> copy;
@@ -106,8 +113,11 @@ bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
         ctx.fail(applied.error().text());
         return false;
     }
-    if (copy)
+    if (copy) {
         history.snapshot({std::move(*copy), active, range, kind});
+        free_dropped(ctx);
+        prepare_snapshot(ctx);
+    }
     ++revision;
     return true;
 }
@@ -136,6 +146,7 @@ void SheetEditor::shift(Axis axis, ShiftOp operation, AppCtx& ctx) {
                                  if (auto blocker = copy.shift_blocker(sheet, request))
                                      return Shifted{*blocker};
                                  TRY(copy.shift(sheet, request));
+                                 build_graph(copy);
                                  return Shifted{std::move(copy)};
                              }),
                              active, selection.range()};
@@ -171,9 +182,11 @@ void SheetEditor::poll_shift(AppCtx& ctx) {
     }
     if (!workbook)
         return;
+    reads.wait();
     clip.reset();
     Workbook before = std::exchange(*workbook, std::move(std::get<Workbook>(**result)));
     history.snapshot({std::move(before), done.sheet, done.range, std::nullopt});
+    free_dropped(ctx);
     ++revision;
 }
 
@@ -204,6 +217,36 @@ void SheetEditor::add_sheet(AppCtx& ctx) {
     }
 }
 
+void SheetEditor::prepare_snapshot(AppCtx& ctx) {
+    if (history.undo_steps().empty())
+        return;
+    const auto* snapshot = std::get_if<history::Snapshot>(&history.undo_steps().back());
+    if (!snapshot || !snapshot->workbook)
+        return;
+    // The history leaves the snapshot alone until the read ended: an undo,
+    // the next step and the editor's end all wait for it.
+    Workbook* book = snapshot->workbook.get();
+    auto built = std::make_shared<std::promise<void>>();
+    reads.add(built->get_future().share());
+    asio::post(ctx.jobs.runtime().blocking_pool(), [book, built] {
+        try {
+            build_graph(*book);
+        } catch (...) {
+            // Without its graph the workbook builds it at its next recalculation.
+        }
+        built->set_value();
+    });
+}
+
+void SheetEditor::free_dropped(AppCtx& ctx) {
+    auto dropped = history.take_dropped();
+    if (std::ranges::none_of(dropped, [](const history::Step& step) { return std::holds_alternative<history::Snapshot>(step); }))
+        return;
+    // The handler holds the only reference, so the pool's thread frees them.
+    auto held = std::make_shared<std::vector<history::Step>>(std::move(dropped));
+    asio::post(ctx.jobs.runtime().blocking_pool(), [held = std::move(held)]() mutable { held.reset(); });
+}
+
 void SheetEditor::rename_sheet(std::size_t sheet, std::string_view name, AppCtx& ctx) {
     if (!workbook || sheet >= workbook->sheets.size() || workbook->sheets[sheet].name == name)
         return;
@@ -216,8 +259,10 @@ void SheetEditor::travel(bool forward, AppCtx& ctx) {
     in_cell = false;
     if (!workbook)
         return;
+    reads.wait();
     history.end_run();
     auto moved = forward ? history.redo(*workbook) : history.undo(*workbook);
+    free_dropped(ctx);
     if (!moved) {
         ctx.fail(moved.error().text());
         return;

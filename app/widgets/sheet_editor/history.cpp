@@ -176,9 +176,15 @@ void History::record(Edit step) {
     if (step.before == step.after)
         return;
     end_run();
+    m_dropped.clear();
     m_undo.emplace_back(std::move(step));
-    m_redo.clear();
+    drop(m_redo, m_redo.begin(), m_redo.end());
     keep_within_bounds();
+}
+
+void History::drop(std::vector<Step>& steps, std::vector<Step>::iterator first, std::vector<Step>::iterator last) {
+    m_dropped.insert(m_dropped.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+    steps.erase(first, last);
 }
 
 bool History::continues(std::size_t sheet, const CellRange& range, std::optional<SnapshotKind> kind) const {
@@ -189,9 +195,10 @@ void History::snapshot(SheetSnapshot request) {
     if (continues(request.sheet, request.range, request.kind))
         return;
     m_key = {request.sheet, request.range, request.kind};
+    m_dropped.clear();
     m_undo.emplace_back(Snapshot{std::make_unique<Workbook>(std::move(request.workbook)), request.sheet, request.range,
                                  request.kind});
-    m_redo.clear();
+    drop(m_redo, m_redo.begin(), m_redo.end());
     keep_within_bounds();
 }
 
@@ -210,12 +217,12 @@ void History::keep_within_bounds() {
         auto oldest = std::ranges::find_if(m_undo, is_snapshot);
         for (auto it = m_undo.begin(); it != oldest + 1; ++it)
             m_bytes -= step_bytes(*it);
-        m_undo.erase(m_undo.begin(), oldest + 1);
+        drop(m_undo, m_undo.begin(), oldest + 1);
     }
     std::size_t dropped = 0;
     while (m_bytes > max_bytes && dropped < m_undo.size())
         m_bytes -= step_bytes(m_undo[dropped++]);
-    m_undo.erase(m_undo.begin(), m_undo.begin() + std::ptrdiff_t(dropped));
+    drop(m_undo, m_undo.begin(), m_undo.begin() + std::ptrdiff_t(dropped));
 }
 
 std::size_t History::snapshots() const {
@@ -227,6 +234,7 @@ std::size_t History::snapshots() const {
 
 core::Result<std::optional<Location>> History::undo(Workbook& workbook) {
     end_run();
+    m_dropped.clear();
     auto moved = travel(m_undo, m_redo, workbook, false);
     keep_within_bounds();
     return moved;
@@ -234,6 +242,7 @@ core::Result<std::optional<Location>> History::undo(Workbook& workbook) {
 
 core::Result<std::optional<Location>> History::redo(Workbook& workbook) {
     end_run();
+    m_dropped.clear();
     auto moved = travel(m_redo, m_undo, workbook, true);
     keep_within_bounds();
     return moved;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -116,8 +117,15 @@ public:
 
     const std::vector<Step>& undo_steps() const { return m_undo; }
     const std::vector<Step>& redo_steps() const { return m_redo; }
+    // The steps the last change let go of (the redo steps a new step
+    // cleared, the oldest over the bounds), for the caller to free where it
+    // likes: a snapshot of a long sheet takes tens of milliseconds. Those
+    // not taken are freed by the next change.
+    std::vector<Step> take_dropped() { return std::exchange(m_dropped, {}); }
 
 private:
+    // Moves the steps of `steps` from `first` to `last` to the dropped ones.
+    void drop(std::vector<Step>& steps, std::vector<Step>::iterator first, std::vector<Step>::iterator last);
     void keep_within_bounds();
     struct Key {
         std::size_t sheet = 0;
@@ -126,6 +134,7 @@ private:
     };
     std::vector<Step> m_undo;
     std::vector<Step> m_redo;
+    std::vector<Step> m_dropped;
     Key m_key;
     std::size_t m_bytes = 0;
 };

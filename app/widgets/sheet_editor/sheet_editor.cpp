@@ -30,16 +30,16 @@ std::vector<Preserved> preserved_of(const fs::path& path) {
     return found ? std::move(*found) : std::vector<Preserved>();
 }
 
-// Builds the recalculation's dependency graph, which walks every stored
-// cell (milliseconds on a long sheet), so that the first commit of a cell
-// does not do it in the frame that must show the value. For the jobs that
-// hand a workbook over to the editor; a copy does not keep the graph.
 Workbook ready_to_edit(Workbook workbook) {
-    (void)workbook.graph.after_edit(workbook.sheets, workbook.shifts.size(), {});
+    build_graph(workbook);
     return workbook;
 }
 
 } // namespace
+
+void build_graph(Workbook& workbook) {
+    (void)workbook.graph.after_edit(workbook.sheets, workbook.shifts.size(), {});
+}
 
 fs::path workbook_output(const fs::path& path) {
     const std::string extension = lower_extension(path);
@@ -134,6 +134,7 @@ void SheetEditor::poll_load(AppCtx& ctx) {
         ctx.report(result->error());
         return;
     }
+    reads.wait();
     workbook = std::move((*result)->workbook);
     preserved = std::move((*result)->preserved);
     save_path = std::move((*result)->save_path);
@@ -163,6 +164,7 @@ void SheetEditor::poll_save(AppCtx& ctx) {
     }
     // Changes made while the job ran are not in the file: the live workbook stays, unsaved.
     if (done.revision == revision) {
+        reads.wait();
         workbook = std::move(**result);
         dirty = false;
     }

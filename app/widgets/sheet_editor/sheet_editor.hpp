@@ -24,6 +24,7 @@
 #include "app/widgets/sheet_editor/grid.hpp"
 #include "app/widgets/sheet_editor/history.hpp"
 #include "app/widgets/sheet_editor/ops.hpp"
+#include "app/widgets/sheet_editor/reads.hpp"
 #include "app/widgets/sheet_editor/selection.hpp"
 #include "core/error/core_error.hpp"
 #include "core/job/job_context.hpp"
@@ -67,6 +68,12 @@ struct Loaded {
 core::Result<Loaded> load(const fs::path& path, const std::optional<fs::path>& converter, const fs::path& import_folder,
                           const core::JobContext& context);
 core::Result<Workbook> template_workbook(const AppCtx& ctx, Template kind);
+// Builds the recalculation's dependency graph, which walks every stored
+// cell (milliseconds on a long sheet), so that the first commit of a cell
+// does not do it in the frame that must show the value. For workbooks made
+// off the frame (the open, save and shift jobs, undo snapshots); a copy does
+// not keep the graph.
+void build_graph(Workbook& workbook);
 // The path with a workbook extension: its own when it is one, else "xlsx".
 fs::path workbook_output(const fs::path& path);
 
@@ -95,9 +102,11 @@ public:
     SheetEditor() = default;
     SheetEditor(SheetEditor&&) = default;
     SheetEditor& operator=(SheetEditor&&) = default;
+    ~SheetEditor() { reads.wait(); }
 
     bool has_unsaved_changes() const { return dirty || (workbook && workbook->modified); }
-    // The XLSX bytes for document recovery.
+    // The XLSX bytes for document recovery; callable off the interface
+    // thread while a read of `reads` covers the call.
     core::Result<std::vector<std::byte>> recovery_bytes() const;
     // Takes the finished results of the open and print jobs.
     void poll(AppCtx& ctx);
@@ -172,6 +181,9 @@ public:
     // Commits, then the whole-column or whole-row resize the release asks for.
     void resize(const selection::Drag& drag, float scale, AppCtx& ctx);
 
+    // First, so that a move waits for them before the workbook moves; every
+    // change of the workbook or the history waits for them too.
+    Reads reads;
     std::optional<Workbook> workbook;
     std::size_t active = 0;
     Selection selection;
@@ -277,6 +289,10 @@ private:
     void structure_buttons(AppCtx& ctx, ui::Ui& ui);
     void size_fields(AppCtx& ctx, ui::Ui& ui);
 
+    // Builds the graph of the snapshot just taken on the blocking pool.
+    void prepare_snapshot(AppCtx& ctx);
+    // Frees what the history let go of on the blocking pool.
+    void free_dropped(AppCtx& ctx);
     void replace_with(Workbook imported);
     void poll_load(AppCtx& ctx);
     void poll_jobs(AppCtx& ctx);

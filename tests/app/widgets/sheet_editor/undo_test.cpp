@@ -3,6 +3,8 @@
 // literal text.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "tests/app/support/test_ctx.hpp"
 
@@ -121,6 +123,71 @@ TEST(SheetUndo, TextStartingWithEqualsStaysReachable) {
     EXPECT_FALSE(restored->formula);
     EXPECT_EQ(editor.history.redo_steps().size(), 3u);
 }
+
+// A whole-workbook step keeps the formula graph of the workbook as it was
+// (built beside the history while the step waits there), so the commits
+// after its undo and redo recalculate the formulas where they then stand.
+struct StepCase {
+    const char* label;
+    std::function<void(SheetEditor&, AppCtx&)> step;
+    const char* formula_after; // where =B1*2 stands once the step is made
+};
+
+const StepCase step_cases[] = {
+    {"row_inserted",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         editor.selection = {at("A3"), at("A3")};
+         editor.shift(Axis::Rows, ShiftOp::Insert, ctx);
+     },
+     "A8"},
+    {"row_deleted",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         editor.selection = {at("A2"), at("A2")};
+         editor.shift(Axis::Rows, ShiftOp::Delete, ctx);
+     },
+     "A6"},
+    {"range_pasted",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         editor.selection = {at("D1"), at("D1")};
+         editor.paste("1\t2\n3\t4", ctx);
+     },
+     "A7"},
+};
+
+class WholeWorkbookSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(WholeWorkbookSteps, CommitsAfterUndoAndRedoRecalculateWhereTheFormulasStand) {
+    testing::TestCtx test;
+    auto editor = SheetEditor::over(*Workbook::from_bytes(fixture_bytes()));
+    const auto commit = [&](std::string_view a1, std::string_view typed) {
+        editor.selection = {at(a1), at(a1)};
+        editor.begin_edit(std::string(typed));
+        editor.commit(test.ctx);
+    };
+    const auto shown = [&](std::string_view a1) { return editor.workbook->sheets[0].display(at(a1)); };
+    const std::vector<std::byte> before = *editor.workbook->to_bytes();
+    GetParam().step(editor, test.ctx);
+    ASSERT_EQ(editor.history.undo_steps().size(), 1u);
+    const std::vector<std::byte> after = *editor.workbook->to_bytes();
+
+    editor.undo(test.ctx);
+    EXPECT_EQ(*editor.workbook->to_bytes(), before);
+    editor.redo(test.ctx);
+    EXPECT_EQ(*editor.workbook->to_bytes(), after);
+    commit("B1", "8");
+    EXPECT_EQ(shown(GetParam().formula_after), "16");
+    editor.undo(test.ctx);
+    editor.undo(test.ctx);
+    EXPECT_EQ(*editor.workbook->to_bytes(), before);
+    commit("B1", "5");
+    EXPECT_EQ(shown("A7"), "10");
+    EXPECT_EQ(shown("C1"), "11");
+    for (const auto& toast : test.ctx.toasts.list())
+        EXPECT_NE(toast.kind, context::ToastKind::Error) << toast.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(SheetUndo, WholeWorkbookSteps, ::testing::ValuesIn(step_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SheetUndo, AssistantTextIsWrittenLiterally) {
     testing::TestCtx test;
