@@ -360,10 +360,23 @@ void EditorScreen::autosave(ui::Ui& ui, context::AppCtx& ctx) {
     if (!prepare_autosave(ctx, serialise))
         return;
     const auto now = ctx.clock().now();
-    if (auto ticked = m_autosaver->tick(now, true, serialise); !ticked)
+    // A workbook is serialised and written on the blocking pool, its editor
+    // holding every change of it off until the bytes are made: on a long
+    // sheet that takes many frames' time.
+    auto* book = std::get_if<sheet::SheetEditor>(&m_body);
+    const bool was_running = m_autosaver->attempt_running();
+    auto ticked = book ? m_autosaver->tick_aside(now, true, std::move(serialise), ctx.jobs.runtime().blocking_pool())
+                       : m_autosaver->tick(now, true, serialise);
+    if (!ticked)
         ctx.fail(ticked.error().text());
-    // An idle window draws no frame: ask for the one in which the next copy is due.
-    if (const auto due = m_autosaver->due_at()) {
+    if (book && !was_running)
+        if (auto reading = m_autosaver->reading())
+            book->reads.add(std::move(*reading));
+    // An idle window draws no frame: ask for the one that takes the outcome
+    // of the running attempt, or the one in which the next copy is due.
+    if (m_autosaver->attempt_running()) {
+        ui.platform().request_repaint_after(std::chrono::milliseconds(15));
+    } else if (const auto due = m_autosaver->due_at()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
         ui.platform().request_repaint_after(std::clamp<std::chrono::milliseconds>(
             wait, std::chrono::milliseconds(0), recovery::Autosave::interval));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <sstream>
 #include <random>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 extern char** environ;
 
 #include "core/docx/docx.hpp"
+#include "core/runtime/runtime.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -332,6 +334,149 @@ TEST(Autosave, SaysWhenTheNextCopyIsDueAndWritesAtOnceWhenFlushed) {
     EXPECT_EQ(text_of_docx(core::document::read_file(f.bin()).value()), f.text);
     f.autosave.discard();
     EXPECT_FALSE(f.autosave.due_at());
+}
+
+} // namespace
+
+namespace {
+
+// A tick whose due attempt runs on the blocking pool, as a workbook's does,
+// with the outcome taken by the ticks after it at the same instant.
+core::Result<bool> tick_aside(Autosave& autosave, Clock::time_point now, bool dirty,
+                              const Autosave::Serialiser& serialise) {
+    auto& pool = core::runtime::Runtime::shared().blocking_pool();
+    auto ticked = autosave.tick_aside(now, dirty, serialise, pool);
+    while (autosave.attempt_running()) {
+        std::this_thread::sleep_for(1ms);
+        ticked = autosave.tick_aside(now, dirty, serialise, pool);
+    }
+    return ticked;
+}
+
+using Tick = core::Result<bool> (*)(Autosave&, Clock::time_point, bool, const Autosave::Serialiser&);
+core::Result<bool> tick_inline(Autosave& autosave, Clock::time_point now, bool dirty,
+                               const Autosave::Serialiser& serialise) {
+    return autosave.tick(now, dirty, serialise);
+}
+
+// The manifest without its wall-clock time of writing.
+std::string timeless(const fs::path& manifest) {
+    std::string kept;
+    std::istringstream lines(test_support::read_file(manifest));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("saved_at"))
+            kept += line + "\n";
+    return kept;
+}
+
+TEST(Autosave, AnAttemptOnThePoolWritesWhatAnInlineOneWritesWhenItWould) {
+    test_support::TempDir dir;
+    const RecoveryDoc doc = RecoveryDoc::for_path("/d/Hisobot.xlsx", "xlsx");
+    Autosave inline_saver(dir / "inline", doc), aside_saver(dir / "aside", doc);
+    std::string text = "Birinchi jumla.";
+    int serialised = 0;
+    const Autosave::Serialiser serialise = [&]() -> core::Result<std::vector<std::byte>> {
+        ++serialised;
+        return docx_of(text);
+    };
+    const Clock::time_point t0 = Clock::time_point() + 1000s;
+    const struct {
+        std::chrono::milliseconds at;
+        const char* text;
+        bool written;
+    } ticks[] = {{0ms, "Birinchi jumla.", false},  {29900ms, "Birinchi jumla.", false},
+                 {30000ms, "Birinchi jumla.", true}, {59000ms, "Ikkinchi jumla.", false},
+                 {60000ms, "Birinchi jumla.", false}, {90000ms, "Ikkinchi jumla.", true}};
+    for (const auto& tick : ticks) {
+        text = tick.text;
+        serialised = 0;
+        EXPECT_EQ(inline_saver.tick(t0 + tick.at, true, serialise).value(), tick.written) << tick.at.count();
+        const int inline_calls = std::exchange(serialised, 0);
+        EXPECT_EQ(tick_aside(aside_saver, t0 + tick.at, true, serialise).value(), tick.written) << tick.at.count();
+        EXPECT_EQ(serialised, inline_calls) << tick.at.count();
+        const fs::path inline_bin = inline_saver.dir() / (inline_saver.file_stem() + ".bin");
+        const fs::path aside_bin = aside_saver.dir() / (aside_saver.file_stem() + ".bin");
+        ASSERT_EQ(fs::exists(aside_bin), fs::exists(inline_bin)) << tick.at.count();
+        if (!fs::exists(inline_bin))
+            continue;
+        EXPECT_EQ(test_support::read_file(aside_bin), test_support::read_file(inline_bin)) << tick.at.count();
+        EXPECT_EQ(timeless(fs::path(aside_bin).replace_extension("toml")),
+                  timeless(fs::path(inline_bin).replace_extension("toml")));
+    }
+}
+
+struct FailureCase {
+    const char* label;
+    // Makes the attempts fail; the data folder is given.
+    void (*arrange)(const fs::path& data);
+    bool serialiser_fails;
+};
+
+const FailureCase failure_cases[] = {
+    {"serialiser", [](const fs::path&) {}, true},
+    // A file where the recovery folder goes.
+    {"folder", [](const fs::path& data) { write_text(recovery_dir(data), "in the way"); }, false},
+};
+
+class AttemptFailures : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(AttemptFailures, AreReportedOnceAndTriedAgainAfterTheIntervalOnThePoolAsInline) {
+    std::vector<std::string> texts;
+    for (const Tick tick : {Tick(tick_inline), Tick(tick_aside)}) {
+        AutosaveFixture f;
+        GetParam().arrange(f.dir / "data");
+        const Autosave::Serialiser serialise = [&]() -> core::Result<std::vector<std::byte>> {
+            ++f.serialised;
+            if (GetParam().serialiser_fails)
+                return core::fail(core::CoreError::convert("no workbook"));
+            return docx_of(f.text);
+        };
+        EXPECT_FALSE(tick(f.autosave, f.t0, true, serialise).value());
+        const auto first = tick(f.autosave, f.t0 + 30s, true, serialise);
+        ASSERT_FALSE(first);
+        // The same text but for the test's own folder.
+        std::string text = first.error().text();
+        const std::string folder = f.dir.path().string();
+        if (const auto at = text.find(folder); at != std::string::npos)
+            text.replace(at, folder.size(), "<dir>");
+        texts.push_back(std::move(text));
+        EXPECT_FALSE(tick(f.autosave, f.t0 + 59s, true, serialise).value());
+        EXPECT_EQ(f.serialised, 1);
+        EXPECT_FALSE(tick(f.autosave, f.t0 + 60s, true, serialise)) << "tried again an interval later";
+        EXPECT_EQ(f.serialised, 2);
+        EXPECT_FALSE(fs::exists(f.bin()));
+    }
+    EXPECT_EQ(texts[1], texts[0]);
+    if (GetParam().serialiser_fails) {
+        EXPECT_EQ(texts[0], "conversion error: no workbook");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Autosave, AttemptFailures, testing::ValuesIn(failure_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A save or close while the attempt still runs must not find the copy
+// written again after it deleted it.
+TEST(Autosave, DiscardWaitsForTheAttemptOnThePool) {
+    AutosaveFixture f;
+    const Autosave::Serialiser slow = [&]() -> core::Result<std::vector<std::byte>> {
+        std::this_thread::sleep_for(200ms);
+        return docx_of(f.text);
+    };
+    auto& pool = core::runtime::Runtime::shared().blocking_pool();
+    EXPECT_FALSE(f.autosave.tick_aside(f.t0, true, slow, pool).value());
+    EXPECT_FALSE(f.autosave.tick_aside(f.t0 + 30s, true, slow, pool).value());
+    ASSERT_TRUE(f.autosave.attempt_running());
+    f.autosave.discard();
+    EXPECT_FALSE(f.autosave.attempt_running());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(fs::exists(f.bin()));
+    EXPECT_FALSE(fs::exists(f.toml()));
+    // The program is ending: a flush takes the running attempt first.
+    EXPECT_FALSE(f.autosave.tick_aside(f.t0 + 40s, true, slow, pool).value());
+    EXPECT_FALSE(f.autosave.tick_aside(f.t0 + 70s, true, slow, pool).value());
+    EXPECT_FALSE(f.autosave.flush(f.t0 + 71s, slow).value()) << "the bytes the attempt wrote";
+    EXPECT_EQ(text_of_docx(core::document::read_file(f.bin()).value()), f.text);
 }
 
 } // namespace
