@@ -6,13 +6,17 @@
 // a copy (job_ms), the time of each step of that job done by hand (the
 // snapshot copy, the blocker check, the shift, which checks again) and the
 // undo; and the memory the history holds after 40 formatting steps, which
-// its 256 MiB cap bounds.
+// its 256 MiB cap bounds. Then the frames that must stay within 16 ms on the
+// workbook as the open job hands it over: Enter after a typed number, the
+// commit after an undo or redo of a whole-workbook step, and the frame in
+// which the recovery copy falls due.
 #include <chrono>
 #include <thread>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "app/recovery/autosave.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "bench/sheet_book.hpp"
 #include "core/disk/replace_file.hpp"
@@ -146,5 +150,128 @@ void CommitOn100kBy10(benchmark::State& state) {
     state.counters["axes_ms"] = axes_ms / n;
 }
 BENCHMARK(CommitOn100kBy10)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// The workbook as the open job hands it over, in an editor.
+std::optional<SheetEditor> opened(app::testing::TestCtx& test) {
+    const fs::path file = test.dir / "large.xlsx";
+    if (!core::disk::replace_file(file, large_bytes()))
+        return std::nullopt;
+    core::JobContext job([](core::Progress) {});
+    auto loaded = load(file, std::nullopt, test.dir / "imported", job);
+    if (!loaded)
+        return std::nullopt;
+    return SheetEditor::over(std::move(loaded->workbook));
+}
+
+void type_into(SheetEditor& editor, CellRef cell, std::string text, AppCtx& ctx) {
+    editor.selection = {cell, cell};
+    editor.begin_edit(std::move(text));
+    editor.commit(ctx);
+}
+
+// Enter after a typed number, right after an undo (undo_commit_ms) or a
+// redo (the iteration time) of a paste over a range, a whole-workbook step
+// (its copy, paste_ms, is the change's own frame); undo_ms and redo_ms are
+// the undo and the redo themselves.
+void CommitAfterUndoOn100kBy10(benchmark::State& state) {
+    app::testing::TestCtx test;
+    auto editor = opened(test);
+    if (!editor)
+        return state.SkipWithError("the workbook did not open");
+    double paste_ms = 0, undo_ms = 0, undo_commit_ms = 0, redo_ms = 0, n = 0;
+    std::uint32_t row = 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->selection = {{row, 3}, {row, 3}};
+        auto t = Clock::now();
+        editor->paste("1\t2\n3\t4", test.ctx);
+        paste_ms += ms_since(t);
+        // What the change started beside the history ends long before a
+        // person presses Ctrl+Z.
+        editor->reads.wait();
+        t = Clock::now();
+        editor->undo(test.ctx);
+        undo_ms += ms_since(t);
+        t = Clock::now();
+        type_into(*editor, {row, 1}, std::to_string(row), test.ctx);
+        undo_commit_ms += ms_since(t);
+        editor->undo(test.ctx);
+        t = Clock::now();
+        editor->redo(test.ctx);
+        redo_ms += ms_since(t);
+        state.ResumeTiming();
+        type_into(*editor, {row, 1}, std::to_string(row + 1), test.ctx);
+        ++row;
+        ++n;
+    }
+    state.counters["paste_ms"] = paste_ms / n;
+    state.counters["undo_ms"] = undo_ms / n;
+    state.counters["undo_commit_ms"] = undo_commit_ms / n;
+    state.counters["redo_ms"] = redo_ms / n;
+    state.counters["goal_ms"] = 16;
+}
+BENCHMARK(CommitAfterUndoOn100kBy10)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame in which the recovery copy of the edited workbook falls due:
+// the iteration time is what the tick holds the interface thread for, as
+// the editor screen makes it (the attempt goes to the blocking pool);
+// attempt_ms is the attempt there, serialising and writing, and inline_ms
+// the same attempt made in the frame, as it was. commit_during_ms is an
+// Enter that comes while the attempt still reads the workbook, which waits
+// for it: the rare frame that still meets the attempt.
+void AutosaveDueOn100kBy10(benchmark::State& state) {
+    app::testing::TestCtx test;
+    auto editor = opened(test);
+    if (!editor)
+        return state.SkipWithError("the workbook did not open");
+    type_into(*editor, {3, 1}, "7", test.ctx);
+    const app::recovery::Autosave::Serialiser serialise = [&] { return editor->recovery_bytes(); };
+    auto& pool = test.ctx.jobs.runtime().blocking_pool();
+    const auto t0 = app::recovery::Autosave::Clock::now();
+    double attempt_ms = 0, inline_ms = 0, during_ms = 0, n = 0;
+    std::uint32_t row = 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app::recovery::Autosave saver(test.dir / "data", app::recovery::RecoveryDoc::for_path(test.dir / "large.xlsx", "xlsx"));
+        (void)saver.tick_aside(t0, true, serialise, pool);
+        state.ResumeTiming();
+        auto t = Clock::now();
+        if (auto ticked = saver.tick_aside(t0 + std::chrono::seconds(30), true, serialise, pool); !ticked)
+            return state.SkipWithError(ticked.error().text().c_str());
+        if (auto reading = saver.reading())
+            editor->reads.add(std::move(*reading));
+        state.PauseTiming();
+        if (n == 0) {
+            const auto u = Clock::now();
+            type_into(*editor, {row++, 1}, "8", test.ctx);
+            during_ms = ms_since(u);
+        }
+        while (saver.attempt_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (auto ticked = saver.tick_aside(t0 + std::chrono::seconds(30), true, serialise, pool); !ticked)
+                return state.SkipWithError(ticked.error().text().c_str());
+        }
+        attempt_ms += ms_since(t);
+        saver.discard();
+        app::recovery::Autosave in_frame(test.dir / "data", app::recovery::RecoveryDoc::for_path(test.dir / "large.xlsx", "xlsx"));
+        (void)in_frame.tick(t0, true, serialise);
+        t = Clock::now();
+        if (auto ticked = in_frame.tick(t0 + std::chrono::seconds(30), true, serialise); !ticked || !*ticked)
+            return state.SkipWithError("the inline attempt wrote nothing");
+        inline_ms += ms_since(t);
+        in_frame.discard();
+        ++n;
+        state.ResumeTiming();
+    }
+    state.counters["attempt_ms"] = attempt_ms / n;
+    state.counters["inline_ms"] = inline_ms / n;
+    state.counters["commit_during_ms"] = during_ms;
+    state.counters["goal_ms"] = 16;
+}
+BENCHMARK(AutosaveDueOn100kBy10)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
