@@ -22,21 +22,21 @@ public:
     }
     ~Reads() { wait(); }
 
-    // The read that ends when `end` is ready.
-    void add(std::shared_future<void> end) { m_ends.push_back(std::move(end)); }
+    // The read that ends when `end` is ready; those already ended are let go.
+    void add(std::shared_future<void> end) {
+        std::erase_if(m_ends, ready);
+        m_ends.push_back(std::move(end));
+    }
     // Every read ended; returns at once when none runs.
     void wait() {
         for (auto& end : std::exchange(m_ends, {}))
             end.wait();
     }
-    bool running() const {
-        for (const auto& end : m_ends)
-            if (end.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return true;
-        return false;
+private:
+    static bool ready(const std::shared_future<void>& end) {
+        return end.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
 
-private:
     std::vector<std::shared_future<void>> m_ends;
 };
 
