@@ -9,9 +9,12 @@
 // Frames come from the probe log (RAVILO_TEST_PROBE_LOG), one line a frame,
 // written as the frame is rendered; a line's time is when the log first grew
 // past its end, watched every fraction of a millisecond. Budget: 16 ms p95
-// for each.
+// for each. BM_SheetWheelThroughAutosave then scrolls an edited workbook
+// past the 30 s at which its recovery copy falls due: the notches sent in
+// the second before the copy appeared must stay within 16 ms as the others.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -160,6 +163,26 @@ void report(benchmark::State& state, const std::vector<double>& ms) {
     state.counters["samples"] = double(ms.size());
 }
 
+// Waits for the workbook, focuses the window and clicks the grid's cell B3
+// (a text cell); what failed, or null.
+const char* select_b3(SheetSession& session) {
+    const auto loaded = session.wait(0, [](const json& s) { return label(s, "sheet.cell.J2") == "1.5"; },
+                                     std::chrono::seconds(180));
+    if (!loaded || !session.xdotool({"search", "--sync", "--class", "ravilo-desktop", "windowfocus", "--sync"}))
+        return "the program did not show the workbook";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const json shown_now = session.latest();
+    const json* b3 = probe(shown_now, "sheet.cell.B3");
+    if (!b3)
+        return "no cell B3 on the screen";
+    b3 = &(*b3)["rect"];
+    const int x = int(((*b3)[0].get<double>() + (*b3)[2].get<double>()) / 2);
+    const int y = int(((*b3)[1].get<double>() + (*b3)[3].get<double>()) / 2);
+    session.xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return nullptr;
+}
+
 enum Measure { Key = 0, Enter = 1, Wheel = 2 };
 
 void BM_SheetEventToFrame(benchmark::State& state) {
@@ -168,21 +191,8 @@ void BM_SheetEventToFrame(benchmark::State& state) {
     fs::create_directories(dir);
     for (auto _ : state) {
         SheetSession session(dir);
-        const auto loaded = session.wait(0, [](const json& s) { return label(s, "sheet.cell.J2") == "1.5"; },
-                                         std::chrono::seconds(180));
-        if (!loaded || !session.xdotool({"search", "--sync", "--class", "ravilo-desktop", "windowfocus", "--sync"}))
-            return state.SkipWithError("the program did not show the workbook");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // The grid's cell B3 (a text cell) gets the pointer and a click.
-        const json shown_now = session.latest();
-        const json* b3 = probe(shown_now, "sheet.cell.B3");
-        if (!b3)
-            return state.SkipWithError("no cell B3 on the screen");
-        b3 = &(*b3)["rect"];
-        const int x = int(((*b3)[0].get<double>() + (*b3)[2].get<double>()) / 2);
-        const int y = int(((*b3)[1].get<double>() + (*b3)[3].get<double>()) / 2);
-        session.xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (const char* failed = select_b3(session))
+            return state.SkipWithError(failed);
         std::vector<double> latency, frames_between;
         const Measure measure = Measure(state.range(0));
         for (int k = 0; k < 40; ++k) {
@@ -242,5 +252,66 @@ void BM_SheetEventToFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetEventToFrame)->ArgName("key0_enter1_wheel2")->Arg(Key)->Arg(Enter)->Arg(Wheel)->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Whether the program's recovery folder holds a data file yet.
+bool copy_written(const fs::path& dir) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir / "home" / "data" / "ravilo-rovidiz" / "recovery", error))
+        if (entry.path().extension() == ".bin")
+            return true;
+    return false;
+}
+
+// A digit committed into B3, then a wheel notch every 100 ms, down and up in
+// turn, until a second after the recovery copy appeared (30 s after the
+// edit): the notch latencies as BM_SheetEventToFrame's wheel, overall
+// (p50, p95, max) and of the notches sent in the second before the copy's
+// file appeared, which is when it was serialised (autosave_max_ms).
+void BM_SheetWheelThroughAutosave(benchmark::State& state) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("ravilo-bench-sheet-autosave-{}", ::getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (auto _ : state) {
+        SheetSession session(dir);
+        if (const char* failed = select_b3(session))
+            return state.SkipWithError(failed);
+        session.xdotool({"key", "7", "Return"});
+        if (!session.wait(0, [](const json& s) { return label(s, "sheet.cell.B3") == "7"; }, std::chrono::seconds(10)))
+            return state.SkipWithError("the edit never showed");
+        std::vector<std::pair<long long, double>> notches; // sent, latency
+        std::optional<long long> copy_at;
+        const long long edited = now_ns();
+        for (int k = 0; now_ns() - edited < 45'000'000'000LL; ++k) {
+            if (copy_at && now_ns() - *copy_at > 1'000'000'000LL)
+                break;
+            const std::size_t seen = session.frames();
+            const long first = first_row(session.latest());
+            const long long sent = now_ns();
+            const pid_t sender = session.send({"click", k % 2 == 0 ? "5" : "4"});
+            const auto shown = session.wait(seen, [&](const json& s) { return first_row(s) != first; },
+                                            std::chrono::seconds(10));
+            waitpid(sender, nullptr, 0);
+            if (!shown)
+                return state.SkipWithError("a notch never reached a frame");
+            notches.emplace_back(sent, double(shown->first - sent) / 1e6);
+            if (!copy_at && copy_written(dir))
+                copy_at = now_ns();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!copy_at)
+            return state.SkipWithError("no recovery copy was written");
+        std::vector<double> all, around;
+        for (const auto& [sent, ms] : notches) {
+            all.push_back(ms);
+            if (sent <= *copy_at && *copy_at - sent <= 1'000'000'000LL)
+                around.push_back(ms);
+        }
+        report(state, all);
+        state.counters["autosave_max_ms"] = around.empty() ? 0 : *std::max_element(around.begin(), around.end());
+        state.counters["autosave_samples"] = double(around.size());
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SheetWheelThroughAutosave)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
