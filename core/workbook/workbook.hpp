@@ -59,8 +59,9 @@ public:
     Result<std::optional<std::string>> stored_name(std::string_view part) const;
     // As read, without the copy into bytes. Safe from several threads at once.
     Result<std::optional<std::string>> read_text(std::string_view part) const;
-    // The size the archive states for the part's content; none without it.
-    std::optional<std::uint64_t> stated_size(std::string_view part) const;
+    // Every entry's name and stated size in central-directory order, from one
+    // reading of the directory.
+    Result<std::vector<std::pair<std::string, std::uint64_t>>> stated_sizes() const;
     // A new archive in the loaded entry order: `removed` left out, `replaced`
     // written anew with the entry's method, time and mode, every other entry
     // copied raw; then `added`, deflated. A large replaced part `changed`

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -431,22 +432,46 @@ struct Ahead {
     Result<std::optional<std::string>> text;
 };
 
-// The first sheet entry from `from` on that is a worksheet large enough to
-// be read in pieces, and its part; none at anything the load itself fails on.
-std::optional<std::pair<std::size_t, std::string>> large_worksheet(const package::Package& pkg, const scan::WorkbookXml& xml,
-                                                                   const scan::RelsXml& rels, const std::string& dir,
-                                                                   std::size_t from) {
-    for (std::size_t index = from; index < xml.sheets.size(); ++index) {
+// Sheet entries by index with their worksheet parts.
+using SheetParts = std::vector<std::pair<std::size_t, std::string>>;
+
+// The worksheets large enough to be read in pieces, in sheet order, up to
+// the first entry the load itself fails on. Found once: looked for again at
+// every sheet, a book of many sheets took seconds.
+SheetParts large_worksheets(const package::Package& pkg, const scan::WorkbookXml& xml, const scan::RelsXml& rels,
+                            const std::string& dir) {
+    SheetParts large;
+    auto listed = pkg.stated_sizes();
+    if (!listed)
+        return large;
+    // The first entry of a name, as the archive's own lookup finds it.
+    std::unordered_map<std::string_view, std::uint64_t> sizes;
+    for (auto it = listed->rbegin(); it != listed->rend(); ++it)
+        sizes[it->first] = it->second;
+    for (std::size_t index = 0; index < xml.sheets.size(); ++index) {
         auto rel = std::ranges::find(rels.entries, xml.sheets[index].rel_id, &scan::RelEntry::id);
         if (rel == rels.entries.end() || !rel->rel_type.ends_with("/worksheet"))
             continue;
-        auto part = stored(pkg, package::resolve(dir, rel->target));
-        if (!part)
-            return std::nullopt;
-        if (auto size = pkg.stated_size(*part); size && scan::piece_count(*size) > 1)
-            return std::pair(index, std::move(*part));
+        std::string part = package::resolve(dir, rel->target);
+        auto size = sizes.find(part);
+        if (size == sizes.end()) {
+            // Spelt in another letter case, or not there.
+            auto spelt = stored(pkg, std::move(part));
+            if (!spelt)
+                break;
+            part = std::move(*spelt);
+            size = sizes.find(part);
+        }
+        if (size != sizes.end() && scan::piece_count(size->second) > 1)
+            large.emplace_back(index, std::move(part));
     }
-    return std::nullopt;
+    return large;
+}
+
+// The first of `large` from sheet `from` on.
+std::optional<std::pair<std::size_t, std::string>> large_worksheet(const SheetParts& large, std::size_t from) {
+    auto next = std::ranges::find_if(large, [&](const auto& sheet) { return sheet.first >= from; });
+    return next == large.end() ? std::nullopt : std::optional(*next);
 }
 
 // `work` while the text of `next`, when there is one, is inflated into
@@ -497,7 +522,8 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
     std::vector<SharedText> shared;
     std::optional<Ahead> ahead;
     Result<void> parts = {};
-    beside(pkg, read_sheets ? large_worksheet(pkg, workbook_xml, rels, dir, 0) : std::nullopt, ahead,
+    const SheetParts large = read_sheets ? large_worksheets(pkg, workbook_xml, rels, dir) : SheetParts{};
+    beside(pkg, large_worksheet(large, 0), ahead,
            [&] { parts = read_book_parts(book, rels, dir, shared); });
     TRY(std::move(parts));
 
@@ -535,7 +561,7 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
         SheetBuilder builder(entry.name, Origin{ExistingSheet{index, part, entry.name}}, shared, book.styles);
         scan::LayoutRecorder layout(*text);
         // The next large worksheet inflates while this one is read.
-        auto next = large_worksheet(pkg, workbook_xml, rels, dir, index + 1);
+        auto next = large_worksheet(large, index + 1);
         if (ahead && next && ahead->index == next->first)
             next.reset();
         std::optional<Result<scan::SheetXml>> read;

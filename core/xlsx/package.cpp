@@ -102,12 +102,13 @@ Result<std::vector<std::string>> Package::names() const {
     return out;
 }
 
-std::optional<std::uint64_t> Package::stated_size(std::string_view part) const {
-    auto archive = zip::ZipArchive::open(as_text(bytes()));
-    if (!archive)
-        return std::nullopt;
-    auto index = archive->find(part);
-    return index ? std::optional<std::uint64_t>(archive->entries()[*index].size) : std::nullopt;
+Result<std::vector<std::pair<std::string, std::uint64_t>>> Package::stated_sizes() const {
+    auto archive = TRY(open_archive(bytes()));
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    out.reserve(archive.entries().size());
+    for (const auto& entry : archive.entries())
+        out.emplace_back(entry.name, entry.size);
+    return out;
 }
 
 bool Package::contains(std::string_view part) const {
