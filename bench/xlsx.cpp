@@ -1,7 +1,8 @@
 // XLSX loading and saving by patching: a 10,000 x 11 workbook written by
 // python3-openpyxl with one SUM per row and no cached values (so loading
-// evaluates every SUM), beside openpyxl's own load of the same file; the
-// book of bench/make_book.py as LibreOffice saves it, shared strings and all; one
+// evaluates every SUM), beside openpyxl's own load of the same file; a book
+// of 500 small sheets; the book of bench/make_book.py as LibreOffice saves
+// it, shared strings and all; one
 // edited cell saved in a workbook of 1,000,000 cells, and the heap each of its
 // cells takes; a workbook of 4,000,000 numeric cells edited in one cell and
 // saved, and saved unchanged, through ravilo-cli beside openpyxl editing it;
@@ -150,6 +151,26 @@ void LoadTenThousandSums(benchmark::State& state) {
     state.counters["peak_MB"] = peak_megabytes(RUSAGE_SELF);
 }
 BENCHMARK(LoadTenThousandSums)->Unit(benchmark::kMillisecond);
+
+// A book of many small sheets, as a monthly log grows: what a load does per
+// sheet must not grow with the number of sheets.
+void LoadFiveHundredSmallSheets(benchmark::State& state) {
+    const auto bytes = read_all(made_by_python("sheets.xlsx", R"py(import sys, openpyxl
+wb = openpyxl.Workbook()
+for s in range(500):
+    ws = wb.active if s == 0 else wb.create_sheet(f"S{s}")
+    ws["A1"] = s
+    ws["B1"] = "=A1*2"
+wb.save(sys.argv[1])
+)py"));
+    for (auto _ : state) {
+        auto book = Workbook::from_bytes(bytes);
+        if (!book || book->sheets.size() != 500)
+            state.SkipWithError("the sheets did not load");
+        benchmark::DoNotOptimize(book);
+    }
+}
+BENCHMARK(LoadFiveHundredSmallSheets)->Unit(benchmark::kMillisecond);
 
 void OpenpyxlLoadsTheSameFile(benchmark::State& state) {
     // The child reports its own peak, so the program that made the file does not count.
