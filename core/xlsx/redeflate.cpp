@@ -18,8 +18,21 @@ struct Boundary {
 
 const Bytef* data_of(std::string_view bytes) { return reinterpret_cast<const Bytef*>(bytes.data()); }
 
-// The last block boundary at or before `from`, and the first at or past
-// `until`; none for the second when the stream ends before it.
+// The type of the block whose header starts at `bit`: 0 stored, 1 fixed,
+// 2 dynamic codes.
+unsigned block_type(std::string_view stream, std::uint64_t bit) {
+    const auto at = [&](std::uint64_t i) -> unsigned {
+        return i / 8 < stream.size() ? (static_cast<unsigned char>(stream[i / 8]) >> (i % 8)) & 1u : 0u;
+    };
+    return at(bit + 1) | (at(bit + 2) << 1);
+}
+
+// The last block boundary at or before `from`, and one at or past `until`
+// from which the rest can be moved to start on a byte: none for the second
+// when the stream ends first. Moved by some bits, a stored block after it
+// would lose its alignment (a stream compressed in pieces has one at each
+// piece's end), so a boundary that needs no move wins, and one that does is
+// taken only when no stored block follows it.
 bool boundaries(std::string_view stream, std::uint64_t from, std::uint64_t until, Boundary& first,
                 std::optional<Boundary>& second) {
     z_stream s{};
@@ -29,6 +42,8 @@ bool boundaries(std::string_view stream, std::uint64_t from, std::uint64_t until
     s.next_in = const_cast<Bytef*>(data_of(stream));
     s.avail_in = static_cast<uInt>(stream.size());
     bool ok = true;
+    std::optional<Boundary> unaligned;
+    bool stored_after = false;
     while (true) {
         s.next_out = sink.data();
         s.avail_out = static_cast<uInt>(sink.size());
@@ -45,12 +60,19 @@ bool boundaries(std::string_view stream, std::uint64_t from, std::uint64_t until
             if (at.out <= from) {
                 first = at;
             } else if (at.out >= until) {
-                second = at;
-                break;
+                if (at.bit % 8 == 0) {
+                    second = at;
+                    break;
+                }
+                if (!unaligned)
+                    unaligned = at;
+                stored_after = stored_after || block_type(stream, at.bit) == 0;
             }
         }
     }
     inflateEnd(&s);
+    if (!second && unaligned && !stored_after)
+        second = unaligned;
     return ok && s.total_in <= stream.size();
 }
 

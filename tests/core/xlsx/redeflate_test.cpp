@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/package/zip_writer.hpp"
 #include "core/xlsx/xlsx.hpp"
 
 namespace core::workbook {
@@ -41,9 +42,21 @@ std::string raw_deflate(std::string_view text) {
     return out;
 }
 
-TEST(Redeflate, KeepsTheBlocksAwayFromTheChange) {
+// As this program writes a large part: pieces each ended on a byte by an
+// empty stored block.
+std::string deflated_in_pieces(std::string_view text) {
+    zip::DeflateStream stream;
+    EXPECT_TRUE(stream.append(text));
+    auto out = std::move(stream).finish();
+    EXPECT_TRUE(out);
+    return out ? out->bytes : std::string();
+}
+
+class Redeflate : public testing::TestWithParam<bool> {};
+
+TEST_P(Redeflate, KeepsTheBlocksAwayFromTheChange) {
     const std::string loaded = rows_text(40000);
-    const std::string stream = raw_deflate(loaded);
+    const std::string stream = GetParam() ? deflated_in_pieces(loaded) : raw_deflate(loaded);
     struct Case {
         std::string name;
         std::size_t from;
@@ -73,7 +86,10 @@ TEST(Redeflate, KeepsTheBlocksAwayFromTheChange) {
     }
 }
 
-TEST(Redeflate, NothingToKeepOrNoStream) {
+INSTANTIATE_TEST_SUITE_P(Streams, Redeflate, testing::Bool(),
+                         [](const auto& info) { return info.param ? "written_in_pieces" : "one_stream"; });
+
+TEST(RedeflateNothing, NothingToKeepOrNoStream) {
     const std::string loaded = rows_text(200);
     const std::string stream = raw_deflate(loaded);
     std::string text = loaded;
