@@ -215,7 +215,11 @@ def select_all_case(program, outdir):
         try:
             x0, y0, x1, y1 = view.start["line"]
             view.click(x0 + 20, (y0 + y1) / 2)
-            wait_until(lambda: view.pages()["caret"]["focused"], 20, "the caret in the text")
+            # The caret stood focused at the start before the click: wait for
+            # the click itself, or Ctrl+A may come before it and be undone by it.
+            wait_until(lambda: (lambda c: c["focused"] and c["caret"] > 0 and c["anchor"] == c["caret"])(view.pages()["caret"]),
+                       20, "the caret placed by the click")
+            view.settle()
             view.key("ctrl+a")
             length = len("\n".join("Paragraph number %d here." % n for n in range(3)))
             wait_until(lambda: sorted([view.pages()["caret"]["anchor"], view.pages()["caret"]["caret"]]) == [0, length],
