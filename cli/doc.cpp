@@ -92,6 +92,7 @@ int run_convert(Args args) {
         format = core::document::DocFormat::Text;
     if (!format)
         return report(core::CoreError::convert(fmt::format("{} is not a document format this program can write", args[1])));
+    const auto losses = core::document::losses_as(*document, *format);
     auto saved = core::document::save(*document, args[1], *format);
     if (!saved)
         return report(saved.error());
@@ -101,6 +102,8 @@ int run_convert(Args args) {
     if (auto replaced = saved->replaced_characters)
         fmt::print(stderr, "warning: {} character{} the encoding cannot hold {} written as \"?\"\n", replaced,
                    replaced == 1 ? "" : "s", replaced == 1 ? "was" : "were");
+    for (const auto& entry : losses.entries())
+        fmt::print(stderr, "warning: {}\n", core::document::describe(*entry.kind, entry.count));
     return 0;
 }
 

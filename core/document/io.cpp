@@ -244,3 +244,27 @@ Result<Bytes> read_file(const std::filesystem::path& path) {
 }
 
 } // namespace core::document
+
+namespace core::document {
+
+Losses read_losses_of(const Document& document) {
+    Losses out;
+    for (const auto& loss : document.read_losses) {
+        if (loss.kind)
+            out.add(*loss.kind, loss.count);
+    }
+    if (document.dropped && out.empty())
+        out.add(unnamed_source_content);
+    return out;
+}
+
+Losses losses_as(const Document& document, DocFormat format, const FormatRegistry& registry) {
+    if (auto codec = registry.codec(format); codec && codec->losses)
+        return codec->losses(document);
+    Losses out = read_losses_of(document);
+    if (out.empty() && document.is_lossy_as(format))
+        out.add(unwritable_content);
+    return out;
+}
+
+} // namespace core::document

@@ -68,6 +68,10 @@ struct FormatCodec {
     std::function<Result<Bytes>(const Document&)> write_bytes;                // Docx, Odt
     std::function<Result<Written>(const Document&)> write_reporting;          // write_bytes with what it left out
     std::function<std::string(const Document&)> write_text;                   // Rtf, Html, Markdown, Text
+    // What writing the document in this format loses, read losses included
+    // (a same-format writer that keeps a block's source text leaves its
+    // losses out). Unset: losses_as's default.
+    std::function<Losses(const Document&)> losses;
 };
 
 class FormatRegistry {
@@ -92,6 +96,14 @@ enum class Unencodable : std::uint8_t {
     Refuse,   // fail with a Convert error naming how many and the first one
     Replace,  // write the encoder's replacement ("?") and succeed
 };
+
+// What saving the document in the format loses: the codec's own verdict
+// where it gives one; otherwise every read loss, the reader's unnamed drops
+// and, where the model's checks find the format lossy, unwritable_content.
+// Empty: the save keeps everything.
+Losses losses_as(const Document& document, DocFormat format, const FormatRegistry& registry = FormatRegistry::shared());
+// The read losses alone, each counted once per entry (the default above uses it).
+Losses read_losses_of(const Document& document);
 
 // Reads bytes in the format and records it as the document's origin.
 // The whole file, read through EINTR.

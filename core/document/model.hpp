@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/document/box.hpp"
+#include "core/document/loss.hpp"
 #include "core/document/optional_index.hpp"
 #include "core/document/page.hpp"
 #include "core/document/shared_bytes.hpp"
@@ -409,6 +410,8 @@ struct Document {
     // The reader left out source content that no writer puts back (a style
     // sheet, a section's columns, ...): every save loses it.
     bool dropped = false;
+    // What the reader left out or turned into text, by kind; set with dropped.
+    std::vector<ReadLoss> read_losses;
 
     static Document from_paragraphs(std::vector<Paragraph> paragraphs);
 

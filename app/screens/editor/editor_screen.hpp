@@ -102,6 +102,7 @@ struct UnsavedPrompt {
 struct LossyPrompt {
     SaveFormat format;
     fs::path path;
+    core::document::Losses losses;  // what the save would drop, named in the prompt
 };
 struct UnmappablePrompt {
     std::uint64_t count = 0;

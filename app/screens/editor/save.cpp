@@ -9,6 +9,7 @@
 #include "app/ui/modal.hpp"
 #include "app/ui/widgets.hpp"
 #include "app/widgets/file_picker.hpp"
+#include "core/document/io.hpp"
 #include "core/disk/replace_file.hpp"
 #include "core/plain_text/plain_text.hpp"
 #include "core/text/encode.hpp"
@@ -83,9 +84,11 @@ void EditorScreen::save_to(const fs::path& path, SaveFormat format, bool force, 
     if (auto* rich = std::get_if<RichBody>(&m_body)) {
         const auto& document = (*rich)->document();
         const auto doc_format = format.doc_format();
-        if (!force && doc_format && document.is_lossy_as(*doc_format)) {
-            m_prompt = LossyPrompt{format, path};
-            return;
+        if (!force && doc_format) {
+            if (auto losses = core::document::losses_as(document, *doc_format); !losses.empty()) {
+                m_prompt = LossyPrompt{format, path, std::move(losses)};
+                return;
+            }
         }
         const std::optional<fs::path> program =
             format.kind() == SaveFormat::Kind::Doc ? soffice(ctx) : std::optional<fs::path>();
@@ -214,6 +217,20 @@ void EditorScreen::show_prompt(ui::Ui& ui, context::AppCtx& ctx) {
     } else if (const auto* lossy_prompt = std::get_if<LossyPrompt>(&*m_prompt)) {
         title = ctx.t("editor.lossy_title");
         hint = ctx.i18n.tf("editor.lossy_hint", {{"format", std::string(lossy_prompt->format.filter_extension())}});
+        std::string kinds;
+        for (const auto& entry : lossy_prompt->losses.entries()) {
+            if (entry.kind == &core::document::unwritable_content)
+                continue;  // the hint says as much
+            if (!kinds.empty())
+                kinds += ctx.t("editor.lossy_separator");
+            const std::string key = "loss." + std::string(entry.kind->key);
+            if (auto named = ctx.i18n.get(key))
+                kinds += *named;
+            else
+                kinds += core::document::describe(*entry.kind, entry.count);
+        }
+        if (!kinds.empty())
+            hint += "\n" + ctx.i18n.tf("editor.lossy_list", {{"kinds", kinds}});
         primary = ctx.t("editor.save_anyway");
         primary_answer = Answer::Proceed;
         secondary = ctx.t("editor.save_as");

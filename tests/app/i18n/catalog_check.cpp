@@ -25,7 +25,7 @@ constexpr Section sections[] = {
     {"viewer", 53},        {"ocr", 51},           {"convert", 8},       {"tools", 36},
     {"translate", 1},      {"packs", 3},          {"ai", 13},           {"ask", 6},
     {"models", 31},        {"updates", 12},       {"settings", 29},     {"script", 6},
-    {"ocr_start", 12},     {"account", 29},       {"editor", 223},      {"tool", 11},
+    {"ocr_start", 12},     {"account", 29},       {"editor", 225},      {"tool", 11},
     {"doc_translate", 24}, {"office", 28},        {"office_editor", 17}, {"office_templates", 27},
     {"spell", 15},         {"ads", 16},           {"offline_model", 37}, {"notifications", 3},
     {"login", 30},         {"panel", 3},          {"fair", 4},          {"hybrid", 6},
@@ -36,7 +36,7 @@ constexpr Section sections[] = {
 
 constexpr std::string_view placeholder_names[] = {
     "bottom", "bytes", "chars", "columns", "company", "count", "current", "date", "day", "done", "error",
-    "files", "font", "format", "index", "items", "language", "left", "level", "license", "limit", "model",
+    "files", "font", "format", "index", "items", "kinds", "language", "left", "level", "license", "limit", "model",
     "month", "n", "name", "number", "page", "percent", "right", "role", "rows", "seconds",
     "simplified", "size", "skipped", "status", "time", "tool", "top", "total", "translated", "types",
     "used", "version", "words", "year",
@@ -175,6 +175,9 @@ std::vector<std::string> check_english(const Catalog& english) {
             problems.push_back(fmt::format("section {} has {} keys, not {}", name, count, keys));
         total += keys;
     }
+    // What a save can lose grows with the formats' readers: counted, not fixed.
+    total += static_cast<std::size_t>(
+        std::ranges::count_if(english, [](const auto& entry) { return entry.first.starts_with("loss."); }));
     if (english.size() != total)
         problems.push_back(fmt::format("the catalog has {} keys, not {}", english.size(), total));
 

@@ -1,0 +1,65 @@
+// What a save cannot carry, named for the user. A reader records what it
+// left out of the model (Document::read_losses); each format's codec says
+// what writing a document in it loses (FormatCodec::losses). `doc convert`
+// prints one "warning: ..." line per kind and the window's lossy prompt
+// lists the kinds by their catalog entries ("loss.<key>").
+//
+// A format module declares its kinds as constants with static storage, e.g.
+//     inline constexpr LossKind link_titles{"link_titles", "a link title is dropped", "{} link titles are dropped"};
+// and the catalogs gain "loss.link_titles" in every language.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core::document {
+
+struct LossKind {
+    std::string_view key;   // stable; the catalog entry is "loss.<key>"
+    std::string_view one;   // English, for a count of one
+    std::string_view many;  // English, "{}" stands for the count
+};
+
+// Something a reader left out or turned into plain text.
+struct ReadLoss {
+    const LossKind* kind = nullptr;
+    std::size_t count = 1;
+    // The top-level block it was read from, as numbered when read. A save in
+    // the source's format that writes that block's source text again keeps
+    // it; none: no save puts it back.
+    std::optional<std::size_t> block;
+    friend bool operator==(const ReadLoss&, const ReadLoss&) = default;
+};
+
+// Kinds with their counts, in the order first added; one entry a kind.
+class Losses {
+public:
+    struct Entry {
+        const LossKind* kind;
+        std::size_t count;
+    };
+    void add(const LossKind& kind, std::size_t count = 1);
+    void add(const Losses& other);
+    bool empty() const { return m_entries.empty(); }
+    bool has(const LossKind& kind) const;
+    std::size_t count(const LossKind& kind) const;
+    const std::vector<Entry>& entries() const { return m_entries; }
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+// "a link title is dropped" / "2 link titles are dropped".
+std::string describe(const LossKind& kind, std::size_t count);
+
+// What a reader left out without saying what (Document::dropped alone).
+inline constexpr LossKind unnamed_source_content{"unnamed_source_content", "some of the source's content is left out",
+                                                 "some of the source's content is left out"};
+// Content the target format has no place for, found by the model's own checks.
+inline constexpr LossKind unwritable_content{"unwritable_content", "some formatting is simplified",
+                                             "some formatting is simplified"};
+
+} // namespace core::document
