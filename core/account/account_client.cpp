@@ -41,6 +41,7 @@ connect_stream::ConnectError read_refusal(std::uint16_t status, std::string_view
         refusal = std::move(*parsed);
     if (refusal.message.empty())
         refusal.message = status_text(status);
+    refusal.message = http::quoted_reply(refusal.message);
     return refusal;
 }
 
@@ -63,6 +64,8 @@ http::Request stream_request(const std::string& url, const std::string& token, c
     const std::vector<std::byte> frame = connect_stream::envelope(request);
     http_request.body.assign(reinterpret_cast<const char*>(frame.data()), frame.size());
     http_request.secret = http::Secret::Yes;
+    // Streamed to the sink, which bounds what it keeps; a refusal's body is
+    // held to max_service_reply here.
     http_request.on_head = [state](std::uint16_t status, const std::vector<http::Header>&) -> Result<void> {
         state->status = status;
         return {};
@@ -87,7 +90,7 @@ http::Request stream_request(const std::string& url, const std::string& token, c
 } // namespace
 
 CoreError rpc_error(std::string_view code, std::string message) {
-    return CoreError::from_service_code(code, std::move(message));
+    return CoreError::from_service_code(code, http::quoted_reply(message));
 }
 
 std::string locale_url(std::string_view address, std::string_view locale) {
@@ -312,6 +315,7 @@ Task<Result<std::string>> AccountClient::picture(std::string url, std::size_t ma
         *status = code;
         return {};
     };
+    // Held to `max_bytes` as it arrives; an error page is read past, not kept.
     http_request.on_body = [body, status, max_bytes](std::span<const std::byte> chunk) -> Result<void> {
         if (!is_success(*status))
             return {}; // an error page is not kept

@@ -46,7 +46,8 @@ inline constexpr std::size_t max_unary_reply = std::size_t{4} << 20;
 inline constexpr std::size_t max_service_reply = std::size_t{64} << 10;
 inline constexpr std::size_t max_stream_reply = std::size_t{16} << 20;
 
-// The service's error code and message as CoreError.
+// The service's error code and message as CoreError, the message quoted as
+// http::quoted_reply cuts it.
 CoreError rpc_error(std::string_view code, std::string message);
 // `address` with every "{locale}" replaced by `locale`.
 std::string locale_url(std::string_view address, std::string_view locale);

@@ -19,13 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-// What of a reply body goes into an error text, so a label never holds megabytes.
-constexpr std::size_t body_chars_in_errors = 500;
-
-std::string cut_body(std::string_view body) {
-    return std::string(body.substr(0, text::utf8::advance(body, 0, body_chars_in_errors)));
-}
-
 std::string json_text(std::string_view text) {
     return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -237,11 +230,11 @@ Result<std::string> Provider::complete_now(const std::vector<Message>& messages,
             return fail(error(*message));
         auto text = extract_text(reply);
         if (!text)
-            return fail(error("unexpected response: " + cut_body(response.body)));
+            return fail(error("unexpected response: " + http::quoted_reply(response.body)));
         return std::string(text::utf8::trim_white_space(*text));
     }
-    const std::string detail = api_error_message(reply).value_or(cut_body(response.body));
-    return fail(error("HTTP " + std::to_string(response.status) + ": " + cut_body(detail)));
+    const std::string detail = api_error_message(reply).value_or(http::quoted_reply(response.body));
+    return fail(error("HTTP " + std::to_string(response.status) + ": " + http::quoted_reply(detail)));
 }
 
 runtime::Task<Result<std::string>> Provider::complete(std::vector<Message> messages, const CancelToken* cancel) const {

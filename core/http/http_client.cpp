@@ -252,6 +252,15 @@ CoreError body_cap_error(std::size_t max_body) {
     return CoreError::service(fmt::format("the reply is larger than {} bytes", max_body));
 }
 
+std::string quoted_reply(std::string_view text) {
+    if (text.size() <= max_quoted_reply)
+        return std::string(text);
+    std::size_t cut = max_quoted_reply;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "\u2026";
+}
+
 CoreError network_error(std::string_view library_text) { return CoreError::network(std::string(library_text)); }
 
 } // namespace core::http

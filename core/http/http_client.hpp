@@ -60,9 +60,16 @@ struct Request {
     // an error stops the transfer and is returned from send().
     std::function<Result<void>(std::span<const std::byte> chunk)> on_body;
     // A final answer whose body passes this many bytes, kept or handed to
-    // on_body, stops the transfer with body_cap_error(max_body).
+    // on_body, stops the transfer with body_cap_error(max_body) as the bytes
+    // arrive. Unset, a body kept in Response::body is held to
+    // default_max_body, and one handed to on_body to what on_body allows.
     std::optional<std::size_t> max_body;
 };
+
+// The most a reply kept in memory may hold unless its call states more.
+inline constexpr std::size_t default_max_body = std::size_t{1} << 20;
+// The most of a reply's text an error message quotes.
+inline constexpr std::size_t max_quoted_reply = 300;
 
 struct Response {
     std::uint16_t status = 0;
@@ -127,6 +134,10 @@ Result<Client> transfer_client(std::optional<Duration> connect, std::optional<Du
 
 // CoreError::Service "the reply is larger than N bytes".
 CoreError body_cap_error(std::size_t max_body);
+
+// A reply's text as an error message quotes it: at most max_quoted_reply
+// bytes, cut before a character (UTF-8 lead byte) and then ended with "…".
+std::string quoted_reply(std::string_view text);
 
 // A transport error as CoreError::Network with the library's own text.
 CoreError network_error(std::string_view library_text);

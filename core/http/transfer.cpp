@@ -96,7 +96,9 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
     if (state.redirect_hop)
         return length;
     // Checked before the bytes are kept, so a long body never sits in memory.
-    if (const auto& cap = state.request.max_body; cap && length > *cap - state.body_bytes) {
+    const std::optional<std::size_t> cap =
+        state.request.max_body || state.request.on_body ? state.request.max_body : default_max_body;
+    if (cap && length > *cap - state.body_bytes) {
         state.error = body_cap_error(*cap);
         return 0;
     }

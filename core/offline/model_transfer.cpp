@@ -49,6 +49,8 @@ runtime::Task<Result<RemoteManifest>> fetch_manifest(const ModelStore& store) {
     auto client = CO_TRY(http::client(20s));
     http::Request request;
     request.url = store.url("manifest.json");
+    // A release lists a core and a few hundred packs in some tens of
+    // kilobytes: the default cap of 1 MiB is ample.
     auto sent = co_await client.send_async(std::move(request));
     auto response = CO_TRY(std::move(sent));
     CO_TRY(published(response.status, "manifest.json"));
@@ -137,6 +139,7 @@ Result<bool> Transfer::download_blocking(const fs::path& partial, const ModelFil
     if (resumed)
         request.headers.push_back({"Range", fmt::format("bytes={}-", have)});
     request.cancel = &m_ctx->cancel;
+    // Bounded by the size the manifest states: on_body refuses a byte past it.
     File out;
     std::uint64_t remaining = 0;
     request.on_head = [&](std::uint16_t status, const std::vector<http::Header>&) -> Result<void> {

@@ -114,6 +114,7 @@ Result<ReleaseManifest> fetch_blocking(const std::string& url, const ManifestLim
             return fail(http::network_error(fmt::format("HTTP status {} for {}", status, url)));
         return {};
     };
+    // Held to limits.bytes as it arrives, with the manifest's own message.
     std::string body;
     request.on_body = [&](std::span<const std::byte> chunk) -> Result<void> {
         if (chunk.size() > limits.bytes - body.size())

@@ -45,17 +45,17 @@ Result<std::string> read_reply(std::uint16_t status, std::string_view body) {
     const auto reply = nlohmann::json::parse(text, nullptr, false);
     const bool is_object = !reply.is_discarded() && reply.is_object();
     if (status < 200 || status > 299) {
-        std::string message = text;
+        std::string_view message = text;
         if (is_object && reply.contains("error") && reply["error"].is_string())
-            message = reply["error"].get<std::string>();
-        auto failure = fmt::format("translation failed (HTTP {}): {}", status, message);
+            message = reply["error"].get_ref<const std::string&>();
+        auto failure = fmt::format("translation failed (HTTP {}): {}", status, http::quoted_reply(message));
         if (is_unreachable_status(status))
             return fail(CoreError::network(std::move(failure)));
         return fail(CoreError::service(std::move(failure)));
     }
     if (is_object && reply.contains("result") && reply["result"].is_string())
         return std::string(text::utf8::trim_white_space(reply["result"].get_ref<const std::string&>()));
-    return fail(CoreError::network(fmt::format("unexpected translation response: {}", text)));
+    return fail(CoreError::network(fmt::format("unexpected translation response: {}", http::quoted_reply(text))));
 }
 
 OnlineEngine::OnlineEngine(std::string url, std::string result_case, http::Client client)
@@ -77,6 +77,8 @@ Task<Result<std::string>> OnlineEngine::request(std::string text, std::string fr
     request.url = m_url;
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = request_body(text, from, to, m_result_case);
+    // A chunk's translation takes a few kilobytes: the default cap of 1 MiB
+    // holds any real reply and bounds what each chunk in flight keeps.
     auto response = co_await m_client.send_async(std::move(request));
     if (!response)
         co_return fail(std::move(response).error());

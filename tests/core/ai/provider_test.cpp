@@ -212,9 +212,9 @@ TEST(AiProviderReplies, EachReplyGivesItsAnswerOrItsText) {
         {"502 plain text", "openai_compatible", 502, "Bad Gateway", "text/plain",
          core::fail(CoreError::ai("openai_compatible: HTTP 502: Bad Gateway"))},
         {"20 MB body", "anthropic", 200, huge, "text/plain",
-         core::fail(CoreError::ai("anthropic: unexpected response: " + std::string(500, 'x')))},
+         core::fail(CoreError::ai("anthropic: unexpected response: " + std::string(300, 'x') + "\u2026"))},
         {"20 MB error body", "anthropic", 500, huge, "text/plain",
-         core::fail(CoreError::ai("anthropic: HTTP 500: " + std::string(500, 'x')))},
+         core::fail(CoreError::ai("anthropic: HTTP 500: " + std::string(300, 'x') + "\u2026"))},
     };
     for (const ReplyCase& c : cases) {
         server.reply(c.status, c.body, c.type);

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/core/http/loopback_server.hpp"
+#include "tests/support/long_reply.hpp"
 
 using namespace core;
 using namespace core::http;
@@ -59,6 +61,9 @@ void add_routes(httplib::Server& server, const LoopbackServer& self) {
     server.Post("/see-other", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 303); });
     server.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("file:///etc/passwd", 302);
+    });
+    server.Get(R"(/long/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        test_support::long_reply(res, std::stoull(req.matches[1]), "text/plain", 'x');
     });
     server.Get("/header", [](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Seen", req.get_header_value("X-Key"));
@@ -183,6 +188,70 @@ TEST_F(HttpClient, CallbackErrorsStopTheTransfer) {
     request.on_head = nullptr;
     request.on_body = [](std::span<const std::byte>) -> Result<void> { return fail(CoreError::checksum("f")); };
     EXPECT_EQ(client(std::nullopt)->send(request).error(), CoreError::checksum("f"));
+}
+
+// A reply kept in memory is bounded unless its call states a limit; a
+// streamed one is bounded by its callback or by a stated limit.
+TEST_F(HttpClient, KeptRepliesAreCappedUnlessTheCallStatesMore) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    struct Case {
+        std::size_t length;
+        std::optional<std::size_t> max_body;
+        bool streamed;
+        std::optional<std::size_t> refused_past;
+    };
+    const Case cases[] = {
+        {100 * mib, std::nullopt, false, default_max_body},
+        {default_max_body, std::nullopt, false, std::nullopt},
+        {default_max_body + 1, std::nullopt, false, default_max_body},
+        {3 * mib, 4 * mib, false, std::nullopt},
+        {5 * mib, 4 * mib, false, 4 * mib},
+        {3 * mib, std::nullopt, true, std::nullopt},
+        {3 * mib, 2 * mib, true, 2 * mib},
+    };
+    const auto made = client(std::nullopt);
+    for (const Case& c : cases) {
+        const std::string label = fmt::format("{} bytes, streamed {}", c.length, c.streamed);
+        Request request;
+        request.url = server.url("/long/" + std::to_string(c.length));
+        request.max_body = c.max_body;
+        std::size_t streamed = 0;
+        if (c.streamed)
+            request.on_body = [&](std::span<const std::byte> chunk) -> Result<void> {
+                streamed += chunk.size();
+                return {};
+            };
+        const std::size_t before = test_support::peak_resident_bytes();
+        auto answer = made->send(std::move(request));
+        if (c.refused_past) {
+            ASSERT_FALSE(answer) << label;
+            EXPECT_EQ(answer.error(), body_cap_error(*c.refused_past)) << label;
+            EXPECT_LT(test_support::peak_resident_bytes() - before, *c.refused_past + 16 * mib) << label;
+        } else {
+            ASSERT_TRUE(answer) << label << ": " << answer.error().text();
+            EXPECT_EQ(c.streamed ? streamed : answer->body.size(), c.length) << label;
+        }
+    }
+    EXPECT_EQ(body_cap_error(default_max_body).text(), "the reply is larger than 1048576 bytes");
+}
+
+TEST(HttpErrors, QuotedRepliesAreCutBeforeACharacter) {
+    const std::string cyrillic = "\u0436"; // two bytes
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"short reply", "short reply"},
+        {std::string(max_quoted_reply, 'x'), std::string(max_quoted_reply, 'x')},
+        {std::string(max_quoted_reply + 1, 'x'), std::string(max_quoted_reply, 'x') + "\u2026"},
+        {std::string(max_quoted_reply - 2, 'x') + cyrillic, std::string(max_quoted_reply - 2, 'x') + cyrillic},
+        {std::string(max_quoted_reply - 1, 'x') + cyrillic, std::string(max_quoted_reply - 1, 'x') + "\u2026"},
+        {std::string(50'000'000, 'x'), std::string(max_quoted_reply, 'x') + "\u2026"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quoted_reply(c.text), c.quoted) << c.text.size();
 }
 
 TEST_F(HttpClient, HeadAndPostAndSeeOther) {

@@ -16,6 +16,7 @@
 
 #include "core/platform/temp_dir.hpp"
 #include "tests/core/http/loopback_server.hpp"
+#include "tests/support/long_reply.hpp"
 
 namespace core::offline {
 namespace {
@@ -292,6 +293,23 @@ TEST(ModelTransfer, AMissingReleaseNamesTheServersAnswer) {
     EXPECT_EQ(result.error().text(), "the model server answered 404 for gone/core.bin.enc");
     EXPECT_EQ(Runtime::shared().block_on(ensure_language(store, "ru", JobContext::silent())).error().text(),
               "the offline model is not installed");
+}
+
+// A release's manifest takes kilobytes: a channel that sends 100 MB is cut
+// off at the client's cap as the bytes arrive.
+TEST(ModelTransfer, AHundredMegabyteManifestIsRefusedAtTheCap) {
+    const test_support::LoopbackServer server([](httplib::Server& routes, const test_support::LoopbackServer&) {
+        routes.Get("/packs/stable/manifest.json", [](const httplib::Request&, httplib::Response& res) {
+            test_support::long_reply(res, std::size_t{100} << 20);
+        });
+    });
+    TempDir dir;
+    ModelStore store(dir.path, server.url("/packs/stable/"), key);
+    const std::size_t before = test_support::peak_resident_bytes();
+    auto remote = Runtime::shared().block_on(fetch_manifest(store));
+    ASSERT_FALSE(remote);
+    EXPECT_EQ(remote.error().text(), "the reply is larger than 1048576 bytes");
+    EXPECT_LT(test_support::peak_resident_bytes() - before, std::size_t{32} << 20);
 }
 
 TEST(ModelTransfer, AnOutdatedProgramIsRefusedBeforeAnyDownload) {

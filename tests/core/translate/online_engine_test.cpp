@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/translate/translate_client.hpp"
+#include "tests/support/long_reply.hpp"
 
 namespace core::translate {
 namespace {
@@ -76,6 +77,14 @@ private:
             response.set_content(R"({"result":42})", json);
         } else if (text == "garbage") {
             response.set_content("not json at all", "text/plain");
+        } else if (text == "huge" || text == "huge refusal") {
+            response.status = text == "huge" ? 200 : 500;
+            test_support::long_reply(response, std::size_t{100} << 20);
+        } else if (text == "long refusal") {
+            response.status = 400;
+            response.set_content(nlohmann::json{{"error", std::string(20'000, 'e')}}.dump(), json);
+        } else if (text == "long garbage") {
+            response.set_content(std::string(900'000, 'g'), "text/plain");
         } else if (text == "sleep") {
             for (int i = 0; i < 300 && !m_stopping; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -157,7 +166,7 @@ TEST(OnlineEngine, SendsTheBodyCompactInMemberOrder) {
 struct ReplyCase {
     const char* text;
     ErrorKind kind;
-    std::string_view message;
+    std::string message;
 };
 
 const ReplyCase failing_replies[] = {
@@ -167,7 +176,25 @@ const ReplyCase failing_replies[] = {
     {"object", ErrorKind::Service, R"(translation failed (HTTP 400): {"error":{"code":7}})"},
     {"number", ErrorKind::Network, R"(network error: unexpected translation response: {"result":42})"},
     {"garbage", ErrorKind::Network, "network error: unexpected translation response: not json at all"},
+    // An error quotes only the start of a long reply.
+    {"long refusal", ErrorKind::Service, "translation failed (HTTP 400): " + std::string(300, 'e') + "\u2026"},
+    {"long garbage", ErrorKind::Network,
+     "network error: unexpected translation response: " + std::string(300, 'g') + "\u2026"},
 };
+
+// A reply past 1 MiB stops as it arrives, answer or refusal alike, and its
+// text is not quoted.
+TEST(OnlineEngine, AHundredMegabyteReplyIsRefusedAtTheCap) {
+    OnlineFixture f;
+    for (const std::string text : {"huge", "huge refusal"}) {
+        const std::size_t before = test_support::peak_resident_bytes();
+        const auto translated = f.one(text);
+        ASSERT_FALSE(translated.has_value()) << text;
+        EXPECT_EQ(translated.error(), http::body_cap_error(http::default_max_body)) << text;
+        EXPECT_EQ(translated.error().text(), "the reply is larger than 1048576 bytes");
+        EXPECT_LT(test_support::peak_resident_bytes() - before, std::size_t{32} << 20) << text;
+    }
+}
 
 TEST(OnlineEngine, RefusalsAndOddRepliesFailWithTheirTexts) {
     OnlineFixture f;
