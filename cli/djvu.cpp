@@ -1,11 +1,11 @@
 // "djvu": DjVu files through the DjVuLibre tools.
 #include "cli/command.hpp"
 
-#include <charconv>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
+#include "cli/options.hpp"
 #include "core/djvu/djvu.hpp"
 #include "core/pdf/image_file.hpp"
 
@@ -14,12 +14,12 @@ namespace {
 
 constexpr std::string_view usage_text = "djvu info FILE | render FILE PAGE OUT.png [SCALE] | text FILE PAGE | topdf IN OUT";
 
-std::optional<std::uint32_t> page_number(const std::string& text) {
-    std::uint32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0)
-        return std::nullopt;
-    return value - 1;
+// A page counted from 1, as the tools' index from 0.
+Parsed<std::uint32_t> page_index(const std::string& text) {
+    auto page = parse_whole<std::uint32_t>(text);
+    if (!page || *page == 0)
+        return std::unexpected(refuse_argument("PAGE", "a page number from 1", text));
+    return *page - 1;
 }
 
 int run_djvu(Args args) {
@@ -37,6 +37,20 @@ int run_djvu(Args args) {
         fmt::print("{}\n", written->string());
         return 0;
     }
+    if (name != "info" && name != "text" && !(name == "render" && args.size() >= 4))
+        return usage(usage_text);
+    // The numbers are read before the file is.
+    Parsed<std::uint32_t> page = 0;
+    if (name != "info") {
+        if (args.size() < 3)
+            return usage(usage_text);
+        page = page_index(args[2]);
+        if (!page)
+            return page.error();
+    }
+    const auto scale = name == "render" && args.size() > 4 ? number_argument<float>("SCALE", "a number", args[4]) : 1.0f;
+    if (!scale)
+        return scale.error();
     auto document = tools->open(args[1]);
     if (!document)
         return report(document.error());
@@ -48,9 +62,6 @@ int run_djvu(Args args) {
                        document->pages[i].height, document->pages[i].dpi, sizes[i].width, sizes[i].height);
         return 0;
     }
-    auto page = args.size() > 2 ? page_number(args[2]) : std::nullopt;
-    if (!page)
-        return usage(usage_text);
     if (name == "text") {
         auto text = tools->page_text(*document, *page);
         if (!text)
@@ -58,17 +69,13 @@ int run_djvu(Args args) {
         fmt::print("{}", *text);
         return 0;
     }
-    if (name == "render" && args.size() >= 4) {
-        float scale = args.size() > 4 ? std::strtof(args[4].c_str(), nullptr) : 1.0f;
-        auto image = tools->render(*document, *page, scale);
-        if (!image)
-            return report(image.error());
-        if (auto written = core::pdf::write_image(*image, core::pdf::ImageFormat::Png, args[3]); !written)
-            return report(written.error());
-        fmt::print("{}\n", args[3]);
-        return 0;
-    }
-    return usage(usage_text);
+    auto image = tools->render(*document, *page, *scale);
+    if (!image)
+        return report(image.error());
+    if (auto written = core::pdf::write_image(*image, core::pdf::ImageFormat::Png, args[3]); !written)
+        return report(written.error());
+    fmt::print("{}\n", args[3]);
+    return 0;
 }
 
 const CommandRegistrar registrar{{"djvu", "inspect, render and convert DjVu files", &run_djvu}};

@@ -52,7 +52,7 @@ int run_instance(Args args) {
         return usage(usage_text);
     auto timeout = options->number("--timeout-ms", 3000);
     if (!timeout)
-        return usage(usage_text);
+        return timeout.error();
     auto paths = app_paths(*options);
     if (!paths)
         return report(paths.error());

@@ -19,23 +19,26 @@ constexpr std::string_view usage_text =
 // The default of log_file_max_bytes in [crash].
 constexpr std::uint64_t default_cap = 1'048'576;
 
-std::optional<applog::LogEvent> event_of(const std::vector<std::string>& words) {
+Parsed<applog::LogEvent> event_of(const std::vector<std::string>& words) {
     if (words.size() == 2 && words[1] == "session-ended")
         return applog::SessionEnded{};
     if (words.size() == 2 && words[1] == "unclean-exit")
         return applog::UncleanExit{};
     if (words.size() != 3)
-        return std::nullopt;
+        return std::unexpected(usage(usage_text));
     if (words[1] == "session-started")
         return applog::SessionStarted{words[2]};
     if (words[1] == "screen")
         return applog::Screen{words[2]};
     if (words[1] == "job-failed")
         return applog::JobFailed{words[2]};
-    if (words[1] == "crash-reports-sent")
-        if (auto count = parse_number(words[2]))
-            return applog::CrashReportsSent{*count};
-    return std::nullopt;
+    if (words[1] == "crash-reports-sent") {
+        const auto count = number_argument<std::uint64_t>("N", "a whole number", words[2]);
+        if (!count)
+            return std::unexpected(count.error());
+        return applog::CrashReportsSent{*count};
+    }
+    return std::unexpected(usage(usage_text));
 }
 
 int run_log(Args args) {
@@ -47,13 +50,15 @@ int run_log(Args args) {
         return report(paths.error());
     auto cap = options->number("--cap", default_cap);
     if (!cap)
-        return usage(usage_text);
+        return cap.error();
     const applog::AppLog log(paths->app_log(), *cap);
     if (options->words[0] == "show" && options->words.size() == 1) {
         auto lines = options->number("--lines", 200);
+        if (!lines)
+            return lines.error();
         auto bytes = options->number("--bytes", UINT64_MAX);
-        if (!lines || !bytes)
-            return usage(usage_text);
+        if (!bytes)
+            return bytes.error();
         const std::string text = log.tail(static_cast<std::size_t>(*lines), *bytes);
         fmt::print("{}{}", text, text.empty() ? "" : "\n");
         return 0;
@@ -61,7 +66,7 @@ int run_log(Args args) {
     if (options->words[0] == "record") {
         auto event = event_of(options->words);
         if (!event)
-            return usage(usage_text);
+            return event.error();
         log.record(*event);
         return 0;
     }

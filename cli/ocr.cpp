@@ -43,9 +43,9 @@ core::Result<std::filesystem::path> tessdata_for(const OcrArgs& args) {
     return models.tessdata_for(settings.ocr.variant, args.languages);
 }
 
-std::optional<OcrArgs> parse(Args args) {
+Parsed<OcrArgs> parse(Args args) {
     if (args.empty())
-        return std::nullopt;
+        return std::unexpected(usage(usage_text));
     OcrArgs parsed;
     parsed.input = args[0];
     for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
@@ -67,13 +67,16 @@ std::optional<OcrArgs> parse(Args args) {
         } else if (args[i] == "--data") {
             parsed.data.values["--data"] = value;
         } else if (args[i] == "--dpi") {
-            parsed.dpi = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+            auto dpi = parse_whole<std::uint32_t>(value);
+            if (!dpi || *dpi == 0)
+                return std::unexpected(refuse_argument("--dpi", "a whole number of dots per inch from 1", value));
+            parsed.dpi = *dpi;
         } else {
-            return std::nullopt;
+            return std::unexpected(usage(usage_text));
         }
     }
     if (args.size() % 2 == 0 || parsed.output.empty() || parsed.dpi == 0)
-        return std::nullopt;
+        return std::unexpected(usage(usage_text));
     return parsed;
 }
 
@@ -102,7 +105,7 @@ core::Result<void> run(const OcrArgs& args) {
 int run_ocr(Args args) {
     auto parsed = parse(args);
     if (!parsed)
-        return usage(usage_text);
+        return parsed.error();
     if (auto done = run(*parsed); !done)
         return report(done.error());
     fmt::print("{}\n", parsed->output.string());

@@ -1,13 +1,13 @@
 // "pdf": inspect PDFs through the engine and run the page tools.
 #include "cli/command.hpp"
 
-#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "cli/options.hpp"
 #include "core/paths/app_paths.hpp"
 #include "core/pdf/pdf.hpp"
 #include "core/pdf/pdfium_library.hpp"
@@ -26,12 +26,12 @@ constexpr std::string_view usage_text =
 
 core::Result<void> bind() { return cli::bind_pdfium(); }
 
-std::optional<std::uint32_t> number(const std::string& text) {
-    std::uint32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+// A page counted from 1, as the engine's index from 0.
+Parsed<std::uint32_t> page_index(const std::string& text) {
+    auto page = parse_whole<std::uint32_t>(text);
+    if (!page || *page == 0)
+        return std::unexpected(refuse_argument("PAGE", "a page number from 1", text));
+    return *page - 1;
 }
 
 core::Result<PageList> ranges(const fs::path& file, const std::string& text) {
@@ -62,32 +62,33 @@ int info(Args args) {
 }
 
 int render(Args args) {
-    auto page = number(args[1]);
-    if (!page || *page == 0)
-        return usage(usage_text);
-    float scale = args.size() > 3 ? std::strtof(args[3].c_str(), nullptr) : 1.0f;
+    auto page = page_index(args[1]);
+    if (!page)
+        return page.error();
+    auto scale = args.size() > 3 ? number_argument<float>("SCALE", "a number", args[3]) : 1.0f;
+    if (!scale)
+        return scale.error();
     auto& engine = PdfEngine::shared();
     auto document = engine.open(args[0]);
     if (!document)
         return report(document.error());
-    auto image = engine.render(*document, *page - 1, scale);
+    auto image = engine.render(*document, *page, *scale);
     if (!image)
         return report(image.error());
     return finish(write_image(*image, ImageFormat::Png, args[2]), args[2]);
 }
 
 int text(Args args) {
+    const auto page = args.size() > 1 ? page_index(args[1]) : Parsed<std::uint32_t>(0);
+    if (!page)
+        return page.error();
     auto& engine = PdfEngine::shared();
     auto document = engine.open(args[0]);
     if (!document)
         return report(document.error());
     std::uint32_t first = 0, last = document->page_count;
-    if (args.size() > 1) {
-        auto page = number(args[1]);
-        if (!page || *page == 0)
-            return usage(usage_text);
-        first = *page - 1, last = *page;
-    }
+    if (args.size() > 1)
+        first = *page, last = *page + 1;
     for (auto page = first; page < last; ++page) {
         auto content = engine.page_text(*document, page);
         if (!content)
@@ -143,12 +144,13 @@ int tool(const std::string& name, Args args) {
     if (args.size() < 3)
         return usage(usage_text);
     if (name == "rotate") {
-        int degrees = 0;
-        std::from_chars(args[2].data(), args[2].data() + args[2].size(), degrees);
+        auto degrees = number_argument<int>("DEGREES", "a whole number of degrees", args[2]);
+        if (!degrees)
+            return degrees.error();
         auto pages = args.size() > 3 ? ranges(args[0], args[3]) : core::Result<PageList>(PageList{});
         if (!pages)
             return report(pages.error());
-        return finish(rotate_pages(args[0], *pages, degrees, args[1]), args[1]);
+        return finish(rotate_pages(args[0], *pages, *degrees, args[1]), args[1]);
     }
     auto pages = ranges(args[0], args[2]);
     if (!pages)

@@ -6,9 +6,9 @@
 // change FILE in place: each opens it, makes one edit and saves it, which only
 // happens when the saved bytes read back.
 #include "cli/command.hpp"
+#include "cli/options.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -260,10 +260,8 @@ core::Result<std::size_t> sheet_of(const wb::Workbook& book, std::string_view te
     for (std::size_t i = 0; i < book.sheets.size(); ++i)
         if (wb::names::same_sheet(book.sheets[i].name, text))
             return i;
-    std::size_t number = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error == std::errc() && end == text.data() + text.size() && number >= 1 && number <= book.sheets.size())
-        return number - 1;
+    if (const auto number = parse_whole<std::size_t>(text); number && *number >= 1 && *number <= book.sheets.size())
+        return *number - 1;
     return std::unexpected(bad(fmt::format("no sheet {} in this workbook", text)));
 }
 
@@ -577,12 +575,16 @@ int run_shift(Args args, bool remove) {
     if (args.size() != 5 || (args[2] != "rows" && args[2] != "columns"))
         return usage(fmt::format("xlsx {} FILE SHEET rows|columns AT COUNT", remove ? "delete" : "insert"));
     const bool columns = args[2] == "columns";
-    auto at = wb::CellRef::parse(columns ? args[3] + "1" : "A" + args[3]);
-    std::uint32_t count = 0;
-    auto [end, error] = std::from_chars(args[4].data(), args[4].data() + args[4].size(), count);
-    if (!at || error != std::errc() || end != args[4].data() + args[4].size() || count == 0)
+    // Letters alone for a column, digits alone for a row: "B2" is neither.
+    const bool letters = !args[3].empty() && std::ranges::all_of(args[3], [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    auto at = columns ? (letters ? wb::CellRef::parse(args[3] + "1") : std::nullopt)
+                      : (parse_whole<std::uint32_t>(args[3]) ? wb::CellRef::parse("A" + args[3]) : std::nullopt);
+    const auto count = parse_whole<std::uint32_t>(args[4]);
+    if (!at || !count || *count == 0)
         return report(bad(fmt::format("not a {} position and count: {} {}", args[2], args[3], args[4])));
-    const wb::structure::Shift shift{columns ? at->column : at->row, count, columns, remove};
+    const wb::structure::Shift shift{columns ? at->column : at->row, *count, columns, remove};
     return edit_in_place(args[0], [&](wb::Workbook& book) -> core::Result<void> {
         return book.shift(TRY(sheet_of(book, args[1])), shift);
     });
