@@ -16,21 +16,50 @@ namespace {
 namespace pres = core::document::presentation;
 using core::Result;
 
+// Why a line of the script cannot be read, in the script's own terms.
+struct ScriptFault {
+    std::string text;
+};
+
+// The member `key` of `object`, the line itself or its member `within`.
+const nlohmann::json& member(const nlohmann::json& object, const char* key, const char* within = nullptr) {
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    if (found != object.end()) return *found;
+    if (!within) throw ScriptFault{fmt::format("missing key \"{}\"", key)};
+    if (!object.is_object()) throw ScriptFault{fmt::format("\"{}\" is not an object", within)};
+    throw ScriptFault{fmt::format("missing key \"{}\" in \"{}\"", key, within)};
+}
+
 // Only whole numbers in range: a cast from a fraction or an outsized value
 // would be undefined.
 std::size_t index_value(const nlohmann::json& value, std::string_view what) {
-    if (!value.is_number_unsigned()) throw nlohmann::json::type_error::create(302, fmt::format("{} is not an index", what), &value);
+    if (!value.is_number_unsigned()) throw ScriptFault{fmt::format("{} is not an index", what)};
     return value.get<std::size_t>();
 }
 
-std::size_t index_of(const nlohmann::json& line, const char* key) { return index_value(line.at(key), key); }
+std::size_t index_of(const nlohmann::json& line, const char* key, const char* within = nullptr) {
+    return index_value(member(line, key, within), key);
+}
 
 std::int64_t length_of(const nlohmann::json& frame, const char* key) {
-    const auto& value = frame.at(key);
+    const auto& value = member(frame, key, "frame");
     if (!value.is_number_integer() ||
         (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()))
-        throw nlohmann::json::type_error::create(302, fmt::format("{} is not a length in EMU", key), &value);
+        throw ScriptFault{fmt::format("{} is not a length in EMU", key)};
     return value.get<std::int64_t>();
+}
+
+std::string text_of(const nlohmann::json& line, const char* key) {
+    const auto& value = member(line, key);
+    if (!value.is_string()) throw ScriptFault{fmt::format("{} is not a string", key)};
+    return value.get<std::string>();
+}
+
+// The library's message without its "[json.exception.parse_error.101] " tag.
+std::string_view untagged(std::string_view message) {
+    if (const auto end = message.find("] "); message.starts_with("[json.exception.") && end != std::string_view::npos)
+        message.remove_prefix(end + 2);
+    return message;
 }
 
 pres::edit::Geometry geometry_of(std::string_view name) {
@@ -43,9 +72,10 @@ pres::edit::Geometry geometry_of(std::string_view name) {
 
 // {"shape": N} or {"table": T, "row": R, "column": C}.
 pres::edit::TextTarget target_of(const nlohmann::json& line) {
-    const auto& target = line.at("target");
-    if (target.contains("shape")) return {pres::edit::TextTarget::Shape{index_of(target, "shape")}};
-    return {pres::edit::TextTarget::Cell{index_of(target, "table"), index_of(target, "row"), index_of(target, "column")}};
+    const auto& target = member(line, "target");
+    if (target.contains("shape")) return {pres::edit::TextTarget::Shape{index_of(target, "shape", "target")}};
+    return {pres::edit::TextTarget::Cell{index_of(target, "table", "target"), index_of(target, "row", "target"),
+                                         index_of(target, "column", "target")}};
 }
 
 Result<pres::runs::TextFormat> format_of(const nlohmann::json& line) {
@@ -66,7 +96,8 @@ Result<pres::runs::TextFormat> format_of(const nlohmann::json& line) {
 }
 
 Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
-    const std::string op = line.at("op").get<std::string>();
+    if (!line.is_object()) throw ScriptFault{"a line is one JSON object"};
+    const std::string op = text_of(line, "op");
     if (op == "add-slide") {
         std::optional<std::size_t> after;
         if (line.contains("after") && !line["after"].is_null()) after = index_of(line, "after");
@@ -80,12 +111,12 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
         return {};
     }
     if (op == "set-frame") {
-        const auto& f = line.at("frame");
+        const auto& f = member(line, "frame");
         const pres::Frame frame{length_of(f, "x"), length_of(f, "y"), length_of(f, "cx"), length_of(f, "cy")};
         return p.set_frame(index_of(line, "slide"), index_of(line, "item"), frame);
     }
     if (op == "insert-shape") {
-        TRY(p.insert_shape(index_of(line, "slide"), geometry_of(line.at("geometry").get<std::string>())));
+        TRY(p.insert_shape(index_of(line, "slide"), geometry_of(text_of(line, "geometry"))));
         return {};
     }
     if (op == "insert-text-box") {
@@ -93,21 +124,25 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
         return {};
     }
     if (op == "insert-image") {
-        const auto bytes = TRY(core::document::read_file(line.at("file").get<std::string>()));
+        const auto bytes = TRY(core::document::read_file(text_of(line, "file")));
         TRY(p.insert_image(index_of(line, "slide"),
                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
         return {};
     }
     if (op == "delete-item") return p.delete_item(index_of(line, "slide"), index_of(line, "item"));
-    if (op == "set-text") return p.set_text(index_of(line, "slide"), target_of(line), line.at("text").get<std::string>());
+    if (op == "set-text") return p.set_text(index_of(line, "slide"), target_of(line), text_of(line, "text"));
     if (op == "append-text")
-        return p.append_text(index_of(line, "slide"), target_of(line), line.at("text").get<std::string>());
+        return p.append_text(index_of(line, "slide"), target_of(line), text_of(line, "text"));
     if (op == "format-text") {
         std::optional<std::pair<std::size_t, std::size_t>> range;
-        if (line.contains("range")) range = {index_value(line["range"].at(0), "range"), index_value(line["range"].at(1), "range")};
+        if (line.contains("range")) {
+            const auto& ends = line["range"];
+            if (!ends.is_array() || ends.size() != 2) throw ScriptFault{"range is not two indexes"};
+            range = {index_value(ends[0], "range"), index_value(ends[1], "range")};
+        }
         return p.format_text(index_of(line, "slide"), target_of(line), range, TRY(format_of(line)));
     }
-    if (op == "set-notes") return p.set_notes(index_of(line, "slide"), line.at("text").get<std::string>());
+    if (op == "set-notes") return p.set_notes(index_of(line, "slide"), text_of(line, "text"));
     return core::fail(core::CoreError::convert(fmt::format("edit script: unknown edit \"{}\"", op)));
 }
 
@@ -132,8 +167,10 @@ int run_pptx_edit(Args args) {
         Result<void> done;
         try {
             done = apply_edit(*p, nlohmann::json::parse(text));
+        } catch (const ScriptFault& fault) {
+            done = core::fail(core::CoreError::convert(fmt::format("edit script: {}", fault.text)));
         } catch (const nlohmann::json::exception& failure) {
-            done = core::fail(core::CoreError::convert(fmt::format("edit script: {}", failure.what())));
+            done = core::fail(core::CoreError::convert(fmt::format("edit script: {}", untagged(failure.what()))));
         }
         if (!done) {
             fmt::print(stderr, "line {}: ", number);
