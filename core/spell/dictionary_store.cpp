@@ -47,6 +47,17 @@ std::span<const std::byte> as_bytes(const std::string& text) { return std::as_by
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Windows keeps these names for devices in every folder, in any case: a
+// folder or file so named cannot be made there.
+bool is_device_name(std::string_view code) {
+    std::string lower(code);
+    std::ranges::transform(lower, lower.begin(), [](char c) { return ascii_letter(c) ? static_cast<char>(c | 0x20) : c; });
+    if (lower == "con" || lower == "nul" || lower == "aux" || lower == "prn")
+        return true;
+    return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
+           lower[3] <= '9';
+}
+
 } // namespace
 
 Result<std::string_view> checked_code(std::string_view code) {
@@ -61,7 +72,7 @@ Result<std::string_view> checked_code(std::string_view code) {
                                  std::ranges::all_of(subtag, [](char c) { return ascii_letter(c) || ascii_digit(c); });
         start = end + 1;
     }
-    if (!plain)
+    if (!plain || is_device_name(code))
         return fail(CoreError::config(fmt::format("invalid dictionary code '{}'", code)));
     return code;
 }

@@ -35,8 +35,10 @@ struct InstalledDictionary {
 // ASCII letters, then subtags of one to eight ASCII letters or digits, each
 // after "_" or "-" (en, uz_Cyrl, de_DE_frami). Its files live in a folder of
 // that name beside "user", which holds every user word list, so anything else
-// fails: Config "invalid model name segment '…'" for a code that is no single
-// path piece, else Config "invalid dictionary code '…'".
+// fails, as do the names Windows keeps for devices (con, nul, aux, prn,
+// com1 to com9, lpt1 to lpt9, in any case): Config "invalid model name
+// segment '…'" for a code that is no single path piece, else Config "invalid
+// dictionary code '…'".
 Result<std::string_view> checked_code(std::string_view code);
 
 class DictionaryStore {

@@ -264,7 +264,9 @@ TEST_F(Store, CodesArePlainLanguageTags) {
     import_old("uz");
     write_file(store.user_words("uz").value(), "kitob\n");
     write_file(store.user_words("en").value(), "colour\n");
-    for (std::string_view code : {"user", "User", "u", "uzbek", "uz_", "_uz", "uz__x", "1a", "uz_abcdefghi", "uz-x_"}) {
+    // Windows device names too, which no folder can have there.
+    for (std::string_view code : {"user", "User", "u", "uzbek", "uz_", "_uz", "uz__x", "1a", "uz_abcdefghi", "uz-x_",
+                                  "con", "CON", "Nul", "aux", "prn", "PrN", "com1", "COM9", "lpt1", "Lpt9"}) {
         EXPECT_EQ(store.import(code, dir / "old.aff", dir / "old.dic").error(),
                   CoreError::config("invalid dictionary code '" + std::string(code) + "'"))
             << code;
@@ -274,7 +276,8 @@ TEST_F(Store, CodesArePlainLanguageTags) {
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"user/en.txt", "user/uz.txt", "uz/uz.aff", "uz/uz.dic"}));
     EXPECT_EQ(read_file(store.user_words("uz").value()), "kitob\n");
-    for (std::string_view code : {"en", "kaa", "uz_Cyrl", "en_US", "de_DE_frami", "sr-Latn", "ca-ES-valencia", "de_1996"})
+    for (std::string_view code : {"en", "kaa", "uz_Cyrl", "en_US", "de_DE_frami", "sr-Latn", "ca-ES-valencia", "de_1996",
+                                  "con_US", "co", "nu", "com", "lpt"})
         EXPECT_TRUE(checked_code(code)) << code;
     EXPECT_EQ(checked_code("../user").error(), CoreError::config("invalid model name segment '../user'"));
 }
