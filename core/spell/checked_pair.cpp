@@ -16,8 +16,11 @@ constexpr std::uint64_t max_affix_rules = 1u << 20;
 
 bool ascii_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
+// [start, end) byte ranges of a line.
+using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+Spans field_spans(std::string_view line) {
+    Spans out;
     std::size_t at = 0;
     while (at < line.size()) {
         while (at < line.size() && ascii_white(line[at]))
@@ -26,8 +29,15 @@ std::vector<std::string_view> fields(std::string_view line) {
         while (at < line.size() && !ascii_white(line[at]))
             ++at;
         if (at > start)
-            out.push_back(line.substr(start, at - start));
+            out.emplace_back(start, at);
     }
+    return out;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    for (const auto& [start, end] : field_spans(line))
+        out.push_back(line.substr(start, end - start));
     return out;
 }
 
@@ -100,27 +110,109 @@ std::optional<std::string> affix_tables_fault(const std::vector<std::string_view
     return std::nullopt;
 }
 
-bool declares_flags(const std::vector<std::string_view>& aff_lines) {
-    return std::ranges::any_of(aff_lines, [](std::string_view line) {
-        const auto words = fields(without_bom(line));
-        return !words.empty() && words[0] == "FLAG";
-    });
+// The value of the first FLAG line, none without one.
+std::optional<std::string_view> flag_kind(const std::vector<std::string_view>& aff_lines) {
+    for (std::string_view line : aff_lines)
+        if (const auto words = fields(without_bom(line)); !words.empty() && words[0] == "FLAG")
+            return words.size() > 1 ? words[1] : std::string_view();
+    return std::nullopt;
+}
+
+// The affix lines whose second field is one flag.
+constexpr std::string_view flag_options[] = {
+    "COMPOUNDFLAG", "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND",   "COMPOUNDROOT", "COMPOUNDPERMITFLAG",
+    "COMPOUNDFORBIDFLAG", "NOSUGGEST", "NONGRAMSUGGEST", "FORBIDDENWORD", "LEMMA_PRESENT", "CIRCUMFIX",
+    "ONLYINCOMPOUND", "PSEUDOROOT", "NEEDAFFIX", "KEEPCASE", "FORCEUCASE", "WARN", "SUBSTANDARD"};
+
+// The part of the field [start, end) after its first "/", if it has one.
+void after_slash(std::string_view line, std::size_t start, std::size_t end, Spans& spans) {
+    if (const std::size_t slash = line.substr(start, end - start).find('/'); slash != std::string_view::npos)
+        spans.emplace_back(start + slash + 1, end);
+}
+
+// Where the checker reads flags on an affix line.
+Spans affix_flag_spans(std::string_view line) {
+    const Spans fields_at = field_spans(line);
+    Spans spans;
+    if (fields_at.size() < 2)
+        return spans;
+    const std::string_view keyword = line.substr(fields_at[0].first, fields_at[0].second - fields_at[0].first);
+    if (keyword == "PFX" || keyword == "SFX") {
+        spans.push_back(fields_at[1]);
+        if (fields_at.size() > 3)
+            after_slash(line, fields_at[3].first, fields_at[3].second, spans);
+    } else if (keyword == "CHECKCOMPOUNDPATTERN") {
+        for (std::size_t i = 1; i < std::min<std::size_t>(fields_at.size(), 3); ++i)
+            after_slash(line, fields_at[i].first, fields_at[i].second, spans);
+    } else if (keyword == "AF" || keyword == "COMPOUNDRULE" || std::ranges::find(flag_options, keyword) != std::end(flag_options)) {
+        spans.push_back(fields_at[1]);
+    }
+    return spans;
+}
+
+// A word list entry's flags: after the first unescaped "/", up to white space.
+Spans entry_flag_spans(std::string_view entry) {
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        if (entry[i] == '\\' && i + 1 < entry.size() && entry[i + 1] == '/') {
+            ++i;
+        } else if (ascii_white(entry[i])) {
+            break;
+        } else if (entry[i] == '/') {
+            std::size_t end = i + 1;
+            while (end < entry.size() && !ascii_white(entry[end]))
+                ++end;
+            return {{i + 1, end}};
+        }
+    }
+    return {};
+}
+
+// Under FLAG long the checker reads a flag as two bytes, whatever the
+// encoding: the UTF-8 copy of a pair in a single-byte encoding keeps the
+// bytes of its flags as that encoding has them, the rest of the line UTF-8.
+void append_with_flags(std::string& out, std::string_view line, const Spans& spans,
+                       std::optional<text::Encoding> legacy) {
+    std::size_t copied = 0;
+    for (const auto& [start, end] : spans) {
+        if (!legacy)
+            break;
+        out.append(line.substr(copied, start - copied));
+        const std::string_view flags = line.substr(start, end - start);
+        const text::EncodeReport bytes = legacy->encode(flags);
+        if (bytes.unmappable == 0)
+            out.append(reinterpret_cast<const char*>(bytes.bytes.data()), bytes.bytes.size());
+        else
+            out.append(flags);
+        copied = end;
+    }
+    out.append(line.substr(copied));
+    out.push_back('\n');
+}
+
+// The encoding whose bytes a pair's flags keep in its UTF-8 copy: that of a
+// pair in a single-byte encoding with FLAG long.
+std::optional<text::Encoding> flag_bytes_encoding(text::Encoding encoding,
+                                                  const std::vector<std::string_view>& aff_lines) {
+    if (encoding.is_utf8() || encoding.is_utf16() || flag_kind(aff_lines) != "long")
+        return std::nullopt;
+    return encoding;
 }
 
 // The affix text with its SET lines dropped and SET UTF-8 first. A pair in a
 // single-byte encoding without a FLAG line has one-character flags, which
 // are one byte there but may be two in UTF-8 (À and Á share their first
 // byte): FLAG UTF-8 keeps each character one flag.
-std::string utf8_affix(const std::vector<std::string_view>& aff_lines, bool from_utf8) {
+std::string utf8_affix(const std::vector<std::string_view>& aff_lines, text::Encoding encoding) {
     std::string out = "SET UTF-8\n";
-    if (!from_utf8 && !declares_flags(aff_lines))
+    if (!encoding.is_utf8() && !flag_kind(aff_lines))
         out += "FLAG UTF-8\n";
+    const std::optional<text::Encoding> legacy = flag_bytes_encoding(encoding, aff_lines);
     for (std::string_view line : aff_lines) {
-        const auto words = fields(without_bom(line));
+        line = without_bom(line);
+        const auto words = fields(line);
         if (!words.empty() && words[0] == "SET")
             continue;
-        out.append(without_bom(line));
-        out.push_back('\n');
+        append_with_flags(out, line, affix_flag_spans(line), legacy);
     }
     return out;
 }
@@ -193,15 +285,14 @@ Result<CheckedPair> check_pair(std::string_view code, std::span<const std::byte>
         return invalid("the word list holds no words");
     // The checker sizes its table by the count: give it the true one.
     pair.dic = fmt::format("{}\n", entries.size());
-    for (std::string_view entry : entries) {
-        pair.dic.append(entry);
-        pair.dic.push_back('\n');
-    }
+    const std::optional<text::Encoding> legacy = flag_bytes_encoding(encoding, aff_lines);
+    for (std::string_view entry : entries)
+        append_with_flags(pair.dic, entry, entry_flag_spans(entry), legacy);
     const std::size_t step = std::max<std::size_t>(1, entries.size() / probe_count);
     for (std::size_t i = 0; i < entries.size() && pair.probes.size() < probe_count; i += step)
         if (std::string word = stem(entries[i]); !word.empty())
             pair.probes.push_back(std::move(word));
-    pair.aff = utf8_affix(aff_lines, encoding == text::Encoding::utf8());
+    pair.aff = utf8_affix(aff_lines, encoding);
     return pair;
 }
 

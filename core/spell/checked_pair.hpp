@@ -19,9 +19,12 @@ namespace core::spell {
 inline constexpr std::uint64_t max_affix_bytes = 16u << 20;
 inline constexpr std::uint64_t max_word_list_bytes = 128u << 20;
 
+// The copies are UTF-8 but for the flags of a pair in a single-byte encoding
+// with FLAG long, which keep that encoding's bytes: the checker reads such a
+// flag as two bytes in any encoding.
 struct CheckedPair {
-    std::string aff; // UTF-8, its SET line SET UTF-8
-    std::string dic; // UTF-8, its count the number of entries it holds
+    std::string aff; // its SET line SET UTF-8
+    std::string dic; // its count the number of entries it holds
     std::vector<std::string> probes; // a spread of stems the loaded checker must know
 };
 
