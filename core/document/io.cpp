@@ -1,5 +1,7 @@
 #include "core/document/io.hpp"
 
+#include "core/document/kept.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +78,8 @@ Result<Document> read_with(std::span<const std::byte> bytes, DocFormat format, c
 Result<Document> finish_read(Result<Document> read, DocFormat format) {
     auto document = TRY(std::move(read));
     clamp_lengths(document);
+    // Bounding may have changed blocks: the kept text stands for them as they are now.
+    seal(document);
     document.origin = format;
     return document;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/document/box.hpp"
+#include "core/document/kept_source.hpp"
 #include "core/document/loss.hpp"
 #include "core/document/optional_index.hpp"
 #include "core/document/page.hpp"
@@ -412,6 +413,9 @@ struct Document {
     bool dropped = false;
     // What the reader left out or turned into text, by kind; set with dropped.
     std::vector<ReadLoss> read_losses;
+    // The source text of the top-level blocks as read (Markdown, HTML), for a
+    // save in that format to write the untouched ones as they were.
+    KeptSource kept;
 
     static Document from_paragraphs(std::vector<Paragraph> paragraphs);
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/document/edit.hpp"
+#include "core/document/kept.hpp"
 #include "core/document/room.hpp"
 #include "core/html/note_labels.hpp"
 #include "core/markdown/inline.hpp"
@@ -239,9 +240,15 @@ private:
 
 class Reader {
 public:
+    explicit Reader(std::string_view text) : m_recorder(DocFormat::Markdown, text) {}
     Document read(std::string_view text);
 
 private:
+    // The line belongs to the block being built.
+    void take(std::string_view line);
+    // The blocks added since the last unit came from the lines from `first` to `last`.
+    void record(std::string_view first, std::string_view last);
+    void end_note();
     bool definition(std::string_view raw);
     bool html_block(Lines& lines, std::size_t& i);
     void line(Lines& lines, std::size_t& i);
@@ -268,15 +275,46 @@ private:
     bool m_in_note = false;
     std::optional<std::string> m_fence;
     std::optional<std::string> m_fence_info;  // the fence's language, for its first line
+    std::vector<ReadLoss> m_read_losses;
     References m_references;
     bool m_in_definitions = false;  // the last line was a reference definition
     bool m_dropped = false;
+    bool m_block_dropped = false;  // the block being built lost something
+    BlockRecorder m_recorder;
+    std::optional<std::string_view> m_first;  // the first and last lines of the block being built
+    std::string_view m_last;
+    std::optional<std::string_view> m_fence_line;  // the opening line of the fence being read
+    std::optional<std::pair<std::size_t, std::size_t>> m_note;  // the footnote definition being read
 };
+
+void Reader::take(std::string_view line) {
+    if (!m_first)
+        m_first = line;
+    m_last = line;
+    if (m_in_note && m_note)
+        m_note->second = m_recorder.offset(line) + line.size();
+}
+
+void Reader::record(std::string_view first, std::string_view last) {
+    if (std::exchange(m_block_dropped, false) && !m_blocks.empty())
+        m_read_losses.push_back({&unnamed_source_content, 1, m_blocks.size() - 1});
+    m_recorder.unit(m_recorder.offset(first), m_recorder.offset(last) + last.size(), m_blocks.size());
+}
+
+void Reader::end_note() {
+    if (auto note = std::exchange(m_note, std::nullopt))
+        m_recorder.note_range(note->first, note->second);
+}
 
 Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     Paragraph paragraph;
     paragraph.format = std::move(format);
-    m_dropped |= parse_inline(text, paragraph, m_images, m_labels, m_references);
+    bool dropped = parse_inline(text, paragraph, m_images, m_labels, m_references);
+    // Outside notes a loss is tied to its block, which a save that keeps the block's text puts back.
+    if (m_in_note)
+        m_dropped |= dropped;
+    else
+        m_block_dropped |= dropped;
     return paragraph;
 }
 
@@ -322,6 +360,7 @@ void Reader::flush() {
     ParagraphFormat format = std::move(m_format);
     m_format = {};
     auto number = std::exchange(m_item_number, std::nullopt);
+    auto first = std::exchange(m_first, std::nullopt);
     if (m_lines.empty())
         return;
     std::string text;
@@ -347,6 +386,8 @@ void Reader::flush() {
     }
     m_lines.clear();
     add_paragraph(parse(text, std::move(format)), number);
+    if (first)
+        record(*first, m_last);
 }
 
 std::size_t Reader::table(Lines& lines, std::size_t i) {
@@ -363,6 +404,7 @@ std::size_t Reader::table(Lines& lines, std::size_t i) {
     }
     end_lists();
     m_blocks.emplace_back(std::move(table));
+    record(lines[i], lines[j - 1]);
     return j - i;
 }
 
@@ -406,8 +448,10 @@ bool Reader::definition(std::string_view raw) {
     if (kept) {
         kept->xml += '\n';
         kept->xml += raw;
+        m_recorder.extend(m_recorder.offset(raw) + raw.size());
     } else {
         m_blocks.emplace_back(Native{std::string(raw), "", DocFormat::Markdown});
+        record(raw, raw);
     }
     m_in_definitions = true;
     return true;
@@ -423,6 +467,7 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
     flush();
     end_lists();
     std::string html(first);
+    std::string_view last = first;
     auto ends = [&](std::string_view line) {
         return end->empty() ? trim(line).empty() : text::ascii_lower(line).find(*end) != std::string::npos;
     };
@@ -433,6 +478,7 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
                 break;
             html += '\n';
             html += next;
+            last = next;
             ++i;
             if (ends(next))
                 break;
@@ -440,6 +486,7 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
     }
     std::string shown = html_block_text(html);
     m_blocks.emplace_back(Native{std::move(html), std::move(shown), DocFormat::Markdown});
+    record(first, last);
     return true;
 }
 
@@ -450,6 +497,8 @@ void Reader::line(Lines& lines, std::size_t& i) {
     if (m_fence) {
         if (trimmed.starts_with(*m_fence)) {
             m_fence.reset();
+            if (auto opening = std::exchange(m_fence_line, std::nullopt))
+                record(*opening, raw);
             return;
         }
         Paragraph code;
@@ -467,8 +516,10 @@ void Reader::line(Lines& lines, std::size_t& i) {
         return;
     }
     const std::size_t indent = indentation(raw);
-    if (m_in_note && m_lines.empty() && indent < 4)
+    if (m_in_note && m_lines.empty() && indent < 4) {
         m_in_note = false;
+        end_note();
+    }
     if (m_lines.empty() && !m_in_note && definition(raw))
         return;
     m_in_definitions = false;
@@ -476,17 +527,22 @@ void Reader::line(Lines& lines, std::size_t& i) {
         std::size_t close = trimmed.find("]:", 2);
         if (close != std::string_view::npos && close > 2 && !has_white_space(trimmed.substr(2, close - 2))) {
             flush();
+            end_note();
             m_labels.define(trimmed.substr(2, close - 2));
             m_in_note = true;
+            m_note = std::pair{m_recorder.offset(raw), m_recorder.offset(raw) + raw.size()};
             std::string_view rest = trim(trimmed.substr(close + 2));
-            if (!rest.empty())
+            if (!rest.empty()) {
                 m_lines.emplace_back(rest);
+                take(raw);
+            }
             return;
         }
     }
     if (trimmed.size() > 2 && (trimmed.starts_with("```") || trimmed.starts_with("~~~"))) {
         flush();
         m_fence = std::string(trimmed.substr(0, 3));
+        m_fence_line = raw;
         std::string_view info = trim(trimmed.substr(std::min(trimmed.find_first_not_of(trimmed[0]), trimmed.size())));
         m_fence_info.reset();
         if (!info.empty())
@@ -497,12 +553,14 @@ void Reader::line(Lines& lines, std::size_t& i) {
         flush();
         m_numbers.clear();
         m_blocks.emplace_back(PageBreak{});
+        record(raw, raw);
         return;
     }
     if (m_lines.empty() && indent < 4 && html_block(lines, i))
         return;
     if (!m_lines.empty() && !m_format.list && (all_of_char(trimmed, '=') || all_of_char(trimmed, '-'))) {
         m_format.role = Role::heading(trimmed[0] == '=' ? 1 : 2);
+        take(raw);
         flush();
         return;
     }
@@ -511,6 +569,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         flush();
         m_numbers.clear();
         m_blocks.emplace_back(Rule{});
+        record(raw, raw);
         return;
     }
     if (trimmed.starts_with('#')) {
@@ -528,6 +587,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
                 heading = trim_end(heading.substr(0, closing));
             flush();
             end_lists();
+            take(raw);
             m_lines.emplace_back(heading);
             m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(hashes, 3)));
             flush();
@@ -570,6 +630,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         m_item_number = source_number(*marker, m_list_stack.size());
         m_list_stack.push_back(level_indent);
         m_format.list = item;
+        take(raw);
         if (!marker->rest.empty())
             m_lines.emplace_back(marker->rest);
         return;
@@ -578,6 +639,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         end_lists();
     if (quote)
         m_format.role = Role::quote();
+    take(raw);
     m_lines.emplace_back(content);
 }
 
@@ -592,6 +654,7 @@ Document Reader::read(std::string_view text) {
             if (shown(c))
                 clean += c;
         text = clean;
+        m_recorder = BlockRecorder(DocFormat::Markdown, text);
     }
     Lines scan(text);
     for (std::size_t at = 0; at < scan.size(); ++at)
@@ -604,9 +667,14 @@ Document Reader::read(std::string_view text) {
         line(lines, i);
     }
     flush();
+    if (auto opening = std::exchange(m_fence_line, std::nullopt))
+        record(*opening, lines[lines.size() - 1]);
+    end_note();
     m_labels.keep_labels();
     Document document = std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
-    document.dropped = m_dropped;
+    document.dropped = m_dropped || !m_read_losses.empty();
+    document.read_losses = std::move(m_read_losses);
+    std::move(m_recorder).finish(document);
     return document;
 }
 
@@ -635,6 +703,6 @@ std::vector<std::string> split_row(std::string_view line) {
     return cells;
 }
 
-Document read(std::string_view text) { return Reader().read(text); }
+Document read(std::string_view text) { return Reader(text).read(text); }
 
 } // namespace core::document::markdown

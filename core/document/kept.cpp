@@ -1,0 +1,508 @@
+#include "core/document/kept.hpp"
+
+#include "core/document/io.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <type_traits>
+#include <functional>
+#include <unordered_map>
+
+namespace core::document {
+namespace {
+
+class Digest {
+public:
+    void add(std::uint64_t value) {
+        m_value ^= value + 0x9e3779b97f4a7c15ULL + (m_value << 6) + (m_value >> 2);
+        m_value *= 0xff51afd7ed558ccdULL;
+    }
+    void add(std::string_view text) {
+        add(text.size());
+        add(std::hash<std::string_view>{}(text));
+    }
+    void add(const std::string& text) { add(std::string_view(text)); }
+    void add(bool value) { add(std::uint64_t{value}); }
+    void add(float value) {
+        std::uint32_t bits = 0;
+        static_assert(sizeof bits == sizeof value);
+        std::memcpy(&bits, &value, sizeof bits);
+        add(std::uint64_t{bits});
+    }
+    template <class T>
+        requires std::is_enum_v<T>
+    void add(T value) {
+        add(static_cast<std::uint64_t>(value));
+    }
+    void add(std::uint8_t value) { add(std::uint64_t{value}); }
+    void add(std::uint32_t value) { add(std::uint64_t{value}); }
+    void add(Symbol symbol) { add(*symbol.name()); }
+    void add(OptionalIndex index) { add(std::uint64_t{index.has_value() ? *index + 1 : 0}); }
+    void add(const Rgb& rgb) { add((std::uint64_t{rgb.red} << 16) | (std::uint64_t{rgb.green} << 8) | rgb.blue); }
+    template <class T>
+    void add(const std::optional<T>& value) {
+        add(value.has_value());
+        if (value)
+            add(*value);
+    }
+    template <class T>
+    void add(const Box<T>& value) {
+        add(value.has_value());
+        if (value)
+            add(*value);
+    }
+    template <class T>
+    void add(const DefaultedBox<T>& value) {
+        add(*value);
+    }
+    template <class T>
+    void add(const std::vector<T>& values) {
+        add(values.size());
+        for (const T& value : values)
+            add(value);
+    }
+
+    void add(const Native& native) {
+        add(native.xml);
+        add(native.text);
+        add(native.format);
+    }
+    void add(const Revision& revision) {
+        add(revision.author);
+        add(revision.kind);
+    }
+    void add(const RunLook& look) {
+        add(look.bold);
+        add(look.italic);
+        add(look.size);
+        add(look.color);
+        add(look.font);
+        add(look.east_asia_font);
+        add(look.complex_font);
+    }
+    void add(const RunStyle& style) {
+        add(style.bold);
+        add(style.italic);
+        add(style.underline);
+        add(style.strike);
+        add(style.size);
+        add(style.color);
+        add(style.font);
+        add(style.highlight);
+        add(style.vertical);
+        add(style.link);
+        add(style.look);
+    }
+    void add(const Run& run) {
+        add(run.text);
+        add(run.style);
+        add(run.image);
+        if (run.image && *run.image < m_images->size()) {
+            const Image& image = (*m_images)[*run.image];
+            std::span<const std::byte> data = image.data.span();
+            add(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+            add(image.media_type);
+            add(image.native);
+            add(image.width);
+            add(image.height);
+        }
+        add(run.note);
+        add(run.comment);
+        add(run.field);
+        add(run.revision);
+        add(run.native);
+        add(run.wrapper);
+    }
+    void add(const ListItem& item) {
+        add(item.kind);
+        add(item.level);
+        add(item.start);
+        add(item.number_style);
+        add(item.label);
+    }
+    void add(const StyleLook& look) {
+        add(look.space_before);
+        add(look.space_after);
+        add(look.line_spacing);
+        add(look.size);
+        add(look.color);
+        add(look.font);
+        add(look.east_asia_font);
+        add(look.complex_font);
+        add(look.bold);
+        add(look.italic);
+        add(look.kerning);
+        add(look.widow_control);
+        add(look.keep_with_next);
+        add(look.contextual_spacing);
+        add(look.style);
+    }
+    void add(const ParagraphFormat& format) {
+        add(format.role.kind);
+        add(format.role.level);
+        add(format.align);
+        add(format.line_spacing);
+        add(format.space_before);
+        add(format.space_after);
+        add(format.indent_left);
+        add(format.indent_right);
+        add(format.first_line_indent);
+        add(format.list);
+        add(format.look);
+    }
+    void add(const Paragraph& paragraph) {
+        add(paragraph.runs);
+        add(paragraph.format);
+        add(paragraph.native);
+    }
+    void add(const BorderLine& line) {
+        add(line.width);
+        add(line.color);
+    }
+    void add(const CellLook& look) {
+        add(look.top);
+        add(look.bottom);
+        add(look.left);
+        add(look.right);
+        add(look.fill);
+    }
+    void add(const Cell& cell) {
+        add(cell.paragraphs);
+        add(cell.span);
+        add(cell.native);
+        add(cell.look);
+    }
+    void add(const Row& row) {
+        add(row.cells);
+        add(row.native);
+    }
+    void add(const Table& table) {
+        add(table.rows);
+        add(table.widths);
+        add(table.native);
+    }
+    void add(const Note& note) {
+        add(note.paragraphs);
+        add(note.native);
+    }
+    void add(const Block& block) {
+        add(block.index());
+        std::visit(
+            [this](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (!std::is_same_v<T, PageBreak> && !std::is_same_v<T, Rule>)
+                    add(value);
+            },
+            block);
+    }
+
+    explicit Digest(const std::vector<Image>& images) : m_images(&images) {}
+    std::uint64_t value() const { return m_value; }
+
+private:
+    const std::vector<Image>* m_images;
+    std::uint64_t m_value = 0x243f6a8885a308d3ULL;
+};
+
+// For each source block, the current block it is matched with: a longest
+// common subsequence of the two fingerprint lists. The common ends are taken
+// first, which is where a few edits leave most of a document; a middle too
+// large for the table is matched greedily in order.
+std::vector<std::optional<std::size_t>> match(const std::vector<std::uint64_t>& source,
+                                              const std::vector<std::uint64_t>& current) {
+    std::vector<std::optional<std::size_t>> out(source.size());
+    std::size_t head = 0;
+    while (head < source.size() && head < current.size() && source[head] == current[head]) {
+        out[head] = head;
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < source.size() - head && tail < current.size() - head
+           && source[source.size() - 1 - tail] == current[current.size() - 1 - tail]) {
+        out[source.size() - 1 - tail] = current.size() - 1 - tail;
+        ++tail;
+    }
+    const std::size_t n = source.size() - head - tail;
+    const std::size_t m = current.size() - head - tail;
+    if (n == 0 || m == 0)
+        return out;
+    constexpr std::size_t table_limit = std::size_t{1} << 22;
+    if (n * m <= table_limit && n < table_limit && m < table_limit) {
+        // lengths[i][j]: the subsequence of source[head+i..] and current[head+j..].
+        std::vector<std::uint32_t> lengths((n + 1) * (m + 1), 0);
+        auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return lengths[i * (m + 1) + j]; };
+        for (std::size_t i = n; i-- > 0;)
+            for (std::size_t j = m; j-- > 0;)
+                at(i, j) = source[head + i] == current[head + j] ? at(i + 1, j + 1) + 1
+                                                                 : std::max(at(i + 1, j), at(i, j + 1));
+        std::size_t i = 0, j = 0;
+        while (i < n && j < m) {
+            if (source[head + i] == current[head + j]) {
+                out[head + i] = head + j;
+                ++i;
+                ++j;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+        return out;
+    }
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> where;
+    for (std::size_t j = m; j-- > 0;)
+        where[current[head + j]].push_back(head + j);
+    std::size_t next = head;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto found = where.find(source[head + i]);
+        if (found == where.end())
+            continue;
+        auto& places = found->second;  // latest last, so the earliest is at the back
+        while (!places.empty() && places.back() < next)
+            places.pop_back();
+        if (places.empty())
+            continue;
+        out[head + i] = places.back();
+        next = places.back() + 1;
+        places.pop_back();
+    }
+    return out;
+}
+
+} // namespace
+
+std::uint64_t fingerprint(const Block& block, const std::vector<Image>& images) {
+    Digest digest(images);
+    digest.add(block);
+    return digest.value();
+}
+
+std::uint64_t notes_fingerprint(const std::vector<Note>& notes, const std::vector<Image>& images) {
+    Digest digest(images);
+    digest.add(notes);
+    return digest.value();
+}
+
+BlockRecorder::BlockRecorder(DocFormat format, std::string_view text)
+    : m_kept(std::make_shared<KeptText>()), m_base(text.data()) {
+    m_kept->format = format;
+    m_kept->text = std::string(text);
+}
+
+std::size_t BlockRecorder::offset(std::string_view part) const {
+    return static_cast<std::size_t>(part.data() - m_base);
+}
+
+void BlockRecorder::unit(std::size_t begin, std::size_t end, std::size_t blocks) {
+    if (m_given_up || blocks <= m_blocks)
+        return;
+    auto& units = m_kept->units;
+    end = std::min(end, m_kept->text.size());
+    begin = std::min(begin, end);
+    if (!units.empty() && begin < units.back().end) {
+        units.back().end = std::max(units.back().end, end);
+        units.back().blocks = blocks - units.back().first_block;
+    } else {
+        units.push_back({begin, end, m_blocks, blocks - m_blocks});
+    }
+    m_blocks = blocks;
+}
+
+void BlockRecorder::extend(std::size_t end) {
+    if (!m_kept->units.empty())
+        m_kept->units.back().end = std::max(m_kept->units.back().end, std::min(end, m_kept->text.size()));
+}
+
+void BlockRecorder::note_range(std::size_t begin, std::size_t end) {
+    end = std::min(end, m_kept->text.size());
+    if (begin < end)
+        m_kept->note_ranges.emplace_back(begin, end);
+}
+
+void BlockRecorder::finish(Document& document) && {
+    // Every block must belong to a unit, or a kept neighbour's text could show it twice.
+    if (m_given_up || m_blocks != document.blocks.size())
+        return;
+    document.kept = KeptSource(std::move(m_kept));
+    seal(document);
+}
+
+void seal(Document& document) {
+    const KeptText* kept = document.kept.get();
+    if (!kept)
+        return;
+    auto sealed = std::make_shared<KeptText>(*kept);
+    sealed->fingerprints.clear();
+    for (const Block& block : document.blocks)
+        sealed->fingerprints.push_back(fingerprint(block, document.images));
+    sealed->notes_fingerprint = notes_fingerprint(document.notes, document.images);
+    document.kept = KeptSource(std::move(sealed));
+}
+
+std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
+    const KeptText* kept = document.kept.get();
+    if (!kept || kept->format != format)
+        return std::nullopt;
+    std::vector<std::uint64_t> current;
+    current.reserve(document.blocks.size());
+    for (const Block& block : document.blocks)
+        current.push_back(fingerprint(block, document.images));
+    auto matched = match(kept->fingerprints, current);
+    KeepPlan plan;
+    plan.kept = kept;
+    plan.unit_at.resize(current.size());
+    plan.covered.resize(current.size());
+    std::size_t kept_units = 0;
+    std::optional<std::size_t> last;
+    bool in_order = true;
+    for (std::size_t u = 0; u < kept->units.size(); ++u) {
+        const KeptUnit& unit = kept->units[u];
+        if (unit.blocks == 0 || unit.first_block + unit.blocks > matched.size())
+            continue;
+        auto first = matched[unit.first_block];
+        bool whole = first.has_value();
+        for (std::size_t k = 1; whole && k < unit.blocks; ++k)
+            whole = matched[unit.first_block + k] == *first + k;
+        if (!whole)
+            continue;
+        plan.unit_at[*first] = u;
+        for (std::size_t k = 0; k < unit.blocks; ++k)
+            plan.covered[*first + k] = true;
+        in_order = in_order && (last ? u == *last + 1 : u == 0);
+        last = u;
+        ++kept_units;
+    }
+    plan.notes_kept = notes_fingerprint(document.notes, document.images) == kept->notes_fingerprint;
+    plan.everything_kept = in_order && kept_units == kept->units.size() && plan.notes_kept
+                           && std::ranges::all_of(plan.covered, [](bool b) { return b; });
+    return plan;
+}
+
+namespace {
+
+// The source's bytes [begin, end) that assemble writes, with what it cuts out.
+struct Span {
+    std::size_t begin, end;
+};
+
+} // namespace
+
+std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std::string_view separator,
+                     std::string_view list_separator, std::string_view notes) {
+    const KeptText& kept = *plan.kept;
+    const auto& units = kept.units;
+    const std::size_t size = kept.text.size();
+    // Source text written, and own text, in output order.
+    struct Part {
+        std::optional<Span> source;
+        std::string_view own;
+    };
+    std::vector<Part> parts;
+    auto gap_after = [&](std::size_t u) { return Span{units[u].end, u + 1 < units.size() ? units[u + 1].begin : size}; };
+    auto gap_before = [&](std::size_t u) { return Span{u > 0 ? units[u - 1].end : 0, units[u].begin}; };
+    parts.push_back({Span{0, units.empty() ? size : units.front().begin}, {}});
+    std::optional<std::size_t> previous_unit;  // the last kept unit written
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const Piece& piece = pieces[p];
+        if (p > 0) {
+            const Piece& before = pieces[p - 1];
+            if (piece.unit && before.unit && *piece.unit == *before.unit + 1) {
+                parts.push_back({gap_after(*before.unit), {}});
+            } else if (before.unit && !piece.unit && *before.unit + 1 < units.size()) {
+                parts.push_back({gap_after(*before.unit), {}});
+            } else if (piece.unit && !before.unit && previous_unit && *previous_unit < *piece.unit && *piece.unit > 0) {
+                parts.push_back({gap_before(*piece.unit), {}});
+            } else {
+                parts.push_back({std::nullopt, before.list_item && piece.list_item ? list_separator : separator});
+            }
+        }
+        if (piece.unit) {
+            parts.push_back({Span{units[*piece.unit].begin, units[*piece.unit].end}, {}});
+            previous_unit = piece.unit;
+        } else {
+            parts.push_back({std::nullopt, piece.text});
+        }
+    }
+    const Span closing{units.empty() ? size : units.back().end, size};
+    // The notes' source text stands only where all of it is written and the notes are as read.
+    auto inside = [&](std::pair<std::size_t, std::size_t> range) {
+        auto holds = [&](const Span& s) { return s.begin <= range.first && range.second <= s.end; };
+        return holds(closing) || std::ranges::any_of(parts, [&](const Part& part) { return part.source && holds(*part.source); });
+    };
+    const bool source_notes = plan.notes_kept && std::ranges::all_of(kept.note_ranges, inside);
+    std::string out;
+    auto write = [&](const Span& span) {
+        std::size_t at = span.begin;
+        if (!source_notes) {
+            for (auto [begin, end] : kept.note_ranges) {
+                if (end <= at || begin >= span.end)
+                    continue;
+                if (begin > at)
+                    out.append(kept.text, at, begin - at);
+                at = std::max(at, std::min(end, span.end));
+            }
+        }
+        if (span.end > at)
+            out.append(kept.text, at, span.end - at);
+    };
+    for (const Part& part : parts) {
+        if (part.source)
+            write(*part.source);
+        else
+            out += part.own;
+    }
+    if (!source_notes && !notes.empty()) {
+        if (!pieces.empty())
+            out += separator;
+        out += notes;
+    }
+    write(closing);
+    return out;
+}
+
+Losses unkept_read_losses(const Document& document, const KeepPlan* plan) {
+    if (!plan)
+        return read_losses_of(document);
+    Losses out;
+    if (plan->everything_kept)
+        return out;
+    // The source blocks that are written as read.
+    std::vector<bool> kept_block(plan->kept->fingerprints.size());
+    for (std::size_t b = 0; b < plan->unit_at.size(); ++b) {
+        if (!plan->unit_at[b])
+            continue;
+        const KeptUnit& unit = plan->kept->units[*plan->unit_at[b]];
+        for (std::size_t k = 0; k < unit.blocks && unit.first_block + k < kept_block.size(); ++k)
+            kept_block[unit.first_block + k] = true;
+    }
+    for (const ReadLoss& loss : document.read_losses) {
+        if (!loss.kind)
+            continue;
+        if (loss.block && *loss.block < kept_block.size() && kept_block[*loss.block])
+            continue;
+        out.add(*loss.kind, loss.count);
+    }
+    if (document.dropped && out.empty() && document.read_losses.empty())
+        out.add(unnamed_source_content);
+    return out;
+}
+
+Document unkept_part(const Document& document, const KeepPlan& plan) {
+    Document part;
+    part.images = document.images;
+    part.section = document.section;
+    if (!plan.notes_kept)
+        part.notes = document.notes;
+    part.comments = document.comments;
+    part.endnotes = document.endnotes;
+    part.fonts = document.fonts;
+    part.encoding = document.encoding;
+    part.origin = document.origin;
+    for (std::size_t b = 0; b < document.blocks.size(); ++b)
+        if (b >= plan.covered.size() || !plan.covered[b])
+            part.blocks.push_back(document.blocks[b]);
+    return part;
+}
+
+} // namespace core::document
