@@ -342,7 +342,7 @@ void seal(Document& document) {
 
 std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
     const KeptText* kept = document.kept.get();
-    if (!kept || kept->format != format)
+    if (!kept || kept->format != format || kept->units.empty() || kept->fingerprints.empty())
         return std::nullopt;
     std::vector<std::uint64_t> current;
     current.reserve(document.blocks.size());
@@ -372,6 +372,36 @@ std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
         in_order = in_order && (last ? u == *last + 1 : u == 0);
         last = u;
         ++kept_units;
+    }
+    // A unit that moved keeps its text too, wherever its blocks now stand together.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> free_blocks;
+    for (std::size_t b = current.size(); b-- > 0;)
+        if (!plan.covered[b])
+            free_blocks[current[b]].push_back(b);
+    for (std::size_t u = 0; u < kept->units.size() && !free_blocks.empty(); ++u) {
+        const KeptUnit& unit = kept->units[u];
+        if (unit.blocks == 0 || unit.first_block + unit.blocks > kept->fingerprints.size())
+            continue;
+        if (matched[unit.first_block] && plan.unit_at[*matched[unit.first_block]] == u)
+            continue;
+        auto found = free_blocks.find(kept->fingerprints[unit.first_block]);
+        if (found == free_blocks.end())
+            continue;
+        auto& places = found->second;
+        for (auto at = places.rbegin(); at != places.rend(); ++at) {
+            std::size_t b = *at;
+            bool whole = b + unit.blocks <= current.size();
+            for (std::size_t k = 0; whole && k < unit.blocks; ++k)
+                whole = !plan.covered[b + k] && current[b + k] == kept->fingerprints[unit.first_block + k];
+            if (!whole)
+                continue;
+            plan.unit_at[b] = u;
+            for (std::size_t k = 0; k < unit.blocks; ++k)
+                plan.covered[b + k] = true;
+            in_order = false;
+            places.erase(std::next(at).base());
+            break;
+        }
     }
     plan.notes_kept = notes_fingerprint(document.notes, document.images) == kept->notes_fingerprint;
     plan.everything_kept = in_order && kept_units == kept->units.size() && plan.notes_kept
@@ -438,6 +468,9 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
             for (auto [begin, end] : kept.note_ranges) {
                 if (end <= at || begin >= span.end)
                     continue;
+                // The blank lines that set it apart go with it.
+                while (begin > std::max(at, span.begin) && kept.text[begin - 1] == '\n')
+                    --begin;
                 if (begin > at)
                     out.append(kept.text, at, begin - at);
                 at = std::max(at, std::min(end, span.end));
@@ -461,9 +494,9 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
     return out;
 }
 
+namespace {
+
 Losses unkept_read_losses(const Document& document, const KeepPlan* plan) {
-    if (!plan)
-        return read_losses_of(document);
     Losses out;
     if (plan->everything_kept)
         return out;
@@ -503,6 +536,22 @@ Document unkept_part(const Document& document, const KeepPlan& plan) {
         if (b >= plan.covered.size() || !plan.covered[b])
             part.blocks.push_back(document.blocks[b]);
     return part;
+}
+
+} // namespace
+
+Losses keeping_losses(const Document& document, DocFormat format) {
+    auto plan = keep_plan(document, format);
+    if (!plan) {
+        Losses out = read_losses_of(document);
+        if (out.empty() && document.is_lossy_as(format))
+            out.add(unwritable_content);
+        return out;
+    }
+    Losses out = unkept_read_losses(document, &*plan);
+    if (out.empty() && !plan->everything_kept && unkept_part(document, *plan).is_lossy_as(format))
+        out.add(unwritable_content);
+    return out;
 }
 
 } // namespace core::document

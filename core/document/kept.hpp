@@ -110,10 +110,10 @@ struct Piece {
 std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std::string_view separator,
                      std::string_view list_separator, std::string_view notes);
 
-// Read losses of the blocks the plan writes in the writer's own form (and
-// those tied to no block), with the unnamed drop; for a codec's losses.
-Losses unkept_read_losses(const Document& document, const KeepPlan* plan);
-// The document with only the blocks the plan does not keep, for the model's own checks.
-Document unkept_part(const Document& document, const KeepPlan& plan);
+// What a save in `format` that keeps the unchanged blocks' text loses: the
+// read losses of the blocks it writes in its own form (and those tied to no
+// block) and, when the model's checks find those blocks lossy,
+// unwritable_content. Without kept text, losses_as's default.
+Losses keeping_losses(const Document& document, DocFormat format);
 
 } // namespace core::document

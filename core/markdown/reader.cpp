@@ -311,8 +311,8 @@ Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     paragraph.format = std::move(format);
     bool dropped = parse_inline(text, paragraph, m_images, m_labels, m_references);
     // Outside notes a loss is tied to its block, which a save that keeps the block's text puts back.
-    if (m_in_note)
-        m_dropped |= dropped;
+    if (m_in_note && dropped)
+        m_read_losses.push_back({&unnamed_source_content, 1, std::nullopt});
     else
         m_block_dropped |= dropped;
     return paragraph;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/document/edit.hpp"
+#include "core/document/kept.hpp"
 #include "core/html/data_uri.hpp"
 #include "core/html/links.hpp"
 #include "core/markdown/inline.hpp"
@@ -274,6 +275,7 @@ std::string InlineWriter::write() && {
 struct Chunk {
     std::string text;
     bool list_item = false;
+    std::optional<std::size_t> unit;  // written as the source has it
 };
 
 std::string code_line(const std::vector<Run>& runs) {
@@ -409,9 +411,27 @@ std::string write(const Document& document) {
     // break begins with that number, which is the one the reader takes.
     edit::ListCounter numbering;
     const auto& blocks = document.blocks;
+    // Blocks the user did not change are written as they were read.
+    const auto plan = keep_plan(document, DocFormat::Markdown);
+    auto is_list = [](const Block& block) {
+        const auto* paragraph = std::get_if<Paragraph>(&block);
+        return paragraph && paragraph->format.list.has_value();
+    };
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const Block& block = blocks[b];
         const auto* paragraph = std::get_if<Paragraph>(&block);
+        if (plan && plan->unit_at[b]) {
+            const KeptUnit& unit = plan->kept->units[*plan->unit_at[b]];
+            for (std::size_t k = 0; k < unit.blocks; ++k) {
+                // Counted as the writer's own form counts them, for the numbers of the items it writes.
+                const auto* p = std::get_if<Paragraph>(&blocks[b + k]);
+                if (p && !(p->format.list && p->runs.empty()))
+                    numbering.next(p->format.list);
+            }
+            chunks.push_back({{}, is_list(block) && is_list(blocks[b + unit.blocks - 1]), plan->unit_at[b]});
+            b += unit.blocks - 1;
+            continue;
+        }
         if (paragraph && paragraph->format.role.is(Role::Kind::Code)) {
             std::vector<std::string> lines;
             bool list = paragraph->format.list.has_value();
@@ -419,7 +439,7 @@ std::string write(const Document& document) {
             std::string info = kept && kept->format == DocFormat::Markdown ? kept->xml : std::string();
             while (b < blocks.size()) {
                 const auto* p = std::get_if<Paragraph>(&blocks[b]);
-                if (!p || !p->format.role.is(Role::Kind::Code))
+                if (!p || !p->format.role.is(Role::Kind::Code) || (plan && plan->covered[b]))
                     break;
                 lines.push_back(code_line(p->runs));
                 ++b;
@@ -473,6 +493,7 @@ std::string write(const Document& document) {
             }
         }
     }
+    const std::size_t body_chunks = chunks.size();
     for (std::size_t n = 0; n < document.notes.size(); ++n) {
         std::vector<std::string> parts;
         for (const Paragraph& p : document.notes[n].paragraphs)
@@ -484,6 +505,15 @@ std::string write(const Document& document) {
     }
     for (const Paragraph& p : document.endnote_paragraphs())
         chunks.push_back({write_inline(p, document.images, {}, false, holds, &names)});
+    if (plan) {
+        std::vector<Piece> pieces;
+        for (std::size_t i = 0; i < body_chunks; ++i)
+            pieces.push_back({chunks[i].unit, std::move(chunks[i].text), chunks[i].list_item});
+        std::vector<std::string> notes;
+        for (std::size_t i = body_chunks; i < chunks.size(); ++i)
+            notes.push_back(std::move(chunks[i].text));
+        return assemble(*plan, pieces, "\n\n", "\n", fmt::format("{}", fmt::join(notes, "\n\n")));
+    }
     std::string out;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         if (i > 0)

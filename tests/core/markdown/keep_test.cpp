@@ -1,0 +1,135 @@
+// A Markdown file saved as Markdown: the blocks the user did not change come
+// back byte for byte, whatever this program's own form of them would be.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/document/io.hpp"
+#include "core/markdown/markdown.hpp"
+#include "core/plain_text/plain_text.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+class MarkdownKeep : public testing::Test {
+protected:
+    void SetUp() override {
+        text::install(m_registry);
+        install(m_registry);
+    }
+    Document read_md(std::string_view bytes) {
+        auto document = read(std::as_bytes(std::span(bytes)), DocFormat::Markdown, m_registry);
+        EXPECT_TRUE(document.has_value());
+        return document.value_or(Document{});
+    }
+    std::string write_md(const Document& document) {
+        auto bytes = write(document, DocFormat::Markdown, Unencodable::Replace, m_registry);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string();
+    }
+    Losses losses(const Document& document) { return losses_as(document, DocFormat::Markdown, m_registry); }
+
+    FormatRegistry m_registry;
+};
+
+Paragraph& paragraph_at(Document& document, std::size_t block) { return std::get<Paragraph>(document.blocks.at(block)); }
+
+void append_word(Paragraph& paragraph, std::string_view word) { paragraph.push_text(word, paragraph.runs.back().style); }
+
+struct Unedited {
+    const char* name;
+    std::string text;
+};
+
+// Each of these is written differently by this program, so a save that
+// wrote its own form would change the file.
+const Unedited unedited[] = {
+    {"loose_numbered_list", "1.  one\n2.  two\n\n3.  three\n"},
+    {"padded_table", "| a   |  b |\n|:----|---:|\n| 1   |  2 |\n"},
+    {"escapes", "Text (Lv 1) and a_b and 2 * 3 \\* 4.\n"},
+    {"deep_heading", "#### Four\n\nText under it.\n"},
+    {"autolink_and_inline_html", "See <https://example.org> and <b>bold</b> <!-- note -->.\n"},
+    {"indented_code", "Before:\n\n    int x = 1;\n        indented();\n\nAfter.\n"},
+    {"fenced_code", "~~~ python\nprint(1)\n\nprint(2)\n~~~\n\n```\nplain\n```\n"},
+    {"reference_links", "A [link][ref] and [another].\n\n[ref]: https://example.org \"Title\"\n[another]: <docs/a b.md>\n"},
+    {"setext_and_rules", "Title\n=====\n\nSub\n---\n\n***\n\n* star item\n+ plus item\n"},
+    {"footnotes", "Text[^note] and more[^2].\n\n[^note]: The note,\n    on two lines.\n\n[^2]: Second.\n"},
+    {"quote_and_nested_list", "> quoted\nlazy line\n\n- a\n  - b\n    - c\n- d\n"},
+    {"no_final_newline", "# Title\n\nLast line"},
+    {"extra_blank_lines", "\n\nFirst\n\n\n\nSecond\n\n\n"},
+    {"crlf", "# Title\r\n\r\n1.  one\r\n2.  two\r\n\r\n| a |  b |\r\n|---|---|\r\n| 1 | 2 |\r\n"},
+    {"utf8_bom", "\xEF\xBB\xBF# Sarlavha\n\nQo\xCA\xBBshiq (Lv 1)\n"},
+    // "Привет (мир)" and a heading "Заголовок" in windows-1251.
+    {"windows_1251",
+     "# \xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA\n\n\xCF\xF0\xE8\xE2\xE5\xF2 (\xEC\xE8\xF0) \xE8 \xE5\xF9\xB8 "
+     "\xEE\xE4\xED\xE0 \xF1\xF2\xF0\xEE\xEA\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xED\xE0 \xF0\xF3\xF1\xF1\xEA\xEE\xEC.\n"},
+    {"page_break_and_html_block", "Text\n\n\\pagebreak\n\n<div class=\"note\">\n  <p>raw</p>\n</div>\n\nEnd\n"},
+};
+
+TEST_F(MarkdownKeep, UneditedFilesSaveByteForByte) {
+    for (const auto& [name, text] : unedited) {
+        SCOPED_TRACE(name);
+        Document document = read_md(text);
+        EXPECT_EQ(write_md(document), text);
+        // A second save of the same document is the same.
+        EXPECT_EQ(write_md(document), text);
+        EXPECT_TRUE(losses(document).empty());
+    }
+}
+
+struct Edit {
+    const char* name;
+    std::string before;
+    std::function<void(Document&)> edit;
+    std::string after;
+};
+
+const Edit edits[] = {
+    {"word_at_the_end", "1.  one\n2.  two\n\n| a   |  b |\n|:----|---:|\n| 1   |  2 |\n\nLast (Lv 1) line.\n",
+     [](Document& d) { append_word(paragraph_at(d, d.blocks.size() - 1), " word"); },
+     "1.  one\n2.  two\n\n| a   |  b |\n|:----|---:|\n| 1   |  2 |\n\nLast \\(Lv 1\\) line. word\n"},
+    {"middle_item", "- a  \n- b\n- c (x)\n",
+     [](Document& d) { append_word(paragraph_at(d, 1), "2"); }, "- a  \n- b2\n- c (x)\n"},
+    {"block_deleted", "#### One\n\nTwo (2)\n\n#### Three\n",
+     [](Document& d) { d.blocks.erase(d.blocks.begin() + 1); }, "#### One\n\n#### Three\n"},
+    {"block_inserted", "#### One\n\n#### Three\n",
+     [](Document& d) { d.blocks.insert(d.blocks.begin() + 1, Paragraph::plain("Two")); }, "#### One\n\nTwo\n\n#### Three\n"},
+    {"blocks_swapped", "#### One\n\n* two\n",
+     [](Document& d) { std::swap(d.blocks[0], d.blocks[1]); }, "* two\n\n#### One\n"},
+    {"edited_in_crlf", "Keep  (this)\r\n\r\nEdit\r\n",
+     [](Document& d) { append_word(paragraph_at(d, 1), "ed"); }, "Keep  (this)\r\n\r\nEdited\r\n"},
+    {"note_edited", "Text[^n] (a).\n\n[^n]: Note.\n",
+     [](Document& d) { append_word(d.notes.at(0).paragraphs.at(0), ".."); }, "Text[^n] (a).\n\n[^n]: Note...\n"},
+    {"code_line_edited", "Intro (1)\n\n```js\nlet a;\n```\n",
+     [](Document& d) { append_word(paragraph_at(d, 1), " // b"); }, "Intro (1)\n\n```js\nlet a; // b\n```\n"},
+};
+
+TEST_F(MarkdownKeep, AnEditChangesOnlyItsBlock) {
+    for (const auto& [name, before, edit, after] : edits) {
+        SCOPED_TRACE(name);
+        Document document = read_md(before);
+        edit(document);
+        EXPECT_EQ(write_md(document), after);
+        // What the save wrote reads back as the edited document.
+        Document again = read_md(after);
+        EXPECT_EQ(again.blocks, document.blocks);
+    }
+}
+
+TEST_F(MarkdownKeep, ALossIsOneOnlyWhereItsBlockIsWrittenAgain) {
+    // A link title has no place in the model: kept as long as its block is.
+    const std::string text = "A [link](a.md \"Title\").\n\nOther.\n";
+    Document document = read_md(text);
+    EXPECT_TRUE(losses(document).empty());
+    append_word(paragraph_at(document, 1), "!");
+    EXPECT_TRUE(losses(document).empty());
+    EXPECT_EQ(write_md(document), "A [link](a.md \"Title\").\n\nOther.!\n");
+    append_word(paragraph_at(document, 0), "!");
+    EXPECT_FALSE(losses(document).empty());
+    // Another format writes every block in its own form.
+    EXPECT_FALSE(losses_as(read_md(text), DocFormat::Html, m_registry).empty());
+}
+
+} // namespace
+} // namespace core::document::markdown
