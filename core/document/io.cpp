@@ -189,6 +189,9 @@ Result<Written> write_reporting(const Document& document, DocFormat format, Unen
     SourceEncoding encoding;
     if (format != DocFormat::Html && document.encoding)
         encoding = *document.encoding;
+    // A page written with its source's markup keeps its line ends and byte-order mark.
+    else if (document.encoding && keep_plan(document, DocFormat::Html))
+        encoding = SourceEncoding{"UTF-8", document.encoding->line_ending, document.encoding->bom};
     auto encoded = TRY(encode(text, encoding, unencodable, registry, format));
     return Written{std::move(encoded.bytes), 0, encoded.unencodable};
 }

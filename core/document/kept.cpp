@@ -12,6 +12,13 @@
 namespace core::document {
 namespace {
 
+bool utf8_charset(std::string_view charset) {
+    std::string lower;
+    for (char c : charset)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower == "utf-8" || lower == "utf8";
+}
+
 class Digest {
 public:
     void add(std::uint64_t value) {
@@ -344,6 +351,9 @@ std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
     const KeptText* kept = document.kept.get();
     if (!kept || kept->format != format || kept->units.empty() || kept->fingerprints.empty())
         return std::nullopt;
+    // A page is always saved as UTF-8: the markup of another charset's page would misstate it.
+    if (format == DocFormat::Html && document.encoding && !utf8_charset(document.encoding->charset))
+        return std::nullopt;
     std::vector<std::uint64_t> current;
     current.reserve(document.blocks.size());
     for (const Block& block : document.blocks)
@@ -404,6 +414,23 @@ std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
         }
     }
     plan.notes_kept = notes_fingerprint(document.notes, document.images) == kept->notes_fingerprint;
+    // Changed notes are written anew: a kept unit must not bring their old text along.
+    if (!plan.notes_kept) {
+        for (std::size_t b = 0; b < plan.unit_at.size(); ++b) {
+            if (!plan.unit_at[b])
+                continue;
+            const KeptUnit& unit = kept->units[*plan.unit_at[b]];
+            bool holds_notes = std::ranges::any_of(kept->note_ranges, [&](const auto& range) {
+                return range.first < unit.end && unit.begin < range.second;
+            });
+            if (!holds_notes)
+                continue;
+            for (std::size_t k = 0; k < unit.blocks; ++k)
+                plan.covered[b + k] = false;
+            plan.unit_at[b].reset();
+            in_order = false;
+        }
+    }
     plan.everything_kept = in_order && kept_units == kept->units.size() && plan.notes_kept
                            && std::ranges::all_of(plan.covered, [](bool b) { return b; });
     return plan;
@@ -431,28 +458,36 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
     std::vector<Part> parts;
     auto gap_after = [&](std::size_t u) { return Span{units[u].end, u + 1 < units.size() ? units[u + 1].begin : size}; };
     auto gap_before = [&](std::size_t u) { return Span{u > 0 ? units[u - 1].end : 0, units[u].begin}; };
+    auto blank_enough = [&](const Span& gap, std::string_view like) {
+        std::string_view text = std::string_view(kept.text).substr(gap.begin, gap.end - gap.begin);
+        return std::ranges::all_of(text, [](char c) { return c == ' ' || c == '\t' || c == '\n'; })
+               && std::ranges::count(text, '\n') >= std::ranges::count(like, '\n');
+    };
     parts.push_back({Span{0, units.empty() ? size : units.front().begin}, {}});
-    std::optional<std::size_t> previous_unit;  // the last kept unit written
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const Piece& piece = pieces[p];
         if (p > 0) {
             const Piece& before = pieces[p - 1];
+            const std::string_view own_separator = before.list_item && piece.list_item ? list_separator : separator;
+            std::optional<Span> gap;
             if (piece.unit && before.unit && *piece.unit == *before.unit + 1) {
-                parts.push_back({gap_after(*before.unit), {}});
-            } else if (before.unit && !piece.unit && *before.unit + 1 < units.size()) {
-                parts.push_back({gap_after(*before.unit), {}});
-            } else if (piece.unit && !before.unit && previous_unit && *previous_unit < *piece.unit && *piece.unit > 0) {
-                parts.push_back({gap_before(*piece.unit), {}});
+                gap = gap_after(*before.unit);
             } else {
-                parts.push_back({std::nullopt, before.list_item && piece.list_item ? list_separator : separator});
+                // Elsewhere the source's white space around the unit that stood here, where it
+                // parts blocks as well as the format's own would; it may stand twice, so white space only.
+                if (piece.unit && *piece.unit > 0)
+                    gap = gap_before(*piece.unit);
+                else if (before.unit && *before.unit + 1 < units.size())
+                    gap = gap_after(*before.unit);
+                if (gap && !blank_enough(*gap, own_separator))
+                    gap.reset();
             }
+            parts.push_back(gap ? Part{gap, {}} : Part{std::nullopt, own_separator});
         }
-        if (piece.unit) {
+        if (piece.unit)
             parts.push_back({Span{units[*piece.unit].begin, units[*piece.unit].end}, {}});
-            previous_unit = piece.unit;
-        } else {
+        else
             parts.push_back({std::nullopt, piece.text});
-        }
     }
     const Span closing{units.empty() ? size : units.back().end, size};
     // The notes' source text stands only where all of it is written and the notes are as read.
@@ -516,8 +551,7 @@ Losses unkept_read_losses(const Document& document, const KeepPlan* plan) {
             continue;
         out.add(*loss.kind, loss.count);
     }
-    if (document.dropped && out.empty() && document.read_losses.empty())
-        out.add(unnamed_source_content);
+    // A drop tied to no block is the frame's (a page's head), written as read.
     return out;
 }
 

@@ -1,37 +1,72 @@
 #include "core/html/html.hpp"
 
+#include "core/document/kept.hpp"
+
 #include "core/html/reader.hpp"
 #include "core/html/writer.hpp"
 
 namespace core::document::html {
 namespace {
 
-Reader read_pass(std::string_view text, const std::unordered_set<std::string>* defined) {
-    Reader reader(defined);
+struct Pass {
+    Reader reader;
+    BlockRecorder recorder;
+    std::optional<std::size_t> unit_begin;  // where the top-level markup being read began
+};
+
+Pass read_pass(std::string_view text, const std::unordered_set<std::string>* defined) {
+    Pass pass{Reader(defined), BlockRecorder(DocFormat::Html, text), std::nullopt};
+    Reader& reader = pass.reader;
     Tokenizer tokenizer(text);
-    while (auto token = tokenizer.next()) {
+    std::optional<std::size_t> notes_begin;
+    while (true) {
+        const std::size_t before = tokenizer.position();
+        auto token = tokenizer.next();
+        if (!token)
+            break;
         reader.make_room(tokenizer.position(), text.size());
+        const bool blank = std::holds_alternative<TextToken>(*token)
+                           && std::ranges::all_of(std::get<TextToken>(*token).text, is_html_space);
+        if (!pass.unit_begin && !blank)
+            pass.unit_begin = before;
+        const bool in_notes = reader.in_footnote_area();
         if (auto* start = std::get_if<StartToken>(&*token))
             reader.start(start->tag);
         else if (auto* end = std::get_if<EndToken>(&*token))
             reader.end(end->name, tokenizer.raw_content());
         else
             reader.text(std::get<TextToken>(*token).text);
+        if (!in_notes && reader.in_footnote_area())
+            notes_begin = before;
+        else if (in_notes && !reader.in_footnote_area() && notes_begin)
+            pass.recorder.note_range(*std::exchange(notes_begin, std::nullopt), tokenizer.position());
+        // A top-level element ends: the blocks it gave came from its markup.
+        if (pass.unit_begin && reader.at_rest()) {
+            pass.recorder.unit(*pass.unit_begin, tokenizer.position(), reader.block_count());
+            pass.unit_begin.reset();
+        }
     }
-    return reader;
+    if (notes_begin)
+        pass.recorder.note_range(*notes_begin, text.size());
+    return pass;
 }
 
 } // namespace
 
 Document read(std::string_view text) {
-    Reader reader = read_pass(text, nullptr);
+    Pass pass = read_pass(text, nullptr);
     // A "#fn" link without digits is a note reference only when its label is
     // defined, which may come later in the page: read again knowing the labels.
-    auto defined = reader.defined_labels();
-    bool again = std::ranges::any_of(reader.undecided_labels(), [&](const std::string& l) { return defined.contains(l); });
+    auto defined = pass.reader.defined_labels();
+    bool again =
+        std::ranges::any_of(pass.reader.undecided_labels(), [&](const std::string& l) { return defined.contains(l); });
     if (again)
-        reader = read_pass(text, &defined);
-    return std::move(reader).finish();
+        pass = read_pass(text, &defined);
+    Document document = std::move(pass.reader).finish();
+    // Blocks the end of the page closed came from what was still open.
+    pass.recorder.unit(pass.unit_begin.value_or(text.size()), text.size(), document.blocks.size());
+    std::move(pass.recorder).finish(document);
+    return document;
 }
 
 std::string write(const Document& document) { return Writer(document).page(); }
@@ -40,6 +75,9 @@ void install(FormatRegistry& registry) {
     registry.install(DocFormat::Html, {
                                           .read_text = [](std::string_view text) -> Result<Document> { return read(text); },
                                           .write_text = [](const Document& document) { return write(document); },
+                                          .losses = [](const Document& document) {
+                                              return keeping_losses(document, DocFormat::Html);
+                                          },
                                       });
 }
 

@@ -744,8 +744,10 @@ void Reader::start(const Tag& tag) {
         m_title.emplace();
     else if (name == "style")
         m_in_style = true;
-    else if (!m_dropped)
-        m_dropped = loses(tag);
+    else if (loses(tag) && m_in_head)
+        m_dropped = true;
+    else if (loses(tag) && (m_read_losses.empty() || m_read_losses.back().block != m_blocks.size()))
+        m_read_losses.push_back({&unnamed_source_content, 1, m_blocks.size()});
     if (name == "head") {
         m_in_head = true;
         return;
@@ -867,6 +869,11 @@ void Reader::start(const Tag& tag) {
     }
 }
 
+bool Reader::at_rest() const {
+    return (!m_current || m_current->runs.empty()) && m_tables.empty()
+           && std::ranges::all_of(m_stack, [](const Element& e) { return e.name == "html" || e.name == "body"; });
+}
+
 Document Reader::finish() && {
     pop_to(0);
     finish_paragraph(false);
@@ -877,7 +884,9 @@ Document Reader::finish() && {
     // A style element left open runs to the end of the page.
     if (m_title)
         m_page_title = decode_references(*m_title);
-    document.dropped = m_dropped || m_in_style || (m_page_title && collapsed(*m_page_title) != collapsed(page_title(document)));
+    document.dropped = m_dropped || m_in_style || (m_page_title && collapsed(*m_page_title) != collapsed(page_title(document)))
+                       || !m_read_losses.empty();
+    document.read_losses = std::move(m_read_losses);
     return document;
 }
 

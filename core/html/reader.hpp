@@ -75,6 +75,14 @@ public:
     // Room for the blocks the rest of the page will give, `read` of its `total` bytes read.
     void make_room(std::size_t read, std::size_t total) { document::make_room(m_blocks, read, total); }
 
+    // Between the page's top-level elements: nothing open but html and body,
+    // no paragraph with text and no table under way.
+    bool at_rest() const;
+    std::size_t block_count() const { return m_blocks.size(); }
+    bool in_footnote_area() const { return m_footnote_area.has_value(); }
+    // Losses of the markup read so far, each tied to the block it falls in.
+    const std::vector<ReadLoss>& read_losses() const { return m_read_losses; }
+
     // "#fn..." targets that only a definition can make notes of.
     const std::vector<std::string>& undecided_labels() const { return m_undecided; }
     std::unordered_set<std::string> defined_labels() const;
@@ -124,7 +132,8 @@ private:
     std::optional<std::string> m_title;        // the title element's text so far, while it is open
     std::optional<std::string> m_page_title;   // the page's title, references decoded
     bool m_in_style = false;
-    bool m_dropped = false;                    // something read has no place in the model
+    bool m_dropped = false;                    // the page's head has what the writer does not write
+    std::vector<ReadLoss> m_read_losses;
     const std::unordered_set<std::string>* m_defined;
     std::unordered_set<std::string> m_defined_here;
     std::vector<std::string> m_undecided;

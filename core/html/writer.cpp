@@ -1,5 +1,7 @@
 #include "core/html/writer.hpp"
 
+#include "core/document/kept.hpp"
+
 #include <fmt/format.h>
 
 #include "core/html/data_uri.hpp"
@@ -293,15 +295,8 @@ std::string page_title(const Document& document) {
 
 std::string_view page_style_sheet() { return style_sheet; }
 
-std::string Writer::page() && {
-    m_out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
-    m_out += "<title>" + escape_plain(page_title(m_document)) + "</title>\n";
-    m_out += "<style>" + std::string(style_sheet) + "</style>\n";
-    m_out += "</head>\n<body>\n";
-    OpenLists lists;
-    for (const Block& b : m_document.blocks)
-        block(b, lists);
-    close_lists(lists);
+std::string Writer::notes() {
+    std::string body = std::exchange(m_out, std::string());
     if (!m_document.notes.empty()) {
         m_out += "<ol class=\"footnotes\">\n";
         for (std::size_t i = 0; i < m_document.notes.size(); ++i) {
@@ -318,6 +313,47 @@ std::string Writer::page() && {
             paragraph(p);
         m_out += "</div>\n";
     }
+    return std::exchange(m_out, std::move(body));
+}
+
+// The page as it was read, but for the blocks the user changed, which get
+// this writer's own form between the source's untouched markup.
+std::string Writer::kept_page(const KeepPlan& plan) && {
+    std::vector<Piece> pieces;
+    const auto& blocks = m_document.blocks;
+    for (std::size_t b = 0; b < blocks.size();) {
+        if (plan.unit_at[b]) {
+            pieces.push_back({plan.unit_at[b], {}, false});
+            b += plan.kept->units[*plan.unit_at[b]].blocks;
+            continue;
+        }
+        OpenLists lists;
+        for (; b < blocks.size() && !plan.covered[b]; ++b)
+            block(blocks[b], lists);
+        close_lists(lists);
+        std::string own = std::exchange(m_out, std::string());
+        if (own.ends_with('\n'))
+            own.pop_back();
+        pieces.push_back({std::nullopt, std::move(own), false});
+    }
+    std::string own_notes = notes();
+    if (own_notes.ends_with('\n'))
+        own_notes.pop_back();
+    return assemble(plan, pieces, "\n", "\n", own_notes);
+}
+
+std::string Writer::page() && {
+    if (auto plan = keep_plan(m_document, DocFormat::Html))
+        return std::move(*this).kept_page(*plan);
+    m_out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+    m_out += "<title>" + escape_plain(page_title(m_document)) + "</title>\n";
+    m_out += "<style>" + std::string(style_sheet) + "</style>\n";
+    m_out += "</head>\n<body>\n";
+    OpenLists lists;
+    for (const Block& b : m_document.blocks)
+        block(b, lists);
+    close_lists(lists);
+    m_out += notes();
     m_out += "</body>\n</html>\n";
     return std::move(m_out);
 }

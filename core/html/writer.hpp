@@ -10,6 +10,10 @@
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 
+namespace core::document {
+struct KeepPlan;
+}
+
 namespace core::document::html {
 
 // The lists open around the paragraph being written, outermost first, with
@@ -39,6 +43,9 @@ public:
     void close_lists(OpenLists& lists);
 
 private:
+    std::string kept_page(const KeepPlan& plan) &&;
+    // The footnote list and the endnotes, written apart from the page so far.
+    std::string notes();
     void block(const Block& block, OpenLists& lists);
     void table(const Table& table);
     void text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end);

@@ -137,7 +137,9 @@ protected:
         return document ? std::move(*document) : Document{};
     }
     // Our page of `d`, then what pandoc and LibreOffice read in it, and our own second reading.
-    void check_written_page(const Document& d, const std::string& name) {
+    // The page is this writer's own: a page read keeps its source's markup only while unchanged.
+    void check_written_page(Document d, const std::string& name) {
+        d.kept = {};
         std::string page = write(d);
         Document again = read(page);
         EXPECT_EQ(again.blocks, d.blocks);
