@@ -193,13 +193,16 @@ std::optional<std::string> Provider::extract_text(const json& reply) const {
     return content->get<std::string>();
 }
 
-CoreError Provider::error(std::string_view detail) const {
-    std::string text(detail);
+std::string Provider::masked(std::string text) const {
     // A service that echoes the key back must not put it on the screen or into a log.
     if (m_key)
         for (std::size_t at = text.find(*m_key); at != std::string::npos; at = text.find(*m_key, at + 3))
             text.replace(at, m_key->size(), "***");
-    return CoreError::ai(std::string(secret_name(m_kind)) + ": " + text);
+    return text;
+}
+
+CoreError Provider::error(std::string_view detail) const {
+    return CoreError::ai(std::string(secret_name(m_kind)) + ": " + masked(std::string(detail)));
 }
 
 Result<std::string> Provider::complete_now(const std::vector<Message>& messages, const CancelToken* cancel) const {
@@ -222,19 +225,21 @@ Result<std::string> Provider::complete_now(const std::vector<Message>& messages,
         return fail(error(text ? *text : sent.error().text()));
     }
     const http::Response& response = *sent;
+    // Masked before it is cut, so that no part of an echoed key is left at the cut.
+    const auto quoted = [this](std::string reply) { return http::quoted_reply(masked(std::move(reply))); };
     json reply = json::parse(response.body, nullptr, false);
     if (reply.is_discarded())
         reply = nullptr;
     if (response.status >= 200 && response.status <= 299) {
         if (auto message = api_error_message(reply); message && member(reply, "error"))
-            return fail(error(*message));
+            return fail(error(quoted(std::move(*message))));
         auto text = extract_text(reply);
         if (!text)
-            return fail(error("unexpected response: " + http::quoted_reply(response.body)));
+            return fail(error("unexpected response: " + quoted(response.body)));
         return std::string(text::utf8::trim_white_space(*text));
     }
-    const std::string detail = api_error_message(reply).value_or(http::quoted_reply(response.body));
-    return fail(error("HTTP " + std::to_string(response.status) + ": " + http::quoted_reply(detail)));
+    return fail(error("HTTP " + std::to_string(response.status) + ": " +
+                      quoted(api_error_message(reply).value_or(response.body))));
 }
 
 runtime::Task<Result<std::string>> Provider::complete(std::vector<Message> messages, const CancelToken* cancel) const {

@@ -69,7 +69,9 @@ public:
     std::string request_body(const std::vector<Message>& messages) const;
     // The answer inside a parsed reply, when there is one.
     std::optional<std::string> extract_text(const nlohmann::json& reply) const;
-    // Ai with the kind's settings word, ": " and the detail.
+    // The text with every occurrence of the key as "***".
+    std::string masked(std::string text) const;
+    // Ai with the kind's settings word, ": " and the detail, masked.
     CoreError error(std::string_view detail) const;
 
     runtime::Task<Result<std::string>> complete(std::vector<Message> messages,

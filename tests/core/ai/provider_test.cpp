@@ -215,6 +215,13 @@ TEST(AiProviderReplies, EachReplyGivesItsAnswerOrItsText) {
          core::fail(CoreError::ai("anthropic: unexpected response: " + std::string(300, 'x') + "\u2026"))},
         {"20 MB error body", "anthropic", 500, huge, "text/plain",
          core::fail(CoreError::ai("anthropic: HTTP 500: " + std::string(300, 'x') + "\u2026"))},
+        // The key is masked before the text is cut: none of it is left where the cut falls.
+        {"the key echoed at the cut", "anthropic", 500, std::string(290, 'x') + key + std::string(50, 'y'), "text/plain",
+         core::fail(CoreError::ai("anthropic: HTTP 500: " + std::string(290, 'x') + "***" + std::string(7, 'y') +
+                                  "\u2026"))},
+        {"a long error in a 200", "anthropic", 200,
+         R"({"type":"error","error":{"type":"overloaded_error","message":")" + std::string(2000, 'z') + R"("}})",
+         "application/json", core::fail(CoreError::ai("anthropic: " + std::string(300, 'z') + "\u2026"))},
     };
     for (const ReplyCase& c : cases) {
         server.reply(c.status, c.body, c.type);
