@@ -34,8 +34,6 @@ std::optional<T> parse_whole(std::string_view text) {
     return parsed;
 }
 
-inline std::optional<std::uint64_t> parse_number(std::string_view text) { return parse_whole<std::uint64_t>(text); }
-
 // Prints "error: NAME must be WHAT, not "TEXT"" to stderr and returns exit code 1.
 inline int refuse_argument(std::string_view name, std::string_view what, std::string_view text) {
     fmt::print(stderr, "error: {} must be {}, not \"{}\"\n", name, what, text);
