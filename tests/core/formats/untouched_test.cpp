@@ -6,13 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/docx/docx.hpp"
 #include "core/document/io.hpp"
-#include "core/html/html.hpp"
-#include "core/markdown/markdown.hpp"
-#include "core/odt/odt.hpp"
-#include "core/plain_text/plain_text.hpp"
-#include "core/rtf/rtf.hpp"
+#include "tests/core/formats/install.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_convert.hpp"
 #include "tests/support/office_package.hpp"
@@ -24,16 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace core::document;
 
-void install_formats() {
-    FormatRegistry& registry = FormatRegistry::shared();
-    docx::install_reader(registry);
-    docx::install_writer(registry);
-    text::install(registry);
-    rtf::install(registry);
-    odt::install(registry);
-    html::install(registry);
-    markdown::install(registry);
-}
+using formats_test::install_formats;
 
 std::string as_string(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
