@@ -116,6 +116,14 @@ bool is_rule(const Paragraph& paragraph) {
         && bottom->attr("sz") == "6" && bottom->attr("space") == "1" && bottom->attr("color") == "auto";
 }
 
+// A paragraph framed as a drop cap: the opening letters of the paragraph after it.
+bool is_drop_cap(const xml::Element& p) {
+    const auto* properties = p.child("pPr");
+    const auto* frame = properties ? properties->child("framePr") : nullptr;
+    auto kind = frame ? frame->attr("dropCap") : std::nullopt;
+    return kind && (*kind == "drop" || *kind == "margin");
+}
+
 } // namespace
 
 void Reader::settle_list(xml::Element& properties, ListKind kind, std::uint8_t level, const std::string& num_id) {
@@ -275,6 +283,11 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
                 out.emplace_back(Native{.xml = marker.to_xml(), .text = visible_text(marker), .format = DocFormat::Docx});
         }
     }
+    for (auto& boxed : std::exchange(m_boxed, {})) {
+        if (!nested)
+            m_shown.next(boxed.format.list);
+        out.emplace_back(std::move(boxed));
+    }
     return out;
 }
 
@@ -283,8 +296,37 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
     std::vector<xml::Element> pending;
     for (const auto& child : container.elements()) {
         auto name = child.local();
+        if (!nested && m_block)
+            m_block = out.size();
         if (name == "p") {
+            if (is_drop_cap(child)) {
+                lose(drop_caps);
+                // Written again as it stands; the paragraph it opens shows its letters.
+                std::vector<xml::Element> none;
+                auto letters = TRY(paragraph(child, none, true, false));
+                for (const auto& block : letters) {
+                    const auto* letter = std::get_if<Paragraph>(&block);
+                    for (const auto& run : letter ? letter->runs : std::vector<Run>{}) {
+                        if (!run.is_plain())
+                            continue;
+                        Run copy = Run::plain(run.text, run.style);
+                        copy.style.size.reset();
+                        copy.native = package::source_copy(DocFormat::Docx, run.text);
+                        m_drop_cap.push_back(std::move(copy));
+                    }
+                }
+                out.emplace_back(Native{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx});
+                continue;
+            }
             auto produced = TRY(paragraph(child, pending, nested, out.empty()));
+            if (!m_drop_cap.empty()) {
+                auto first = std::ranges::find_if(produced, [](const Block& b) { return std::holds_alternative<Paragraph>(b); });
+                if (first != produced.end()) {
+                    auto& runs = std::get<Paragraph>(*first).runs;
+                    runs.insert(runs.begin(), std::make_move_iterator(m_drop_cap.begin()), std::make_move_iterator(m_drop_cap.end()));
+                }
+                m_drop_cap.clear();
+            }
             std::ranges::move(produced, std::back_inserter(out));
         } else if (name == "tbl" && !nested) {
             settle_markers(out, pending, false);

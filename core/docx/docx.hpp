@@ -16,6 +16,13 @@ class FormatRegistry;
 
 namespace core::document::docx {
 
+// What other formats cannot show of a DOCX source: a drop cap is written as
+// the first letters of its paragraph; a drawing that holds neither a picture
+// nor text (a shape, a chart, a diagram) is left out. A save back into the
+// source's package keeps both.
+inline constexpr LossKind drop_caps{"drop_caps", "a drop cap becomes an ordinary letter", "{} drop caps become ordinary letters"};
+inline constexpr LossKind drawing_shapes{"drawing_shapes", "a drawing shape is left out", "{} drawing shapes are left out"};
+
 // Fails with "broken package: …", "malformed xml: …" or "not a word
 // document: missing <part>" Convert errors; never returns a partial document.
 Result<Document> read(std::span<const std::byte> bytes);
@@ -28,7 +35,10 @@ void install_reader(FormatRegistry& registry);
 Result<Bytes> write(const Document& document);
 // As write, counting the characters XML cannot hold (left out of the file).
 Result<Written> write_reporting(const Document& document);
-// Plugs `write` into the registry's Docx codec, keeping a reader already there.
+// What a save in DOCX loses: losses_as's default, less what the source's own
+// package keeps.
+Losses losses(const Document& document);
+// Plugs `write` and `losses` into the registry's Docx codec, keeping a reader already there.
 void install_writer(FormatRegistry& registry);
 
 } // namespace core::document::docx

@@ -29,7 +29,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
             section = &child;
     }
     auto extras = TRY(reader.extras(section));
-    auto blocks = TRY(reader.blocks(*body, false));
+    auto blocks = TRY(reader.read_body(*body));
 
     Document document;
     document.blocks = std::move(blocks);
@@ -38,6 +38,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
     document.notes = std::move(extras.notes);
     document.comments = std::move(extras.comments);
     document.endnotes = reader.take_endnotes();
+    document.read_losses = reader.take_losses();
     document.fonts = looks.fonts();
     document.source = SharedBytes::copy_of(bytes);
     document.origin = DocFormat::Docx;

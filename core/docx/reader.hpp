@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/docx/docx.hpp"
 #include "core/docx/looks.hpp"
 #include "core/docx/numbering.hpp"
 #include "core/docx/parts.hpp"
@@ -84,12 +85,20 @@ public:
                               std::size_t at);
 
     Result<std::vector<Block>> blocks(const xml::Element& container, bool nested);
+    // The main story's blocks; what they lose is recorded by block.
+    Result<std::vector<Block>> read_body(const xml::Element& body) {
+        m_block = 0;
+        auto out = blocks(body, false);
+        m_block.reset();
+        return out;
+    }
     Result<Extras> extras(const xml::Element* section_properties);
     // Blocks of a paragraph-only story: natives become atom paragraphs,
     // tables and breaks are dropped.
     static std::vector<Paragraph> paragraphs(std::vector<Block> blocks);
 
     std::vector<Image> take_images() { return std::move(m_images); }
+    std::vector<ReadLoss> take_losses() { return std::move(m_losses); }
     // The endnotes the body referred to, in the order of their references.
     std::vector<Endnote> take_endnotes() { return std::move(m_endnotes); }
 
@@ -106,6 +115,8 @@ private:
     void number_item(Paragraph& paragraph, const std::optional<std::string>& num_id, std::uint8_t level);
     Result<bool> read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
                             const Box<Native>& wrapper, std::vector<Piece>& pieces);
+    // Reads a text box's content into m_boxed, as copies of what its markup shows.
+    Result<void> read_box(const xml::Element& content);
     Result<void> read_comments(Extras& extras);
     Result<void> read_notes(Extras& extras);
     Result<void> read_endnotes(const xml::Element* section_properties);
@@ -129,6 +140,11 @@ private:
     std::vector<Endnote> m_endnotes;
     const Looks* m_looks = nullptr;
     const StyleLook* m_cell_text = nullptr;  // the table style's text look while a cell is read
+    std::vector<Paragraph> m_boxed;  // the text boxes' paragraphs of the paragraph being read
+    std::vector<Run> m_drop_cap;     // copies of a drop cap's letters, for the paragraph after it
+    std::vector<ReadLoss> m_losses;
+    std::optional<std::size_t> m_block;  // the body's block being read
+    void lose(const LossKind& kind) { m_losses.push_back({&kind, 1, m_block}); }
 };
 
 } // namespace core::document::docx

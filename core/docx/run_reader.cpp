@@ -132,12 +132,60 @@ RunStyle Reader::run_style(std::optional<xml::Element>& properties, const std::o
     return style;
 }
 
+namespace {
+
+// A length of a VML style ("width:120pt;height:1.5in") in points.
+std::optional<float> vml_length(std::string_view style, std::string_view name) {
+    for (std::size_t at = 0; at < style.size();) {
+        auto end = std::min(style.find(';', at), style.size());
+        auto item = style.substr(at, end - at);
+        at = end + 1;
+        auto colon = item.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        auto key = item.substr(0, colon);
+        while (!key.empty() && key.front() == ' ')
+            key.remove_prefix(1);
+        if (key != name)
+            continue;
+        auto value = item.substr(colon + 1);
+        static constexpr std::pair<std::string_view, float> units[] = {
+            {"pt", 1.0f}, {"in", 72.0f}, {"cm", 72.0f / 2.54f}, {"mm", 72.0f / 25.4f}, {"px", 0.75f}};
+        for (auto [unit, scale] : units) {
+            if (value.ends_with(unit)) {
+                auto number = parse_float(value.substr(0, value.size() - unit.size()));
+                return number ? std::optional(*number * scale) : std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Result<bool> Reader::read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
                                 const Box<Native>& wrapper, std::vector<Piece>& pieces) {
     const auto* blip = drawing.find("blip");
-    if (!drawing.find("pic") || !blip)
-        return false;
-    auto embed = blip->attr("embed");
+    std::optional<std::string_view> embed;
+    float width = 0, height = 0;
+    if (drawing.find("pic") && blip) {
+        embed = blip->attr("embed");
+        if (const auto* extent = drawing.find("extent")) {
+            width = extent->attr("cx").and_then(parse_float).value_or(0.0f) / 12700.0f;
+            height = extent->attr("cy").and_then(parse_float).value_or(0.0f) / 12700.0f;
+        }
+    } else if (const auto* data = drawing.find("imagedata")) {
+        // A VML picture: its shape's style gives the size.
+        embed = data->attr("id");
+        for (const auto* shape : {drawing.find("shape"), drawing.find("rect")}) {
+            if (!shape || !shape->attr("style"))
+                continue;
+            width = vml_length(*shape->attr("style"), "width").value_or(0.0f);
+            height = vml_length(*shape->attr("style"), "height").value_or(0.0f);
+            break;
+        }
+    }
     if (!embed)
         return false;
     auto target = relationships().target(*embed);
@@ -146,11 +194,6 @@ Result<bool> Reader::read_image(const xml::Element& drawing, const RunStyle& sty
     auto bytes = TRY(m_package.read(*target));
     if (!bytes)
         return false;
-    float width = 0, height = 0;
-    if (const auto* extent = drawing.find("extent")) {
-        width = extent->attr("cx").and_then(parse_float).value_or(0.0f) / 12700.0f;
-        height = extent->attr("cy").and_then(parse_float).value_or(0.0f) / 12700.0f;
-    }
     Image image;
     image.data = SharedBytes::copy_of(*bytes);
     image.media_type = package::extension_of(*target);
@@ -164,6 +207,17 @@ Result<bool> Reader::read_image(const xml::Element& drawing, const RunStyle& sty
     atom.wrapper = wrapper;
     pieces.push_back({std::move(atom), false});
     return true;
+}
+
+Result<void> Reader::read_box(const xml::Element& content) {
+    auto outer = std::exchange(m_boxed, {});
+    auto blocks = this->blocks(content, true);
+    auto inner = std::exchange(m_boxed, std::move(outer));
+    for (auto& paragraph : paragraphs(TRY(std::move(blocks)))) {
+        paragraph.native = package::source_copy(DocFormat::Docx);
+        m_boxed.push_back(std::move(paragraph));
+    }
+    return {};
 }
 
 Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, std::vector<Piece>& pieces) {
@@ -230,10 +284,18 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
             pending += "\xE2\x80\x91";
         } else if (name == "rPr" || name == "proofErr" || name == "lastRenderedPageBreak") {
             continue;
-        } else if (name == "drawing") {
+        } else if (name == "drawing" || name == "pict" || name == "AlternateContent") {
             flush();
-            if (!TRY(read_image(child, style, revision, wrapper, pieces)))
+            // A text box keeps its markup here; its paragraphs follow the
+            // paragraph, where other formats show them.
+            if (const auto* box = child.find("txbxContent")) {
+                TRY(read_box(*box));
                 push_markup(child);
+                pieces.back().run.native->text.clear();
+            } else if (!TRY(read_image(child, style, revision, wrapper, pieces))) {
+                push_markup(child);
+                lose(drawing_shapes);
+            }
         } else if (name == "footnoteReference" && child.attr("id") && m_note_index.contains(std::string(*child.attr("id")))) {
             flush();
             pieces.push_back({make(Run::note_atom(m_note_index.at(std::string(*child.attr("id"))))), false});

@@ -284,9 +284,24 @@ Result<Written> write_reporting(const Document& document) {
     return Written{std::move(out), dropped};
 }
 
+Losses losses(const Document& document) {
+    bool own_package = document.source && (!document.origin || *document.origin == DocFormat::Docx);
+    Losses out;
+    const Losses read = read_losses_of(document);
+    for (const auto& entry : read.entries()) {
+        bool kept = entry.kind->key == drop_caps.key || entry.kind->key == drawing_shapes.key;
+        if (!own_package || !kept)
+            out.add(*entry.kind, entry.count);
+    }
+    if (out.empty() && document.is_lossy_as(DocFormat::Docx))
+        out.add(unwritable_content);
+    return out;
+}
+
 void install_writer(FormatRegistry& registry) {
     auto codec = registry.codec(DocFormat::Docx).value_or(FormatCodec{});
     codec.write_bytes = [](const Document& document) { return write(document); };
+    codec.losses = [](const Document& document) { return losses(document); };
     codec.write_reporting = [](const Document& document) { return write_reporting(document); };
     registry.install(DocFormat::Docx, std::move(codec));
 }

@@ -188,7 +188,8 @@ std::optional<std::string> Writer::shaped_num(const ListItem& item, std::uint32_
             return current;
         return numbering.add_num(current_def->abstract_id, true, level, *item.start);
     }
-    if (current_def && numbering.reshape(current_def->abstract_id, level, *wanted, number))
+    // An item that begins its count again opens a list of its own rather than reshape the current one.
+    if (!item.start && current_def && numbering.reshape(current_def->abstract_id, level, *wanted, number))
         return current;
     // Where the num an unshaped item would get shows the shape, it is numbered as one.
     std::optional<std::string> planned;
@@ -321,8 +322,10 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
 
 Result<std::vector<xml::Element>> Writer::paragraph_elements(const std::vector<Paragraph>& paragraphs) {
     std::vector<xml::Element> out;
-    for (const auto& paragraph : paragraphs)
-        out.push_back(TRY(this->paragraph(paragraph)));
+    for (const auto& paragraph : paragraphs) {
+        if (!is_copy(paragraph))
+            out.push_back(TRY(this->paragraph(paragraph)));
+    }
     if (out.empty() || !out.back().is("p"))
         out.push_back(wel("p"));
     return out;
@@ -518,7 +521,8 @@ Result<xml::Element> Writer::table(const Table& table) {
 Result<void> Writer::blocks(const std::vector<Block>& blocks, const std::function<Result<void>(xml::Element)>& emit) {
     for (const auto& block : blocks) {
         if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
-            TRY(emit(TRY(this->paragraph(*paragraph))));
+            if (!is_copy(*paragraph))
+                TRY(emit(TRY(this->paragraph(*paragraph))));
         } else if (const auto* table = std::get_if<Table>(&block)) {
             TRY(emit(TRY(this->table(*table))));
         } else if (std::holds_alternative<PageBreak>(block)) {

@@ -194,8 +194,9 @@ xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, c
     return wel("drawing").with_child(std::move(inline_));
 }
 
+// The elements naming the picture's relationship: DrawingML's blip, VML's imagedata.
 void collect_embeds(xml::Element& element, std::vector<xml::Element*>& out) {
-    if (element.is("blip") && element.attr("embed"))
+    if ((element.is("blip") && element.attr("embed")) || (element.is("imagedata") && element.attr("id")))
         out.push_back(&element);
     for (auto& child : element.elements_mut())
         collect_embeds(child, out);
@@ -226,10 +227,11 @@ std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, 
         std::vector<xml::Element*> blips;
         collect_embeds(*stored, blips);
         for (auto* blip : blips) {
-            auto id = *blip->attr("embed");
+            std::string_view name = blip->is("blip") ? "embed" : "id";
+            auto id = *blip->attr(name);
             if (!embeds_picture(id, picture)) {
-                remove_attrs(blip->attrs, {"embed"});
-                blip->set_attr("r:embed", relate(index));
+                remove_attrs(blip->attrs, {name});
+                blip->set_attr(fmt::format("r:{}", name), relate(index));
             }
         }
         for (auto& child : stored->elements_mut()) {
@@ -328,6 +330,9 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
         const auto& id = m_document.comments[*run.comment].id;
         return std::vector{run_with(std::move(props), {wel("commentReference").with_attr("w:id", id)})};
     }
+    // The source's own markup shows it elsewhere.
+    if (m_keep_natives && package::is_source_copy(run.native, DocFormat::Docx))
+        return std::vector<xml::Element>{};
     if (!run.native) {
         if (run.text.empty())
             return std::vector<xml::Element>{};

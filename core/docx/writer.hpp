@@ -20,6 +20,7 @@
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
+#include "core/package/native_helpers.hpp"
 #include "core/package/relationships.hpp"
 #include "core/package/xml_element.hpp"
 #include "core/package/zip_archive.hpp"
@@ -118,6 +119,10 @@ private:
     // The source's central directory, read once when a picture is first placed.
     mutable std::optional<std::optional<package::ZipArchive>> m_source_zip;
     bool m_keep_natives = false;
+    // A paragraph of a text box that the box's kept markup writes.
+    bool is_copy(const Paragraph& paragraph) const {
+        return m_keep_natives && package::is_source_copy(paragraph.native, DocFormat::Docx);
+    }
 };
 
 // Declares the w, r and wp prefixes on a part root that lacks them.

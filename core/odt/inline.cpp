@@ -148,8 +148,18 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
             collector.markers.push(*child, !collector.runs.empty());
         } else if (child->is("frame")) {
             collector.space = false;
-            if (!TRY(read_frame(*child, context, collector)))
+            // A text box (a captioned picture's frame among them) keeps its
+            // markup here; its paragraphs follow the paragraph, where other
+            // formats show them.
+            if (const auto* box = child->child("text-box")) {
+                TRY(read_box(*box));
+                Run anchor = object_run(*child);
+                if (anchor.native)
+                    anchor.native->text.clear();
+                attach(collector, std::move(anchor), context);
+            } else if (!TRY(read_frame(*child, context, collector))) {
                 attach(collector, object_run(*child), context);
+            }
         } else {
             collector.space = false;
             auto form = field_of(*child);
@@ -220,6 +230,17 @@ void Reader::read_change(const xml::Element& element, const Inline& context, Col
         std::erase_if(m_changes, [&](const auto& entry) { return entry.first == id; });
     }
     collector.revision = m_changes.empty() ? std::nullopt : std::optional<Revision>(m_changes.back().second);
+}
+
+Result<void> Reader::read_box(const xml::Element& box) {
+    auto outer = std::exchange(m_boxed, {});
+    auto read = collect_outside_body(box);
+    auto inner = std::exchange(m_boxed, std::move(outer));
+    for (auto& paragraph : TRY(std::move(read))) {
+        paragraph.native = package::source_copy(DocFormat::Odt);
+        m_boxed.push_back(std::move(paragraph));
+    }
+    return {};
 }
 
 Result<bool> Reader::read_frame(const xml::Element& element, const Inline& context, Collector& collector) {

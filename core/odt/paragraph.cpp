@@ -158,6 +158,11 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
     format.indent_right = props.indent_right.value_or(0);
     format.first_line_indent = props.first_line_indent.value_or(0);
     out.emplace_back(std::move(paragraph));
+    for (auto& boxed : std::exchange(m_boxed, {})) {
+        if (m_body)
+            m_flow.next(boxed.format.list);
+        out.emplace_back(std::move(boxed));
+    }
     if (props.break_after.value_or(false))
         out.emplace_back(PageBreak{});
     return out;

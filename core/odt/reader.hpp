@@ -88,6 +88,8 @@ private:
     void read_comment(const xml::Element& element, const Inline& context, Collector& collector);
     void read_change(const xml::Element& element, const Inline& context, Collector& collector);
     Result<bool> read_frame(const xml::Element& element, const Inline& context, Collector& collector);
+    // Reads a text box's paragraphs into m_boxed, as copies of what its markup shows.
+    Result<void> read_box(const xml::Element& box);
     void attach(Collector& collector, Run run, const Inline& context, bool keep_revision = false) const;
 
     const StyleSheet& m_styles;
@@ -101,6 +103,7 @@ private:
     std::vector<std::optional<std::uint32_t>> m_numbers;
     std::unordered_map<std::string, std::vector<std::optional<std::uint32_t>>> m_list_numbers;
     edit::ListCounter m_flow;
+    std::vector<Paragraph> m_boxed;  // the text boxes' paragraphs of the paragraph being read
     void number_item(const ListContext& context, ListItem& item);
 };
 

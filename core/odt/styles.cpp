@@ -164,10 +164,17 @@ LevelNumber level_number(const xml::Element& level, std::size_t index) {
     }
     auto prefix = level.attr("num-prefix").value_or("");
     auto suffix = level.attr("num-suffix").value_or("");
+    // Upper levels' numbers shown before this level's own ("1.2."), each followed by ".".
+    std::string uppers;
+    auto own = std::min<std::size_t>(index, 8) + 1;
+    if (auto shown = level.attr("display-levels").and_then([](std::string_view t) { return parse_count(t, 10); }); shown && *shown > 1) {
+        for (std::size_t k = own - std::min<std::size_t>(*shown - 1, own - 1); k < own; ++k)
+            uppers += fmt::format("%{}.", k);
+    }
     if (number.style == NumberStyle::None)
         number.label = std::string(prefix) + std::string(suffix);
-    else if (number.style && (!prefix.empty() || suffix != "."))  // the model writes "." after a number of itself
-        number.label = fmt::format("{}%{}{}", prefix, std::min<std::size_t>(index, 8) + 1, suffix);
+    else if (number.style && (!prefix.empty() || suffix != "." || !uppers.empty()))  // the model writes "." after a number of itself
+        number.label = fmt::format("{}{}%{}{}", prefix, uppers, own, suffix);
     if (auto start = level.attr("start-value"))
         number.start = static_cast<std::uint32_t>(parse_count(*start, UINT32_MAX).value_or(1));
     return number;

@@ -108,12 +108,15 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
     };
     for (std::size_t i = 0; i < n; ++i) {
         const auto& item = items[i];
+        // The frame's kept markup writes it.
+        if (is_paragraph(item) && round_trip && package::is_source_copy(item.paragraph->native, DocFormat::Odt))
+            continue;
         if (is_paragraph(item) && item.paragraph->format.list && !block_object(item.paragraph->runs)) {
             auto element = TRY(paragraph(*item.paragraph, before[i], after[i]));
             const auto& list = *item.paragraph->format.list;
             auto source = paragraph_native(*item.paragraph);
             pending.push_back(ListEntry{std::move(element), std::move(source.list_head), list.kind, list.level, false,
-                                        std::move(source.inner_lists)});
+                                        std::move(source.inner_lists), &list});
             continue;
         }
         if (is_paragraph(item) && !block_object(item.paragraph->runs)) {

@@ -59,6 +59,7 @@ struct ListEntry {
     std::uint8_t level = 0;
     bool header = false;  // written as text:list-header, unnumbered
     std::vector<xml::Element> inner;  // SourceParagraph::inner_lists
+    const ListItem* item = nullptr;   // the paragraph's own, none for a header
 };
 
 struct Item {

@@ -101,6 +101,12 @@ std::optional<xml::Element> parse_native(const Box<Native>& native, DocFormat fo
     return std::move(*element);
 }
 
+Native source_copy(DocFormat format, std::string text) { return Native{.xml = {}, .text = std::move(text), .format = format}; }
+
+bool is_source_copy(const Box<Native>& native, DocFormat format) {
+    return native && native->format == format && native->xml.empty();
+}
+
 std::vector<Run> merge_runs(std::vector<Run> runs) {
     std::vector<Run> out;
     out.reserve(runs.size());

@@ -25,6 +25,13 @@ Native structural(DocFormat format, const xml::Element& element);
 // The native's markup as an element when `reemit` is set and it came from
 // `format`; absent otherwise or when it does not parse.
 std::optional<xml::Element> parse_native(const Box<Native>& native, DocFormat format, bool reemit);
+// Content a reader repeats where the model has no frame: a text box's or a
+// frame's paragraphs after the paragraph it is anchored in, a drop cap's letter
+// at the head of its paragraph. The source keeps it as markup at its anchor,
+// so the writer of `format` that writes that markup again leaves the copy out;
+// every other writer shows the copy (a run's copy as `text`).
+Native source_copy(DocFormat format, std::string text = {});
+bool is_source_copy(const Box<Native>& native, DocFormat format);
 // Appends each plain run to the previous plain run when style, revision and
 // wrapper are equal.
 std::vector<Run> merge_runs(std::vector<Run> runs);

@@ -163,6 +163,33 @@ std::string Writer::write() {
     return std::move(m_out);
 }
 
+namespace {
+
+// \leveltext and \levelnumbers of a level: the label's characters with each
+// level's number as its level's index, or "%N." for the level's own.
+std::string level_text(const std::string& label, int level) {
+    if (label.empty())
+        return fmt::format("{{\\leveltext\\'02\\'{:02x}.;}}{{\\levelnumbers\\'01;}}", level);
+    std::string body, numbers;
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < label.size() && length < 255;) {
+        if (label[at] == '%' && at + 1 < label.size() && label[at + 1] >= '1' && label[at + 1] <= '9') {
+            body += fmt::format("\\'{:02x}", label[at + 1] - '1');
+            numbers += fmt::format("\\'{:02x}", length + 1);
+            at += 2;
+        } else {
+            auto c = static_cast<unsigned char>(label[at]);
+            std::size_t size = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            append_text(body, std::string_view(label).substr(at, size));
+            at += size;
+        }
+        ++length;
+    }
+    return fmt::format("{{\\leveltext\\'{:02x}{};}}{{\\levelnumbers{};}}", length, body, numbers);
+}
+
+} // namespace
+
 // List items also name lists of the list table, which LibreOffice reads
 // before the paragraph numbering: it takes a bullet's below the first level
 // for a numbered list, and numbers' styles and starts only from the table.
@@ -186,7 +213,7 @@ std::string Writer::list_table() const {
         for (int level = 0; level < 9; ++level) {
             const auto& given = m_lists[i].levels[static_cast<std::size_t>(level)];
             out += level_words(given ? given->format : 0, given ? given->start : 1, level,
-                               fmt::format("{{\\leveltext\\'02\\'{:02x}.;}}{{\\levelnumbers\\'01;}}", level));
+                               level_text(given ? given->label : std::string(), level));
         }
         out += fmt::format("{{\\listname ;}}\\listid{}}}", i + 2);
     }
@@ -198,18 +225,18 @@ std::string Writer::list_table() const {
     return out + "}\n";
 }
 
-std::size_t Writer::table_list(std::size_t level, int format, std::uint64_t number) {
+std::size_t Writer::table_list(std::size_t level, int format, std::uint64_t number, const std::string& label) {
     // Past this many lists, items carry their paragraph numbering only.
     constexpr std::size_t max_lists = 1000;
     level = std::min<std::size_t>(level, 8);
     auto shows = [&](TableList& list) {
         auto& given = list.levels[level];
         if (!given) {
-            given = TableList::Level{format, number};
+            given = TableList::Level{format, number, label};
             return true;
         }
         auto next = list.shown[level] ? *list.shown[level] + 1 : given->start;
-        return given->format == format && next == number;
+        return given->format == format && given->label == label && next == number;
     };
     if (!m_current_list || !shows(m_lists[*m_current_list])) {
         if (m_lists.size() >= max_lists)
@@ -345,15 +372,36 @@ void Writer::list_marker(const ListItem& item) {
         {NumberStyle::UpperRoman, 1}, {NumberStyle::LowerRoman, 2}, {NumberStyle::UpperLetter, 3}, {NumberStyle::LowerLetter, 4},
     };
     auto format = std::ranges::find(formats, style, &std::pair<NumberStyle, int>::first);
+    const std::string label = item.kind == ListKind::Numbered ? item.label.value_or("") : std::string();
     m_item_list = item.kind == ListKind::Bullet
                     ? 1
-                    : table_list(item.level, format == std::end(formats) ? 0 : format->second, static_cast<std::uint64_t>(n));
-    if (item.kind == ListKind::Bullet)
+                    : table_list(item.level, format == std::end(formats) ? 0 : format->second, static_cast<std::uint64_t>(n), label);
+    if (item.kind == ListKind::Bullet) {
         m_out += "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}";
-    else
-        m_out += fmt::format("{{\\pntext\\f0 {}.\\tab}}{{\\*\\pn\\pnlvlbody\\pnf0\\pnindent360\\pnstart{}\\{}{{\\pntxta .}}}}",
-                             number_text(word == std::end(words) ? NumberStyle::Decimal : style, static_cast<std::uint64_t>(n)), n,
-                             word == std::end(words) ? "pndec" : word->second);
+        return;
+    }
+    const std::string own = number_text(word == std::end(words) ? NumberStyle::Decimal : style, static_cast<std::uint64_t>(n));
+    std::string shown = own + ".";
+    if (!label.empty()) {
+        // The label as the list table gives it: upper levels' numbers as counted so far.
+        shown.clear();
+        for (std::size_t at = 0; at < label.size(); ++at) {
+            if (label[at] == '%' && at + 1 < label.size() && label[at + 1] >= '1' && label[at + 1] <= '9') {
+                std::size_t q = static_cast<std::size_t>(label[at + 1] - '1');
+                if (q == std::min<std::size_t>(item.level, 8))
+                    shown += item.number_style == NumberStyle::None ? std::string() : own;
+                else if (q < m_counters.counts.size())
+                    shown += std::to_string(m_counters.counts[q]);
+                ++at;
+            } else {
+                shown += label[at];
+            }
+        }
+    }
+    m_out += "{\\pntext\\f0 ";
+    text(shown);
+    m_out += fmt::format("\\tab}}{{\\*\\pn\\pnlvlbody\\pnf0\\pnindent360\\pnstart{}\\{}{{\\pntxta .}}}}", n,
+                         word == std::end(words) ? "pndec" : word->second);
 }
 
 void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view terminator) {

@@ -41,7 +41,8 @@ private:
     void list_marker(const ListItem& item);
     // The list-table list a numbered item names: the current one where it
     // shows the item's style and number, else a new one; 0 past the cap.
-    std::size_t table_list(std::size_t level, int format, std::uint64_t number);
+    // `label`: the marker with "%1".."%9" for the levels' numbers; empty: "%N." of the level.
+    std::size_t table_list(std::size_t level, int format, std::uint64_t number, const std::string& label);
     std::string list_table() const;
     void runs(const Paragraph& paragraph);
     void run(const Run& run, Role role);
@@ -64,6 +65,7 @@ private:
         struct Level {
             int format = 0;  // \\levelnfc
             std::uint64_t start = 1;
+            std::string label;
         };
         std::array<std::optional<Level>, 9> levels;
         std::array<std::optional<std::uint64_t>, 9> shown;

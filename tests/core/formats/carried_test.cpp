@@ -1,0 +1,363 @@
+// Converted from one word-processor format into another, a document keeps its
+// list numbers and labels, its pictures in frames and text boxes, its text
+// boxes' paragraphs and its drop caps, as LibreOffice shows the result; what
+// the target cannot hold is named among the save's losses.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/document/io.hpp"
+#include "tests/core/docx/docx_fixture.hpp"
+#include "tests/core/formats/install.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/tiny_png.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace core::document;
+using docx::testing_fixture::Fixture;
+using docx::testing_fixture::word_part;
+
+using formats_test::install_formats;
+
+using test_support::tiny_png;
+
+std::string base64(const std::string& bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            n |= static_cast<unsigned char>(bytes[i + 2]);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+// ---- DOCX sources ----
+
+std::string docx_item(int num_id, int level, std::string_view text) {
+    return fmt::format(R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="{}"/><w:numId w:val="{}"/></w:numPr></w:pPr><w:r><w:t>{}</w:t></w:r></w:p>)",
+                       level, num_id, text);
+}
+
+std::string docx_paragraph(std::string_view text) { return fmt::format("<w:p><w:r><w:t>{}</w:t></w:r></w:p>", text); }
+
+std::string docx_level(int level, std::string_view format, std::string_view text, int start = 1) {
+    return fmt::format(R"(<w:lvl w:ilvl="{}"><w:start w:val="{}"/><w:numFmt w:val="{}"/><w:lvlText w:val="{}"/></w:lvl>)", level,
+                       start, format, text);
+}
+
+std::string docx_lists() {
+    std::string numbering;
+    const std::string abstracts[] = {
+        docx_level(0, "decimal", "%1.", 2),
+        docx_level(0, "lowerLetter", "%1."),
+        docx_level(0, "lowerRoman", "%1."),
+        docx_level(0, "decimal", "%1.") + docx_level(1, "decimal", "%1.%2."),
+        docx_level(0, "decimal", "SECTION %1"),
+    };
+    for (std::size_t i = 0; i < std::size(abstracts); ++i)
+        numbering += fmt::format(R"(<w:abstractNum w:abstractNumId="{}">{}</w:abstractNum>)", i, abstracts[i]);
+    for (std::size_t i = 0; i < std::size(abstracts); ++i)
+        numbering += fmt::format(R"(<w:num w:numId="{}"><w:abstractNumId w:val="{}"/></w:num>)", i + 1, i);
+    Fixture fixture;
+    fixture.body = docx_paragraph("Intro.") + docx_item(1, 0, "two") + docx_item(1, 0, "three")
+                 + docx_item(2, 0, "alpha one") + docx_item(2, 0, "alpha two") + docx_paragraph("Interruption.")
+                 + docx_item(2, 0, "alpha three") + docx_item(3, 0, "roman one") + docx_item(3, 0, "roman two")
+                 + docx_item(4, 0, "top one") + docx_item(4, 1, "sub one") + docx_item(4, 1, "sub two")
+                 + docx_item(5, 0, "first section");
+    fixture.rels = {{"rIdNum", "numbering", "numbering.xml"}};
+    fixture.parts = {{"word/numbering.xml", word_part("numbering", numbering)}};
+    return fixture.bytes();
+}
+
+constexpr std::string_view wps_ns = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+constexpr std::string_view wp_ns = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr std::string_view a_ns = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view pic_ns = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+
+std::string inline_picture(std::string_view rel) {
+    return fmt::format(
+        R"(<w:r><w:drawing><wp:inline xmlns:wp="{0}"><wp:extent cx="762000" cy="571500"/><wp:docPr id="2" name="Picture"/>)"
+        R"(<a:graphic xmlns:a="{1}"><a:graphicData uri="{2}"><pic:pic xmlns:pic="{2}"><pic:nvPicPr><pic:cNvPr id="2" name="p"/><pic:cNvPicPr/></pic:nvPicPr>)"
+        R"(<pic:blipFill><a:blip r:embed="{3}"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)",
+        wp_ns, a_ns, pic_ns, rel);
+}
+
+// A floating text box anchored in the paragraph, holding `content`.
+std::string text_box(std::string_view content) {
+    return fmt::format(
+        R"(<w:r><w:drawing><wp:anchor xmlns:wp="{0}" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1" relativeHeight="2" simplePos="0" distT="0" distB="0" distL="0" distR="0">)"
+        R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>0</wp:posOffset></wp:positionH>)"
+        R"(<wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="2000000" cy="1500000"/>)"
+        R"(<wp:wrapSquare wrapText="bothSides"/><wp:docPr id="1" name="Box"/><a:graphic xmlns:a="{1}"><a:graphicData uri="{2}">)"
+        R"(<wps:wsp xmlns:wps="{2}"><wps:cNvSpPr txBox="1"/><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2000000" cy="1500000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></wps:spPr>)"
+        R"(<wps:txbx><w:txbxContent>{3}</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)",
+        wp_ns, a_ns, wps_ns, content);
+}
+
+std::string docx_text_box_picture() {
+    Fixture fixture;
+    fixture.body = docx_paragraph("Before picture.")
+                 + fmt::format("<w:p>{}<w:r><w:t>Anchor text.</w:t></w:r></w:p>",
+                               text_box("<w:p>" + inline_picture("rIdPic") + "</w:p>" + docx_paragraph("Figure 1: A red box")))
+                 + docx_paragraph("After picture.");
+    fixture.rels = {{"rIdPic", "image", "media/red.png"}};
+    fixture.parts = {{"word/media/red.png", tiny_png()}};
+    return fixture.bytes();
+}
+
+std::string docx_text_box_paragraphs() {
+    Fixture fixture;
+    fixture.body = fmt::format("<w:p><w:r><w:t>Body before box.</w:t></w:r>{}</w:p>",
+                               text_box(docx_paragraph("2017") + docx_paragraph("Using boxes")))
+                 + docx_paragraph("Body after box.");
+    return fixture.bytes();
+}
+
+std::string docx_vml_picture() {
+    Fixture fixture;
+    fixture.body = docx_paragraph("Before picture.")
+                 + R"(<w:p><w:r><w:pict><v:shape xmlns:v="urn:schemas-microsoft-com:vml" id="s1" style="width:60pt;height:45pt" type="#_x0000_t75">)"
+                   R"(<v:imagedata r:id="rIdVml" o:title="" xmlns:o="urn:schemas-microsoft-com:office:office"/></v:shape></w:pict></w:r></w:p>)"
+                 + docx_paragraph("After picture.");
+    fixture.rels = {{"rIdVml", "image", "media/red.png"}};
+    fixture.parts = {{"word/media/red.png", tiny_png()}};
+    return fixture.bytes();
+}
+
+std::string docx_drop_cap() {
+    Fixture fixture;
+    fixture.body = docx_paragraph("Opening.")
+                 + R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="3" w:wrap="around" w:vAnchor="text" w:hAnchor="text"/></w:pPr>)"
+                   R"(<w:r><w:rPr><w:sz w:val="96"/></w:rPr><w:t>D</w:t></w:r></w:p>)"
+                 + docx_paragraph("rop cap paragraph.") + docx_paragraph("Closing.");
+    return fixture.bytes();
+}
+
+// ---- ODT sources (flat XML) ----
+
+std::string fodt(std::string_view automatic, std::string_view body) {
+    return fmt::format(
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
+        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
+        R"( xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
+        R"(<office:automatic-styles>{}</office:automatic-styles><office:body><office:text>{}</office:text></office:body></office:document>)",
+        automatic, body);
+}
+
+std::string odt_list(std::string_view style, std::string_view items, std::string_view attrs = {}) {
+    return fmt::format(R"(<text:list text:style-name="{}"{}>{}</text:list>)", style, attrs, items);
+}
+
+std::string odt_item(std::string_view text) { return fmt::format("<text:list-item><text:p>{}</text:p></text:list-item>", text); }
+
+std::string odt_level(int level, std::string_view format, std::string_view extra = R"( style:num-suffix=".")") {
+    return fmt::format(R"(<text:list-level-style-number text:level="{}" style:num-format="{}"{}/>)", level, format, extra);
+}
+
+std::string odt_lists() {
+    std::string styles = fmt::format(R"(<text:list-style style:name="LStart">{}</text:list-style>)",
+                                     odt_level(1, "1", R"( style:num-suffix="." text:start-value="4")"))
+                       + fmt::format(R"(<text:list-style style:name="LAlpha">{}</text:list-style>)", odt_level(1, "a"))
+                       + fmt::format(R"(<text:list-style style:name="LRoman">{}</text:list-style>)", odt_level(1, "i"))
+                       + fmt::format(R"(<text:list-style style:name="LMulti">{}{}</text:list-style>)", odt_level(1, "1"),
+                                     odt_level(2, "1", R"( style:num-suffix="." text:display-levels="2")"))
+                       + fmt::format(R"(<text:list-style style:name="LSection">{}</text:list-style>)",
+                                     odt_level(1, "1", R"( style:num-prefix="SECTION ")"));
+    std::string body = "<text:p>Intro.</text:p>" + odt_list("LStart", odt_item("four") + odt_item("five"))
+                     + odt_list("LAlpha", odt_item("alpha one") + odt_item("alpha two"), R"( xml:id="cont1")")
+                     + "<text:p>Interruption.</text:p>" + odt_list("LAlpha", odt_item("alpha three"), R"( text:continue-list="cont1")")
+                     + odt_list("LRoman", odt_item("roman one") + odt_item("roman two"))
+                     + odt_list("LMulti", "<text:list-item><text:p>top one</text:p><text:list>" + odt_item("sub one")
+                                              + odt_item("sub two") + "</text:list></text:list-item>")
+                     + odt_list("LSection", odt_item("first section"));
+    return fodt(styles, body);
+}
+
+std::string odt_caption_frame() {
+    return fodt({}, fmt::format(R"(<text:p>Before picture.</text:p><text:p><draw:frame draw:name="Frame1" text:anchor-type="paragraph" svg:width="4cm">)"
+                                R"(<draw:text-box><text:p>Caption<draw:frame draw:name="Image1" text:anchor-type="as-char" svg:width="3cm" svg:height="2cm">)"
+                                R"(<draw:image><office:binary-data>{}</office:binary-data></draw:image></draw:frame>Figure 1: A red box</text:p>)"
+                                R"(</draw:text-box></draw:frame>Anchor text.</text:p><text:p>After picture.</text:p>)",
+                                base64(tiny_png())));
+}
+
+// ---- The cases ----
+
+struct Case {
+    std::string name;
+    std::string (*source)();
+    DocFormat from;
+    DocFormat to;
+    // Lines LibreOffice's text export of the result holds, in this order.
+    std::vector<std::string> lines;
+    std::size_t pictures = 0;  // images in LibreOffice's HTML export
+    std::vector<std::string_view> losses;  // keys the save names
+};
+
+std::string extension(DocFormat format) {
+    switch (format) {
+    case DocFormat::Docx: return "docx";
+    case DocFormat::Odt: return "odt";
+    case DocFormat::Rtf: return "rtf";
+    case DocFormat::Html: return "html";
+    case DocFormat::Markdown: return "md";
+    default: return "txt";
+    }
+}
+
+const std::vector<std::string> odt_list_lines = {"4. four",         "5. five",      "a. alpha one",   "b. alpha two",
+                                                 "Interruption.",   "c. alpha three", "i. roman one",  "ii. roman two",
+                                                 "1. top one",      "1.1. sub one", "1.2. sub two",   "SECTION 1 first section"};
+const std::vector<std::string> docx_list_lines = {"2. two",        "3. three",     "a. alpha one",   "b. alpha two",
+                                                  "Interruption.", "c. alpha three", "i. roman one", "ii. roman two",
+                                                  "1. top one",    "1.1. sub one", "1.2. sub two",  "SECTION 1 first section"};
+const std::vector<std::string> html_list_lines = {"4. four",       "5. five",        "a. alpha one", "b. alpha two",
+                                                  "Interruption.", "c. alpha three", "i. roman one", "ii. roman two"};
+
+std::vector<Case> cases() {
+    return {
+        {"OdtListsToDocx", odt_lists, DocFormat::Odt, DocFormat::Docx, odt_list_lines, 0, {}},
+        {"OdtListsToRtf", odt_lists, DocFormat::Odt, DocFormat::Rtf, odt_list_lines, 0, {}},
+        {"OdtListsToHtml", odt_lists, DocFormat::Odt, DocFormat::Html, html_list_lines, 0, {"list_labels"}},
+        {"DocxListsToOdt", docx_lists, DocFormat::Docx, DocFormat::Odt, docx_list_lines, 0, {}},
+        {"DocxListsToRtf", docx_lists, DocFormat::Docx, DocFormat::Rtf, docx_list_lines, 0, {}},
+        {"TextBoxPictureToOdt", docx_text_box_picture, DocFormat::Docx, DocFormat::Odt,
+         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {}},
+        {"TextBoxPictureToHtml", docx_text_box_picture, DocFormat::Docx, DocFormat::Html,
+         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {}},
+        {"TextBoxPictureToRtf", docx_text_box_picture, DocFormat::Docx, DocFormat::Rtf,
+         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {}},
+        {"TextBoxParagraphsToOdt", docx_text_box_paragraphs, DocFormat::Docx, DocFormat::Odt,
+         {"Body before box.", "2017", "Using boxes", "Body after box."}, 0, {}},
+        {"TextBoxParagraphsToRtf", docx_text_box_paragraphs, DocFormat::Docx, DocFormat::Rtf,
+         {"Body before box.", "2017", "Using boxes", "Body after box."}, 0, {}},
+        {"VmlPictureToOdt", docx_vml_picture, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 1, {}},
+        {"VmlPictureToHtml", docx_vml_picture, DocFormat::Docx, DocFormat::Html, {"Before picture.", "After picture."}, 1, {}},
+        {"CaptionFrameToDocx", odt_caption_frame, DocFormat::Odt, DocFormat::Docx,
+         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {}},
+        {"CaptionFrameToRtf", odt_caption_frame, DocFormat::Odt, DocFormat::Rtf,
+         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {}},
+        {"CaptionFrameToHtml", odt_caption_frame, DocFormat::Odt, DocFormat::Html,
+         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {}},
+        {"DropCapToOdt", docx_drop_cap, DocFormat::Docx, DocFormat::Odt, {"Opening.", "Drop cap paragraph.", "Closing."}, 0, {"drop_caps"}},
+        {"DropCapToHtml", docx_drop_cap, DocFormat::Docx, DocFormat::Html, {"Opening.", "Drop cap paragraph.", "Closing."}, 0, {"drop_caps"}},
+    };
+}
+
+// The text lines of a file as LibreOffice exports it, blanks trimmed, empty ones left out.
+std::vector<std::string> office_lines(const fs::path& dir, const fs::path& file) {
+    auto out = test_support::soffice_convert(dir, file, "txt:Text (encoded):UTF8", "txt", dir / "text");
+    if (!out)
+        return {};
+    std::vector<std::string> lines;
+    std::istringstream in(test_support::read_file(*out));
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
+        auto first = line.find_first_not_of(" \t\r");
+        auto last = line.find_last_not_of(" \t\r");
+        if (first != std::string::npos)
+            lines.push_back(line.substr(first, last - first + 1));
+    }
+    return lines;
+}
+
+std::size_t office_pictures(const fs::path& dir, const fs::path& file) {
+    auto out = test_support::soffice_convert(dir, file, "html", "html", dir / "html");
+    if (!out)
+        return 0;
+    auto html = test_support::read_file(*out);
+    std::size_t count = 0;
+    for (auto at = html.find("<img"); at != std::string::npos; at = html.find("<img", at + 1))
+        ++count;
+    return count;
+}
+
+class Carried : public testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() { install_formats(); }
+    test_support::TempDir m_dir;
+};
+
+TEST_P(Carried, LibreOfficeFindsWhatTheSourceShows) {
+    const Case& c = GetParam();
+    auto source = c.source();
+    auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), c.from);
+    ASSERT_TRUE(document) << document.error().text();
+    auto written = write(*document, c.to);
+    ASSERT_TRUE(written) << written.error().text();
+    auto path = m_dir.path() / ("converted." + extension(c.to));
+    std::ofstream(path, std::ios::binary) << std::string(reinterpret_cast<const char*>(written->data()), written->size());
+
+    auto lines = office_lines(m_dir.path(), path);
+    ASSERT_FALSE(lines.empty()) << "LibreOffice could not open the " << extension(c.to);
+    std::size_t at = 0;
+    for (const auto& wanted : c.lines) {
+        auto found = std::find(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end(), wanted);
+        EXPECT_NE(found, lines.end()) << "missing or out of order: \"" << wanted << "\" in\n" << fmt::format("{}", fmt::join(lines, "\n"));
+        if (found != lines.end())
+            at = static_cast<std::size_t>(found - lines.begin()) + 1;
+    }
+    EXPECT_EQ(office_pictures(m_dir.path(), path), c.pictures);
+
+    // The kinds these conversions may lose are named exactly when lost.
+    auto losses = losses_as(*document, c.to);
+    for (std::string_view key : {"list_labels", "drop_caps", "drawing_shapes"}) {
+        bool named = std::ranges::any_of(losses.entries(), [&](const Losses::Entry& e) { return e.kind->key == key; });
+        EXPECT_EQ(named, std::ranges::find(c.losses, key) != c.losses.end()) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, Carried, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Saved again in its own format, a document with text boxes, drop caps and
+// VML pictures writes each once, where it stood.
+TEST(CarriedSameFormat, DocxWritesTextBoxesDropCapsAndVmlPicturesOnce) {
+    install_formats();
+    for (auto* make : {docx_text_box_picture, docx_text_box_paragraphs, docx_vml_picture, docx_drop_cap}) {
+        auto source = make();
+        auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Docx);
+        ASSERT_TRUE(document);
+        auto written = write(*document, DocFormat::Docx);
+        ASSERT_TRUE(written);
+        auto again = read(std::span(written->data(), written->size()), DocFormat::Docx);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->plain_text(), document->plain_text());
+        EXPECT_EQ(again->images.size(), document->images.size());
+    }
+}
+
+TEST(CarriedSameFormat, OdtWritesCaptionFramesOnce) {
+    install_formats();
+    auto source = odt_caption_frame();
+    auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Odt);
+    ASSERT_TRUE(document);
+    auto written = write(*document, DocFormat::Odt);
+    ASSERT_TRUE(written);
+    auto again = read(std::span(written->data(), written->size()), DocFormat::Odt);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->plain_text(), document->plain_text());
+    EXPECT_EQ(again->images.size(), 1u);
+}
+
+} // namespace
