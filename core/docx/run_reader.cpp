@@ -162,10 +162,20 @@ std::optional<float> vml_length(std::string_view style, std::string_view name) {
     return std::nullopt;
 }
 
+// Where a drawing's content is: mc:AlternateContent's Fallback (no Choice
+// names what this reader needs), none without one; any other element itself.
+const xml::Element* content_branch(const xml::Element& element) {
+    return element.is("AlternateContent") ? element.child("Fallback") : &element;
+}
+
 } // namespace
 
-Result<bool> Reader::read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
+Result<bool> Reader::read_image(const xml::Element& element, const RunStyle& style, const std::optional<Revision>& revision,
                                 const Box<Native>& wrapper, std::vector<Piece>& pieces) {
+    const auto* content = content_branch(element);
+    if (!content)
+        return false;
+    const auto& drawing = *content;
     const auto* blip = drawing.find("blip");
     std::optional<std::string_view> embed;
     float width = 0, height = 0;
@@ -197,7 +207,7 @@ Result<bool> Reader::read_image(const xml::Element& drawing, const RunStyle& sty
     Image image;
     image.data = SharedBytes::copy_of(*bytes);
     image.media_type = package::extension_of(*target);
-    image.native = package::structural(DocFormat::Docx, drawing);
+    image.native = package::structural(DocFormat::Docx, element);
     image.width = width;
     image.height = height;
     m_images.push_back(std::move(image));
@@ -288,13 +298,15 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
             flush();
             // A text box keeps its markup here; its paragraphs follow the
             // paragraph, where other formats show them.
-            if (const auto* box = child.find("txbxContent")) {
+            const auto* content = content_branch(child);
+            if (const auto* box = content ? content->find("txbxContent") : nullptr) {
                 TRY(read_box(*box));
                 push_markup(child);
                 pieces.back().run.native->text.clear();
             } else if (!TRY(read_image(child, style, revision, wrapper, pieces))) {
                 push_markup(child);
-                lose(drawing_shapes);
+                if (pieces.back().run.native->text.empty())
+                    lose(drawing_shapes);
             }
         } else if (name == "footnoteReference" && child.attr("id") && m_note_index.contains(std::string(*child.attr("id")))) {
             flush();

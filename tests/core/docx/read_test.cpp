@@ -230,12 +230,16 @@ TEST(DocxRead, AlternateContentGivesTheTextOfOneBranch) {
     const auto& runs = paragraph_at(document, 0).runs;
     ASSERT_EQ(runs.size(), 2u);
     ASSERT_TRUE(runs[1].native);
-    EXPECT_EQ(runs[1].native->text, "Box words");
+    // The box's text follows as a paragraph of its own, once.
+    EXPECT_EQ(runs[1].native->text, "");
     EXPECT_NE(runs[1].native->xml.find("mc:Choice"), std::string::npos);
+    ASSERT_EQ(document.blocks.size(), 2u);
+    EXPECT_EQ(paragraph_at(document, 1).text(), "Box words");
     auto only_choice = read_body(fmt::format(
         R"(<w:p><w:r><mc:AlternateContent xmlns:mc="m"><mc:Choice Requires="wps">{}</mc:Choice></mc:AlternateContent></w:r></w:p>)",
         box("shape")));
     EXPECT_EQ(paragraph_at(only_choice, 0).runs.at(0).native->text, "");
+    EXPECT_EQ(only_choice.blocks.size(), 1u);
 }
 
 TEST(DocxRead, NotesCommentsAndBands) {
