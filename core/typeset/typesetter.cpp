@@ -641,6 +641,43 @@ bool is_header_row(const doc::Row& row) {
            tag.find("\"off\"") == std::string_view::npos;
 }
 
+// The grid columns a DOCX row leaves empty before its first cell (w:gridBefore).
+std::size_t grid_before(const doc::Row& row) {
+    if (!row.native || row.native->format != doc::DocFormat::Docx)
+        return 0;
+    const std::string& xml = row.native->xml;
+    auto at = xml.find("gridBefore");
+    if (at == std::string::npos)
+        return 0;
+    auto end = xml.find('>', at);
+    auto value = xml.find("val=\"", at);
+    if (value == std::string::npos || (end != std::string::npos && value > end))
+        return 0;
+    std::size_t n = 0;
+    for (std::size_t k = value + 5; k < xml.size() && xml[k] >= '0' && xml[k] <= '9' && n < doc::max_table_columns; ++k)
+        n = n * 10 + static_cast<std::size_t>(xml[k] - '0');
+    return std::min(n, doc::max_table_columns);
+}
+
+// Layout widths of the grid: the rows' cells after the columns each row
+// leaves empty take the grid columns they stand in.
+std::vector<float> grid_widths(const doc::Table& table, float available) {
+    std::size_t columns = table.columns();
+    for (const auto& row : table.rows)
+        columns = std::max(columns, grid_before(row) + row.columns());
+    if (columns == table.columns())
+        return table.column_widths(available);
+    float sum = 0;
+    for (float w : table.widths)
+        sum += w;
+    if (table.widths.size() != columns || sum <= 0)
+        return std::vector<float>(columns, available / static_cast<float>(columns));
+    std::vector<float> out;
+    for (float w : table.widths)
+        out.push_back(w / sum * available);
+    return out;
+}
+
 } // namespace
 
 Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, std::size_t index, const std::vector<float>& widths) {
@@ -650,7 +687,7 @@ Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, std::size_t i
     std::vector<float> edges(widths.size() + 1, m_left);
     for (std::size_t k = 0; k < widths.size(); ++k)
         edges[k + 1] = edges[k] + widths[k];
-    std::size_t column = 0;
+    std::size_t column = std::min(grid_before(row), widths.size());
     for (std::size_t c = 0; c < row.cells.size() && column < widths.size(); ++c) {
         std::size_t end = std::min(widths.size(), column + row.cells[c].effective_span());
         float x = edges[column], w = edges[end] - edges[column];
@@ -755,7 +792,7 @@ float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool fo
 }
 
 void Typesetter::place_table(const doc::Table& table, std::size_t first_row) {
-    std::vector<float> widths = table.column_widths(m_width);
+    std::vector<float> widths = grid_widths(table, m_width);
     std::size_t headers = 0;
     while (headers < table.rows.size() && is_header_row(table.rows[headers]))
         ++headers;
@@ -961,7 +998,7 @@ float Typesetter::kept_height(std::size_t block, std::size_t members) {
     }
     if (b < m_document.blocks.size() && needed <= page) {
         if (const auto* table = std::get_if<doc::Table>(&m_document.blocks[b]); table && !table->rows.empty())
-            needed += lay_out_row(table->rows.front(), 0, table->column_widths(m_width)).height;
+            needed += lay_out_row(table->rows.front(), 0, grid_widths(*table, m_width)).height;
     }
     return needed;
 }
