@@ -338,6 +338,8 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
         } else {
             settle_markers(out, pending, nested);
             raw(out, child, nested);
+            if (name == "tbl")
+                lose(nested_tables);
         }
     }
     settle_markers(out, pending, nested);

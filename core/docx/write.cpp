@@ -289,7 +289,7 @@ Losses losses(const Document& document) {
     Losses out;
     const Losses read = read_losses_of(document);
     for (const auto& entry : read.entries()) {
-        bool kept = entry.kind->key == drop_caps.key || entry.kind->key == drawing_shapes.key;
+        bool kept = entry.kind->key == drop_caps.key || entry.kind->key == drawing_shapes.key || entry.kind->key == nested_tables.key;
         if (!own_package || !kept)
             out.add(*entry.kind, entry.count);
     }

@@ -150,6 +150,26 @@ std::string docx_drop_cap() {
     return fixture.bytes();
 }
 
+std::string docx_shape() {
+    Fixture fixture;
+    fixture.body = fmt::format(
+        R"(<w:p><w:r><w:t>Before shape.</w:t></w:r><w:r><w:drawing><wp:inline xmlns:wp="{0}"><wp:extent cx="900000" cy="900000"/><wp:docPr id="3" name="Oval"/>)"
+        R"(<a:graphic xmlns:a="{1}"><a:graphicData uri="{2}"><wps:wsp xmlns:wps="{2}"><wps:spPr><a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom></wps:spPr>)"
+        R"(<wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)",
+        wp_ns, a_ns, wps_ns) + docx_paragraph("After shape.");
+    return fixture.bytes();
+}
+
+std::string docx_nested_table() {
+    auto table = [](std::string_view content) {
+        return fmt::format("<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc>{}</w:tc></w:tr></w:tbl>", content);
+    };
+    Fixture fixture;
+    fixture.body = docx_paragraph("Before table.") + table(docx_paragraph("Outer cell.") + table(docx_paragraph("Inner cell.")) + "<w:p/>")
+                 + docx_paragraph("After table.");
+    return fixture.bytes();
+}
+
 // ---- ODT sources (flat XML) ----
 
 std::string fodt(std::string_view automatic, std::string_view body) {
@@ -259,6 +279,9 @@ std::vector<Case> cases() {
         {"CaptionFrameToHtml", odt_caption_frame, DocFormat::Odt, DocFormat::Html,
          {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {}},
         {"DropCapToOdt", docx_drop_cap, DocFormat::Docx, DocFormat::Odt, {"Opening.", "Drop cap paragraph.", "Closing."}, 0, {"drop_caps"}},
+        {"ShapeToOdt", docx_shape, DocFormat::Docx, DocFormat::Odt, {"Before shape.", "After shape."}, 0, {"drawing_shapes"}},
+        {"NestedTableToHtml", docx_nested_table, DocFormat::Docx, DocFormat::Html,
+         {"Before table.", "Outer cell.", "Inner cell.", "After table."}, 0, {"nested_tables"}},
         {"DropCapToHtml", docx_drop_cap, DocFormat::Docx, DocFormat::Html, {"Opening.", "Drop cap paragraph.", "Closing."}, 0, {"drop_caps"}},
     };
 }
@@ -321,7 +344,7 @@ TEST_P(Carried, LibreOfficeFindsWhatTheSourceShows) {
 
     // The kinds these conversions may lose are named exactly when lost.
     auto losses = losses_as(*document, c.to);
-    for (std::string_view key : {"list_labels", "drop_caps", "drawing_shapes"}) {
+    for (std::string_view key : {"list_labels", "drop_caps", "drawing_shapes", "nested_tables"}) {
         bool named = std::ranges::any_of(losses.entries(), [&](const Losses::Entry& e) { return e.kind->key == key; });
         EXPECT_EQ(named, std::ranges::find(c.losses, key) != c.losses.end()) << key;
     }
@@ -330,11 +353,12 @@ TEST_P(Carried, LibreOfficeFindsWhatTheSourceShows) {
 INSTANTIATE_TEST_SUITE_P(Conversions, Carried, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// Saved again in its own format, a document with text boxes, drop caps and
-// VML pictures writes each once, where it stood.
+// Saved again in its own format, a document with text boxes, drop caps, VML
+// pictures, shapes and nested tables writes each once, where it stood, and
+// loses none of them.
 TEST(CarriedSameFormat, DocxWritesTextBoxesDropCapsAndVmlPicturesOnce) {
     install_formats();
-    for (auto* make : {docx_text_box_picture, docx_text_box_paragraphs, docx_vml_picture, docx_drop_cap}) {
+    for (auto* make : {docx_text_box_picture, docx_text_box_paragraphs, docx_vml_picture, docx_drop_cap, docx_shape, docx_nested_table}) {
         auto source = make();
         auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Docx);
         ASSERT_TRUE(document);
@@ -344,6 +368,10 @@ TEST(CarriedSameFormat, DocxWritesTextBoxesDropCapsAndVmlPicturesOnce) {
         ASSERT_TRUE(again);
         EXPECT_EQ(again->plain_text(), document->plain_text());
         EXPECT_EQ(again->images.size(), document->images.size());
+        EXPECT_EQ(again->body_paragraphs().size(), document->body_paragraphs().size());
+        auto losses = losses_as(*document, DocFormat::Docx);
+        for (const auto* kind : {&docx::drop_caps, &docx::drawing_shapes, &docx::nested_tables})
+            EXPECT_FALSE(losses.has(*kind)) << kind->key;
     }
 }
 
