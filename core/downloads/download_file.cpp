@@ -72,8 +72,8 @@ Result<Downloaded> transfer(const std::string& url, const std::filesystem::path&
     request.on_head = [&](std::uint16_t status, const std::vector<http::Header>& headers) {
         return sink.open(status, headers, url);
     };
-    // A file goes to disk, not memory, as the user asked for it, with progress
-    // and cancel; it ends where the server's Content-Length says.
+    // A file the user asked for goes to disk, not memory, with progress and
+    // cancel; no byte past the Content-Length the server states is read.
     request.on_body = [&](std::span<const std::byte> block) { return sink.write(block); };
     TRY(client.send(std::move(request)));
     if (!sink.file) // a body that never began, e.g. after a redirect without a target
