@@ -137,6 +137,8 @@ Paragraph Parser::finish_paragraph() {
     auto flow = m_story.flow.next(list);
     if (list && list->kind == ListKind::Numbered && m_story.props.shown) {
         list->number_style = m_story.props.shown_style;
+        if (auto shown = m_story.props.shown_text ? shown_marker(*m_story.props.shown_text, list->level) : std::nullopt; shown && shown->label)
+            list->label = std::move(*shown->label);
         if (flow != m_story.props.shown) {
             list->start = *m_story.props.shown;
             m_story.flow.counts[list->level] = *m_story.props.shown;
@@ -146,6 +148,7 @@ Paragraph Parser::finish_paragraph() {
     m_story.props.marker.reset();
     m_story.props.shown.reset();
     m_story.props.shown_style.reset();
+    m_story.props.shown_text.reset();
     m_strip_attachment = false;
     return done;
 }

@@ -1,10 +1,13 @@
 #include "core/rtf/parser.hpp"
 
+#include <fmt/format.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/text/utf8.hpp"
 
@@ -74,6 +77,59 @@ std::optional<std::pair<std::uint32_t, NumberStyle>> shown_number(std::string_vi
         return std::pair{static_cast<std::uint32_t>(word[0] - 'A' + 1), NumberStyle::UpperLetter};
     return std::nullopt;
 }
+
+} // namespace
+
+std::optional<ShownMarker> shown_marker(std::string_view text, std::size_t level) {
+    while (!text.empty() && (text.back() == '\t' || text.back() == ' '))
+        text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    auto alnum = [&](std::size_t at) { return at < text.size() && std::isalnum(static_cast<unsigned char>(text[at])); };
+    // The words, as [begin, end).
+    std::vector<std::pair<std::size_t, std::size_t>> words;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!alnum(at)) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (alnum(end))
+            ++end;
+        words.emplace_back(at, end);
+        at = end;
+    }
+    for (std::size_t w = words.size(); w-- > 0;) {
+        auto [begin, end] = words[w];
+        auto shown = shown_number(text.substr(begin, end - begin));
+        if (!shown)
+            continue;
+        ShownMarker out{shown->first, shown->second, std::nullopt};
+        const std::size_t own = std::min<std::size_t>(level, 8) + 1;
+        // Upper levels' numbers, "1." before "2.", standing right before it.
+        std::size_t first = w, uppers = 0;
+        while (first > 0 && uppers + 1 < own && words[first - 1].second + 1 == words[first].first
+               && text[words[first - 1].second] == '.'
+               && std::ranges::all_of(text.substr(words[first - 1].first, words[first - 1].second - words[first - 1].first),
+                                      [](char c) { return c >= '0' && c <= '9'; })) {
+            --first;
+            ++uppers;
+        }
+        std::string prefix(text.substr(0, words[first].first));
+        std::string suffix(text.substr(end));
+        if (uppers > 0 || !prefix.empty() || suffix != ".") {
+            std::string label = prefix;
+            for (std::size_t k = own - uppers; k < own; ++k)
+                label += fmt::format("%{}.", k);
+            label += fmt::format("%{}", own) + suffix;
+            out.label = std::move(label);
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+namespace {
 
 // A letter or digit of any script marks a numbered list's marker text.
 bool is_alphanumeric(char32_t c) {
@@ -221,9 +277,11 @@ void Parser::finish_destination(const Group& ended, std::size_t end) {
             alphanumeric = is_alphanumeric(c);
         }
         m_story.props.marker = alphanumeric ? ListKind::Numbered : ListKind::Bullet;
-        if (auto shown = shown_number(m_list_text)) {
-            m_story.props.shown = shown->first;
-            m_story.props.shown_style = shown->second;
+        // The label waits for the paragraph's level, which may follow.
+        if (auto shown = shown_marker(m_list_text, 0)) {
+            m_story.props.shown = shown->number;
+            m_story.props.shown_style = shown->style;
+            m_story.props.shown_text = m_list_text;
         }
         m_list_text.clear();
         return;

@@ -31,6 +31,16 @@ enum class CollectKind : std::uint8_t { Instruction, Revisions, Author, Date, Re
 
 inline constexpr std::size_t max_group_depth = 10000;
 
+struct ShownMarker {
+    std::uint32_t number = 0;
+    NumberStyle style = NumberStyle::Decimal;
+    std::optional<std::string> label;  // none: the number followed by "."
+};
+// What a list text shows at `level`: its last number, and where more than
+// that number and a "." stand around it ("SECTION 1", "1.2.", "a)"), the
+// marker with "%1".."%9" for the levels' numbers.
+std::optional<ShownMarker> shown_marker(std::string_view text, std::size_t level);
+
 // The five date-time fields of an RTF (DTTM) value.
 struct DateTime {
     int year = 1900, month = 0, day = 0, hour = 0, minute = 0;
@@ -76,6 +86,7 @@ private:
         std::optional<ListKind> marker;  // from the list text; survives "pard"
         std::optional<std::uint32_t> shown;  // the number the list text shows
         std::optional<NumberStyle> shown_style;
+        std::optional<std::string> shown_text;  // the list text that shows it
     };
     struct Story {
         std::vector<Block> blocks;

@@ -192,7 +192,23 @@ TEST(RtfParagraphs, ListTextNamesTheNumber) {
     EXPECT_EQ(list(0), (ListItem{ListKind::Numbered, 0, 7, NumberStyle::Decimal}));
     EXPECT_EQ(list(1), (ListItem{ListKind::Numbered, 0, std::nullopt, NumberStyle::Decimal}));
     EXPECT_EQ(list(3), (ListItem{ListKind::Numbered, 0, 4, NumberStyle::UpperRoman}));
-    EXPECT_EQ(list(4), (ListItem{ListKind::Numbered, 0, 3, NumberStyle::LowerLetter}));
+    // Text around the number is the item's label.
+    EXPECT_EQ(list(4), (ListItem{ListKind::Numbered, 0, 3, NumberStyle::LowerLetter, std::string("(%1)")}));
+}
+
+// LibreOffice writes a space before the number and the upper levels' numbers
+// of an outline before the item's own; the last number is the item's.
+TEST(RtfParagraphs, ListTextGivesTheLabel) {
+    Document d = read_body("{\\listtext\\pard\\plain  4.\\tab}\\ls1 four\\par"
+                           "{\\listtext\\pard\\plain 1.\\tab}\\ilvl0\\ls2 top\\par"
+                           "{\\listtext\\pard\\plain 1.2.\\tab}\\ilvl1\\ls2 sub\\par"
+                           "{\\listtext\\pard\\plain SECTION 3\\tab}\\ilvl0\\ls3 section\\par");
+    auto list = [&](std::size_t i) { return paragraph_at(d, i).format.list.value_or(ListItem{}); };
+    EXPECT_EQ(list(0), (ListItem{ListKind::Numbered, 0, 4, NumberStyle::Decimal}));
+    EXPECT_EQ(list(2).label.value_or(""), "%1.%2.");
+    EXPECT_EQ(list(2).start, std::optional<std::uint32_t>(2));
+    EXPECT_EQ(list(3).label.value_or(""), "SECTION %1");
+    EXPECT_EQ(list(3).start, std::optional<std::uint32_t>(3));
 }
 
 TEST(RtfCharacters, HiddenTextStaysHidden) {
