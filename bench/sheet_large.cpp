@@ -5,12 +5,17 @@
 // iteration time; budget 100 ms), with the job that then checks and shifts
 // a copy (job_ms), the time of each step of that job done by hand (the
 // snapshot copy, the blocker check, the shift, which checks again) and the
-// undo; and the memory the history holds after 40 formatting steps, which
-// its 256 MiB cap bounds. Then the frames that must stay within 16 ms on the
+// undo; and the memory the history holds after 40 formatting steps and 40
+// whole-workbook steps, which its 256 MiB cap bounds, beside the process's
+// resident memory. Then the frames that must stay within 16 ms on the
 // workbook as the open job hands it over: Enter after a typed number, the
 // commit after an undo or redo of a whole-workbook step, and the frame in
 // which the recovery copy falls due.
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -83,22 +88,51 @@ void InsertRowOn100kBy10(benchmark::State& state) {
 }
 BENCHMARK(InsertRowOn100kBy10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Forty bold toggles of one cell, each a snapshot of the whole workbook:
-// the history's own estimate of what it holds (the process's resident size
-// says little here, as the copies reuse what the load freed).
-void HistoryOfFortyFormats(benchmark::State& state) {
+// The process's resident memory (VmRSS), in MiB; 0 where it cannot be read.
+double resident_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+// Forty steps on C5, then the memory the history counts (history_mb, which
+// its cap bounds) beside what the process holds before (rss_start_mb) and
+// after (rss_mb), once the dropped steps were freed on the blocking pool.
+void forty_steps(benchmark::State& state, const std::function<void(SheetEditor&, int, AppCtx&)>& step) {
     app::testing::TestCtx test;
     auto editor = SheetEditor::over(*Workbook::from_bytes(large_bytes()));
+    const double start = resident_mb();
     for (auto _ : state)
         for (int i = 0; i < 40; ++i) {
-            editor.selection = {{1, 1}, {1, 1}};
-            editor.format({core::workbook::style::FormatChange::Bold{i % 2 == 0}}, test.ctx);
+            editor.selection = {{4, 2}, {4, 2}};
+            step(editor, i, test.ctx);
+            editor.reads.wait();
         }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     state.counters["history_mb"] = double(editor.history.bytes()) / (1 << 20);
     state.counters["steps"] = double(editor.history.undo_steps().size());
     state.counters["cap_mb"] = double(history::max_bytes) / (1 << 20);
+    state.counters["rss_start_mb"] = start;
+    state.counters["rss_mb"] = resident_mb();
+}
+
+// Bold toggled: each step holds the one cell's record.
+void HistoryOfFortyFormats(benchmark::State& state) {
+    forty_steps(state, [](SheetEditor& editor, int i, AppCtx& ctx) {
+        editor.format({core::workbook::style::FormatChange::Bold{i % 2 == 0}}, ctx);
+    });
 }
 BENCHMARK(HistoryOfFortyFormats)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two cells pasted: each a whole-workbook step, as many kept as the cap
+// allows by what their copies hold.
+void HistoryOfFortyPastes(benchmark::State& state) {
+    forty_steps(state, [](SheetEditor& editor, int i, AppCtx& ctx) { editor.paste(i % 2 ? "1\t2" : "3\t4", ctx); });
+}
+BENCHMARK(HistoryOfFortyPastes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

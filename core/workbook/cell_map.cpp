@@ -39,6 +39,17 @@ CellMap::iterator CellMap::erase(const_iterator at) {
     return {row, at.m_index};
 }
 
+std::size_t CellMap::bytes() const {
+    // A tree node's links and colour beside its key and row, and the
+    // allocator's header of each block.
+    constexpr std::size_t block = 16;
+    constexpr std::size_t node = 32 + sizeof(Rows::value_type) + block;
+    std::size_t bytes = m_rows.size() * node;
+    for (const auto& [row, cells] : m_rows)
+        bytes += cells.capacity() * sizeof(value_type) + (cells.capacity() > 0 ? block : 0);
+    return bytes;
+}
+
 void CellMap::shrink_to_fit() {
     for (auto& [row, cells] : m_rows)
         cells.shrink_to_fit();

@@ -169,6 +169,9 @@ public:
     }
     // Gives back the spare capacity each row grew, once it is filled.
     void shrink_to_fit();
+    // The heap memory the map holds: its rows' tree nodes and cell arrays,
+    // with the allocator's overhead of each block.
+    std::size_t bytes() const;
 
     friend bool operator==(const CellMap& a, const CellMap& b) { return a.m_size == b.m_size && a.m_rows == b.m_rows; }
 

@@ -308,6 +308,8 @@ public:
     // The graph with the written positions' formulas in place.
     const DependencyGraph& after_edit(const std::vector<Sheet>& sheets, std::size_t shifts,
                                       const std::vector<Position>& written);
+    // The heap memory of the graph; 0 without one.
+    std::size_t bytes() const;
 
 private:
     std::unique_ptr<DependencyGraph> m_graph;

@@ -3,6 +3,10 @@
 #include <array>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <asio/post.hpp>
 
 #include "app/context/app_ctx.hpp"
@@ -124,8 +128,23 @@ bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
 
 void SheetEditor::format(const core::workbook::style::FormatChange& edit, AppCtx& ctx) {
     commit(ctx);
+    if (!workbook)
+        return;
+    reads.wait();
     const CellRange range = selection.range();
-    (void)change(ctx, std::nullopt, [&](Workbook& book) { return book.apply_format(active, range, edit); });
+    // The step holds the records of the cells the change touches, not a
+    // copy of the workbook: a click on Bold on a long sheet costs its cell.
+    auto step = history::Restyle::before(*workbook, active, range);
+    auto applied = workbook->apply_format(active, range, edit);
+    step.finish(*workbook);
+    if (!applied) {
+        step.exchange(*workbook);
+        ctx.fail(applied.error().text());
+        return;
+    }
+    history.restyle(std::move(step));
+    free_dropped(ctx);
+    ++revision;
 }
 
 void SheetEditor::shift(Axis axis, ShiftOp operation, AppCtx& ctx) {
@@ -242,9 +261,16 @@ void SheetEditor::free_dropped(AppCtx& ctx) {
     auto dropped = history.take_dropped();
     if (std::ranges::none_of(dropped, [](const history::Step& step) { return std::holds_alternative<history::Snapshot>(step); }))
         return;
-    // The handler holds the only reference, so the pool's thread frees them.
+    // The handler holds the only reference, so the pool's thread frees them,
+    // and gives what they held back to the system: freed there, the blocks
+    // would stay with the process, which would grow with every step dropped.
     auto held = std::make_shared<std::vector<history::Step>>(std::move(dropped));
-    asio::post(ctx.jobs.runtime().blocking_pool(), [held = std::move(held)]() mutable { held.reset(); });
+    asio::post(ctx.jobs.runtime().blocking_pool(), [held = std::move(held)]() mutable {
+        held.reset();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
 }
 
 void SheetEditor::rename_sheet(std::size_t sheet, std::string_view name, AppCtx& ctx) {

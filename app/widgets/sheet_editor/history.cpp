@@ -9,26 +9,59 @@ namespace {
 using core::workbook::Position;
 using core::workbook::Sheet;
 
-// Roughly what a clone of the sheet costs: each stored cell with its key and
-// its share of a row, and a hash or tree node for every keyed record (a
-// formula's text with it). Counts only, so it costs nothing to ask.
-std::size_t sheet_bytes(const Sheet& sheet) {
-    constexpr std::size_t cell = 48;
-    constexpr std::size_t node = 48;
-    constexpr std::size_t formula = 32;
-    std::size_t bytes = sheet.cells.size() * cell;
-    bytes += (sheet.formula_text.size() + sheet.shared_member.size() + sheet.edits.size() + sheet.restyled.size() +
-              sheet.computed.size() + sheet.stale_cells.size() + sheet.array_cells.size() + sheet.row_heights.size() +
-              sheet.row_height_edits.size() + sheet.column_width_edits.size()) *
-             node;
-    return bytes + sheet.formula_text.size() * formula;
+// The allocator's header of each heap block.
+constexpr std::size_t block = 16;
+
+std::size_t text_bytes(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 + block : 0; }
+
+// A node of a hash container: its link, the cached hash, the value.
+template <typename Map>
+std::size_t hashed_bytes(const Map& map) {
+    return map.bucket_count() * sizeof(void*) + map.size() * (2 * sizeof(void*) + sizeof(*map.begin()) + block);
 }
 
-std::size_t workbook_bytes(const Workbook& workbook) {
-    std::size_t bytes = sizeof(Workbook);
-    for (const Sheet& sheet : workbook.sheets)
-        bytes += sizeof(Sheet) + sheet_bytes(sheet);
+// A node of a tree: three links and the colour, the value.
+template <typename Map>
+std::size_t tree_bytes(const Map& map) {
+    return map.size() * (4 * sizeof(void*) + sizeof(*map.begin()) + block);
+}
+
+template <typename T>
+std::size_t vector_bytes(const std::vector<T>& items) {
+    return items.capacity() * sizeof(T) + (items.capacity() > 0 ? block : 0);
+}
+
+// What a copy of the sheet holds on the heap. Texts of cells are shared
+// between copies and not counted; formula texts are the copy's own.
+std::size_t sheet_bytes(const Sheet& sheet) {
+    std::size_t bytes = sheet.cells.bytes() + hashed_bytes(sheet.formula_text) + hashed_bytes(sheet.shared_member) +
+                        hashed_bytes(sheet.shared_groups) + hashed_bytes(sheet.array_cells) +
+                        hashed_bytes(sheet.stale_cells) + tree_bytes(sheet.row_heights) +
+                        tree_bytes(sheet.column_width_edits) + tree_bytes(sheet.row_height_edits) +
+                        tree_bytes(sheet.edits) + tree_bytes(sheet.restyled) + tree_bytes(sheet.computed) +
+                        vector_bytes(sheet.array_ranges) + vector_bytes(sheet.merged) +
+                        vector_bytes(sheet.column_widths) + text_bytes(sheet.name);
+    for (const auto& [at, text] : sheet.formula_text)
+        bytes += text_bytes(text);
+    for (const auto& [group, members] : sheet.shared_groups)
+        bytes += vector_bytes(members);
     return bytes;
+}
+
+std::size_t styles_bytes(const core::workbook::style::Styles& styles) {
+    std::size_t bytes = text_bytes(styles.source) + vector_bytes(styles.formats) + vector_bytes(styles.numfmts) +
+                        vector_bytes(styles.added_numfmts) + tree_bytes(styles.collections);
+    for (const auto& [name, c] : styles.collections) {
+        bytes += vector_bytes(c.items) + vector_bytes(c.keys) + vector_bytes(c.added) + vector_bytes(c.added_keys);
+        for (const auto* texts : {&c.keys, &c.added, &c.added_keys})
+            for (const std::string& text : *texts)
+                bytes += text_bytes(text);
+    }
+    return bytes;
+}
+
+std::size_t restyle_bytes(const Restyle& step) {
+    return vector_bytes(step.cells) + (step.styles ? styles_bytes(*step.styles) : 0);
 }
 
 void put(Workbook& workbook, std::size_t sheet, CellRef ref, const CellRecord& record) {
@@ -136,15 +169,119 @@ Edit edit_step(const Workbook& workbook, std::size_t sheet, CellRef cell, std::s
     return step;
 }
 
+std::size_t workbook_bytes(const Workbook& workbook) {
+    std::size_t bytes = sizeof(Workbook) + vector_bytes(workbook.sheets) + styles_bytes(workbook.styles) +
+                        hashed_bytes(workbook.shared_index) + text_bytes(workbook.workbook_part) +
+                        text_bytes(workbook.workbook_rels);
+    for (const auto& [text, index] : workbook.shared_index)
+        bytes += text_bytes(text);
+    for (const Sheet& sheet : workbook.sheets)
+        bytes += sheet_bytes(sheet);
+    return bytes + workbook.graph.bytes();
+}
+
 std::size_t step_bytes(const Step& step) {
     if (const auto* snapshot = std::get_if<Snapshot>(&step))
-        return sizeof(Step) + (snapshot->workbook ? workbook_bytes(*snapshot->workbook) : 0);
+        return sizeof(Step) + snapshot->held + snapshot->graph;
+    if (const auto* restyle = std::get_if<Restyle>(&step))
+        return sizeof(Step) + restyle_bytes(*restyle);
     const auto& edit = std::get<Edit>(step);
     const auto text = [](const CellRecord& record) {
         return record.formula_text ? record.formula_text->capacity() : 0;
     };
     return sizeof(Step) + edit.before.capacity() + edit.after.capacity() + text(edit.was) + text(edit.now) +
            edit.marks.capacity() * sizeof(Mark);
+}
+
+namespace {
+
+// Calls `visit` for each stored cell of the range, row by row.
+template <typename Visit>
+void for_each_in(const Sheet& sheet, const CellRange& range, Visit&& visit) {
+    auto it = sheet.cells.lower_bound(range.start);
+    while (it != sheet.cells.end() && it->first.row <= range.end.row) {
+        const CellRef at = it->first;
+        if (at.column < range.start.column)
+            it = sheet.cells.lower_bound({at.row, range.start.column});
+        else if (at.column > range.end.column)
+            it = at.row == core::workbook::last_row ? sheet.cells.end()
+                                                    : sheet.cells.lower_bound({at.row + 1, range.start.column});
+        else {
+            visit(at, it->second);
+            ++it;
+        }
+    }
+}
+
+// What tells whether a format change added to the styles: entries only
+// ever come at the end.
+std::vector<std::size_t> added_counts(const core::workbook::style::Styles& styles) {
+    std::vector<std::size_t> counts{styles.added_numfmts.size(), styles.formats.size()};
+    for (const auto& [name, c] : styles.collections)
+        counts.push_back(c.added.size());
+    return counts;
+}
+
+} // namespace
+
+Restyle Restyle::before(const Workbook& workbook, std::size_t sheet, const CellRange& range) {
+    Restyle step{sheet, range, {}, workbook.styles, workbook.modified};
+    if (sheet >= workbook.sheets.size())
+        return step;
+    const Sheet& source = workbook.sheets[sheet];
+    for_each_in(source, range, [&](CellRef at, const core::workbook::Cell& cell) {
+        step.cells.push_back({at, cell, source.restyled.contains(at)});
+    });
+    return step;
+}
+
+void Restyle::finish(const Workbook& workbook) {
+    if (styles && added_counts(*styles) == added_counts(workbook.styles))
+        styles.reset();
+    if (sheet >= workbook.sheets.size())
+        return;
+    // The cells the change made had no record before; a cell only comes to
+    // the restyled list by a change of its own record.
+    const Sheet& target = workbook.sheets[sheet];
+    std::vector<Styled> made;
+    for_each_in(target, range, [&](CellRef at, const core::workbook::Cell&) {
+        const auto found = std::ranges::lower_bound(cells, at, {}, &Styled::at);
+        if (found == cells.end() || found->at != at)
+            made.push_back({at, std::nullopt, false});
+    });
+    if (!made.empty()) {
+        cells.insert(cells.end(), made.begin(), made.end());
+        std::ranges::sort(cells, {}, &Styled::at);
+    }
+    // The cells that kept their record need none.
+    std::erase_if(cells, [&](const Styled& s) {
+        const auto* now = target.cell(s.at);
+        return s.cell && now && *now == *s.cell && s.restyled == target.restyled.contains(s.at);
+    });
+    cells.shrink_to_fit();
+}
+
+void Restyle::exchange(Workbook& workbook) {
+    if (styles)
+        std::swap(*styles, workbook.styles);
+    std::swap(modified, workbook.modified);
+    if (sheet >= workbook.sheets.size())
+        return;
+    Sheet& target = workbook.sheets[sheet];
+    for (Styled& s : cells) {
+        Styled now{s.at, std::nullopt, target.restyled.contains(s.at)};
+        if (const auto* stored = target.cell(s.at))
+            now.cell = *stored;
+        if (s.cell)
+            target.cells.insert_or_assign(s.at, std::move(*s.cell));
+        else
+            target.cells.erase(s.at);
+        if (s.restyled)
+            target.restyled.insert(s.at);
+        else
+            target.restyled.erase(s.at);
+        s = std::move(now);
+    }
 }
 
 core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vector<Step>& to, Workbook& workbook,
@@ -158,7 +295,16 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
         std::swap(*snapshot->workbook, workbook);
         // A kept step needs no dependency graph; the live workbook builds its own.
         snapshot->workbook->graph = {};
+        snapshot->held = workbook_bytes(*snapshot->workbook);
+        snapshot->graph = 0;
         location = {snapshot->sheet, snapshot->range};
+    } else if (auto* restyle = std::get_if<Restyle>(&step)) {
+        if (restyle->sheet >= workbook.sheets.size()) {
+            from.push_back(std::move(step));
+            return std::unexpected(core::CoreError::convert("the edited sheet no longer exists"));
+        }
+        restyle->exchange(workbook);
+        location = {restyle->sheet, restyle->range};
     } else {
         auto& edit = std::get<Edit>(step);
         auto written = restore(workbook, edit, forward);
@@ -175,6 +321,12 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
 void History::record(Edit step) {
     if (step.before == step.after)
         return;
+    push(std::move(step));
+}
+
+void History::restyle(Restyle step) { push(std::move(step)); }
+
+void History::push(Step step) {
     end_run();
     m_dropped.clear();
     m_undo.emplace_back(std::move(step));
@@ -196,8 +348,9 @@ void History::snapshot(SheetSnapshot request) {
         return;
     m_key = {request.sheet, request.range, request.kind};
     m_dropped.clear();
-    m_undo.emplace_back(Snapshot{std::make_unique<Workbook>(std::move(request.workbook)), request.sheet, request.range,
-                                 request.kind});
+    auto copy = std::make_unique<Workbook>(std::move(request.workbook));
+    const std::size_t held = workbook_bytes(*copy);
+    m_undo.emplace_back(Snapshot{std::move(copy), request.sheet, request.range, request.kind, held, 0});
     drop(m_redo, m_redo.begin(), m_redo.end());
     keep_within_bounds();
 }
@@ -208,9 +361,13 @@ void History::snapshot(SheetSnapshot request) {
 // oldest go first; a single step larger than the whole allowance goes too.
 void History::keep_within_bounds() {
     m_bytes = 0;
-    for (const auto* steps : {&m_undo, &m_redo})
-        for (const Step& step : *steps)
+    for (auto* steps : {&m_undo, &m_redo})
+        for (Step& step : *steps) {
+            // A snapshot's graph is built off the frame after the step is kept.
+            if (auto* snapshot = std::get_if<Snapshot>(&step); snapshot && snapshot->graph == 0 && snapshot->workbook)
+                snapshot->graph = snapshot->workbook->graph.bytes();
             m_bytes += step_bytes(step);
+        }
     const auto is_snapshot = [](const Step& s) { return std::holds_alternative<Snapshot>(s); };
     while (snapshots() > max_snapshots) {
         // The oldest snapshot goes with every edit before it.

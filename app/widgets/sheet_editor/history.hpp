@@ -1,9 +1,10 @@
 // Undo and redo of the sheet editor: single cell edits kept as the cell's
 // record before and after (never re-typed from its text, which would read
-// "003" as a number), and whole-workbook snapshots taken before any change
-// that touches more than one cell. At most 32 snapshots and 256 MiB are
-// kept, the oldest steps dropped first; a run of size changes of one range
-// folds into its first snapshot.
+// "003" as a number), format changes as the records of the cells they
+// touched, and whole-workbook snapshots taken before any other change that
+// touches more than one cell. At most 32 snapshots and 256 MiB, counted as
+// the memory the steps hold, are kept, the oldest steps dropped first; a run
+// of size changes of one range folds into its first snapshot.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ using core::workbook::CellRef;
 using core::workbook::Workbook;
 
 inline constexpr std::size_t max_snapshots = 32;
-// What the whole history may hold, by the estimate of step_bytes.
+// What the whole history may hold, as step_bytes counts it.
 inline constexpr std::size_t max_bytes = std::size_t(256) << 20;
 
 enum class SnapshotKind : std::uint8_t { ColumnWidth, RowHeight };
@@ -75,12 +76,44 @@ struct Snapshot {
     std::size_t sheet = 0;
     CellRange range;
     std::optional<SnapshotKind> kind;
+    // What the copy's cells and styles hold, counted once when the step is
+    // kept (a count walks every row), and its formula graph once built.
+    std::size_t held = 0;
+    std::size_t graph = 0;
 };
 
-using Step = std::variant<Edit, Snapshot>;
+// A format change of a range: the records of the cells it touched, and the
+// styles model when the change added entries to it. Undo and redo exchange
+// them with the workbook's, so the step always holds the other state.
+struct Restyle {
+    struct Styled {
+        CellRef at;
+        std::optional<core::workbook::Cell> cell;
+        // The cell is in the sheet's list of restyled cells.
+        bool restyled = false;
+    };
+    std::size_t sheet = 0;
+    CellRange range;
+    std::vector<Styled> cells;
+    std::optional<core::workbook::style::Styles> styles;
+    bool modified = false;
 
-// The estimated memory a step holds.
+    // The state of the range before a format change of it.
+    static Restyle before(const Workbook& workbook, std::size_t sheet, const CellRange& range);
+    // After the change: adds the cells it made, and lets go of the styles
+    // copy when the change added nothing to them.
+    void finish(const Workbook& workbook);
+    // Exchanges the held state with the workbook's.
+    void exchange(Workbook& workbook);
+};
+
+using Step = std::variant<Edit, Snapshot, Restyle>;
+
+// The memory a step holds: its records and, for a snapshot, the heap blocks
+// of the workbook copy (the package bytes that every copy shares not counted).
 std::size_t step_bytes(const Step& step);
+// The same for a whole workbook.
+std::size_t workbook_bytes(const Workbook& workbook);
 
 // The workbook as it was before a change, with where the change was made.
 struct SheetSnapshot {
@@ -104,11 +137,12 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
 class History {
 public:
     void record(Edit step);
+    void restyle(Restyle step);
     void snapshot(SheetSnapshot request);
     // Whether a snapshot of these values would fold into the current run.
     bool continues(std::size_t sheet, const CellRange& range, std::optional<SnapshotKind> kind) const;
     std::size_t snapshots() const;
-    // The estimated memory of every step kept.
+    // The memory every step kept holds.
     std::size_t bytes() const { return m_bytes; }
     void end_run() { m_key.kind.reset(); }
 
@@ -127,6 +161,8 @@ private:
     // Moves the steps of `steps` from `first` to `last` to the dropped ones.
     void drop(std::vector<Step>& steps, std::vector<Step>::iterator first, std::vector<Step>::iterator last);
     void keep_within_bounds();
+    // A new step: ends the run, clears redo and keeps within the bounds.
+    void push(Step step);
     struct Key {
         std::size_t sheet = 0;
         CellRange range;

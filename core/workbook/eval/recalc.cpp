@@ -510,6 +510,30 @@ KeptGraph& KeptGraph::operator=(const KeptGraph& other) {
 KeptGraph::KeptGraph(KeptGraph&&) noexcept = default;
 KeptGraph& KeptGraph::operator=(KeptGraph&&) noexcept = default;
 
+std::size_t KeptGraph::bytes() const {
+    if (!m_graph)
+        return 0;
+    // Each hash node with its links, cached hash and allocator header; a
+    // formula tree block by block, its texts only past the inline buffer.
+    constexpr std::size_t block = 16;
+    const DependencyGraph& g = *m_graph;
+    std::size_t bytes = sizeof(DependencyGraph) + g.nodes.capacity() * sizeof(Node) +
+                        g.ranges.capacity() * sizeof(g.ranges[0]) + g.reads.capacity() * sizeof(Read);
+    for (const Node& node : g.nodes) {
+        bytes += node.cells.capacity() * sizeof(Position);
+        if (node.expr)
+            formula::walk(*node.expr, [&](const formula::Expr& e) {
+                bytes += e.children.capacity() * sizeof(formula::Expr) + (e.children.empty() ? 0 : block);
+                if (e.text.capacity() > 15)
+                    bytes += e.text.capacity() + 1 + block;
+            });
+    }
+    const auto hashed = [&](const auto& map) {
+        return map.bucket_count() * sizeof(void*) + map.size() * (2 * sizeof(void*) + sizeof(*map.begin()) + block);
+    };
+    return bytes + hashed(g.positions) + hashed(g.readers);
+}
+
 const DependencyGraph& KeptGraph::after_edit(const std::vector<Sheet>& sheets, std::size_t shifts,
                                              const std::vector<Position>& written) {
     if (m_graph && m_graph->shifts == shifts && m_graph->names == folded_names(sheets)) {

@@ -1,6 +1,8 @@
 // Edits, structure operations and undo over the budget template, on the real
 // workbook model.
 #include <chrono>
+#include <memory>
+#include <malloc.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -168,11 +170,12 @@ TEST_F(SheetEditing, ABlockedShiftChangesNothingNotEvenTheOpenEdit) {
     EXPECT_EQ(test.ctx.toasts.list()[0].text, test.ctx.t("sheet_editor.blocked_overflow"));
 }
 
-TEST_F(SheetEditing, ThirtyThreeFormatsKeepThirtyTwoSnapshots) {
+TEST_F(SheetEditing, ThirtyThreeSnapshotsKeepThirtyTwo) {
     type("A2", "first edit");
     for (int i = 0; i < 33; ++i) {
         select(i % 2 ? "A1" : "B1");
-        editor.format(FormatChange{FormatChange::Italic{i % 4 < 2}}, ctx());
+        editor.change(ctx(), std::nullopt,
+                      [&](Workbook& book) { return book.set_column_width(0, 0, 0, 5.0F + float(i)); });
         if (i == 0)
             type("A3", "after the first snapshot");
     }
@@ -181,6 +184,64 @@ TEST_F(SheetEditing, ThirtyThreeFormatsKeepThirtyTwoSnapshots) {
     ASSERT_EQ(editor.history.undo_steps().size(), 33u);
     EXPECT_TRUE(std::holds_alternative<history::Edit>(editor.history.undo_steps().front()));
     EXPECT_EQ(std::get<history::Edit>(editor.history.undo_steps().front()).after, "after the first snapshot");
+}
+
+TEST_F(SheetEditing, FormatStepsHoldTheirCellsAndGiveTheBytesBack) {
+    // A sheet of 20,000 cells below the template's.
+    std::vector<std::pair<CellRef, std::string>> rows;
+    for (std::uint32_t r = 10; r < 2010; ++r)
+        for (std::uint32_t c = 0; c < 10; ++c)
+            rows.emplace_back(CellRef{r, c}, c % 2 ? "text " + std::to_string(r) : std::to_string(r * c));
+    ASSERT_TRUE(editor.workbook->set_inputs(0, rows));
+    editor.workbook->modified = false;
+    const auto first = editor.workbook->to_bytes();
+    ASSERT_TRUE(first);
+    const std::size_t whole = history::workbook_bytes(*editor.workbook);
+
+    for (int i = 0; i < 40; ++i) {
+        select("C5");
+        editor.format(FormatChange{FormatChange::Bold{i % 2 == 0}}, ctx());
+    }
+    select("B1:C4");
+    editor.format(FormatChange{FormatChange::Fill{core::workbook::style::Rgb{255, 230, 153}}}, ctx());
+    EXPECT_TRUE(editor.workbook->format_at(0, at("C5")).bold == false);
+    EXPECT_TRUE(editor.workbook->format_at(0, at("C3")).fill);
+    EXPECT_EQ(editor.history.undo_steps().size(), 41u);
+    EXPECT_EQ(editor.history.snapshots(), 0u);
+    // Forty-one steps hold less than a fiftieth of one copy of the workbook.
+    EXPECT_LT(editor.history.bytes() * 50, whole) << editor.history.bytes() << " of " << whole;
+
+    editor.undo(ctx());
+    EXPECT_FALSE(editor.workbook->format_at(0, at("C3")).fill);
+    EXPECT_EQ(editor.selection.range().a1(), "B1:C4");
+    editor.undo(ctx());
+    EXPECT_TRUE(editor.workbook->format_at(0, at("C5")).bold);
+    while (!editor.history.undo_steps().empty())
+        editor.undo(ctx());
+    EXPECT_EQ(editor.workbook->to_bytes(), first);
+    EXPECT_FALSE(editor.workbook->modified);
+    EXPECT_FALSE(editor.workbook->styles.is_changed());
+    while (!editor.history.redo_steps().empty())
+        editor.redo(ctx());
+    EXPECT_TRUE(editor.workbook->format_at(0, at("C3")).fill);
+    EXPECT_FALSE(editor.workbook->format_at(0, at("C5")).bold);
+    EXPECT_TRUE(editor.workbook->modified);
+}
+
+TEST_F(SheetEditing, ASnapshotCountsTheMemoryItsCopyHolds) {
+    std::vector<std::pair<CellRef, std::string>> rows;
+    for (std::uint32_t r = 0; r < 20000; ++r)
+        for (std::uint32_t c = 0; c < 10; ++c)
+            rows.emplace_back(CellRef{r, c}, std::to_string(r + c));
+    ASSERT_TRUE(editor.workbook->set_inputs(0, rows));
+    // What the copy takes from the heap, as the allocator counts it.
+    const auto in_use = [] { return mallinfo2().uordblks; };
+    const std::size_t before = in_use();
+    auto copy = std::make_unique<Workbook>(*editor.workbook);
+    const std::size_t taken = in_use() - before;
+    const std::size_t counted = history::workbook_bytes(*copy);
+    EXPECT_GT(counted, taken * 9 / 10) << counted << " counted, " << taken << " taken";
+    EXPECT_LT(counted, taken * 11 / 10) << counted << " counted, " << taken << " taken";
 }
 
 TEST_F(SheetEditing, SizeRunsFoldIntoOneSnapshotUntilSomethingElseHappens) {
