@@ -140,6 +140,10 @@ void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
             ImGui::SetScrollY(y0);
         else if (y1 > scroll.y + h)
             ImGui::SetScrollY(std::min(y0, y1 - h));
+        // The scroll takes effect at the window's next begin: that frame
+        // must come even when no input follows.
+        if (window->ScrollTarget.x != FLT_MAX || window->ScrollTarget.y != FLT_MAX)
+            ui.platform().request_repaint();
         reveal = false;
     }
 
@@ -253,8 +257,10 @@ void SheetEditor::pointer(ui::Ui& ui, AppCtx& ctx, const Geometry& geometry, boo
             resize(done, geometry.scale, ctx);
         // A cell the grid's edge cuts comes whole into view once the button is
         // up; scrolled at the press, the cell under the pointer would change.
-        if (done.kind == Drag::Kind::Cells)
+        if (done.kind == Drag::Kind::Cells) {
             reveal = true;
+            ui.platform().request_repaint();
+        }
     }
     if (pressed && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) &&
         std::holds_alternative<grid::hit::Cell>(*pressed))

@@ -362,6 +362,35 @@ TEST_F(SheetWindow, AJumpOrAClickRevealsItsCellAndTypingGoesThere) {
     EXPECT_EQ(input(cut), "77");
 }
 
+TEST_F(SheetWindow, AQuickClickBringsACutCellWholeIntoView) {
+    const auto grid_rect = probe("sheet.grid").rect;
+    std::string cut;
+    for (std::uint32_t c = 0; c < 40 && cut.empty(); ++c) {
+        const ui::Probe* p = harness.probes().find("sheet.cell." + CellRef{2, c}.a1());
+        if (p && p->rect.x1 >= grid_rect.x1 - 20)
+            cut = CellRef{2, c}.a1();
+    }
+    ASSERT_FALSE(cut.empty());
+    const auto width = [&](const std::string& a1) {
+        const auto& r = probe("sheet.cell." + a1).rect;
+        return r.x1 - r.x0;
+    };
+    // Every column of the blank sheet is as wide as A.
+    const float whole = width("A3");
+    ASSERT_LT(width(cut), whole - 1);
+    // The window draws a frame after the release only when one is asked
+    // for, and one more that input leaves it to settle.
+    harness.click("sheet.cell." + cut, scene);
+    int asked = harness.platform().repaints;
+    harness.frame(scene);
+    for (int n = 0; n < 10 && harness.platform().repaints > asked; ++n) {
+        asked = harness.platform().repaints;
+        harness.frame(scene);
+    }
+    EXPECT_EQ(selected(), *CellRange::parse(cut));
+    EXPECT_NEAR(width(cut), whole, 0.5F) << cut << " is still cut";
+}
+
 TEST_F(SheetWindow, EnterShowsTheCommittedValueInItsOwnFrame) {
     click("sheet.cell.B2");
     harness.type("42", scene);
