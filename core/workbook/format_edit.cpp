@@ -167,6 +167,10 @@ Result<std::optional<std::uint32_t>> Styles::derive(std::optional<std::uint32_t>
         TRY(xf.set_attributes({{"numFmtId", std::to_string(id)}, {"applyNumberFormat", "1"}}));
         break;
     }
+    case 7:
+        TRY(xf.set_attributes(
+            {{"quotePrefix", std::get<7>(edit.value).on ? std::optional<std::string>("1") : std::nullopt}}));
+        break;
     default: {
         const auto& wanted = std::get<6>(edit.value);
         Fragment border = TRY(base_fragment("borders", number(xf.attribute("borderId")).value_or(0)));
@@ -232,6 +236,8 @@ std::uint64_t edit_key(const style::CellEdit& edit) {
                 return value ? 1 + std::uint64_t(*value) : 0;
             else if constexpr (std::is_same_v<T, style::NumberFormat>)
                 return std::uint64_t(value);
+            else if constexpr (std::is_same_v<T, style::CellEdit::QuotePrefix>)
+                return value.on;
             else
                 return value.left | value.right << 1 | value.top << 2 | value.bottom << 3 | value.replace << 4;
         },

@@ -154,18 +154,51 @@ Result<void> Workbook::write_inputs(std::size_t sheet, const std::vector<std::pa
     for (const auto& item : items)
         targets.push_back(item.first);
     TRY(ensure_editable(sheet, targets));
+    Sheet& target = sheets[sheet];
     std::vector<Input> inputs;
     inputs.reserve(items.size());
+    // The quote prefix each cell is to have: set by a leading apostrophe,
+    // cleared by any other content; none where it stays as it is.
+    std::vector<std::optional<bool>> quoted;
+    quoted.reserve(items.size());
     for (const auto& [ref, text] : items) {
-        Input input = TRY(parse_input(text));
-        if (const auto* value = std::get_if<CellValue>(&input.value); grouped && value && value->is(CellValue::Kind::Text))
+        const Cell* stored = target.cell(ref);
+        std::optional<bool> quote;
+        Input input;
+        bool literal = true;
+        if (text.starts_with('\'')) {
+            // The rest is text as typed; the apostrophe is not part of it.
+            input = Input{CellValue::text(TRY(storable_text(std::string_view(text).substr(1))))};
+            quote = true;
+        } else if (!text.empty() && stored && stored->number_format == "@") {
+            // A cell formatted as text takes what is typed as it is.
+            input = Input{CellValue::text(TRY(storable_text(text)))};
+            quote = false;
+        } else {
+            input = TRY(parse_input(text));
+            literal = false;
+            if (!std::holds_alternative<Input::Clear>(input.value))
+                quote = false;
+        }
+        if (quote && *quote == format_at(sheet, ref).quote_prefix)
+            quote.reset();
+        quoted.push_back(quote);
+        if (const auto* value = std::get_if<CellValue>(&input.value);
+            grouped && !literal && value && value->is(CellValue::Kind::Text))
             if (auto number = cell::parse_grouped(strip(value->as_text())))
                 input.value = CellValue::number(*number);
         if (!std::holds_alternative<Input::Clear>(input.value))
             TRY(ensure_visible(sheet, ref));
         inputs.push_back(std::move(input));
     }
-    Sheet& target = sheets[sheet];
+    // Derived before any cell changes, so a failure leaves the cells alone.
+    std::vector<std::optional<std::optional<std::uint32_t>>> restyled(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (quoted[i]) {
+            const Cell* stored = target.cell(items[i].first);
+            restyled[i] = TRY(styles.derive(stored ? std::optional<std::uint32_t>(stored->style) : std::nullopt,
+                                            {style::CellEdit::QuotePrefix{*quoted[i]}}));
+        }
     std::vector<Position> changed;
     changed.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -182,10 +215,27 @@ Result<void> Workbook::write_inputs(std::size_t sheet, const std::vector<std::pa
                     target.set_cell(ref, std::move(input), std::nullopt);
             },
             inputs[i].value);
+        if (restyled[i]) {
+            const auto& style = *restyled[i];
+            const style::CellFormat& format =
+                style && *style < styles.formats.size() ? styles.formats[*style] : styles.default_format;
+            target.restyle(ref.row, ref.column, style, format.number_format);
+        }
         changed.push_back({sheet, ref});
     }
     recalculate(changed);
     return {};
+}
+
+std::string Workbook::input(std::size_t sheet, CellRef ref) const {
+    if (sheet >= sheets.size())
+        return {};
+    const Cell* cell = sheets[sheet].cell(ref);
+    if (!cell)
+        return {};
+    if (!cell->formula && cell->value.is(CellValue::Kind::Text) && format_at(sheet, ref).quote_prefix)
+        return "'" + cell->value.as_text();
+    return cell->input();
 }
 
 Result<void> Workbook::set_input(std::size_t sheet, CellRef ref, std::string_view text) {

@@ -45,6 +45,9 @@ struct CellFormat {
     bool bold = false;
     bool italic = false;
     std::optional<CellAlign> align;
+    // Typed with a leading apostrophe (quotePrefix): the text shows without
+    // it and edits with it.
+    bool quote_prefix = false;
     friend bool operator==(const CellFormat&, const CellFormat&) = default;
 };
 
@@ -162,8 +165,13 @@ struct CellEdit {
         bool replace = false; // sides not listed are cleared
         friend auto operator<=>(const Borders&, const Borders&) = default;
     };
-    // Bold, italic, font colour, fill, alignment, preset, borders.
-    std::variant<bool, bool, std::optional<Rgb>, std::optional<Rgb>, std::optional<CellAlign>, NumberFormat, Borders>
+    struct QuotePrefix {
+        bool on = false;
+        friend auto operator<=>(const QuotePrefix&, const QuotePrefix&) = default;
+    };
+    // Bold, italic, font colour, fill, alignment, preset, borders, quote prefix.
+    std::variant<bool, bool, std::optional<Rgb>, std::optional<Rgb>, std::optional<CellAlign>, NumberFormat, Borders,
+                 QuotePrefix>
         value;
     friend bool operator==(const CellEdit&, const CellEdit&) = default;
 };
@@ -176,6 +184,7 @@ struct XfRefs {
     std::uint32_t border = 0;
     // The alignment child's horizontal attribute.
     std::optional<std::string> horizontal;
+    bool quote_prefix = false;
 
     static XfRefs of(const Fragment& xf);
     // Read from a start tag whose four ids are written plainly; none otherwise.

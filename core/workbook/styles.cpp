@@ -358,22 +358,25 @@ std::optional<std::string> horizontal_of(const std::vector<std::pair<std::string
 } // namespace
 
 std::optional<XfRefs> XfRefs::plain(std::string_view tag, const std::vector<std::pair<std::string, std::string>>& children) {
-    static constexpr std::string_view names[] = {"numFmtId", "fontId", "fillId", "borderId"};
-    std::optional<std::string_view> raw[4];
+    static constexpr std::string_view names[] = {"numFmtId", "fontId", "fillId", "borderId", "quotePrefix"};
+    std::optional<std::string_view> raw[5];
     attributes::for_each(attributes::of_tag(tag), [&](std::string_view name, std::string_view value) {
-        for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 5; ++i)
             if (!raw[i] && name == names[i])
                 raw[i] = value;
     });
     XfRefs refs;
     std::uint32_t* ids[4] = {&refs.numfmt, &refs.font, &refs.fill, &refs.border};
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         if (!raw[i])
             continue;
         // Printable ASCII other than quotes and references is read as written.
         if (!std::ranges::all_of(*raw[i], [](char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '"'; }))
             return std::nullopt;
-        *ids[i] = number(*raw[i]).value_or(0);
+        if (i < 4)
+            *ids[i] = number(*raw[i]).value_or(0);
+        else
+            refs.quote_prefix = flag(*raw[i]);
     }
     refs.horizontal = horizontal_of(children);
     return refs;
@@ -382,8 +385,9 @@ std::optional<XfRefs> XfRefs::plain(std::string_view tag, const std::vector<std:
 XfRefs XfRefs::of(const Fragment& xf) {
     if (auto refs = plain(xf.open + ">", xf.children))
         return *refs;
+    const auto quote = xf.attribute("quotePrefix");
     return {id_of(xf, "numFmtId"), id_of(xf, "fontId"), id_of(xf, "fillId"), id_of(xf, "borderId"),
-            horizontal_of(xf.children)};
+            horizontal_of(xf.children), quote && flag(*quote)};
 }
 
 CellFormat Styles::resolve_index(std::size_t index) const {
@@ -393,6 +397,7 @@ CellFormat Styles::resolve_index(std::size_t index) const {
 
 CellFormat Styles::resolve(const XfRefs& xf) const {
     CellFormat format;
+    format.quote_prefix = xf.quote_prefix;
     const std::uint32_t numfmt = xf.numfmt;
     const auto code_of = [numfmt](const auto& list) -> std::optional<std::string> {
         for (const auto& [id, code] : list)

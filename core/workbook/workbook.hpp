@@ -389,7 +389,12 @@ struct Workbook {
     // All or nothing; `grouped` reads "1,250" and "12.5%" as numbers.
     Result<void> write_inputs(std::size_t sheet, const std::vector<std::pair<CellRef, std::string>>& items,
                               bool grouped);
+    // A leading apostrophe makes the rest text and gives the cell the quote
+    // prefix; a cell formatted as text ("@") takes any other input as text.
     Result<void> set_input(std::size_t sheet, CellRef ref, std::string_view text);
+    // The text the user edits: Cell::input, with the apostrophe of a text
+    // cell that has the quote prefix; empty without a cell.
+    std::string input(std::size_t sheet, CellRef ref) const;
     Result<void> set_inputs(std::size_t sheet, const std::vector<std::pair<CellRef, std::string>>& items);
     // The text is stored as text even when it starts with "=".
     Result<void> set_text(std::size_t sheet, CellRef ref, std::string_view text);

@@ -65,9 +65,8 @@ void SheetEditor::formula_bar(ui::Ui& ui, AppCtx& ctx) {
     std::string text;
     if (editing)
         text = *editing;
-    else if (workbook && active < workbook->sheets.size())
-        if (const auto* cell = workbook->sheets[active].cell(selection.anchor))
-            text = cell->input();
+    else if (workbook)
+        text = workbook->input(active, selection.anchor);
     ui.fonts().add_text(text);
     ImGui::SetNextItemWidth(-1);
     const bool changed = ImGui::InputText("##formula-bar", &text);

@@ -28,10 +28,7 @@ std::string_view blocker_key(ShiftBlocker blocker) {
 }
 
 std::string input_at(const std::optional<Workbook>& workbook, std::size_t sheet, CellRef ref) {
-    if (!workbook || sheet >= workbook->sheets.size())
-        return {};
-    const auto* cell = workbook->sheets[sheet].cell(ref);
-    return cell ? cell->input() : std::string();
+    return workbook ? workbook->input(sheet, ref) : std::string();
 }
 
 // Past this many stored cells a shift runs as a job.

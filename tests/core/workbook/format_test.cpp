@@ -213,3 +213,74 @@ TEST(ApplyFormat, RefusedRanges) {
 
 } // namespace
 } // namespace core::workbook
+
+namespace core::workbook {
+namespace {
+
+// xf 1 formats as Text ("@", built-in 49); xf 2 carries the quote prefix.
+constexpr std::string_view text_styles =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+    R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+    R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+    R"(<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/>)"
+    R"(<xf numFmtId="49" fontId="0" fillId="0" borderId="0" applyNumberFormat="1"/>)"
+    R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" quotePrefix="1"/></cellXfs></styleSheet>)";
+
+TEST(TypedText, TextCellsAndALeadingApostropheKeepWhatWasTyped) {
+    Workbook workbook = *Workbook::blank();
+    auto styles = style::Styles::parse(std::string(text_styles), {});
+    ASSERT_TRUE(styles);
+    workbook.styles = std::move(*styles);
+    Sheet& sheet = workbook.sheets[0];
+    for (std::uint32_t column : {0u, 1u, 2u})
+        sheet.restyle(0, column, 1, "@");
+    sheet.restyle(0, 3, 2, std::nullopt);
+    ASSERT_TRUE(workbook.set_text(0, at("D1"), "kept"));
+    EXPECT_TRUE(workbook.format_at(0, at("D1")).quote_prefix);
+    struct Case {
+        const char* cell;
+        const char* typed;
+        CellValue value;
+        bool quoted;
+        const char* edited; // what the cell then edits as
+    };
+    const Case cases[] = {
+        {"A1", "003", CellValue::text("003"), false, "003"},
+        {"B1", "=text", CellValue::text("=text"), false, "=text"},
+        {"A2", "'=text", CellValue::text("=text"), true, "'=text"},
+        {"A3", "'003", CellValue::text("003"), true, "'003"},
+        {"A4", "'", CellValue::text(""), true, "'"},
+        {"C1", "'7", CellValue::text("7"), true, "'7"},
+        {"D1", "5", CellValue::number(5), false, "5"},
+        {"A5", "003", CellValue::number(3), false, "3"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(workbook.set_input(0, at(c.cell), c.typed)) << c.typed;
+        const Cell* cell = sheet.cell(at(c.cell));
+        ASSERT_NE(cell, nullptr) << c.cell;
+        EXPECT_EQ(cell->value, c.value) << c.cell;
+        EXPECT_FALSE(cell->formula) << c.cell;
+        EXPECT_EQ(workbook.format_at(0, at(c.cell)).quote_prefix, c.quoted) << c.cell;
+        EXPECT_EQ(workbook.input(0, at(c.cell)), c.edited) << c.cell;
+    }
+    // An emptied Text cell keeps its format; typed into again it takes text.
+    ASSERT_TRUE(workbook.set_input(0, at("A1"), ""));
+    ASSERT_TRUE(workbook.set_input(0, at("A1"), "=1+1"));
+    EXPECT_EQ(sheet.cell(at("A1"))->value, CellValue::text("=1+1"));
+
+    // Saved and read again, the quote prefix stays with its cells.
+    auto bytes = workbook.to_bytes();
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    auto again = Workbook::from_bytes(std::move(*bytes));
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(again->input(0, at("A2")), "'=text");
+    EXPECT_EQ(again->input(0, at("C1")), "'7");
+    EXPECT_EQ(again->sheets[0].cell(at("C1"))->number_format, "@");
+    EXPECT_EQ(again->input(0, at("A3")), "'003");
+    EXPECT_EQ(again->input(0, at("D1")), "5");
+    EXPECT_EQ(again->sheets[0].display(at("A2")), "=text");
+}
+
+} // namespace
+} // namespace core::workbook

@@ -8,7 +8,12 @@ jump: a jump from the name box to AZ900, far past the laid-out grid, then
 merged: a merged A1:C1 title paints as one cell (sheet-merged.png);
 translate: the toolbar's translation switch opens the document translation
   panel over the saved workbook (sheet-translate.png), and refuses while
-  there are unsaved changes."""
+  there are unsaved changes;
+memory: forty clicks on Bold for C5 on a 100,000 × 10 workbook grow the
+  program's resident memory by no more than 100 MB;
+text: input into a Text-formatted cell stays text as typed, a leading
+  apostrophe makes the rest text and is kept as the cell's quote prefix, and
+  a quote-prefixed cell written by openpyxl edits with its apostrophe."""
 import os
 import shutil
 import subprocess
@@ -50,6 +55,17 @@ ws.merge_cells("A3:A5")
 for r, (item, value) in enumerate([("Rent", 300), ("Salaries", 1200)], start=7):
     ws.cell(row=r, column=1, value=item)
     ws.cell(row=r, column=2, value=value)
+wb.save(sys.argv[1])
+""",
+    "text": """import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Codes"
+ws["A1"].number_format = "@"
+ws["C1"].number_format = "@"
+ws["B1"] = "quoted words"
+ws["B1"].quotePrefix = True
+ws["D1"] = 12
 wb.save(sys.argv[1])
 """,
     "translate": """import sys, openpyxl
@@ -165,7 +181,74 @@ def translate_case(screen, book, outdir):
     xt.check(not screen.find("doc-translate.mode-translate"), "the panel opened over unsaved changes")
 
 
-CASES = {"undo": undo_case, "jump": jump_case, "merged": merged_case, "translate": translate_case}
+def resident_mb(pid, field="VmRSS"):
+    """The program's resident memory now (VmRSS) or at its peak (VmHWM), in MB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) / 1024.0
+    raise xt.Failure("no %s for %d" % (field, pid))
+
+
+def memory_case(screen, book, outdir, app):
+    xt.wait_until(lambda: screen.cell("J2") == "1.5", 120, "the big workbook")
+    screen.click_until("sheet.cell.C5", lambda: screen.selected("C5"), "C5")
+    # The open's own memory settles first.
+    time.sleep(3)
+    start = resident_mb(app.pid)
+    for i in range(40):
+        bold = i % 2 == 0
+        screen.click_until("sheet.bold", lambda: screen.find("sheet.bold")["selected"] == bold,
+                           "bold %s after %d clicks" % (bold, i + 1))
+    time.sleep(3)
+    grown = resident_mb(app.pid) - start
+    print("resident memory: %.0f MB at the start, %.0f MB more after 40 clicks, %.0f MB at the peak"
+          % (start, grown, resident_mb(app.pid, "VmHWM")))
+    # Each step holds C5's record: forty of them are far below one copy of
+    # the workbook's cells (some 50 MB), which each click once kept.
+    xt.check(grown <= 100, "40 clicks on Bold grew the program by %.0f MB" % grown)
+    # The steps undo: the last toggle turned Bold off, one undo turns it on.
+    screen.key("ctrl+z")
+    xt.wait_until(lambda: screen.find("sheet.bold")["selected"], 20, "bold again after one undo")
+
+
+def formula_bar(screen):
+    return screen.find("sheet.formula_bar")["label"]
+
+
+def text_case(screen, book, outdir):
+    def enter(a1, typed, shown):
+        screen.click_until("sheet.cell." + a1, lambda: screen.selected(a1), a1)
+        screen.type(typed)
+        screen.key("Return")
+        xt.wait_until(lambda: screen.cell(a1) == shown, 10, "%r shown in %s" % (shown, a1))
+
+    xt.wait_until(lambda: screen.cell("D1") == "12", 10, "the codes")
+    screen.click_until("sheet.cell.B1", lambda: screen.selected("B1"), "B1")
+    xt.wait_until(lambda: formula_bar(screen) == "'quoted words", 10, "B1 editing with its apostrophe")
+    xt.check(screen.cell("B1") == "quoted words", "B1 shows %r" % screen.cell("B1"))
+    enter("A1", "003", "003")
+    enter("C1", "=text", "=text")
+    enter("A2", "'=text", "=text")
+    enter("A3", "'003", "003")
+    screen.click_until("sheet.cell.A2", lambda: screen.selected("A2"), "A2")
+    xt.wait_until(lambda: formula_bar(screen) == "'=text", 10, "A2 editing with its apostrophe")
+    screen.shot("sheet-text.png")
+    save(screen)
+    out = subprocess.run([PYTHON, "-c", """import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for a1 in ("A1", "C1", "A2", "A3", "B1", "D1"):
+    c = ws[a1]
+    print(a1, type(c.value).__name__, repr(c.value), c.quotePrefix, c.number_format)
+""", book], check=True, stdout=subprocess.PIPE, text=True, timeout=60).stdout.splitlines()
+    got = dict((line.split(" ", 1)[0], line.split(" ", 1)[1]) for line in out)
+    want = {"A1": "str '003' False @", "C1": "str '=text' False @", "A2": "str '=text' True General",
+            "A3": "str '003' True General", "B1": "str 'quoted words' True General", "D1": "int 12 False General"}
+    xt.check(got == want, "openpyxl read %r" % got)
+
+
+CASES = {"undo": undo_case, "jump": jump_case, "merged": merged_case, "translate": translate_case,
+         "memory": memory_case, "text": text_case}
 
 
 def main(case, program, outdir):
@@ -174,18 +257,28 @@ def main(case, program, outdir):
     display = None
     app = None
     try:
-        book = os.path.join(work, case + ".xlsx")
-        subprocess.run([PYTHON, "-c", BOOKS[case], book], check=True, timeout=60)
+        if case == "memory":
+            # Made once per build tree, as the grid's big case makes it.
+            book = os.path.join(outdir, "big.xlsx")
+            if not os.path.exists(book):
+                subprocess.run([PYTHON, "-c", grid.BIG, book + ".part"], check=True, timeout=300)
+                os.replace(book + ".part", book)
+        else:
+            book = os.path.join(work, case + ".xlsx")
+            subprocess.run([PYTHON, "-c", BOOKS[case], book], check=True, timeout=60)
         probes = os.path.join(work, "probes.json")
         env = dict(grid.layout(work), RAVILO_TEST_PROBES=probes)
         display = xt.Display(window_manager=True)
         app = xt.spawn([program, book], env=dict(display.env, **env), stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         screen = grid.Screen(display, probes, outdir)
-        xt.wait_until(lambda: screen.find("sheet.cell.A1") and screen.find("sheet.name_box"), 60, "the workbook")
+        xt.wait_until(lambda: screen.find("sheet.cell.A1") and screen.find("sheet.name_box"), 120, "the workbook")
         xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
         screen.xdo("windowactivate", "--sync", screen.window)
-        CASES[case](screen, book, outdir)
+        if case == "memory":
+            memory_case(screen, book, outdir, app)
+        else:
+            CASES[case](screen, book, outdir)
     finally:
         if app and app.poll() is None:
             app.kill()
