@@ -128,7 +128,17 @@ void SheetEditor::format(const core::workbook::style::FormatChange& edit, AppCtx
     if (!workbook)
         return;
     reads.wait();
-    const CellRange range = selection.range();
+    CellRange range = selection.range();
+    if (active < workbook->sheets.size()) {
+        // Whole columns or rows go as far as the used area: the rows and
+        // columns laid out past it are the grid's margin, not the sheet's.
+        const grid::Used used = used_now();
+        const auto [rows, columns] = layout::grid_extent(used);
+        if (range.start.row == 0 && range.end.row + 1 >= rows)
+            range.end.row = std::max(used.first, 1u) - 1;
+        if (range.start.column == 0 && range.end.column + 1 >= columns)
+            range.end.column = std::max(used.second, 1u) - 1;
+    }
     // The step holds the records of the cells the change touches, not a
     // copy of the workbook: a click on Bold on a long sheet costs its cell.
     auto step = history::Restyle::before(*workbook, active, range);

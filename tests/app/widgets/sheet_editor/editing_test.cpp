@@ -228,6 +228,25 @@ TEST_F(SheetEditing, FormatStepsHoldTheirCellsAndGiveTheBytesBack) {
     EXPECT_TRUE(editor.workbook->modified);
 }
 
+TEST_F(SheetEditing, AWholeColumnOrRowFormatStopsAtTheUsedArea) {
+    const auto& sheet = editor.workbook->sheets[0];
+    const auto [rows, columns] = layout::grid_extent(sheet);
+    const std::size_t stored = sheet.cells.size();
+    // Column C as its header selects it: down the grid's last laid-out row.
+    editor.selection = {{0, 2}, {rows - 1, 2}};
+    editor.format(FormatChange{FormatChange::Bold{true}}, ctx());
+    // Row 2 as its header selects it.
+    editor.selection = {{1, 0}, {1, columns - 1}};
+    editor.format(FormatChange{FormatChange::Italic{true}}, ctx());
+    EXPECT_EQ(sheet.cells.size(), stored);
+    for (std::uint32_t row = 0; row < 5; ++row)
+        EXPECT_TRUE(editor.workbook->format_at(0, {row, 2}).bold) << row;
+    for (std::uint32_t column = 0; column < 4; ++column)
+        EXPECT_TRUE(editor.workbook->format_at(0, {1, column}).italic) << column;
+    EXPECT_FALSE(sheet.cell({5, 2}));
+    EXPECT_FALSE(sheet.cell({1, 4}));
+}
+
 TEST_F(SheetEditing, ASnapshotCountsTheMemoryItsCopyHolds) {
     std::vector<std::pair<CellRef, std::string>> rows;
     for (std::uint32_t r = 0; r < 20000; ++r)
