@@ -157,7 +157,11 @@ Result<Document> read_path(const std::filesystem::path& path, DocFormat format, 
         return document;
     }
     auto bytes = TRY(read_file(path));
-    return finish_read(read_with(bytes, format, registry, &bytes), format);
+    auto document = TRY(finish_read(read_with(bytes, format, registry, &bytes), format));
+    if (auto codec = registry.codec(format); codec && codec->picture_reference)
+        if (embed_local_pictures(document, path.parent_path(), codec->picture_reference) > 0)
+            seal(document);  // the pictures are part of the blocks as read
+    return document;
 }
 
 Result<Bytes> write(const Document& document, DocFormat format, Unencodable unencodable,

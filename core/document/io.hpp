@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/document/local_pictures.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
 
@@ -72,6 +73,9 @@ struct FormatCodec {
     // (a same-format writer that keeps a block's source text leaves its
     // losses out). Unset: losses_as's default.
     std::function<Losses(const Document&)> losses;
+    // What a run's kept markup names as a picture (Html, Markdown): read_path
+    // embeds the ones inside the file's folder (core/document/local_pictures.hpp).
+    std::function<std::optional<PictureReference>(const Native&)> picture_reference;
 };
 
 class FormatRegistry {

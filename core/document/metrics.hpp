@@ -20,6 +20,11 @@ float glyph_size(const ParagraphFormat& format, const RunStyle& style);
 float baseline_shift(const ParagraphFormat& format, const RunStyle& style);
 // List indent (18 per level from 1, for a hanging marker), indent_left, and 24 for a quote.
 float left_indent(const ParagraphFormat& format);
+// Where a list item's text stands, as the DOCX numbering indents it. A later
+// paragraph, quote or code block of the item is a paragraph without a list at
+// this left indent (its own indent added), which the HTML and Markdown
+// writers put back inside the item.
+inline constexpr float list_text_indent(std::uint8_t level) { return 36.0f * (static_cast<float>(level) + 1.0f); }
 // 4 as "4", "d", "D", "iv" or "IV"; nothing for None.
 std::string number_text(NumberStyle style, std::uint64_t n);
 // "1.", "ab.", "iv." by level modulo 3 for numbered items with a number, else a bullet.

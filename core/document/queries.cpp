@@ -45,7 +45,10 @@ bool paragraph_has_foreign(const Paragraph& paragraph, DocFormat format) {
     if (foreign(paragraph.native, format))
         return true;
     for (const auto& run : paragraph.runs) {
-        if (foreign(run.native, format) || foreign(run.wrapper, format))
+        // A page's picture reference whose file was read is carried as the picture.
+        const bool read_picture = run.image && run.native
+                               && (run.native->format == DocFormat::Html || run.native->format == DocFormat::Markdown);
+        if ((foreign(run.native, format) && !read_picture) || foreign(run.wrapper, format))
             return true;
     }
     return false;
@@ -73,9 +76,14 @@ bool lossy_for_html(const Document& document, DocFormat asked) {
 }
 
 bool lossy_for_markdown(const Document& document) {
-    if (lossy_for_html(document, DocFormat::Markdown) || !document.images.empty())
+    if (lossy_for_html(document, DocFormat::Markdown))
         return true;
     for (const auto* paragraph : document.body_paragraphs()) {
+        // Pictures are written as data, unsized; one the file named by its address keeps it.
+        if (std::ranges::any_of(paragraph->runs, [](const Run& run) {
+                return run.image && !(run.native && run.native->format == DocFormat::Markdown);
+            }))
+            return true;
         if (has_non_left_layout(paragraph->format) || paragraph->format.role.is(Role::Kind::Title))
             return true;
         for (const auto& run : paragraph->runs) {

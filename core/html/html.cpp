@@ -57,6 +57,28 @@ Pass read_pass(std::string_view text, const std::unordered_set<std::string>* def
 
 } // namespace
 
+std::optional<PictureReference> picture_reference(const Native& native) {
+    if (native.format != DocFormat::Html)
+        return std::nullopt;
+    Tokenizer tokenizer(native.xml);
+    auto token = tokenizer.next();
+    auto* start = token ? std::get_if<StartToken>(&*token) : nullptr;
+    if (!start || start->tag.name != "img")
+        return std::nullopt;
+    auto src = start->tag.attr("src");
+    if (!src)
+        return std::nullopt;
+    PictureReference reference{std::string(*src), std::nullopt, std::nullopt};
+    auto length = [&](std::string_view name) -> std::optional<float> {
+        auto value = start->tag.attr(name);
+        auto points = value ? parse_signed_length(*value) : std::nullopt;
+        return points && *points > 0 ? points : std::nullopt;
+    };
+    reference.width = length("width");
+    reference.height = length("height");
+    return reference;
+}
+
 Document read(std::string_view text) {
     Pass pass = read_pass(text, nullptr);
     // A "#fn" link without digits is a note reference only when its label is
@@ -90,8 +112,27 @@ std::size_t lost_list_labels(const Document& document, bool digits_only) {
 }
 
 Losses losses(const Document& document) {
-    Losses out = keeping_losses(document, DocFormat::Html);
-    out.add(list_labels, lost_list_labels(document, false));
+    Losses kept = keeping_losses(document, DocFormat::Html);
+    Losses named;
+    named.add(list_labels, lost_list_labels(document, false));
+    std::size_t fields = 0;
+    for (const Paragraph* paragraph : document.body_paragraphs())
+        fields += static_cast<std::size_t>(std::ranges::count_if(paragraph->runs, [](const Run& run) { return run.field.has_value(); }));
+    if (fields > 0)
+        named.add(page_fields, fields);
+    const Section& section = document.section;
+    if (!section.bands.header.empty() || !section.bands.footer.empty() || section.first)
+        named.add(headers_footers);
+    if (section.page != PageSetup{})
+        named.add(page_setup);
+    // The simplification the model's checks found is no more than these when
+    // nothing else is foreign to a page.
+    const bool explained = !named.empty() && !document.dropped && !document.has_foreign_parts(DocFormat::Html);
+    Losses out;
+    for (const auto& entry : kept.entries())
+        if (!(explained && entry.kind->key == unwritable_content.key))
+            out.add(*entry.kind, entry.count);
+    out.add(named);
     return out;
 }
 
@@ -100,6 +141,7 @@ void install(FormatRegistry& registry) {
                                           .read_text = [](std::string_view text) -> Result<Document> { return read(text); },
                                           .write_text = [](const Document& document) { return write(document); },
                                           .losses = [](const Document& document) { return losses(document); },
+                                          .picture_reference = picture_reference,
                                       });
 }
 

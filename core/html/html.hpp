@@ -10,7 +10,46 @@
 
 namespace core::document::html {
 
+// What the reader leaves out of the model or turns into something plainer.
+inline constexpr LossKind definition_lists{"definition_lists", "a definition list becomes plain paragraphs",
+                                           "{} definition lists become plain paragraphs"};
+inline constexpr LossKind table_header_rows{"table_header_rows", "a table's header or footer rows become ordinary rows",
+                                            "{} tables' header or footer rows become ordinary rows"};
+inline constexpr LossKind row_spans{"row_spans", "a cell spanning rows is split into one cell a row",
+                                    "{} cells spanning rows are split into one cell a row"};
+inline constexpr LossKind table_captions{"table_captions", "a table caption becomes a paragraph",
+                                         "{} table captions become paragraphs"};
+inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table is flattened into its cell",
+                                        "{} tables inside tables are flattened into their cells"};
+inline constexpr LossKind anchors{"anchors", "an anchor that links can point to is dropped",
+                                  "{} anchors that links can point to are dropped"};
+inline constexpr LossKind page_titles{"page_title", "the page's title is dropped", "{} page titles are dropped"};
+inline constexpr LossKind picture_alt_texts{"picture_alt_texts", "a picture's alt text is dropped",
+                                            "{} pictures' alt texts are dropped"};
+inline constexpr LossKind scripts{"scripts", "a script is dropped", "{} scripts are dropped"};
+inline constexpr LossKind style_sheets{"style_sheets", "a style sheet is dropped", "{} style sheets are dropped"};
+inline constexpr LossKind form_controls{"form_controls", "a form or form control is dropped",
+                                        "{} forms and form controls are dropped"};
+inline constexpr LossKind embedded_objects{"embedded_objects", "an embedded frame, media or drawing is dropped",
+                                           "{} embedded frames, media and drawings are dropped"};
+inline constexpr LossKind class_names{"class_names", "an element's class is dropped", "{} elements' classes are dropped"};
+inline constexpr LossKind nested_quotes{"nested_quotes", "a quote inside a quote becomes part of the outer quote",
+                                        "{} quotes inside quotes become part of the outer quotes"};
+inline constexpr LossKind quoted_blocks{"quoted_blocks", "a heading, code block or table inside a quote leaves the quote",
+                                        "{} headings, code blocks and tables inside quotes leave their quotes"};
+inline constexpr LossKind list_item_tables{"list_item_tables", "a table inside a list item leaves the item",
+                                           "{} tables inside list items leave their items"};
+
+// What the page writer has no place for.
+inline constexpr LossKind page_fields{"page_fields", "a page number field is dropped", "{} page number fields are dropped"};
+inline constexpr LossKind headers_footers{"headers_footers", "the page headers and footers are dropped",
+                                          "the page headers and footers are dropped"};
+inline constexpr LossKind page_setup{"page_setup", "the page size and margins are dropped",
+                                     "the page size and margins are dropped"};
+
 Document read(std::string_view text);
+// The picture an "img" element kept as markup names.
+std::optional<PictureReference> picture_reference(const Native& native);
 std::string write(const Document& document);
 
 // A list item's marker that a list of HTML (or Markdown) cannot show: text
@@ -20,7 +59,7 @@ inline constexpr LossKind list_labels{"list_labels", "a list label is shown as a
 // The numbered items whose labels are lost; with `digits_only` (Markdown)
 // also those numbered in letters or roman numerals.
 std::size_t lost_list_labels(const Document& document, bool digits_only);
-// What a save in HTML loses: keeping_losses and the list labels.
+// What a save in HTML loses: keeping_losses, the list labels and the page parts.
 Losses losses(const Document& document);
 
 // Puts the Html reader and writer into the registry.

@@ -8,9 +8,11 @@
 #include "core/html/data_uri.hpp"
 #include "core/html/entities.hpp"
 #include "core/html/escape.hpp"
+#include "core/html/html.hpp"
 #include "core/html/links.hpp"
 #include "core/html/push_revised.hpp"
 #include "core/html/writer.hpp"
+#include "core/document/metrics.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
@@ -64,20 +66,15 @@ bool has_class(const Tag& tag, std::string_view word) {
     return std::ranges::find(words, word) != words.end();
 }
 
-// Elements whose content or purpose no writer puts back.
-constexpr std::string_view lost_elements[] = {"script", "textarea", "template", "input",  "embed",
-                                              "form",   "select",   "button",   "iframe", "object"};
 // The classes the reader turns into the model; any other is lost.
 constexpr std::string_view read_classes[] = {"title", "footnotes", "endnotes", "footnote-ref", "footnote-back",
                                              "footnotes-end-of-document"};
+constexpr std::string_view form_elements[] = {"form", "input", "select", "textarea", "button"};
+constexpr std::string_view object_elements[] = {"iframe", "object", "embed",  "video",    "audio",
+                                                "canvas", "svg",    "math",   "template", "noscript"};
+constexpr std::string_view code_elements[] = {"code", "kbd", "samp", "tt"};
 
-bool loses(const Tag& tag) {
-    if (is_one_of(tag.name, lost_elements))
-        return true;
-    if (tag.name == "link" && tag.attr("rel").value_or("").find("stylesheet") != std::string_view::npos)
-        return true;
-    return std::ranges::any_of(class_words(tag), [](std::string_view word) { return !is_one_of(word, read_classes); });
-}
+bool is_heading(std::string_view name) { return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6'; }
 
 // White space runs as one space, none at the ends.
 std::string collapsed(std::string_view text) {
@@ -296,9 +293,13 @@ std::optional<Role> element_role(const Tag& tag) {
 std::string linked_image_markup(const Tag& tag) {
     std::string out = "<img";
     if (auto src = tag.attr("src")) {
-        std::string lower = text::ascii_lower(text::utf8::trim_white_space(*src));
-        if (lower.starts_with("http://") || lower.starts_with("https://"))
-            out += " src=\"" + escape_attr(text::utf8::trim_white_space(*src)) + "\"";
+        std::string_view trimmed = text::utf8::trim_white_space(*src);
+        std::string lower = text::ascii_lower(trimmed);
+        // A web address, or one relative to the page, which the page's folder serves.
+        std::size_t scheme_end = lower.find_first_of(":/?#");
+        bool relative = scheme_end == std::string::npos || lower[scheme_end] != ':';
+        if (lower.starts_with("http://") || lower.starts_with("https://") || (relative && !trimmed.empty()))
+            out += " src=\"" + escape_attr(trimmed) + "\"";
     }
     for (std::string_view name : {"alt", "width", "height"})
         if (auto value = tag.attr(name))
@@ -357,6 +358,13 @@ void Reader::begin_paragraph() {
     m_current_li.reset();
     if (!m_stack.empty() && m_stack.back().nearest_li && m_current->format.list) {
         m_current_li = m_stack.back().nearest_li;
+        if (m_stack[*m_current_li].item_started) {
+            // A later block of the item stays in it: a paragraph at the item's text.
+            m_current->format.indent_left += list_text_indent(m_current->format.list->level);
+            m_current->format.list.reset();
+            m_current_li.reset();
+            return;
+        }
         m_current_number = std::exchange(m_stack[*m_current_li].number, std::nullopt);
     }
 }
@@ -376,6 +384,8 @@ void Reader::finish_paragraph(bool force) {
             m_stack[*m_current_li].number = m_current_number;
         return;
     }
+    if (m_current_li && *m_current_li < m_stack.size())
+        m_stack[*m_current_li].item_started = true;
     if (!m_tables.empty() && m_tables.back().cell) {
         m_tables.back().cell->paragraphs.push_back(std::move(paragraph));
     } else if (!m_footnote_area) {
@@ -405,6 +415,58 @@ void Reader::append(std::string_view text, const RunStyle& style, const std::opt
     push_revised(m_current->runs, text, style, revision);
 }
 
+void Reader::lose(const LossKind& kind, bool in_body) {
+    std::optional<std::size_t> block;
+    if (in_body)
+        block = m_blocks.size();
+    if (!m_read_losses.empty() && m_read_losses.back().kind == &kind && m_read_losses.back().block == block) {
+        ++m_read_losses.back().count;
+        return;
+    }
+    m_read_losses.push_back(ReadLoss{&kind, 1, block});
+}
+
+// Every kind of thing the tag carries that the model has no place for.
+void Reader::record_losses(const Tag& tag) {
+    const std::string& name = tag.name;
+    const bool body = !m_in_head;
+    if (name == "script")
+        lose(scripts, body);
+    else if (is_one_of(name, form_elements))
+        lose(form_controls, body);
+    else if (is_one_of(name, object_elements))
+        lose(embedded_objects, body);
+    else if (name == "link" && tag.attr("rel").value_or("").find("stylesheet") != std::string_view::npos)
+        lose(style_sheets, body);
+    if (m_in_head)
+        return;
+    if (std::ranges::any_of(tag.attrs, [](const auto& a) { return a.first.size() > 2 && a.first.starts_with("on"); }))
+        lose(scripts);
+    if (std::ranges::any_of(class_words(tag), [](std::string_view word) { return !is_one_of(word, read_classes); }))
+        lose(class_names);
+    // Notes are read as notes, their ids with them.
+    const bool note_part = m_footnote_area || (name == "a" && tag.attr("href").value_or("").starts_with("#fn"));
+    if (!note_part && (tag.attr("id") || (name == "a" && tag.attr("name"))))
+        lose(anchors);
+    const bool quoted = !m_stack.empty() && m_stack.back().quotes > 0;
+    if (name == "dl")
+        lose(definition_lists);
+    else if (name == "thead" || name == "tfoot")
+        lose(table_header_rows);
+    else if (name == "caption")
+        lose(table_captions);
+    else if (name == "blockquote" && quoted)
+        lose(nested_quotes);
+    else if ((is_heading(name) || name == "pre" || name == "table") && quoted)
+        lose(quoted_blocks);
+    if (name == "table" && !m_stack.empty() && m_stack.back().nearest_li && !m_footnote_area)
+        lose(list_item_tables);
+    if ((name == "td" || name == "th") && span_value(tag.attr("rowspan")) > 1 && !m_tables.empty())
+        lose(row_spans);
+    if (name == "img" && parse_data_uri(tag.attr("src").value_or("")) && !tag.attr("alt").value_or("").empty())
+        lose(picture_alt_texts);
+}
+
 void Reader::append_run(Run run) {
     open_implicit();
     m_current->runs.push_back(std::move(run));
@@ -413,9 +475,9 @@ void Reader::append_run(Run run) {
 void Reader::write_pending_space() {
     if (!m_pending_space)
         return;
-    auto [style, revision] = std::move(*m_pending_space);
+    PendingSpace space = std::move(*m_pending_space);
     m_pending_space.reset();
-    append(" ", style, revision);
+    append(" ", space.style, space.revision);
 }
 
 void Reader::literal(char32_t c) {
@@ -459,7 +521,7 @@ void Reader::text(std::string_view text) {
         }
         if (c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || c == U' ') {
             if (m_current && !m_current->runs.empty() && !m_current->runs.back().text.ends_with(line_break))
-                m_pending_space.emplace(top_style(), top_revision());
+                m_pending_space = PendingSpace{top_style(), top_revision()};
             continue;
         }
         literal(c);
@@ -500,7 +562,8 @@ void Reader::end(std::string_view name, std::string_view raw) {
         m_page_title = decode_references(*std::exchange(m_title, std::nullopt));
     } else if (name == "style" && std::exchange(m_in_style, false)) {
         // The sheet the writer puts in every page is no loss.
-        m_dropped |= collapsed(raw) != collapsed(page_style_sheet());
+        if (collapsed(raw) != collapsed(page_style_sheet()))
+            lose(style_sheets, !m_in_head);
     }
     if (name == "head") {
         m_in_head = false;
@@ -610,6 +673,7 @@ void Reader::end_table() {
         m_blocks.emplace_back(std::move(table));
         return;
     }
+    lose(nested_tables);
     auto& into = m_tables.back().cell->paragraphs;
     for (Row& row : table.rows)
         for (Cell& cell : row.cells)
@@ -708,7 +772,10 @@ void Reader::push(Element element) {
         element.innermost_list_style = parent->innermost_list_style;
         element.innermost_list = parent->innermost_list;
         element.nearest_li = parent->nearest_li;
+        element.quotes = parent->quotes;
     }
+    if (element.name == "blockquote")
+        ++element.quotes;
     if (element.role)
         f.role = *element.role;
     if (element.align)
@@ -744,10 +811,7 @@ void Reader::start(const Tag& tag) {
         m_title.emplace();
     else if (name == "style")
         m_in_style = true;
-    else if (loses(tag) && m_in_head)
-        m_dropped = true;
-    else if (loses(tag) && (m_read_losses.empty() || m_read_losses.back().block != m_blocks.size()))
-        m_read_losses.push_back({&unnamed_source_content, 1, m_blocks.size()});
+    record_losses(tag);
     if (name == "head") {
         m_in_head = true;
         return;
@@ -884,8 +948,10 @@ Document Reader::finish() && {
     // A style element left open runs to the end of the page.
     if (m_title)
         m_page_title = decode_references(*m_title);
-    document.dropped = m_dropped || m_in_style || (m_page_title && collapsed(*m_page_title) != collapsed(page_title(document)))
-                       || !m_read_losses.empty();
+    if (m_in_style)
+        lose(style_sheets, false);
+    if (m_page_title && collapsed(*m_page_title) != collapsed(html::page_title(document)))
+        lose(page_titles, false);
     document.read_losses = std::move(m_read_losses);
     return document;
 }

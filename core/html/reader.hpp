@@ -44,6 +44,9 @@ struct Element {
     std::optional<NumberStyle> innermost_list_style;  // an "ol" element's type
     std::optional<std::size_t> innermost_list;        // stack position of the nearest "ul" or "ol"
     std::optional<std::size_t> nearest_li;
+    std::size_t quotes = 0;  // "blockquote" elements up to this one
+    // An "li": its first paragraph is filed, so later ones continue the item.
+    bool item_started = false;
 
     // Numbers as the page shows them: an "ol" holds the one its next item
     // shows, an "li" its own until its first paragraph takes it.
@@ -103,6 +106,8 @@ private:
     void open_implicit();
     void write_pending_space();
     void append(std::string_view text, const RunStyle& style, const std::optional<Revision>& revision);
+    void lose(const LossKind& kind, bool in_body = true);
+    void record_losses(const Tag& tag);
     void append_run(Run run);
     void close_implied(const Tag& tag);
     void push(Element element);
@@ -127,13 +132,16 @@ private:
     std::size_t m_pre_depth = 0;
     // Covered cells rowspans may still insert, over all tables.
     std::size_t m_covered_left = 200000;
-    std::optional<std::pair<RunStyle, std::optional<Revision>>> m_pending_space;
+    struct PendingSpace {
+        RunStyle style;
+        std::optional<Revision> revision;
+    };
+    std::optional<PendingSpace> m_pending_space;
+    std::vector<ReadLoss> m_read_losses;
     bool m_in_head = false;
     std::optional<std::string> m_title;        // the title element's text so far, while it is open
     std::optional<std::string> m_page_title;   // the page's title, references decoded
     bool m_in_style = false;
-    bool m_dropped = false;                    // the page's head has what the writer does not write
-    std::vector<ReadLoss> m_read_losses;
     const std::unordered_set<std::string>* m_defined;
     std::unordered_set<std::string> m_defined_here;
     std::vector<std::string> m_undecided;

@@ -1,9 +1,13 @@
 #include "core/html/writer.hpp"
 
+#include <cmath>
+#include <utility>
+
 #include "core/document/kept.hpp"
 
 #include <fmt/format.h>
 
+#include "core/document/metrics.hpp"
 #include "core/html/data_uri.hpp"
 #include "core/html/escape.hpp"
 #include "core/html/links.hpp"
@@ -99,15 +103,76 @@ std::string_view list_type(std::optional<NumberStyle> style) {
 
 } // namespace
 
+// A quote's paragraph ends its line only when more of the quote follows, so
+// a quote of one paragraph is written as it always was.
+void Writer::open_quote() {
+    if (!std::exchange(m_quote, true))
+        m_out += "<blockquote>";
+    else if (std::exchange(m_quote_line, false))
+        m_out += '\n';
+}
+
+void Writer::close_quote() {
+    if (std::exchange(m_quote, false))
+        m_out += "</blockquote>\n";
+    m_quote_line = false;
+}
+
+std::optional<std::size_t> Writer::continued_level(const OpenLists& lists, const Paragraph& paragraph) const {
+    for (std::size_t depth = lists.open.size(); depth > 0; --depth) {
+        float indent = list_text_indent(static_cast<std::uint8_t>(std::min<std::size_t>(depth - 1, 255)));
+        if (std::abs(paragraph.format.indent_left - indent) < 0.01f)
+            return depth - 1;
+    }
+    return std::nullopt;
+}
+
 void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
-    const auto number = lists.model.next(paragraph.format.list);
+    auto& open = lists.open;
+    const bool quote = paragraph.format.role.is(Role::Kind::Quote);
     if (!paragraph.format.list) {
+        if (auto level = continued_level(lists, paragraph)) {
+            // A later block of the item: inside it, the item's indent implied.
+            while (open.size() > *level + 1) {
+                m_out += open.back().kind == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
+                open.pop_back();
+            }
+            Paragraph inner = paragraph;
+            inner.format.indent_left -= list_text_indent(static_cast<std::uint8_t>(*level));
+            if (quote && m_quote)
+                inner.format.role = Role::normal();
+            this->paragraph(inner);
+            m_out += '\n';
+            return;
+        }
+        lists.model.next(paragraph.format.list);
         close_lists(lists);
+        if (quote) {
+            // Consecutive quote paragraphs are one quote.
+            open_quote();
+            Paragraph inner = paragraph;
+            inner.format.role = Role::normal();
+            this->paragraph(inner);
+            m_quote_line = true;
+            return;
+        }
+        close_quote();
         this->paragraph(paragraph);
         m_out += '\n';
         return;
     }
-    auto& open = lists.open;
+    const auto number = lists.model.next(paragraph.format.list);
+    if (open.empty()) {
+        // A list in a quote stands inside the blockquote.
+        if (quote) {
+            bool was_open = m_quote;
+            open_quote();
+            if (!was_open)
+                m_out += '\n';
+        } else {
+            close_quote();
+        }
+    }
     const ListKind kind = paragraph.format.list->kind;
     const std::size_t depth = std::size_t{paragraph.format.list->level} + 1;
     auto close_one = [&] {
@@ -121,7 +186,7 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
     // starting at the model's number.
     const std::size_t n = number.value_or(0);
     const bool restart = kind == ListKind::Numbered && open.size() == depth
-                      && (item.start || open.back().shown + 1 != n || open.back().style != item.number_style);
+                      && (open.back().shown + 1 != n || open.back().style != item.number_style);
     if (open.size() == depth) {
         if (open.back().kind == kind && !restart)
             m_out += "</li>\n";
@@ -142,7 +207,7 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
     }
     open.back().shown = n;
     m_out += "<li";
-    if (paragraph.format.role.is(Role::Kind::Normal)) {
+    if (paragraph.format.role.is(Role::Kind::Normal) || (quote && m_quote)) {
         m_out += paragraph_css(paragraph.format);
         m_out += '>';
         inline_runs(paragraph);
@@ -211,7 +276,10 @@ void Writer::inline_runs(const Paragraph& paragraph) {
     starts.push_back(chars.size());
     for (std::size_t r = 0; r < paragraph.runs.size(); ++r) {
         const Run& run = paragraph.runs[r];
-        if (run.image) {
+        if (run.native && run.native->format == DocFormat::Html) {
+            // Markup as the page wrote it, a picture it names by its address included.
+            m_out += run.native->xml;
+        } else if (run.image) {
             if (*run.image < m_document.images.size()) {
                 const Image& image = m_document.images[*run.image];
                 m_out += fmt::format("<img src=\"{}\" alt=\"\" style=\"width:{};height:{}\">", data_uri(image),
@@ -245,6 +313,7 @@ void Writer::table(const Table& table) {
             for (const Paragraph& p : cell.paragraphs)
                 flow_paragraph(lists, p);
             close_lists(lists);
+            close_quote();
             m_out += "</td>";
         }
         m_out += "</tr>\n";
@@ -258,6 +327,7 @@ void Writer::block(const Block& block, OpenLists& lists) {
         return;
     }
     close_lists(lists);
+    close_quote();
     if (const auto* t = std::get_if<Table>(&block)) {
         table(*t);
     } else if (std::holds_alternative<PageBreak>(block)) {
@@ -331,6 +401,7 @@ std::string Writer::kept_page(const KeepPlan& plan) && {
         for (; b < blocks.size() && !plan.covered[b]; ++b)
             block(blocks[b], lists);
         close_lists(lists);
+        close_quote();
         std::string own = std::exchange(m_out, std::string());
         if (own.ends_with('\n'))
             own.pop_back();
@@ -353,6 +424,7 @@ std::string Writer::page() && {
     for (const Block& b : m_document.blocks)
         block(b, lists);
     close_lists(lists);
+    close_quote();
     m_out += notes();
     m_out += "</body>\n</html>\n";
     return std::move(m_out);

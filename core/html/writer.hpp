@@ -49,9 +49,15 @@ private:
     void block(const Block& block, OpenLists& lists);
     void table(const Table& table);
     void text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end);
+    // The list level whose item the paragraph continues, if it stands at an open item's text.
+    std::optional<std::size_t> continued_level(const OpenLists& lists, const Paragraph& paragraph) const;
+    void open_quote();
+    void close_quote();
 
     const Document& m_document;
     std::string m_out;
+    bool m_quote = false;       // a blockquote holds the flow's last paragraphs
+    bool m_quote_line = false;  // its last paragraph's line is not ended yet
 };
 
 // The text the page's title gets: the first title or heading paragraph's.

@@ -244,7 +244,8 @@ std::string InlineWriter::write() && {
         m_task_box = true;
     for (std::size_t r = 0; r < m_paragraph.runs.size(); ++r) {
         const Run& run = m_paragraph.runs[r];
-        if (run.image) {
+        // A picture read from the file's folder is written by the address it was named with.
+        if (run.image && !(run.native && run.native->format == DocFormat::Markdown)) {
             close_all();
             if (*run.image < m_images.size())
                 m_out += "![](" + html::data_uri(m_images[*run.image]) + ")";

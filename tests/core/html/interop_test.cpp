@@ -138,18 +138,20 @@ protected:
     }
     // Our page of `d`, then what pandoc and LibreOffice read in it, and our own second reading.
     // The page is this writer's own: a page read keeps its source's markup only while unchanged.
-    void check_written_page(Document d, const std::string& name) {
+    // `folder`: where the page read was, whose pictures ours names as it did.
+    void check_written_page(Document d, const std::string& name, const fs::path& folder = {}) {
         d.kept = {};
         std::string page = write(d);
-        Document again = read(page);
+        fs::path ours = (folder.empty() ? m_dir.path() : folder) / (name + ".html");
+        auto saved = save(d, ours, DocFormat::Html);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(test_support::read_file(ours), page);
+        // Read from the same folder, so the pictures it names are read again.
+        Document again = read_as(ours, DocFormat::Html);
         EXPECT_EQ(again.blocks, d.blocks);
         EXPECT_EQ(again.notes, d.notes);
         EXPECT_EQ(again.images, d.images);
         EXPECT_EQ(write(again), page);
-        fs::path ours = m_dir / (name + ".html");
-        auto saved = save(d, ours, DocFormat::Html);
-        ASSERT_TRUE(saved);
-        EXPECT_EQ(test_support::read_file(ours), page);
         EXPECT_EQ(words(pandoc(plain, ours)), words(all_text(d)));
         fs::path txt = soffice(ours, "txt:Text (encoded):UTF8", "txt", name + "-txt");
         ASSERT_FALSE(txt.empty());
@@ -228,7 +230,7 @@ TEST_F(Interop, OfficePagesReadAsPandocReadsThem) {
         if (p->format.list && p->format.list->kind == ListKind::Bullet)
             levels.push_back(p->format.list->level);
     EXPECT_EQ(levels, (std::vector<std::uint8_t>{0, 1, 0}));
-    check_written_page(d, "from-office");
+    check_written_page(d, "from-office", page.parent_path());
 }
 
 // Number styles and starts of our page as LibreOffice and pandoc show them:

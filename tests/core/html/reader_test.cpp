@@ -43,7 +43,7 @@ TEST(HtmlReader, BlocksParagraphsAndWhiteSpace) {
         {"<ol><li>a</li></ol>", "p ol0:a"},
         {"<ol><li>a<ul><li>b</ul></ol>", "p ol0:a\np ul1:b"},
         {"<ul><li>a<li>b</ul>", "p ul0:a\np ul0:b"},
-        {"<ul><li><p>a</p><p>b</p></li></ul>", "p ul0:a\np ul0:b"},
+        {"<ul><li><p>a</p><p>b</p></li></ul>", "p ul0:a\np:b"},
         {"<p>  a \n\t b  </p>", "p:a b"},
         {"<p>&nbsp;a&#32;&#32;b</p>", "p:\u00A0a  b"},
         {"<p>&#32;x</p>", "p: x"},
@@ -220,9 +220,9 @@ TEST(HtmlReader, ImagesFromDataUrisAndLinkedImagesRebuiltSafely) {
     };
     const Case cases[] = {
         {"<img src=https://example.org/p.png alt=Pic width=10>", "<img src=\"https://example.org/p.png\" alt=\"Pic\" width=\"10\">", "Pic"},
-        {"<img src=x onerror=\"alert(1)\">", "<img>", ""},
+        {"<img src=x onerror=\"alert(1)\">", "<img src=\"x\">", ""},
         {"<img src='javascript:alert(1)' alt='\"><script>'>", "<img alt=\"&quot;&gt;&lt;script&gt;\">", "\"><script>"},
-        {"<img src=pic.png height='1\" onload=x'>", "<img height=\"1&quot; onload=x\">", ""},
+        {"<img src=pic.png height='1\" onload=x'>", "<img src=\"pic.png\" height=\"1&quot; onload=x\">", ""},
         {"<img src='data:image/png;base64,!!!'>", "<img>", ""},
     };
     for (const Case& c : cases) {
@@ -280,7 +280,7 @@ TEST(HtmlReader, OrderedListsKeepTheirStartAndType) {
         {"<ol type=I><li>a<li>b</ol><ol type=I start=4><li>c</ol>", "I. II. IV."},
         {"<ol type=a><li>a</ol><ol type=A><li>b</ol><ol type=i start=3><li>c</ol><ol type=x><li>d</ol>", "a. A. iii. 1."},
         {"<ol type=I><li>a<ol><li>b</ol><li>c</ol>", "I. a. II."},
-        {"<ol start=5><li><p>a</p><p>b</p></li><li><p>c</p></li></ol>", "5. 6. 6."},
+        {"<ol start=5><li><p>a</p><p>b</p></li><li><p>c</p></li></ol>", "5. - 6."},
         {"<ol><li>a<li value=10>b<li>c</ol>", "1. 10. 11."},
         {"<ol start=-2><li>a</ol><ol start=99999999999><li>b<li>c</ol>", "0. 4294967295. 4294967295."},
         {"<ul><li>a</ul><ol start=2><li>b</ol>", "\u2022 2."},

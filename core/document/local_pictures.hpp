@@ -1,0 +1,42 @@
+// Pictures an HTML or Markdown file names by a path inside its own folder,
+// read when the file is opened so that the formats which embed pictures
+// (DOCX, ODT, RTF) carry them and the editor shows them. The run keeps the
+// markup as written, which the page's own format writes back unchanged.
+//
+// Only a relative path that stays inside the folder is read: no scheme (so
+// nothing from the network), no absolute path, no "..", no symbolic link that
+// leads out, only a regular file whose bytes are a raster picture.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/document/model.hpp"
+
+namespace core::document {
+
+// What a run's kept markup names as a picture.
+struct PictureReference {
+    std::string source;  // the address as written
+    std::optional<float> width, height;  // points, as the markup sizes it
+};
+using PictureReferenceOf = std::function<std::optional<PictureReference>(const Native&)>;
+
+// The file a relative address names inside `folder` (resolved, links
+// followed), or none when it names anything else.
+std::optional<std::filesystem::path> local_picture_path(std::string_view source, const std::filesystem::path& folder);
+
+// The picture's bytes as an Image, or none when the file is not a picture
+// this program reads (PNG, JPEG, GIF, BMP, TIFF, WebP) or is too large.
+std::optional<Image> read_local_picture(const std::filesystem::path& file);
+
+// Points every run whose markup `reference` names a readable picture at it,
+// adding it to the document's images once per file; returns how many runs.
+std::size_t embed_local_pictures(Document& document, const std::filesystem::path& folder,
+                                 const PictureReferenceOf& reference);
+
+} // namespace core::document
