@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "core/document/image_probe.hpp"
@@ -134,7 +135,9 @@ std::optional<Image> read_local_picture(const fs::path& file) {
 }
 
 std::size_t embed_local_pictures(Document& document, const fs::path& folder, const PictureReferenceOf& reference) {
-    std::map<fs::path, std::optional<std::size_t>> read;  // each file read once
+    std::map<fs::path, std::optional<Image>> read;  // each file read once
+    // One image a file and size, in the order the runs name them.
+    std::map<std::tuple<fs::path, std::optional<float>, std::optional<float>>, std::size_t> placed;
     std::size_t embedded = 0;
     auto visit = [&](Paragraph& paragraph) {
         for (Run& run : paragraph.runs) {
@@ -146,29 +149,21 @@ std::size_t embed_local_pictures(Document& document, const fs::path& folder, con
             auto file = local_picture_path(named->source, folder);
             if (!file)
                 continue;
-            auto [at, fresh] = read.try_emplace(*file);
-            if (fresh) {
-                if (auto image = read_local_picture(*file)) {
-                    document.images.push_back(std::move(*image));
-                    at->second = document.images.size() - 1;
-                }
-            }
-            if (!at->second)
+            auto [picture, fresh] = read.try_emplace(*file);
+            if (fresh)
+                picture->second = read_local_picture(*file);
+            if (!picture->second)
                 continue;
-            std::size_t index = *at->second;
-            // Sized as the markup asks: a picture sized otherwise elsewhere is a copy of its own.
-            if (named->width || named->height) {
-                Image sized = document.images[index];
+            auto [at, added] = placed.try_emplace({*file, named->width, named->height}, document.images.size());
+            if (added) {
+                Image image = *picture->second;
                 if (named->width)
-                    sized.width = *named->width;
+                    image.width = *named->width;
                 if (named->height)
-                    sized.height = *named->height;
-                if (!(sized == document.images[index])) {
-                    document.images.push_back(std::move(sized));
-                    index = document.images.size() - 1;
-                }
+                    image.height = *named->height;
+                document.images.push_back(std::move(image));
             }
-            run.image = index;
+            run.image = at->second;
             ++embedded;
         }
     };

@@ -58,6 +58,11 @@ std::string describe(const LossKind& kind, std::size_t count);
 // What a reader left out without saying what (Document::dropped alone).
 inline constexpr LossKind unnamed_source_content{"unnamed_source_content", "some of the source's content is left out",
                                                  "some of the source's content is left out"};
+// What the HTML and Markdown readers both leave out.
+inline constexpr LossKind link_titles{"link_titles", "a link title is dropped", "{} link titles are dropped"};
+inline constexpr LossKind nested_quotes{"nested_quotes", "a quote inside a quote is flattened",
+                                        "{} quotes inside quotes are flattened"};
+
 // Content the target format has no place for, found by the model's own checks.
 inline constexpr LossKind unwritable_content{"unwritable_content", "some formatting is simplified",
                                              "some formatting is simplified"};

@@ -78,12 +78,17 @@ bool lossy_for_html(const Document& document, DocFormat asked) {
 bool lossy_for_markdown(const Document& document) {
     if (lossy_for_html(document, DocFormat::Markdown))
         return true;
+    // Pictures are written as data, unsized; one the file named by its address keeps it.
+    std::vector<bool> named(document.images.size());
     for (const auto* paragraph : document.body_paragraphs()) {
-        // Pictures are written as data, unsized; one the file named by its address keeps it.
-        if (std::ranges::any_of(paragraph->runs, [](const Run& run) {
-                return run.image && !(run.native && run.native->format == DocFormat::Markdown);
-            }))
-            return true;
+        for (const auto& run : paragraph->runs) {
+            if (run.image && *run.image < named.size() && run.native && run.native->format == DocFormat::Markdown)
+                named[*run.image] = true;
+        }
+    }
+    if (std::ranges::find(named, false) != named.end())
+        return true;
+    for (const auto* paragraph : document.body_paragraphs()) {
         if (has_non_left_layout(paragraph->format) || paragraph->format.role.is(Role::Kind::Title))
             return true;
         for (const auto& run : paragraph->runs) {

@@ -33,8 +33,6 @@ inline constexpr LossKind form_controls{"form_controls", "a form or form control
 inline constexpr LossKind embedded_objects{"embedded_objects", "an embedded frame, media or drawing is dropped",
                                            "{} embedded frames, media and drawings are dropped"};
 inline constexpr LossKind class_names{"class_names", "an element's class is dropped", "{} elements' classes are dropped"};
-inline constexpr LossKind nested_quotes{"nested_quotes", "a quote inside a quote becomes part of the outer quote",
-                                        "{} quotes inside quotes become part of the outer quotes"};
 inline constexpr LossKind quoted_blocks{"quoted_blocks", "a heading, code block or table inside a quote leaves the quote",
                                         "{} headings, code blocks and tables inside quotes leave their quotes"};
 inline constexpr LossKind list_item_tables{"list_item_tables", "a table inside a list item leaves the item",

@@ -448,6 +448,8 @@ void Reader::record_losses(const Tag& tag) {
     const bool note_part = m_footnote_area || (name == "a" && tag.attr("href").value_or("").starts_with("#fn"));
     if (!note_part && (tag.attr("id") || (name == "a" && tag.attr("name"))))
         lose(anchors);
+    if (name == "a" && tag.attr("href") && !tag.attr("title").value_or("").empty())
+        lose(link_titles);
     const bool quoted = !m_stack.empty() && m_stack.back().quotes > 0;
     if (name == "dl")
         lose(definition_lists);

@@ -162,6 +162,11 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
         return;
     }
     const auto number = lists.model.next(paragraph.format.list);
+    if (m_quote && !quote && !open.empty()) {
+        // An item outside the quote ends the quote's lists.
+        close_lists(lists);
+        close_quote();
+    }
     if (open.empty()) {
         // A list in a quote stands inside the blockquote.
         if (quote) {
