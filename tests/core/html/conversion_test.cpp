@@ -165,9 +165,14 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
     };
     for (const Case& c : cases) {
         Document d = read(c.html);
-        for (DocFormat format : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf, DocFormat::Html, DocFormat::Markdown})
+        for (DocFormat format : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf, DocFormat::Markdown})
             EXPECT_TRUE(names(losses_as(d, format), c.key)) << c.html << " as " << format_name(format) << ": "
                                                             << keys(losses_as(d, format));
+        // A page saved as read keeps its markup; written anew it loses the same.
+        EXPECT_TRUE(losses_as(d, DocFormat::Html).empty()) << c.html << ": " << keys(losses_as(d, DocFormat::Html));
+        Document own = d;
+        own.kept = {};
+        EXPECT_TRUE(names(losses_as(own, DocFormat::Html), c.key)) << c.html;
         EXPECT_FALSE(d.dropped) << c.html;
     }
     // What the writer makes reads back with nothing to name.
