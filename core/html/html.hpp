@@ -19,6 +19,7 @@ inline constexpr LossKind row_spans{"row_spans", "a cell spanning rows is split 
                                     "{} cells spanning rows are split into one cell a row"};
 inline constexpr LossKind table_captions{"table_captions", "a table caption becomes a paragraph",
                                          "{} table captions become paragraphs"};
+// The key docx::nested_tables has too: one catalog entry names both.
 inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table is flattened into its cell",
                                         "{} tables inside tables are flattened into their cells"};
 inline constexpr LossKind anchors{"anchors", "an anchor that links can point to is dropped",

@@ -10,33 +10,22 @@
 
 #include "core/document/io.hpp"
 #include "core/document/local_pictures.hpp"
-#include "core/docx/docx.hpp"
 #include "core/html/escape.hpp"
 #include "core/html/html.hpp"
-#include "core/markdown/markdown.hpp"
-#include "core/odt/odt.hpp"
-#include "core/plain_text/plain_text.hpp"
-#include "core/rtf/rtf.hpp"
 #include "core/text/base64.hpp"
+#include "tests/core/formats/install.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/tiny_png.hpp"
 
 namespace core::document::html {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const png_base64 =
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNg+M/AAAADAQEAyf6S7wAAAABJRU5ErkJggg==";
-
-std::string png_bytes() {
-    std::string out;
-    for (std::byte b : core::text::base64::decode(png_base64).value_or(Bytes{}))
-        out += static_cast<char>(b);
-    return out;
-}
+std::string png_bytes() { return test_support::tiny_png(); }
 
 std::string page(std::string_view body) {
     return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n" + std::string(body) +
@@ -57,14 +46,7 @@ std::string keys(const Losses& losses) {
 class Conversion : public testing::Test {
 protected:
     void SetUp() override {
-        FormatRegistry& registry = FormatRegistry::shared();
-        core::document::text::install(registry);
-        install(registry);
-        markdown::install(registry);
-        docx::install_reader(registry);
-        docx::install_writer(registry);
-        odt::install(registry);
-        rtf::install(registry);
+        formats_test::install_formats();
     }
     Document read_as(const fs::path& path, DocFormat format) {
         auto document = read_path(path, format);
@@ -111,7 +93,7 @@ TEST_F(Conversion, ModelledConstructsComeBackAsPandocReadsThem) {
         {"code_in_an_item", "<ul><li><p>a</p><pre>x = 1</pre></li><li><p>b</p></li></ul>", false},
         {"quote_of_two_paragraphs", "<blockquote><p>first</p><p>second</p></blockquote><p>after</p>", false},
         {"quote_holding_a_list", "<blockquote><ul><li>x</li><li>y</li></ul></blockquote>", true},
-        {"numbers_after_a_long_item", "<ol start=\"3\"><li><p>c</p><p>still c</p></li><li><p>d</p></li></ol>", false, false},
+        {"numbers_after_a_long_item", "<ol start=\"3\"><li><p>c</p><p>still c</p></li><li><p>d</p></li></ol>", false},
     };
     for (const Case& c : cases) {
         fs::path source = m_dir / (std::string(c.name) + ".html");
@@ -133,7 +115,9 @@ TEST_F(Conversion, ModelledConstructsComeBackAsPandocReadsThem) {
 
 // What the model has no place for is named, for every format a save could go to.
 TEST_F(Conversion, UnmodelledConstructsAreNamed) {
-    const std::string dot = std::string("data:image/png;base64,") + png_base64;
+    const std::string png = png_bytes();
+    const std::string dot = "data:image/png;base64," +
+                            core::text::base64::encode(std::as_bytes(std::span(png.data(), png.size())));
     struct Case {
         std::string html;
         std::string_view key;
