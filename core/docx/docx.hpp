@@ -9,6 +9,7 @@
 #include "core/document/io.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
+#include "core/package/native_helpers.hpp"
 
 namespace core::document {
 class FormatRegistry;
@@ -16,14 +17,10 @@ class FormatRegistry;
 
 namespace core::document::docx {
 
-// What other formats cannot show of a DOCX source: a drop cap is written as
-// the first letters of its paragraph; a drawing that holds neither a picture
-// nor text (a shape, a chart, a diagram) is left out; a table inside a table
-// cell, a note or a band is written as its text. A save back into the
-// source's package keeps them.
-inline constexpr LossKind drop_caps{"drop_caps", "a drop cap becomes an ordinary letter", "{} drop caps become ordinary letters"};
-inline constexpr LossKind drawing_shapes{"drawing_shapes", "a drawing shape is left out", "{} drawing shapes are left out"};
-inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table becomes text", "{} tables inside tables become text"};
+// The office kinds a DOCX read names (core/package/native_helpers.hpp).
+using package::drop_caps;
+using package::drawing_shapes;
+using package::nested_tables;
 
 // Fails with "broken package: …", "malformed xml: …" or "not a word
 // document: missing <part>" Convert errors; never returns a partial document.

@@ -284,19 +284,7 @@ Result<Written> write_reporting(const Document& document) {
     return Written{std::move(out), dropped};
 }
 
-Losses losses(const Document& document) {
-    bool own_package = document.source && (!document.origin || *document.origin == DocFormat::Docx);
-    Losses out;
-    const Losses read = read_losses_of(document);
-    for (const auto& entry : read.entries()) {
-        bool kept = entry.kind->key == drop_caps.key || entry.kind->key == drawing_shapes.key || entry.kind->key == nested_tables.key;
-        if (!own_package || !kept)
-            out.add(*entry.kind, entry.count);
-    }
-    if (out.empty() && document.is_lossy_as(DocFormat::Docx))
-        out.add(unwritable_content);
-    return out;
-}
+Losses losses(const Document& document) { return package::package_losses(document, DocFormat::Docx); }
 
 void install_writer(FormatRegistry& registry) {
     auto codec = registry.codec(DocFormat::Docx).value_or(FormatCodec{});

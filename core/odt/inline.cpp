@@ -159,6 +159,7 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
                 attach(collector, std::move(anchor), context);
             } else if (!TRY(read_frame(*child, context, collector))) {
                 attach(collector, object_run(*child), context);
+                lose_if_blank(*child);
             }
         } else {
             collector.space = false;
@@ -171,10 +172,17 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
                 attach(collector, std::move(run), context);
             } else {
                 attach(collector, object_run(*child), context);
+                if (is_shape(*child))
+                    lose_if_blank(*child);
             }
         }
     }
     return {};
+}
+
+void Reader::lose_if_blank(const xml::Element& element) {
+    if (visible_text(element).empty())
+        losses.push_back({&package::drawing_shapes, 1, std::nullopt});
 }
 
 Result<void> Reader::read_note(const xml::Element& element, const Inline& context, Collector& collector) {

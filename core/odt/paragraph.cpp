@@ -37,8 +37,28 @@ void Reader::number_item(const ListContext& context, ListItem& item) {
     }
 }
 
+namespace {
+
+// Whether the paragraph style, or one it is based on, opens with a drop cap.
+bool has_drop_cap(const StyleSheet& styles, std::optional<std::string_view> name) {
+    for (int depth = 0; name && depth < 16; ++depth) {
+        const auto* entry = styles.get("paragraph", *name);
+        if (!entry)
+            return false;
+        const auto* properties = entry->element.child("paragraph-properties");
+        if (const auto* cap = properties ? properties->child("drop-cap") : nullptr)
+            return cap->attr("length").value_or("0") != "0";
+        name = entry->parent ? std::optional<std::string_view>(*entry->parent) : std::nullopt;
+    }
+    return false;
+}
+
+} // namespace
+
 Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const ListContext& context) {
     auto style_name = element.attr("style-name");
+    if (has_drop_cap(m_styles, style_name))
+        losses.push_back({&package::drop_caps, 1, std::nullopt});
     auto props = m_styles.resolve_with(style_name, false);
     Role role = element.is("h") ? Role::heading(outline_level(element)) : m_styles.role_of(style_name);
 

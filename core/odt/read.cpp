@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/odt/reader.hpp"
+#include "core/package/native_helpers.hpp"
 #include "core/package/xml.hpp"
 
 namespace core::document::odt {
@@ -67,6 +68,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
     document.comments = std::move(reader.comments);
     document.endnotes = std::move(reader.endnotes);
     document.dropped = reader.dropped;
+    document.read_losses = std::move(reader.losses);
     document.source = SharedBytes::copy_of(bytes);
     document.origin = DocFormat::Odt;
     return document;
@@ -77,6 +79,9 @@ void install(FormatRegistry& registry) {
                                          .read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); },
                                          .write_bytes = [](const Document& document) { return write(document); },
                                          .write_reporting = [](const Document& document) { return write_reporting(document); },
+                                         .losses = [](const Document& document) {
+                                             return package::package_losses(document, DocFormat::Odt);
+                                         },
                                      });
 }
 

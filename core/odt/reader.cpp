@@ -220,6 +220,8 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
             blocks = TRY(this->blocks(holder, ListContext{}));
         } else {
             blocks.emplace_back(odt_native(child));
+            if (child.is("table"))
+                losses.push_back({&package::nested_tables, 1, std::nullopt});
         }
         for (auto& block : blocks) {
             if (auto* paragraph = std::get_if<Paragraph>(&block)) {
@@ -418,6 +420,13 @@ std::string annotation_text(const xml::Element& annotation) {
         first = false;
     }
     return out;
+}
+
+bool is_shape(const xml::Element& element) {
+    static constexpr std::string_view shapes[] = {"custom-shape", "rect",    "ellipse", "circle", "line",
+                                                  "polyline",     "polygon", "path",    "g",      "connector",
+                                                  "measure",      "regular-polygon"};
+    return std::ranges::find(shapes, element.local()) != std::end(shapes);
 }
 
 Run object_run(const xml::Element& element) {

@@ -81,6 +81,7 @@ public:
     std::vector<Comment> comments;
     std::vector<Endnote> endnotes;
     bool dropped = false;  // a section's own layout was left out
+    std::vector<ReadLoss> losses;  // what other formats cannot show (drop caps, shapes, nested tables)
 
 private:
     Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container);
@@ -88,6 +89,8 @@ private:
     void read_comment(const xml::Element& element, const Inline& context, Collector& collector);
     void read_change(const xml::Element& element, const Inline& context, Collector& collector);
     Result<bool> read_frame(const xml::Element& element, const Inline& context, Collector& collector);
+    // A drawing that shows nothing in other formats is named among the losses.
+    void lose_if_blank(const xml::Element& element);
     // Reads a text box's paragraphs into m_boxed, as copies of what its markup shows.
     Result<void> read_box(const xml::Element& box);
     void attach(Collector& collector, Run run, const Inline& context, bool keep_revision = false) const;
@@ -119,6 +122,8 @@ std::string visible_text(const xml::Element& element);
 void append_visible(const xml::Element& element, std::string& out);
 std::string annotation_text(const xml::Element& annotation);
 Run object_run(const xml::Element& element);
+// A drawing shape (not a frame): a custom shape, a rectangle, a line, a group, ...
+bool is_shape(const xml::Element& element);
 struct FieldForm {
     std::optional<Field> kind;
     bool plain = false;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/document/image_probe.hpp"
+#include "core/document/io.hpp"
 #include "core/package/xml.hpp"
 
 namespace core::document::package {
@@ -105,6 +106,20 @@ Native source_copy(DocFormat format, std::string text) { return Native{.xml = {}
 
 bool is_source_copy(const Box<Native>& native, DocFormat format) {
     return native && native->format == format && native->xml.empty();
+}
+
+Losses package_losses(const Document& document, DocFormat format) {
+    bool own_package = document.source && (!document.origin || *document.origin == format);
+    Losses out;
+    const Losses read = read_losses_of(document);
+    for (const auto& entry : read.entries()) {
+        bool kept = entry.kind->key == drop_caps.key || entry.kind->key == drawing_shapes.key || entry.kind->key == nested_tables.key;
+        if (!own_package || !kept)
+            out.add(*entry.kind, entry.count);
+    }
+    if (out.empty() && document.is_lossy_as(format))
+        out.add(unwritable_content);
+    return out;
 }
 
 std::vector<Run> merge_runs(std::vector<Run> runs) {

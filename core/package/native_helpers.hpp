@@ -32,6 +32,19 @@ std::optional<xml::Element> parse_native(const Box<Native>& native, DocFormat fo
 // every other writer shows the copy (a run's copy as `text`).
 Native source_copy(DocFormat format, std::string text = {});
 bool is_source_copy(const Box<Native>& native, DocFormat format);
+
+// What other formats cannot show of an office source, kept by a save back
+// into its own package: a drop cap is written as the first letters of its
+// paragraph; a drawing that holds neither a picture nor text (a shape, a
+// chart, a diagram) is left out; a table inside a table cell, a note or a
+// band is written as its text.
+inline constexpr LossKind drop_caps{"drop_caps", "a drop cap becomes an ordinary letter", "{} drop caps become ordinary letters"};
+inline constexpr LossKind drawing_shapes{"drawing_shapes", "a drawing shape is left out", "{} drawing shapes are left out"};
+inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table becomes text", "{} tables inside tables become text"};
+// The read losses, less those of the kinds above when the document is saved
+// back into the package of `format` it was read from; with unwritable_content
+// where nothing else is named and the model's checks find the save lossy.
+Losses package_losses(const Document& document, DocFormat format);
 // Appends each plain run to the previous plain run when style, revision and
 // wrapper are equal.
 std::vector<Run> merge_runs(std::vector<Run> runs);

@@ -220,6 +220,17 @@ std::string odt_caption_frame() {
                                 base64(tiny_png())));
 }
 
+// A drop cap, a shape with no text and a table inside a table cell.
+std::string odt_unshown() {
+    return fodt(R"(<style:style style:name="PDrop" style:family="paragraph"><style:paragraph-properties>)"
+                R"(<style:drop-cap style:length="1" style:lines="2"/></style:paragraph-properties></style:style>)",
+                R"(<text:p text:style-name="PDrop">Drop cap paragraph.</text:p>)"
+                R"(<text:p>Before shape.<draw:custom-shape draw:name="Oval" svg:width="2cm" svg:height="2cm" text:anchor-type="as-char"/>After shape.</text:p>)"
+                R"(<table:table xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><table:table-column/><table:table-row><table:table-cell>)"
+                R"(<text:p>Outer cell.</text:p><table:table><table:table-column/><table:table-row><table:table-cell><text:p>Inner cell.</text:p>)"
+                R"(</table:table-cell></table:table-row></table:table></table:table-cell></table:table-row></table:table>)");
+}
+
 // ---- The cases ----
 
 struct Case {
@@ -282,6 +293,9 @@ std::vector<Case> cases() {
         {"ShapeToOdt", docx_shape, DocFormat::Docx, DocFormat::Odt, {"Before shape.", "After shape."}, 0, {"drawing_shapes"}},
         {"NestedTableToHtml", docx_nested_table, DocFormat::Docx, DocFormat::Html,
          {"Before table.", "Outer cell.", "Inner cell.", "After table."}, 0, {"nested_tables"}},
+        {"OdtDropCapShapeNestedTableToRtf", odt_unshown, DocFormat::Odt, DocFormat::Rtf,
+         {"Drop cap paragraph.", "Before shape.After shape.", "Outer cell.", "Inner cell."}, 0,
+         {"drop_caps", "drawing_shapes", "nested_tables"}},
         {"DropCapToHtml", docx_drop_cap, DocFormat::Docx, DocFormat::Html, {"Opening.", "Drop cap paragraph.", "Closing."}, 0, {"drop_caps"}},
     };
 }
@@ -373,6 +387,16 @@ TEST(CarriedSameFormat, DocxWritesTextBoxesDropCapsAndVmlPicturesOnce) {
         for (const auto* kind : {&docx::drop_caps, &docx::drawing_shapes, &docx::nested_tables})
             EXPECT_FALSE(losses.has(*kind)) << kind->key;
     }
+}
+
+TEST(CarriedSameFormat, OdtKeepsDropCapsShapesAndNestedTables) {
+    install_formats();
+    auto source = odt_unshown();
+    auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Odt);
+    ASSERT_TRUE(document);
+    auto losses = losses_as(*document, DocFormat::Odt);
+    for (const auto* kind : {&docx::drop_caps, &docx::drawing_shapes, &docx::nested_tables})
+        EXPECT_FALSE(losses.has(*kind)) << kind->key;
 }
 
 TEST(CarriedSameFormat, OdtWritesCaptionFramesOnce) {
