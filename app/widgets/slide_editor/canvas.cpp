@@ -143,6 +143,9 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
         const float y = h.vertical < 0 ? chosen->Min.y : h.vertical > 0 ? chosen->Max.y : chosen->GetCenter().y;
         return ImVec2(x, y);
     };
+    // While a save runs the slide takes no press; the text being edited goes on taking keys.
+    const bool saving = save_job.has_value();
+    ImGui::BeginDisabled(saving);
     if (chosen)
         for (std::size_t k = 0; k < frame_edit::handles.size(); ++k) {
             const auto h = frame_edit::handles[k];
@@ -159,6 +162,7 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
                 pressed = h;
         }
 
+    ImGui::EndDisabled();
     if (target) {
         if (auto edited = edited_text(view, *target, rect, sw, m_painting->cache)) {
             const art::Styler styler = art::Styler::make(edited->paragraphs, edited->size, edited->color, scale, 13);
@@ -169,6 +173,7 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
         }
     }
 
+    ImGui::BeginDisabled(saving);
     if (chosen) {
         const float band = ui.px(7);
         ImGui::SetCursorScreenPos(ImVec2(chosen->Min.x - band, chosen->Min.y - band));
@@ -188,6 +193,7 @@ void SlideEditor::canvas(ui::Ui& ui, AppCtx& ctx) {
     const bool slide_clicked = ImGui::InvisibleButton("slide", rect.GetSize()) &&
                                io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold;
     const bool slide_drag = ImGui::IsItemActive() && ImGui::IsMouseDragging(0) && !drag;
+    ImGui::EndDisabled();
 
     // Outline and handles above everything painted.
     if (chosen) {
@@ -284,7 +290,7 @@ void SlideEditor::show_editor(ui::Ui& ui, const ImRect& box_in, const art::Style
     const std::string field = fmt::format("slides.text.{}.{}.{}", id, slide, target ? target->debug() : "");
     if (!m_field || m_field->key != field)
         m_field = std::make_unique<TextField>(field, text, gl);
-    else if (m_field->text.text() != text)
+    else if (m_field->text.text() != text && !m_field->held)
         m_field->text.assign(text);  // a command or the assistant changed it
     // Placed where the painter puts the same text.
     const auto& laid = m_painting->cache.lay_out(styler.job(text, box_width, align));
@@ -329,7 +335,10 @@ void SlideEditor::show_editor(ui::Ui& ui, const ImRect& box_in, const art::Style
         text_range = std::pair{range.start, range.end};
     else
         text_range.reset();
-    if (changed_text && target && !save_job && presentation->set_text(slide, *target, m_field->text.text())) {
+    if (changed_text && target && save_job) {
+        // The save has a copy of the model: what is typed meanwhile waits in the field for its end.
+        m_field->held = Held{slide, *target};
+    } else if (changed_text && target && presentation->set_text(slide, *target, m_field->text.text())) {
         changed();
         // The model's own styles of what was typed, in the next frame.
         ui.platform().request_repaint();

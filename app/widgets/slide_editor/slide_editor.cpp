@@ -153,8 +153,8 @@ void SlideEditor::save_as(AppCtx& ctx, platform::FileDialogs& dialogs) {
 void SlideEditor::save_to(fs::path target, AppCtx& ctx) {
     if (!presentation || save_job)
         return;
-    this->target.reset();
-    // A drag held across Ctrl+S would go on changing the model the save copied.
+    // A drag held across Ctrl+S would go on changing the model the save copied;
+    // the text being edited stays open and keeps what is typed until the save ends.
     drag.reset();
     save_job = Saving{ctx.jobs.spawn([copy = *presentation, target = std::move(target)](
                                          core::JobContext&) mutable -> core::Result<std::pair<fs::path, Presentation>> {
@@ -175,6 +175,7 @@ void SlideEditor::poll_save(AppCtx& ctx) {
     save_job.reset();
     if (!*result) {
         ctx.report(result->error());
+        put_held();
         return;
     }
     auto& [saved, copy] = **result;
@@ -184,10 +185,22 @@ void SlideEditor::poll_save(AppCtx& ctx) {
         pictures->bump();
     }
     saved_revision = started;
+    put_held();
     ctx.remember(saved);
     ctx.persist_ui();
     ctx.toasts.push(context::ToastKind::Success, ctx.i18n.tf("slides_editor.saved", {{"name", files::file_name(saved)}}));
     path = std::move(saved);
+}
+
+void SlideEditor::put_held() {
+    if (m_field && m_field->held) {
+        const Held held = *std::exchange(m_field->held, std::nullopt);
+        if (presentation && presentation->set_text(held.slide, held.target, m_field->text.text()))
+            changed();
+    }
+    if (auto notes = std::exchange(m_held_notes, std::nullopt))
+        if (presentation && presentation->set_notes(notes->first, notes->second))
+            changed();
 }
 
 void SlideEditor::export_pdf(std::optional<fs::path> output, bool print, AppCtx& ctx) {

@@ -130,7 +130,10 @@ public:
     SlideEditor(SlideEditor&&) noexcept = default;
     SlideEditor& operator=(SlideEditor&&) noexcept = default;
 
-    bool has_unsaved_changes() const { return revision != saved_revision; }
+    // Text typed while a save runs counts: it is in no file yet.
+    bool has_unsaved_changes() const {
+        return revision != saved_revision || (m_field && m_field->held) || m_held_notes.has_value();
+    }
     core::Result<std::string> recovery_bytes() const;
 
     void save(AppCtx& ctx, platform::FileDialogs& dialogs);
@@ -218,6 +221,11 @@ private:
     };
     std::unique_ptr<Painting> m_painting;
     // The in-place field: the shared text-edit widget over the edited text, for one target.
+    // Text typed while a save runs: where it goes once the save has ended.
+    struct Held {
+        std::size_t slide = 0;
+        TextTarget target;
+    };
     struct TextField {
         explicit TextField(std::string key, std::string_view text, bool gl)
             : key(std::move(key)), text(std::string(text)),
@@ -225,8 +233,13 @@ private:
         std::string key;
         editor::plain::PlainText text;
         editor::plain::PlainView view;
+        std::optional<Held> held;
     };
     std::unique_ptr<TextField> m_field;
+    // Notes typed while a save runs, with their slide.
+    std::optional<std::pair<std::size_t, std::string>> m_held_notes;
+    // After a save: what was typed during it goes into the model, unsaved.
+    void put_held();
 };
 
 // Every editor takes the next number: ids, panels and picture keys never

@@ -205,7 +205,8 @@ void SlideEditor::notes(ui::Ui& ui, AppCtx& ctx) {
     if (slide >= presentation->views.size())
         return;
     weak(ui, "slides.notes_caption", glyph(0xE348) + "  " + ctx.t("slides_editor.notes"));
-    std::string text = presentation->views[slide].notes;
+    std::string text = m_held_notes && m_held_notes->first == slide ? m_held_notes->second
+                                                                     : presentation->views[slide].notes;
     const std::string hint = ctx.t("slides_editor.notes_hint");
     ui.fonts().add_text(text);
     ui.fonts().add_text(hint);
@@ -214,7 +215,9 @@ void SlideEditor::notes(ui::Ui& ui, AppCtx& ctx) {
                                                   ImVec2(-1, ImGui::GetTextLineHeight() * 3 + ui.px(8)));
     ui.probes().record({"slides.notes", ui::Role::TextField, text, item_rect(), true, false, false, false,
                         ImGui::IsItemActive()});
-    if (edited && !save_job && presentation->set_notes(slide, text))
+    if (edited && save_job)
+        m_held_notes = std::pair{slide, text};  // into the model when the save has ended
+    else if (edited && presentation->set_notes(slide, text))
         changed();
 }
 
@@ -264,18 +267,14 @@ void SlideEditor::workspace(ui::Ui& ui, AppCtx& ctx, bool saving, ImVec2 margin,
     ImGui::BeginGroup();
     const float notes_height = ImGui::GetTextLineHeight() * 4 + ui.px(8) * 2 + margin.y * 2 + ui.px(8);
     const ImU32 central = packed(ui.visuals().dark ? ui.visuals().extreme_background : ui.visuals().faint_background);
+    // The canvas disables its own presses while a save runs; the text being
+    // edited and the notes take typing that goes into the model after it.
     if (begin_panel(ui, "slides.canvas_area", ImVec2(0, std::max(body.y - notes_height, ui.px(60))), central,
-                    ImVec2(0, 0))) {
-        ImGui::BeginDisabled(saving);
+                    ImVec2(0, 0)))
         canvas(ui, ctx);
-        ImGui::EndDisabled();
-    }
     ImGui::EndChild();
-    if (begin_panel(ui, "slides.notes_panel", ImVec2(0, 0), panel, margin)) {
-        ImGui::BeginDisabled(saving);
+    if (begin_panel(ui, "slides.notes_panel", ImVec2(0, 0), panel, margin))
         notes(ui, ctx);
-        ImGui::EndDisabled();
-    }
     ImGui::EndChild();
     ImGui::EndGroup();
 }

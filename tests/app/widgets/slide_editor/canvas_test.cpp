@@ -102,6 +102,27 @@ TEST_F(SlideCanvas, DeleteDoesNothingWhileASaveRuns) {
     EXPECT_FALSE(editor.has_unsaved_changes());
 }
 
+TEST_F(SlideCanvas, TextTypedWhileASaveRunsGoesInWhenItEnds) {
+    const TextTarget shape = *editor.target;
+    harness.type("ab", scene);
+    ASSERT_EQ(editor.presentation->text_of(0, shape), "ab");
+    const auto file = test.dir / "typing.pptx";
+    editor.save_to(file, test.ctx);
+    ASSERT_TRUE(editor.save_job);
+    harness.type("XY", scene);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (editor.save_job && std::chrono::steady_clock::now() < end) {
+        harness.frame(scene);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    harness.frame(scene);
+    EXPECT_EQ(editor.presentation->text_of(0, shape), "abXY");
+    EXPECT_TRUE(editor.has_unsaved_changes());
+    auto saved = pres::Presentation::open(file);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->text_of(0, shape), "ab");
+}
+
 TEST_F(SlideCanvas, TypingInsideABoldWordKeepsItBoldAndANewLineKeepsItsEnd) {
     const TextTarget shape = *editor.target;
     ASSERT_TRUE(editor.presentation->set_text(0, shape, "Hi bold end"));

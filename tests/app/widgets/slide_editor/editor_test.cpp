@@ -92,12 +92,13 @@ TEST_F(SlideEditing, ADragHeldAcrossASaveStaysUnsavedAndTheNextSaveHoldsIt) {
     EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
-TEST_F(SlideEditing, SaveToEndsEditingAndAnyDrag) {
+// The text being edited stays open: what is typed during the save goes in after it.
+TEST_F(SlideEditing, SaveToEndsAnyDragAndKeepsTheEditedText) {
     auto editor = blank();
     const std::size_t item = text_box(editor, "x");
     editor.drag = Drag{Frame{}, 0, item, ImVec2(0, 0), {}, false};
     editor.save_to(path("a.pptx"), ctx());
-    EXPECT_FALSE(editor.target);
+    EXPECT_TRUE(editor.target);
     EXPECT_FALSE(editor.drag);
     // Model changes wait for the save; Save and the rest do not.
     const auto before = editor.revision;

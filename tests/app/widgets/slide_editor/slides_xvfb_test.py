@@ -8,7 +8,8 @@ languages: the editor in each interface language at the smallest window.
 render: each slide of LibreOffice-made decks (shapes, a merged table,
 pictures, 16:9 and 4:3) on the canvas beside LibreOffice's own PDF page.
 styled: typing into a bold and a red word keeps their looks, on screen and in the saved runs.
-table: rows of height 0 are as tall as their text, and their cells take typing."""
+table: rows of height 0 are as tall as their text, and their cells take typing.
+save_typing: letters typed into a text box and the notes while a save runs stay, unsaved, until the next save."""
 import json
 import re
 import os
@@ -789,6 +790,65 @@ def close_case(program, cli, outdir, work):
         xt.check(f.read() == before, "the file changed without a save")
 
 
+def pandoc_deck(work):
+    """A deck pandoc made: a title, a slide with a picture large enough that
+    saving it takes a while, and a last slide."""
+    from PIL import Image
+    Image.frombytes("RGB", (2400, 2400), os.urandom(2400 * 2400 * 3)).save(os.path.join(work, "noise.png"),
+                                                                         compress_level=1)
+    with open(os.path.join(work, "talk.md"), "w") as f:
+        f.write("# First slide\n\nSome words here.\n\n# Picture\n\n![](noise.png)\n\n# Last\n\nEnd words.\n")
+    deck = os.path.join(work, "talk.pptx")
+    subprocess.run(["pandoc", "talk.md", "-o", deck], cwd=work, check=True, timeout=120)
+    return deck
+
+
+def save_typing_case(program, cli, outdir, work):
+    """Letters typed into a text box, and into the notes, while a save runs are
+    kept: they go into the model when the save ends and leave the deck unsaved;
+    the next save writes them and leaves every other part as it was."""
+    deck = pandoc_deck(work)
+    before = dump(cli, deck)
+    with zipfile.ZipFile(deck) as package:
+        parts = {name: package.read(name) for name in package.namelist()}
+    title = before["slides"][0]["texts"][0]
+    display, app = None, None
+    try:
+        display, app, screen = start(program, work, deck, "en", outdir, small=False, item="slides.item.0")
+        screen.click_until("slides.item.0", lambda: (screen.find("slides.text_editor") or {}).get("focused"),
+                           "the title's editor")
+        screen.drawn(lambda: screen.xdo("key", "ctrl+End"))
+        screen.xdo("type", "--delay", 120, "ab")
+        screen.wait("slides.text_editor", lambda p: p["label"] == title + "ab")
+        # Ctrl+S and at once more letters, while the picture is written.
+        screen.xdo("key", "ctrl+s")
+        screen.xdo("type", "--delay", 40, "XY")
+        screen.wait("slides.text_editor", lambda p: p["label"] == title + "abXY", 60)
+        xt.wait_until(lambda: title + "ab" in dump(cli, deck)["slides"][0]["texts"], 60, "the first save")
+        screen.wait("slides.title", lambda p: p["label"].endswith("\u2022"))
+        screen.shot("slides-typed-while-saving.png")
+        # The notes the same way.
+        screen.click_until("slides.notes", lambda: screen.find("slides.notes")["focused"], "the notes field")
+        screen.xdo("type", "--delay", 120, "N1")
+        screen.wait("slides.notes", lambda p: p["label"] == "N1")
+        screen.xdo("key", "ctrl+s")
+        screen.xdo("type", "--delay", 40, "N2")
+        screen.wait("slides.notes", lambda p: p["label"] == "N1N2", 60)
+        xt.wait_until(lambda: dump(cli, deck)["slides"][0]["notes"] == "N1", 60, "the second save")
+        screen.wait("slides.title", lambda p: p["label"].endswith("\u2022"))
+        screen.save()
+    finally:
+        stop(display, app)
+    after = dump(cli, deck)
+    xt.check(after["slides"][0]["texts"][0] == title + "abXY", "the title saved as %r" % after["slides"][0]["texts"])
+    xt.check(after["slides"][0]["notes"] == "N1N2", "the notes saved as %r" % after["slides"][0]["notes"])
+    xt.check(after["slides"][1:] == before["slides"][1:], "the other slides changed: %r" % after["slides"][1:])
+    with zipfile.ZipFile(deck) as package:
+        for name, data in parts.items():
+            if name.startswith("ppt/media/") or (name.startswith("ppt/slides/slide") and not name.endswith("1.xml")):
+                xt.check(package.read(name) == data, "%s changed" % name)
+
+
 def main(case, program, cli, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-slides-")
@@ -796,7 +856,7 @@ def main(case, program, cli, outdir):
         {"edit": edit_case, "languages": languages_case, "render": render_case, "styled": styled_case,
          "table": table_case,
          "print": print_case, "pictures": pictures_case,
-         "close": close_case}[case](program, cli, outdir, work)
+         "close": close_case, "save_typing": save_typing_case}[case](program, cli, outdir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
