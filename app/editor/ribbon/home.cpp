@@ -384,13 +384,13 @@ void Ribbon::size_box(ui::Ui& ui, Bar& bar, float shown) {
 void Ribbon::home(ui::Ui& ui, Bar& bar, Flow& flow, rich::RichEditor& editor) {
     const doc::RunStyle style = editor.selection_style();
     const doc::ParagraphFormat& format = editor.ribbon_format();
-    const bool editable = editor.editable();
+    const bool editable = editor.takes_edits();
     flow.group(ui, bar, "editor.group_clipboard", [&] {
         row(ui, [&] {
-            ImGui::BeginDisabled(editor.history().undo_depth() == 0);
+            ImGui::BeginDisabled(editor.history().undo_depth() == 0 || editor.side_by_side());
             bar.command(ui, glyph(0xE038), "editor.undo", false, command::Undo{});
             ImGui::EndDisabled();
-            ImGui::BeginDisabled(editor.history().redo_depth() == 0);
+            ImGui::BeginDisabled(editor.history().redo_depth() == 0 || editor.side_by_side());
             bar.command(ui, glyph(0xE036), "editor.redo", false, command::Redo{});
             ImGui::EndDisabled();
         });

@@ -115,7 +115,7 @@ void Ribbon::insert(ui::Ui& ui, Bar& bar, Flow& flow, rich::RichEditor& editor) 
     const rich::CaretInfo caret = editor.caret();
     const bool in_body = caret.story && std::holds_alternative<story::Body>(*caret.story);
     const bool notes = caret.story && !std::holds_alternative<story::Note>(*caret.story);
-    ImGui::BeginDisabled(!editor.editable());
+    ImGui::BeginDisabled(!editor.takes_edits());
     flow.group(ui, bar, "editor.group_tables", [&] {
         ImGui::BeginDisabled(!in_body);
         const bool open = bar.big_menu(ui, glyph(0xE476), "editor.table");

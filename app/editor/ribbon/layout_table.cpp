@@ -26,7 +26,7 @@ struct TableButton {
 
 void layout_tab(ui::Ui &ui, Bar &bar, Flow &flow, rich::RichEditor &editor) {
   const doc::Section &section = editor.document().section;
-  ImGui::BeginDisabled(!editor.editable());
+  ImGui::BeginDisabled(!editor.takes_edits());
   flow.group(ui, bar, "editor.group_page_setup", [&] {
     row(ui, [&] {
       margins_menu(ui, bar, section.page);
@@ -74,7 +74,7 @@ void table_tab(ui::Ui &ui, Bar &bar, Flow &flow, rich::RichEditor &editor) {
        {0, "editor.delete_table", 6}}};
   static constexpr std::array<TableButton, 2> merges{
       {{0xED3E, "editor.merge_cells", 7}, {0xED3C, "editor.split_cell", 8}}};
-  ImGui::BeginDisabled(!editor.editable());
+  ImGui::BeginDisabled(!editor.takes_edits());
   flow.group(ui, bar, "editor.group_rows_columns", [&] {
     row(ui, [&] {
       for (const TableButton &button : inserts)

@@ -13,6 +13,8 @@ constexpr float indent_step_points = 36.0f;
 } // namespace
 
 void RichEditor::apply(Command command) {
+    if (side_by_side() && !std::holds_alternative<command::FormatPainter>(command))
+        return;
     if (std::holds_alternative<command::Undo>(command))
         undo();
     else if (std::holds_alternative<command::Redo>(command))

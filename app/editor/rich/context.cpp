@@ -71,7 +71,7 @@ void RichEditor::reveal_comment(std::size_t comment) {
 }
 
 void RichEditor::choose_suggestion(std::string_view suggestion) {
-    if (!m_context || !m_editable)
+    if (!m_context || !takes_edits())
         return;
     const ContextTarget target = *m_context;
     Snapshot before = snapshot_state();

@@ -197,7 +197,7 @@ std::optional<std::size_t> RichEditor::picture_image(const PictureAt& at) const 
 }
 
 bool RichEditor::delete_selected_picture() {
-    if (!m_editable || !m_selected_picture || !picture_image(*m_selected_picture))
+    if (!takes_edits() || !m_selected_picture || !picture_image(*m_selected_picture))
         return false;
     const PictureAt at = *std::exchange(m_selected_picture, std::nullopt);
     record(kind_other);
@@ -209,7 +209,7 @@ bool RichEditor::delete_selected_picture() {
 }
 
 void RichEditor::begin_drag() {
-    if (m_editable && !m_drag_before)
+    if (takes_edits() && !m_drag_before)
         m_drag_before = snapshot_state();
 }
 

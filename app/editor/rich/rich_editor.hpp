@@ -82,6 +82,7 @@ struct FrameInfo {
     std::optional<std::size_t> caret_page;  // from 0
     std::size_t view_page = 0;              // from 0
     std::size_t page_count = 0;
+    std::size_t columns = 1;                // pages side by side
 };
 
 // The internal clipboard: the plain text of the last copy and the paragraphs it came from.
@@ -306,6 +307,10 @@ public:
     std::uint64_t id() const { return m_id; }
     bool editable() const { return m_editable; }
     void set_editable(bool editable) { m_editable = editable; }
+    // Several pages side by side are a view to look over: they take no edit until one page is brought up.
+    bool side_by_side() const { return m_frame.columns > 1; }
+    // Whether commands may change the document now.
+    bool takes_edits() const { return m_editable && !side_by_side(); }
     ZoomFit zoom_fit() const { return m_zoom_fit; }
     void set_zoom_fit(ZoomFit fit) { m_zoom_fit = fit; }
     // The zoom a fit mode computed for this frame; the mode stays.

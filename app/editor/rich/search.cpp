@@ -113,7 +113,7 @@ void RichEditor::reveal(const SearchHit& hit) {
 
 void RichEditor::replace_current(std::string_view replacement) {
     Search& s = m_search;
-    if (s.current >= s.hits.size() || !m_editable)
+    if (s.current >= s.hits.size() || !takes_edits())
         return;
     const SearchHit hit = s.hits[s.current];
     auto text = story_text(hit.story);
@@ -141,7 +141,7 @@ void RichEditor::replace_current(std::string_view replacement) {
 
 std::size_t RichEditor::replace_all(std::string_view replacement) {
     Search& s = m_search;
-    if (!m_editable || s.query.empty())
+    if (!takes_edits() || s.query.empty())
         return 0;
     Snapshot before = snapshot_state();
     std::size_t total = 0;

@@ -145,7 +145,7 @@ bool PagedStories::handle_pointer(rich::RichEditor& editor, bool hovered) {
         return false;
     const bool press = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
     const auto boxes = picture_boxes(editor);
-    if (editor.editable()) {
+    if (editor.takes_edits()) {
         if (const auto& selected = editor.selected_picture()) {
             for (const auto& box : boxes) {
                 if (box.at != *selected)
@@ -220,7 +220,7 @@ void PagedStories::paint_pictures(ui::Ui& ui, ImDrawList& list, const rich::Rich
                              broken_glyph);
         }
     }
-    if (!editor.selected_picture() || !editor.editable())
+    if (!editor.selected_picture() || !editor.takes_edits())
         return;
     for (const auto& box : picture_boxes(editor)) {
         if (box.at != *editor.selected_picture())

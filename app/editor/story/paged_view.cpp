@@ -232,6 +232,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     // The status bar's "page N of M" and the word count read these.
     rich::FrameInfo frame = editor.frame();
     frame.page_count = pages.size();
+    frame.columns = grid.columns;
     frame.view_page = grid.page_at({(clip.min.x + clip.max.x) / 2 - origin.x, (clip.min.y + clip.max.y) / 2 - origin.y},
                                    pages.size());
     editor.set_frame(frame);

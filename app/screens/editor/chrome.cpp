@@ -181,7 +181,7 @@ void EditorScreen::handle_keys(ui::Ui& ui, context::AppCtx& ctx) {
 void EditorScreen::screen_action(ScreenAction action, context::AppCtx& ctx) {
     switch (action) {
     case ScreenAction::Link:
-        if (auto* rich = std::get_if<RichBody>(&m_body); rich && (*rich)->editable())
+        if (auto* rich = std::get_if<RichBody>(&m_body); rich && (*rich)->takes_edits())
             m_dialog = app::editor::dialogs::LinkDialog::create((*rich)->caret());
         break;
     case ScreenAction::Print: print(ctx); break;

@@ -11,7 +11,9 @@ corner_drag: a picture stored wider than the column shrinks by its corner: a
 100 px drag at zoom 1 takes 75 pt off the column's width.
 select_all: Ctrl+A then Delete empties the body; the saved file has no words.
 side_by_side: with several pages side by side, typing, Enter, Backspace and
-Delete change nothing; a click brings the page up at zoom 1, where typing works."""
+Delete change nothing; a click brings the page up at zoom 1, where typing works.
+side_by_side_ribbon: with several pages side by side the ribbon's editing
+commands are disabled and change nothing; the saved file is as it was."""
 import json
 import os
 import re
@@ -46,6 +48,19 @@ def make_docx(home, name, body):
     return path
 
 
+def three_pages(home):
+    """Sixty lines: three pages of python-docx's Letter page."""
+    return make_docx(home, "three", "for n in range(60):\n    d.add_paragraph('Line %d of the long text.' % n)")
+
+
+def narrow_pages(home):
+    """Three pages narrow enough that two fit side by side in the window."""
+    return make_docx(home, "three", "d.sections[0].page_width, d.sections[0].page_height = Inches(5), Inches(7)\n"
+                                   "for n in range(3):\n"
+                                   "    d.add_paragraph('Page %d text.' % (n + 1))\n"
+                                   "    if n < 2:\n        d.add_page_break()")
+
+
 def paragraphs_of(path):
     return json.loads(python_docx("print(__import__('json').dumps([p.text for p in docx.Document(sys.argv[1]).paragraphs]))",
                                   path))
@@ -67,6 +82,10 @@ class Pages:
 
     def body(self):
         return self.editor.body()
+
+    def status(self):
+        """The status bar's page N of M, as the numbers."""
+        return re.findall(r"\d+", self.window.label("editor.status.page"))
 
     def settle(self, frames=4):
         """A few frames drawn after what was sent, for a check that nothing changed."""
@@ -155,13 +174,10 @@ def picture_line_case(program, outdir):
 def page_count_case(program, outdir):
     with tempfile.TemporaryDirectory() as home:
         onboarded(home)
-        # Sixty lines fill three pages of python-docx's Letter page.
-        path = make_docx(home, "three", "for n in range(60):\n    d.add_paragraph('Line %d of the long text.' % n)")
+        path = three_pages(home)
         view = Pages(program, home, outdir, "page-count", path)
         try:
-            def status():
-                return re.findall(r"\d+", view.window.label("editor.status.page"))
-
+            status = view.status
             wait_until(lambda: status() == ["1", "3"], 20, "page 1 of 3 in the status bar: %s" % status())
             check(view.body()["pages"] == 3, "the layout has %s pages" % view.body()["pages"])
             view.window.shot("editor-status-pages.png")
@@ -237,11 +253,7 @@ def select_all_case(program, outdir):
 def side_by_side_case(program, outdir):
     with tempfile.TemporaryDirectory() as home:
         onboarded(home)
-        # Pages narrow enough that two fit side by side in the window.
-        path = make_docx(home, "three", "d.sections[0].page_width, d.sections[0].page_height = Inches(5), Inches(7)\n"
-                                       "for n in range(3):\n"
-                                       "    d.add_paragraph('Page %d text.' % (n + 1))\n"
-                                       "    if n < 2:\n        d.add_page_break()")
+        path = narrow_pages(home)
         view = Pages(program, home, outdir, "side-by-side", path)
         try:
             edits = view.body()["edits"]
@@ -266,8 +278,56 @@ def side_by_side_case(program, outdir):
             view.close()
 
 
+# The ribbon's editing commands, by tab, each with the menu entry it opens: each would change the document.
+RIBBON_EDITS = (("home", (("ribbon.styles", "ribbon.style_heading1"), ("ribbon.bullets", None),
+                          ("ribbon.align_center", None), ("ribbon.increase_indent", None), ("ribbon.bold", None))),
+                ("insert", (("ribbon.page_break", None), ("ribbon.horizontal_line", None))))
+
+
+def paragraph_looks(path):
+    """Each paragraph's text, style, alignment and the length of its markup, as python-docx reads them."""
+    return python_docx("import json\nd = docx.Document(sys.argv[1])\n"
+                       "print(json.dumps([(p.text, p.style.name, str(p.alignment), len(p._p.xml)) "
+                       "for p in d.paragraphs]))", path)
+
+
+def side_by_side_ribbon_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = narrow_pages(home)
+        before = paragraph_looks(path)
+        view = Pages(program, home, outdir, "side-by-side-ribbon", path)
+        try:
+            edits = view.body()["edits"]
+            view.window.click_until("editor.status.multi_page", lambda: view.pages().get("columns", 1) > 1,
+                                    "several pages side by side")
+            for tab, controls in RIBBON_EDITS:
+                view.window.click_until("ribbon.tab_" + tab,
+                                        lambda: (view.window.find("ribbon.tab_" + tab) or {}).get("selected"),
+                                        "the %s tab" % tab)
+                for control, entry in controls:
+                    view.window.wait(control)
+                    view.window.click(control)
+                    view.settle()
+                    if entry and view.window.find(entry):
+                        view.window.click(entry)
+                        view.settle()
+                    check(view.body()["edits"] == edits and not view.body()["dirty"],
+                          "%s with pages side by side edited the text: %s" % (control, view.body()))
+                    check(not view.window.find(control)["enabled"], "%s is enabled with pages side by side" % control)
+            check(view.pages().get("columns", 1) > 1, "the pages no longer stand side by side")
+            view.window.shot("editor-side-by-side-ribbon.png")
+            view.key("ctrl+s")
+            view.settle(6)
+        finally:
+            view.close()
+        after = paragraph_looks(path)
+        check(after == before, "python-docx reads %s, not %s" % (after, before))
+
+
 CASES = {"picture_line": picture_line_case, "page_count": page_count_case, "corner_drag": corner_drag_case,
-         "select_all": select_all_case, "side_by_side": side_by_side_case}
+         "select_all": select_all_case, "side_by_side": side_by_side_case,
+         "side_by_side_ribbon": side_by_side_ribbon_case}
 
 if __name__ == "__main__":
     case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
