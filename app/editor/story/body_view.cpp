@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <imgui.h>
 
@@ -50,6 +51,48 @@ std::optional<StoryId> story_of(const core::document::Document& document, const 
     case Story::Endnote: return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Blocks with nothing in them that takes typing: a vertical move passes over them.
+bool takes_no_caret(const core::document::Block& block) {
+    return std::holds_alternative<core::document::PageBreak>(block) ||
+           std::holds_alternative<core::document::Rule>(block) || std::holds_alternative<core::document::Native>(block);
+}
+
+// The body flow after the one at `start`, past blocks that take no caret; none at a table or the end.
+std::optional<std::size_t> flow_after(const core::document::Document& document, std::size_t start) {
+    const auto& blocks = document.blocks;
+    std::size_t at = start;
+    while (at < blocks.size() && core::document::edit::is_text_paragraph(blocks[at]))
+        ++at;
+    while (at < blocks.size() && takes_no_caret(blocks[at]))
+        ++at;
+    if (at < blocks.size() && core::document::edit::is_text_paragraph(blocks[at]))
+        return at;
+    return std::nullopt;
+}
+
+// The body flow before the one at `start`, past blocks that take no caret.
+std::optional<std::size_t> flow_before(const core::document::Document& document, std::size_t start) {
+    const auto& blocks = document.blocks;
+    std::size_t at = std::min(start, blocks.size());
+    while (at > 0 && takes_no_caret(blocks[at - 1]))
+        --at;
+    if (at > 0)
+        return flow_start(document, at - 1);
+    return std::nullopt;
+}
+
+// The document's first or last body flow.
+std::optional<std::size_t> end_flow(const core::document::Document& document, bool last) {
+    std::optional<std::size_t> found;
+    for (const auto& segment : core::document::edit::segments(document.blocks))
+        if (const auto* flow = std::get_if<core::document::edit::FlowSegment>(&segment)) {
+            found = flow->first;
+            if (!last)
+                break;
+        }
+    return found;
 }
 
 // Whether a placed line shows a story's text (story_of without the walk to the flow's start).
@@ -120,15 +163,20 @@ std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layou
         const typeset::Page& page = layout[shown.index];
         const float px = under->x, py = under->y;
         // While the bands of a page are edited, only they take the pointer, and only on that page.
-        // Lines of no story (an unmodelled block's text) never take the caret:
-        // a click on one goes to the nearest line that does.
-        const typeset::PlacedLine* best = line_under(page.lines, px, py, [&](const typeset::PlacedLine& line) {
+        const auto target = [&](const typeset::PlacedLine& line) {
             const bool band = line.source.story == typeset::Source::Story::Header ||
                               line.source.story == typeset::Source::Story::Footer;
-            if (line.source.story == typeset::Source::Story::Endnote || !in_story(editor.document(), line.source))
+            if (line.source.story == typeset::Source::Story::Endnote)
                 return false;
             // Outside band editing a band's line is no target: a click near it goes to the body text.
             return bands ? band && *bands == shown.index : !band;
+        };
+        // Lines of no story (an unmodelled block's text) never take the caret:
+        // a click on one goes beside that block.
+        if (const auto* line = line_under(page.lines, px, py, target); line && !in_story(editor.document(), line->source))
+            return beside_block(editor, layout, line->source.block, shown.index, py);
+        const typeset::PlacedLine* best = line_under(page.lines, px, py, [&](const typeset::PlacedLine& line) {
+            return target(line) && in_story(editor.document(), line.source);
         });
         if (!best)
             return std::nullopt;
@@ -141,6 +189,40 @@ std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layou
         return Hit{*story, *position, shown.index};
     }
     return std::nullopt;
+}
+
+std::optional<BodyView::Hit> BodyView::beside_block(rich::RichEditor& editor, const layout::DocumentLayout& layout,
+                                                    std::size_t block, std::size_t page, float y) {
+    const auto& document = editor.document();
+    // The end of the body flow before the block and the start of the one after it.
+    std::vector<Hit> sides;
+    if (block > 0)
+        if (const auto before = flow_before(document, block)) {
+            const StoryId story = Body{*before};
+            sides.push_back({story, utf8::decode(editor.story_text(story).value_or("")).size(), 0});
+        }
+    if (const auto after = flow_after(document, block))
+        sides.push_back({Body{*after}, 0, 0});
+    // Of those the user sees, the nearer to the click; else the nearer of all, which the view then scrolls to.
+    std::optional<Hit> best;
+    std::tuple<bool, std::size_t, float> best_rank;
+    for (Hit side : sides) {
+        const CaretMap map = CaretMap::of(layout, document, side.story);
+        const auto line = map.line_of(side.position);
+        if (!line)
+            continue;
+        const CaretLine& at = map.lines()[*line];
+        side.page = at.page;
+        const auto shown = std::ranges::find(m_pages, at.page, &ShownPage::index);
+        const bool seen = shown != m_pages.end() && at.bottom >= shown->top && at.top <= shown->bottom;
+        const float distance = y < at.top ? at.top - y : y > at.bottom ? y - at.bottom : 0;
+        const auto rank = std::tuple{!seen, at.page > page ? at.page - page : page - at.page, distance};
+        if (!best || rank < best_rank)
+            best = side, best_rank = rank;
+    }
+    if (best)
+        map_of(editor, layout, best->story);
+    return best;
 }
 
 std::optional<BodyView::BandHit> BodyView::band_at(rich::RichEditor& editor, const layout::DocumentLayout& layout,
@@ -180,6 +262,8 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
         auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y);
         // A note is edited in place only after a double click; a click elsewhere ends that.
+        // A single click on a note leaves the caret, and the keyboard, where they were.
+        bool on_note = false;
         if (at) {
             if (const auto* note = std::get_if<Note>(&at->story); note && editor.editing_note() != note->index) {
                 if (clicks == 2 && editor.editable()) {
@@ -188,6 +272,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
                     clicks = 1;
                 } else {
                     at.reset();
+                    on_note = true;
                 }
             } else if (!note) {
                 editor.set_editing_note(std::nullopt);
@@ -201,7 +286,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
             click(m_state, m_cache->text, at->position, std::min(clicks, 3), same && io.KeyShift);
             m_focused = true;
             m_dragging = clicks == 1;
-        } else if (!editor.select_request()) {
+        } else if (!on_note && !editor.select_request()) {
             m_focused = false;
             editor.set_editing_note(std::nullopt);
         }
@@ -229,14 +314,60 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         m_story = *editor.caret_story();
         m_state = {editor.selection().start, editor.selection().end, std::nullopt};
     }
-    if (!m_story)
-        return;
+    // A move past the story's edge goes on in the next story: its keys are read there.
+    for (int pass = 0; pass < 8 && m_story; ++pass)
+        if (!story_keys(editor, layout, io, keys, platform, hovered, body_editable))
+            break;
+}
+
+std::optional<BodyView::Jump> BodyView::jump_for(rich::RichEditor& editor, const layout::DocumentLayout& layout,
+                                                 const StoryId& id, Motion motion) {
+    const auto* body = std::get_if<Body>(&id);
+    if (!body)
+        return std::nullopt;
+    const auto& document = editor.document();
+    if (motion == Motion::StoryStart || motion == Motion::StoryEnd) {
+        const bool last = motion == Motion::StoryEnd;
+        const auto flow = end_flow(document, last);
+        if (!flow || *flow == body->start)
+            return std::nullopt;
+        const std::size_t length = utf8::decode(editor.story_text(Body{*flow}).value_or("")).size();
+        return Jump{Body{*flow}, last ? length : 0};
+    }
+    if (motion != Motion::Up && motion != Motion::Down && motion != Motion::PageUp && motion != Motion::PageDown)
+        return std::nullopt;
+    const bool down = motion == Motion::Down || motion == Motion::PageDown;
+    const CaretMap& map = map_of(editor, layout, id);
+    const auto line = map.line_of(m_state.caret);
+    if (!line)
+        return std::nullopt;
+    const auto& lines = map.lines();
+    // Only where the move would stop at the story's edge: its first or last line, or page.
+    const bool edge = motion == Motion::Down     ? *line + 1 == lines.size()
+                      : motion == Motion::Up     ? *line == 0
+                      : motion == Motion::PageDown ? lines[*line].page == lines.back().page
+                                                   : lines[*line].page == lines.front().page;
+    if (!edge)
+        return std::nullopt;
+    const auto flow = down ? flow_after(document, body->start) : flow_before(document, body->start);
+    if (!flow)
+        return std::nullopt;
+    const float x = m_state.want_x ? *m_state.want_x : lines[*line].x_of(m_state.caret);
+    const CaretMap next = CaretMap::of(layout, document, Body{*flow});
+    if (next.empty())
+        return std::nullopt;
+    const CaretLine& to = down ? next.lines().front() : next.lines().back();
+    return Jump{Body{*flow}, to.position_at(x), x};
+}
+
+bool BodyView::story_keys(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io,
+                          ui::KeyEvents& keys, platform::Platform& platform, bool hovered, bool body_editable) {
     const StoryId id = *m_story;
     // An undo or a command can leave no story where the caret's was.
     if (!editor.story_window(id, {0, 0})) {
         m_story.reset();
         m_focused = m_dragging = false;
-        return;
+        return false;
     }
     const bool editable = editor.editable() && (body_editable || !std::holds_alternative<Body>(id));
     if (m_focused && keys.take_combination(Key::C, Mods::Ctrl))
@@ -259,7 +390,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         m_focused = true;
     }
     if (!m_focused)
-        return;
+        return false;
 
     const CaretMap& map = map_of(editor, layout, id);
     const std::u32string& text = m_cache->text;
@@ -289,6 +420,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
     if (paste)
         type(m_state, edit(), std::string(*paste));
 
+    std::optional<Jump> jump;
     for (const ui::KeyPress& press : std::vector<ui::KeyPress>(keys.presses().begin(), keys.presses().end())) {
         if (press.consumed)
             continue;
@@ -317,10 +449,24 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
             if (!motion)
                 continue;
         }
+        // Past the story's edge the caret goes on into the next story the
+        // caret can take; not after an edit of this frame, whose lines are not laid yet.
+        if (!shift && !buffer)
+            if (auto next = jump_for(editor, layout, id, *motion)) {
+                keys.consume(press.key, press.mods);
+                jump = std::move(next);
+                break;
+            }
         // Moves read the lines laid before this frame's edits; the edited text is the buffer's.
         const std::u32string edited = buffer ? utf8::decode(buffer->text()) : std::u32string();
         move(m_state, *motion, shift, buffer ? std::u32string_view(edited) : std::u32string_view(text), map);
         keys.consume(press.key, press.mods);
+    }
+    if (jump) {
+        // The story left reports the caret gone; the next pass reads the keys left in the story reached.
+        m_story = jump->story;
+        m_state = {jump->position, jump->position, jump->x};
+        return true;
     }
     if (!io.KeyCtrl || io.KeyAlt)
         if (const std::string chars = typed_text(io); !chars.empty())
@@ -364,6 +510,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         else
             editor.put_story(id, std::move(paragraphs));
     }
+    return false;
 }
 
 void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::span<const ShownPage> pages,

@@ -67,6 +67,7 @@ public:
     // Spelling marks on the shown pages while a speller is set.
     void set_speller(std::shared_ptr<const core::spell::Speller> speller);
     const TextEditState& state() const { return m_state; }
+    const std::optional<StoryId>& story() const { return m_story; }
     // What this frame's typing changed in the body's block list, for laying
     // out again from there: the first block touched and the blocks added
     // (negative: removed). `whole` when the change lies outside the body's
@@ -89,6 +90,11 @@ private:
     const CaretMap& map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout, const StoryId& story);
     // The story and position under a point; outside band editing, only the body's stories.
     std::optional<Hit> hit(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x, float y);
+    // Where a click on the text of a block that takes no caret (at height `y`
+    // of page `page`, in points) puts the caret: the end of the body flow before
+    // the block or the start of the one after it, one in view before one out of it.
+    std::optional<Hit> beside_block(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::size_t block,
+                                    std::size_t page, float y);
     // A page's top or bottom margin under a point (print layout): that page's
     // header or footer, and whether that band has no line there.
     struct BandHit {
@@ -97,6 +103,19 @@ private:
         bool empty = true;
     };
     std::optional<BandHit> band_at(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x, float y);
+    // The caret story's keys of this frame; true when a move took the caret into another story.
+    bool story_keys(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
+                    platform::Platform& platform, bool hovered, bool body_editable);
+    // Where a move without Shift that stops at a body flow's edge goes on: the
+    // neighbouring flow past blocks that take no caret (Up, Down, the page
+    // keys), or the document's first or last flow (Ctrl+Home, Ctrl+End).
+    struct Jump {
+        StoryId story;
+        std::size_t position = 0;
+        std::optional<float> x;
+    };
+    std::optional<Jump> jump_for(rich::RichEditor& editor, const layout::DocumentLayout& layout, const StoryId& id,
+                                 Motion motion);
 
     TextEditState m_state;
     std::optional<StoryId> m_story;  // the caret's

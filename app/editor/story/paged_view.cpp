@@ -205,8 +205,9 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     if (hovered && io.MouseWheel != 0)
         m_scroll -= io.MouseWheel * 240;
     // A caret moved by the keys or an edit is scrolled into view, centred.
-    if (const auto& edit = m_view.state(); edit.caret != m_shown_caret || editor.edit_count() != m_shown_edits) {
-        m_shown_caret = edit.caret, m_shown_edits = editor.edit_count();
+    if (const auto& edit = m_view.state();
+        edit.caret != m_shown_caret || m_view.story() != m_shown_story || editor.edit_count() != m_shown_edits) {
+        m_shown_caret = edit.caret, m_shown_story = m_view.story(), m_shown_edits = editor.edit_count();
         if (auto place = m_view.caret_place(editor, layout())) {
             const float top = grid.page_origin(place->page).y + place->top * grid.k();
             const float bottom = grid.page_origin(place->page).y + place->bottom * grid.k();

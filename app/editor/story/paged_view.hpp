@@ -152,6 +152,7 @@ private:
     BodyView m_view;
     const core::spell::Speller* m_speller = nullptr;
     std::size_t m_shown_caret = 0;
+    std::optional<StoryId> m_shown_story;
     std::uint64_t m_shown_edits = 0;
     std::vector<ShownPage> m_shown;
     std::vector<std::size_t> m_visible;

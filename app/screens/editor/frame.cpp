@@ -122,6 +122,16 @@ void EditorScreen::show_text_body(ui::Ui& ui, context::AppCtx& ctx) {
                                          shown.y + line.bottom * k};
                         break;
                     }
+                // The lines of that page's blocks that take no caret (an unmodelled block's text).
+                const auto& blocks = (*rich)->document().blocks;
+                nlohmann::json raw = nlohmann::json::array();
+                for (const auto& line : page.lines)
+                    if (line.source.story == core::typeset::Source::Story::Body &&
+                        line.source.row == core::typeset::Source::none && line.source.block < blocks.size() &&
+                        std::holds_alternative<core::document::Native>(blocks[line.source.block]))
+                        raw.push_back({shown.x + line.left * k, shown.y + line.top * k, shown.x + line.right * k,
+                                       shown.y + line.bottom * k});
+                state["raw_lines"] = std::move(raw);
             }
         }
         const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();

@@ -173,6 +173,67 @@ TEST(BodyView, ANoteIsEditedWhereItIsPrintedAfterADoubleClick) {
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Cell{1, 0, 0}));
 }
 
+TEST(BodyView, ASingleClickOnANoteLeavesTheKeyboardWithTheCaret) {
+    Paged paged(sample());
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    harness.click_at(paged.line_at([](const typeset::Source& s) {
+        return s.story == typeset::Source::Story::Body && s.block == 0 && s.row == typeset::Source::none;
+    }, 1.0f), scene);
+    past_double_click(harness, scene);
+    harness.click_at(paged.end_of(typeset::Source::Story::Note), scene);
+    EXPECT_TRUE(paged.view.focused());
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Body{0}));
+    harness.type("Q", scene);
+    EXPECT_EQ(text_of(paged.editor, Body{0}), "Before the tableQ");
+    EXPECT_EQ(text_of(paged.editor, Note{0}), "The note");
+}
+
+TEST(BodyView, MovesGoPastBlocksThatTakeNoCaret) {
+    doc::Document document;
+    document.blocks.push_back(doc::Paragraph::plain("One"));
+    document.blocks.push_back(doc::Native{"<div>raw</div>", "raw", doc::DocFormat::Markdown});
+    document.blocks.push_back(doc::Paragraph::plain("Two"));
+    document.blocks.push_back(doc::Rule{});
+    document.blocks.push_back(doc::PageBreak{});
+    document.blocks.push_back(doc::Paragraph::plain("Three"));
+    document.blocks.push_back(doc::Native{"<p>end</p>", "end", doc::DocFormat::Markdown});
+    Paged paged(std::move(document));
+    ASSERT_EQ(paged.editor.document().blocks.size(), 8u);
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return s.block == 0; }, 0.0f), scene);
+    ASSERT_EQ(paged.editor.caret_story(), StoryId(Body{0}));
+    past_double_click(harness, scene);
+    struct Step {
+        ui::Key key;
+        ui::Mods mods;
+        std::string typed;
+    };
+    // Each key with Home after it where the column it keeps is not the story's start.
+    const Step steps[] = {{ui::Key::Down, ui::Mods::None, "a"},   {ui::Key::Down, ui::Mods::None, ""},
+                          {ui::Key::Home, ui::Mods::None, "b"},   {ui::Key::Up, ui::Mods::None, ""},
+                          {ui::Key::End, ui::Mods::None, "c"},    {ui::Key::End, ui::Mods::Ctrl, "d"},
+                          {ui::Key::Home, ui::Mods::Ctrl, "e"},   {ui::Key::PageDown, ui::Mods::None, ""},
+                          {ui::Key::End, ui::Mods::None, "f"},    {ui::Key::PageUp, ui::Mods::None, ""},
+                          {ui::Key::Home, ui::Mods::None, "g"}};
+    for (const auto& step : steps) {
+        harness.key(step.key, step.mods, scene);
+        if (!step.typed.empty())
+            harness.type(step.typed, scene);
+    }
+    EXPECT_EQ(text_of(paged.editor, Body{0}), "geOne");
+    EXPECT_EQ(text_of(paged.editor, Body{2}), "aTwocf");
+    EXPECT_EQ(text_of(paged.editor, Body{5}), "bThree");
+    // The editor gives a document that ends in a block without a caret a last paragraph to type in.
+    EXPECT_EQ(text_of(paged.editor, Body{7}), "d");
+    // With Shift a selection stays in its story.
+    harness.key(ui::Key::Down, ui::Mods::Shift, scene);
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Body{0}));
+}
+
 TEST(BodyView, ADoubleClickOnABandOfAReadOnlyDocumentDoesNothing) {
     Paged paged(sample());
     paged.editor.set_editable(false);

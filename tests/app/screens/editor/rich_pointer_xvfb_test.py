@@ -13,7 +13,13 @@ select_all: Ctrl+A then Delete empties the body; the saved file has no words.
 side_by_side: with several pages side by side, typing, Enter, Backspace and
 Delete change nothing; a click brings the page up at zoom 1, where typing works.
 side_by_side_ribbon: with several pages side by side the ribbon's editing
-commands are disabled and change nothing; the saved file is as it was."""
+commands are disabled and change nothing; the saved file is as it was.
+raw_blocks: in Markdown with raw HTML blocks between paragraphs, Up, Down,
+Ctrl+Home, Ctrl+End and the page keys move past the blocks, and letters typed
+there land in the paragraphs beyond them.
+toc_click: a click on a line of a table of contents that takes no caret puts
+the caret at the nearer edge of the contents: after the title, before the
+first heading; the contents are saved as they were."""
 import json
 import os
 import re
@@ -325,9 +331,115 @@ def side_by_side_ribbon_case(program, outdir):
         check(after == before, "python-docx reads %s, not %s" % (after, before))
 
 
+# Paragraphs with raw HTML blocks between them, which the editor shows but takes no caret in.
+RAW_BLOCKS = ("First paragraph.\n\n<div class=\"box\">\n<p>Raw one</p>\n</div>\n\nSecond paragraph.\n\n"
+              "<table><tr><td>Raw two</td></tr></table>\n\nThird paragraph.\n")
+
+
+def raw_blocks_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = os.path.join(home, "blocks.md")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(RAW_BLOCKS)
+        view = Pages(program, home, outdir, "raw-blocks", path)
+        try:
+            # Each key, then a letter typed where it put the caret.
+            steps = (("Down", "1"), ("Down Home", "2"), ("Up End", "3"), ("ctrl+End", "4"), ("ctrl+Home", "5"),
+                     ("Page_Down Home", "6"), ("Page_Up Home", "7"))
+            for n, (keys, letter) in enumerate(steps):
+                for combo in keys.split():
+                    view.key(combo)
+                view.type(letter)
+                view.editor.wait_body("the letter after %s" % keys, lambda b: b["edits"] == n + 1)
+            view.window.shot("editor-raw-blocks.png")
+            view.save()
+        finally:
+            view.close()
+        with open(path, encoding="utf-8") as f:
+            saved = [line for line in f.read().splitlines() if line.strip()]
+        want = [line for line in RAW_BLOCKS.splitlines() if line.strip()]
+        want[0], want[4], want[6] = "75First paragraph.", "61Second paragraph.3", "2Third paragraph.4"
+        check(saved == want, "the saved file reads %r" % saved)
+
+
+def toc_docx(home):
+    """A title, a table of contents in a content control as Word writes it, and the headings it lists."""
+    return make_docx(home, "toc", """from docx.oxml import parse_xml
+from docx.oxml.ns import nsdecls
+d.add_paragraph('Annual report', style='Title')
+heads = ['Introduction', 'Method', 'Results', 'Discussion', 'Summary']
+entries = ''
+for n, h in enumerate(heads):
+    first = ('<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> TOC </w:instrText>'
+             '</w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>' if n == 0 else '')
+    last = '<w:r><w:fldChar w:fldCharType="end"/></w:r>' if n == len(heads) - 1 else ''
+    entries += ('<w:p><w:pPr><w:pStyle w:val="TOC1"/><w:tabs><w:tab w:val="right" w:leader="dot" w:pos="9350"/>'
+                '</w:tabs></w:pPr>%s<w:hyperlink w:anchor="_Toc%d" w:history="1"><w:r><w:t>%s</w:t></w:r>'
+                '<w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText '
+                'xml:space="preserve"> PAGEREF _Toc%d </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/>'
+                '</w:r><w:r><w:t>%d</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:hyperlink>%s</w:p>'
+                % (first, n, h, n, n + 1, last))
+d.element.body.insert(1, parse_xml('<w:sdt %s><w:sdtPr><w:docPartObj><w:docPartGallery w:val="Table of Contents"/>'
+                                   '<w:docPartUnique/></w:docPartObj></w:sdtPr><w:sdtContent><w:p><w:pPr><w:pStyle '
+                                   'w:val="TOCHeading"/></w:pPr><w:r><w:t>Contents</w:t></w:r></w:p>%s</w:sdtContent>'
+                                   '</w:sdt>' % (nsdecls('w'), entries)))
+for n, h in enumerate(heads):
+    p = d.add_paragraph(style='Heading 1')
+    p._p.append(parse_xml('<w:bookmarkStart %s w:id="%d" w:name="_Toc%d"/>' % (nsdecls('w'), n, n)))
+    p.add_run(h)
+    p._p.append(parse_xml('<w:bookmarkEnd %s w:id="%d"/>' % (nsdecls('w'), n)))
+    d.add_paragraph('Text of the part about %s.' % h.lower())""")
+
+
+def toc_xml(path):
+    return python_docx("from docx.oxml.ns import qn\nfrom lxml import etree\n"
+                       "print(etree.tostring(docx.Document(sys.argv[1]).element.body.find(qn('w:sdt'))).decode())", path)
+
+
+def toc_click_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = toc_docx(home)
+        before = toc_xml(path)
+        view = Pages(program, home, outdir, "toc-click", path)
+        try:
+            raw = view.body()["raw_lines"]
+            check(len(raw) == 6, "the contents show as %d lines: %s" % (len(raw), raw))
+
+            def caret_at(position):
+                return lambda: (lambda c: c["focused"] and c["caret"] == position and c["anchor"] == position)(
+                    view.pages()["caret"])
+
+            # The contents' first line: the caret goes to the end of the title just above.
+            first = raw[0]
+            view.click(first[0] + 30, (first[1] + first[3]) / 2)
+            wait_until(caret_at(len("Annual report")), 20, "the caret after the title: %s" % view.pages()["caret"])
+            view.type("Q")
+            view.editor.wait_body("the letter after the title", lambda b: b["edits"] == 1)
+            # Its last line: the caret goes to the start of the heading just below.
+            last = raw[-1]
+            view.click(last[0] + 30, (last[1] + last[3]) / 2)
+            wait_until(caret_at(0), 20, "the caret before the first heading: %s" % view.pages()["caret"])
+            view.type("Z")
+            view.editor.wait_body("the letter before the heading", lambda b: b["edits"] == 2)
+            view.window.shot("editor-toc-click.png")
+            view.save()
+        finally:
+            view.close()
+        texts = paragraphs_of(path)
+        check(texts[0] == "Annual reportQ" and texts[1] == "ZIntroduction", "python-docx reads %s" % texts)
+        check(texts[2:] == ["Text of the part about introduction.", "Method", "Text of the part about method.",
+                            "Results", "Text of the part about results.", "Discussion",
+                            "Text of the part about discussion.", "Summary", "Text of the part about summary."],
+              "the untouched paragraphs read %s" % texts)
+        check(toc_xml(path) == before, "the contents changed: %s" % toc_xml(path))
+
+
 CASES = {"picture_line": picture_line_case, "page_count": page_count_case, "corner_drag": corner_drag_case,
          "select_all": select_all_case, "side_by_side": side_by_side_case,
-         "side_by_side_ribbon": side_by_side_ribbon_case}
+         "side_by_side_ribbon": side_by_side_ribbon_case, "raw_blocks": raw_blocks_case,
+         "toc_click": toc_click_case}
 
 if __name__ == "__main__":
     case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
