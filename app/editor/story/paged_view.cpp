@@ -186,6 +186,9 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     if (grid.web)
         sheet = core::typeset::Sheet{grid.view_width / grid.k()};
     relayout(editor, before_view, sheet);
+    // Another layout (print or web) puts the caret elsewhere: the view goes to it in this frame.
+    if (std::exchange(m_shown_web, grid.web) != grid.web)
+        m_shown_story.reset();
     m_shown.clear();
     m_visible.clear();
     m_break_bands.clear();
@@ -204,11 +207,13 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     }
     if (hovered && io.MouseWheel != 0)
         m_scroll -= io.MouseWheel * 240;
+    // The caret's page as this frame's layout has it: the keys were read on the last one's.
+    const auto place = m_view.caret_place(editor, layout());
     // A caret moved by the keys or an edit is scrolled into view, centred.
     if (const auto& edit = m_view.state();
         edit.caret != m_shown_caret || m_view.story() != m_shown_story || editor.edit_count() != m_shown_edits) {
         m_shown_caret = edit.caret, m_shown_story = m_view.story(), m_shown_edits = editor.edit_count();
-        if (auto place = m_view.caret_place(editor, layout())) {
+        if (place) {
             const float top = grid.page_origin(place->page).y + place->top * grid.k();
             const float bottom = grid.page_origin(place->page).y + place->bottom * grid.k();
             if (top + margin - m_scroll < 0 || bottom + margin - m_scroll > size.y)
@@ -234,6 +239,8 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     rich::FrameInfo frame = editor.frame();
     frame.page_count = pages.size();
     frame.columns = grid.columns;
+    if (place)
+        frame.caret_page = place->page;
     frame.view_page = grid.page_at({(clip.min.x + clip.max.x) / 2 - origin.x, (clip.min.y + clip.max.y) / 2 - origin.y},
                                    pages.size());
     editor.set_frame(frame);

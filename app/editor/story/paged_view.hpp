@@ -153,6 +153,7 @@ private:
     const core::spell::Speller* m_speller = nullptr;
     std::size_t m_shown_caret = 0;
     std::optional<StoryId> m_shown_story;
+    bool m_shown_web = false;
     std::uint64_t m_shown_edits = 0;
     std::vector<ShownPage> m_shown;
     std::vector<std::size_t> m_visible;

@@ -31,6 +31,8 @@ void PagedStories::record_probe(ui::Ui& ui, const rich::RichEditor& editor) cons
     }
     state["pictures"] = std::move(pictures);
     state["columns"] = m_columns;
+    state["visible"] = m_visible;
+    state["web"] = editor.web_layout();
     const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ui.probes().record({"editor.pages", ui::Role::Panel, state.dump(), {min.x, min.y, min.x + size.x, min.y + size.y}});
 }

@@ -19,7 +19,9 @@ Ctrl+Home, Ctrl+End and the page keys move past the blocks, and letters typed
 there land in the paragraphs beyond them.
 toc_click: a click on a line of a table of contents that takes no caret puts
 the caret at the nearer edge of the contents: after the title, before the
-first heading; the contents are saved as they were."""
+first heading; the contents are saved as they were.
+web_back: back from web layout to print layout with the caret on page 3, the
+view shows page 3 and the status bar says so without another key."""
 import json
 import os
 import re
@@ -436,10 +438,39 @@ def toc_click_case(program, outdir):
         check(toc_xml(path) == before, "the contents changed: %s" % toc_xml(path))
 
 
+def web_back_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = three_pages(home)
+        view = Pages(program, home, outdir, "web-back", path)
+        try:
+            status = view.status
+            view.key("ctrl+End")
+            wait_until(lambda: status() == ["3", "3"] and 2 in view.pages()["visible"], 20,
+                       "page 3 of 3 with the caret at the end: %s" % status())
+            view.window.click_until("ribbon.tab_view", lambda: (view.window.find("ribbon.tab_view") or {}).get("selected"),
+                                    "the View tab")
+            view.window.click_until("ribbon.view_web", lambda: view.pages().get("web"), "web layout")
+            view.window.click_until("ribbon.view_page", lambda: not view.pages().get("web"), "print layout")
+            # With no key nor pointer after the click: the caret's page, drawn, and the status bar saying so.
+            wait_until(lambda: status() == ["3", "3"] and 2 in view.pages()["visible"], 20,
+                       "page 3 of 3 in view after print layout: %s, pages %s" % (status(), view.pages()["visible"]))
+            view.window.shot("editor-web-back.png")
+            view.type("X")
+            view.editor.wait_body("the letter at the end", lambda b: b["edits"] == 1)
+            view.save()
+        finally:
+            view.close()
+        texts = paragraphs_of(path)
+        check(texts[-1] == "Line 59 of the long text.X" and texts[:-1] == ["Line %d of the long text." % n
+                                                                          for n in range(59)],
+              "python-docx reads %s" % texts[-3:])
+
+
 CASES = {"picture_line": picture_line_case, "page_count": page_count_case, "corner_drag": corner_drag_case,
          "select_all": select_all_case, "side_by_side": side_by_side_case,
          "side_by_side_ribbon": side_by_side_ribbon_case, "raw_blocks": raw_blocks_case,
-         "toc_click": toc_click_case}
+         "toc_click": toc_click_case, "web_back": web_back_case}
 
 if __name__ == "__main__":
     case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
