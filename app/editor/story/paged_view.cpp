@@ -187,8 +187,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
         sheet = core::typeset::Sheet{grid.view_width / grid.k()};
     relayout(editor, before_view, sheet);
     // Another layout (print or web) puts the caret elsewhere: the view goes to it in this frame.
-    if (std::exchange(m_shown_web, grid.web) != grid.web)
-        m_shown_story.reset();
+    const bool relaid_mode = std::exchange(m_shown_web, grid.web) != grid.web;
     m_shown.clear();
     m_visible.clear();
     m_break_bands.clear();
@@ -210,8 +209,11 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     // The caret's page as this frame's layout has it: the keys were read on the last one's.
     const auto place = m_view.caret_place(editor, layout());
     // A caret moved by the keys or an edit is scrolled into view, centred.
-    if (const auto& edit = m_view.state();
-        edit.caret != m_shown_caret || m_view.story() != m_shown_story || editor.edit_count() != m_shown_edits) {
+    // The first story the caret takes is no move: a page asked for stays in view.
+    if (!m_shown_story)
+        m_shown_story = m_view.story();
+    if (const auto& edit = m_view.state(); relaid_mode || edit.caret != m_shown_caret ||
+                                           m_view.story() != m_shown_story || editor.edit_count() != m_shown_edits) {
         m_shown_caret = edit.caret, m_shown_story = m_view.story(), m_shown_edits = editor.edit_count();
         if (place) {
             const float top = grid.page_origin(place->page).y + place->top * grid.k();
