@@ -21,7 +21,9 @@ toc_click: a click on a line of a table of contents that takes no caret puts
 the caret at the nearer edge of the contents: after the title, before the
 first heading; the contents are saved as they were.
 web_back: back from web layout to print layout with the caret on page 3, the
-view shows page 3 and the status bar says so without another key."""
+view shows page 3 and the status bar says so without another key.
+note_click: on pandoc's DOCX a single click on a footnote leaves the caret and
+the keyboard in the body, where the next letter goes; the notes part is kept."""
 import json
 import os
 import re
@@ -467,10 +469,49 @@ def web_back_case(program, outdir):
               "python-docx reads %s" % texts[-3:])
 
 
+def note_click_case(program, outdir):
+    import zipfile
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        source = os.path.join(home, "notes.md")
+        with open(source, "w") as f:
+            f.write("# Report\n\nFirst paragraph with a note.[^1]\n\nSecond paragraph.\n\n[^1]: The footnote text.\n")
+        path = os.path.join(home, "notes.docx")
+        subprocess.run(["pandoc", source, "-o", path], check=True, timeout=120)
+        # A short page, so that its foot with the note is in the window.
+        python_docx("from docx.shared import Inches\nd = docx.Document(sys.argv[1])\ns = d.sections[0]\n"
+                    "s.page_height, s.top_margin, s.bottom_margin = Inches(4.5), Inches(0.5), Inches(0.5)\n"
+                    "d.save(sys.argv[1])", path)
+        with zipfile.ZipFile(path) as package:
+            notes = package.read("word/footnotes.xml")
+        view = Pages(program, home, outdir, "note-click", path)
+        try:
+            x0, y0, x1, y1 = view.start["line"]
+            view.click(x1 - 1, (y0 + y1) / 2)
+            wait_until(lambda: (lambda c: c["focused"] and c["caret"] == len("Report"))(view.pages()["caret"]), 20,
+                       "the caret at the heading's end: %s" % view.pages()["caret"])
+            view.settle()
+            # The note's line stands just above the foot of the page's text.
+            page = view.body()["page"]
+            view.click(x0 + 60, page[5] - 8)
+            view.settle()
+            check(view.pages()["caret"]["focused"], "a click on the note took the keyboard: %s" % view.pages()["caret"])
+            view.type("Q")
+            view.editor.wait_body("the letter in the body", lambda b: b["edits"] == 1)
+            view.window.shot("editor-note-click.png")
+            view.save()
+        finally:
+            view.close()
+        texts = paragraphs_of(path)
+        check(texts[0] == "ReportQ", "python-docx reads %s" % texts)
+        with zipfile.ZipFile(path) as package:
+            check(package.read("word/footnotes.xml") == notes, "the notes part changed")
+
+
 CASES = {"picture_line": picture_line_case, "page_count": page_count_case, "corner_drag": corner_drag_case,
          "select_all": select_all_case, "side_by_side": side_by_side_case,
          "side_by_side_ribbon": side_by_side_ribbon_case, "raw_blocks": raw_blocks_case,
-         "toc_click": toc_click_case, "web_back": web_back_case}
+         "toc_click": toc_click_case, "web_back": web_back_case, "note_click": note_click_case}
 
 if __name__ == "__main__":
     case, program, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
