@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "core/document/conversion_losses.hpp"
+
 #include <cerrno>
 #include <iterator>
 #include <mutex>
@@ -270,11 +272,20 @@ Losses read_losses_of(const Document& document) {
 }
 
 Losses losses_as(const Document& document, DocFormat format, const FormatRegistry& registry) {
-    if (auto codec = registry.codec(format); codec && codec->losses)
-        return codec->losses(document);
-    Losses out = read_losses_of(document);
-    if (out.empty() && document.is_lossy_as(format))
-        out.add(unwritable_content);
+    Losses out;
+    if (auto codec = registry.codec(format); codec && codec->losses) {
+        out = codec->losses(document);
+    } else {
+        out = read_losses_of(document);
+        if (out.empty() && document.is_lossy_as(format))
+            out.add(unwritable_content);
+    }
+    // What no writer of the format can carry, unless the codec named it already.
+    const Losses carried = conversion_losses(document, format);
+    for (const auto& entry : carried.entries()) {
+        if (!out.has(*entry.kind))
+            out.add(*entry.kind, entry.count);
+    }
     return out;
 }
 

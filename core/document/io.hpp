@@ -104,7 +104,7 @@ enum class Unencodable : std::uint8_t {
 // What saving the document in the format loses: the codec's own verdict
 // where it gives one; otherwise every read loss, the reader's unnamed drops
 // and, where the model's checks find the format lossy, unwritable_content.
-// Empty: the save keeps everything.
+// Either way conversion_losses' kinds are added. Empty: the save keeps everything.
 Losses losses_as(const Document& document, DocFormat format, const FormatRegistry& registry = FormatRegistry::shared());
 // The read losses alone, each counted once per entry (the default above uses it).
 Losses read_losses_of(const Document& document);

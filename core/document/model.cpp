@@ -5,6 +5,12 @@
 
 namespace core::document {
 
+std::optional<Symbol> markup_font(const Run& run, DocFormat format) {
+    if (!run.native || run.native->format == format || run.native->text.empty() || run.style.font)
+        return std::nullopt;
+    return run.style.look->font;
+}
+
 std::string_view format_name(DocFormat format) {
     switch (format) {
     case DocFormat::Docx: return "docx";

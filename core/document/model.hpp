@@ -62,6 +62,11 @@ struct Native {
     std::string xml;
     std::string text;
     DocFormat format = DocFormat::Docx;
+    // What else other writers make of it: the text the source keeps out of
+    // view (written hidden where the format hides text), and the entry of
+    // Document::endnotes it is the reference mark of.
+    OptionalIndex endnote;
+    Box<std::string> hidden;
     friend bool operator==(const Native&, const Native&) = default;
 };
 
@@ -132,6 +137,10 @@ struct Run {
     std::size_t char_len() const;
     // No image, native, field, note or comment: the editing layer may merge it.
     bool is_plain() const { return !image && !native && !field && !note && !comment; }
+    // The endnote its kept markup is the reference mark of.
+    OptionalIndex endnote() const { return native ? native->endnote : OptionalIndex{}; }
+    // The text its kept markup hides; empty for none.
+    std::string_view hidden() const { return native && native->hidden ? std::string_view(*native->hidden) : std::string_view(); }
     // An atom of kept markup that shows nothing (a bookmark, a range's start
     // or end): searches read across it as if it were not there.
     bool is_mark() const {
@@ -140,6 +149,11 @@ struct Run {
 
     friend bool operator==(const Run&, const Run&) = default;
 };
+
+// The face a writer of `format` gives the text of markup kept from another
+// format, where the run names none: the one the markup itself names (a
+// symbol's font), as its reader put it in the run's look.
+std::optional<Symbol> markup_font(const Run& run, DocFormat format);
 
 enum class ListKind : std::uint8_t { Bullet, Numbered };
 
@@ -354,8 +368,9 @@ struct Note {
 };
 
 // An endnote as the source shows it, for views: renderers place endnotes after
-// the body, each led by its mark. Its reference in the text is kept markup
-// whose text is the same mark; the markup of both travels unmodelled.
+// the body, each led by its mark. Its reference in the text (a run's
+// `endnote()`) is kept markup whose text is the same mark; the markup of
+// both travels unmodelled.
 struct Endnote {
     std::string mark;  // "i", "ii", … as the source numbers them
     std::vector<Paragraph> paragraphs;
@@ -430,6 +445,9 @@ struct Document {
     // The endnotes as paragraphs after the body, each led by "[mark] ", for
     // writers whose format does not carry the source's endnotes.
     std::vector<Paragraph> endnote_paragraphs() const;
+    // The same for the endnotes no run refers to: the ones a writer of
+    // endnotes has no reference to place.
+    std::vector<Paragraph> unreferenced_endnote_paragraphs() const;
     // Whether saving in the format would drop something the document holds,
     // or something its source held that the read left out.
     bool is_lossy_as(DocFormat format) const;

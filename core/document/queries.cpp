@@ -171,9 +171,14 @@ std::vector<const Paragraph*> Document::body_paragraphs() const {
     return out;
 }
 
-std::vector<Paragraph> Document::endnote_paragraphs() const {
+namespace {
+
+std::vector<Paragraph> led_endnotes(const std::vector<Endnote>& endnotes, const std::vector<bool>& skipped) {
     std::vector<Paragraph> out;
-    for (const auto& endnote : endnotes) {
+    for (std::size_t index = 0; index < endnotes.size(); ++index) {
+        if (index < skipped.size() && skipped[index])
+            continue;
+        const auto& endnote = endnotes[index];
         Paragraph lead = endnote.paragraphs.empty() ? Paragraph{} : endnote.paragraphs.front();
         lead.runs.insert(lead.runs.begin(), Run::plain("[" + endnote.mark + "] "));
         out.push_back(std::move(lead));
@@ -181,6 +186,36 @@ std::vector<Paragraph> Document::endnote_paragraphs() const {
             out.push_back(endnote.paragraphs[i]);
     }
     return out;
+}
+
+void mark_referenced(const std::vector<Paragraph>& paragraphs, std::vector<bool>& referenced) {
+    for (const auto& paragraph : paragraphs) {
+        for (const auto& run : paragraph.runs) {
+            if (auto endnote = run.endnote(); endnote && *endnote < referenced.size())
+                referenced[*endnote] = true;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Paragraph> Document::endnote_paragraphs() const { return led_endnotes(endnotes, {}); }
+
+std::vector<Paragraph> Document::unreferenced_endnote_paragraphs() const {
+    std::vector<bool> referenced(endnotes.size(), false);
+    for (const auto* paragraph : body_paragraphs()) {
+        for (const auto& run : paragraph->runs) {
+            if (auto endnote = run.endnote(); endnote && *endnote < referenced.size())
+                referenced[*endnote] = true;
+        }
+    }
+    for (const auto* bands : {&section.bands, section.first ? &*section.first : nullptr}) {
+        if (!bands)
+            continue;
+        mark_referenced(bands->header, referenced);
+        mark_referenced(bands->footer, referenced);
+    }
+    return led_endnotes(endnotes, referenced);
 }
 
 std::string Document::plain_text() const {

@@ -145,11 +145,16 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
             Scope inner = scope;
             auto head = wrapper_head(child);
             if (name == "hyperlink") {
+                // The fragment w:anchor gives joins the target; alone it leads to a bookmark.
+                auto anchor = head.attr("anchor");
+                std::string fragment = anchor && !anchor->empty() ? "#" + std::string(*anchor) : std::string();
                 if (auto id = head.attr("id")) {
                     if (auto target = relationships().external(*id)) {
                         remove_attrs(head.attrs, {"id"});
-                        inner.link = Symbol(*target);
+                        inner.link = Symbol(std::string(*target) + fragment);
                     }
+                } else if (!fragment.empty()) {
+                    inner.link = Symbol(fragment);
                 }
             }
             inner.chain.push_back(std::move(head));

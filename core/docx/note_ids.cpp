@@ -94,4 +94,28 @@ std::vector<std::string> plan_note_ids(const std::vector<Note>& notes, const xml
     return ids;
 }
 
+std::vector<std::string> plan_comment_ids(const std::vector<Comment>& comments) {
+    std::vector<std::optional<std::string>> candidates(comments.size());
+    std::set<std::string> wanted;
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+        const auto& id = comments[i].id;
+        if (parse_u64(id) && wanted.insert(id).second)
+            candidates[i] = id;
+    }
+    std::vector<std::string> ids;
+    ids.reserve(comments.size());
+    std::uint64_t next = 0;
+    for (auto& candidate : candidates) {
+        if (candidate) {
+            ids.push_back(std::move(*candidate));
+            continue;
+        }
+        while (wanted.contains(std::to_string(next)))
+            ++next;
+        ids.push_back(std::to_string(next));
+        wanted.insert(ids.back());
+    }
+    return ids;
+}
+
 } // namespace core::document::docx

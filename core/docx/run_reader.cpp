@@ -2,11 +2,14 @@
 // properties), and a run's content into text, page breaks and atoms.
 #include "core/docx/reader.hpp"
 
+#include <charconv>
+
 #include <fmt/format.h>
 
 #include "core/docx/markup.hpp"
 #include "core/package/native_helpers.hpp"
 #include "core/package/package_helpers.hpp"
+#include "core/text/utf8.hpp"
 
 namespace core::document::docx {
 namespace {
@@ -18,6 +21,22 @@ bool toggle(const xml::Element& properties, std::initializer_list<std::string_vi
 }
 
 std::string upper_hex(Rgb color) { return fmt::format("{:02X}{:02X}{:02X}", color.red, color.green, color.blue); }
+
+// The character a w:sym shows: its hexadecimal code point (Word's symbol
+// fonts use U+F020..U+F0FF, and so does a reader that takes the font along).
+std::optional<std::string> symbol_character(const xml::Element& sym) {
+    auto code = sym.attr("char");
+    if (!code || code->empty() || code->size() > 6)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(code->data(), code->data() + code->size(), value, 16);
+    if (error != std::errc{} || end != code->data() + code->size() || value < 0x20 || value > 0x10FFFF
+        || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
+        return std::nullopt;
+    std::string out;
+    core::text::utf8::append(out, static_cast<char32_t>(value));
+    return out;
+}
 
 bool bare(const xml::Element& element) { return element.attrs.empty() && element.children.empty(); }
 
@@ -311,11 +330,25 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
         } else if (name == "footnoteReference" && child.attr("id") && m_note_index.contains(std::string(*child.attr("id")))) {
             flush();
             pieces.push_back({make(Run::note_atom(m_note_index.at(std::string(*child.attr("id"))))), false});
+        } else if (name == "sym") {
+            push_markup(child);
+            // The markup stays; other formats get its character in the font it names.
+            auto& atom = pieces.back().run;
+            if (auto shown = symbol_character(child)) {
+                atom.native->text = std::move(*shown);
+                if (auto font = child.attr("font"); font && !font->empty()) {
+                    RunLook look = *atom.style.look;
+                    look.font = Symbol(*font);
+                    atom.style.look = std::move(look);
+                }
+            }
         } else if (name == "endnoteReference") {
             push_markup(child);
             // The markup stays as it was; views show the mark where it stood.
-            if (auto mark = endnote_mark(child))
+            if (auto mark = endnote_mark(child)) {
                 pieces.back().run.native->text = std::move(*mark);
+                pieces.back().run.native->endnote = m_endnotes.size() - 1;
+            }
         } else {
             push_markup(child);
         }

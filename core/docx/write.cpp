@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::string_view footnotes_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes";
 constexpr std::string_view comments_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+constexpr std::string_view endnotes_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes";
+constexpr std::string_view endnotes_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.endnotes+xml";
 constexpr std::string_view footnotes_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml";
 constexpr std::string_view comments_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";
 constexpr std::string_view main_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
@@ -44,9 +46,9 @@ Result<package::Package> fresh_package() {
     return package;
 }
 
-xml::Element separator(std::string_view type, std::string_view id) {
+xml::Element separator(std::string_view type, std::string_view id, std::string_view kind = "footnote") {
     auto spacing = wel("spacing").with_attr("w:after", "0").with_attr("w:line", "240").with_attr("w:lineRule", "auto");
-    return wel("footnote")
+    return wel(kind)
         .with_attr("w:type", type)
         .with_attr("w:id", id)
         .with_child(wel("p").with_child(wel("pPr").with_child(std::move(spacing))).with_child(wel("r").with_child(wel(type))));
@@ -62,6 +64,29 @@ bool same_notes(const Document& document, const Previous& previous) {
             return false;
     }
     return true;
+}
+
+// A notes part: `root` with the elements `next` makes for 0, 1, ... until it
+// gives none, written inside the part.
+Result<void> write_note_part(Writer& writer, package::Package& package, const std::string& name, xml::Element root,
+                             const std::function<std::optional<Result<xml::Element>>(std::size_t)>& next) {
+    TRY(writer.enter(name));
+    std::vector<xml::Element> written;
+    for (std::size_t i = 0;; ++i) {
+        auto made = next(i);
+        if (!made)
+            break;
+        if (!*made) {
+            writer.leave();
+            return fail(made->error());
+        }
+        written.push_back(std::move(**made));
+    }
+    writer.leave();
+    root.extend_elements(std::move(written));
+    ensure_word_namespaces(root);
+    package.put(name, writer.serialize(root));
+    return {};
 }
 
 Result<void> write_notes(Writer& writer, const Document& document, Parts& parts, package::Package& package,
@@ -80,21 +105,29 @@ Result<void> write_notes(Writer& writer, const Document& document, Parts& parts,
         root = part_root("footnotes").with_child(separator("separator", "-1")).with_child(separator("continuationSeparator", "0"));
     }
     remove_children(root.children, [](const xml::Element& e) { return is_regular_note(e); });
-    TRY(writer.enter(name));
-    std::vector<xml::Element> written;
-    for (std::size_t i = 0; i < document.notes.size(); ++i) {
-        auto note = writer.note(document.notes[i], i);
-        if (!note) {
-            writer.leave();
-            return fail(note.error());
-        }
-        written.push_back(std::move(*note));
-    }
-    writer.leave();
-    root.extend_elements(std::move(written));
-    ensure_word_namespaces(root);
-    package.put(name, writer.serialize(root));
-    return {};
+    return write_note_part(writer, package, name, std::move(root), [&](std::size_t i) -> std::optional<Result<xml::Element>> {
+        if (i >= document.notes.size())
+            return std::nullopt;
+        return writer.note(document.notes[i], i);
+    });
+}
+
+// Endnotes read from another format get a part of their own, in a package
+// made new (a reopened one keeps its endnotes as they were).
+Result<void> write_endnotes(Writer& writer, const Document& document, Parts& parts, package::Package& package) {
+    if (writer.endnotes_referenced().empty())
+        return {};
+    auto name = parts.attach("endnotes.xml", endnotes_type, endnotes_content).part;
+    auto root = part_root("endnotes")
+                    .with_child(separator("separator", "-1", "endnote"))
+                    .with_child(separator("continuationSeparator", "0", "endnote"));
+    // An endnote may refer to another; the list grows as they are written.
+    return write_note_part(writer, package, name, std::move(root), [&](std::size_t i) -> std::optional<Result<xml::Element>> {
+        if (i >= writer.endnotes_referenced().size())
+            return std::nullopt;
+        auto index = writer.endnotes_referenced()[i];
+        return writer.endnote(document.endnotes[index], Writer::endnote_id(index));
+    });
 }
 
 // Comments live in their own part; one whose text, author and date are as read
@@ -122,16 +155,18 @@ Result<void> write_comments(Writer& writer, const Document& document, Parts& par
             stored.push_back(child);
     }
     remove_children(root.children, [](const xml::Element& e) { return e.is("comment"); });
-    for (const auto& comment : document.comments) {
+    for (std::size_t index = 0; index < document.comments.size(); ++index) {
+        const auto& comment = document.comments[index];
+        const auto& id = *writer.comment_id(index);
         const xml::Element* kept = nullptr;
         if (previous) {
             for (std::size_t i = 0; i < stored.size() && !kept; ++i) {
-                if (stored[i].attr("id") == comment.id && i < previous->extras.comments.size()
+                if (stored[i].attr("id") == id && stored[i].attr("id") == comment.id && i < previous->extras.comments.size()
                     && previous->extras.comments[i] == comment)
                     kept = &stored[i];
             }
         }
-        root.push(kept ? *kept : comment_element(comment));
+        root.push(kept ? *kept : comment_element(comment, id));
     }
     ensure_word_namespaces(root);
     package.put(name, writer.serialize(root));
@@ -263,16 +298,17 @@ Result<Written> write_reporting(const Document& document) {
     TRY(main.open());
     const auto emit = [&](xml::Element element) { return main.put(element); };
     TRY(writer.blocks(document.blocks, emit));
-    // Endnotes read from another format follow the body; a DOCX source keeps its own part.
+    // Endnotes without a reference to place follow the body; a DOCX source keeps its own part.
     if (document.origin != DocFormat::Docx && !document.endnotes.empty()) {
         std::vector<Block> endnotes;
-        for (auto& paragraph : document.endnote_paragraphs())
+        for (auto& paragraph : reuse ? document.endnote_paragraphs() : document.unreferenced_endnote_paragraphs())
             endnotes.emplace_back(std::move(paragraph));
         TRY(writer.blocks(endnotes, emit));
     }
     TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
     TRY(write_comments(writer, document, parts, package, previous));
     TRY(main.put(TRY(writer.section(source_section ? *source_section : wel("sectPr"), previous))));
+    TRY(write_endnotes(writer, document, parts, package));
     package.put_deflated(parts.main, TRY(std::move(main).close()));
     auto dropped = writer.dropped() + TRY(Parts::save(std::move(parts), package));
 

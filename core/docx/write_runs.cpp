@@ -322,12 +322,21 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
             return std::vector<xml::Element>{};
         return std::vector{run_with(std::move(props), {wel("footnoteReference").with_attr("w:id", m_note_ids[*run.note])})};
     }
+    // An endnote read from another format: a package of its own has its endnotes part.
+    if (auto endnote = run.endnote(); endnote && *endnote < m_document.endnotes.size() && !m_keep_natives && !usable(run.native)) {
+        if (std::ranges::find(m_endnotes_referenced, *endnote) == m_endnotes_referenced.end())
+            m_endnotes_referenced.push_back(*endnote);
+        if (!props)
+            props = wel("rPr");
+        set_character_style(*props, m_parts.styles.ensure({Preset::Kind::FootnoteReference, 0}));
+        return std::vector{run_with(std::move(props), {wel("endnoteReference").with_attr("w:id", endnote_id(*endnote))})};
+    }
     if (run.field)
         return std::vector{text_run("1", std::move(props), "t")};
     if (run.image)
         return image(std::move(props), *run.image);
-    if (run.comment && run.text == atom_text && !usable(run.native) && *run.comment < m_document.comments.size()) {
-        const auto& id = m_document.comments[*run.comment].id;
+    if (run.comment && run.text == atom_text && !usable(run.native) && comment_id(*run.comment)) {
+        const auto& id = *comment_id(*run.comment);
         return std::vector{run_with(std::move(props), {wel("commentReference").with_attr("w:id", id)})};
     }
     // The source's own markup shows it elsewhere.
@@ -346,9 +355,37 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
             children.push_back(child);
         return std::vector{run_with(std::move(props), std::move(children))};
     }
+    if (!run.hidden().empty()) {
+        auto hidden = props ? std::move(*props) : wel("rPr");
+        hidden.push(wel("vanish"));
+        return std::vector{text_run(run.hidden(), std::move(hidden), "t")};
+    }
     if (run.native->text.empty())
         return std::vector<xml::Element>{};
     return std::vector{text_run(run.native->text, std::move(props), "t")};
+}
+
+// "#name" leads to a bookmark of this document (w:anchor alone); any other
+// target is a relationship, less the fragment the element's w:anchor gives.
+void Writer::point_link(xml::Element& head, std::string_view target) {
+    if (target.starts_with('#')) {
+        remove_attrs(head.attrs, {"id"});
+        if (head.attr("anchor") != target.substr(1)) {
+            remove_attrs(head.attrs, {"anchor"});
+            head.set_attr("w:anchor", target.substr(1));
+        }
+        return;
+    }
+    if (auto anchor = head.attr("anchor"); anchor && !anchor->empty()) {
+        auto fragment = "#" + std::string(*anchor);
+        if (target.ends_with(fragment))
+            target.remove_suffix(fragment.size());
+        else
+            remove_attrs(head.attrs, {"anchor"});
+    }
+    auto id = relationships().link(target);
+    remove_attrs(head.attrs, {"id"});
+    head.set_attr("r:id", id);
 }
 
 // A revision opened again (a paragraph split at a page break, say) gets a new
@@ -400,17 +437,18 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
         LinkMode mode = LinkMode::Plain;
         auto link = std::ranges::find_if(chain, [](const xml::Element& e) { return e.is("hyperlink"); });
         if (link != chain.end() && run.style.link) {
-            auto id = relationships().link(*run.style.link->name());
-            remove_attrs(link->attrs, {"id"});
-            link->set_attr("r:id", id);
+            point_link(*link, *run.style.link->name());
         } else if (link != chain.end()) {
-            if (!link->attr("id") && !link->attr("anchor") && !link->attr("docLocation")) {
+            // A bookmark's name is read as the run's link: without one, the run was unlinked.
+            auto anchor = link->attr("anchor");
+            if (!link->attr("id") && (!anchor || !anchor->empty()) && !link->attr("docLocation")) {
                 chain.erase(link);
                 mode = LinkMode::Unlinked;
             }
         } else if (run.style.link) {
-            auto id = relationships().link(*run.style.link->name());
-            chain.insert(chain.begin(), wel("hyperlink").with_attr("r:id", id));
+            auto head = wel("hyperlink");
+            point_link(head, *run.style.link->name());
+            chain.insert(chain.begin(), std::move(head));
             mode = LinkMode::Linked;
         }
 
@@ -473,7 +511,7 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
         auto comment = anchored_comment(run);
         if (comment && *comment >= m_document.comments.size())
             comment.reset();
-        const std::string* comment_id = comment ? &m_document.comments[*comment].id : nullptr;
+        const std::string* comment_id = comment ? this->comment_id(*comment) : nullptr;
         if (comment_id && (index == 0 || anchored_comment(runs[index - 1]) != comment))
             xml::push_into(open, content, wel("commentRangeStart").with_attr("w:id", *comment_id));
         for (auto& element : elements)

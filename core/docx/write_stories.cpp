@@ -23,8 +23,8 @@ constexpr std::string_view drawing_uri = "http://schemas.openxmlformats.org/draw
 
 } // namespace
 
-xml::Element comment_element(const Comment& comment) {
-    auto element = wel("comment").with_attr("w:id", comment.id).with_attr("w:author", comment.author);
+xml::Element comment_element(const Comment& comment, std::string_view id) {
+    auto element = wel("comment").with_attr("w:id", id).with_attr("w:author", comment.author);
     if (comment.date)
         element.set_attr("w:date", *comment.date);
     std::string_view rest = comment.text;
@@ -65,21 +65,31 @@ void Writer::leave() {
 }
 
 Result<xml::Element> Writer::note(const Note& note, std::size_t index) {
-    auto element = wel("footnote");
+    return note_element("footnote", note.paragraphs, index < m_note_ids.size() ? m_note_ids[index] : std::string(),
+                        usable(note.native));
+}
+
+Result<xml::Element> Writer::endnote(const Endnote& endnote, std::string_view id) {
+    return note_element("endnote", endnote.paragraphs, id, std::nullopt);
+}
+
+Result<xml::Element> Writer::note_element(std::string_view kind, const std::vector<Paragraph>& body, std::string_view id,
+                                          std::optional<xml::Element> stored) {
+    auto element = wel(kind);
     std::optional<xml::Element> mark;
-    if (auto stored = usable(note.native)) {
+    if (stored) {
         element.name = stored->name;
         element.attrs = stored->attrs;
         if (auto* run = stored->child("r"))
             mark = *run;
     }
     remove_attrs(element.attrs, {"id"});
-    element.set_attr("w:id", index < m_note_ids.size() ? m_note_ids[index] : std::string());
+    element.set_attr("w:id", id);
     if (!mark) {
         auto rpr = wel("rPr").with_child(wel("rStyle").with_attr("w:val", m_parts.styles.ensure({Preset::Kind::FootnoteReference, 0})));
-        mark = run_with(std::move(rpr), {wel("footnoteRef")});
+        mark = run_with(std::move(rpr), {wel(std::string(kind) + "Ref")});
     }
-    auto paragraphs = TRY(paragraph_elements(note.paragraphs));
+    auto paragraphs = TRY(paragraph_elements(body));
     // The mark opens the first paragraph, after its properties.
     if (auto first = std::ranges::find_if(paragraphs, [](const xml::Element& e) { return e.is("p"); }); first != paragraphs.end()) {
         auto at = std::ranges::find_if(first->children, [](const xml::Node& node) {

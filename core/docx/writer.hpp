@@ -41,13 +41,18 @@ struct Previous {
 // read with unless a kept separator or an earlier note holds it; the others
 // get the lowest free number above every numeric id in use.
 std::vector<std::string> plan_note_ids(const std::vector<Note>& notes, const xml::Element* footnotes, bool reuse);
+// Comment ids, one per comment in order: decimal numbers whatever the reader
+// supplied. A comment keeps a decimal id (as read from DOCX) unless an
+// earlier comment holds it; the others get the lowest free numbers.
+std::vector<std::string> plan_comment_ids(const std::vector<Comment>& comments);
 
 class Writer {
 public:
     Writer(const Document& document, Parts& parts, package::Package& package, std::vector<std::string> note_ids,
            std::uint64_t next_id, bool keep_natives)
         : m_document(document), m_parts(parts), m_package(package), m_note_ids(std::move(note_ids)),
-          m_next_id(next_id), m_keep_natives(keep_natives) {}
+          m_comment_ids(plan_comment_ids(document.comments)), m_next_id(next_id),
+          m_keep_natives(keep_natives) {}
 
     Result<void> enter(std::string_view part);
     void leave();
@@ -59,6 +64,12 @@ public:
     Result<std::vector<xml::Element>> paragraph_elements(const std::vector<Paragraph>& paragraphs);
     Result<xml::Element> table(const Table& table);
     Result<xml::Element> note(const Note& note, std::size_t index);
+    Result<xml::Element> endnote(const Endnote& endnote, std::string_view id);
+    // The endnotes referred to so far by references this writer made (not
+    // kept markup), by index, in order of the first reference.
+    const std::vector<std::size_t>& endnotes_referenced() const { return m_endnotes_referenced; }
+    // The id the endnote at `index` is referred to with.
+    static std::string endnote_id(std::size_t index) { return std::to_string(index + 1); }
     Result<std::vector<xml::Element>> run(const Run& run, std::optional<xml::Element> base, bool deleted, LinkMode mode);
     // The finished final section properties, header and footer parts written.
     Result<xml::Element> section(xml::Element properties, const std::optional<Previous>& previous);
@@ -69,13 +80,23 @@ public:
     // A part's bytes; characters XML cannot hold are left out and counted.
     std::string serialize(const xml::Element& root);
     std::size_t dropped() const { return m_dropped; }
+    // The id the comment at `index` is written with; none outside the list.
+    const std::string* comment_id(std::size_t index) const {
+        return index < m_comment_ids.size() ? &m_comment_ids[index] : nullptr;
+    }
     // Counts characters left out of markup written elsewhere.
     void count_dropped(std::size_t lost) { m_dropped += lost; }
 
 private:
     opc::Relationships& relationships() { return m_part_rels ? *m_part_rels : m_parts.rels; }
     Result<std::vector<xml::Element>> paragraph_content(const std::vector<Run>& runs);
+    // A footnote or endnote element (`kind`) of the paragraphs, opened by its
+    // mark; the stored element's name, attributes and mark when given.
+    Result<xml::Element> note_element(std::string_view kind, const std::vector<Paragraph>& body, std::string_view id,
+                                      std::optional<xml::Element> stored);
     xml::Element unique_revision(xml::Element head);
+    // Sets a hyperlink element's relationship or bookmark anchor to the target.
+    void point_link(xml::Element& head, std::string_view target);
     // The numbering the paragraph's style gives it.
     std::optional<std::pair<std::string, std::uint8_t>> inherited_list(const xml::Element& properties) const;
     void apply_role(xml::Element& properties, const ParagraphFormat& format);
@@ -105,6 +126,8 @@ private:
     Parts& m_parts;
     package::Package& m_package;
     std::vector<std::string> m_note_ids;
+    std::vector<std::string> m_comment_ids;
+    std::vector<std::size_t> m_endnotes_referenced;
     ListFlow m_lists;
     edit::ListCounter m_shown; // the numbers the model gives the current story's items
     std::optional<opc::Relationships> m_part_rels;
@@ -128,6 +151,6 @@ private:
 // Declares the w, r and wp prefixes on a part root that lacks them.
 void ensure_word_namespaces(xml::Element& root);
 // Paragraphs of one comment's text, a paragraph per line.
-xml::Element comment_element(const Comment& comment);
+xml::Element comment_element(const Comment& comment, std::string_view id);
 
 } // namespace core::document::docx

@@ -291,7 +291,11 @@ void Writer::inline_runs(const Paragraph& paragraph) {
                                      points(image.width), points(image.height));
             }
         } else if (run.native) {
-            m_out += run.native->format == DocFormat::Html ? run.native->xml : escape_plain(run.native->text);
+            if (auto font = markup_font(run, DocFormat::Html))
+                m_out += "<span style=\"font-family:'" + escape_attr(css_escape(*font->name())) + "'\">"
+                    + escape_plain(run.native->text) + "</span>";
+            else
+                m_out += run.native->format == DocFormat::Html ? run.native->xml : escape_plain(run.native->text);
         } else if (run.note) {
             m_out += fmt::format("<sup><a href=\"#fn{0}\">{0}</a></sup>", *run.note + 1);
         } else if (run.field || run.comment) {

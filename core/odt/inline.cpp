@@ -138,7 +138,9 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
                     endnote.paragraphs = TRY(collect_outside_body(*body));
                 endnotes.push_back(std::move(endnote));
                 collector.space = false;
-                attach(collector, object_run(*child), context);
+                Run reference = object_run(*child);
+                reference.native->endnote = endnotes.size() - 1;
+                attach(collector, std::move(reference), context);
             }
         } else if (child->is("annotation")) {
             read_comment(*child, context, collector);

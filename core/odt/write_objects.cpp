@@ -111,6 +111,28 @@ std::optional<xml::Element> Writer::image_object(std::size_t index) {
         .with_child(std::move(picture));
 }
 
+Result<xml::Element> Writer::endnote_object(const Endnote& endnote) {
+    auto id = unique("edn");
+    note_ids.insert(id);
+    auto element = xml::Element("text:note").with_attr("text:id", id).with_attr("text:note-class", "endnote");
+    xml::Element citation("text:note-citation");
+    citation.push(xml::Text{endnote.mark});
+    element.push(std::move(citation));
+    xml::Element body("text:note-body");
+    TRY(fill_note_body(body, endnote.paragraphs));
+    element.push(std::move(body));
+    return element;
+}
+
+Result<void> Writer::fill_note_body(xml::Element& body, const std::vector<Paragraph>& paragraphs) {
+    std::vector<Item> items;
+    for (const auto& paragraph : paragraphs)
+        items.push_back(Item::of(paragraph));
+    for (auto& child : TRY(sequence(items)))
+        body.push(std::move(child));
+    return {};
+}
+
 Result<std::optional<xml::Element>> Writer::note_object(std::size_t index) {
     if (index >= document.notes.size())
         return std::optional<xml::Element>();
@@ -135,11 +157,7 @@ Result<std::optional<xml::Element>> Writer::note_object(std::size_t index) {
     citation.push(xml::Text{label ? std::string(*label) : std::to_string(note_count)});
     const auto* source_body = source ? source->child("note-body") : nullptr;
     xml::Element body = source_body ? source_body->shallow() : xml::Element("text:note-body");
-    std::vector<Item> items;
-    for (const auto& paragraph : note.paragraphs)
-        items.push_back(Item::of(paragraph));
-    for (auto& child : TRY(sequence(items)))
-        body.push(std::move(child));
+    TRY(fill_note_body(body, note.paragraphs));
     element.push(std::move(citation));
     element.push(std::move(body));
     return std::optional<xml::Element>(std::move(element));

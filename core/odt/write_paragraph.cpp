@@ -394,11 +394,19 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             push_node(change_mark("change", new_region(1, author, run.text)));
             continue;
         }
-        auto span_name = span_style(run, open, pstyle, source_span);
+        std::optional<Run> with_face;
+        if (auto font = markup_font(run, DocFormat::Odt)) {
+            with_face = run;
+            with_face->style.font = font;
+        }
+        auto span_name = span_style(with_face ? *with_face : run, open, pstyle, source_span);
 
         std::vector<xml::Node> content;
         bool object = run.image || run.note || run.comment || run.field || native;
-        if (run.image) {
+        if (auto endnote = run.endnote(); endnote && !native && *endnote < document.endnotes.size()) {
+            object = true;
+            content.emplace_back(TRY(endnote_object(document.endnotes[*endnote])));
+        } else if (run.image) {
             if (auto frame = image_object(*run.image))
                 content.emplace_back(std::move(*frame));
         } else if (run.note) {
@@ -411,10 +419,18 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             if (auto field = field_object(run))
                 content.emplace_back(std::move(*field));
         } else if (run.native) {
-            if (native)
+            if (native) {
                 content.emplace_back(std::move(*native));
-            else
+            } else if (!run.hidden().empty()) {
+                auto hidden = styled("text", std::nullopt, std::nullopt, "text-properties",
+                                     [](xml::Element& properties) { properties.set_attr("text:display", "none"); });
+                xml::Element span("text:span");
+                span.set_attr("text:style-name", register_style(std::move(hidden), "RvT"));
+                span.children = text_nodes(run.hidden(), space);
+                content.emplace_back(std::move(span));
+            } else {
                 content = text_nodes(run.native->text, space);
+            }
         } else {
             content = text_nodes(run.text, space);
         }

@@ -96,6 +96,9 @@ public:
     // Inline objects.
     std::optional<xml::Element> image_object(std::size_t index);
     Result<std::optional<xml::Element>> note_object(std::size_t index);
+    // An endnote read from another format, citing the mark it was read with.
+    Result<xml::Element> endnote_object(const Endnote& endnote);
+    Result<void> fill_note_body(xml::Element& body, const std::vector<Paragraph>& paragraphs);
     std::optional<xml::Element> annotation(const Run& run);
     std::optional<xml::Element> field_object(const Run& run) const;
 

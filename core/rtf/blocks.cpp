@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/document/metrics.hpp"
 #include "core/html/push_revised.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
@@ -232,6 +233,16 @@ void Parser::finish_story(StoryKind kind) {
         m_first_footer = std::move(paragraphs);
         return;
     case StoryKind::Footnote:
+        if (finished.endnote) {
+            auto mark = number_text(NumberStyle::LowerRoman, m_doc.endnotes.size() + 1);
+            m_doc.endnotes.push_back(Endnote{.mark = mark, .paragraphs = std::move(paragraphs)});
+            // Other formats' writers show the mark, as they do a reference kept from elsewhere.
+            Run reference = Run::plain(atom_text);
+            reference.native = Native{"", m_doc.endnotes.back().mark, DocFormat::Rtf};
+            reference.native->endnote = m_doc.endnotes.size() - 1;
+            push_atomic(std::move(reference));
+            return;
+        }
         m_doc.notes.push_back(Note{std::move(paragraphs), std::nullopt});
         push_atomic(Run::note_atom(m_doc.notes.size() - 1));
         return;

@@ -94,6 +94,7 @@ private:
         TableBuilder table;
         Props props;
         edit::ListCounter flow;  // what the model's count gives the story's items
+        bool endnote = false;    // a footnote story marked \ftnalt
     };
     struct StyleDef {
         std::string name;

@@ -126,6 +126,10 @@ void Parser::body_text(std::string_view text) {
         xml.pop_back();
         append_text(xml, kept);
         xml += '}';
+        auto& hidden = runs.back().native->hidden;
+        if (!hidden)
+            hidden.emplace();
+        *hidden += kept;
         return;
     }
     if (kept.empty())

@@ -233,6 +233,9 @@ bool Parser::break_word(std::string_view name, std::optional<std::int32_t>) {
         push_block(PageBreak{});
     } else if (name == "chpgn") {
         push_atomic(Run::field_atom(Field::Page));
+    } else if (name == "ftnalt") {
+        if (m_state.dest == Destination::Story && m_state.story == StoryKind::Footnote)
+            m_story.endnote = true;
     } else {
         return false;
     }

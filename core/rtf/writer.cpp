@@ -139,6 +139,8 @@ void Writer::collect(const Paragraph& paragraph) {
             add_once(m_colors, *run.style.highlight);
         if (run.style.font && !is_courier(*run.style.font))
             add_once(m_fonts, *run.style.font);
+        if (auto font = markup_font(run, DocFormat::Rtf); font && !is_courier(*font))
+            add_once(m_fonts, *font);
         if (run.revision && run.revision->author)
             add_once(m_authors, *run.revision->author);
     }
@@ -156,7 +158,7 @@ std::string Writer::write() {
     }
     for (const Block& b : m_document.blocks)
         block(b);
-    for (auto& p : m_document.endnote_paragraphs())
+    for (auto& p : m_document.unreferenced_endnote_paragraphs())
         block(Block(std::move(p)));
     m_out += '}';
     m_out.insert(m_table_at, list_table());
@@ -473,8 +475,22 @@ void Writer::runs(const Paragraph& p) {
             text(*link->name());
             m_out += "\"}}{\\fldrslt{";
         }
-        for (; i < end; ++i)
+        for (; i < end; ++i) {
+            // Text tied to a comment is that comment's range, its annotation after it.
+            auto range = ranged_comment(p.runs[i]);
+            if (range && (i == 0 || ranged_comment(p.runs[i - 1]) != range)) {
+                m_out += "{\\*\\atrfstart ";
+                text(m_document.comments[*range].id);
+                m_out += '}';
+            }
             run(p.runs[i], p.format.role);
+            if (range && (i + 1 == p.runs.size() || ranged_comment(p.runs[i + 1]) != range)) {
+                m_out += "{\\*\\atrfend ";
+                text(m_document.comments[*range].id);
+                m_out += '}';
+                annotation(m_document.comments[*range]);
+            }
+        }
         if (link)
             m_out += "}}}";
     }
@@ -486,11 +502,27 @@ void Writer::run(const Run& r, Role role) {
             picture(m_document.images[*r.image]);
         return;
     }
+    if (auto index = r.endnote(); index && *index < m_document.endnotes.size()) {
+        endnote(m_document.endnotes[*index]);
+        return;
+    }
+    // A comment read from another format keeps its markup there; here it is an annotation.
+    if (r.comment && r.text == atom_text && r.native && r.native->format != DocFormat::Rtf) {
+        annotation_if(*r.comment);
+        return;
+    }
     if (r.native) {
-        if (r.native->format == DocFormat::Rtf)
+        if (r.native->format == DocFormat::Rtf) {
             m_out += r.native->xml;
-        else
+        } else if (auto font = markup_font(r, DocFormat::Rtf)) {
+            RunStyle style = r.style;
+            style.font = font;
+            m_out += "{" + style_words(with_role_look(style, role), r.revision) + " ";
             text(r.native->text);
+            m_out += '}';
+        } else {
+            text(r.native->text);
+        }
         return;
     }
     std::string words = style_words(with_role_look(r.style, role), r.revision);
@@ -501,7 +533,7 @@ void Writer::run(const Run& r, Role role) {
                                          : "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}";
     else if (r.note)
         footnote(*r.note);
-    else if (r.comment)
+    else if (r.comment && r.text == atom_text)
         annotation_if(*r.comment);
     else
         text(r.text);
@@ -608,6 +640,18 @@ void Writer::picture(const Image& image) {
 void Writer::footnote(std::size_t index) {
     m_out += "{\\super\\chftn{\\footnote\\plain{\\super\\chftn}";
     inline_story(index < m_document.notes.size() ? m_document.notes[index].paragraphs : std::vector<Paragraph>{});
+    m_out += "}}";
+}
+
+std::optional<std::size_t> Writer::ranged_comment(const Run& run) const {
+    if (run.text == atom_text || !run.comment || *run.comment >= m_document.comments.size())
+        return std::nullopt;
+    return run.comment;
+}
+
+void Writer::endnote(const Endnote& endnote) {
+    m_out += "{\\super\\chftn{\\footnote\\ftnalt\\plain{\\super\\chftn}";
+    inline_story(endnote.paragraphs);
     m_out += "}}";
 }
 

@@ -48,7 +48,10 @@ private:
     void run(const Run& run, Role role);
     void picture(const Image& image);
     void footnote(std::size_t index);
+    void endnote(const Endnote& endnote);
     void annotation_if(std::size_t index);
+    // The comment a run of text (not an annotation mark) is the range of.
+    std::optional<std::size_t> ranged_comment(const Run& run) const;
     void annotation(const Comment& comment);
 
     const Document& m_document;
