@@ -2,6 +2,9 @@
 // that read and write across formats.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "core/docx/docx.hpp"
 #include "core/document/io.hpp"
 #include "core/html/html.hpp"
@@ -22,6 +25,15 @@ inline void install_formats() {
     odt::install(registry);
     html::install(registry);
     markdown::install(registry);
+}
+
+inline std::string as_string(const core::document::Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+inline core::document::Bytes as_bytes(std::string_view text) {
+    const auto* data = reinterpret_cast<const std::byte*>(text.data());
+    return {data, data + text.size()};
 }
 
 } // namespace formats_test

@@ -19,14 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace core::document;
 
+using formats_test::as_bytes;
+using formats_test::as_string;
 using formats_test::install_formats;
-
-std::string as_string(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-
-Bytes as_bytes(std::string_view text) {
-    const auto* data = reinterpret_cast<const std::byte*>(text.data());
-    return {data, data + text.size()};
-}
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
     auto at = text.find(from);
