@@ -257,6 +257,28 @@ TEST(RichEditor, ReadOnlyDropsEveryCommandButUndoRedoAndThePainter) {
     EXPECT_FALSE(body(editor, 0).runs.at(0).style.bold);
 }
 
+TEST(RichEditor, PagesSideBySideTakeNoCommandButThePainterUntilOnePageShows) {
+    auto editor = editor_of({para("text")});
+    editor.set_caret(story::Body{0}, {0, 4});
+    editor.apply(command::ToggleBold{});
+    FrameInfo frame = editor.frame();
+    frame.columns = 2;
+    editor.set_frame(frame);
+    EXPECT_FALSE(editor.takes_edits());
+    const doc::Document before = editor.document();
+    for (Command command : {Command{command::SetRole{doc::Role::heading(1)}}, Command{command::Align{doc::Align::Right}},
+                            Command{command::SetList{doc::ListKind::Bullet}}, Command{command::PageBreak{}},
+                            Command{command::Undo{}}})
+        editor.apply(std::move(command));
+    EXPECT_EQ(editor.document(), before);
+    editor.apply(command::FormatPainter{});
+    EXPECT_TRUE(editor.painter().has_value());
+    frame.columns = 1;
+    editor.set_frame(frame);
+    editor.apply(command::Undo{});
+    EXPECT_FALSE(body(editor, 0).runs.at(0).style.bold);
+}
+
 TEST(RichEditor, InsertBelowStartsAParagraphAfterTheSelection) {
     auto editor = editor_of({para("Hello world")});
     editor.set_caret(story::Body{0}, {0, 5});
