@@ -292,6 +292,7 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
 }
 
 Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool nested) {
+    auto outer_drop_cap = std::exchange(m_drop_cap, {});
     std::vector<Block> out;
     std::vector<xml::Element> pending;
     for (const auto& child : container.elements()) {
@@ -343,6 +344,8 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
         }
     }
     settle_markers(out, pending, nested);
+    // A drop cap's letters stay in their story: with no paragraph after them there, the markup alone shows them.
+    m_drop_cap = std::move(outer_drop_cap);
     return out;
 }
 

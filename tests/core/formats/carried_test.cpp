@@ -389,6 +389,21 @@ TEST(CarriedSameFormat, DocxWritesTextBoxesDropCapsAndVmlPicturesOnce) {
     }
 }
 
+// A drop cap that ends a table cell opens nothing in the next cell.
+TEST(CarriedDropCap, StaysInItsStory) {
+    install_formats();
+    Fixture fixture;
+    fixture.body = R"(<w:tbl><w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/></w:tblGrid><w:tr><w:tc>)"
+                   R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="2"/></w:pPr><w:r><w:t>D</w:t></w:r></w:p></w:tc>)"
+                   R"(<w:tc>)" + docx_paragraph("Next cell.") + "</w:tc></w:tr></w:tbl>" + docx_paragraph("After table.");
+    auto source = fixture.bytes();
+    auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    const auto& table = std::get<Table>(document->blocks.at(0));
+    EXPECT_EQ(table.rows.at(0).cells.at(1).text(), "Next cell.");
+    EXPECT_EQ(std::get<Paragraph>(document->blocks.at(1)).text(), "After table.");
+}
+
 TEST(CarriedSameFormat, OdtKeepsDropCapsShapesAndNestedTables) {
     install_formats();
     auto source = odt_unshown();
