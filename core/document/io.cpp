@@ -10,6 +10,7 @@
 
 #include "core/document/conversion_losses.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <mutex>
@@ -53,10 +54,20 @@ Result<Document> read_decoded(std::span<const std::byte> bytes, DocFormat format
     if (!codec.read_text || !text_codec || !text_codec->decode)
         return fail(unsupported("reading", format));
     DecodedText decoded = text_codec->decode(bytes);
+    // Where encoding the text again would not give the file back (mixed line
+    // ends, malformed bytes), an unedited save writes the file's own bytes.
+    std::optional<SharedBytes> exact;
+    if (text_codec->encode && (format == DocFormat::Markdown || decoded.encoding.charset == "UTF-8")) {
+        EncodedText again = text_codec->encode(decoded.text, decoded.encoding);
+        if (!std::ranges::equal(again.bytes, bytes))
+            exact = SharedBytes::copy_of(bytes);
+    }
     if (owned)
         Bytes().swap(*owned);
     auto document = TRY(codec.read_text(decoded.text));
     document.encoding = std::move(decoded.encoding);
+    if (document.kept)
+        document.source = std::move(exact);
     return document;
 }
 
@@ -188,6 +199,10 @@ Result<Written> write_reporting(const Document& document, DocFormat format, Unen
     }
     if (!codec->write_text)
         return fail(unsupported("saving", format));
+    if (document.source && (format == DocFormat::Html || format == DocFormat::Markdown)) {
+        if (auto plan = keep_plan(document, format); plan && plan->everything_kept)
+            return Written{Bytes(document.source->span().begin(), document.source->span().end()), 0};
+    }
     std::string text = codec->write_text(document);
     if (format == DocFormat::Rtf)
         return Written{utf8_bytes(text), 0};

@@ -339,12 +339,18 @@ void seal(Document& document) {
     const KeptText* kept = document.kept.get();
     if (!kept)
         return;
-    auto sealed = std::make_shared<KeptText>(*kept);
+    std::shared_ptr<KeptText> copy;
+    KeptText* sealed = document.kept.unshared();
+    if (!sealed) {
+        copy = std::make_shared<KeptText>(*kept);
+        sealed = copy.get();
+    }
     sealed->fingerprints.clear();
     for (const Block& block : document.blocks)
         sealed->fingerprints.push_back(fingerprint(block, document.images));
     sealed->notes_fingerprint = notes_fingerprint(document.notes, document.images);
-    document.kept = KeptSource(std::move(sealed));
+    if (copy)
+        document.kept = KeptSource(std::move(copy));
 }
 
 std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
@@ -438,7 +444,7 @@ std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
 
 namespace {
 
-// The source's bytes [begin, end) that assemble writes, with what it cuts out.
+// A stretch [begin, end) of the source text.
 struct Span {
     std::size_t begin, end;
 };

@@ -14,6 +14,8 @@ public:
     KeptSource() = default;
     explicit KeptSource(std::shared_ptr<const KeptText> text) : m_text(std::move(text)) {}
     const KeptText* get() const { return m_text.get(); }
+    // The text to change in place while no copy of the document shares it.
+    KeptText* unshared() { return m_text.use_count() == 1 ? const_cast<KeptText*>(m_text.get()) : nullptr; }
     explicit operator bool() const { return m_text != nullptr; }
     friend bool operator==(const KeptSource&, const KeptSource&) { return true; }
 

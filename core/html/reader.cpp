@@ -936,8 +936,14 @@ void Reader::start(const Tag& tag) {
 }
 
 bool Reader::at_rest() const {
-    return (!m_current || m_current->runs.empty()) && m_tables.empty()
-           && std::ranges::all_of(m_stack, [](const Element& e) { return e.name == "html" || e.name == "body"; });
+    if ((m_current && !m_current->runs.empty()) || !m_tables.empty())
+        return false;
+    // By the counts of open names: a deep stack is not walked for every token.
+    auto open = [&](const char* name) {
+        auto found = m_open.find(name);
+        return found == m_open.end() ? std::size_t{0} : found->second;
+    };
+    return m_stack.size() == open("html") + open("body");
 }
 
 Document Reader::finish() && {

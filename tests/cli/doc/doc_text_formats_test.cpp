@@ -28,6 +28,30 @@ TEST(CliDocTextFormats, TextConvertsToRtfAndBackUnchanged) {
     EXPECT_NE(rtf_dump.out.find("\xD0\xBC\xD0\xB8\xD1\x80"), std::string::npos) << rtf_dump.out;
 }
 
+// A Markdown file or a page converted into its own format is the file as it
+// was, with no warning, though this program would write each of its blocks otherwise.
+TEST(CliDocTextFormats, MarkdownAndHtmlConvertToThemselvesUnchanged) {
+    test_support::TempDir dir("ravilo-cli-keep-");
+    const std::pair<const char*, std::string> files[] = {
+        {"in.md", "\xEF\xBB\xBF#### Four\r\n\r\n1.  one\r\n2.  two\r\n\r\nSee [it](a.md \"Title\") (Lv 1).\r\n"},
+        {"in.html", "<!DOCTYPE html>\n<html>\n<head><title>T</title><style>p {}</style></head>\n<body>\n"
+                    "  <h4>Four</h4>\n  <ul><li>one</li></ul>\n</body>\n</html>\n"},
+    };
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        test_support::write_file(dir / name, text);
+        const std::string out = "same-" + std::string(name);
+        auto run = test_support::run_cli("doc convert '" + (dir / name).string() + "' '" + (dir / out).string() + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("warning:"), std::string::npos) << run.out;
+        EXPECT_EQ(test_support::read_file(dir / out), text);
+    }
+    // Another format writes the link's title nowhere, and says so.
+    auto other = test_support::run_cli("doc convert '" + (dir / "in.md").string() + "' '" + (dir / "out.html").string() + "'");
+    ASSERT_EQ(other.status, 0) << other.out;
+    EXPECT_NE(other.out.find("warning:"), std::string::npos) << other.out;
+}
+
 TEST(CliDocTextFormats, RtfdFolderDumps) {
     test_support::TempDir dir("ravilo-cli-rtfd-");
     test_support::write_file(dir / "note.rtfd" / "TXT.rtf", "{\\rtf1 {\\b bold} words\\par}");

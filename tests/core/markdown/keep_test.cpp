@@ -59,6 +59,7 @@ const Unedited unedited[] = {
     {"no_final_newline", "# Title\n\nLast line"},
     {"extra_blank_lines", "\n\nFirst\n\n\n\nSecond\n\n\n"},
     {"crlf", "# Title\r\n\r\n1.  one\r\n2.  two\r\n\r\n| a |  b |\r\n|---|---|\r\n| 1 | 2 |\r\n"},
+    {"mixed_line_ends", "One\r\ntwo\n\nThree (3)\r\n"},
     {"utf8_bom", "\xEF\xBB\xBF# Sarlavha\n\nQo\xCA\xBBshiq (Lv 1)\n"},
     // "Привет (мир)" and a heading "Заголовок" in windows-1251.
     {"windows_1251",

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Ctrl+S on Markdown files in the real program under a private Xvfb:
-lossy_xvfb_test.py CASE PROGRAM OUTDIR, CASE kept or prompt.
+lossy_xvfb_test.py CASE PROGRAM OUTDIR, CASE kept, prompt or pandoc.
 
 kept: `ravilo-desktop notes.md` with a code span, a fence's language, a task
 box and a footnote label; a typed word and Ctrl+S save at once, and every
 other line of the file is as it was.
 prompt: a Markdown file whose link has a title, which the editor cannot keep:
-Ctrl+S shows the lossy-format prompt and writes nothing; Save anyway writes."""
+Ctrl+S shows the lossy-format prompt and writes nothing; Save anyway writes.
+pandoc: pandoc's Markdown of a DOCX with lists and a table (python3-docx made
+it), which this program would write otherwise throughout; a word typed at its
+end and Ctrl+S save at once, and the file differs from pandoc's only by the word."""
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -26,8 +30,37 @@ def lines(text):
     return [line for line in text.splitlines() if line.strip()]
 
 
-def typed_and_saved(program, outdir, name, text):
-    """The editor on `name` holding `text`, with WORD typed at the start; Ctrl+S pressed."""
+REPORT_DOCX = """
+import sys
+import docx
+d = docx.Document()
+d.add_heading("Quarterly report", 1)
+d.add_paragraph("The office kept its plans for the year, and this report names what was done (in short).")
+for text in ("First point", "Second point", "Third point"):
+    d.add_paragraph(text, style="List Bullet")
+for text in ("Step one", "Step two"):
+    d.add_paragraph(text, style="List Number")
+table = d.add_table(rows=3, cols=3)
+for r, row in enumerate([("Item", "Count", "Note"), ("Pens", "12", "blue"), ("Paper", "500", "A4 sheets")]):
+    for c, value in enumerate(row):
+        table.cell(r, c).text = value
+d.add_heading("Details", 2)
+d.add_paragraph("A longer paragraph that pandoc wraps at seventy-two columns, since it runs on past the line's edge.")
+d.add_paragraph("Last line of the report.")
+d.save(sys.argv[1])
+"""
+
+
+def pandoc_markdown(folder):
+    """pandoc's Markdown of a DOCX with lists and a table."""
+    docx = os.path.join(folder, "made.docx")
+    subprocess.run(["/usr/bin/python3", "-c", REPORT_DOCX, docx], check=True, timeout=120)
+    return subprocess.run(["pandoc", "-f", "docx", "-t", "markdown", docx], check=True, capture_output=True,
+                          text=True, timeout=120).stdout
+
+
+def typed_and_saved(program, outdir, name, text, at_end=False):
+    """The editor on `name` holding `text`, with WORD typed at the start (or at the end); Ctrl+S pressed."""
     home = tempfile.mkdtemp()
     onboarded(home)
     path = os.path.join(home, name)
@@ -38,8 +71,20 @@ def typed_and_saved(program, outdir, name, text):
     check(not start["dirty"], "dirty on opening: %s" % start)
     editor.window.aim("editor.body")
     editor.display.run(["xdotool", "windowfocus", "--sync", editor.window.window])
-    editor.key("ctrl+Home")
-    check(editor.display.run(["xdotool", "type", "--delay", "60", WORD + " "]).returncode == 0, "xdotool")
+    if at_end:
+        # Ctrl+End ends the stretch of body the caret is in, which a table or a rule ends: the
+        # view scrolled to the page's foot, a click below the last line, then Ctrl+End.
+        top = start["page"][1]
+        editor.display.run(["xdotool", "click", "--repeat", "20", "--delay", "30", "5"])
+        page = editor.wait_body("the view scrolled", lambda b: b["page"][1] < top)["page"]
+        rect = editor.window.find("editor.body")["rect"]
+        editor.display.run(["xdotool", "mousemove", str(int(page[0] + 150)), str(int(min(page[5] - 4, rect[3] - 10))),
+                            "click", "1"])
+        editor.key("ctrl+End")
+    else:
+        editor.key("ctrl+Home")
+    typed = " " + WORD if at_end else WORD + " "
+    check(editor.display.run(["xdotool", "type", "--delay", "60", typed]).returncode == 0, "xdotool")
     editor.wait_body("the typed word", lambda b: b.get("dirty"))
     editor.key("ctrl+s")
     return editor, path
@@ -62,6 +107,22 @@ def kept_case(program, outdir):
     original = lines(KEPT)
     check(saved[0] == WORD + " " + original[0], "the edited line reads %r" % saved[0])
     check(saved[1:] == original[1:], "the untouched lines changed: %r" % saved)
+
+
+def pandoc_case(program, outdir):
+    text = pandoc_markdown(tempfile.mkdtemp())
+    last = "Last line of the report."
+    check(text.endswith(last + "\n") and "1.  Step one" in text and "-   First point" in text, "pandoc wrote %r" % text)
+    editor, path = typed_and_saved(program, outdir, "report.md", text, at_end=True)
+    try:
+        editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+        check(not find_probe(read_probes(editor.probes), "editor.prompt.cancel"), "a prompt for a file that loses nothing")
+    finally:
+        editor.close()
+    with open(path, "rb") as f:
+        saved = f.read().decode("utf-8")
+    expected = text[:-len(last) - 1] + last + " " + WORD + "\n"
+    check(saved == expected, "the saved file differs from pandoc's by more than the word: %r" % saved)
 
 
 def prompt_case(program, outdir):
@@ -91,7 +152,7 @@ def prompt_case(program, outdir):
 
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
-    {"kept": kept_case, "prompt": prompt_case}[case](program, outdir)
+    {"kept": kept_case, "prompt": prompt_case, "pandoc": pandoc_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
