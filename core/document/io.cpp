@@ -1,7 +1,5 @@
 #include "core/document/io.hpp"
 
-#include "core/document/kept.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/document/conversion_losses.hpp"
+#include "core/document/kept.hpp"
 
 #include <algorithm>
 #include <cerrno>
