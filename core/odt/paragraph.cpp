@@ -46,8 +46,9 @@ bool has_drop_cap(const StyleSheet& styles, std::optional<std::string_view> name
         if (!entry)
             return false;
         const auto* properties = entry->element.child("paragraph-properties");
+        // A drop cap one line high shows as none; the length is one letter unless given.
         if (const auto* cap = properties ? properties->child("drop-cap") : nullptr)
-            return cap->attr("length").value_or("0") != "0";
+            return cap->attr("length").value_or("1") != "0" && parse_count(cap->attr("lines").value_or("1"), 255).value_or(1) > 1;
         name = entry->parent ? std::optional<std::string_view>(*entry->parent) : std::nullopt;
     }
     return false;

@@ -223,7 +223,7 @@ std::string odt_caption_frame() {
 // A drop cap, a shape with no text and a table inside a table cell.
 std::string odt_unshown() {
     return fodt(R"(<style:style style:name="PDrop" style:family="paragraph"><style:paragraph-properties>)"
-                R"(<style:drop-cap style:length="1" style:lines="2"/></style:paragraph-properties></style:style>)",
+                R"(<style:drop-cap style:lines="2"/></style:paragraph-properties></style:style>)",
                 R"(<text:p text:style-name="PDrop">Drop cap paragraph.</text:p>)"
                 R"(<text:p>Before shape.<draw:custom-shape draw:name="Oval" svg:width="2cm" svg:height="2cm" text:anchor-type="as-char"/>After shape.</text:p>)"
                 R"(<table:table xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><table:table-column/><table:table-row><table:table-cell>)"
