@@ -29,6 +29,22 @@ std::size_t hidden_pieces(const Document& document) {
     return count;
 }
 
+// The bookmarks a reader can see: names with a leading "_" are the ones
+// word processors keep for themselves and hide.
+std::size_t shown_bookmarks(const Document& document) {
+    std::size_t count = 0;
+    auto add = [&](const Box<Native>& native) {
+        for (const auto& name : bookmarks_of(native))
+            count += name.starts_with('_') ? 0 : 1;
+    };
+    for (const auto* paragraph : document.body_paragraphs()) {
+        add(paragraph->native);
+        for (const auto& run : paragraph->runs)
+            add(run.native);
+    }
+    return count;
+}
+
 } // namespace
 
 Losses conversion_losses(const Document& document, DocFormat format) {
@@ -38,6 +54,8 @@ Losses conversion_losses(const Document& document, DocFormat format) {
     out.add(dropped_comments, document.comments.size());
     out.add(dropped_hidden_text, hidden_pieces(document));
     out.add(endnotes_as_text, document.endnotes.size());
+    if (format != DocFormat::Html)
+        out.add(dropped_bookmarks, shown_bookmarks(document));
     return out;
 }
 

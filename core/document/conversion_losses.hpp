@@ -11,6 +11,7 @@ namespace core::document {
 inline constexpr LossKind dropped_comments{"comments", "a comment is dropped", "{} comments are dropped"};
 inline constexpr LossKind dropped_hidden_text{"hidden_text", "a piece of hidden text is dropped",
                                               "{} pieces of hidden text are dropped"};
+inline constexpr LossKind dropped_bookmarks{"bookmarks", "a bookmark is dropped", "{} bookmarks are dropped"};
 inline constexpr LossKind endnotes_as_text{"endnotes_as_text", "an endnote becomes text after the body",
                                            "{} endnotes become text after the body"};
 

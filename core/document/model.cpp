@@ -5,6 +5,11 @@
 
 namespace core::document {
 
+const std::vector<std::string>& bookmarks_of(const Box<Native>& native) {
+    static const std::vector<std::string> none;
+    return native && native->bookmarks ? *native->bookmarks : none;
+}
+
 std::optional<Symbol> markup_font(const Run& run, DocFormat format) {
     if (!run.native || run.native->format == format || run.native->text.empty() || run.style.font)
         return std::nullopt;

@@ -67,8 +67,12 @@ struct Native {
     // Document::endnotes it is the reference mark of.
     OptionalIndex endnote;
     Box<std::string> hidden;
+    Box<std::vector<std::string>> bookmarks;  // names of the bookmarks that start here
     friend bool operator==(const Native&, const Native&) = default;
 };
+
+// The bookmarks kept markup starts, for writers of other formats; none without markup.
+const std::vector<std::string>& bookmarks_of(const Box<Native>& native);
 
 enum class Field : std::uint8_t { Page = 0, NumPages = 1 };
 enum class RevisionKind : std::uint8_t { Insertion = 0, Deletion = 1 };

@@ -267,6 +267,10 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
             if (with_markers)
                 own.write_into(element, "w:r");
             paragraph.native = Native{.xml = element.to_xml(), .text = {}, .format = DocFormat::Docx};
+            auto names = bookmark_names(own.start);
+            std::ranges::move(bookmark_names(own.end), std::back_inserter(names));
+            if (!names.empty())
+                paragraph.native->bookmarks = std::move(names);
         }
         markers_used = true;
         if (!nested && is_rule(paragraph)) {

@@ -134,8 +134,12 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
             continue;
         } else if (in(marker_names, name)) {
             bool after_content = !pieces.empty();
-            if (after_content)
-                markers.atoms.push_back(scoped_atom(Native{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx}, scope));
+            if (after_content) {
+                Native kept{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx};
+                if (auto names = bookmark_names(std::span(&child, 1)); !names.empty())
+                    kept.bookmarks = std::move(names);
+                markers.atoms.push_back(scoped_atom(std::move(kept), scope));
+            }
             markers.markers.push(child, after_content);
             continue;
         } else if (name == "fldSimple" && child.attr("instr").and_then(field_kind)) {

@@ -314,6 +314,8 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
         element.push(std::move(properties));
     for (auto& marker : markers.start)
         element.push(std::move(marker));
+    if (!usable(paragraph.native))
+        element.extend_elements(bookmarks(bookmarks_of(paragraph.native)));
     element.extend_elements(TRY(paragraph_content(paragraph.runs)));
     for (auto& marker : markers.end)
         element.push(std::move(marker));

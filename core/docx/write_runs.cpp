@@ -355,6 +355,8 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
             children.push_back(child);
         return std::vector{run_with(std::move(props), std::move(children))};
     }
+    if (const auto& names = bookmarks_of(run.native); !names.empty())
+        return bookmarks(names);
     if (!run.hidden().empty()) {
         auto hidden = props ? std::move(*props) : wel("rPr");
         hidden.push(wel("vanish"));
@@ -363,6 +365,16 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
     if (run.native->text.empty())
         return std::vector<xml::Element>{};
     return std::vector{text_run(run.native->text, std::move(props), "t")};
+}
+
+std::vector<xml::Element> Writer::bookmarks(const std::vector<std::string>& names) {
+    std::vector<xml::Element> out;
+    for (const auto& name : names) {
+        auto id = std::to_string(m_next_id++);
+        out.push_back(wel("bookmarkStart").with_attr("w:id", id).with_attr("w:name", name));
+        out.push_back(wel("bookmarkEnd").with_attr("w:id", id));
+    }
+    return out;
 }
 
 // "#name" leads to a bookmark of this document (w:anchor alone); any other

@@ -95,6 +95,8 @@ private:
     Result<xml::Element> note_element(std::string_view kind, const std::vector<Paragraph>& body, std::string_view id,
                                       std::optional<xml::Element> stored);
     xml::Element unique_revision(xml::Element head);
+    // A start and end pair for each name, ids above every one in use.
+    std::vector<xml::Element> bookmarks(const std::vector<std::string>& names);
     // Sets a hyperlink element's relationship or bookmark anchor to the target.
     void point_link(xml::Element& head, std::string_view target);
     // The numbering the paragraph's style gives it.

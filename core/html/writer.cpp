@@ -271,7 +271,14 @@ void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t beg
         m_out += *it;
 }
 
+void Writer::anchors(const std::vector<std::string>& names) {
+    for (const auto& name : names)
+        m_out += "<a id=\"" + escape_attr(name) + "\"></a>";
+}
+
 void Writer::inline_runs(const Paragraph& paragraph) {
+    if (!paragraph.native || paragraph.native->format != DocFormat::Html)
+        anchors(bookmarks_of(paragraph.native));
     std::u32string chars;
     std::vector<std::size_t> starts;
     for (const Run& run : paragraph.runs) {
@@ -290,6 +297,8 @@ void Writer::inline_runs(const Paragraph& paragraph) {
                 m_out += fmt::format("<img src=\"{}\" alt=\"\" style=\"width:{};height:{}\">", data_uri(image),
                                      points(image.width), points(image.height));
             }
+        } else if (run.native && run.native->format != DocFormat::Html && !bookmarks_of(run.native).empty()) {
+            anchors(bookmarks_of(run.native));
         } else if (run.native) {
             if (auto font = markup_font(run, DocFormat::Html))
                 m_out += "<span style=\"font-family:'" + escape_attr(css_escape(*font->name())) + "'\">"

@@ -40,6 +40,8 @@ public:
     // A body or cell paragraph, opening and closing list elements around it.
     void flow_paragraph(OpenLists& lists, const Paragraph& paragraph);
     void inline_runs(const Paragraph& paragraph);
+    // An empty anchor for each bookmark, so links to it lead there.
+    void anchors(const std::vector<std::string>& names);
     void close_lists(OpenLists& lists);
 
 private:

@@ -332,6 +332,11 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
     std::optional<std::pair<std::string, std::optional<Symbol>>> open_change;
     std::optional<std::string> pending_deletion;
 
+    const auto bookmark = [](const std::string& name) { return xml::Element("text:bookmark").with_attr("text:name", name); };
+    if (!own_native(paragraph.native)) {
+        for (const auto& name : bookmarks_of(paragraph.native))
+            push_node(bookmark(name));
+    }
     for (const auto& run : paragraph.runs) {
         auto native = own_native(run.native);
         bool mark = native && (native->is("change-start") || native->is("change-end") || native->is("change"));
@@ -421,6 +426,9 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         } else if (run.native) {
             if (native) {
                 content.emplace_back(std::move(*native));
+            } else if (!bookmarks_of(run.native).empty()) {
+                for (const auto& name : bookmarks_of(run.native))
+                    content.emplace_back(bookmark(name));
             } else if (!run.hidden().empty()) {
                 auto hidden = styled("text", std::nullopt, std::nullopt, "text-properties",
                                      [](xml::Element& properties) { properties.set_attr("text:display", "none"); });

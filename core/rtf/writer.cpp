@@ -459,6 +459,8 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
     if (f.line_spacing)
         m_out += fmt::format("\\sl{}\\slmult1", rtf_number(static_cast<double>(*f.line_spacing) * 240.0));
     m_out += ' ';
+    if (!p.native || p.native->format != DocFormat::Rtf)
+        bookmarks(bookmarks_of(p.native));
     runs(p);
     m_out += terminator;
     m_out += '\n';
@@ -514,6 +516,8 @@ void Writer::run(const Run& r, Role role) {
     if (r.native) {
         if (r.native->format == DocFormat::Rtf) {
             m_out += r.native->xml;
+        } else if (!bookmarks_of(r.native).empty()) {
+            bookmarks(bookmarks_of(r.native));
         } else if (auto font = markup_font(r, DocFormat::Rtf)) {
             RunStyle style = r.style;
             style.font = font;
@@ -647,6 +651,18 @@ std::optional<std::size_t> Writer::ranged_comment(const Run& run) const {
     if (run.text == atom_text || !run.comment || *run.comment >= m_document.comments.size())
         return std::nullopt;
     return run.comment;
+}
+
+void Writer::bookmarks(const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+        for (std::string_view word : {"bkmkstart", "bkmkend"}) {
+            m_out += "{\\*\\";
+            m_out += word;
+            m_out += ' ';
+            text(name);
+            m_out += '}';
+        }
+    }
 }
 
 void Writer::endnote(const Endnote& endnote) {

@@ -49,6 +49,7 @@ private:
     void picture(const Image& image);
     void footnote(std::size_t index);
     void endnote(const Endnote& endnote);
+    void bookmarks(const std::vector<std::string>& names);
     void annotation_if(std::size_t index);
     // The comment a run of text (not an annotation mark) is the range of.
     std::optional<std::size_t> ranged_comment(const Run& run) const;

@@ -45,12 +45,14 @@ const std::string rtf_source = "{\\rtf1\\ansi{\\fonttbl\\f0 Arial;}\n"
                                "\\pard See {\\field{\\*\\fldinst HYPERLINK \\\\l \"bookmark_1\"}{\\fldrslt here}} now.\\par\n"
                                "\\pard End{\\super\\chftn{\\footnote\\ftnalt\\pard\\plain{\\super\\chftn} Endnote body.}}.\\par}";
 
-// A symbol-font character, a link with a fragment, a link to a bookmark and a comment.
+// A symbol-font character, a link with a fragment, bookmarks and a link to one, and a comment.
 std::string docx_source() {
     const std::string body =
         R"(<w:p><w:r><w:t xml:space="preserve">Arrow </w:t></w:r><w:r><w:sym w:font="Symbol" w:char="F0AE"/></w:r>)"
         R"(<w:r><w:t xml:space="preserve"> then </w:t></w:r><w:hyperlink r:id="rId9" w:anchor="synopsis"><w:r><w:t>synopsis</w:t></w:r></w:hyperlink>)"
         R"(<w:r><w:t xml:space="preserve"> and </w:t></w:r><w:hyperlink w:anchor="top"><w:r><w:t>top</w:t></w:r></w:hyperlink></w:p>)"
+        R"(<w:p><w:bookmarkStart w:id="3" w:name="top"/><w:r><w:t xml:space="preserve">Top </w:t></w:r>)"
+        R"(<w:bookmarkStart w:id="4" w:name="middle"/><w:r><w:t>line</w:t></w:r><w:bookmarkEnd w:id="4"/><w:bookmarkEnd w:id="3"/></w:p>)"
         R"(<w:p><w:commentRangeStart w:id="7"/><w:r><w:t>Noted</w:t></w:r><w:commentRangeEnd w:id="7"/>)"
         R"(<w:r><w:commentReference w:id="7"/></w:r></w:p>)";
     const std::string document =
@@ -141,7 +143,7 @@ TEST_F(Conversion, CarriesCommentsSymbolsLinksHiddenTextAndEndnotesOrNamesTheLos
     const std::vector<std::string> rtf_office = {"<!-- Annotation text -->", "href=\"#bookmark_1\"", "sdendnote1",
                                                  "Endnote body."};
     const std::vector<std::string> docx_office = {"<!-- Docx remark -->", "href=\"https://example.com/README.html#synopsis\"",
-                                                  "href=\"#top\""};
+                                                  "href=\"#top\"", "name=\"top\"", "name=\"middle\""};
     const std::vector<Case> cases = {
         {"odt to docx", DocFormat::Odt, DocFormat::Docx, odt_office},
         {"odt to rtf", DocFormat::Odt, DocFormat::Rtf, odt_office, {"\\atnauthor Ann Author", "\\ftnalt"}},
@@ -155,10 +157,13 @@ TEST_F(Conversion, CarriesCommentsSymbolsLinksHiddenTextAndEndnotesOrNamesTheLos
          {&dropped_comments, &dropped_hidden_text, &endnotes_as_text}},
         {"rtf to markdown", DocFormat::Rtf, DocFormat::Markdown, {}, {"(#bookmark_1)"},
          {&dropped_comments, &dropped_hidden_text, &endnotes_as_text}},
-        {"docx to odt", DocFormat::Docx, DocFormat::Odt, docx_office, {"Symbol"}},
-        {"docx to rtf", DocFormat::Docx, DocFormat::Rtf, docx_office, {"Symbol;", "\\annotation"}},
-        {"docx to html", DocFormat::Docx, DocFormat::Html, {}, {"font-family:'Symbol'", "README.html#synopsis", "href=\"#top\""},
+        {"docx to odt", DocFormat::Docx, DocFormat::Odt, docx_office, {"Symbol", "<text:bookmark text:name=\"middle\"/>"}},
+        {"docx to rtf", DocFormat::Docx, DocFormat::Rtf, docx_office, {"Symbol;", "\\annotation", "{\\*\\bkmkstart top}"}},
+        {"docx to html", DocFormat::Docx, DocFormat::Html, {},
+         {"font-family:'Symbol'", "README.html#synopsis", "href=\"#top\"", "<a id=\"top\"></a>", "<a id=\"middle\"></a>"},
          {&dropped_comments}},
+        {"docx to markdown", DocFormat::Docx, DocFormat::Markdown, {}, {"README.html#synopsis", "(#top)"},
+         {&dropped_comments, &dropped_bookmarks}},
     };
 
     test_support::TempDir dir;
@@ -196,7 +201,7 @@ TEST_F(Conversion, CarriesCommentsSymbolsLinksHiddenTextAndEndnotesOrNamesTheLos
         EXPECT_TRUE(core::document::read(*written, c.to)) << "the result reads back";
 
         const auto losses = losses_as(*document, c.to);
-        for (const auto* kind : {&dropped_comments, &dropped_hidden_text, &endnotes_as_text}) {
+        for (const auto* kind : {&dropped_comments, &dropped_hidden_text, &endnotes_as_text, &dropped_bookmarks}) {
             bool wanted = std::ranges::find(c.warned, kind) != c.warned.end();
             EXPECT_EQ(losses.has(*kind), wanted) << kind->key;
         }
@@ -230,7 +235,7 @@ TEST_F(Conversion, DocxIdsAndLinksAsReadStay) {
     ASSERT_TRUE(written);
     const auto bytes = as_string(*written);
     const auto main = test_support::entry_data(bytes, "word/document.xml");
-    for (const char* held : {"<w:commentRangeStart w:id=\"7\"/>", "<w:commentReference w:id=\"7\"/>",
+    for (const char* held : {"<w:bookmarkStart w:id=\"3\" w:name=\"top\"/>", "<w:commentRangeStart w:id=\"7\"/>", "<w:commentReference w:id=\"7\"/>",
                              "<w:hyperlink w:anchor=\"synopsis\" r:id=\"rId9\">", "<w:hyperlink w:anchor=\"top\">",
                              "<w:sym w:font=\"Symbol\" w:char=\"F0AE\"/>"})
         EXPECT_NE(main.find(held), std::string::npos) << held << "\n" << main;
