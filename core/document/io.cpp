@@ -300,6 +300,10 @@ Losses losses_as(const Document& document, DocFormat format, const FormatRegistr
         if (!out.has(*entry.kind))
             out.add(*entry.kind, entry.count);
     }
+    // Only the page's own format writes an address back; the others had the picture only if it was read.
+    if (document.origin && *document.origin != format)
+        if (auto origin = registry.codec(*document.origin); origin && origin->picture_reference)
+            out.add(linked_pictures, linked_picture_count(document, origin->picture_reference));
     return out;
 }
 

@@ -183,4 +183,13 @@ std::size_t embed_local_pictures(Document& document, const fs::path& folder, con
     return embedded;
 }
 
+std::size_t linked_picture_count(const Document& document, const PictureReferenceOf& reference) {
+    std::size_t count = 0;
+    for (const Paragraph* paragraph : document.body_paragraphs())
+        for (const Run& run : paragraph->runs)
+            if (run.native && !run.image && reference(*run.native))
+                ++count;
+    return count;
+}
+
 } // namespace core::document

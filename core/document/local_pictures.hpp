@@ -26,6 +26,11 @@ struct PictureReference {
 };
 using PictureReferenceOf = std::function<std::optional<PictureReference>(const Native&)>;
 
+// What a save in another format than the page's own loses of a picture it
+// only links to (on the web, outside its folder, or not a picture).
+inline constexpr LossKind linked_pictures{"linked_pictures", "a picture the file only links to is left out",
+                                          "{} pictures the file only links to are left out"};
+
 // The file a relative address names inside `folder` (resolved, links
 // followed), or none when it names anything else.
 std::optional<std::filesystem::path> local_picture_path(std::string_view source, const std::filesystem::path& folder);
@@ -38,5 +43,7 @@ std::optional<Image> read_local_picture(const std::filesystem::path& file);
 // adding it to the document's images once per file; returns how many runs.
 std::size_t embed_local_pictures(Document& document, const std::filesystem::path& folder,
                                  const PictureReferenceOf& reference);
+// The runs whose markup names a picture that was not read.
+std::size_t linked_picture_count(const Document& document, const PictureReferenceOf& reference);
 
 } // namespace core::document

@@ -288,19 +288,21 @@ std::optional<Role> element_role(const Tag& tag) {
     return std::nullopt;
 }
 
+// A web address, or one relative to the page, which the page's folder serves.
+bool kept_source(std::string_view src) {
+    std::string_view trimmed = text::utf8::trim_white_space(src);
+    std::string lower = text::ascii_lower(trimmed);
+    std::size_t scheme_end = lower.find_first_of(":/?#");
+    bool relative = scheme_end == std::string::npos || lower[scheme_end] != ':';
+    return lower.starts_with("http://") || lower.starts_with("https://") || (relative && !trimmed.empty());
+}
+
 // An image the page links to, rebuilt from what is safe to keep: never the
 // source markup, whose other attributes could run script in a written page.
 std::string linked_image_markup(const Tag& tag) {
     std::string out = "<img";
-    if (auto src = tag.attr("src")) {
-        std::string_view trimmed = text::utf8::trim_white_space(*src);
-        std::string lower = text::ascii_lower(trimmed);
-        // A web address, or one relative to the page, which the page's folder serves.
-        std::size_t scheme_end = lower.find_first_of(":/?#");
-        bool relative = scheme_end == std::string::npos || lower[scheme_end] != ':';
-        if (lower.starts_with("http://") || lower.starts_with("https://") || (relative && !trimmed.empty()))
-            out += " src=\"" + escape_attr(trimmed) + "\"";
-    }
+    if (auto src = tag.attr("src"); src && kept_source(*src))
+        out += " src=\"" + escape_attr(text::utf8::trim_white_space(*src)) + "\"";
     for (std::string_view name : {"alt", "width", "height"})
         if (auto value = tag.attr(name))
             out += " " + std::string(name) + "=\"" + escape_attr(*value) + "\"";
@@ -687,6 +689,9 @@ void Reader::image(const Tag& tag, const CssDeclarations& css) {
     auto src = tag.attr("src");
     auto data = parse_data_uri(src.value_or(""));
     if (!data) {
+        // Another scheme (a local file's address, script) is not kept.
+        if (src && !text::utf8::trim_white_space(*src).empty() && !kept_source(*src))
+            lose(linked_pictures);
         Run run = Run::plain(atom_text);
         run.native = Native{linked_image_markup(tag), std::string(tag.attr("alt").value_or("")), DocFormat::Html};
         append_run(std::move(run));

@@ -266,8 +266,14 @@ TEST_F(Conversion, PicturesOutsideTheFolderAreNotRead) {
     for (const std::string& src : hostile) {
         test_support::write_file(folder / "page.html", page("<p><img src=\"" + escape_attr(src) + "\"></p>"));
         test_support::write_file(folder / "note.md", "![x](<" + src + ">)\n");
-        EXPECT_TRUE(read_as(folder / "page.html", DocFormat::Html).images.empty()) << src;
+        Document d = read_as(folder / "page.html", DocFormat::Html);
+        EXPECT_TRUE(d.images.empty()) << src;
         EXPECT_TRUE(read_as(folder / "note.md", DocFormat::Markdown).images.empty()) << src;
+        // Left out of the formats that embed pictures, and said so; the page's own keeps the address.
+        if (!src.empty()) {
+            EXPECT_TRUE(names(losses_as(d, DocFormat::Docx), "linked_pictures")) << src;
+            EXPECT_FALSE(names(losses_as(d, DocFormat::Html), "linked_pictures")) << src;
+        }
         EXPECT_FALSE(local_picture_path(src, folder)) << src;
     }
     // A link that stays inside the folder is followed.
