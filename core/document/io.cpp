@@ -67,6 +67,10 @@ Result<Document> read_decoded(std::span<const std::byte> bytes, DocFormat format
     document.encoding = std::move(decoded.encoding);
     if (document.kept)
         document.source = std::move(exact);
+    if (decoded.replaced > 0) {
+        document.read_losses.push_back({&invalid_bytes, decoded.replaced, std::nullopt});
+        document.dropped = true;
+    }
     return document;
 }
 

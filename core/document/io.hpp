@@ -32,7 +32,12 @@ namespace core::document {
 struct DecodedText {
     std::string text;  // UTF-8
     SourceEncoding encoding;
+    std::size_t replaced = 0;  // malformed byte sequences that became U+FFFD
 };
+
+// Bytes the decoding could not read, each shown as U+FFFD: no save brings them back.
+inline constexpr LossKind invalid_bytes{"invalid_bytes", "an invalid byte sequence is replaced with U+FFFD",
+                                        "{} invalid byte sequences are replaced with U+FFFD"};
 
 struct EncodedText {
     Bytes bytes;

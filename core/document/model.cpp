@@ -1,6 +1,9 @@
 #include "core/document/model.hpp"
 
+#include <cmath>
+
 #include "core/document/image_probe.hpp"
+#include "core/document/metrics.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document {
@@ -65,6 +68,16 @@ Run Run::note_atom(std::size_t index) {
 }
 
 std::size_t Run::char_len() const { return text::utf8::count_leads(text); }
+
+std::optional<std::uint8_t> continued_level(const ParagraphFormat& format) {
+    if (format.list || format.first_line_indent != 0 || !(format.indent_left > 0))
+        return std::nullopt;
+    const float steps = format.indent_left / list_text_indent(0);
+    const float whole = std::round(steps);
+    if (whole < 1 || whole > 256 || std::abs(steps - whole) > 0.001f)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(whole - 1);
+}
 
 Role Role::heading(std::uint8_t level) {
     return {Kind::Heading, static_cast<std::uint8_t>(level < 1 ? 1 : level > 3 ? 3 : level)};

@@ -114,6 +114,9 @@ struct RunStyle {
     std::optional<Symbol> font;
     std::optional<Rgb> highlight;
     std::uint8_t vertical = baseline;
+    // Inline code: written as the format's code character style (a code
+    // span, <code>, a monospace character style) and shown in a monospace face.
+    bool code = false;
     std::optional<Symbol> link;
     DefaultedBox<RunLook> look;
     friend bool operator==(const RunStyle&, const RunStyle&) = default;
@@ -238,6 +241,10 @@ struct ParagraphFormat {
     DefaultedBox<StyleLook> look;
     friend bool operator==(const ParagraphFormat&, const ParagraphFormat&) = default;
 };
+
+// The list level a paragraph continues when its indent is a list text
+// indent (list_text_indent, metrics.hpp); none for list items and other paragraphs.
+std::optional<std::uint8_t> continued_level(const ParagraphFormat& format);
 
 struct Paragraph {
     std::vector<Run> runs;

@@ -89,7 +89,11 @@ bool lossy_for_markdown(const Document& document) {
     if (std::ranges::find(named, false) != named.end())
         return true;
     for (const auto* paragraph : document.body_paragraphs()) {
-        if (has_non_left_layout(paragraph->format) || paragraph->format.role.is(Role::Kind::Title))
+        // A list item's continuation is written at the item's indent.
+        const auto& f = paragraph->format;
+        if ((has_non_left_layout(f) && !(continued_level(f) && f.align == Align::Left && !f.line_spacing && !f.space_before
+                                         && !f.space_after && f.indent_right == 0))
+            || f.role.is(Role::Kind::Title))
             return true;
         for (const auto& run : paragraph->runs) {
             const auto& s = run.style;
@@ -115,7 +119,7 @@ bool lossy_for_markdown(const Document& document) {
 
 bool run_lossy_for_text(const Run& run) {
     const auto& s = run.style;
-    return s.bold || s.italic || s.underline || s.strike || s.size || s.font || s.color || s.highlight || s.link ||
+    return s.bold || s.italic || s.underline || s.strike || s.code || s.size || s.font || s.color || s.highlight || s.link ||
            s.vertical != baseline || !run.is_plain();
 }
 

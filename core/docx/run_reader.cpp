@@ -255,7 +255,9 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
         properties = *rpr;
     const auto* reference = run_element.child("footnoteReference");
     bool note_reference = reference && reference->attr("id") && m_note_index.contains(std::string(*reference->attr("id")));
+    const bool code = claim(m_parts, properties, {Preset::Kind::CodeCharacter, 0});
     auto style = run_style(properties, scope.link);
+    style.code = code;
     auto revision = revision_of(scope.chain);
     auto wrapper = chain_native(m_parts, scope, std::move(properties), note_reference);
 

@@ -37,6 +37,8 @@ std::pair<std::vector<xml::Element>, std::vector<xml::Element>> formatting(Prese
                  val("sz", "20")}};
     case Kind::Hyperlink: return {{}, {val("color", "0563C1"), val("u", "single")}};
     case Kind::FootnoteReference: return {{}, {val("vertAlign", "superscript")}};
+    case Kind::CodeCharacter:
+        return {{}, {wel("rFonts").with_attr("w:ascii", "Courier New").with_attr("w:hAnsi", "Courier New").with_attr("w:cs", "Courier New")}};
     case Kind::Normal: break;
     }
     return {};

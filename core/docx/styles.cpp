@@ -43,6 +43,9 @@ std::optional<Preset> Preset::of_key(std::string_view key) {
         return Preset{Kind::Hyperlink, 0};
     if (key == "footnotereference")
         return Preset{Kind::FootnoteReference, 0};
+    // Inline code, as a converter names it.
+    if (key == "verbatimchar")
+        return Preset{Kind::CodeCharacter, 0};
     if (key.starts_with("heading")) {
         auto level = parse_u8(key.substr(7));
         if (level && *level > 0)
@@ -60,6 +63,7 @@ std::string Preset::name() const {
     case Kind::Code: return "HTML Preformatted";
     case Kind::Hyperlink: return "Hyperlink";
     case Kind::FootnoteReference: return "footnote reference";
+    case Kind::CodeCharacter: return "Verbatim Char";
     }
     return {};
 }
@@ -73,6 +77,7 @@ std::string Preset::plain_id() const {
     case Kind::Code: return "HTMLPreformatted";
     case Kind::Hyperlink: return "Hyperlink";
     case Kind::FootnoteReference: return "FootnoteReference";
+    case Kind::CodeCharacter: return "VerbatimChar";
     }
     return {};
 }

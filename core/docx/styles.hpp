@@ -15,9 +15,9 @@
 
 namespace core::document::docx {
 
-// A style the program knows by meaning: the roles, then two character styles.
+// A style the program knows by meaning: the roles, then three character styles.
 struct Preset {
-    enum class Kind : std::uint8_t { Normal, Title, Heading, Quote, Code, Hyperlink, FootnoteReference };
+    enum class Kind : std::uint8_t { Normal, Title, Heading, Quote, Code, Hyperlink, FootnoteReference, CodeCharacter };
     Kind kind = Kind::Normal;
     std::uint8_t level = 0; // 1..3 for Heading
 

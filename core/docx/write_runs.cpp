@@ -304,6 +304,8 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
                                               LinkMode mode) {
     xml::Element properties = base ? std::move(*base) : wel("rPr");
     apply_run_style(properties, run.style);
+    if (run.style.code)
+        set_character_style(properties, m_parts.styles.ensure({Preset::Kind::CodeCharacter, 0}));
     if (run.note && !run.wrapper)
         set_character_style(properties, m_parts.styles.ensure({Preset::Kind::FootnoteReference, 0}));
     else if (mode == LinkMode::Linked)

@@ -252,6 +252,7 @@ void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t beg
     wrap(s.strike, "<s>", "</s>");
     wrap(s.vertical == superscript, "<sup>", "</sup>");
     wrap(s.vertical == subscript, "<sub>", "</sub>");
+    wrap(s.code, "<code>", "</code>");
     if (s.color || s.size || s.font || s.highlight) {
         std::vector<std::string> declarations;
         if (s.color)

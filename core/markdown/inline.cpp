@@ -31,7 +31,7 @@ std::string to_utf8(std::u32string_view text) { return utf8::encode(text); }
 
 // Bytes written as %XX in targets, so that the first-word and first-")" rules
 // of the reader, and other readers, see the whole target.
-constexpr std::string_view escaped_bytes = " ()<>\t\n\v\f\r";
+constexpr std::string_view escaped_bytes = " ()<>\\\t\n\v\f\r";
 
 using html::hex_digit;
 
@@ -85,15 +85,14 @@ enum class Kind { Strong, Emphasis, Strike };
 class Inline {
 public:
     Inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels,
-           const References& references)
+           const References& references, const References& footnotes)
         : m_chars(utf8::decode(text)), m_paragraph(paragraph), m_images(images), m_labels(labels),
-          m_references(references) {
+          m_references(references), m_footnotes(footnotes) {
         for (std::u32string_view d : {U"**", U"__", U"*", U"_", U"~~"})
             m_last_closer[std::u32string(d)] = last_closer(d);
     }
 
-    // Whether something was left out.
-    bool parse();
+    InlineFindings parse();
 
 private:
     struct OpenLink {
@@ -105,6 +104,7 @@ private:
         std::size_t label_end;
         std::size_t after;
         std::u32string_view target;
+        bool titled = false;
     };
 
     bool at(std::size_t pos, std::u32string_view s) const { return std::u32string_view(m_chars).substr(pos, s.size()) == s; }
@@ -120,6 +120,8 @@ private:
     bool reference_link(std::size_t label_end);
     bool note_reference();
     bool inline_tag();
+    bool autolink();
+    bool raw_tag();
     void code_span();
     bool entity();
 
@@ -131,7 +133,8 @@ private:
     std::vector<Image>& m_images;
     html::NoteLabels& m_labels;
     const References& m_references;
-    bool m_dropped = false;
+    const References& m_footnotes;
+    InlineFindings m_findings;
     bool m_on[3] = {false, false, false};
     std::unordered_map<std::u32string, std::size_t> m_last_closer;
     // Forward searches are remembered (query start, answer), so that many
@@ -209,20 +212,72 @@ std::optional<Inline::Bracketed> Inline::bracketed(std::size_t open) {
     std::size_t label_end = m_closing[open];
     if (label_end == npos || !at(label_end, U"]("))
         return std::nullopt;
-    std::size_t close = find_cached(U")", label_end + 2);
-    if (close == npos)
+    // A target in "<" ">" may hold spaces; a bare one holds none and its
+    // parentheses balance (at most 32 deep, as CommonMark readers have it).
+    // An optional title in quotes or parentheses follows, then ")".
+    const std::size_t size = m_chars.size();
+    std::size_t p = label_end + 2;
+    while (p < size && is_space(m_chars[p]))
+        ++p;
+    std::size_t target_start = p, target_end = p;
+    if (p < size && m_chars[p] == U'<') {
+        std::size_t close = find_cached(U">", p + 1);
+        if (close == npos)
+            return std::nullopt;
+        for (std::size_t i = p + 1; i < close; ++i)
+            if (m_chars[i] == U'<')
+                return std::nullopt;
+        target_start = p + 1;
+        target_end = close;
+        p = close + 1;
+    } else {
+        if (find_cached(U")", p) == npos)
+            return std::nullopt;
+        int depth = 0;
+        while (p < size && !is_space(m_chars[p])) {
+            char32_t c = m_chars[p];
+            if (c == U'\\' && p + 1 < size) {
+                p += 2;
+                continue;
+            }
+            if (c == U'(' && ++depth > 32)
+                return std::nullopt;
+            if (c == U')' && depth-- == 0)
+                break;
+            ++p;
+        }
+        target_end = p;
+    }
+    std::size_t before_title = p;
+    while (p < size && is_space(m_chars[p]))
+        ++p;
+    bool titled = false;
+    if (p < size && p > before_title && (m_chars[p] == U'"' || m_chars[p] == U'\'' || m_chars[p] == U'(')) {
+        const char32_t closer = m_chars[p] == U'(' ? U')' : m_chars[p];
+        std::size_t q = p + 1;
+        while (q < size && m_chars[q] != closer)
+            q += m_chars[q] == U'\\' ? 2 : 1;
+        if (q >= size)
+            return std::nullopt;
+        titled = true;
+        p = q + 1;
+        while (p < size && is_space(m_chars[p]))
+            ++p;
+    }
+    if (p >= size || m_chars[p] != U')')
         return std::nullopt;
-    return Bracketed{label_end, close + 1, std::u32string_view(m_chars).substr(label_end + 2, close - label_end - 2)};
+    return Bracketed{label_end, p + 1, std::u32string_view(m_chars).substr(target_start, target_end - target_start), titled};
 }
 
-std::u32string_view first_word(std::u32string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && is_space(text[start]))
-        ++start;
-    std::size_t end = start;
-    while (end < text.size() && !is_space(text[end]))
-        ++end;
-    return text.substr(start, end - start);
+// A target's backslash escapes of ASCII punctuation undone.
+std::string unescaped(std::string_view target) {
+    std::string out;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '\\' && i + 1 < target.size() && is_ascii_punct(static_cast<unsigned char>(target[i + 1])))
+            ++i;
+        out += target[i];
+    }
+    return out;
 }
 
 void Inline::image() {
@@ -232,7 +287,7 @@ void Inline::image() {
         ++m_pos;
         return;
     }
-    std::string target = to_utf8(first_word(found->target));
+    std::string target = to_utf8(found->target);
     if (auto data = html::parse_data_uri(target)) {
         m_images.push_back(Image::from_data(SharedBytes(std::move(data->bytes)), std::move(data->format)));
         m_paragraph.runs.push_back(Run::image_atom(m_images.size() - 1));
@@ -255,17 +310,11 @@ void Inline::link() {
         }
         return;
     }
-    std::u32string_view word = first_word(found->target);
     // A title after the target is not modelled.
-    const auto rest = found->target.substr(static_cast<std::size_t>(word.data() - found->target.data()) + word.size());
-    if (!std::ranges::all_of(rest, is_space))
-        m_dropped = true;
-    while (!word.empty() && word.front() == U'<')
-        word.remove_prefix(1);
-    while (!word.empty() && word.back() == U'>')
-        word.remove_suffix(1);
+    if (found->titled)
+        ++m_findings.link_titles;
     m_links.push_back(OpenLink{found->label_end, found->after, m_style.link});
-    std::string target = decode_target(to_utf8(word));
+    std::string target = decode_target(unescaped(to_utf8(found->target)));
     if (!target.empty() && html::link_allowed(target))
         m_style.link = Symbol(target);
     ++m_pos;
@@ -294,6 +343,7 @@ bool Inline::reference_link(std::size_t label_end) {
     Run run = Run::plain(atom_text);
     run.native = Native{to_utf8(std::u32string_view(m_chars).substr(m_pos, end - m_pos)), to_utf8(label), DocFormat::Markdown};
     m_paragraph.runs.push_back(std::move(run));
+    ++m_findings.reference_links;
     m_pos = end;
     return true;
 }
@@ -303,7 +353,8 @@ bool Inline::note_reference() {
     if (close == npos || close == m_pos + 2)
         return false;
     std::u32string_view label = std::u32string_view(m_chars).substr(m_pos + 2, close - m_pos - 2);
-    if (std::ranges::any_of(label, is_space))
+    // Without a definition "[^x]" is text, as CommonMark readers show it.
+    if (std::ranges::any_of(label, is_space) || !m_footnotes.contains(to_utf8(label)))
         return false;
     m_paragraph.runs.push_back(m_labels.reference(to_utf8(label)));
     m_pos = close + 1;
@@ -335,6 +386,76 @@ bool Inline::inline_tag() {
     return true;
 }
 
+// "<scheme:...>" or "<name@host>": a link showing its address.
+bool Inline::autolink() {
+    std::size_t close = find_cached(U">", m_pos + 1);
+    if (close == npos || close == m_pos + 1)
+        return false;
+    std::u32string_view inside = std::u32string_view(m_chars).substr(m_pos + 1, close - m_pos - 1);
+    if (std::ranges::any_of(inside, [](char32_t c) { return c == U'<' || c <= U' ' || is_space(c); }))
+        return false;
+    auto ascii_alpha = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); };
+    auto ascii_alnum = [&](char32_t c) { return ascii_alpha(c) || (c >= U'0' && c <= U'9'); };
+    std::string target;
+    std::size_t colon = inside.find(U':');
+    if (colon != npos && colon >= 2 && colon <= 32 && ascii_alpha(inside[0])
+        && std::ranges::all_of(inside.substr(0, colon), [&](char32_t c) { return ascii_alnum(c) || c == U'+' || c == U'.' || c == U'-'; })) {
+        target = to_utf8(inside);
+    } else {
+        std::size_t at_sign = inside.find(U'@');
+        if (at_sign == npos || at_sign == 0 || at_sign + 1 == inside.size())
+            return false;
+        constexpr std::u32string_view local_extra = U".!#$%&'*+/=?^_`{|}~-";
+        if (!std::ranges::all_of(inside.substr(0, at_sign), [&](char32_t c) { return ascii_alnum(c) || local_extra.find(c) != npos; })
+            || !std::ranges::all_of(inside.substr(at_sign + 1), [&](char32_t c) { return ascii_alnum(c) || c == U'-' || c == U'.'; })
+            || inside.back() == U'.' || inside[at_sign + 1] == U'.')
+            return false;
+        target = "mailto:" + to_utf8(inside);
+    }
+    RunStyle style = m_style;
+    if (html::link_allowed(target))
+        style.link = Symbol(target);
+    m_paragraph.push_text(to_utf8(inside), style);
+    m_pos = close + 1;
+    return true;
+}
+
+// An inline HTML tag or comment: kept as written for Markdown, shown as nothing.
+bool Inline::raw_tag() {
+    const std::size_t size = m_chars.size();
+    std::size_t end = npos;
+    if (at(m_pos, U"<!--")) {
+        std::size_t close = find_cached(U"-->", m_pos + 4);
+        if (close == npos)
+            return false;
+        end = close + 3;
+    } else {
+        std::size_t p = m_pos + 1;
+        if (p < size && m_chars[p] == U'/')
+            ++p;
+        auto letter = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); };
+        if (p >= size || !letter(m_chars[p]))
+            return false;
+        while (p < size && (letter(m_chars[p]) || (m_chars[p] >= U'0' && m_chars[p] <= U'9') || m_chars[p] == U'-'))
+            ++p;
+        if (p >= size || !(is_space(m_chars[p]) || m_chars[p] == U'/' || m_chars[p] == U'>'))
+            return false;
+        std::size_t close = find_cached(U">", p);
+        if (close == npos)
+            return false;
+        for (std::size_t i = p; i < close; ++i)
+            if (m_chars[i] == U'<')
+                return false;
+        end = close + 1;
+    }
+    Run run = Run::plain(atom_text);
+    run.native = Native{to_utf8(std::u32string_view(m_chars).substr(m_pos, end - m_pos)), "", DocFormat::Markdown};
+    m_paragraph.runs.push_back(std::move(run));
+    ++m_findings.raw_html;
+    m_pos = end;
+    return true;
+}
+
 void Inline::code_span() {
     std::size_t n = 0;
     while (m_pos + n < m_chars.size() && m_chars[m_pos + n] == U'`')
@@ -350,9 +471,9 @@ void Inline::code_span() {
     if (inside.size() >= 3 && inside.front() == U' ' && inside.back() == U' ')
         inside = inside.substr(1, inside.size() - 2);
     if (!inside.empty()) {
-        Run run = Run::plain(to_utf8(inside), m_style);
-        run.wrapper = code_span_wrapper();
-        m_paragraph.runs.push_back(std::move(run));
+        RunStyle code = m_style;
+        code.code = true;
+        m_paragraph.push_text(to_utf8(inside), code);
     }
     m_pos = close + n;
 }
@@ -368,7 +489,7 @@ bool Inline::entity() {
     return true;
 }
 
-bool Inline::parse() {
+InlineFindings Inline::parse() {
     while (m_pos < m_chars.size()) {
         if (!m_links.empty() && m_pos >= m_links.back().label_end) {
             m_style.link = m_links.back().previous;
@@ -404,7 +525,7 @@ bool Inline::parse() {
                 continue;
             break;
         case U'<':
-            if (inline_tag())
+            if (inline_tag() || autolink() || raw_tag())
                 continue;
             break;
         case U'[':
@@ -428,14 +549,14 @@ bool Inline::parse() {
         ++m_pos;
     }
     // Labels of links still open at the end were read as they came.
-    return m_dropped;
+    return m_findings;
 }
 
 } // namespace
 
-bool parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels,
-                  const References& references) {
-    return Inline(text, paragraph, images, labels, references).parse();
+InlineFindings parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images,
+                            html::NoteLabels& labels, const References& references, const References& footnotes) {
+    return Inline(text, paragraph, images, labels, references, footnotes).parse();
 }
 
 bool has_white_space(std::string_view text) {

@@ -14,17 +14,18 @@ namespace core::document::markdown {
 // The lower-cased labels of the text's reference definitions.
 using References = std::unordered_set<std::string>;
 
-// Appends the runs of `text` to the paragraph, images to `images`, footnote
-// labels to `labels`. A link to a defined reference is kept as written.
-// Returns whether something of the text was left out (a link's title).
-bool parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels,
-                  const References& references);
+// What an inline parse kept only for Markdown or left out.
+struct InlineFindings {
+    std::size_t link_titles = 0;  // dropped
+    std::size_t raw_html = 0;     // tags kept as Markdown markup, shown as nothing
+    std::size_t reference_links = 0;  // kept as Markdown markup, shown as their labels
+};
 
-// The wrapper a code span's runs carry, so that the writer puts the backticks back.
-inline Native code_span_wrapper() { return Native{"`", "", DocFormat::Markdown}; }
-inline bool is_code_span(const Run& run) {
-    return run.wrapper && run.wrapper->format == DocFormat::Markdown && run.wrapper->xml == "`";
-}
+// Appends the runs of `text` to the paragraph, images to `images`, footnote
+// labels to `labels`. A link to a defined reference is kept as written; a
+// footnote reference is one only when `footnotes` defines its label.
+InlineFindings parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images,
+                            html::NoteLabels& labels, const References& references, const References& footnotes);
 
 bool has_white_space(std::string_view text);
 

@@ -54,7 +54,7 @@ void install(FormatRegistry& registry) {
                                               .read_text = [](std::string_view text) -> Result<Document> { return read(text); },
                                               .write_text = [](const Document& document) { return write(document); },
                                               .losses = [](const Document& document) {
-                                                  Losses out = keeping_losses(document, DocFormat::Markdown);
+                                                  Losses out = losses(document);
                                                   out.add(html::list_labels, html::lost_list_labels(document, true));
                                                   return out;
                                               },

@@ -15,6 +15,19 @@
 
 namespace core::document::markdown {
 
+// What the Markdown reader keeps only as Markdown or leaves out, for the
+// formats that cannot write it (Document::read_losses); link titles and
+// nested quotes are the shared kinds of loss.hpp.
+inline constexpr LossKind html_blocks{"html_blocks", "an HTML block is kept as its text only", "{} HTML blocks are kept as their text only"};
+inline constexpr LossKind inline_html{"inline_html", "an inline HTML tag is dropped", "{} inline HTML tags are dropped"};
+inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 to 6 becomes level 3", "{} headings of levels 4 to 6 become level 3"};
+inline constexpr LossKind code_languages{"code_languages", "a code block's language is dropped", "{} code blocks' languages are dropped"};
+inline constexpr LossKind table_alignments{"table_alignments", "a table's column alignment is dropped", "{} tables' column alignments are dropped"};
+inline constexpr LossKind quoted_headings{"quoted_headings", "a heading in a quote becomes quoted text", "{} headings in quotes become quoted text"};
+inline constexpr LossKind quoted_code{"quoted_code", "a code block in a quote leaves the quote", "{} code blocks in quotes leave their quotes"};
+inline constexpr LossKind list_tables{"list_tables", "a table in a list item ends the list", "{} tables in list items end their lists"};
+inline constexpr LossKind reference_links{"reference_links", "a reference link loses its target", "{} reference links lose their targets"};
+
 // Never fails. The text has LF line breaks.
 Document read(std::string_view text);
 
@@ -39,6 +52,13 @@ std::string write_inline(const Paragraph& paragraph, const std::vector<Image>& i
 
 // The cell texts of one pipe-table line, "\|" kept together.
 std::vector<std::string> split_row(std::string_view line);
+
+// Whether the Markdown writer writes what a loss of that kind names back as it was read.
+bool written_back(const LossKind& kind);
+
+// What a Markdown save of the document loses: the read losses but for what
+// the writer puts back as it was read (HTML, reference links, languages).
+Losses losses(const Document& document);
 
 // Puts the Markdown reader and writer into the registry.
 void install(FormatRegistry& registry);

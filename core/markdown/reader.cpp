@@ -7,6 +7,7 @@
 
 #include "core/document/edit.hpp"
 #include "core/document/kept.hpp"
+#include "core/document/metrics.hpp"
 #include "core/document/room.hpp"
 #include "core/html/note_labels.hpp"
 #include "core/markdown/inline.hpp"
@@ -115,6 +116,50 @@ std::optional<ListMarker> list_marker(std::string_view content) {
     return ListMarker{kind, trim_start(content.substr(end)), content[end - 1], static_cast<std::uint32_t>(number)};
 }
 
+// The line without up to `columns` columns of leading blanks (a tab reaches
+// the next multiple of 4; the part of a tab past the cut stays as spaces).
+std::string strip_columns(std::string_view line, std::size_t columns) {
+    std::size_t column = 0, pos = 0;
+    while (pos < line.size() && column < columns && (line[pos] == ' ' || line[pos] == '\t')) {
+        std::size_t next = line[pos] == '\t' ? (column / 4 + 1) * 4 : column + 1;
+        if (next > columns)
+            return std::string(next - columns, ' ') + std::string(line.substr(pos + 1));
+        column = next;
+        ++pos;
+    }
+    return std::string(line.substr(pos));
+}
+
+// The fence a line opens: three or more backticks or tildes (an info string
+// after backticks holds none).
+std::optional<std::string_view> fence_opening(std::string_view trimmed) {
+    if (trimmed.size() < 3 || (trimmed[0] != '`' && trimmed[0] != '~'))
+        return std::nullopt;
+    std::size_t run = trimmed.find_first_not_of(trimmed[0]);
+    run = run == std::string_view::npos ? trimmed.size() : run;
+    if (run < 3 || (trimmed[0] == '`' && trimmed.find('`', run) != std::string_view::npos))
+        return std::nullopt;
+    return trimmed.substr(0, run);
+}
+
+// The text of an ATX heading line and its level, none for another line.
+std::optional<std::pair<std::string_view, std::size_t>> atx_heading(std::string_view trimmed) {
+    std::size_t hashes = 0;
+    while (hashes < trimmed.size() && trimmed[hashes] == '#')
+        ++hashes;
+    if (hashes == 0 || hashes > 6 || (hashes < trimmed.size() && trimmed[hashes] != ' ' && trimmed[hashes] != '\t'))
+        return std::nullopt;
+    std::string_view heading = utf8::trim_white_space(trimmed.substr(hashes));
+    std::size_t closing = heading.size();
+    while (closing > 0 && heading[closing - 1] == '#')
+        --closing;
+    if (closing == 0)
+        heading = {};
+    else if (closing < heading.size() && (heading[closing - 1] == ' ' || heading[closing - 1] == '\t'))
+        heading = utf8::trim_white_space(heading.substr(0, closing));
+    return std::pair{heading, hashes};
+}
+
 bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The lower-cased label of a reference definition line ("[label]: target"),
@@ -132,6 +177,19 @@ std::optional<std::string> definition_label(std::string_view raw) {
     if (label.empty() || label.find_first_of("[]") != std::string_view::npos || trim(line.substr(close + 2)).empty())
         return std::nullopt;
     return text::ascii_lower(label);
+}
+
+// The label of a footnote definition line ("[^label]: text").
+std::optional<std::string_view> footnote_label(std::string_view raw) {
+    if (indentation(raw) >= 4)
+        return std::nullopt;
+    std::string_view line = trim(raw);
+    if (!line.starts_with("[^"))
+        return std::nullopt;
+    std::size_t close = line.find("]:", 2);
+    if (close == std::string_view::npos || close == 2 || has_white_space(line.substr(2, close - 2)))
+        return std::nullopt;
+    return line.substr(2, close - 2);
 }
 
 constexpr std::string_view html_block_names[] = {
@@ -273,18 +331,43 @@ private:
     html::NoteLabels m_labels;
     ParagraphFormat m_format;
     bool m_in_note = false;
-    std::optional<std::string> m_fence;
-    std::optional<std::string> m_fence_info;  // the fence's language, for its first line
-    std::vector<ReadLoss> m_read_losses;
+    // The code block being read: its fence (none for indented code), the
+    // columns its lines give up, whether its lines stand in a quote, its lines
+    // and its language.
+    struct Code {
+        std::string fence;
+        std::size_t strip = 0;
+        bool quoted = false;
+        std::vector<std::string> lines;
+        std::string info;
+        ParagraphFormat format;
+        std::optional<std::uint32_t> number;  // the source's number of the item it begins
+        std::string_view first_line, last_line;  // its source lines, fences included
+    };
+    std::optional<Code> m_code;
+    // Per open list level: the column its items' text begins at.
+    std::vector<std::size_t> m_content;
+    bool m_item_open = false;   // a list item began and its text has not come yet
     References m_references;
+    References m_footnotes;  // the labels footnote definitions name
     bool m_in_definitions = false;  // the last line was a reference definition
-    bool m_dropped = false;
-    bool m_block_dropped = false;  // the block being built lost something
+    std::vector<ReadLoss> m_losses;
     BlockRecorder m_recorder;
+    std::string_view m_raw;  // the line being read
     std::optional<std::string_view> m_first;  // the first and last lines of the block being built
     std::string_view m_last;
-    std::optional<std::string_view> m_fence_line;  // the opening line of the fence being read
     std::optional<std::pair<std::size_t, std::size_t>> m_note;  // the footnote definition being read
+    // What the block being built holds that only Markdown writes, or nothing does.
+    void lose(const LossKind& kind, std::size_t count = 1);
+    // Once for the block being built.
+    void lose_once(const LossKind& kind);
+    void finish_code();
+    void indented_code(Lines& lines, std::size_t& i);
+    // The list level a line indented so far continues, keeping that level's
+    // lists open; none when it continues no item.
+    std::optional<std::uint8_t> continued(std::size_t indent);
+    void quote_line(std::string_view raw, std::size_t indent);
+    void text_line(std::string_view body, std::size_t indent, bool quote);
 };
 
 void Reader::take(std::string_view line) {
@@ -296,8 +379,6 @@ void Reader::take(std::string_view line) {
 }
 
 void Reader::record(std::string_view first, std::string_view last) {
-    if (std::exchange(m_block_dropped, false) && !m_blocks.empty())
-        m_read_losses.push_back({&unnamed_source_content, 1, m_blocks.size() - 1});
     m_recorder.unit(m_recorder.offset(first), m_recorder.offset(last) + last.size(), m_blocks.size());
 }
 
@@ -306,15 +387,96 @@ void Reader::end_note() {
         m_recorder.note_range(note->first, note->second);
 }
 
+void Reader::lose_once(const LossKind& kind) {
+    std::optional<std::size_t> block;
+    if (!m_in_note)
+        block = m_blocks.size();
+    if (std::ranges::none_of(m_losses, [&](const ReadLoss& l) { return l.kind == &kind && l.block == block; }))
+        lose(kind);
+}
+
+std::optional<std::uint8_t> Reader::continued(std::size_t indent) {
+    for (std::size_t level = m_content.size(); level-- > 0;) {
+        if (m_content[level] <= indent) {
+            m_list_stack.resize(level + 1);
+            m_content.resize(level + 1);
+            if (m_numbers.size() > level + 1)
+                m_numbers.resize(level + 1);
+            return static_cast<std::uint8_t>(std::min<std::size_t>(level, 255));
+        }
+    }
+    return std::nullopt;
+}
+
+void Reader::finish_code() {
+    Code code = std::move(*m_code);
+    m_code.reset();
+    if (code.fence.empty())
+        while (!code.lines.empty() && trim(code.lines.back()).empty())
+            code.lines.pop_back();
+    Paragraph paragraph;
+    paragraph.format = std::move(code.format);
+    paragraph.format.role = Role::code();
+    std::string text;
+    for (std::size_t k = 0; k < code.lines.size(); ++k) {
+        if (k > 0)
+            text += "\u2028";
+        text += code.lines[k];
+    }
+    if (!text.empty())
+        paragraph.runs.push_back(Run::plain(std::move(text)));
+    const auto* before = m_blocks.empty() || m_in_note ? nullptr : std::get_if<Paragraph>(&m_blocks.back());
+    if (!code.info.empty()) {
+        lose(code_languages);
+        paragraph.native = Native{std::move(code.info), "", DocFormat::Markdown};
+    } else if (before && before->format.role.is(Role::Kind::Code)) {
+        // A block right after another stays a block of its own.
+        paragraph.native = Native{"", "", DocFormat::Markdown};
+    }
+    add_paragraph(std::move(paragraph), code.number);
+    record(code.first_line, code.last_line);
+}
+
+// Lines indented by four or more columns after a blank line or a block: one
+// code block, each line its own, blank lines inside kept.
+void Reader::indented_code(Lines& lines, std::size_t& i) {
+    flush();
+    end_lists();
+    m_code = Code{};
+    m_code->first_line = m_code->last_line = lines[i - 1];
+    m_code->lines.push_back(strip_columns(lines[i - 1], 4));
+    while (i < lines.size()) {
+        std::string_view next = lines[i];
+        if (!trim(next).empty() && indentation(next) < 4)
+            break;
+        m_code->lines.push_back(strip_columns(next, 4));
+        if (!trim(next).empty())
+            m_code->last_line = next;
+        ++i;
+    }
+    finish_code();
+}
+
+void Reader::lose(const LossKind& kind, std::size_t count) {
+    if (count == 0)
+        return;
+    // A note's source is no block of the body: no save keeps it by block.
+    std::optional<std::size_t> block;
+    if (!m_in_note)
+        block = m_blocks.size();
+    if (!m_losses.empty() && m_losses.back().kind == &kind && m_losses.back().block == block)
+        m_losses.back().count += count;
+    else
+        m_losses.push_back({&kind, count, block});
+}
+
 Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     Paragraph paragraph;
     paragraph.format = std::move(format);
-    bool dropped = parse_inline(text, paragraph, m_images, m_labels, m_references);
-    // Outside notes a loss is tied to its block, which a save that keeps the block's text puts back.
-    if (m_in_note && dropped)
-        m_read_losses.push_back({&unnamed_source_content, 1, std::nullopt});
-    else
-        m_block_dropped |= dropped;
+    auto found = parse_inline(text, paragraph, m_images, m_labels, m_references, m_footnotes);
+    lose(link_titles, found.link_titles);
+    lose(inline_html, found.raw_html);
+    lose(reference_links, found.reference_links);
     return paragraph;
 }
 
@@ -328,7 +490,7 @@ void Reader::add_paragraph(Paragraph paragraph, std::optional<std::uint32_t> num
     // The source's number is named where the model's count would show another;
     // after a paragraph outside the list the next item's own number holds.
     auto& list = paragraph.format.list;
-    if (!list)
+    if (!list && !continued_level(paragraph.format))
         m_numbers.clear();
     if (list && list->kind == ListKind::Numbered && number) {
         auto counted = m_shown;
@@ -353,6 +515,7 @@ std::optional<std::uint32_t> Reader::source_number(const ListMarker& marker, std
 
 void Reader::end_lists() {
     m_list_stack.clear();
+    m_content.clear();
     m_numbers.clear();
 }
 
@@ -361,8 +524,18 @@ void Reader::flush() {
     m_format = {};
     auto number = std::exchange(m_item_number, std::nullopt);
     auto first = std::exchange(m_first, std::nullopt);
-    if (m_lines.empty())
+    if (m_lines.empty()) {
+        // An empty item ("-" alone) is an item all the same.
+        if (std::exchange(m_item_open, false) && format.list) {
+            Paragraph empty;
+            empty.format = std::move(format);
+            add_paragraph(std::move(empty), number);
+            if (first)
+                record(*first, m_last);
+        }
         return;
+    }
+    m_item_open = false;
     std::string text;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         std::string_view line = m_lines[i];
@@ -403,15 +576,28 @@ std::size_t Reader::table(Lines& lines, std::size_t i) {
         ++j;
     }
     end_lists();
+    if (i + 1 < lines.size() && lines[i + 1].find(':') != std::string_view::npos)
+        lose(table_alignments);
     m_blocks.emplace_back(std::move(table));
     record(lines[i], lines[j - 1]);
     return j - i;
 }
 
-Cell Reader::cell(std::string_view text) {
+Cell Reader::cell(std::string_view escaped) {
     Cell cell;
     cell.paragraphs.clear();
-    text = trim(text);
+    // "\|" is a "|" of the cell, code spans included.
+    std::string unescaped;
+    for (std::size_t k = 0; k < escaped.size(); ++k) {
+        if (escaped[k] == '\\' && k + 1 < escaped.size()) {
+            if (escaped[k + 1] != '|')
+                unescaped += '\\';
+            unescaped += escaped[++k];
+        } else {
+            unescaped += escaped[k];
+        }
+    }
+    std::string_view text = trim(unescaped);
     if (text.empty())
         return cell;
     std::string lower = text::ascii_lower(text);
@@ -485,6 +671,7 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
         }
     }
     std::string shown = html_block_text(html);
+    lose(html_blocks);
     m_blocks.emplace_back(Native{std::move(html), std::move(shown), DocFormat::Markdown});
     record(first, last);
     return true;
@@ -493,22 +680,39 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
 void Reader::line(Lines& lines, std::size_t& i) {
     std::string_view raw = lines[i];
     std::string_view trimmed = trim(raw);
+    m_raw = raw;
     ++i;
-    if (m_fence) {
-        if (trimmed.starts_with(*m_fence)) {
-            m_fence.reset();
-            if (auto opening = std::exchange(m_fence_line, std::nullopt))
-                record(*opening, raw);
+    if (m_code) {
+        std::string_view text = raw;
+        bool inside = true;
+        if (m_code->quoted) {
+            // A line outside the quote ends the quote and its code.
+            std::string_view rest = trim_start(raw);
+            inside = rest.starts_with('>');
+            if (inside) {
+                rest.remove_prefix(1);
+                if (rest.starts_with(' '))
+                    rest.remove_prefix(1);
+                text = rest;
+            } else {
+                finish_code();
+            }
+        }
+        if (inside) {
+            std::string_view bare = trim(text);
+            const char mark = m_code->fence[0];
+            // The dialect closes a fence at a line that begins with one as long, whatever follows.
+            if (bare.size() >= m_code->fence.size() && bare.find_first_not_of(mark) >= m_code->fence.size()
+                && indentation(text) < m_code->strip + 4) {
+                m_code->last_line = raw;
+                finish_code();
+                return;
+            }
+            m_code->lines.push_back(strip_columns(text, m_code->strip));
+            m_code->last_line = raw;
             return;
         }
-        Paragraph code;
-        code.format.role = Role::code();
-        if (m_fence_info)
-            code.native = Native{*std::exchange(m_fence_info, std::nullopt), "", DocFormat::Markdown};
-        if (!raw.empty())
-            code.runs.push_back(Run::plain(raw));
-        add_paragraph(std::move(code));
-        return;
+        trimmed = trim(raw);
     }
     if (trimmed.empty()) {
         m_in_definitions = false;
@@ -520,33 +724,53 @@ void Reader::line(Lines& lines, std::size_t& i) {
         m_in_note = false;
         end_note();
     }
+    if (m_lines.empty() && !m_in_note && !m_item_open && m_list_stack.empty() && indent >= 4) {
+        indented_code(lines, i);
+        return;
+    }
     if (m_lines.empty() && !m_in_note && definition(raw))
         return;
     m_in_definitions = false;
-    if (indent < 4 && trimmed.starts_with("[^")) {
-        std::size_t close = trimmed.find("]:", 2);
-        if (close != std::string_view::npos && close > 2 && !has_white_space(trimmed.substr(2, close - 2))) {
-            flush();
-            end_note();
-            m_labels.define(trimmed.substr(2, close - 2));
-            m_in_note = true;
-            m_note = std::pair{m_recorder.offset(raw), m_recorder.offset(raw) + raw.size()};
-            std::string_view rest = trim(trimmed.substr(close + 2));
-            if (!rest.empty()) {
-                m_lines.emplace_back(rest);
-                take(raw);
-            }
-            return;
-        }
-    }
-    if (trimmed.size() > 2 && (trimmed.starts_with("```") || trimmed.starts_with("~~~"))) {
+    if (auto label = footnote_label(raw)) {
         flush();
-        m_fence = std::string(trimmed.substr(0, 3));
-        m_fence_line = raw;
-        std::string_view info = trim(trimmed.substr(std::min(trimmed.find_first_not_of(trimmed[0]), trimmed.size())));
-        m_fence_info.reset();
-        if (!info.empty())
-            m_fence_info = std::string(info);
+        end_lists();
+        end_note();
+        m_labels.define(*label);
+        m_in_note = true;
+        m_note = std::pair{m_recorder.offset(raw), m_recorder.offset(raw) + raw.size()};
+        std::string_view rest = trim(trimmed.substr(trimmed.find("]:", 2) + 2));
+        if (!rest.empty()) {
+            m_lines.emplace_back(rest);
+            take(raw);
+        }
+        return;
+    }
+    if (auto fence = fence_opening(trimmed)) {
+        // A fence that starts an item's text is the item's; one indented
+        // under an item continues it.
+        ParagraphFormat format;
+        std::size_t strip = indent;
+        if (m_item_open && m_lines.empty()) {
+            format = m_format;
+            m_item_open = false;
+        } else if (auto level = m_list_stack.empty() ? std::nullopt : continued(indent)) {
+            flush();
+            format.indent_left = list_text_indent(*level);
+        } else {
+            flush();
+            end_lists();
+        }
+        std::optional<std::uint32_t> number;
+        if (format.list) {
+            strip = m_content.empty() ? indent : m_content.back();
+            m_format = {};
+            number = std::exchange(m_item_number, std::nullopt);
+        }
+        // A fence that begins an item takes the item's line.
+        std::string_view opening = format.list && m_first ? *m_first : raw;
+        m_first.reset();
+        m_code = Code{std::string(*fence), strip, false, {}, std::string(trim(trimmed.substr(fence->size()))),
+                      std::move(format), number, opening, raw};
         return;
     }
     if (trimmed == "\\pagebreak" || (trimmed.starts_with("<div") && trimmed.find("page-break") != std::string_view::npos)) {
@@ -572,74 +796,139 @@ void Reader::line(Lines& lines, std::size_t& i) {
         record(raw, raw);
         return;
     }
-    if (trimmed.starts_with('#')) {
-        std::size_t hashes = 0;
-        while (hashes < trimmed.size() && trimmed[hashes] == '#')
-            ++hashes;
-        if (hashes <= 6 && (hashes == trimmed.size() || trimmed[hashes] == ' ' || trimmed[hashes] == '\t')) {
-            std::string_view heading = trim(trimmed.substr(hashes));
-            std::size_t closing = heading.size();
-            while (closing > 0 && heading[closing - 1] == '#')
-                --closing;
-            if (closing == 0)
-                heading = {};
-            else if (closing < heading.size() && (heading[closing - 1] == ' ' || heading[closing - 1] == '\t'))
-                heading = trim_end(heading.substr(0, closing));
-            flush();
-            end_lists();
-            take(raw);
-            m_lines.emplace_back(heading);
-            m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(hashes, 3)));
-            flush();
-            return;
-        }
+    if (auto heading = atx_heading(trimmed)) {
+        flush();
+        end_lists();
+        if (heading->second > 3)
+            lose(deep_headings);
+        take(raw);
+        m_lines.emplace_back(heading->first);
+        m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(heading->second, 3)));
+        flush();
+        return;
     }
     if (i < lines.size() && lines[i].find('|') != std::string_view::npos && raw.find('|') != std::string_view::npos) {
         auto cells = split_row(lines[i]);
         if (std::ranges::all_of(cells, [](const std::string& c) { return is_alignment_cell(c); })) {
             flush();
+            if (!m_list_stack.empty() && indent > 0)
+                lose(list_tables);
             i += table(lines, i - 1) - 1;
             return;
         }
     }
-    std::string_view body = raw;
-    bool quote = false;
     if (trimmed.starts_with('>')) {
-        body = trimmed.substr(1);
-        if (body.starts_with(' '))
-            body.remove_prefix(1);
-        if (trim(body).empty()) {
-            flush();
-            return;
-        }
-        if (!m_lines.empty() && !m_format.role.is(Role::Kind::Quote))
-            flush();
-        quote = true;
-    }
-    const std::size_t level_indent = indentation(body);
-    std::string_view content = trim_start(body);
-    if (auto marker = list_marker(content)) {
-        flush();
-        if (quote)
-            m_format.role = Role::quote();
-        auto first = std::ranges::find_if(m_list_stack, [&](std::size_t w) { return w >= level_indent; });
-        m_list_stack.erase(first, m_list_stack.end());
-        ListItem item;
-        item.kind = marker->kind;
-        item.level = static_cast<std::uint8_t>(std::min<std::size_t>(m_list_stack.size(), 255));
-        m_item_number = source_number(*marker, m_list_stack.size());
-        m_list_stack.push_back(level_indent);
-        m_format.list = item;
-        take(raw);
-        if (!marker->rest.empty())
-            m_lines.emplace_back(marker->rest);
+        quote_line(raw, indent);
         return;
     }
-    if (m_lines.empty() && level_indent == 0)
-        end_lists();
+    text_line(raw, indent, false);
+}
+
+void Reader::quote_line(std::string_view raw, std::size_t indent) {
+    // The markers of nested quotes go; the model holds one quote level.
+    std::string_view body = raw;
+    std::size_t depth = 0;
+    while (true) {
+        std::string_view rest = trim_start(body);
+        if (!rest.starts_with('>'))
+            break;
+        rest.remove_prefix(1);
+        if (rest.starts_with(' '))
+            rest.remove_prefix(1);
+        body = rest;
+        ++depth;
+    }
+    if (trim(body).empty()) {
+        flush();
+        return;
+    }
+    if (!m_lines.empty() && !m_format.role.is(Role::Kind::Quote))
+        flush();
+    if (depth > 1)
+        lose_once(nested_quotes);
+    std::string_view text = trim(body);
+    if (auto fence = fence_opening(text)) {
+        flush();
+        lose(quoted_code);
+        m_code = Code{std::string(*fence), indentation(body), true, {}, std::string(trim(text.substr(fence->size()))), {}, {},
+                      raw, raw};
+        return;
+    }
+    if (auto heading = atx_heading(text)) {
+        flush();
+        lose(quoted_headings);
+        text_line(heading->first, indent, true);
+        flush();
+        return;
+    }
+    text_line(body, indent, true);
+}
+
+// A line of paragraph text or a list item: `body` is the line, or a quote
+// line's text; `indent` the line's own indentation.
+void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
+    const std::size_t level_indent = quote ? indentation(body) : indent;
+    std::string_view content = trim_start(body);
+    if (auto marker = list_marker(content)) {
+        // Only a bullet or a "1." with text interrupts a paragraph: "2004." at
+        // the start of a wrapped line is text.
+        // An item of a list already open may: its count goes on.
+        bool plain_pending = !m_lines.empty() && !m_format.list
+                          && std::ranges::none_of(m_numbers, [&](const auto& n) { return n.first == marker->sign; });
+        bool interrupts = !marker->rest.empty() && (marker->kind == ListKind::Bullet || marker->number == 1);
+        if (!plain_pending || interrupts) {
+            flush();
+            if (quote)
+                m_format.role = Role::quote();
+            std::size_t keep = 0;
+            while (keep < m_list_stack.size() && m_list_stack[keep] < level_indent)
+                ++keep;
+            m_list_stack.resize(keep);
+            m_content.resize(keep);
+            ListItem item;
+            item.kind = marker->kind;
+            item.level = static_cast<std::uint8_t>(std::min<std::size_t>(m_list_stack.size(), 255));
+            m_item_number = source_number(*marker, m_list_stack.size());
+            m_list_stack.push_back(level_indent);
+            // The item's text begins after the marker and its blanks (one, when
+            // more than four follow or none: the rest is then the text's own).
+            std::size_t width = 0;
+            while (width < content.size() && content[width] != ' ' && content[width] != '\t')
+                ++width;
+            std::size_t blanks = indentation(content.substr(width));
+            if (blanks == 0 || blanks > 4 || marker->rest.empty())
+                blanks = 1;
+            m_content.push_back(level_indent + width + blanks);
+            m_format.list = item;
+            take(m_raw);
+            // A fence may begin the item: the code is the item's.
+            if (auto fence = fence_opening(trim(marker->rest))) {
+                std::string info(trim(trim(marker->rest).substr(fence->size())));
+                m_code = Code{std::string(*fence), m_content.back(), quote, {}, std::move(info), std::exchange(m_format, {}),
+                              std::exchange(m_item_number, std::nullopt), m_raw, m_raw};
+                m_first.reset();
+                return;
+            }
+            if (!marker->rest.empty())
+                m_lines.emplace_back(marker->rest);
+            else
+                m_item_open = true;
+            return;
+        }
+    }
+    if (m_item_open && m_lines.empty() && !m_content.empty() && indent < m_content.back() && !quote)
+        flush();
+    if (m_lines.empty() && !m_format.list) {
+        if (auto level = m_list_stack.empty() || m_in_note ? std::nullopt : continued(indent)) {
+            m_format.indent_left = list_text_indent(*level);
+        } else if (indent == 0) {
+            end_lists();
+        }
+    }
     if (quote)
         m_format.role = Role::quote();
-    take(raw);
+    m_item_open = false;
+    take(m_raw);
     m_lines.emplace_back(content);
 }
 
@@ -657,23 +946,27 @@ Document Reader::read(std::string_view text) {
         m_recorder = BlockRecorder(DocFormat::Markdown, text);
     }
     Lines scan(text);
-    for (std::size_t at = 0; at < scan.size(); ++at)
+    for (std::size_t at = 0; at < scan.size(); ++at) {
         if (auto label = definition_label(scan[at]))
             m_references.insert(std::move(*label));
+        else if (auto note = footnote_label(scan[at]))
+            m_footnotes.insert(std::string(*note));
+    }
     Lines lines(text);
     std::size_t i = 0;
     while (i < lines.size()) {
         make_room(m_blocks, i, lines.size());
         line(lines, i);
     }
+    if (m_code)
+        finish_code();
     flush();
-    if (auto opening = std::exchange(m_fence_line, std::nullopt))
-        record(*opening, lines[lines.size() - 1]);
     end_note();
     m_labels.keep_labels();
     Document document = std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
-    document.dropped = m_dropped || !m_read_losses.empty();
-    document.read_losses = std::move(m_read_losses);
+    // What only a save that keeps its block's text puts back is lost to every other save.
+    document.dropped = std::ranges::any_of(m_losses, [](const ReadLoss& loss) { return !written_back(*loss.kind); });
+    document.read_losses = std::move(m_losses);
     std::move(m_recorder).finish(document);
     return document;
 }

@@ -38,6 +38,29 @@ bool has(const RunStyle& s, int marker) {
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A target as other readers take it too: balanced parentheses as they are,
+// and one with spaces in "<" ">".
+std::string link_target(std::string_view target) {
+    std::string out = encode_target(target);
+    int depth = 0;
+    bool balanced = true;
+    for (char c : target) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        balanced = balanced && depth >= 0;
+    }
+    if (balanced && depth == 0 && std::ranges::count(target, '(') <= 32)
+        out = replace_all(replace_all(std::move(out), "%28", "("), "%29", ")");
+    if (out.find("%20") != std::string::npos)
+        out = "<" + replace_all(std::move(out), "%20", " ") + ">";
+    return out;
+}
+
 
 class InlineWriter {
 public:
@@ -57,7 +80,7 @@ private:
     void close_link() {
         if (!m_link)
             return;
-        m_out += "](" + encode_target(*m_link->name()) + ")";
+        m_out += "](" + link_target(*m_link->name()) + ")";
         m_link.reset();
     }
     void close_all() {
@@ -70,6 +93,8 @@ private:
     void code_span(std::u32string_view code);
     void character(std::size_t i, std::size_t run_begin, std::size_t run_end);
     bool line_start(std::size_t i) const { return i == 0 || m_chars[i - 1] == U'\u2028'; }
+    // Whether run r is a whole link showing its own address, written "<address>".
+    bool autolink(std::size_t r) const;
 
     const Paragraph& m_paragraph;
     const std::vector<Image>& m_images;
@@ -184,7 +209,7 @@ void InlineWriter::text_run(const Run& run, std::size_t begin, std::size_t end) 
                 m_open.push_back(marker);
             }
         }
-        if (is_code_span(run) && fits_code_span(run)) {
+        if (run.style.code && fits_code_span(run)) {
             code_span(std::u32string_view(m_chars).substr(first, last - first));
         } else {
             for (std::size_t i = first; i < last; ++i)
@@ -203,7 +228,7 @@ bool InlineWriter::fits_code_span(const Run& run) const {
     std::size_t pos = 0;
     while (pos < run.text.size()) {
         char32_t c = utf8::next(run.text, pos);
-        if ((m_table && c == U'|') || c == U'\u2028' || (c >= 0x80 && m_holds && !m_holds(c)))
+        if (c == U'\u2028' || (c >= 0x80 && m_holds && !m_holds(c)))
             return false;
     }
     return true;
@@ -226,10 +251,39 @@ void InlineWriter::code_span(std::u32string_view code) {
     m_out += ticks;
     if (pad)
         m_out += ' ';
-    m_out += utf8::encode(code);
+    // A table's reader takes "\|" for "|" inside code spans too.
+    for (char32_t c : code) {
+        if (m_table && c == U'|')
+            m_out += '\\';
+        utf8::append(m_out, c);
+    }
     if (pad)
         m_out += ' ';
     m_out += ticks;
+}
+
+bool InlineWriter::autolink(std::size_t r) const {
+    const auto& runs = m_paragraph.runs;
+    const Run& run = runs[r];
+    const auto& link = run.style.link;
+    const RunStyle& s = run.style;
+    if (!link || !run.is_plain() || m_table || s.bold || s.italic || s.underline || s.strike || s.code || s.vertical != baseline)
+        return false;
+    if ((r > 0 && runs[r - 1].style.link == link) || (r + 1 < runs.size() && runs[r + 1].style.link == link))
+        return false;
+    const std::string& target = *link->name();
+    if (run.text != target && "mailto:" + run.text != target)
+        return false;
+    // The reader takes "<scheme:...>" or "<name@host>" with nothing that ends or breaks it.
+    if (std::ranges::any_of(run.text, [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '<' || c == '>' || c == '\\'; }))
+        return false;
+    if (m_holds && std::ranges::any_of(run.text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return false;
+    if (run.text == target) {
+        std::size_t colon = target.find(':');
+        return colon != std::string::npos && colon >= 2 && colon <= 32 && html::link_allowed(target);
+    }
+    return run.text.find('@') != std::string::npos && run.text.find(':') == std::string::npos;
 }
 
 std::string InlineWriter::write() && {
@@ -265,6 +319,9 @@ std::string InlineWriter::write() && {
                 m_out += fmt::format("[^{}]", *run.note + 1);
         } else if (run.field || run.comment) {
             // Nothing in Markdown shows a field or a comment mark.
+        } else if (autolink(r)) {
+            close_all();
+            m_out += "<" + run.text + ">";
         } else {
             text_run(run, starts[r], starts[r + 1]);
         }
@@ -277,7 +334,14 @@ struct Chunk {
     std::string text;
     bool list_item = false;
     std::optional<std::size_t> unit;  // written as the source has it
+    bool quote = false;  // a quote paragraph outside lists: quote paragraphs that follow each other are one quote
 };
+
+bool has_break(const Paragraph& paragraph) {
+    return std::ranges::any_of(paragraph.runs, [](const Run& run) { return run.text.find("\u2028") != std::string::npos; });
+}
+
+bool markdown_native(const Box<Native>& native) { return native && native->format == DocFormat::Markdown; }
 
 std::string code_line(const std::vector<Run>& runs) {
     std::string out;
@@ -404,6 +468,21 @@ NoteNames note_names(const std::vector<Note>& notes) {
 
 } // namespace
 
+bool written_back(const LossKind& kind) {
+    static constexpr const LossKind* kept[] = {&html_blocks, &inline_html, &code_languages, &reference_links};
+    return std::ranges::find(kept, &kind) != std::end(kept);
+}
+
+Losses losses(const Document& document) {
+    // The blocks written as read keep theirs; of the others, what the writer cannot put back.
+    Losses out;
+    const Losses all = keeping_losses(document, DocFormat::Markdown);
+    for (const auto& entry : all.entries())
+        if (!written_back(*entry.kind))
+            out.add(*entry.kind, entry.count);
+    return out;
+}
+
 std::string write(const Document& document) {
     const Holds holds = holds_for(document);
     const NoteNames names = note_names(document.notes);
@@ -411,6 +490,7 @@ std::string write(const Document& document) {
     // Items show the numbers the model gives them; a list after a table or a
     // break begins with that number, which is the one the reader takes.
     edit::ListCounter numbering;
+    int open_level = -1;  // the level of the list item a paragraph may continue
     const auto& blocks = document.blocks;
     // Blocks the user did not change are written as they were read.
     const auto plan = keep_plan(document, DocFormat::Markdown);
@@ -435,35 +515,89 @@ std::string write(const Document& document) {
         }
         if (paragraph && paragraph->format.role.is(Role::Kind::Code)) {
             std::vector<std::string> lines;
-            bool list = paragraph->format.list.has_value();
+            const auto& format = paragraph->format;
             const auto& kept = paragraph->native;
-            std::string info = kept && kept->format == DocFormat::Markdown ? kept->xml : std::string();
-            while (b < blocks.size()) {
-                const auto* p = std::get_if<Paragraph>(&blocks[b]);
-                if (!p || !p->format.role.is(Role::Kind::Code) || (plan && plan->covered[b]))
-                    break;
-                lines.push_back(code_line(p->runs));
-                ++b;
+            std::string info = markdown_native(kept) ? kept->xml : std::string();
+            lines.push_back(code_line(paragraph->runs));
+            // A block read from a file is one paragraph holding its lines; lines
+            // typed one paragraph each (an editor's, another format's) are one
+            // block, up to a paragraph that begins a block of its own.
+            if (!has_break(*paragraph)) {
+                while (b + 1 < blocks.size()) {
+                    const auto* p = std::get_if<Paragraph>(&blocks[b + 1]);
+                    if (!p || !p->format.role.is(Role::Kind::Code) || markdown_native(p->native) || has_break(*p)
+                        || p->format.list || p->format.indent_left != format.indent_left || (plan && plan->covered[b + 1]))
+                        break;
+                    lines.push_back(code_line(p->runs));
+                    ++b;
+                }
             }
-            --b;
-            if (!list)
+            // In a list item the fence stands after the marker, in a
+            // continuation at the item's indent; its lines follow at the fence's column.
+            std::string lead, prefix;
+            bool item = false;
+            if (format.list) {
+                auto n = numbering.next(format.list).value_or(0);
+                std::string indent(4 * std::size_t{format.list->level}, ' ');
+                std::string marker = format.list->kind == ListKind::Bullet ? "- " : fmt::format("{}. ", n);
+                lead = indent + marker;
+                prefix = indent + std::string(marker.size(), ' ');
+                open_level = format.list->level;
+                item = true;
+            } else if (auto level = continued_level(format); level && open_level >= int{*level}) {
+                prefix = lead = std::string(4 * (std::size_t{*level} + 1), ' ');
+                open_level = *level;
+            } else {
                 numbering.next(std::nullopt);
+                open_level = -1;
+            }
             std::string_view fence = fence_for(lines);
-            chunks.push_back({fmt::format("{}{}\n{}\n{}", fence, info, fmt::join(lines, "\n"), fence), list});
+            std::string text = lead + std::string(fence) + info;
+            for (const std::string& line : lines) {
+                std::string_view rest = line;
+                while (true) {
+                    std::size_t end = rest.find('\n');
+                    text += '\n';
+                    if (!rest.substr(0, end).empty())
+                        text += prefix;
+                    text += rest.substr(0, end);
+                    if (end == std::string_view::npos)
+                        break;
+                    rest.remove_prefix(end + 1);
+                }
+            }
+            text += '\n' + prefix + std::string(fence);
+            chunks.push_back({std::move(text), item});
             continue;
         }
         if (paragraph && paragraph->format.list) {
-            if (paragraph->runs.empty())
-                continue;
             const ListItem& item = *paragraph->format.list;
             auto n = numbering.next(item).value_or(0);
+            open_level = item.level;
             std::string quote = paragraph->format.role.is(Role::Kind::Quote) ? "> " : "";
             std::string indent(4 * std::size_t{item.level}, ' ');
             std::string marker = item.kind == ListKind::Bullet ? "- " : fmt::format("{}. ", n);
+            // An empty item is its marker alone.
+            if (paragraph->runs.empty()) {
+                marker.pop_back();
+                chunks.push_back({quote + indent + marker, true});
+                continue;
+            }
             std::string prefix = quote + indent + "    ";
             chunks.push_back({quote + indent + marker + write_inline(*paragraph, document.images, prefix, false, holds, &names), true});
             continue;
         }
+        if (paragraph && !paragraph->runs.empty()) {
+            if (auto level = continued_level(paragraph->format); level && open_level >= int{*level}) {
+                open_level = *level;
+                std::string prefix(4 * (std::size_t{*level} + 1), ' ');
+                if (paragraph->format.role.is(Role::Kind::Quote))
+                    prefix += "> ";
+                chunks.push_back({prefix + write_inline(*paragraph, document.images, prefix, false, holds, &names)});
+                continue;
+            }
+        }
+        open_level = -1;
         if (paragraph)
             numbering.next(std::nullopt);
         if (paragraph) {
@@ -476,7 +610,8 @@ std::string write(const Document& document) {
                 marks = std::string(std::clamp<int>(role.level, 1, 3), '#') + " ";
             else if (role.is(Role::Kind::Title))
                 marks = "# ";
-            chunks.push_back({quote + marks + write_inline(*paragraph, document.images, quote, false, holds, &names)});
+            chunks.push_back({quote + marks + write_inline(*paragraph, document.images, quote, false, holds, &names), false,
+                              std::nullopt, !quote.empty()});
         } else if (const auto* table = std::get_if<Table>(&block)) {
             chunks.push_back({write_table(*table, document.images, holds, &names)});
         } else if (std::holds_alternative<PageBreak>(block)) {
@@ -508,8 +643,14 @@ std::string write(const Document& document) {
         chunks.push_back({write_inline(p, document.images, {}, false, holds, &names)});
     if (plan) {
         std::vector<Piece> pieces;
-        for (std::size_t i = 0; i < body_chunks; ++i)
+        for (std::size_t i = 0; i < body_chunks; ++i) {
+            // Quote paragraphs of its own form that follow each other are one quote.
+            if (i > 0 && chunks[i].quote && chunks[i - 1].quote && !chunks[i].unit && !pieces.empty() && !pieces.back().unit) {
+                pieces.back().text += "\n>\n" + chunks[i].text;
+                continue;
+            }
             pieces.push_back({chunks[i].unit, std::move(chunks[i].text), chunks[i].list_item});
+        }
         std::vector<std::string> notes;
         for (std::size_t i = body_chunks; i < chunks.size(); ++i)
             notes.push_back(std::move(chunks[i].text));
@@ -518,7 +659,9 @@ std::string write(const Document& document) {
     std::string out;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         if (i > 0)
-            out += chunks[i - 1].list_item && chunks[i].list_item ? "\n" : "\n\n";
+            out += chunks[i - 1].list_item && chunks[i].list_item ? "\n"
+                   : chunks[i - 1].quote && chunks[i].quote          ? "\n>\n"
+                                                                     : "\n\n";
         out += chunks[i].text;
     }
     if (!out.empty())

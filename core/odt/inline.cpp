@@ -40,6 +40,7 @@ void Reader::attach(Collector& collector, Run run, const Inline& context, bool k
     run.style.font = props.font;
     run.style.highlight = props.highlight;
     run.style.vertical = props.vertical.value_or(baseline);
+    run.style.code = props.code.value_or(false);
     run.style.link = context.link;
     if (!keep_revision)
         run.revision = collector.revision;
@@ -48,9 +49,12 @@ void Reader::attach(Collector& collector, Run run, const Inline& context, bool k
         bool says_nothing = false;
         if (chain.empty() || !chain.back().is("span")) {
             const auto* entry = m_styles.get("text", *context.span_style);
-            if (entry && entry->automatic && !entry->parent) {
+            // The code style is modelled: a span of it, or over it, says no more than its run.
+            if (entry && entry->automatic && (!entry->parent || is_code_text_style(*entry->parent))) {
                 auto rest = strip_modeled(entry->element);
                 says_nothing = rest.attrs.empty() && rest.children.empty();
+            } else if (is_code_text_style(*context.span_style)) {
+                says_nothing = true;
             }
         }
         if (!says_nothing)

@@ -286,6 +286,11 @@ TextProps StyleSheet::span(std::string_view name, TextProps inherited) const {
     auto entries = chain("text", name, false);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         overlay_text(inherited, (*it)->props.text);
+    if (is_code_text_style(name))
+        inherited.code = true;
+    for (const auto* entry : chain("text", name, true))
+        if (entry->parent && is_code_text_style(*entry->parent))
+            inherited.code = true;
     return inherited;
 }
 

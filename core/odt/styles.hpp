@@ -29,6 +29,7 @@ struct TextProps {
     std::optional<bool> underline;
     std::optional<bool> strike;
     std::optional<std::uint8_t> vertical;
+    std::optional<bool> code;  // a span of the code character style
     friend bool operator==(const TextProps&, const TextProps&) = default;
 };
 
@@ -113,6 +114,11 @@ std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t ca
 
 // What of a style element the document model does not hold.
 xml::Element strip_modeled(const xml::Element& style);
+
+// The text style of inline code this writer adds ("Source Text"); a
+// converter's "Source_Text" reads as code too.
+inline constexpr std::string_view code_text_style = "Source_20_Text";
+inline bool is_code_text_style(std::string_view name) { return name == code_text_style || name == "Source_Text"; }
 bool modeled_text(std::string_view name, std::string_view value);
 bool modeled_paragraph(std::string_view name, std::string_view value);
 

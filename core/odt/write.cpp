@@ -296,6 +296,10 @@ Result<Written> write_reporting(const Document& document) {
         for (const auto& [name, role] : writer.roles)
             styles.push(role_definition(name, role));
     }
+    if (writer.code_style) {
+        static constexpr std::string_view before[] = {"automatic-styles", "master-styles", "body"};
+        ensure_child(master_root, "office:styles", before).push(code_text_definition());
+    }
     if (zip)
         append_part_styles(zip->styles_root, std::move(writer.band_styles));
 

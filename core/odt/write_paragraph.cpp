@@ -51,7 +51,8 @@ bool same_style(const RunStyle& style, const TextProps& props) {
     return style.bold == props.bold.value_or(false) && style.italic == props.italic.value_or(false)
         && style.underline == props.underline.value_or(false) && style.strike == props.strike.value_or(false)
         && style.size == props.size && style.font == props.font && style.color == props.color
-        && style.highlight == props.highlight && style.vertical == props.vertical.value_or(baseline);
+        && style.highlight == props.highlight && style.vertical == props.vertical.value_or(baseline)
+        && style.code == props.code.value_or(false);
 }
 
 bool same_head(const xml::Element& a, const xml::Element& b) { return a.name == b.name && a.attrs == b.attrs; }
@@ -201,7 +202,16 @@ std::optional<std::string> Writer::span_style(const Run& run, const std::vector<
     if (!base && same_style(run.style, inherited))
         return std::nullopt;
     const auto& style = run.style;
-    auto element = styled("text", std::nullopt, base, "text-properties", [&](xml::Element& properties) {
+    std::optional<std::string> parent;
+    if (style.code && !inherited.code.value_or(false)) {
+        parent = std::string(code_text_style);
+        if (!sheet.get("text", code_text_style)) {
+            sheet.register_style(code_text_definition(), false);
+            code_style = true;
+        }
+        inherited = sheet.span(code_text_style, inherited);
+    }
+    auto element = styled("text", parent, base, "text-properties", [&](xml::Element& properties) {
         if (style.bold != inherited.bold.value_or(false)) {
             auto value = style.bold ? "bold" : "normal";
             properties.set_attr("fo:font-weight", value);

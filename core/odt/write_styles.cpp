@@ -87,6 +87,17 @@ PartStyles PartStyles::of(const xml::Element& root) {
     return part;
 }
 
+xml::Element code_text_definition() {
+    return xml::Element("style:style")
+        .with_attr("style:name", code_text_style)
+        .with_attr("style:display-name", "Source Text")
+        .with_attr("style:family", "text")
+        .with_child(xml::Element("style:text-properties")
+                        .with_attr("fo:font-family", "'Liberation Mono'")
+                        .with_attr("style:font-family-generic", "modern")
+                        .with_attr("style:font-pitch", "fixed"));
+}
+
 xml::Element role_definition(std::string_view name, const Role& role) {
     xml::Element style("style:style");
     style.set_attr("style:name", name);

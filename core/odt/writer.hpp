@@ -114,6 +114,7 @@ public:
     std::unordered_set<std::string> note_ids;
     Regions regions;
     std::map<std::string, Role> roles;
+    bool code_style = false;  // the code text style is added to the styles
     std::uint64_t note_count = 0;
     bool round_trip = false;
     bool flat = false;
@@ -136,6 +137,7 @@ private:
 // Style keys, templates and containers.
 std::string style_key(const xml::Element& style);
 xml::Element role_definition(std::string_view name, const Role& role);
+xml::Element code_text_definition();
 xml::Element styles_template();
 void append_part_styles(xml::Element& root, PartStyles styles);
 xml::Element& ensure_child(xml::Element& parent, std::string_view name, std::span<const std::string_view> before);

@@ -259,7 +259,19 @@ void install(FormatRegistry& registry) {
         .decode =
             [](std::span<const std::byte> bytes) {
                 ct::Decoded decoded = ct::decode(bytes);
-                return DecodedText{std::move(decoded.text), source_encoding(decoded.file_encoding())};
+                // U+FFFD the file did not hold itself stands for bytes it could not read.
+                auto count = [](std::string_view text) {
+                    std::size_t n = 0;
+                    for (std::size_t at = text.find("\xEF\xBF\xBD"); at != std::string_view::npos; at = text.find("\xEF\xBF\xBD", at + 3))
+                        ++n;
+                    return n;
+                };
+                std::size_t shown = count(decoded.text);
+                std::size_t held = 0;
+                if (shown > 0 && decoded.encoding.is_utf8())
+                    held = count(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                auto encoding = source_encoding(decoded.file_encoding());
+                return DecodedText{std::move(decoded.text), std::move(encoding), shown > held ? shown - held : 0};
             },
         .encode =
             [](std::string_view text, const SourceEncoding& encoding) {

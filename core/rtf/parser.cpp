@@ -300,7 +300,8 @@ void Parser::finish_destination(const Group& ended, std::size_t end) {
 void Parser::word(std::string_view name, std::optional<std::int32_t> n) {
     bool starred = std::exchange(m_star, false);
     Destination dest = m_state.dest;
-    if (starred && !(is_body_like(dest) && honoured_after_star(name))) {
+    // A character style's entry in the style sheet is starred.
+    if (starred && !(is_body_like(dest) && honoured_after_star(name)) && !(dest == Destination::StyleSheet && name == "cs")) {
         skip_group();
         return;
     }

@@ -64,7 +64,7 @@ public:
 
 private:
     struct Group {
-        std::optional<std::int32_t> color, highlight, rev_author, rev_author_del, size, font;
+        std::optional<std::int32_t> color, highlight, rev_author, rev_author_del, size, font, char_style;
         std::optional<Symbol> link;
         bool bold = false, italic = false, underline = false, strike = false, inserted = false, deleted = false;
         bool hidden = false;
@@ -179,6 +179,8 @@ private:
     std::optional<std::int32_t> m_style_outline;
     std::int32_t m_style_number = 0;
     std::unordered_map<std::int32_t, StyleDef> m_styles;
+    std::unordered_map<std::int32_t, std::string> m_char_styles;  // "\\cs" entries of the style sheet
+    bool m_style_character = false;  // the style sheet entry being read is a character style
     std::unordered_map<std::int32_t, Symbol> m_font_names;
     std::unordered_map<std::int32_t, core::text::Encoding> m_font_encodings;
     core::text::Encoding m_encoding = core::text::Encoding::windows_1252();

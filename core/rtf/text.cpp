@@ -7,6 +7,7 @@
 
 #include "core/html/push_revised.hpp"
 #include "core/rtf/writer.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::rtf {
@@ -89,7 +90,10 @@ void Parser::route(std::string_view text) {
                 m_style_name += c;
                 continue;
             }
-            m_styles[m_style_number] = StyleDef{std::exchange(m_style_name, {}), m_style_outline};
+            if (std::exchange(m_style_character, false))
+                m_char_styles[m_style_number] = std::exchange(m_style_name, {});
+            else
+                m_styles[m_style_number] = StyleDef{std::exchange(m_style_name, {}), m_style_outline};
             m_style_outline.reset();
             m_style_number = 0;
         }
@@ -202,6 +206,17 @@ RunStyle Parser::run_style() const {
     if (m_state.font)
         if (auto found = m_font_names.find(*m_state.font); found != m_font_names.end())
             style.font = found->second;
+    if (m_state.char_style) {
+        if (auto found = m_char_styles.find(*m_state.char_style); found != m_char_styles.end()) {
+            auto name = core::text::ascii_lower(core::text::utf8::trim_white_space(found->second));
+            // Inline code; its face is the style's, not the run's.
+            if (name == "verbatim char" || name == "source text" || name == "html code") {
+                style.code = true;
+                if (style.font && *style.font->name() == "Courier New")
+                    style.font.reset();
+            }
+        }
+    }
     style.link = m_state.link;
     return style;
 }

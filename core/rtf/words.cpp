@@ -44,8 +44,10 @@ void Parser::table_word(std::string_view name, std::optional<std::int32_t> n) {
             m_blue = component(n);
         return;
     case Destination::StyleSheet:
-        if (name == "s")
+        if (name == "s" || name == "cs") {
             m_style_number = n.value_or(0);
+            m_style_character = name == "cs";
+        }
         else if (name == "outlinelevel")
             m_style_outline = n;
         else
@@ -147,8 +149,10 @@ bool Parser::character_word(std::string_view name, std::optional<std::int32_t> n
         s.rev_author = at_least(n, 0);
     else if (name == "revauthdel")
         s.rev_author_del = at_least(n, 0);
+    else if (name == "cs")
+        s.char_style = n;
     else if (name == "plain") {
-        s.color = s.highlight = s.rev_author = s.rev_author_del = s.size = s.font = std::nullopt;
+        s.color = s.highlight = s.rev_author = s.rev_author_del = s.size = s.font = s.char_style = std::nullopt;
         s.bold = s.italic = s.underline = s.strike = s.inserted = s.deleted = s.hidden = false;
         s.vertical = baseline;
     } else

@@ -143,6 +143,7 @@ void Writer::collect(const Paragraph& paragraph) {
             add_once(m_fonts, *font);
         if (run.revision && run.revision->author)
             add_once(m_authors, *run.revision->author);
+        m_code |= run.style.code;
     }
 }
 
@@ -267,7 +268,10 @@ void Writer::header() {
         m_out += fmt::format("\\red{}\\green{}\\blue{};", c.red, c.green, c.blue);
     m_out += "}\n";
     m_out += "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b\\fs48 heading 1;}{\\s2\\outlinelevel1\\b\\fs36 heading 2;}"
-             "{\\s3\\outlinelevel2\\b\\fs28 heading 3;}{\\s4\\b\\fs56 Title;}{\\s5\\i Quote;}{\\s6\\f2 Code;}}\n";
+             "{\\s3\\outlinelevel2\\b\\fs28 heading 3;}{\\s4\\b\\fs56 Title;}{\\s5\\i Quote;}{\\s6\\f2 Code;}";
+    if (m_code)
+        m_out += "{\\*\\cs10\\additive\\f2 Verbatim Char;}";
+    m_out += "}\n";
     m_table_at = m_out.size();
     if (!m_authors.empty()) {
         m_out += "{\\*\\revtbl{Unknown;}";
@@ -555,6 +559,10 @@ std::string Writer::style_words(const RunStyle& s, const Box<Revision>& revision
         w += "\\ul";
     if (s.strike)
         w += "\\strike";
+    if (s.code && !s.font)
+        w += "\\cs10\\f2";
+    else if (s.code)
+        w += "\\cs10";
     if (s.vertical == superscript)
         w += "\\super";
     else if (s.vertical == subscript)

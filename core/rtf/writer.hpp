@@ -62,6 +62,7 @@ private:
     std::vector<Symbol> m_authors;
     edit::ListCounter m_counters;
     bool m_bullets = false;  // some paragraph is a bullet item
+    bool m_code = false;     // some run is inline code
     // Numbered lists of the list table (\\ls 2 on): each level's format and
     // first number once an item used it, and the number a reader counting
     // the list showed last there.

@@ -147,7 +147,7 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
 
     laid.items.reserve(paragraph.runs.size() * 2 + 2);
     auto text_item = [&](std::string text, const doc::RunStyle& style) {
-        std::optional<std::string> family = role_family;
+        std::optional<std::string> family = style.code ? std::optional<std::string>("Noto Sans Mono") : role_family;
         if (const auto& named = style.font ? style.font : style.look->font)
             family = *named->name();
         Item item;

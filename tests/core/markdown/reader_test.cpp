@@ -1,6 +1,8 @@
 // The Markdown reader, line rule by line rule and inline rule by inline rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/markdown/markdown.hpp"
@@ -42,9 +44,9 @@ TEST(MarkdownReader, BlockRules) {
         {"line one  \nline two", "p:line one\u2028line two"},
         {"line one\nline two", "p:line one line two"},
         {"a\\\\\nb", "p:a\\ b"},
-        {"```sh\n  indented\n\n```  trailing\nafter", "code:  indented\ncode:\np:after"},
+        {"```sh\n  indented\n\n```  trailing\nafter", "code:  indented\u2028\np:after"},
         {"~~~\n```\n~~~", "code:```"},
-        {"```\nnever closed\n# not a heading", "code:never closed\ncode:# not a heading"},
+        {"```\nnever closed\n# not a heading", "code:never closed\u2028# not a heading"},
         {"***\n- - -\n___", "rule\nrule\nrule"},
         {"\\pagebreak\n<div style=\"page-break-after: always\"></div>", "break\nbreak"},
         {"| a | b |\n|:--|--:|\n| 1 | 2 |", "table [p:a,p:b] [p:1,p:2]"},
@@ -90,27 +92,27 @@ TEST(MarkdownReader, InlineRules) {
         {"**a *b* c**", "p:B{a }|BI{b}|B{ c}"},
         {"*never closed", "p:*never closed"},
         {"a<br>b<u>u</u><sup>s</sup><SUB>b</sub>", "p:a\u2028b|U{u}|^{s}|_{b}"},
-        {"<span>x</span>", "p:<span>x</span>"},
+        {"<span>x</span>", "p:native(<span>,){}|x|native(</span>,){}"},
         {"\\*not\\* \\a", "p:*not* \\a"},
         {"`code *x*` `` a ` b `` ` x `", "p:code *x*| |a ` b| |x"},
         {"``never", "p:``never"},
         {"&amp; &eacute; &bogus;", "p:& \u00E9 &bogus;"},
         {"[text](docs/a.md \"Title\")", "p:@docs/a.md{text}"},
-        {"[text](<a b>)", "p:@a{text}"},
+        {"[text](<a b>)", "p:@a b{text}"},
         {"[sp](a%20b%28c%29) [pc](%2520)", "p:@a b(c){sp}| |@%20{pc}"},
         {"[text]", "p:[text]"},
         {"See [RFC 1] and [the site](http://x.org) now.", "p:See [RFC 1] and |@http://x.org{the site}| now."},
         {"x [a] y [b](u) z", "p:x [a] y |@u{b}| z"},
         {"[a [b] c](u) \\[d](v)", "p:@u{a [b] c}| [d](v)"},
         {"[**b**](http://x)", "p:B@http://x{b}"},
-        {"[bad](javascript:alert(1))", "p:bad)"},
+        {"[bad](javascript:alert(1))", "p:bad"},
         {"![alt](pic.png) end", "p:native(![alt](pic.png),alt){}| end"},
         {"![alt](data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNg+M/AAAADAQEAyf6S7wAAAABJRU5ErkJggg==)",
          "p:img0{}"},
         {"![alt] nothing", "p:![alt] nothing"},
         {"Text[^1]\n\n[^1]: Note text", "p:Text|#0{}\nnote0: [p:Note text]"},
         {"[^a b] x", "p:[^a b] x"},
-        {"x[^n]", "p:x|#0{}\nnote0:"},
+        {"x[^n]", "p:x[^n]"},
         {"[^2]: second\n[^1]: first\n\n    more\n\nbody[^1][^2]",
          "p:body|#1{}|#0{}\nnote0: [p:second]\nnote1: [p:first] [p:more]"},
         {"[^1]: note\n\n```\ncode\n```", "code:code\nnote0: [p:note]"},
@@ -118,6 +120,81 @@ TEST(MarkdownReader, InlineRules) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(outline(c.markdown), c.outline) << c.markdown;
+}
+
+// CommonMark and GFM constructs read as what they are, as far as the model holds them.
+TEST(MarkdownReader, CommonMarkConstructs) {
+    const Case cases[] = {
+        {"The year was\n2004. After that.", "p:The year was 2004. After that."},
+        {"Text\n- item", "p:Text\np ul0:item"},
+        {"Text\n1. one", "p:Text\np ol0:one"},
+        {"Text\n\n    code line\n      more\n\n    again\n\nafter", "p:Text\ncode:code line\u2028  more\u2028\u2028again\np:after"},
+        {"\tx = 1\n\ty", "code:x = 1\u2028y"},
+        {"```py\na\n```\n```sh\nb\n```", "code:a\ncode:b"},
+        {"````\n```\n````", "code:```"},
+        {"- ```\n  code\n  ```\n- b", "code ul0:code\np ul0:b"},
+        {"- a\n\n  ```\n  x\n  ```\n- b", "p ul0:a\ncode:x\np ul0:b"},
+        {"> ```\n> x\n> ```\nafter", "code:x\np:after"},
+        {"- a\n-\n- c", "p ul0:a\np ul0:\np ul0:c"},
+        {"- a\n  - b\n\n  more a\n- c", "p ul0:a\np ul1:b\np:more a\np ul0:c"},
+        {"- a\n\n  > q\n- b", "p ul0:a\nquote:q\np ul0:b"},
+        {"> one\n>\n> two", "quote:one\nquote:two"},
+        {"> a\n>\n> > b", "quote:a\nquote:b"},
+        {"> # T\n> text", "quote:T\nquote:text"},
+        {"[x](https://e.org/Foo_(bar)) y", "p:@https://e.org/Foo_(bar){x}| y"},
+        {"[x](<my file.md> 'T')", "p:@my file.md{x}"},
+        {"<http://e.org/a> <me@x.org>", "p:@http://e.org/a{http://e.org/a}| |@mailto:me@x.org{me@x.org}"},
+        {"<1:x> a < b <a@>", "p:<1:x> a < b <a@>"},
+        {"| a |\n| --- |\n| `x \\| y` |", "table [p:a] [p:x | y]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outline(c.markdown), c.outline) << c.markdown;
+    // A continuation stands at its item's indent; the next item's number does not shift.
+    Document d = read("1. first\n\n   second\n2. next");
+    ASSERT_EQ(d.blocks.size(), 3u);
+    EXPECT_EQ(std::get<Paragraph>(d.blocks[1]).format.indent_left, list_text_indent(0));
+    EXPECT_EQ(testing_outline::markers(d), "1. - 2.");
+    EXPECT_EQ(testing_outline::markers(read("1. a\n\n   b\n1. c\n1. d")), "1. - 2. 3.");
+    Document code = read("Use `x = 1` and `y`.");
+    ASSERT_EQ(code.blocks.size(), 1u);
+    const auto& runs = std::get<Paragraph>(code.blocks[0]).runs;
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_TRUE(runs[1].style.code);
+    EXPECT_EQ(runs[1].text, "x = 1");
+    EXPECT_FALSE(runs[2].style.code);
+}
+
+// What only Markdown holds, or nothing does, is named, tied to its block.
+TEST(MarkdownReader, NamesWhatOtherFormatsLose) {
+    struct Loss {
+        std::string_view markdown;
+        const LossKind* kind;
+        std::size_t count;
+        std::optional<std::size_t> block;
+    };
+    const Loss cases[] = {
+        {"<div>\nhello\n</div>", &html_blocks, 1, 0},
+        {"a <span>b</span> <!-- c -->", &inline_html, 3, 0},
+        {"x\n\n[a](b \"t\") [c](d (e))", &link_titles, 2, 1},
+        {"# One\n\n###### Six", &deep_headings, 1, 1},
+        {"```py\nx\n```", &code_languages, 1, 0},
+        {"| a |\n|:-:|\n| b |", &table_alignments, 1, 0},
+        {"> > b", &nested_quotes, 1, 0},
+        {"> # T", &quoted_headings, 1, 0},
+        {"> ```\n> x\n> ```", &quoted_code, 1, 0},
+        {"- a\n\n  | b |\n  |---|", &list_tables, 1, 1},
+        {"[a][r]\n\n[r]: http://x", &reference_links, 1, 0},
+        {"t[^1]\n\n[^1]: [a](b \"t\")", &link_titles, 1, std::nullopt},
+    };
+    for (const Loss& c : cases) {
+        Document d = read(c.markdown);
+        auto found = std::ranges::find_if(d.read_losses, [&](const ReadLoss& l) { return l.kind == c.kind; });
+        ASSERT_NE(found, d.read_losses.end()) << c.markdown;
+        EXPECT_EQ(found->count, c.count) << c.markdown;
+        EXPECT_EQ(found->block, c.block) << c.markdown;
+    }
+    for (std::string_view clean : {"# One\n\ntext `code` [a](b)\n\n| a |\n|---|\n| b |\n\n- x\n\n  y", "```\nx\n```"})
+        EXPECT_TRUE(read(clean).read_losses.empty()) << clean;
 }
 
 TEST(MarkdownReader, ManyOpenersWithoutClosersStayLinear) {

@@ -34,7 +34,16 @@ public:
             case 0: d.blocks.push_back(table(notes)); level = -1; break;
             case 1: d.blocks.push_back(Rule{}); level = -1; break;
             case 2: d.blocks.push_back(PageBreak{}); level = -1; break;
-            case 3: d.blocks.push_back(code()); level = -1; break;
+            case 3: {
+                // A block right after another is marked as one of its own, as the reader marks it.
+                Paragraph p = code();
+                const auto* before = d.blocks.empty() ? nullptr : std::get_if<Paragraph>(&d.blocks.back());
+                if (before && before->format.role.is(Role::Kind::Code))
+                    p.native = Native{"", "", DocFormat::Markdown};
+                d.blocks.push_back(std::move(p));
+                level = -1;
+                break;
+            }
             case 4:
             case 5: {
                 level = static_cast<int>(pick(static_cast<std::size_t>(level) + 2));
@@ -108,9 +117,12 @@ private:
         Paragraph p;
         p.format.role = Role::code();
         static const char* const lines[] = {"", "  x = *y*;", "```", "# not", "- [ ] a | b", "\tindented  "};
-        std::string line = lines[pick(6)];
-        if (!line.empty())
-            p.runs.push_back(Run::plain(line));
+        // A block is one paragraph holding its lines.
+        std::string text = lines[pick(6)];
+        for (std::size_t n = pick(3); n > 0; --n)
+            text += "\u2028" + std::string(lines[pick(6)]);
+        if (!text.empty())
+            p.runs.push_back(Run::plain(text));
         return p;
     }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/markdown/markdown.hpp"
+#include "tests/core/html/outline.hpp"
 
 namespace core::document::markdown {
 namespace {
@@ -87,7 +88,7 @@ TEST(MarkdownWriter, MarkersAndLinks) {
     EXPECT_EQ(of({runs({{"he", linked}, {"re", linked_bold}})}), "[he**re**](docs/a.md)\n");
     RunStyle odd;
     odd.link = Symbol("http://x/a b_(c)<d>%20");
-    EXPECT_EQ(of({runs({{"x", odd}})}), "[x](http://x/a%20b_%28c%29%3Cd%3E%2520)\n");
+    EXPECT_EQ(of({runs({{"x", odd}})}), "[x](<http://x/a b_(c)%3Cd%3E%2520>)\n");
     for (std::string_view target : {"a\u00A0b\u3000c", "%C2%A0 %25 %2520 %", "x%e3%80%80y\u2028"}) {
         RunStyle unusual;
         unusual.link = Symbol(target);
@@ -137,6 +138,38 @@ TEST(MarkdownWriter, LegacyEncodingsGetReferencesOutsideCode) {
     EXPECT_EQ(write(d), "Qo&#699;shiq &#1179; ў\n\n```\nк қ\n```\n");
     d.encoding = SourceEncoding{"UTF-8", LineEnding::Lf, false};
     EXPECT_EQ(write(d), "Qoʻshiq қ ў\n\n```\nк қ\n```\n");
+}
+
+} // namespace
+} // namespace core::document::markdown
+
+namespace core::document::markdown {
+namespace {
+
+// What the reader makes of each construct, written and read again, is the same document.
+TEST(MarkdownWriter, ConstructsReadBackAsRead) {
+    const std::string_view sources[] = {
+        "Text\n\n    code line\n      more\n\n    again\n\nafter",
+        "```py\na\n```\n```\nb\n```\n```\nc\n```",
+        "- ```\n  code\n   two\n  ```\n- b",
+        "1. a\n\n   ```\n   x\n   ```\n2. b",
+        "- a\n-\n- c\n\n1. x\n2.\n3. z",
+        "1. first\n\n   second\n\n   > quoted\n2. next\n   - sub\n\n   after sub\n3. last",
+        "> one\n>\n> two\n\npara\n\n> three",
+        "[x](https://e.org/Foo_(bar)) [y](<my file.md>) <http://e.org/a> <me@x.org>",
+        "| a | b |\n| --- | --- |\n| `x \\| y` | `z` |",
+        "Use `x = 1`, ``a ` b`` and **`bold code`**.",
+        "a <span class=\"x\">b</span> <!-- c --> d",
+        "x[^nope] y",
+    };
+    for (std::string_view source : sources) {
+        Document first = read(source);
+        std::string written = write(first);
+        Document again = read(written);
+        EXPECT_EQ(testing_outline::outline_with_notes(again), testing_outline::outline_with_notes(first))
+            << source << "\n--- written:\n" << written;
+        EXPECT_EQ(again.blocks, first.blocks) << source << "\n--- written:\n" << written;
+    }
 }
 
 } // namespace
