@@ -391,8 +391,11 @@ void Reader::lose_once(const LossKind& kind) {
     std::optional<std::size_t> block;
     if (!m_in_note)
         block = m_blocks.size();
-    if (std::ranges::none_of(m_losses, [&](const ReadLoss& l) { return l.kind == &kind && l.block == block; }))
-        lose(kind);
+    // The block's own losses are the last ones.
+    for (auto it = m_losses.rbegin(); it != m_losses.rend() && it->block == block; ++it)
+        if (it->kind == &kind)
+            return;
+    lose(kind);
 }
 
 std::optional<std::uint8_t> Reader::continued(std::size_t indent) {
@@ -753,7 +756,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         if (m_item_open && m_lines.empty()) {
             format = m_format;
             m_item_open = false;
-        } else if (auto level = m_list_stack.empty() ? std::nullopt : continued(indent)) {
+        } else if (auto level = m_list_stack.empty() || m_in_note ? std::nullopt : continued(indent)) {
             flush();
             format.indent_left = list_text_indent(*level);
         } else {

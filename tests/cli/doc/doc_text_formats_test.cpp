@@ -73,4 +73,20 @@ TEST(CliDocTextFormats, HostileRtfFailsOrReadsWithoutCrashing) {
     EXPECT_NE(fake.status, 0);
 }
 
+// A Markdown file converted to DOCX says what DOCX cannot hold, one line a kind, and succeeds.
+TEST(CliDocTextFormats, MarkdownConversionNamesWhatItDrops) {
+    test_support::TempDir dir("ravilo-cli-md-");
+    test_support::write_file(dir / "readme.md",
+                             "# Tool\n\n#### Deep\n\nSee [a](http://a \"A\") and [b](http://b 'B').\n\n```sh\nmake\n```\n");
+    auto run = test_support::run_cli("doc convert '" + (dir / "readme.md").string() + "' '" + (dir / "readme.docx").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (std::string_view line : {"warning: 2 link titles are dropped", "warning: a heading of level 4 to 6 becomes level 3",
+                                  "warning: a code block's language is dropped"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    auto same = test_support::run_cli("doc convert '" + (dir / "readme.md").string() + "' '" + (dir / "copy.md").string() + "'");
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out.find("warning"), std::string::npos) << same.out;
+    EXPECT_EQ(test_support::read_file(dir / "copy.md"), test_support::read_file(dir / "readme.md"));
+}
+
 } // namespace

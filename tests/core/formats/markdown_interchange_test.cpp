@@ -165,4 +165,18 @@ TEST_F(MarkdownInterchange, UnmodelledConstructsAreNamedBeforeASaveDropsThem) {
     }
 }
 
+// Bytes the decoding cannot read become U+FFFD, and the save says so; a
+// U+FFFD the file holds itself is no loss.
+TEST_F(MarkdownInterchange, UnreadableBytesAreNamed) {
+    auto broken = read(bytes_of("\xEF\xBB\xBFa \xFF b \xC3 c\n"), DocFormat::Markdown);
+    ASSERT_TRUE(broken);
+    Losses losses = losses_as(*broken, DocFormat::Docx);
+    ASSERT_TRUE(losses.has(invalid_bytes));
+    EXPECT_EQ(describe(invalid_bytes, losses.count(invalid_bytes)), "2 invalid byte sequences are replaced with U+FFFD");
+    EXPECT_TRUE(losses_as(*broken, DocFormat::Markdown).has(invalid_bytes));
+    auto whole = read(bytes_of("a \xEF\xBF\xBD b\n"), DocFormat::Markdown);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(losses_as(*whole, DocFormat::Docx).empty());
+}
+
 } // namespace
