@@ -1,8 +1,10 @@
-// Markdown documents in one fixed dialect: ATX and setext headings, quotes,
-// bullet and numbered lists nested by indentation, fenced code, pipe tables,
-// rules, page-break lines, footnotes, emphasis, strong, strikethrough, code
-// spans, links, data-URI images, backslash escapes, character references and
-// the inline tags br, u, sup and sub. Anything else is literal text.
+// Markdown documents: the blocks and inlines of CommonMark and GFM that the
+// model holds (ATX and setext headings, quotes, lists of items of several
+// blocks, fenced and indented code, pipe tables, rules, page-break lines,
+// footnotes, emphasis, strong, strikethrough, code spans, links and
+// autolinks, data-URI images, escapes, character references, the inline tags
+// br, u, sup and sub). Raw HTML, reference links and pictures named by
+// address are kept as Markdown markup; what other formats lose is named.
 #pragma once
 
 #include <functional>
@@ -18,15 +20,26 @@ namespace core::document::markdown {
 // What the Markdown reader keeps only as Markdown or leaves out, for the
 // formats that cannot write it (Document::read_losses); link titles and
 // nested quotes are the shared kinds of loss.hpp.
-inline constexpr LossKind html_blocks{"html_blocks", "an HTML block is kept as its text only", "{} HTML blocks are kept as their text only"};
-inline constexpr LossKind inline_html{"inline_html", "an inline HTML tag is dropped", "{} inline HTML tags are dropped"};
-inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 to 6 becomes level 3", "{} headings of levels 4 to 6 become level 3"};
-inline constexpr LossKind code_languages{"code_languages", "a code block's language is dropped", "{} code blocks' languages are dropped"};
-inline constexpr LossKind table_alignments{"table_alignments", "a table's column alignment is dropped", "{} tables' column alignments are dropped"};
-inline constexpr LossKind quoted_headings{"quoted_headings", "a heading in a quote becomes quoted text", "{} headings in quotes become quoted text"};
-inline constexpr LossKind quoted_code{"quoted_code", "a code block in a quote leaves the quote", "{} code blocks in quotes leave their quotes"};
-inline constexpr LossKind list_tables{"list_tables", "a table in a list item ends the list", "{} tables in list items end their lists"};
-inline constexpr LossKind reference_links{"reference_links", "a reference link loses its target", "{} reference links lose their targets"};
+inline constexpr LossKind html_blocks{"html_blocks", "an HTML block is kept as its text only",
+                                      "{} HTML blocks are kept as their text only"};
+inline constexpr LossKind inline_html{"inline_html", "an inline HTML tag is dropped",
+                                      "{} inline HTML tags are dropped"};
+inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 to 6 becomes level 3",
+                                        "{} headings of levels 4 to 6 become level 3"};
+inline constexpr LossKind code_languages{"code_languages", "a code block's language is dropped",
+                                         "{} code blocks' languages are dropped"};
+inline constexpr LossKind table_alignments{"table_alignments", "a table's column alignment is dropped",
+                                           "{} tables' column alignments are dropped"};
+inline constexpr LossKind quoted_headings{"quoted_headings", "a heading in a quote becomes quoted text",
+                                          "{} headings in quotes become quoted text"};
+inline constexpr LossKind quoted_code{"quoted_code", "a code block in a quote leaves the quote",
+                                      "{} code blocks in quotes leave their quotes"};
+inline constexpr LossKind list_tables{"list_tables", "a table in a list item ends the list",
+                                      "{} tables in list items end their lists"};
+inline constexpr LossKind linked_pictures{"linked_pictures", "a picture named by its address is kept as its description",
+                                          "{} pictures named by their addresses are kept as their descriptions"};
+inline constexpr LossKind reference_links{"reference_links", "a reference link loses its target",
+                                          "{} reference links lose their targets"};
 
 // Never fails. The text has LF line breaks.
 Document read(std::string_view text);

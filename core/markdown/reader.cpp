@@ -362,7 +362,8 @@ private:
     // Once for the block being built.
     void lose_once(const LossKind& kind);
     void finish_code();
-    void indented_code(Lines& lines, std::size_t& i);
+    // `columns`: what each line gives up; `format`: the block's, a continuation's indent.
+    void indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format);
     // The list level a line indented so far continues, keeping that level's
     // lists open; none when it continues no item.
     std::optional<std::uint8_t> continued(std::size_t indent);
@@ -442,17 +443,19 @@ void Reader::finish_code() {
 
 // Lines indented by four or more columns after a blank line or a block: one
 // code block, each line its own, blank lines inside kept.
-void Reader::indented_code(Lines& lines, std::size_t& i) {
+void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format) {
     flush();
-    end_lists();
+    if (!continued_level(format))
+        end_lists();
     m_code = Code{};
+    m_code->format = std::move(format);
     m_code->first_line = m_code->last_line = lines[i - 1];
-    m_code->lines.push_back(strip_columns(lines[i - 1], 4));
+    m_code->lines.push_back(strip_columns(lines[i - 1], columns));
     while (i < lines.size()) {
         std::string_view next = lines[i];
-        if (!trim(next).empty() && indentation(next) < 4)
+        if (!trim(next).empty() && indentation(next) < columns)
             break;
-        m_code->lines.push_back(strip_columns(next, 4));
+        m_code->lines.push_back(strip_columns(next, columns));
         if (!trim(next).empty())
             m_code->last_line = next;
         ++i;
@@ -480,6 +483,7 @@ Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     lose(link_titles, found.link_titles);
     lose(inline_html, found.raw_html);
     lose(reference_links, found.reference_links);
+    lose(linked_pictures, found.linked_pictures);
     return paragraph;
 }
 
@@ -728,8 +732,20 @@ void Reader::line(Lines& lines, std::size_t& i) {
         end_note();
     }
     if (m_lines.empty() && !m_in_note && !m_item_open && m_list_stack.empty() && indent >= 4) {
-        indented_code(lines, i);
+        indented_code(lines, i, 4, {});
         return;
+    }
+    // Four columns past an item's text: code of the item.
+    if (m_lines.empty() && !m_in_note && !m_item_open && !m_content.empty()) {
+        auto deepest = std::ranges::find_if(m_content.rbegin(), m_content.rend(), [&](std::size_t c) { return c <= indent; });
+        if (deepest != m_content.rend() && indent >= *deepest + 4) {
+            const std::size_t column = *deepest;
+            auto level = continued(indent);
+            ParagraphFormat format;
+            format.indent_left = list_text_indent(*level);
+            indented_code(lines, i, column + 4, std::move(format));
+            return;
+        }
     }
     if (m_lines.empty() && !m_in_note && definition(raw))
         return;

@@ -469,7 +469,7 @@ NoteNames note_names(const std::vector<Note>& notes) {
 } // namespace
 
 bool written_back(const LossKind& kind) {
-    static constexpr const LossKind* kept[] = {&html_blocks, &inline_html, &code_languages, &reference_links};
+    static constexpr const LossKind* kept[] = {&html_blocks, &inline_html, &code_languages, &reference_links, &linked_pictures};
     return std::ranges::find(kept, &kind) != std::end(kept);
 }
 
@@ -480,6 +480,11 @@ Losses losses(const Document& document) {
     for (const auto& entry : all.entries())
         if (!written_back(*entry.kind))
             out.add(*entry.kind, entry.count);
+    // The text kept is the decoded one: bytes it could not read are lost even to a save that keeps it all.
+    if (!out.has(invalid_bytes))
+        for (const ReadLoss& loss : document.read_losses)
+            if (loss.kind == &invalid_bytes)
+                out.add(invalid_bytes, loss.count);
     return out;
 }
 

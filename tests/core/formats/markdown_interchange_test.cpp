@@ -168,7 +168,7 @@ TEST_F(MarkdownInterchange, UnmodelledConstructsAreNamedBeforeASaveDropsThem) {
 // Bytes the decoding cannot read become U+FFFD, and the save says so; a
 // U+FFFD the file holds itself is no loss.
 TEST_F(MarkdownInterchange, UnreadableBytesAreNamed) {
-    auto broken = read(bytes_of("\xEF\xBB\xBFa \xFF b \xC3 c\n"), DocFormat::Markdown);
+    auto broken = read(bytes_of("\xEF\xBB\xBF" "a \xFF b \xC3 c\n"), DocFormat::Markdown);
     ASSERT_TRUE(broken);
     Losses losses = losses_as(*broken, DocFormat::Docx);
     ASSERT_TRUE(losses.has(invalid_bytes));

@@ -134,6 +134,8 @@ TEST(MarkdownReader, CommonMarkConstructs) {
         {"````\n```\n````", "code:```"},
         {"- ```\n  code\n  ```\n- b", "code ul0:code\np ul0:b"},
         {"- a\n\n  ```\n  x\n  ```\n- b", "p ul0:a\ncode:x\np ul0:b"},
+        {"2.  Second\n\n        make\n          install\n3.  Third", "p ol0:Second\ncode:make\u2028  install\np ol0:Third"},
+        {"- a\n    - b", "p ul0:a\np ul1:b"},
         {"> ```\n> x\n> ```\nafter", "code:x\np:after"},
         {"- a\n-\n- c", "p ul0:a\np ul0:\np ul0:c"},
         {"- a\n  - b\n\n  more a\n- c", "p ul0:a\np ul1:b\np:more a\np ul0:c"},
@@ -184,6 +186,7 @@ TEST(MarkdownReader, NamesWhatOtherFormatsLose) {
         {"> ```\n> x\n> ```", &quoted_code, 1, 0},
         {"- a\n\n  | b |\n  |---|", &list_tables, 1, 1},
         {"[a][r]\n\n[r]: http://x", &reference_links, 1, 0},
+        {"![a](pic.png) ![b](http://x/b.png)", &linked_pictures, 2, 0},
         {"t[^1]\n\n[^1]: [a](b \"t\")", &link_titles, 1, std::nullopt},
     };
     for (const Loss& c : cases) {

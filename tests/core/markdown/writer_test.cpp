@@ -153,6 +153,7 @@ TEST(MarkdownWriter, ConstructsReadBackAsRead) {
         "```py\na\n```\n```\nb\n```\n```\nc\n```",
         "- ```\n  code\n   two\n  ```\n- b",
         "1. a\n\n   ```\n   x\n   ```\n2. b",
+        "1.  First step\n\n    More about it.\n\n2.  Second\n\n        make\n        make install\n",
         "- a\n-\n- c\n\n1. x\n2.\n3. z",
         "1. first\n\n   second\n\n   > quoted\n2. next\n   - sub\n\n   after sub\n3. last",
         "> one\n>\n> two\n\npara\n\n> three",
