@@ -470,7 +470,7 @@ NoteNames note_names(const std::vector<Note>& notes) {
 
 bool written_back(const LossKind& kind) {
     static constexpr const LossKind* kept[] = {&html_blocks, &inline_html, &code_languages, &reference_links, &linked_pictures};
-    return std::ranges::find(kept, &kind) != std::end(kept);
+    return std::ranges::any_of(kept, [&](const LossKind* k) { return k->key == kind.key; });
 }
 
 Losses losses(const Document& document) {
@@ -483,7 +483,7 @@ Losses losses(const Document& document) {
     // The text kept is the decoded one: bytes it could not read are lost even to a save that keeps it all.
     if (!out.has(invalid_bytes))
         for (const ReadLoss& loss : document.read_losses)
-            if (loss.kind == &invalid_bytes)
+            if (loss.kind && loss.kind->key == invalid_bytes.key)
                 out.add(invalid_bytes, loss.count);
     return out;
 }
