@@ -480,8 +480,10 @@ Losses losses(const Document& document) {
     for (const auto& entry : all.entries())
         if (!written_back(*entry.kind))
             out.add(*entry.kind, entry.count);
-    // The text kept is the decoded one: bytes it could not read are lost even to a save that keeps it all.
-    if (!out.has(invalid_bytes))
+    // A save of the file as read writes its very bytes; any other writes the
+    // decoded text, where bytes it could not read are U+FFFD.
+    auto plan = keep_plan(document, DocFormat::Markdown);
+    if (!out.has(invalid_bytes) && !(plan && plan->everything_kept))
         for (const ReadLoss& loss : document.read_losses)
             if (loss.kind && loss.kind->key == invalid_bytes.key)
                 out.add(invalid_bytes, loss.count);

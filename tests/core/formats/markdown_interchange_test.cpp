@@ -173,6 +173,9 @@ TEST_F(MarkdownInterchange, UnreadableBytesAreNamed) {
     Losses losses = losses_as(*broken, DocFormat::Docx);
     ASSERT_TRUE(losses.has(invalid_bytes));
     EXPECT_EQ(describe(invalid_bytes, losses.count(invalid_bytes)), "2 invalid byte sequences are replaced with U+FFFD");
+    // Saved as read, the very bytes go back; edited, the decoded text does.
+    EXPECT_TRUE(losses_as(*broken, DocFormat::Markdown).empty());
+    broken->blocks.push_back(Paragraph::plain("more"));
     EXPECT_TRUE(losses_as(*broken, DocFormat::Markdown).has(invalid_bytes));
     auto whole = read(bytes_of("a \xEF\xBF\xBD b\n"), DocFormat::Markdown);
     ASSERT_TRUE(whole);
