@@ -297,11 +297,6 @@ void Inline::image() {
         std::u32string_view label = std::u32string_view(m_chars).substr(m_pos + 2, found->label_end - m_pos - 2);
         run.native = Native{to_utf8(source), to_utf8(label), DocFormat::Markdown};
         m_paragraph.runs.push_back(std::move(run));
-        // A relative path may name a picture beside the file, which opening the file reads.
-        std::size_t colon = target.find(':'), slash = target.find('/');
-        if ((colon != std::string::npos && (slash == std::string::npos || colon < slash)) || target.starts_with('/')
-            || target.starts_with('\\'))
-            ++m_findings.linked_pictures;
     }
     m_pos = found->after;
 }

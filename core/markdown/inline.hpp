@@ -19,7 +19,6 @@ struct InlineFindings {
     std::size_t link_titles = 0;  // dropped
     std::size_t raw_html = 0;     // tags kept as Markdown markup, shown as nothing
     std::size_t reference_links = 0;  // kept as Markdown markup, shown as their labels
-    std::size_t linked_pictures = 0;  // pictures named by a URL or an absolute path: kept as markup, shown as their labels
 };
 
 // Appends the runs of `text` to the paragraph, images to `images`, footnote

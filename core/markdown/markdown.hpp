@@ -36,8 +36,6 @@ inline constexpr LossKind quoted_code{"quoted_code", "a code block in a quote le
                                       "{} code blocks in quotes leave their quotes"};
 inline constexpr LossKind list_tables{"list_tables", "a table in a list item ends the list",
                                       "{} tables in list items end their lists"};
-inline constexpr LossKind linked_pictures{"linked_pictures", "a picture named by its address is kept as its description",
-                                          "{} pictures named by their addresses are kept as their descriptions"};
 inline constexpr LossKind reference_links{"reference_links", "a reference link loses its target",
                                           "{} reference links lose their targets"};
 

@@ -483,7 +483,6 @@ Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     lose(link_titles, found.link_titles);
     lose(inline_html, found.raw_html);
     lose(reference_links, found.reference_links);
-    lose(linked_pictures, found.linked_pictures);
     return paragraph;
 }
 

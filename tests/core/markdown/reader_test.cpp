@@ -186,7 +186,6 @@ TEST(MarkdownReader, NamesWhatOtherFormatsLose) {
         {"> ```\n> x\n> ```", &quoted_code, 1, 0},
         {"- a\n\n  | b |\n  |---|", &list_tables, 1, 1},
         {"[a][r]\n\n[r]: http://x", &reference_links, 1, 0},
-        {"![a](pic.png) ![b](http://x/b.png) ![c](/c.png)", &linked_pictures, 2, 0},
         {"t[^1]\n\n[^1]: [a](b \"t\")", &link_titles, 1, std::nullopt},
     };
     for (const Loss& c : cases) {
