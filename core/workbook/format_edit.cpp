@@ -6,6 +6,7 @@
 #include "core/workbook/numfmt.hpp"
 #include "core/workbook/style.hpp"
 #include "core/workbook/workbook.hpp"
+#include "core/xlsx/xlsx.hpp"
 
 namespace core::workbook {
 namespace style {
@@ -247,6 +248,43 @@ std::uint64_t edit_key(const style::CellEdit& edit) {
 
 } // namespace
 
+namespace {
+
+// The edit one cell of the range gets; an outline depends on where it stands.
+style::CellEdit cell_edit(const style::FormatChange& change, const CellRange& range, std::uint32_t row,
+                          std::uint32_t column) {
+    style::CellEdit edit;
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            using F = style::FormatChange;
+            if constexpr (std::is_same_v<T, F::Bold>)
+                edit.value.emplace<0>(c.on);
+            else if constexpr (std::is_same_v<T, F::Italic>)
+                edit.value.emplace<1>(c.on);
+            else if constexpr (std::is_same_v<T, F::FontColor>)
+                edit.value.emplace<2>(c.color);
+            else if constexpr (std::is_same_v<T, F::Fill>)
+                edit.value.emplace<3>(c.color);
+            else if constexpr (std::is_same_v<T, F::Align>)
+                edit.value.emplace<4>(c.align);
+            else if constexpr (std::is_same_v<T, F::Format>)
+                edit.value.emplace<5>(c.preset);
+            else if (c.choice == style::BorderChoice::Outline)
+                edit.value.emplace<6>(style::CellEdit::Borders{
+                    column == range.start.column, column == range.end.column, row == range.start.row,
+                    row == range.end.row, false});
+            else {
+                const bool all = c.choice == style::BorderChoice::All;
+                edit.value.emplace<6>(style::CellEdit::Borders{all, all, all, all, true});
+            }
+        },
+        change.value);
+    return edit;
+}
+
+} // namespace
+
 Result<void> Workbook::apply_format(std::size_t sheet, const CellRange& range, const style::FormatChange& change) {
     TRY(cell::checked_range(range));
     if (sheet >= sheets.size())
@@ -256,33 +294,7 @@ Result<void> Workbook::apply_format(std::size_t sheet, const CellRange& range, c
     std::map<std::pair<std::int64_t, std::uint64_t>, std::optional<std::uint32_t>> cache;
     for (std::uint32_t row = range.start.row; row <= range.end.row; ++row) {
         for (std::uint32_t column = range.start.column; column <= range.end.column; ++column) {
-            style::CellEdit edit;
-            std::visit(
-                [&](const auto& c) {
-                    using T = std::decay_t<decltype(c)>;
-                    using F = style::FormatChange;
-                    if constexpr (std::is_same_v<T, F::Bold>)
-                        edit.value.emplace<0>(c.on);
-                    else if constexpr (std::is_same_v<T, F::Italic>)
-                        edit.value.emplace<1>(c.on);
-                    else if constexpr (std::is_same_v<T, F::FontColor>)
-                        edit.value.emplace<2>(c.color);
-                    else if constexpr (std::is_same_v<T, F::Fill>)
-                        edit.value.emplace<3>(c.color);
-                    else if constexpr (std::is_same_v<T, F::Align>)
-                        edit.value.emplace<4>(c.align);
-                    else if constexpr (std::is_same_v<T, F::Format>)
-                        edit.value.emplace<5>(c.preset);
-                    else if (c.choice == style::BorderChoice::Outline)
-                        edit.value.emplace<6>(style::CellEdit::Borders{
-                            column == range.start.column, column == range.end.column, row == range.start.row,
-                            row == range.end.row, false});
-                    else {
-                        const bool all = c.choice == style::BorderChoice::All;
-                        edit.value.emplace<6>(style::CellEdit::Borders{all, all, all, all, true});
-                    }
-                },
-                change.value);
+            const style::CellEdit edit = cell_edit(change, range, row, column);
             const Cell* cell = target.cell({row, column});
             const std::optional<std::uint32_t> current = cell ? cell->style : std::nullopt;
             const std::uint64_t key = edit_key(edit);
@@ -306,10 +318,36 @@ Result<void> Workbook::apply_format(std::size_t sheet, const CellRange& range, c
     return {};
 }
 
+Result<void> Workbook::format_columns(std::size_t sheet, std::uint32_t first, std::uint32_t last,
+                                      const style::FormatChange& change) {
+    if (sheet >= sheets.size())
+        return fail(CoreError::convert(fmt::format("sheet {} does not exist", sheet)));
+    if (first > last || last >= structure::column_limit)
+        return fail(CoreError::convert("column out of range"));
+    // Borders belong to the cells where the used area ends, not to a column.
+    if (std::holds_alternative<style::FormatChange::Borders>(change.value))
+        return {};
+    Sheet& target = sheets[sheet];
+    const CellRange whole{{0, first}, {structure::row_limit - 1, last}};
+    for (std::uint32_t column = first; column <= last; ++column) {
+        const std::optional<std::uint32_t> current = target.column_style(column);
+        const std::optional<std::uint32_t> derived = TRY(styles.derive(current, cell_edit(change, whole, 0, column)));
+        if (derived != current)
+            target.column_style_edits.insert_or_assign(column, derived);
+    }
+    modified = true;
+    return {};
+}
+
 const style::CellFormat& Workbook::format_at(std::size_t sheet, CellRef ref) const {
-    if (sheet < sheets.size())
-        if (const Cell* cell = sheets[sheet].cell(ref); cell && cell->style && *cell->style < styles.formats.size())
-            return styles.formats[*cell->style];
+    if (sheet >= sheets.size())
+        return styles.default_format;
+    // A cell without a record shows its column's style.
+    const Cell* cell = sheets[sheet].cell(ref);
+    const std::optional<std::uint32_t> style =
+        cell ? std::optional<std::uint32_t>(cell->style) : sheets[sheet].column_style(ref.column);
+    if (style && *style < styles.formats.size())
+        return styles.formats[*style];
     return styles.default_format;
 }
 

@@ -196,14 +196,16 @@ Result<void> Workbook::write_inputs(std::size_t sheet, const std::vector<std::pa
     for (std::size_t i = 0; i < items.size(); ++i)
         if (quoted[i]) {
             const Cell* stored = target.cell(items[i].first);
-            restyled[i] = TRY(styles.derive(stored ? std::optional<std::uint32_t>(stored->style) : std::nullopt,
-                                            {style::CellEdit::QuotePrefix{*quoted[i]}}));
+            const std::optional<std::uint32_t> own =
+                stored ? std::optional<std::uint32_t>(stored->style) : target.column_style(items[i].first.column);
+            restyled[i] = TRY(styles.derive(own, {style::CellEdit::QuotePrefix{*quoted[i]}}));
         }
     std::vector<Position> changed;
     changed.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const CellRef ref = items[i].first;
         target.detach_shared(ref);
+        const bool fresh = !target.cell(ref);
         std::visit(
             [&](auto& input) {
                 using T = std::decay_t<decltype(input)>;
@@ -215,6 +217,10 @@ Result<void> Workbook::write_inputs(std::size_t sheet, const std::vector<std::pa
                     target.set_cell(ref, std::move(input), std::nullopt);
             },
             inputs[i].value);
+        // A new cell with no style of its own takes its column's.
+        if (fresh && !restyled[i] && target.cell(ref))
+            if (auto own = target.column_style(ref.column))
+                restyled[i] = own;
         if (restyled[i]) {
             const auto& style = *restyled[i];
             const style::CellFormat& format =

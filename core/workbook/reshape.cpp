@@ -23,12 +23,27 @@ Set moved_cells(const Set& set, const structure::Shift& shift) {
     return out;
 }
 
-std::map<std::uint32_t, float> moved_indexes(const std::map<std::uint32_t, float>& sizes,
+template <typename Value>
+std::map<std::uint32_t, Value> moved_indexes(const std::map<std::uint32_t, Value>& sizes,
                                              const structure::Shift& shift, std::uint32_t limit) {
-    std::map<std::uint32_t, float> out;
+    std::map<std::uint32_t, Value> out;
     for (const auto& [index, size] : sizes)
         if (auto moved = structure::point(index, limit, shift))
             out.emplace(*moved, size);
+    return out;
+}
+
+// Column entries of the file (first, last and what they set), each kept
+// with its span moved.
+template <typename Entry>
+std::vector<Entry> moved_spans(const std::vector<Entry>& entries, const structure::Shift& shift) {
+    std::vector<Entry> out;
+    for (Entry entry : entries)
+        if (auto span = structure::span(entry.first, entry.last, structure::column_limit, shift)) {
+            entry.first = span->first;
+            entry.last = span->second;
+            out.push_back(entry);
+        }
     return out;
 }
 
@@ -62,11 +77,9 @@ void Sheet::reshape(const structure::Shift& shift) {
     edits = moved_keys(std::move(edits), shift);
     if (shift.columns) {
         column_width_edits = moved_indexes(column_width_edits, shift, structure::column_limit);
-        std::vector<ColumnWidth> widths;
-        for (const ColumnWidth& entry : column_widths)
-            if (auto span = structure::span(entry.first, entry.last, structure::column_limit, shift))
-                widths.push_back({span->first, span->second, entry.width});
-        column_widths = std::move(widths);
+        column_widths = moved_spans(column_widths, shift);
+        column_style_edits = moved_indexes(column_style_edits, shift, structure::column_limit);
+        column_styles = moved_spans(column_styles, shift);
     } else {
         row_heights = moved_indexes(row_heights, shift, structure::row_limit);
         row_height_edits = moved_indexes(row_height_edits, shift, structure::row_limit);

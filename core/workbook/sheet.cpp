@@ -42,6 +42,15 @@ std::optional<float> Sheet::column_width(std::uint32_t column) const {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> Sheet::column_style(std::uint32_t column) const {
+    if (auto it = column_style_edits.find(column); it != column_style_edits.end())
+        return it->second;
+    for (const ColumnStyle& entry : column_styles)
+        if (entry.first <= column && column <= entry.last)
+            return entry.style;
+    return std::nullopt;
+}
+
 bool Sheet::is_editable(CellRef ref) const {
     if (ref.row > last_row || ref.column > last_column)
         return false;

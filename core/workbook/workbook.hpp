@@ -127,6 +127,14 @@ struct ColumnWidth {
     friend bool operator==(const ColumnWidth&, const ColumnWidth&) = default;
 };
 
+// A column-style entry of the file: 0-based inclusive span, cell-format index.
+struct ColumnStyle {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint32_t style = 0;
+    friend bool operator==(const ColumnStyle&, const ColumnStyle&) = default;
+};
+
 // A sheet read from the file.
 struct ExistingSheet {
     std::size_t index = 0; // among the sheet entries of the workbook part
@@ -194,6 +202,10 @@ struct Sheet {
     // Set since load; the writer splices them in.
     std::map<std::uint32_t, float> column_width_edits;
     std::map<std::uint32_t, float> row_height_edits;
+    // A column's own style, which its cells without a record show and a new
+    // cell takes; the edits (none: the style removed) are spliced in on save.
+    std::vector<ColumnStyle> column_styles;
+    std::map<std::uint32_t, std::optional<std::uint32_t>> column_style_edits;
     bool hidden = false;
     Origin origin;
     std::map<CellRef, Edit> edits;
@@ -229,6 +241,7 @@ struct Sheet {
     std::string display(CellRef ref) const;
     std::optional<float> row_height(std::uint32_t row) const;
     std::optional<float> column_width(std::uint32_t column) const;
+    std::optional<std::uint32_t> column_style(std::uint32_t column) const;
     bool is_editable(CellRef ref) const;
     // The merged area that hides the cell: one whose top left cell it is not.
     std::optional<CellRange> merge_covering(CellRef ref) const;
@@ -415,6 +428,10 @@ struct Workbook {
     // Derives and interns one new cell format per distinct (format, edit) and
     // restyles the range; no rollback on failure.
     Result<void> apply_format(std::size_t sheet, const CellRange& range, const style::FormatChange& change);
+    // Gives whole columns the change as their own style (borders excepted),
+    // which their cells past the used area show and new cells there take.
+    Result<void> format_columns(std::size_t sheet, std::uint32_t first, std::uint32_t last,
+                                const style::FormatChange& change);
     const style::CellFormat& format_at(std::size_t sheet, CellRef ref) const;
 
     // --- CSV ---

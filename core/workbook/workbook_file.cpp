@@ -59,7 +59,8 @@ bool as_loaded(const Workbook& book) {
            std::ranges::all_of(book.sheets, [](const Sheet& sheet) {
                const auto* existing = std::get_if<ExistingSheet>(&sheet.origin.value);
                return existing && sheet.name == existing->loaded_name && sheet.edits.empty() && sheet.restyled.empty() &&
-                      sheet.column_width_edits.empty() && sheet.row_height_edits.empty() && !sheet.shifted;
+                      sheet.column_width_edits.empty() && sheet.column_style_edits.empty() &&
+                      sheet.row_height_edits.empty() && !sheet.shifted;
            });
 }
 

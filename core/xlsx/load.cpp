@@ -293,6 +293,7 @@ Sheet SheetBuilder::finish(const scan::SheetXml& xml) && {
     if (xml.default_row_height)
         sheet.default_row_height = *xml.default_row_height;
     sheet.column_widths = xml.columns;
+    sheet.column_styles = xml.column_styles;
     for (const CellRange& range : xml.merges)
         if (range.area() > 1)
             sheet.merged.push_back(range);

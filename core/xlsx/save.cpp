@@ -165,7 +165,8 @@ bool reaches_only(const Sheet& sheet, const CellRange& area) {
     const auto inside = [&](CellRef at) { return area.contains(at); };
     return std::ranges::all_of(sheet.edits, [&](const auto& edit) { return inside(edit.first); }) &&
            std::ranges::all_of(sheet.restyled, inside) && std::ranges::all_of(sheet.computed, inside) &&
-           sheet.column_width_edits.empty() && sheet.row_height_edits.empty() && !sheet.shifted;
+           sheet.column_width_edits.empty() && sheet.column_style_edits.empty() &&
+           sheet.row_height_edits.empty() && !sheet.shifted;
 }
 
 bool is_rename_candidate(std::string_view name, std::string_view dir) {
@@ -260,11 +261,13 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
         }
         edits.dimension = dimension_of(sheet);
         edits.column_widths = sheet.column_width_edits;
+        edits.column_styles = sheet.column_style_edits;
         edits.row_heights = sheet.row_height_edits;
         if (const auto* fresh = std::get_if<AddedSheet>(&sheet.origin.value)) {
             added.emplace_back(fresh->part, TRY(patch::patch_sheet(template_parts::empty_worksheet(), edits)));
             new_sheets.push_back({sheet.name, fresh->relationship_id, fresh->sheet_id});
-        } else if (!edits.changes.empty() || !edits.column_widths.empty() || !edits.row_heights.empty()) {
+        } else if (!edits.changes.empty() || !edits.column_widths.empty() || !edits.column_styles.empty() ||
+                   !edits.row_heights.empty()) {
             // The layout holds for the part as loaded, not as an earlier step rewrote it.
             const bool as_loaded = !parts.replaced.contains(sheet.path());
             std::string text = TRY(parts.current(sheet.path()));

@@ -90,9 +90,38 @@ namespace {
 
 std::string_view slice(std::string_view part, scan::Span span) { return part.substr(span.start, span.end - span.start); }
 
-std::string col_tag(std::string_view prefix, std::uint32_t column, float width) {
-    return fmt::format("<{}col min=\"{}\" max=\"{}\" width=\"{}\" customWidth=\"1\"/>", prefix, column + 1, column + 1,
-                       size_text(width));
+// What a save sets on one column: its width, its style (none: removed).
+struct ColumnEdit {
+    std::optional<float> width;
+    std::optional<std::optional<std::uint32_t>> style;
+};
+
+AttributeEdits column_attributes(std::uint32_t column, const ColumnEdit& edit) {
+    AttributeEdits attrs = {{"min", std::to_string(column + 1)}, {"max", std::to_string(column + 1)}};
+    if (edit.width) {
+        attrs.emplace_back("width", size_text(*edit.width));
+        attrs.emplace_back("customWidth", "1");
+    }
+    if (edit.style) {
+        const std::optional<std::uint32_t> style = *edit.style;
+        // A col has no customFormat (that is a row's): readers refuse it.
+        attrs.emplace_back("style", style ? std::optional<std::string>(std::to_string(*style)) : std::nullopt);
+    }
+    return attrs;
+}
+
+std::string col_tag(const scan::SheetXml& xml, std::uint32_t column, const ColumnEdit& edit) {
+    std::string text = fmt::format("<{}col", xml.prefix);
+    AttributeEdits attrs = column_attributes(column, edit);
+    // A column given only a style keeps the sheet's width.
+    if (!edit.width)
+        attrs.emplace_back("width", size_text(xml.default_col_width   ? *xml.default_col_width
+                                              : xml.base_col_width ? *xml.base_col_width + 0.71F
+                                                                   : 8.43F));
+    for (const auto& [name, value] : attrs)
+        if (value)
+            text += fmt::format(" {}=\"{}\"", name, *value);
+    return text + "/>";
 }
 
 // The cell's prefix: its tag name through the last colon.
@@ -107,29 +136,32 @@ Result<void> patch_columns(std::string_view part, const scan::SheetXml& xml, con
     std::map<std::size_t, std::string> insertions;
     const std::vector<scan::ColumnSpan> none;
     const auto& spans = xml.cols ? xml.cols->spans : none;
-    for (const auto& [column, width] : edits.column_widths) {
+    std::map<std::uint32_t, ColumnEdit> wanted;
+    for (const auto& [column, width] : edits.column_widths)
+        wanted[column].width = width;
+    for (const auto& [column, style] : edits.column_styles)
+        wanted[column].style = style;
+    for (const auto& [column, edit] : wanted) {
         bool covered = std::any_of(spans.begin(), spans.end(),
                                    [&](const scan::ColumnSpan& s) { return s.first <= column && column <= s.last; });
-        if (covered)
+        // A style removed from a column the file gives none: nothing to write.
+        if (covered || (!edit.width && edit.style && !*edit.style))
             continue;
         auto next = std::find_if(spans.begin(), spans.end(), [&](const scan::ColumnSpan& s) { return s.first > column; });
-        insertions[next == spans.end() ? end_key : next->span.start] += col_tag(xml.prefix, column, width);
+        insertions[next == spans.end() ? end_key : next->span.start] += col_tag(xml, column, edit);
     }
     for (const auto& s : spans) {
-        auto first = edits.column_widths.lower_bound(s.first);
-        if (first == edits.column_widths.end() || first->first > s.last)
+        auto first = wanted.lower_bound(s.first);
+        if (first == wanted.end() || first->first > s.last)
             continue;
         std::string_view tag = slice(part, s.span);
         std::string text;
         std::uint32_t cursor = s.first;
-        for (auto it = first; it != edits.column_widths.end() && it->first <= s.last; ++it) {
+        for (auto it = first; it != wanted.end() && it->first <= s.last; ++it) {
             std::uint32_t c = it->first;
             if (cursor < c)
                 text += TRY(rebuild_tag(tag, {{"min", std::to_string(cursor + 1)}, {"max", std::to_string(c)}}, TagForm::Empty));
-            text += TRY(rebuild_tag(tag,
-                                    {{"min", std::to_string(c + 1)}, {"max", std::to_string(c + 1)},
-                                     {"width", size_text(it->second)}, {"customWidth", "1"}},
-                                    TagForm::Empty));
+            text += TRY(rebuild_tag(tag, column_attributes(c, it->second), TagForm::Empty));
             cursor = c + 1;
         }
         if (cursor <= s.last)
@@ -404,7 +436,7 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
     }
 
     std::vector<Replacement> out;
-    if (!edits.column_widths.empty())
+    if (!edits.column_widths.empty() || !edits.column_styles.empty())
         TRY(patch_columns(part, xml, edits, out));
 
     std::vector<std::pair<std::uint32_t, std::string>> new_rows_in_empty_data;
@@ -513,7 +545,7 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
         out.push_back({xml.dimension->start, end, TRY(rebuild_tag(tag, {{"ref", *edits.dimension}}, TagForm::Empty))});
     }
     // A layout of the written part only where its rows and sheetData stay elements of their own.
-    const bool laid_out = written && !scanned && edits.column_widths.empty();
+    const bool laid_out = written && !scanned && edits.column_widths.empty() && edits.column_styles.empty();
     if (!laid_out && !changed)
         return splice(part, std::move(out));
     Placed placed = place(part, std::move(out));

@@ -73,6 +73,8 @@ void SheetHandler::start_tag(const ScanEvent& e) {
         std::uint32_t last = std::max(*max, *min) - 1;
         if (auto width = real(attr(e.tag, "width")))
             out.columns.push_back({first, last, *width});
+        if (auto style = number(attr(e.tag, "style")); style && *style > 0)
+            out.column_styles.push_back({first, last, *style});
         if (out.cols)
             out.cols->spans.push_back({Span{e.start, e.after}, first, last});
     } else if (name == "row") {

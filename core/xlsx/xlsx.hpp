@@ -187,6 +187,7 @@ struct SheetXml {
     std::string prefix;
     std::vector<ScannedRow> rows;
     std::vector<ColumnWidth> columns;
+    std::vector<ColumnStyle> column_styles;
     std::optional<ColsElement> cols;
     std::optional<float> default_col_width;
     std::optional<float> base_col_width;
@@ -313,6 +314,7 @@ struct SheetEdits {
     std::optional<std::string> dimension;
     std::map<CellRef, Change> changes;
     std::map<std::uint32_t, float> column_widths;
+    std::map<std::uint32_t, std::optional<std::uint32_t>> column_styles;
     std::map<std::uint32_t, float> row_heights;
 };
 

@@ -129,13 +129,18 @@ void SheetEditor::format(const core::workbook::style::FormatChange& edit, AppCtx
         return;
     reads.wait();
     CellRange range = selection.range();
+    // Whole columns take the format as their own style, as the cells below
+    // the used area show it and new cells there take it.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> whole_columns;
     if (active < workbook->sheets.size()) {
         // Whole columns or rows go as far as the used area: the rows and
         // columns laid out past it are the grid's margin, not the sheet's.
         const grid::Used used = used_now();
         const auto [rows, columns] = layout::grid_extent(used);
-        if (range.start.row == 0 && range.end.row + 1 >= rows)
+        if (range.start.row == 0 && range.end.row + 1 >= rows) {
+            whole_columns.emplace(range.start.column, range.end.column);
             range.end.row = std::max(used.first, 1u) - 1;
+        }
         if (range.start.column == 0 && range.end.column + 1 >= columns)
             range.end.column = std::max(used.second, 1u) - 1;
     }
@@ -143,6 +148,8 @@ void SheetEditor::format(const core::workbook::style::FormatChange& edit, AppCtx
     // copy of the workbook: a click on Bold on a long sheet costs its cell.
     auto step = history::Restyle::before(*workbook, active, range);
     auto applied = workbook->apply_format(active, range, edit);
+    if (applied && whole_columns)
+        applied = workbook->format_columns(active, whole_columns->first, whole_columns->second, edit);
     step.finish(*workbook);
     if (!applied) {
         step.exchange(*workbook);

@@ -61,7 +61,8 @@ std::size_t styles_bytes(const core::workbook::style::Styles& styles) {
 }
 
 std::size_t restyle_bytes(const Restyle& step) {
-    return vector_bytes(step.cells) + (step.styles ? styles_bytes(*step.styles) : 0);
+    return vector_bytes(step.cells) + (step.styles ? styles_bytes(*step.styles) : 0) +
+           (step.column_styles ? tree_bytes(*step.column_styles) : 0);
 }
 
 void put(Workbook& workbook, std::size_t sheet, CellRef ref, const CellRecord& record) {
@@ -225,10 +226,11 @@ std::vector<std::size_t> added_counts(const core::workbook::style::Styles& style
 } // namespace
 
 Restyle Restyle::before(const Workbook& workbook, std::size_t sheet, const CellRange& range) {
-    Restyle step{sheet, range, {}, workbook.styles, workbook.modified};
+    Restyle step{sheet, range, {}, workbook.styles, std::nullopt, workbook.modified};
     if (sheet >= workbook.sheets.size())
         return step;
     const Sheet& source = workbook.sheets[sheet];
+    step.column_styles = source.column_style_edits;
     for_each_in(source, range, [&](CellRef at, const core::workbook::Cell& cell) {
         step.cells.push_back({at, cell, source.restyled.contains(at)});
     });
@@ -243,6 +245,8 @@ void Restyle::finish(const Workbook& workbook) {
     // The cells the change made had no record before; a cell only comes to
     // the restyled list by a change of its own record.
     const Sheet& target = workbook.sheets[sheet];
+    if (column_styles == target.column_style_edits)
+        column_styles.reset();
     std::vector<Styled> made;
     for_each_in(target, range, [&](CellRef at, const core::workbook::Cell&) {
         const auto found = std::ranges::lower_bound(cells, at, {}, &Styled::at);
@@ -268,6 +272,8 @@ void Restyle::exchange(Workbook& workbook) {
     if (sheet >= workbook.sheets.size())
         return;
     Sheet& target = workbook.sheets[sheet];
+    if (column_styles)
+        std::swap(*column_styles, target.column_style_edits);
     for (Styled& s : cells) {
         Styled now{s.at, std::nullopt, target.restyled.contains(s.at)};
         if (const auto* stored = target.cell(s.at))

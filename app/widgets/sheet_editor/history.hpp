@@ -96,6 +96,8 @@ struct Restyle {
     CellRange range;
     std::vector<Styled> cells;
     std::optional<core::workbook::style::Styles> styles;
+    // The sheet's column styles set since load, when the change gave columns theirs.
+    std::optional<std::map<std::uint32_t, std::optional<std::uint32_t>>> column_styles;
     bool modified = false;
 
     // The state of the range before a format change of it.

@@ -282,5 +282,49 @@ TEST(TypedText, TextCellsAndALeadingApostropheKeepWhatWasTyped) {
     EXPECT_EQ(again->sheets[0].display(at("A2")), "=text");
 }
 
+TEST(ColumnStyle, AWholeColumnKeepsItsStyleThroughSavesAndGivesItToNewCells) {
+    Workbook workbook = *Workbook::blank();
+    ASSERT_TRUE(workbook.set_inputs(0, {{at("A1"), "1"}, {at("C1"), "x"}, {at("C2"), "y"}}));
+    ASSERT_TRUE(workbook.format_columns(0, 2, 2, {FormatChange::Bold{true}}));
+    // Borders stay with cells: a column given them gets no style.
+    ASSERT_TRUE(workbook.format_columns(0, 3, 3, {FormatChange::Borders{BorderChoice::All}}));
+    const Sheet& sheet = workbook.sheets[0];
+    const std::optional<std::uint32_t> bold = sheet.column_style(2);
+    ASSERT_TRUE(bold);
+    EXPECT_FALSE(sheet.column_style(3));
+    EXPECT_EQ(sheet.cells.size(), 3u);
+    EXPECT_TRUE(workbook.format_at(0, at("C5000")).bold);
+    ASSERT_TRUE(workbook.set_inputs(0, {{at("C10"), "new"}, {at("D10"), "plain"}, {at("C11"), ""}}));
+    EXPECT_EQ(sheet.cell(at("C10"))->style, bold);
+    EXPECT_FALSE(sheet.cell(at("D10"))->style);
+    EXPECT_FALSE(sheet.cell(at("C11")));
+
+    auto bytes = workbook.to_bytes();
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    auto again = Workbook::from_bytes(std::move(*bytes));
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(again->sheets[0].column_style(2), bold);
+    EXPECT_FALSE(again->sheets[0].column_style(1));
+    EXPECT_TRUE(again->format_at(0, at("C10")).bold);
+    EXPECT_TRUE(again->format_at(0, at("C900")).bold);
+    EXPECT_FALSE(again->format_at(0, at("D10")).bold);
+
+    // Columns each side of the file's entry for C, and C itself split from it.
+    ASSERT_TRUE(again->format_columns(0, 1, 3, {FormatChange::Italic{true}}));
+    bytes = again->to_bytes();
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    auto third = Workbook::from_bytes(std::move(*bytes));
+    ASSERT_TRUE(third) << third.error().text();
+    for (const char* cell : {"B20", "C20", "D20"})
+        EXPECT_TRUE(third->format_at(0, at(cell)).italic) << cell;
+    EXPECT_TRUE(third->format_at(0, at("C20")).bold);
+    EXPECT_FALSE(third->format_at(0, at("B20")).bold);
+    EXPECT_FALSE(third->format_at(0, at("E20")).italic);
+    EXPECT_FALSE(third->format_at(0, at("A20")).italic);
+    ASSERT_TRUE(third->set_input(0, at("B30"), "later"));
+    EXPECT_TRUE(third->format_at(0, at("B30")).italic);
+    EXPECT_EQ(third->sheets[0].cell(at("B30"))->style, third->sheets[0].column_style(1));
+}
+
 } // namespace
 } // namespace core::workbook

@@ -245,6 +245,25 @@ TEST_F(SheetEditing, AWholeColumnOrRowFormatStopsAtTheUsedArea) {
         EXPECT_TRUE(editor.workbook->format_at(0, {1, column}).italic) << column;
     EXPECT_FALSE(sheet.cell({5, 2}));
     EXPECT_FALSE(sheet.cell({1, 4}));
+    // The column itself is bold, so a cell typed below the data is too; a
+    // whole row stays a format of its cells.
+    EXPECT_TRUE(sheet.column_style(2));
+    EXPECT_FALSE(sheet.column_style(0));
+    EXPECT_TRUE(editor.workbook->format_at(0, {rows - 1, 2}).bold);
+    type("C40", "later");
+    EXPECT_TRUE(editor.workbook->format_at(0, at("C40")).bold);
+    EXPECT_EQ(sheet.cell(at("C40"))->style, sheet.column_style(2));
+
+    // Undo gives the column its previous style back, redo gives it the bold.
+    editor.undo(ctx());
+    editor.undo(ctx());
+    editor.undo(ctx());
+    EXPECT_FALSE(sheet.column_style(2));
+    EXPECT_TRUE(sheet.column_style_edits.empty());
+    EXPECT_FALSE(editor.workbook->format_at(0, {rows - 1, 2}).bold);
+    editor.redo(ctx());
+    EXPECT_TRUE(editor.workbook->format_at(0, {rows - 1, 2}).bold);
+    EXPECT_TRUE(editor.workbook->format_at(0, {2, 2}).bold);
 }
 
 TEST_F(SheetEditing, ASnapshotCountsTheMemoryItsCopyHolds) {
