@@ -882,6 +882,11 @@ void Reader::start(const Tag& tag) {
         }
     }
     element.style = inline_style(tag, css, top_style(), note_link);
+    // Inline code; a "pre" is a code block, its "code" no more than that.
+    if (name == "pre")
+        element.style.code = false;
+    else if (m_pre_depth == 0 && is_one_of(name, code_elements))
+        element.style.code = true;
     if (name == "ins" || name == "del") {
         Revision revision;
         revision.kind = name == "ins" ? RevisionKind::Insertion : RevisionKind::Deletion;

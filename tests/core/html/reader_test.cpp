@@ -16,7 +16,7 @@ std::string outline(const Document& d) {
     return testing_outline::outline(d, [](const Paragraph& p) {
         std::string out = testing_outline::role_prefix(p);
         for (std::size_t i = 0; i < p.runs.size(); ++i)
-            out += (i ? "|" : "") + p.runs[i].text;
+            out += (i ? "|" : "") + (p.runs[i].style.code ? "`" + p.runs[i].text + "`" : p.runs[i].text);
         return out;
     });
 }
@@ -57,6 +57,8 @@ TEST(HtmlReader, BlocksParagraphsAndWhiteSpace) {
         {"<script>document.write('x')</script><p>y</p>", "p:y"},
         {"<p>a<span>b</p>c", "p:ab\np:c"},
         {"</b>x</p>", "p:x"},
+        {"<p>run <code>make</code>, <kbd>Ctrl</kbd> <samp>ok</samp><tt>t</tt></p><pre><code>x</code></pre>",
+         "p:run |`make`|, |`Ctrl`| |`okt`\ncode:x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(outline(read(c.html)), c.outline) << c.html;
