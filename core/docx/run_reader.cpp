@@ -243,7 +243,7 @@ Result<void> Reader::read_box(const xml::Element& content) {
     auto blocks = this->blocks(content, true);
     auto inner = std::exchange(m_boxed, std::move(outer));
     for (auto& paragraph : paragraphs(TRY(std::move(blocks)))) {
-        paragraph.native = package::source_copy(DocFormat::Docx);
+        paragraph.native = package::source_copy(DocFormat::Docx, paragraph.text());
         m_boxed.push_back(std::move(paragraph));
     }
     return {};

@@ -146,7 +146,7 @@ private:
     bool m_keep_natives = false;
     // A paragraph of a text box that the box's kept markup writes.
     bool is_copy(const Paragraph& paragraph) const {
-        return m_keep_natives && package::is_source_copy(paragraph.native, DocFormat::Docx);
+        return m_keep_natives && package::is_unedited_copy(paragraph, DocFormat::Docx);
     }
 };
 

@@ -251,7 +251,7 @@ Result<void> Reader::read_box(const xml::Element& box) {
     auto read = collect_outside_body(box);
     auto inner = std::exchange(m_boxed, std::move(outer));
     for (auto& paragraph : TRY(std::move(read))) {
-        paragraph.native = package::source_copy(DocFormat::Odt);
+        paragraph.native = package::source_copy(DocFormat::Odt, paragraph.text());
         m_boxed.push_back(std::move(paragraph));
     }
     return {};

@@ -109,7 +109,7 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
     for (std::size_t i = 0; i < n; ++i) {
         const auto& item = items[i];
         // The frame's kept markup writes it.
-        if (is_paragraph(item) && round_trip && package::is_source_copy(item.paragraph->native, DocFormat::Odt))
+        if (is_paragraph(item) && round_trip && package::is_unedited_copy(*item.paragraph, DocFormat::Odt))
             continue;
         if (is_paragraph(item) && item.paragraph->format.list && !block_object(item.paragraph->runs)) {
             auto element = TRY(paragraph(*item.paragraph, before[i], after[i]));

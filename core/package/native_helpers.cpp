@@ -122,6 +122,10 @@ Losses package_losses(const Document& document, DocFormat format) {
     return out;
 }
 
+bool is_unedited_copy(const Paragraph& paragraph, DocFormat format) {
+    return is_source_copy(paragraph.native, format) && paragraph.native->text == paragraph.text();
+}
+
 std::vector<Run> merge_runs(std::vector<Run> runs) {
     std::vector<Run> out;
     out.reserve(runs.size());

@@ -32,6 +32,10 @@ std::optional<xml::Element> parse_native(const Box<Native>& native, DocFormat fo
 // every other writer shows the copy (a run's copy as `text`).
 Native source_copy(DocFormat format, std::string text = {});
 bool is_source_copy(const Box<Native>& native, DocFormat format);
+// A box's paragraph copy as the reader made it (source_copy(format, its
+// text)). One the user has edited is no copy any more: the kept markup does not
+// hold the edit, so the writer writes the paragraph itself.
+bool is_unedited_copy(const Paragraph& paragraph, DocFormat format);
 
 // What other formats cannot show of an office source, kept by a save back
 // into its own package: a drop cap is written as the first letters of its

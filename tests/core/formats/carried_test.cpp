@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/document/io.hpp"
+#include "core/package/native_helpers.hpp"
 #include "tests/core/docx/docx_fixture.hpp"
 #include "tests/core/formats/install.hpp"
 #include "tests/support/files.hpp"
@@ -425,6 +426,32 @@ TEST(CarriedSameFormat, OdtWritesCaptionFramesOnce) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->plain_text(), document->plain_text());
     EXPECT_EQ(again->images.size(), 1u);
+}
+
+// A box's paragraph the user edits is written with the edit in its own
+// format too: the box's kept markup holds only the text as read.
+TEST(CarriedSameFormat, AnEditedBoxParagraphKeepsTheEdit) {
+    install_formats();
+    struct Case {
+        std::string (*make)();
+        DocFormat format;
+    };
+    for (const auto& [make, format] : {Case{docx_text_box_paragraphs, DocFormat::Docx}, Case{odt_caption_frame, DocFormat::Odt}}) {
+        auto source = make();
+        auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), format);
+        ASSERT_TRUE(document);
+        auto copy = std::ranges::find_if(document->blocks, [&](const Block& block) {
+            const auto* paragraph = std::get_if<Paragraph>(&block);
+            return paragraph && package::is_unedited_copy(*paragraph, format);
+        });
+        ASSERT_NE(copy, document->blocks.end()) << format_name(format);
+        std::get<Paragraph>(*copy).runs = {Run::plain("Typed over the box")};
+        auto written = write(*document, format);
+        ASSERT_TRUE(written);
+        auto again = read(std::span(written->data(), written->size()), format);
+        ASSERT_TRUE(again);
+        EXPECT_NE(again->plain_text().find("Typed over the box"), std::string::npos) << format_name(format);
+    }
 }
 
 } // namespace
