@@ -100,19 +100,20 @@ TEST_F(Untouched, MarkdownAndHtmlKeepWhatTheyCannotModelOrSayTheyLoseIt) {
         {"raw HTML block", DocFormat::Markdown, change + "<div class=\"box\">\n<b>raw</b> html\n</div>\n\nAfter.\n",
          Outcome::Kept},
         {"HTML comment", DocFormat::Markdown, change + "<!-- a\n\nremark -->\n\nAfter.\n", Outcome::Kept},
-        {"link title", DocFormat::Markdown, change + "[site](http://example.com \"Site title\")\n", Outcome::Lossy},
+        {"link title", DocFormat::Markdown, change + "[site](http://example.com \"Site title\")\n", Outcome::Kept},
         {"script", DocFormat::Html, "<p>Change this word here.</p><script>var x = 1;</script>", Outcome::Lossy},
         {"style sheet", DocFormat::Html, "<head><style>p{color:red}</style></head><p>Change this word here.</p>",
          Outcome::Lossy},
         {"form and input", DocFormat::Html, "<p>Change this word here.</p><form action=\"/s\"><input name=\"q\"></form>",
          Outcome::Lossy},
-        {"class", DocFormat::Html, "<p>Change this word here.</p><p class=\"note\">Aside</p>", Outcome::Lossy},
+        {"class", DocFormat::Html, "<p>Change this word here.</p>\n<p class=\"note\">Aside</p>\n", Outcome::Kept},
         {"title", DocFormat::Html, "<title>Page</title><h1>Report</h1><p>Change this word here.</p>", Outcome::Lossy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.construct);
         Document document = read_changed(c, as_bytes(c.source));
-        EXPECT_EQ(document.is_lossy_as(c.format), c.outcome == Outcome::Lossy);
+        const auto losses = losses_as(document, c.format);
+        EXPECT_EQ(!losses.empty(), c.outcome == Outcome::Lossy);
         if (c.outcome == Outcome::Lossy)
             continue;
         auto written = write(document, c.format);
