@@ -10,7 +10,7 @@ void Losses::add(const LossKind& kind, std::size_t count) {
     if (count == 0)
         return;
     // Kinds are compared by key: a kind declared inline may have one address per library.
-    auto it = std::ranges::find_if(m_entries, [&](const Entry& e) { return e.kind->key == kind.key; });
+    auto it = std::ranges::find_if(m_entries, [&](const Entry& e) { return *e.kind == kind; });
     if (it == m_entries.end())
         m_entries.push_back({&kind, count});
     else
@@ -25,8 +25,28 @@ void Losses::add(const Losses& other) {
 bool Losses::has(const LossKind& kind) const { return count(kind) > 0; }
 
 std::size_t Losses::count(const LossKind& kind) const {
-    auto it = std::ranges::find_if(m_entries, [&](const Entry& e) { return e.kind->key == kind.key; });
+    auto it = std::ranges::find_if(m_entries, [&](const Entry& e) { return *e.kind == kind; });
     return it == m_entries.end() ? 0 : it->count;
+}
+
+void LossLog::note(const LossKind& kind, std::size_t count, std::optional<std::size_t> block) {
+    if (count == 0)
+        return;
+    auto it = std::ranges::find_if(m_entries, [&](const ReadLoss& e) { return *e.kind == kind && e.block == block; });
+    if (it == m_entries.end())
+        m_entries.push_back({&kind, count, block});
+    else
+        it->count += count;
+}
+
+void LossLog::note_once(const LossKind& kind, std::optional<std::size_t> block) {
+    auto it = std::ranges::find_if(m_entries, [&](const ReadLoss& e) { return *e.kind == kind && e.block == block; });
+    if (it == m_entries.end())
+        m_entries.push_back({&kind, 1, block});
+}
+
+bool LossLog::has(const LossKind& kind) const {
+    return std::ranges::any_of(m_entries, [&](const ReadLoss& e) { return *e.kind == kind; });
 }
 
 std::string describe(const LossKind& kind, std::size_t count) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace core::document {
@@ -21,6 +22,8 @@ struct LossKind {
     std::string_view key;   // stable; the catalog entry is "loss.<key>"
     std::string_view one;   // English, for a count of one
     std::string_view many;  // English, "{}" stands for the count
+    // By key: a kind declared inline may have one address per library.
+    friend bool operator==(const LossKind& a, const LossKind& b) { return a.key == b.key; }
 };
 
 // Something a reader left out or turned into plain text.
@@ -31,7 +34,25 @@ struct ReadLoss {
     // the source's format that writes that block's source text again keeps
     // it; none: no save puts it back.
     std::optional<std::size_t> block;
-    friend bool operator==(const ReadLoss&, const ReadLoss&) = default;
+    friend bool operator==(const ReadLoss& a, const ReadLoss& b) {
+        return (a.kind && b.kind ? *a.kind == *b.kind : a.kind == b.kind) && a.count == b.count && a.block == b.block;
+    }
+};
+
+// The one way a reader names what it leaves out. Notes of one kind for one
+// block merge into one entry; a note with no block is no block's.
+class LossLog {
+public:
+    void note(const LossKind& kind, std::size_t count = 1, std::optional<std::size_t> block = std::nullopt);
+    // Notes the kind for the block unless it already stands there.
+    void note_once(const LossKind& kind, std::optional<std::size_t> block = std::nullopt);
+    bool empty() const { return m_entries.empty(); }
+    bool has(const LossKind& kind) const;
+    const std::vector<ReadLoss>& entries() const { return m_entries; }
+    std::vector<ReadLoss> take() { return std::move(m_entries); }
+
+private:
+    std::vector<ReadLoss> m_entries;
 };
 
 // Kinds with their counts, in the order first added; one entry a kind.

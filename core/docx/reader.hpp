@@ -98,7 +98,7 @@ public:
     static std::vector<Paragraph> paragraphs(std::vector<Block> blocks);
 
     std::vector<Image> take_images() { return std::move(m_images); }
-    std::vector<ReadLoss> take_losses() { return std::move(m_losses); }
+    std::vector<ReadLoss> take_losses() { return m_losses.take(); }
     // The endnotes the body referred to, in the order of their references.
     std::vector<Endnote> take_endnotes() { return std::move(m_endnotes); }
 
@@ -142,9 +142,9 @@ private:
     const StyleLook* m_cell_text = nullptr;  // the table style's text look while a cell is read
     std::vector<Paragraph> m_boxed;  // the text boxes' paragraphs of the paragraph being read
     std::vector<Run> m_drop_cap;     // copies of a drop cap's letters, for the paragraph after it
-    std::vector<ReadLoss> m_losses;
+    LossLog m_losses;
     std::optional<std::size_t> m_block;  // the body's block being read
-    void lose(const LossKind& kind) { m_losses.push_back({&kind, 1, m_block}); }
+    void lose(const LossKind& kind) { m_losses.note(kind, 1, m_block); }
 };
 
 } // namespace core::document::docx

@@ -421,11 +421,7 @@ void Reader::lose(const LossKind& kind, bool in_body) {
     std::optional<std::size_t> block;
     if (in_body)
         block = m_blocks.size();
-    if (!m_read_losses.empty() && m_read_losses.back().kind == &kind && m_read_losses.back().block == block) {
-        ++m_read_losses.back().count;
-        return;
-    }
-    m_read_losses.push_back(ReadLoss{&kind, 1, block});
+    m_losses.note(kind, 1, block);
 }
 
 // Every kind of thing the tag carries that the model has no place for.
@@ -970,7 +966,7 @@ Document Reader::finish() && {
         lose(style_sheets, false);
     if (m_page_title && collapsed(*m_page_title) != collapsed(html::page_title(document)))
         lose(page_titles, false);
-    document.read_losses = std::move(m_read_losses);
+    document.read_losses = m_losses.take();
     return document;
 }
 

@@ -84,7 +84,7 @@ public:
     std::size_t block_count() const { return m_blocks.size(); }
     bool in_footnote_area() const { return m_footnote_area.has_value(); }
     // Losses of the markup read so far, each tied to the block it falls in.
-    const std::vector<ReadLoss>& read_losses() const { return m_read_losses; }
+    const std::vector<ReadLoss>& read_losses() const { return m_losses.entries(); }
 
     // "#fn..." targets that only a definition can make notes of.
     const std::vector<std::string>& undecided_labels() const { return m_undecided; }
@@ -137,7 +137,7 @@ private:
         std::optional<Revision> revision;
     };
     std::optional<PendingSpace> m_pending_space;
-    std::vector<ReadLoss> m_read_losses;
+    LossLog m_losses;
     bool m_in_head = false;
     std::optional<std::string> m_title;        // the title element's text so far, while it is open
     std::optional<std::string> m_page_title;   // the page's title, references decoded

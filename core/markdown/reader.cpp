@@ -351,7 +351,7 @@ private:
     References m_references;
     References m_footnotes;  // the labels footnote definitions name
     bool m_in_definitions = false;  // the last line was a reference definition
-    std::vector<ReadLoss> m_losses;
+    LossLog m_losses;
     BlockRecorder m_recorder;
     std::string_view m_raw;  // the line being read
     std::optional<std::string_view> m_first;  // the first and last lines of the block being built
@@ -392,11 +392,7 @@ void Reader::lose_once(const LossKind& kind) {
     std::optional<std::size_t> block;
     if (!m_in_note)
         block = m_blocks.size();
-    // The block's own losses are the last ones.
-    for (auto it = m_losses.rbegin(); it != m_losses.rend() && it->block == block; ++it)
-        if (it->kind == &kind)
-            return;
-    lose(kind);
+    m_losses.note_once(kind, block);
 }
 
 std::optional<std::uint8_t> Reader::continued(std::size_t indent) {
@@ -470,10 +466,7 @@ void Reader::lose(const LossKind& kind, std::size_t count) {
     std::optional<std::size_t> block;
     if (!m_in_note)
         block = m_blocks.size();
-    if (!m_losses.empty() && m_losses.back().kind == &kind && m_losses.back().block == block)
-        m_losses.back().count += count;
-    else
-        m_losses.push_back({&kind, count, block});
+    m_losses.note(kind, count, block);
 }
 
 Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
@@ -983,8 +976,8 @@ Document Reader::read(std::string_view text) {
     m_labels.keep_labels();
     Document document = std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
     // What only a save that keeps its block's text puts back is lost to every other save.
-    document.dropped = std::ranges::any_of(m_losses, [](const ReadLoss& loss) { return !written_back(*loss.kind); });
-    document.read_losses = std::move(m_losses);
+    document.dropped = std::ranges::any_of(m_losses.entries(), [](const ReadLoss& loss) { return !written_back(*loss.kind); });
+    document.read_losses = m_losses.take();
     std::move(m_recorder).finish(document);
     return document;
 }

@@ -188,7 +188,7 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
 
 void Reader::lose_if_blank(const xml::Element& element) {
     if (visible_text(element).empty())
-        losses.push_back({&package::drawing_shapes, 1, std::nullopt});
+        losses.note(package::drawing_shapes);
 }
 
 Result<void> Reader::read_note(const xml::Element& element, const Inline& context, Collector& collector) {

@@ -221,7 +221,7 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
         } else {
             blocks.emplace_back(odt_native(child));
             if (child.is("table"))
-                losses.push_back({&package::nested_tables, 1, std::nullopt});
+                losses.note(package::nested_tables);
         }
         for (auto& block : blocks) {
             if (auto* paragraph = std::get_if<Paragraph>(&block)) {

@@ -81,7 +81,7 @@ public:
     std::vector<Comment> comments;
     std::vector<Endnote> endnotes;
     bool dropped = false;  // a section's own layout was left out
-    std::vector<ReadLoss> losses;  // what other formats cannot show (drop caps, shapes, nested tables)
+    LossLog losses;  // what other formats cannot show (drop caps, shapes, nested tables)
 
 private:
     Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container);
