@@ -102,16 +102,22 @@ void put_mark(Workbook& workbook, const Position& at, const std::optional<core::
 // The cell becomes its record again; its dependents are recalculated from
 // it, and the marks that the recalculation left are put back as they were,
 // so a save writes exactly what it wrote before the step.
-core::Result<void> restore(Workbook& workbook, const Edit& edit, bool forward) {
+// Over a workbook read from a save made after the step, the file holds the
+// other state: the cell is written anew, and the marks the recalculation
+// sets on its dependents stay.
+core::Result<void> restore(Workbook& workbook, const Edit& edit, bool forward, bool rebased) {
     if (edit.sheet >= workbook.sheets.size())
         return std::unexpected(core::CoreError::convert("the edited sheet no longer exists"));
-    const CellRecord& record = forward ? edit.now : edit.was;
+    CellRecord record = forward ? edit.now : edit.was;
+    if (rebased)
+        record.mark = core::workbook::Edit::Content;
     put(workbook, edit.sheet, edit.cell, record);
     workbook.recalculate({{edit.sheet, edit.cell}});
     // The recalculation may have re-evaluated the cell itself.
     put(workbook, edit.sheet, edit.cell, record);
-    for (const Mark& mark : edit.marks)
-        put_mark(workbook, mark.at, forward ? mark.after : mark.before);
+    if (!rebased)
+        for (const Mark& mark : edit.marks)
+            put_mark(workbook, mark.at, forward ? mark.after : mark.before);
     return {};
 }
 
@@ -226,11 +232,13 @@ std::vector<std::size_t> added_counts(const core::workbook::style::Styles& style
 } // namespace
 
 Restyle Restyle::before(const Workbook& workbook, std::size_t sheet, const CellRange& range) {
-    Restyle step{sheet, range, {}, workbook.styles, std::nullopt, workbook.modified};
+    Restyle step{sheet, range, {}, workbook.styles, std::nullopt, {}, workbook.modified};
     if (sheet >= workbook.sheets.size())
         return step;
     const Sheet& source = workbook.sheets[sheet];
     step.column_styles = source.column_style_edits;
+    for (std::uint32_t column = range.start.column; column <= range.end.column; ++column)
+        step.shown_columns.push_back(source.column_style(column));
     for_each_in(source, range, [&](CellRef at, const core::workbook::Cell& cell) {
         step.cells.push_back({at, cell, source.restyled.contains(at)});
     });
@@ -245,8 +253,10 @@ void Restyle::finish(const Workbook& workbook) {
     // The cells the change made had no record before; a cell only comes to
     // the restyled list by a change of its own record.
     const Sheet& target = workbook.sheets[sheet];
-    if (column_styles == target.column_style_edits)
+    if (column_styles == target.column_style_edits) {
         column_styles.reset();
+        shown_columns = {};
+    }
     std::vector<Styled> made;
     for_each_in(target, range, [&](CellRef at, const core::workbook::Cell&) {
         const auto found = std::ranges::lower_bound(cells, at, {}, &Styled::at);
@@ -265,15 +275,24 @@ void Restyle::finish(const Workbook& workbook) {
     cells.shrink_to_fit();
 }
 
-void Restyle::exchange(Workbook& workbook) {
+void Restyle::exchange(Workbook& workbook, bool rebased) {
     if (styles)
         std::swap(*styles, workbook.styles);
     std::swap(modified, workbook.modified);
     if (sheet >= workbook.sheets.size())
         return;
     Sheet& target = workbook.sheets[sheet];
-    if (column_styles)
-        std::swap(*column_styles, target.column_style_edits);
+    if (column_styles) {
+        std::vector<std::optional<std::uint32_t>> shown;
+        for (std::uint32_t column = range.start.column; column <= range.end.column; ++column)
+            shown.push_back(target.column_style(column));
+        if (rebased)
+            for (std::size_t i = 0; i < shown_columns.size(); ++i)
+                target.column_style_edits.insert_or_assign(range.start.column + std::uint32_t(i), shown_columns[i]);
+        else
+            std::swap(*column_styles, target.column_style_edits);
+        shown_columns = std::move(shown);
+    }
     for (Styled& s : cells) {
         Styled now{s.at, std::nullopt, target.restyled.contains(s.at)};
         if (const auto* stored = target.cell(s.at))
@@ -282,16 +301,19 @@ void Restyle::exchange(Workbook& workbook) {
             target.cells.insert_or_assign(s.at, std::move(*s.cell));
         else
             target.cells.erase(s.at);
-        if (s.restyled)
+        if (s.restyled || (rebased && target.cell(s.at)))
             target.restyled.insert(s.at);
         else
             target.restyled.erase(s.at);
+        // A cell the change made is in the saved file: only a content mark removes it.
+        if (rebased && !target.cell(s.at))
+            target.edits.insert_or_assign(s.at, core::workbook::Edit::Content);
         s = std::move(now);
     }
 }
 
 core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vector<Step>& to, Workbook& workbook,
-                                              bool forward) {
+                                              bool forward, std::uint64_t& base) {
     if (from.empty())
         return std::optional<Location>();
     Step step = std::move(from.back());
@@ -299,6 +321,7 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
     Location location;
     if (auto* snapshot = std::get_if<Snapshot>(&step)) {
         std::swap(*snapshot->workbook, workbook);
+        std::swap(snapshot->base, base);
         // A kept step needs no dependency graph; the live workbook builds its own.
         snapshot->workbook->graph = {};
         snapshot->held = workbook_bytes(*snapshot->workbook);
@@ -309,11 +332,11 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
             from.push_back(std::move(step));
             return std::unexpected(core::CoreError::convert("the edited sheet no longer exists"));
         }
-        restyle->exchange(workbook);
+        restyle->exchange(workbook, restyle->base != base);
         location = {restyle->sheet, restyle->range};
     } else {
         auto& edit = std::get<Edit>(step);
-        auto written = restore(workbook, edit, forward);
+        auto written = restore(workbook, edit, forward, edit.base != base);
         if (!written) {
             from.push_back(std::move(step));
             return std::unexpected(std::move(written).error());
@@ -327,10 +350,14 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
 void History::record(Edit step) {
     if (step.before == step.after)
         return;
+    step.base = m_base;
     push(std::move(step));
 }
 
-void History::restyle(Restyle step) { push(std::move(step)); }
+void History::restyle(Restyle step) {
+    step.base = m_base;
+    push(std::move(step));
+}
 
 void History::push(Step step) {
     end_run();
@@ -356,7 +383,7 @@ void History::snapshot(SheetSnapshot request) {
     m_dropped.clear();
     auto copy = std::make_unique<Workbook>(std::move(request.workbook));
     const std::size_t held = workbook_bytes(*copy);
-    m_undo.emplace_back(Snapshot{std::move(copy), request.sheet, request.range, request.kind, held, 0});
+    m_undo.emplace_back(Snapshot{std::move(copy), request.sheet, request.range, request.kind, held, 0, m_base});
     drop(m_redo, m_redo.begin(), m_redo.end());
     keep_within_bounds();
 }
@@ -398,7 +425,7 @@ std::size_t History::snapshots() const {
 core::Result<std::optional<Location>> History::undo(Workbook& workbook) {
     end_run();
     m_dropped.clear();
-    auto moved = travel(m_undo, m_redo, workbook, false);
+    auto moved = travel(m_undo, m_redo, workbook, false, m_base);
     keep_within_bounds();
     return moved;
 }
@@ -406,7 +433,7 @@ core::Result<std::optional<Location>> History::undo(Workbook& workbook) {
 core::Result<std::optional<Location>> History::redo(Workbook& workbook) {
     end_run();
     m_dropped.clear();
-    auto moved = travel(m_redo, m_undo, workbook, true);
+    auto moved = travel(m_redo, m_undo, workbook, true, m_base);
     keep_within_bounds();
     return moved;
 }

@@ -59,6 +59,8 @@ struct Edit {
     CellRecord was;
     CellRecord now;
     std::vector<Mark> marks;
+    // The file the workbook was read from when the step was made (History::base).
+    std::uint64_t base = 0;
 };
 
 // The cell's record in the workbook (empty for a missing sheet or cell).
@@ -80,6 +82,8 @@ struct Snapshot {
     // kept (a count walks every row), and its formula graph once built.
     std::size_t held = 0;
     std::size_t graph = 0;
+    // The file the copy was read from; exchanged with the live one on travel.
+    std::uint64_t base = 0;
 };
 
 // A format change of a range: the records of the cells it touched, and the
@@ -98,15 +102,21 @@ struct Restyle {
     std::optional<core::workbook::style::Styles> styles;
     // The sheet's column styles set since load, when the change gave columns theirs.
     std::optional<std::map<std::uint32_t, std::optional<std::uint32_t>>> column_styles;
+    // The style each column of the range showed, for a replay over a file
+    // saved since, whose columns the map above no longer describes.
+    std::vector<std::optional<std::uint32_t>> shown_columns;
     bool modified = false;
+    std::uint64_t base = 0;
 
     // The state of the range before a format change of it.
     static Restyle before(const Workbook& workbook, std::size_t sheet, const CellRange& range);
     // After the change: adds the cells it made, and lets go of the styles
     // copy when the change added nothing to them.
     void finish(const Workbook& workbook);
-    // Exchanges the held state with the workbook's.
-    void exchange(Workbook& workbook);
+    // Exchanges the held state with the workbook's; `rebased`: the workbook
+    // was read from a save made after the step, so every cell and column the
+    // step gives back is marked for the next save to write.
+    void exchange(Workbook& workbook, bool rebased = false);
 };
 
 using Step = std::variant<Edit, Snapshot, Restyle>;
@@ -132,9 +142,10 @@ struct Location {
 };
 
 // Takes the last step of `from`, applies it to `workbook` and moves it to `to`.
-// A failed edit replay stays in `from`.
+// A failed edit replay stays in `from`. `base` is the file the workbook was
+// read from; a snapshot exchanges it with its own.
 core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vector<Step>& to, Workbook& workbook,
-                                              bool forward);
+                                              bool forward, std::uint64_t& base);
 
 class History {
 public:
@@ -150,6 +161,12 @@ public:
 
     core::Result<std::optional<Location>> undo(Workbook& workbook);
     core::Result<std::optional<Location>> redo(Workbook& workbook);
+
+    // The workbook was replaced by the one read back from its save: the
+    // steps made before mark what they give back as changed, since the
+    // file now holds the other state.
+    void rebase() { m_base = ++m_bases; }
+    std::uint64_t base() const { return m_base; }
 
     const std::vector<Step>& undo_steps() const { return m_undo; }
     const std::vector<Step>& redo_steps() const { return m_redo; }
@@ -175,6 +192,9 @@ private:
     std::vector<Step> m_dropped;
     Key m_key;
     std::size_t m_bytes = 0;
+    // Which file the live workbook was read from: the one opened, or a save.
+    std::uint64_t m_base = 0;
+    std::uint64_t m_bases = 0;
 };
 
 } // namespace app::widgets::sheet_editor::history

@@ -166,6 +166,7 @@ void SheetEditor::poll_save(AppCtx& ctx) {
     if (done.revision == revision) {
         reads.wait();
         workbook = std::move(**result);
+        history.rebase();
         dirty = false;
     }
     written(done.target, false, ctx);

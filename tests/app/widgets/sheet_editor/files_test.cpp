@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
@@ -15,6 +16,8 @@
 
 namespace app::widgets::sheet_editor {
 namespace {
+
+using core::workbook::style::FormatChange;
 
 CellRef at(std::string_view a1) { return *CellRef::parse(a1); }
 
@@ -97,6 +100,95 @@ TEST_F(SheetFiles, SaveAsWritesAWorkbookThatOpensAgain) {
     EXPECT_EQ(reopened.workbook->sheets[0].cell(at("A1"))->input(), "1");
     EXPECT_NE(Workbook::open(path("budget.xlsx"))->sheets[0].cell(at("A1"))->input(), "1");
 }
+
+// What the window shows of the first sheet: each cell's input and format in
+// the used area, and the format a new cell below it takes in each column.
+std::vector<std::string> shown(const Workbook& book) {
+    std::vector<std::string> out;
+    const auto& sheet = book.sheets.at(0);
+    const auto [rows, columns] = sheet.used_range();
+    const auto format = [&](CellRef ref) {
+        const auto& f = book.format_at(0, ref);
+        return fmt::format("{}{}{}", f.bold ? "b" : "-", f.italic ? "i" : "-", f.number_format.value_or(""));
+    };
+    for (std::uint32_t r = 0; r < rows + 1; ++r)
+        for (std::uint32_t c = 0; c < columns + 1; ++c)
+            out.push_back(fmt::format("{} {} {}", CellRef{r, c}.a1(), book.input(0, {r, c}), format({r, c})));
+    for (std::uint32_t c = 0; c < columns + 1; ++c)
+        out.push_back(fmt::format("{} {}", c, format({rows + 5, c})));
+    return out;
+}
+
+struct SavedStep {
+    const char* label;
+    std::function<void(SheetEditor&, AppCtx&)> step;
+};
+
+void select(SheetEditor& editor, std::string_view from, std::string_view to) { editor.selection = {at(from), at(to)}; }
+
+const SavedStep saved_steps[] = {
+    {"typed", [](SheetEditor& e, AppCtx& ctx) { select(e, "A1", "A1"), e.begin_edit("55"), e.commit(ctx); }},
+    {"bold_cell", [](SheetEditor& e, AppCtx& ctx) { select(e, "B2", "B2"), e.format({FormatChange::Bold{true}}, ctx); }},
+    {"bold_column",
+     [](SheetEditor& e, AppCtx& ctx) { select(e, "C1", "C1048576"), e.format({FormatChange::Bold{true}}, ctx); }},
+    {"pasted", [](SheetEditor& e, AppCtx& ctx) { select(e, "D3", "D3"), e.paste("7\t8\n9\t10", ctx); }},
+    {"row_deleted",
+     [](SheetEditor& e, AppCtx& ctx) { select(e, "A2", "A2"), e.shift(Axis::Rows, ShiftOp::Delete, ctx); }},
+};
+
+class SavedAfterUndo : public SheetFiles, public ::testing::WithParamInterface<SavedStep> {};
+
+// A save after an undo writes the state undone to, also when an earlier
+// save wrote the step and the file the workbook was read from holds it.
+TEST_P(SavedAfterUndo, EverySaveWritesWhatTheWindowShows) {
+    auto book = *Workbook::blank();
+    for (std::uint32_t r = 0; r < 10; ++r)
+        for (std::uint32_t c = 0; c < 4; ++c)
+            ASSERT_TRUE(book.set_input(0, {r, c}, std::to_string(r * 10 + c + 1)));
+    for (std::uint32_t r = 0; r < 10; ++r)
+        ASSERT_TRUE(book.set_input(0, {r, 4}, fmt::format("=A{}*2", r + 1)));
+    ASSERT_TRUE(book.save(path("book.xlsx")));
+    const auto reread = [&] { return shown(*Workbook::open(path("book.xlsx"))); };
+    const auto save = [&](SheetEditor& editor) {
+        ASSERT_TRUE(editor.save(ctx(), dialogs));
+        settle(editor);
+    };
+
+    auto editor = SheetEditor::open(path("book.xlsx"), ctx());
+    settle(editor);
+    ASSERT_TRUE(editor.workbook);
+    const auto original = shown(*editor.workbook);
+    GetParam().step(editor, ctx());
+    const auto changed = shown(*editor.workbook);
+    ASSERT_NE(changed, original);
+    save(editor);
+    EXPECT_EQ(reread(), changed);
+
+    editor.undo(ctx());
+    EXPECT_EQ(shown(*editor.workbook), original);
+    EXPECT_TRUE(editor.history.undo_steps().empty());
+    save(editor);
+    EXPECT_EQ(reread(), original);
+    editor.redo(ctx());
+    EXPECT_EQ(shown(*editor.workbook), changed);
+    save(editor);
+    EXPECT_EQ(reread(), changed);
+
+    // Undone once more, then a further edit and save keep the undo.
+    editor.undo(ctx());
+    save(editor);
+    select(editor, "H12", "H12");
+    editor.begin_edit("x");
+    editor.commit(ctx());
+    save(editor);
+    EXPECT_EQ(reread(), shown(*editor.workbook));
+    EXPECT_EQ(Workbook::open(path("book.xlsx"))->input(0, at("A1")), "1");
+    EXPECT_EQ(Workbook::open(path("book.xlsx"))->input(0, at("H12")), "x");
+    EXPECT_FALSE(has_error_toast());
+}
+
+INSTANTIATE_TEST_SUITE_P(SheetFiles, SavedAfterUndo, ::testing::ValuesIn(saved_steps),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SheetFiles, SaveAsOfAMacroBookKeepsItsTypeAndAsksBeforeReplacing) {
     auto editor = budget();

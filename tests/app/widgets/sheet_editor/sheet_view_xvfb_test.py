@@ -2,6 +2,8 @@
 """The sheet editor's cells and panels in the real program under a private
 Xvfb: sheet_view_xvfb_test.py CASE PROGRAM OUTDIR, CASE one of
 undo: the text "003" edited, undone and saved stays the text "003";
+saved_undo: 55 typed into A1 of a 10 x 5 book and saved, undone and saved
+  again leaves 1 in the file, also after a further edit and save;
 jump: a jump from the name box to AZ900, far past the laid-out grid, then
   typing, saves the number there; a click on a cell cut by the grid's edge
   selects it and typing goes there;
@@ -36,6 +38,15 @@ ws.title = "Data"
 ws["A1"] = "003"
 ws["A2"] = "1e3"
 ws["B1"] = 5
+wb.save(sys.argv[1])
+""",
+    "saved_undo": """import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for r in range(1, 11):
+    for c in range(1, 6):
+        ws.cell(row=r, column=c, value=(r - 1) * 5 + c)
 wb.save(sys.argv[1])
 """,
     "jump": grid.NUMBERS,
@@ -108,6 +119,28 @@ def undo_case(screen, book, outdir):
     save(screen)
     got = read(book, "A1", "A2", "B1")
     xt.check(got == {"A1": "str 003", "A2": "str 1e3", "B1": "int 5"}, "openpyxl read %r" % got)
+
+
+def saved_undo_case(screen, book, outdir):
+    screen.click_until("sheet.cell.A1", lambda: screen.selected("A1"), "A1")
+    screen.type("55")
+    screen.key("Return")
+    xt.wait_until(lambda: screen.cell("A1") == "55", 10, "55 in A1")
+    save(screen)
+    xt.check(read(book, "A1") == {"A1": "int 55"}, "the first save")
+    screen.key("ctrl+z")
+    xt.wait_until(lambda: screen.cell("A1") == "1", 10, "the undo back to 1")
+    xt.check(not screen.find("sheet.undo")["enabled"], "Undo is enabled at the state opened")
+    save(screen)
+    got = read(book, "A1", "B1")
+    xt.check(got == {"A1": "int 1", "B1": "int 2"}, "the save after the undo: %r" % got)
+    screen.click_until("sheet.cell.C12", lambda: screen.selected("C12"), "C12")
+    screen.type("7")
+    screen.key("Return")
+    xt.wait_until(lambda: screen.cell("C12") == "7", 10, "7 in C12")
+    save(screen)
+    got = read(book, "A1", "C12")
+    xt.check(got == {"A1": "int 1", "C12": "int 7"}, "the save after a further edit: %r" % got)
 
 
 def jump_case(screen, book, outdir):
@@ -247,7 +280,7 @@ for a1 in ("A1", "C1", "A2", "A3", "B1", "D1"):
     xt.check(got == want, "openpyxl read %r" % got)
 
 
-CASES = {"undo": undo_case, "jump": jump_case, "merged": merged_case, "translate": translate_case,
+CASES = {"undo": undo_case, "saved_undo": saved_undo_case, "jump": jump_case, "merged": merged_case, "translate": translate_case,
          "memory": memory_case, "text": text_case}
 
 
