@@ -46,7 +46,10 @@ public:
     void add(std::uint32_t value) { add(std::uint64_t{value}); }
     void add(Symbol symbol) { add(*symbol.name()); }
     void add(OptionalIndex index) { add(std::uint64_t{index.has_value() ? *index + 1 : 0}); }
-    void add(const Rgb& rgb) { add((std::uint64_t{rgb.red} << 16) | (std::uint64_t{rgb.green} << 8) | rgb.blue); }
+    void add(const Rgb& rgb) {
+        const auto& [red, green, blue] = rgb;
+        add((std::uint64_t{red} << 16) | (std::uint64_t{green} << 8) | blue);
+    }
     template <class T>
     void add(const std::optional<T>& value) {
         add(value.has_value());
@@ -70,135 +73,168 @@ public:
             add(value);
     }
 
+    // Each record is taken apart by a structured binding, which names every
+    // field: a field added to the model stops this from compiling until the
+    // digest covers it, so an edit of it alone never saves the old text.
     void add(const Native& native) {
-        add(native.xml);
-        add(native.text);
-        add(native.format);
+        const auto& [xml, text, format, endnote, hidden, bookmarks] = native;
+        add(xml);
+        add(text);
+        add(format);
+        add(endnote);
+        add(hidden);
+        add(bookmarks);
     }
     void add(const Revision& revision) {
-        add(revision.author);
-        add(revision.kind);
+        const auto& [author, kind] = revision;
+        add(author);
+        add(kind);
     }
     void add(const RunLook& look) {
-        add(look.bold);
-        add(look.italic);
-        add(look.size);
-        add(look.color);
-        add(look.font);
-        add(look.east_asia_font);
-        add(look.complex_font);
+        const auto& [bold, italic, size, color, font, east_asia_font, complex_font] = look;
+        add(bold);
+        add(italic);
+        add(size);
+        add(color);
+        add(font);
+        add(east_asia_font);
+        add(complex_font);
     }
     void add(const RunStyle& style) {
-        add(style.bold);
-        add(style.italic);
-        add(style.underline);
-        add(style.strike);
-        add(style.size);
-        add(style.color);
-        add(style.font);
-        add(style.highlight);
-        add(style.vertical);
-        add(style.link);
-        add(style.look);
+        const auto& [bold, italic, underline, strike, size, color, font, highlight, vertical, code, link, look] = style;
+        add(bold);
+        add(italic);
+        add(underline);
+        add(strike);
+        add(size);
+        add(color);
+        add(font);
+        add(highlight);
+        add(vertical);
+        add(code);
+        add(link);
+        add(look);
+    }
+    void add(const Image& image) {
+        const auto& [data, media_type, native, width, height] = image;
+        std::span<const std::byte> bytes = data.span();
+        add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        add(media_type);
+        add(native);
+        add(width);
+        add(height);
     }
     void add(const Run& run) {
-        add(run.text);
-        add(run.style);
-        add(run.image);
-        if (run.image && *run.image < m_images->size()) {
-            const Image& image = (*m_images)[*run.image];
-            std::span<const std::byte> data = image.data.span();
-            add(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-            add(image.media_type);
-            add(image.native);
-            add(image.width);
-            add(image.height);
-        }
-        add(run.note);
-        add(run.comment);
-        add(run.field);
-        add(run.revision);
-        add(run.native);
-        add(run.wrapper);
+        const auto& [text, style, image, note, comment, field, revision, native, wrapper] = run;
+        add(text);
+        add(style);
+        // The picture itself, not its place in the list, which a save renumbers.
+        add(image);
+        if (image && *image < m_images->size())
+            add((*m_images)[*image]);
+        add(note);
+        add(comment);
+        add(field);
+        add(revision);
+        add(native);
+        add(wrapper);
     }
     void add(const ListItem& item) {
-        add(item.kind);
-        add(item.level);
-        add(item.start);
-        add(item.number_style);
-        add(item.label);
+        const auto& [kind, level, start, number_style, label] = item;
+        add(kind);
+        add(level);
+        add(start);
+        add(number_style);
+        add(label);
     }
     void add(const StyleLook& look) {
-        add(look.space_before);
-        add(look.space_after);
-        add(look.line_spacing);
-        add(look.size);
-        add(look.color);
-        add(look.font);
-        add(look.east_asia_font);
-        add(look.complex_font);
-        add(look.bold);
-        add(look.italic);
-        add(look.kerning);
-        add(look.widow_control);
-        add(look.keep_with_next);
-        add(look.contextual_spacing);
-        add(look.style);
+        const auto& [space_before, space_after, line_spacing, size, color, font, east_asia_font, complex_font, bold, italic,
+                     kerning, widow_control, keep_with_next, contextual_spacing, style] = look;
+        add(space_before);
+        add(space_after);
+        add(line_spacing);
+        add(size);
+        add(color);
+        add(font);
+        add(east_asia_font);
+        add(complex_font);
+        add(bold);
+        add(italic);
+        add(kerning);
+        add(widow_control);
+        add(keep_with_next);
+        add(contextual_spacing);
+        add(style);
+    }
+    void add(const Role& role) {
+        const auto& [kind, level] = role;
+        add(kind);
+        add(level);
     }
     void add(const ParagraphFormat& format) {
-        add(format.role.kind);
-        add(format.role.level);
-        add(format.align);
-        add(format.line_spacing);
-        add(format.space_before);
-        add(format.space_after);
-        add(format.indent_left);
-        add(format.indent_right);
-        add(format.first_line_indent);
-        add(format.list);
-        add(format.look);
+        const auto& [role, align, line_spacing, space_before, space_after, indent_left, indent_right, first_line_indent, list,
+                     look] = format;
+        add(role);
+        add(align);
+        add(line_spacing);
+        add(space_before);
+        add(space_after);
+        add(indent_left);
+        add(indent_right);
+        add(first_line_indent);
+        add(list);
+        add(look);
     }
     void add(const Paragraph& paragraph) {
-        add(paragraph.runs);
-        add(paragraph.format);
-        add(paragraph.native);
+        const auto& [runs, format, native] = paragraph;
+        add(runs);
+        add(format);
+        add(native);
     }
     void add(const BorderLine& line) {
-        add(line.width);
-        add(line.color);
+        const auto& [width, color] = line;
+        add(width);
+        add(color);
     }
     void add(const CellLook& look) {
-        add(look.top);
-        add(look.bottom);
-        add(look.left);
-        add(look.right);
-        add(look.fill);
+        const auto& [top, bottom, left, right, fill] = look;
+        add(top);
+        add(bottom);
+        add(left);
+        add(right);
+        add(fill);
     }
     void add(const Cell& cell) {
-        add(cell.paragraphs);
-        add(cell.span);
-        add(cell.native);
-        add(cell.look);
+        const auto& [paragraphs, span, native, look] = cell;
+        add(paragraphs);
+        add(span);
+        add(native);
+        add(look);
     }
     void add(const Row& row) {
-        add(row.cells);
-        add(row.native);
+        const auto& [cells, native] = row;
+        add(cells);
+        add(native);
     }
     void add(const Table& table) {
-        add(table.rows);
-        add(table.widths);
-        add(table.native);
+        const auto& [rows, widths, native] = table;
+        add(rows);
+        add(widths);
+        add(native);
     }
     void add(const Note& note) {
-        add(note.paragraphs);
-        add(note.native);
+        const auto& [paragraphs, native] = note;
+        add(paragraphs);
+        add(native);
     }
     void add(const Block& block) {
         add(block.index());
         std::visit(
             [this](const auto& value) {
                 using T = std::decay_t<decltype(value)>;
-                if constexpr (!std::is_same_v<T, PageBreak> && !std::is_same_v<T, Rule>)
+                if constexpr (std::is_empty_v<T>)
+                    static_assert(std::is_same_v<T, PageBreak> || std::is_same_v<T, Rule>);
+                else
                     add(value);
             },
             block);

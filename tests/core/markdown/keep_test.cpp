@@ -104,6 +104,16 @@ const Edit edits[] = {
      [](Document& d) { append_word(d.notes.at(0).paragraphs.at(0), ".."); }, "Text[^n] (a).\n\n[^n]: Note...\n"},
     {"code_line_edited", "Intro (1)\n\n```js\nlet a;\n```\n",
      [](Document& d) { append_word(paragraph_at(d, 1), " // b"); }, "Intro (1)\n\n```js\nlet a; // b\n```\n"},
+    // A change of style alone is an edit of its block too.
+    {"code_span_undone", "Use `make` here.\n\nNext (1).\n",
+     [](Document& d) {
+         Paragraph& p = paragraph_at(d, 0);
+         Paragraph plain;
+         for (const Run& run : p.runs)
+             plain.push_text(run.text, {});
+         p.runs = plain.runs;
+     },
+     "Use make here.\n\nNext (1).\n"},
 };
 
 TEST_F(MarkdownKeep, AnEditChangesOnlyItsBlock) {
