@@ -258,6 +258,7 @@ bool LineFiller::finish(Line& out, bool last) {
 bool LineFiller::next(Line& out) {
     Box box;
     for (Next kind; (kind = next_box(box)) != Next::End;) {
+        m_broken = kind == Next::Break ? box.item : nullptr;
         if (kind == Next::Break) {
             // The break follows the last box; on an empty line it makes a line of its own.
             if (!m_line.boxes.empty()) {
@@ -294,6 +295,12 @@ bool LineFiller::next(Line& out) {
         }
         if (m_line.boxes.back().forced_break)
             return finish(out, true);
+    }
+    // A break at the paragraph's end still starts a line, empty, where the caret stands after it.
+    if (m_broken && m_line.boxes.empty() && !m_done) {
+        std::string_view end = std::string_view(m_broken->text).substr(m_broken->text.size());
+        m_line.boxes.push_back(Box{m_broken, end});
+        m_broken = nullptr;
     }
     if (m_done || (m_line.boxes.empty() && m_given > 0))
         return false;

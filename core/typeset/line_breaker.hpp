@@ -90,6 +90,7 @@ private:
     Line m_line;
     float m_room, m_width, m_pending_space = 0;
     std::size_t m_given = 0;
+    const Item* m_broken = nullptr; // the break that ended the last line given, if one did
     bool m_done = false;
 };
 

@@ -16,6 +16,7 @@ namespace doc = core::document;
 namespace {
 
 constexpr Rgb black{0, 0, 0};
+constexpr std::string_view line_separator = "\xE2\x80\xA8"; // U+2028, the model's line break
 constexpr Rgb border_grey{64, 64, 64};
 
 bool is_openable_link(std::string_view uri) {
@@ -182,12 +183,22 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
     bool atom = false;
     auto push_text = [&](std::string_view text, const doc::RunStyle& style) {
         std::uint32_t chars = run_at;
-        // Line breaks inside a run become items of their own.
+        // Line breaks inside a run become items of their own: the model's
+        // U+2028 (code lines, hard breaks, DOCX and ODT breaks) and the LF or
+        // VT of a native's text.
         for (std::size_t at = 0; at <= text.size();) {
+            std::size_t next = at, length = 1;
             // Not find_first_of: that asks memchr of the set once per character.
-            auto found = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
-                                      [](char c) { return c == '\n' || c == '\v'; });
-            std::size_t next = found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
+            for (; next < text.size(); ++next) {
+                if (text[next] == '\n' || text[next] == '\v')
+                    break;
+                if (text[next] == line_separator[0] && text.substr(next, line_separator.size()) == line_separator) {
+                    length = line_separator.size();
+                    break;
+                }
+            }
+            if (next == text.size())
+                next = std::string_view::npos;
             std::string_view piece = text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
             if (!piece.empty()) {
                 laid.items.push_back(text_item(std::string(piece), style));
@@ -202,7 +213,7 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
             laid.items.back().at = chars;
             laid.items.back().atom = atom;
             chars += atom ? 0 : 1;
-            at = next + 1;
+            at = next + length;
         }
     };
 

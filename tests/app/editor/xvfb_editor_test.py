@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The editor scene of ravilo-desktop in a private Xvfb, beside our own PDF
 export of the same LibreOffice-made DOCX:
-xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys, story, flow, notes or web."""
+xvfb_editor_test.py CASE PROGRAM CLI OUTDIR, CASE page3, scroll, keys, story, flow, notes, web or code."""
 import json
 import os
 import re
@@ -735,12 +735,84 @@ def web_case(program, cli, outdir):
             scene.close()
 
 
+CODE_LINES = ["alpha", "bravo two", "charlie three three"]
+
+
+def code_case(program, cli, outdir):
+    """A Markdown code block shows each of its lines on a line of its own, where our PDF export
+    of the file has them; Home, End, Up, Down and a selection move across the breaks by line,
+    and a word typed at a line's end goes before its break."""
+    with tempfile.TemporaryDirectory() as folder:
+        doc = os.path.join(folder, "code.md")
+        with open(doc, "w", encoding="utf-8") as f:
+            f.write("Intro words here.\n\n```\n%s\n```\n\nAfter the code.\n" % "\n".join(CODE_LINES))
+        pdf = os.path.join(folder, "code.pdf")
+        subprocess.run([cli, "doc", "pdf", doc, pdf], check=True, timeout=120)
+        scene = Scene(program, doc, outdir, "code")
+        try:
+            scene.wait_ready()
+            scene.display.run(["xdotool", "windowfocus", "--sync", scene.window.window])
+            scene.window.aim("editor.state")
+
+            def code_lines():
+                p = scene.window.find("editor.lines.1")
+                return [line for line in json.loads(p["label"]) if line[0] == "b" and line[1] == 1] if p else []
+
+            wait_until(lambda: len(code_lines()) == 3, 20, "three lines of code: %s" % code_lines())
+            tops = [line[5] for line in code_lines()]
+            check(tops == sorted(tops) and len(set(tops)) == 3, "the code's lines overlap: %s" % code_lines())
+            starts = json.loads(scene.window.find("editor.page.1")["label"])
+            want = line_starts_of_pdf(pdf, 1)
+            check(sorted(starts) == sorted(want), "line starts differ:\n ours   %s\n export %s" % (starts, want))
+            scene.window.drawn_after(scene.window.frame())
+            scene.window.shot("editor-code-lines.png")
+
+            # Story positions: the intro and its paragraph end, then the code's lines, one break between each.
+            base = len("Intro words here.") + 1
+            begins = [base + sum(len(l) + 1 for l in CODE_LINES[:k]) for k in range(3)]
+            first = code_lines()[0]
+            scene.display.run(["xdotool", "mousemove", "--window", scene.window.window, str(int(first[4] + 2)),
+                               str(int((first[5] + first[7]) / 2))])
+            time.sleep(0.2)
+            scene.display.run(["xdotool", "click", "1"])
+            wait_until(lambda: scene.state().get("paragraph", "").startswith("alpha"), 20, "a caret in the code")
+
+            def keys(combo, caret, anchor=None):
+                scene.display.run(["xdotool", "key", combo])
+                want = {"caret": caret, "anchor": caret if anchor is None else anchor}
+                wait_until(lambda: {k: scene.state()["caret"][k] for k in want} == want, 20,
+                           "%s to give %s: %s" % (combo, want, scene.state()["caret"]))
+
+            # The code is monospaced: Up and Down keep the column.
+            keys("Home", begins[0])
+            keys("End", begins[0] + 5)
+            keys("Down", begins[1] + 5)
+            keys("End", begins[1] + 9)
+            keys("Down", begins[2] + 9)
+            keys("End", begins[2] + len(CODE_LINES[2]))
+            keys("Home", begins[2])
+            keys("Up", begins[1])
+            keys("shift+Up", begins[0], begins[1])
+            keys("shift+End", begins[0] + 5, begins[1])
+            keys("Right", begins[1])
+            keys("Left", begins[0] + 5)
+            scene.display.run(["xdotool", "type", "--delay", "30", "X"])
+            typed = "alphaX\u2028" + "\u2028".join(CODE_LINES[1:])
+            wait_until(lambda: scene.state().get("paragraph") == typed, 20,
+                       "the letter before the break: %r" % scene.state().get("paragraph"))
+            wait_until(lambda: len(code_lines()) == 3, 20, "three lines after typing: %s" % code_lines())
+            scene.window.drawn_after(scene.window.frame())
+            scene.window.shot("editor-code-typed.png")
+        finally:
+            scene.close()
+
+
 def main():
     case, program, cli, outdir = sys.argv[1:5]
     os.makedirs(outdir, exist_ok=True)
     try:
         {"page3": page3_case, "scroll": scroll_case, "keys": keys_case, "story": story_case,
-         "flow": flow_case, "notes": notes_case, "web": web_case}[case](program, cli, outdir)
+         "flow": flow_case, "notes": notes_case, "web": web_case, "code": code_case}[case](program, cli, outdir)
     except Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)

@@ -76,6 +76,41 @@ TEST(PageModel, TextMarksCarryTheirParagraphAndCharacters) {
     EXPECT_LT(pages[0].lines[0].bottom, pages[0].lines[1].bottom);
 }
 
+// A line break (U+2028) ends its line: the characters before it are that
+// line's, an empty line stands between two breaks, and one follows a break
+// that ends the paragraph, where the caret goes after it.
+TEST(PageModel, EachLineBreakStartsALineOfItsOwn) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> lines; // the characters of each placed line
+    };
+    const Case cases[] = {
+        {"one\u2028two\u2028three", {{0, 3}, {4, 7}, {8, 13}}},
+        {"one\u2028\u2028two", {{0, 3}, {4, 4}, {5, 8}}},
+        {"one\u2028", {{0, 3}, {4, 4}}},
+        {"\u2028one", {{0, 0}, {1, 4}}},
+    };
+    for (const auto& c : cases) {
+        doc::Paragraph code = doc::Paragraph::plain(c.text);
+        code.format.role = doc::Role::code();
+        auto pages = lay_out(doc::Document::from_paragraphs({code, doc::Paragraph::plain("after")}));
+        ASSERT_EQ(pages.size(), 1u);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+        float bottom = 0;
+        for (const auto& line : pages[0].lines) {
+            if (line.source.block != 0)
+                continue;
+            lines.emplace_back(line.source.begin, line.source.end);
+            EXPECT_GT(line.top + 0.01f, bottom) << c.text << ": the lines overlap";
+            bottom = line.bottom;
+        }
+        EXPECT_EQ(lines, c.lines) << c.text;
+        // No mark shows the break itself.
+        for (const auto& [shown, source] : texts(pages[0]))
+            EXPECT_EQ(shown.find("\u2028"), std::string::npos) << c.text;
+    }
+}
+
 TEST(PageModel, AQuotationHasABarDownEachOfItsLinesAndOthersNone) {
     doc::Paragraph quote = doc::Paragraph::plain(std::string(60, 'q') + " " + std::string(60, 'u') + " " +
                                                  std::string(60, 'o'));
