@@ -83,6 +83,8 @@ inline constexpr LossKind unnamed_source_content{"unnamed_source_content", "some
 inline constexpr LossKind link_titles{"link_titles", "a link title is dropped", "{} link titles are dropped"};
 inline constexpr LossKind nested_quotes{"nested_quotes", "a quote inside a quote is flattened",
                                         "{} quotes inside quotes are flattened"};
+inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 to 6 becomes level 3",
+                                        "{} headings of levels 4 to 6 become level 3"};
 
 // Content the target format has no place for, found by the model's own checks.
 inline constexpr LossKind unwritable_content{"unwritable_content", "some formatting is simplified",

@@ -459,6 +459,8 @@ void Reader::record_losses(const Tag& tag) {
         lose(nested_quotes);
     else if ((is_heading(name) || name == "pre" || name == "table") && quoted)
         lose(quoted_blocks);
+    if (is_heading(name) && name[1] > '3' && !has_class(tag, "title"))
+        lose(deep_headings);
     if (name == "table" && !m_stack.empty() && m_stack.back().nearest_li && !m_footnote_area)
         lose(list_item_tables);
     if ((name == "td" || name == "th") && span_value(tag.attr("rowspan")) > 1 && !m_tables.empty())

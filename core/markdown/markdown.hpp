@@ -18,14 +18,12 @@
 namespace core::document::markdown {
 
 // What the Markdown reader keeps only as Markdown or leaves out, for the
-// formats that cannot write it (Document::read_losses); link titles and
-// nested quotes are the shared kinds of loss.hpp.
+// formats that cannot write it (Document::read_losses); link titles, nested
+// quotes and deep headings are the shared kinds of loss.hpp.
 inline constexpr LossKind html_blocks{"html_blocks", "an HTML block is kept as its text only",
                                       "{} HTML blocks are kept as their text only"};
 inline constexpr LossKind inline_html{"inline_html", "an inline HTML tag is dropped",
                                       "{} inline HTML tags are dropped"};
-inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 to 6 becomes level 3",
-                                        "{} headings of levels 4 to 6 become level 3"};
 inline constexpr LossKind code_languages{"code_languages", "a code block's language is dropped",
                                          "{} code blocks' languages are dropped"};
 inline constexpr LossKind table_alignments{"table_alignments", "a table's column alignment is dropped",

@@ -145,6 +145,7 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
         {"<blockquote><blockquote><p>x</p></blockquote></blockquote>", "nested_quotes"},
         {"<blockquote><h2>H</h2><p>x</p></blockquote>", "quoted_blocks"},
         {"<blockquote><pre>code</pre></blockquote>", "quoted_blocks"},
+        {"<h4>Four</h4><h6 class=\"title\">T</h6><h6>Six</h6>", "deep_headings"},
         {"<ul><li>a<table><tr><td>t</td></tr></table></li></ul>", "list_item_tables"},
     };
     for (const Case& c : cases) {
