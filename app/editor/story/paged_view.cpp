@@ -44,7 +44,6 @@ void PagedStories::start(const rich::RichEditor& editor, platform::Platform& pla
 
 void PagedStories::relayout(rich::RichEditor& editor, std::uint64_t before_view,
                             std::optional<core::typeset::Sheet> sheet) {
-    m_relaid.reset();
     auto width = [](const std::optional<core::typeset::Sheet>& s) { return s ? s->width : -1.0f; };
     const bool reshaped = width(sheet) != width(m_paginator->sheet());
     if (editor.edit_count() == m_laid_at && !reshaped)
@@ -136,12 +135,27 @@ void PagedStories::ruler(ui::Ui& ui, rich::RichEditor& editor, const page::PageG
 
 void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n* i18n, bool input) {
     ImGuiIO& io = ImGui::GetIO();
+    m_relaid.reset();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    // The sheet is the view's width at this zoom; its margins are the typesetter's.
+    const auto sheet_for = [&](const page::PageGrid& at) {
+        return at.web ? std::optional(core::typeset::Sheet{at.view_width / at.k()}) : std::nullopt;
+    };
+    // Another layout (print or web) is laid out before anything is placed: this
+    // frame's grid, ruler and scroll are the new layout's, not the sheet's before.
+    if (m_paginator) {
+        page::PageGrid next;
+        next.zoom = editor.zoom();
+        next.view_width = std::max(width - 48, 1.0f);
+        next.web = editor.web_layout();
+        if (next.web != m_paginator->sheet().has_value())
+            relayout(editor, editor.edit_count(), sheet_for(next));
+    }
     const auto& laid = layout().pages;
     page::PageGrid grid;
     grid.setup = editor.document().section.page;
     if (!laid.empty())
         grid.setup.width = laid.front()->width, grid.setup.height = laid.front()->height;
-    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     const view::ViewGeometry geometry =
         view::view_geometry(width, grid.setup.width, editor.zoom(), editor.zoom_fit(), editor.web_layout());
     if (editor.zoom_fit() != rich::ZoomFit::None)
@@ -155,8 +169,12 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
         editor.apply(rich::command::EditHeaderFooter{});
     m_zoom = grid.zoom;
     m_columns = grid.columns;
-    if (m_paginator && editor.show_ruler() && !editor.web_layout() && grid.columns == 1)
+    if (m_paginator && editor.show_ruler() && !editor.web_layout() && grid.columns == 1) {
+        // The page column's left edge as this frame places it below, not as the last frame did.
+        m_grid_left = std::floor(ImGui::GetCursorScreenPos().x +
+                                 std::max((width - grid.size(layout().count()).x) / 2, page::gap));
         ruler(ui, editor, grid);
+    }
 
     ImVec2 size = ImGui::GetContentRegionAvail();
     size.x = std::max(size.x, 1.0f), size.y = std::max(size.y, 1.0f);
@@ -181,11 +199,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
         m_view.input(editor, layout(), io, ui.keys(), ui.platform(), hovered && !taken, grid.columns == 1);
     if (input)
         picture_keys(editor, ui.keys());
-    // The sheet is the view's width at this zoom; its margins are the typesetter's.
-    std::optional<core::typeset::Sheet> sheet;
-    if (grid.web)
-        sheet = core::typeset::Sheet{grid.view_width / grid.k()};
-    relayout(editor, before_view, sheet);
+    relayout(editor, before_view, sheet_for(grid));
     // Another layout (print or web) puts the caret elsewhere: the view goes to it in this frame.
     const bool relaid_mode = std::exchange(m_shown_web, grid.web) != grid.web;
     m_shown.clear();
@@ -207,7 +221,7 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     if (hovered && io.MouseWheel != 0)
         m_scroll -= io.MouseWheel * 240;
     // The caret's page as this frame's layout has it: the keys were read on the last one's.
-    const auto place = m_view.caret_place(editor, layout());
+    const auto place = m_caret_place = m_view.caret_place(editor, layout());
     // A caret moved by the keys or an edit is scrolled into view, centred.
     // The first story the caret takes is no move: a page asked for stays in view.
     if (!m_shown_story)

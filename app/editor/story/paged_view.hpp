@@ -158,6 +158,7 @@ private:
     std::vector<ShownPage> m_shown;
     std::vector<std::size_t> m_visible;
     std::vector<page::Rect> m_break_bands;
+    std::optional<BodyView::Place> m_caret_place; // as this frame's layout has it
 };
 
 } // namespace app::editor::story

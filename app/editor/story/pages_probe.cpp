@@ -22,6 +22,32 @@ void PagedStories::record_probe(ui::Ui& ui, const rich::RichEditor& editor) cons
                                                 },
                                                 *story);
     state["caret"] = {{"story", kind}, {"anchor", edit.anchor}, {"caret", edit.caret}, {"focused", m_view.focused()}};
+    // The caret's line on screen, where a page shows it.
+    if (const auto& place = m_caret_place)
+        for (const auto& shown : m_shown)
+            if (shown.index == place->page && shown.index < layout().count()) {
+                const auto& page = layout()[shown.index];
+                state["caret"]["line"] = {shown.x + page.content_left * shown.k, shown.y + place->top * shown.k,
+                                          shown.x + (page.content_left + page.content_width) * shown.k,
+                                          shown.y + place->bottom * shown.k};
+            }
+    // Each page drawn, with its text lines that meet the view.
+    nlohmann::json shown_pages = nlohmann::json::array();
+    for (const auto& shown : m_shown) {
+        if (shown.index >= layout().count())
+            continue;
+        const auto& page = layout()[shown.index];
+        nlohmann::json lines = nlohmann::json::array();
+        for (const auto& line : page.lines)
+            if (line.bottom >= shown.top && line.top <= shown.bottom && line.right > line.left)
+                lines.push_back({shown.x + line.left * shown.k, shown.y + line.top * shown.k,
+                                 shown.x + line.right * shown.k, shown.y + line.bottom * shown.k});
+        shown_pages.push_back({{"page", shown.index},
+                               {"rect", {shown.x, shown.y, shown.x + page.width * shown.k,
+                                         shown.y + page.height * shown.k}},
+                               {"lines", std::move(lines)}});
+    }
+    state["shown"] = std::move(shown_pages);
     nlohmann::json pictures = nlohmann::json::array();
     for (const auto& box : picture_boxes(editor)) {
         const auto& image = editor.document().images.at(box.image);

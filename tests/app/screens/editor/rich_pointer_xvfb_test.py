@@ -20,8 +20,10 @@ there land in the paragraphs beyond them.
 toc_click: a click on a line of a table of contents that takes no caret puts
 the caret at the nearer edge of the contents: after the title, before the
 first heading; the contents are saved as they were.
-web_back: back from web layout to print layout with the caret on page 3, the
-view shows page 3 and the status bar says so without another key.
+web_back: back from web layout to print layout, by the View tab and by the
+status bar, below 100 % with the caret on page 9 of 9: without another key
+the caret's line is in view and drawn, every page shown stands at its size
+with its text, and the ruler stands over the page.
 note_click: on pandoc's DOCX a single click on a footnote leaves the caret and
 the keyboard in the body, where the next letter goes; the notes part is kept."""
 import json
@@ -440,32 +442,88 @@ def toc_click_case(program, outdir):
         check(toc_xml(path) == before, "the contents changed: %s" % toc_xml(path))
 
 
+def darkest(png, rect):
+    """The darkest grey (0 black to 1 white) of a screen rectangle, read by ImageMagick."""
+    x0, y0, x1, y1 = (int(round(v)) for v in rect)
+    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (max(x1 - x0, 1), max(y1 - y0, 1), x0, y0),
+                          "+repage", "-colorspace", "Gray", "-format", "%[fx:minima]", "info:"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    return float(out)
+
+
+def idle(view):
+    """The number of the last frame once the window draws no more without input."""
+    last, since = view.window.frame(), time.monotonic()
+    while time.monotonic() - since < 1.5:
+        time.sleep(0.1)
+        if view.window.frame() != last:
+            last, since = view.window.frame(), time.monotonic()
+    return last
+
+
+def check_drawn(view, png, what):
+    """What the last frame's probes say is on screen is in the screenshot of it: the caret's line inside
+    the view, every page shown at the paper's proportions with the text of its lines, the ruler over it."""
+    pages = view.pages()
+    area = view.window.rect("editor.pages")
+    caret = pages["caret"].get("line")
+    check(caret and caret[1] >= area[1] and caret[3] <= area[3],
+          "%s: the caret's line %s is outside the view %s" % (what, caret, area))
+    check(darkest(png, caret) < 0.5, "%s: the caret's line %s is drawn blank" % (what, caret))
+    for shown in pages["shown"]:
+        x0, y0, x1, y1 = shown["rect"]
+        check(abs((x1 - x0) / (y1 - y0) - 8.5 / 11) < 0.01, "%s: page %d shows as %s" % (what, shown["page"] + 1,
+                                                                                      shown["rect"]))
+        # The page's own paper: white beside its text, the view's grey outside it.
+        middle = (max(y0, area[1]) + min(y1, area[3])) / 2
+        check(darkest(png, (x0 + 4, middle, x0 + 30, middle + 2)) > 0.97 and
+              darkest(png, (x0 - 12, middle, x0 - 6, middle + 2)) < 0.97,
+              "%s: page %d is not drawn where it stands, %s" % (what, shown["page"] + 1, shown["rect"]))
+        for line in shown["lines"]:
+            if line[1] >= area[1] and line[3] <= area[3]:
+                check(darkest(png, line) < 0.5, "%s: page %d's line %s is drawn blank" % (what, shown["page"] + 1,
+                                                                                          line))
+    # The ruler's left indent stands over the left edge of the caret's line.
+    handle = view.window.rect("ruler.handle.1")
+    check(abs((handle[0] + handle[2]) / 2 - caret[0]) < 3, "%s: the ruler's indent at %s, the text at %s"
+          % (what, handle, caret[0]))
+
+
 def web_back_case(program, outdir):
     with tempfile.TemporaryDirectory() as home:
         onboarded(home)
-        path = three_pages(home)
+        path = make_docx(home, "nine", "for n in range(210):\n    d.add_paragraph('Line %d of the long text.' % n)")
         view = Pages(program, home, outdir, "web-back", path)
         try:
             status = view.status
+            # Below 100 %, where the pages are narrower than web layout's sheet.
+            for step in range(2):
+                zoom = view.body()["zoom"]
+                view.window.click_until("editor.status.zoom_out", lambda: view.body()["zoom"] < zoom, "a lower zoom")
             view.key("ctrl+End")
-            wait_until(lambda: status() == ["3", "3"] and 2 in view.pages()["visible"], 20,
-                       "page 3 of 3 with the caret at the end: %s" % status())
+            wait_until(lambda: status() == ["9", "9"] and 8 in view.pages()["visible"], 20,
+                       "page 9 of 9 with the caret at the end: %s" % status())
             view.window.click_until("ribbon.tab_view", lambda: (view.window.find("ribbon.tab_view") or {}).get("selected"),
                                     "the View tab")
-            view.window.click_until("ribbon.view_web", lambda: view.pages().get("web"), "web layout")
-            view.window.click_until("ribbon.view_page", lambda: not view.pages().get("web"), "print layout")
-            # With no key nor pointer after the click: the caret's page, drawn, and the status bar saying so.
-            wait_until(lambda: status() == ["3", "3"] and 2 in view.pages()["visible"], 20,
-                       "page 3 of 3 in view after print layout: %s, pages %s" % (status(), view.pages()["visible"]))
-            view.window.shot("editor-web-back.png")
+            # Back by the View tab's buttons, then by the status bar's.
+            for web, printed in (("ribbon.view_web", "ribbon.view_page"),
+                                 ("editor.status.web", "editor.status.print_layout")):
+                view.window.click_until(web, lambda: view.pages().get("web"), "web layout")
+                view.window.click_until(printed, lambda: not view.pages().get("web"), "print layout")
+                # With no key nor pointer after the click: what the window shows once it stops drawing.
+                idle(view)
+                shot = "editor-web-back-%s.png" % printed.split(".")[1]
+                view.window.shot(shot)
+                check(status() == ["9", "9"], "%s: the status bar reads %s" % (printed, status()))
+                check_drawn(view, os.path.join(outdir, shot), printed)
             view.type("X")
             view.editor.wait_body("the letter at the end", lambda b: b["edits"] == 1)
             view.save()
         finally:
             view.close()
         texts = paragraphs_of(path)
-        check(texts[-1] == "Line 59 of the long text.X" and texts[:-1] == ["Line %d of the long text." % n
-                                                                          for n in range(59)],
+        check(texts[-1] == "Line 209 of the long text.X" and texts[:-1] == ["Line %d of the long text." % n
+                                                                           for n in range(209)],
               "python-docx reads %s" % texts[-3:])
 
 
