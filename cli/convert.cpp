@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/files.hpp"
 #include "core/convert/convert.hpp"
 #include "core/pdf/pdfium_library.hpp"
 
@@ -16,8 +17,19 @@ int run_convert(Args args) {
     if (args.size() != 2)
         return usage("convert IN OUT   (formats by extension: pdf txt docx doc odt rtf png jpg tiff)");
     auto target = core::convert::Format::from_path(args[1]);
-    if (!target)
-        return report(core::CoreError::convert(args[1]));
+    if (!target) {
+        fmt::print(stderr, "error: {}: the output's extension names none of the formats convert writes "
+                           "(pdf txt docx doc odt rtf png jpg tiff)\n", args[1]);
+        return 1;
+    }
+    if (int refused = refuse_inputs({args[0]}))
+        return refused;
+    if (std::filesystem::file_size(args[0]) == 0) {
+        fmt::print(stderr, "error: {} is empty: there is nothing to convert\n", args[0]);
+        return 1;
+    }
+    if (int refused = refuse_overwrite(args[1], {args[0]}))
+        return refused;
     if (auto bound = bind_pdfium(); !bound)
         return report(bound.error());
     core::convert::Converter converter;

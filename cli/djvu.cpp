@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/files.hpp"
 #include "cli/options.hpp"
 #include "core/djvu/djvu.hpp"
 #include "core/pdf/image_file.hpp"
@@ -31,6 +32,10 @@ int run_djvu(Args args) {
         return report(tools.error());
     const auto& name = args[0];
     if (name == "topdf" && args.size() == 3) {
+        if (int refused = refuse_inputs({args[1]}))
+            return refused;
+        if (int refused = refuse_overwrite(args[2], {args[1]}))
+            return refused;
         auto written = tools->to_pdf(args[1], args[2], core::CancelToken());
         if (!written)
             return report(written.error());
@@ -51,6 +56,10 @@ int run_djvu(Args args) {
     const auto scale = name == "render" && args.size() > 4 ? number_argument<float>("SCALE", "a number", args[4]) : 1.0f;
     if (!scale)
         return scale.error();
+    if (int refused = refuse_inputs({args[1]}))
+        return refused;
+    if (int refused = name == "render" ? refuse_overwrite(args[3], {args[1]}) : 0)
+        return refused;
     auto document = tools->open(args[1]);
     if (!document)
         return report(document.error());

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/files.hpp"
 #include "core/document/io.hpp"
 #include "core/document/kind.hpp"
 #include "core/docx/docx.hpp"
@@ -28,14 +29,26 @@
 namespace cli {
 namespace {
 
+// Each input a file, but for a .rtfd document, which is a folder.
+core::Result<void> check_document(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::path(path).extension() == ".rtfd" && std::filesystem::is_directory(path, ec))
+        return {};
+    TRY(core::disk::check_input_file(path));
+    return {};
+}
+
 int run_kind(Args args) {
     if (args.size() != 1)
         return usage("doc kind FILE");
+    if (auto checked = check_document(args[0]); !checked)
+        return report(checked.error());
     fmt::print("{}\n", core::document::DocumentKind::detect(args[0]).debug());
     return 0;
 }
 
 core::Result<core::document::Document> read_document(const std::string& path) {
+    TRY(check_document(path));
     auto kind = core::document::DocumentKind::detect(path);
     std::optional<core::document::DocFormat> format = kind.word_format();
     if (kind.kind() == core::document::DocumentKind::Kind::Text)
@@ -48,6 +61,8 @@ core::Result<core::document::Document> read_document(const std::string& path) {
 int run_pdf(Args args) {
     if (args.size() != 2)
         return usage("doc pdf IN OUT.pdf");
+    if (int refused = refuse_overwrite(args[1], {args[0]}))
+        return refused;
     auto document = read_document(args[0]);
     if (!document)
         return report(document.error());
@@ -92,6 +107,9 @@ int run_convert(Args args) {
         format = core::document::DocFormat::Text;
     if (!format)
         return report(core::CoreError::convert(fmt::format("{} is not a document format this program can write", args[1])));
+    // Saving a file over itself in its own format is a save; in another, it would destroy the input.
+    if (int refused = document->origin == format ? 0 : refuse_overwrite(args[1], {args[0]}))
+        return refused;
     const auto losses = core::document::losses_as(*document, *format);
     auto saved = core::document::save(*document, args[1], *format);
     if (!saved)

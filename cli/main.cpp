@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "core/platform/pending.hpp"
+
 namespace cli {
 namespace {
 
@@ -77,6 +79,8 @@ std::string read_stdin() {
 } // namespace cli
 
 int main(int argc, char** argv) {
+    // An interrupted command leaves no half-written output behind.
+    core::platform::remove_pending_on_signals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h")
         return cli::run_to_stdout({"help", "", [](cli::Args) { return cli::print_help(); }}, {});

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cli/data_dir.hpp"
+#include "cli/files.hpp"
 #include "core/config/settings.hpp"
 #include "core/convert/write_pages.hpp"
 #include "core/ocr/ocr_engine.hpp"
@@ -106,6 +107,18 @@ int run_ocr(Args args) {
     auto parsed = parse(args);
     if (!parsed)
         return parsed.error();
+    using core::convert::Format;
+    const auto format = Format::from_path(parsed->output);
+    if (!format || (*format != Format::Pdf && *format != Format::Txt && *format != Format::Docx)) {
+        fmt::print(stderr, "error: {}: the output must end in .txt, .pdf or .docx\n", parsed->output.string());
+        return 1;
+    }
+    if (int refused = refuse_inputs({parsed->input}))
+        return refused;
+    // A searchable PDF over its own PDF is written beside it and renamed over it only when whole.
+    const bool in_place = *format == Format::Pdf && parsed->input.extension() == parsed->output.extension();
+    if (int refused = in_place ? 0 : refuse_overwrite(parsed->output, {parsed->input}))
+        return refused;
     if (auto done = run(*parsed); !done)
         return report(done.error());
     fmt::print("{}\n", parsed->output.string());

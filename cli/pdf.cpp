@@ -1,12 +1,14 @@
 // "pdf": inspect PDFs through the engine and run the page tools.
 #include "cli/command.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "cli/files.hpp"
 #include "cli/options.hpp"
 #include "core/paths/app_paths.hpp"
 #include "core/pdf/pdf.hpp"
@@ -32,6 +34,26 @@ Parsed<std::uint32_t> page_index(const std::string& text) {
     if (!page || *page == 0)
         return std::unexpected(refuse_argument("PAGE", "a page number from 1", text));
     return *page - 1;
+}
+
+// "1-3,5" as documented, every character of it: no spaces, no open ends, nothing empty.
+bool ranges_whole(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        const auto part = text.substr(start, comma - start);
+        const auto dash = part.find('-');
+        const auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
+        if (dash == std::string_view::npos ? !digits(part) : !digits(part.substr(0, dash)) || !digits(part.substr(dash + 1)))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+int refuse_ranges(std::string_view text) {
+    return ranges_whole(text) ? 0 : refuse_argument("RANGES", "page ranges like 1-3,5", text);
 }
 
 core::Result<PageList> ranges(const fs::path& file, const std::string& text) {
@@ -68,6 +90,10 @@ int render(Args args) {
     auto scale = args.size() > 3 ? number_argument<float>("SCALE", "a number", args[3]) : 1.0f;
     if (!scale)
         return scale.error();
+    if (int refused = refuse_inputs({args[0]}))
+        return refused;
+    if (int refused = refuse_overwrite(args[2], {args[0]}))
+        return refused;
     auto& engine = PdfEngine::shared();
     auto document = engine.open(args[0]);
     if (!document)
@@ -82,6 +108,8 @@ int text(Args args) {
     const auto page = args.size() > 1 ? page_index(args[1]) : Parsed<std::uint32_t>(0);
     if (!page)
         return page.error();
+    if (int refused = refuse_inputs({args[0]}))
+        return refused;
     auto& engine = PdfEngine::shared();
     auto document = engine.open(args[0]);
     if (!document)
@@ -114,14 +142,33 @@ int search(Args args) {
 
 int tool(const std::string& name, Args args) {
     auto context = core::JobContext::silent();
-    if (name == "merge" && args.size() >= 2) {
+    if ((name == "merge" || name == "images") && args.size() >= 2) {
         std::vector<fs::path> inputs(args.begin() + 1, args.end());
-        return finish(merge_pdfs(inputs, args[0], context), args[0]);
+        if (int refused = refuse_inputs(inputs))
+            return refused;
+        // A PDF written over one of the PDFs it merges is renamed into place only when whole; an
+        // image written over is lost.
+        if (int refused = name == "images" ? refuse_overwrite(args[0], inputs) : 0)
+            return refused;
+        return finish(name == "merge" ? merge_pdfs(inputs, args[0], context) : images_to_pdf(inputs, args[0], context),
+                      args[0]);
     }
-    if (name == "images" && args.size() >= 2) {
-        std::vector<fs::path> inputs(args.begin() + 1, args.end());
-        return finish(images_to_pdf(inputs, args[0], context), args[0]);
-    }
+    // Numbers and ranges are refused before any file is opened.
+    std::vector<std::string_view> range_texts;
+    if (name == "split")
+        range_texts.assign(args.begin() + std::min<std::size_t>(2, args.size()), args.end());
+    else if ((name == "delete" || name == "reorder") && args.size() >= 3)
+        range_texts.push_back(args[2]);
+    else if (name == "rotate" && args.size() >= 4)
+        range_texts.push_back(args[3]);
+    if (name == "rotate" && args.size() >= 3)
+        if (auto degrees = number_argument<int>("DEGREES", "a whole number of degrees", args[2]); !degrees)
+            return degrees.error();
+    for (std::string_view text : range_texts)
+        if (int refused = refuse_ranges(text))
+            return refused;
+    if (int refused = refuse_inputs({args[0]}))
+        return refused;
     if (name == "split" && args.size() >= 2) {
         std::vector<PageList> groups;
         for (std::size_t i = 2; i < args.size(); ++i) {
@@ -169,6 +216,8 @@ int run_pdf(Args args) {
         return report(bound.error());
     const auto& name = args[0];
     auto rest = args.subspan(1);
+    if (int refused = name == "info" || name == "search" ? refuse_inputs({rest[0]}) : 0)
+        return refused;
     if (name == "info")
         return info(rest);
     if (name == "render" && rest.size() >= 3)

@@ -1,5 +1,6 @@
 // "pptx": presentations through the presentation model.
 #include "cli/command.hpp"
+#include "cli/files.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -13,7 +14,7 @@ namespace {
 namespace pres = core::document::presentation;
 
 constexpr std::string_view usage_text =
-    "pptx dump FILE | issues FILE | resave IN OUT | new OUT | edit IN OUT --script EDITS.jsonl";
+    "pptx dump FILE | issues FILE | resave IN OUT | new OUT [--force] | edit IN OUT --script EDITS.jsonl";
 
 nlohmann::json frame_json(const std::optional<pres::Frame>& frame) {
     if (!frame) return nullptr;
@@ -81,7 +82,10 @@ nlohmann::json slide_json(const pres::Slide& slide) {
 int run_pptx(Args args) {
     if (args.size() < 2) return usage(usage_text);
     const std::string& name = args[0];
-    if (name == "new" && args.size() == 2) return run_pptx_new(args.subspan(1));
+    if (name == "new" && (args.size() == 2 || (args.size() == 3 && args[2] == "--force"))) return run_pptx_new(args.subspan(1));
+    if (int refused = refuse_inputs({args[1]})) return refused;
+    if (name == "edit" && args.size() == 5)
+        if (int refused = refuse_inputs({args[4]})) return refused;
     if (name == "edit" && args.size() == 5 && args[3] == "--script") return run_pptx_edit(args.subspan(1));
     if (name == "resave" && args.size() == 3) {
         auto presentation = pres::Presentation::open(args[1]);

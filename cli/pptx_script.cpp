@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/files.hpp"
 #include "core/document/io.hpp"
 #include "core/presentation/presentation.hpp"
 #include "core/presentation/runs.hpp"
@@ -149,6 +150,7 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
 } // namespace
 
 int run_pptx_new(Args args) {
+    if (int refused = refuse_existing(args[0], args.size() == 2)) return refused;
     auto p = pres::Presentation::blank();
     if (!p) return report(p.error());
     if (auto saved = p->save(args[0]); !saved) return report(saved.error());

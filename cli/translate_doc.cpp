@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/files.hpp"
 #include "cli/translate_engines.hpp"
 #include "core/convert/soffice.hpp"
 #include "core/doc_translate/apply.hpp"
@@ -142,6 +143,12 @@ int run_translate_doc(Args args) {
     const auto request = parse(args);
     if (!request)
         return usage(usage_text);
+    if (int refused = refuse_inputs({request->input}))
+        return refused;
+    // A copy over its own package is written beside it and renamed over it when whole; a legacy
+    // file's package copy would destroy it.
+    if (int refused = request->out && doc::needs_import(request->input) ? refuse_overwrite(*request->out, {request->input}) : 0)
+        return refused;
     const auto client = client_for(*request);
     if (!client)
         return report(client.error());

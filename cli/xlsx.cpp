@@ -6,17 +6,17 @@
 // change FILE in place: each opens it, makes one edit and saves it, which only
 // happens when the saved bytes read back.
 #include "cli/command.hpp"
+#include "cli/files.hpp"
 #include "cli/options.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include "core/disk/replace_file.hpp"
 #include "core/runtime/spread.hpp"
 #include "core/workbook/csv.hpp"
 #include "core/workbook/formula/formula.hpp"
@@ -441,8 +441,11 @@ std::optional<wb::style::FormatChange> change_of(std::string_view text) {
 }
 
 int run_new(Args args) {
-    if (args.size() != 1)
-        return usage("xlsx new OUT");
+    const bool force = !args.empty() && args.back() == "--force";
+    if (args.size() != (force ? 2u : 1u))
+        return usage("xlsx new OUT [--force]");
+    if (int refused = refuse_existing(args[0], force))
+        return refused;
     return save_new(wb::Workbook::blank(), args[0]);
 }
 
@@ -536,17 +539,25 @@ int run_range_edit(Args args, std::string_view usage_text) {
     });
 }
 
-std::optional<std::string> read_input(const std::string& path) {
-    std::ostringstream text;
-    if (path == "-") {
-        text << std::cin.rdbuf();
-        return text.str();
+// The most a CSV or TSV input may hold: far more rows than a sheet takes.
+constexpr std::uintmax_t max_table_input = std::uintmax_t{512} << 20;
+
+// A table file, or standard input for "-", read in blocks up to the cap.
+core::Result<std::string> read_input(const std::string& path) {
+    if (path != "-") {
+        auto bytes = TRY(core::disk::read_input_file(path, max_table_input));
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    char block[1 << 16];
+    while (std::cin.read(block, sizeof block) || std::cin.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(std::cin.gcount()));
+        if (text.size() > max_table_input)
+            return core::fail(bad(fmt::format("standard input holds more than the {} MiB a table may", max_table_input >> 20)));
+    }
+    if (std::cin.bad())
+        return core::fail(core::CoreError::io_errno("standard input"));
+    return text;
 }
 
 std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
@@ -556,7 +567,7 @@ int run_paste(Args args) {
         return usage("xlsx paste FILE SHEET!CELL TSV-FILE|-");
     auto file = read_input(args[2]);
     if (!file)
-        return report(bad(fmt::format("cannot read {}", args[2])));
+        return report(file.error());
     // A file, unlike the clipboard, may come in any encoding.
     const std::string text = wb::csv::decode(bytes_of(*file));
     std::string pasted;
@@ -593,32 +604,34 @@ int run_shift(Args args, bool remove) {
 int run_to_csv(Args args) {
     if (args.size() != 3)
         return usage("xlsx to-csv FILE SHEET OUT");
+    if (int refused = refuse_overwrite(args[2], {args[0]}))
+        return refused;
     auto book = wb::Workbook::open(args[0]);
     if (!book)
         return report(book.error());
     auto sheet = sheet_of(*book, args[1]);
     if (!sheet)
         return report(sheet.error());
-    std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
-    out << book->to_csv(*sheet);
-    out.close();
-    if (!out)
-        return report(core::CoreError::convert(fmt::format("cannot write {}", args[2])));
+    const std::string csv = book->to_csv(*sheet);
+    if (auto written = core::disk::replace_file(args[2], bytes_of(csv)); !written)
+        return report(written.error());
     return 0;
 }
 
 int run_from_csv(Args args) {
     if (args.size() != 2 && args.size() != 3)
         return usage("xlsx from-csv CSV OUT [SHEET-NAME]");
+    if (int refused = args[0] == "-" ? 0 : refuse_overwrite(args[1], {args[0]}))
+        return refused;
     auto text = read_input(args[0]);
     if (!text)
-        return report(bad(fmt::format("cannot read {}", args[0])));
+        return report(text.error());
     return save_new(wb::Workbook::from_csv(bytes_of(*text), args.size() == 3 ? std::string_view(args[2]) : std::string_view("Sheet1")),
                     args[1]);
 }
 
 constexpr std::string_view xlsx_usage =
-    "xlsx (dump FILE | resave IN OUT | eval FILE [SHEET!A1] | new OUT | add-sheet FILE | rename FILE SHEET NAME |\n"
+    "xlsx (dump FILE | resave IN OUT | eval FILE [SHEET!A1] | new OUT [--force] | add-sheet FILE | rename FILE SHEET NAME |\n"
     "      set FILE SHEET!RANGE TEXT... | format FILE SHEET!RANGE CHANGE | copy FILE SHEET!RANGE SHEET!CELL |\n"
     "      fill FILE SHEET!RANGE | clear FILE SHEET!RANGE | paste FILE SHEET!CELL TSV-FILE|- |\n"
     "      insert FILE SHEET rows|columns AT COUNT | delete FILE SHEET rows|columns AT COUNT |\n"
@@ -629,6 +642,10 @@ int run_xlsx(Args args) {
         return usage(xlsx_usage);
     const std::string& verb = args[0];
     Args rest = args.subspan(1);
+    // Every other verb's first word is the workbook it reads.
+    if (verb != "new" && verb != "from-csv" && !rest.empty())
+        if (int refused = refuse_inputs({rest[0]}))
+            return refused;
     if (verb == "dump") return run_dump(rest);
     if (verb == "resave") return run_resave(rest);
     if (verb == "eval") return run_eval(rest);

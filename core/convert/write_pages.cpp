@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/package/zip_writer.hpp"
+#include "core/platform/pending.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::convert {
@@ -138,6 +139,7 @@ Result<std::filesystem::path> write_pages(std::span<const std::string> pages, Fo
             return fail(CoreError::convert("the text to write is not UTF-8"));
     auto part = path;
     part += ".part";
+    const platform::Pending pending(part);
     auto written = format == Format::Docx ? write_docx(pages, part) : write_text(pages, part);
     std::error_code ec;
     if (!written) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/disk/files.hpp"
+#include "core/platform/pending.hpp"
 #include "core/platform/platform.hpp"
 #include "core/platform/unique_fd.hpp"
 
@@ -96,17 +98,20 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::f
     return removed;
 }
 
-Result<void> replace_file(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+Result<void> replace_file(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+    // Through a link to the file it names: replacing the link would leave that file unedited.
+    const std::filesystem::path target = save_target(path);
     std::filesystem::path directory = target.parent_path();
     if (directory.empty())
         directory = ".";
     std::filesystem::path temporary;
     const int fd = TRY(create_sibling(directory, temporary));
+    const platform::Pending pending(temporary);
     auto done = fill(fd, target, bytes, temporary);
     if (::close(fd) != 0 && done)
         done = fail(CoreError::io_errno(temporary));
-    if (done && ::rename(temporary.c_str(), target.c_str()) != 0)
-        done = fail(CoreError::io_errno(target));
+    if (done)
+        done = put_in_place(temporary, target);
     if (!done) {
         ::unlink(temporary.c_str());
         return done;

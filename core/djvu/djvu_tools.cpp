@@ -90,7 +90,7 @@ std::uint32_t saturated_round(double value) {
 
 Result<void> check_page(const DjvuDocument& document, std::uint32_t page) {
     if (page >= document.pages.size())
-        return fail(CoreError::convert(fmt::format("page {} out of range (0..{})", page, document.pages.size())));
+        return fail(CoreError::convert(fmt::format("page {} of {}", std::uint64_t{page} + 1, document.pages.size())));
     return {};
 }
 
@@ -181,6 +181,7 @@ Result<pdf::RgbaImage> DjvuTools::render(const DjvuDocument& document, std::uint
     auto height = saturated_round(info.shown_height() * 72.0 / info.dpi * scale);
     auto folder = TRY(platform::TempDir::create("ravilo-djvu"));
     auto output = folder.path() / "page.tiff";
+    const platform::Pending pending(output);
     CancelToken never;
     TRY(run_tool(ddjvu,
                  {"-format=tiff", fmt::format("-page={}", page + 1), fmt::format("-size={}x{}", width, height),

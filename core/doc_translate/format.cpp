@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include <fmt/format.h>
+
 #include "core/text/utf8.hpp"
 
 namespace core::doc_translate::format {
@@ -104,6 +106,44 @@ Result<std::string> main_part(const package::Package& package) {
         if (relationship.kind == "officeDocument")
             return relationship.target;
     return fail(CoreError::convert("document package has no main part"));
+}
+
+namespace {
+
+// The local name of the first element, past the declaration, comments and a doctype.
+std::string_view root_name(std::string_view xml) {
+    std::size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string_view::npos) {
+        if (xml.substr(at, 4) == "<!--") {
+            at = xml.find("-->", at);
+        } else if (xml.substr(at, 2) == "<?" || xml.substr(at, 2) == "<!") {
+            at = xml.find('>', at);
+        } else {
+            const auto begin = at + 1;
+            const auto end = xml.find_first_of(" \t\r\n/>", begin);
+            auto name = xml.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+            if (const auto colon = name.find(':'); colon != std::string_view::npos)
+                name.remove_prefix(colon + 1);
+            return name;
+        }
+        if (at == std::string_view::npos)
+            break;
+    }
+    return {};
+}
+
+} // namespace
+
+Result<std::string> main_part(const package::Package& package, std::string_view root, bool missing_ok) {
+    auto main = TRY(main_part(package));
+    const auto xml = TRY(package.read(main));
+    if (!xml && missing_ok)
+        return main;
+    if (!xml)
+        return fail(CoreError::convert(fmt::format("the package's main part {} is missing", main)));
+    if (const auto found = root_name(*xml); found != root)
+        return fail(CoreError::convert(fmt::format("not a {} package: its main part is <{}>", root, found)));
+    return main;
 }
 
 std::vector<std::string> sheet_names(const std::vector<xml::Row>& rows) {

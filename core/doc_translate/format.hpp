@@ -30,6 +30,11 @@ std::uint64_t part_number(std::string_view part);
 std::vector<std::string> targets_of(const std::vector<package::Relationship>& relationships, std::string_view kind);
 // The target of the package's first "officeDocument" relationship.
 Result<std::string> main_part(const package::Package& package);
+// The same, refused unless that part is there and its root element is `root`
+// ("document", "presentation", "workbook"): a package of another kind under
+// this kind's name would otherwise give nothing to translate, and a copy.
+// With `missing_ok`, a package without the part passes.
+Result<std::string> main_part(const package::Package& package, std::string_view root, bool missing_ok = false);
 // The `name` of every sheet row that has one, in document order.
 std::vector<std::string> sheet_names(const std::vector<xml::Row>& rows);
 

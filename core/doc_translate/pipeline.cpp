@@ -1,7 +1,6 @@
 #include "core/doc_translate/pipeline.hpp"
 
 #include <cerrno>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/disk/files.hpp"
 #include "core/doc_translate/import.hpp"
 #include "core/doc_translate/plan.hpp"
 #include "core/downloads/sha256.hpp"
@@ -183,13 +183,8 @@ Result<Extraction> extract(std::string_view bytes, format::DocFormat format,
 }
 
 Result<std::string> read_source(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail(CoreError::io_errno(path));
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad())
-        return fail(CoreError::io_errno(path));
-    return bytes;
+    auto bytes = TRY(disk::read_input_file(path));
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 Result<Extraction> extract_file(const std::filesystem::path& path, std::optional<std::string_view> expected_digest) {

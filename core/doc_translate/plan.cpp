@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include <fmt/format.h>
 #include <unicode/uchar.h>
 
 #include "core/doc_translate/format.hpp"
@@ -99,7 +100,7 @@ private:
 std::unique_ptr<locate::Locator> LocatorSpec::build() const { return std::visit(Builder{}, kind); }
 
 Result<std::vector<PartPlan>> word_plan(const package::Package& package) {
-    const auto main = TRY(main_part(package));
+    const auto main = TRY(main_part(package, "document"));
     const auto rels = TRY(package.relationships(main));
     const auto& vocabulary = scan::word_vocabulary();
     std::vector<PartPlan> plans;
@@ -123,7 +124,8 @@ Result<std::vector<PartPlan>> word_plan(const package::Package& package) {
 }
 
 Result<std::vector<PartPlan>> presentation_plan(const package::Package& package) {
-    const auto main = TRY(main_part(package));
+    // Slides are found by their part names even without the list.
+    const auto main = TRY(main_part(package, "presentation", true));
     const auto rels = TRY(package.relationships(main));
     std::map<std::string, std::string, std::less<>> slide_by_id;
     for (const auto& relationship : rels)
@@ -140,6 +142,8 @@ Result<std::vector<PartPlan>> presentation_plan(const package::Package& package)
     }
     if (slides.empty())
         slides = targets_of(rels, "slide");
+    if (slides.empty() && !package.contains(main))
+        return fail(CoreError::convert(fmt::format("the package's main part {} is missing", main)));
     const auto& vocabulary = scan::drawing_vocabulary();
     std::vector<PartPlan> plans;
     std::uint64_t n = 0;
@@ -161,7 +165,7 @@ Result<std::vector<std::pair<std::uint64_t, std::string>>> shared_string_cells(s
 }
 
 Result<std::vector<PartPlan>> spreadsheet_plan(const package::Package& package) {
-    const auto main = TRY(main_part(package));
+    const auto main = TRY(main_part(package, "workbook"));
     const auto rels = TRY(package.relationships(main));
     const auto workbook = TRY(package.read(main));
     std::vector<xml::Row> rows;

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "core/disk/files.hpp"
+#include "core/platform/pending.hpp"
 #include "core/document/conversion_losses.hpp"
 #include "core/document/kept.hpp"
 
@@ -239,39 +241,16 @@ Result<void> write_atomically(const std::filesystem::path& path, std::span<const
 }
 
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::span<const std::byte>> pieces) {
-    auto part = part_path(path);
+    // Through a link to the file it names: replacing the link would leave that file unedited.
+    const auto target = disk::save_target(path);
+    auto part = part_path(target);
+    const platform::Pending pending(part);
     TRY(write_part(part, pieces));
-    std::error_code ec;
-    std::filesystem::rename(part, path, ec);
-    if (ec)
-        return fail(CoreError::io(path, ec));
-    return {};
+    return disk::put_in_place(part, target);
 }
 
 Result<Bytes> read_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(CoreError::io_errno(path));
-    Bytes bytes;
-    // The file's size up front spares the copies and the spare room of a growing buffer.
-    if (struct stat status {}; ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
-    std::byte buffer[1 << 16];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int saved = errno;
-            ::close(fd);
-            return fail(CoreError::io(path, std::error_code(saved, std::generic_category())));
-        }
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return bytes;
+    return disk::read_input_file(path);
 }
 
 } // namespace core::document

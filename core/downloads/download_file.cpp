@@ -1,13 +1,16 @@
 #include "core/downloads/download_file.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "core/downloads/model_files.hpp"
 #include "core/downloads/sha256.hpp"
 #include "core/http/http_client.hpp"
+#include "core/platform/pending.hpp"
 
 namespace core::downloads {
 namespace {
@@ -84,7 +87,14 @@ Result<Downloaded> transfer(const std::string& url, const std::filesystem::path&
 Result<Downloaded> download_blocking(const std::string& url, const std::filesystem::path& dest,
                                      const std::string& label, const JobContext& ctx) {
     TRY(ctx.cancel.check());
+    std::error_code ec;
+    const bool new_folder = !dest.parent_path().empty() && !std::filesystem::exists(dest.parent_path(), ec);
     TRY(create_parent(dest));
+    // An interrupted download leaves neither the partial file nor a folder made for it.
+    const platform::Pending pending(dest);
+    std::optional<platform::Pending> folder;
+    if (new_folder)
+        folder.emplace(dest.parent_path(), true);
     auto downloaded = transfer(url, dest, label, ctx);
     if (!downloaded)
         discard(dest);

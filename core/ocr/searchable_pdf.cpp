@@ -10,6 +10,7 @@
 #include "core/ocr/page_pixels.hpp"
 #include "core/ocr/pix.hpp"
 #include "core/ocr/text_layer_font.hpp"
+#include "core/platform/pending.hpp"
 #include "core/text/utf16.hpp"
 
 namespace core::ocr {
@@ -197,6 +198,7 @@ Result<void> write_searchable_file(const std::filesystem::path& output, std::uin
                                    const std::function<Result<void>(SearchablePdfFile&)>& write_pages) {
     auto part = output;
     part += ".part";
+    const platform::Pending pending(part);
     auto written = [&]() -> Result<void> {
         auto font = TRY(text_layer_font_objects());
         auto file = TRY(SearchablePdfFile::create(part, page_count, font));

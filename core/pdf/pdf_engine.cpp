@@ -81,8 +81,11 @@ std::string float_text(float value) {
 }
 
 Result<void> check_page(const PdfDocument& document, std::uint32_t page) {
-    if (page >= document.page_count || page >= max_page_index)
-        return fail(CoreError::pdf(fmt::format("page {} out of range (0..{})", page, document.page_count)));
+    if (page >= document.page_count)
+        return fail(CoreError::pdf(fmt::format("page {} of {}", std::uint64_t{page} + 1, document.page_count)));
+    if (page >= max_page_index)
+        return fail(CoreError::pdf(fmt::format("page {} of {}: past the first {} pages, the most opened", std::uint64_t{page} + 1,
+                                               document.page_count, max_page_index)));
     return {};
 }
 

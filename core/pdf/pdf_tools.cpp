@@ -27,7 +27,7 @@ std::uint32_t page_count_of(const pdfium::Api& api, pdfium::Document document) {
 Result<void> check_pages(const PageList& pages, std::uint32_t count) {
     for (auto page : pages)
         if (page >= count)
-            return fail(CoreError::pdf(fmt::format("page {} out of range (0..{})", page, count)));
+            return fail(CoreError::pdf(fmt::format("page {} of {}", std::uint64_t{page} + 1, count)));
     return {};
 }
 
@@ -191,7 +191,7 @@ Result<PageList> parse_page_ranges(std::string_view text, std::uint32_t page_cou
                 return fail(CoreError::pdf(fmt::format("invalid page range \"{}\"", part)));
         }
         if (last > page_count)
-            return fail(CoreError::pdf(fmt::format("page {} out of range (0..{})", last - 1, page_count)));
+            return fail(CoreError::pdf(fmt::format("page {} of {}", last, page_count)));
         for (auto page = first; page <= last; ++page)
             pages.push_back(page - 1);
     }

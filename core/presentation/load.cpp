@@ -277,6 +277,9 @@ Result<Presentation> Presentation::load_package(package::Package package) {
     if (!main) return fail(error("missing main part"));
     auto main_root = TRY(read_xml(package, *main));
     if (!main_root) return fail(error("missing main part"));
+    // A document or workbook package names its main part the same way.
+    if (!main_root->is("presentation"))
+        return fail(error(fmt::format("not a presentation: its main part is <{}>", main_root->local())));
     p.main_part = *main;
     p.root = std::move(*main_root);
     p.relationships = TRY(opc::Relationships::load(package, p.main_part));

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 
 #include <fmt/format.h>
 
+#include "core/disk/files.hpp"
 #include "core/disk/replace_file.hpp"
 #include "core/text/ascii.hpp"
 #include "core/workbook/names.hpp"
@@ -14,20 +14,7 @@
 namespace core::workbook {
 namespace {
 
-Result<std::vector<std::byte>> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail(CoreError::io_errno(path));
-    std::vector<std::byte> bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        const auto* begin = reinterpret_cast<const std::byte*>(buffer);
-        bytes.insert(bytes.end(), begin, begin + in.gcount());
-    }
-    if (in.bad())
-        return fail(CoreError::io_errno(path));
-    return bytes;
-}
+Result<std::vector<std::byte>> read_file(const std::filesystem::path& path) { return disk::read_input_file(path); }
 
 bool blank(const Cell* cell) { return !cell || cell->is_blank(); }
 
@@ -66,12 +53,23 @@ bool as_loaded(const Workbook& book) {
 
 } // namespace
 
+namespace {
+
+// A file that reads but is no workbook is named in the refusal.
+Result<Workbook> named(Result<Workbook> book, const std::filesystem::path& path) {
+    if (!book && book.error().is(ErrorKind::Convert) && book.error().as_text())
+        return fail(CoreError::convert(fmt::format("{}: {}", path.string(), *book.error().as_text())));
+    return book;
+}
+
+} // namespace
+
 Result<Workbook> Workbook::open(const std::filesystem::path& path) {
-    return from_bytes(TRY(read_file(path)));
+    return named(from_bytes(TRY(read_file(path))), path);
 }
 
 Result<Workbook> Workbook::open_sheets_unread(const std::filesystem::path& path) {
-    return with_sheets_unread(TRY(read_file(path)));
+    return named(with_sheets_unread(TRY(read_file(path))), path);
 }
 
 Result<Workbook> Workbook::blank() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/text/utf8.hpp"
 #include "core/xlsx/plain_xml.hpp"
 
@@ -118,6 +120,7 @@ Result<SharedXml> shared_strings(std::string_view xml) {
 
 Result<WorkbookXml> workbook(std::string_view xml) {
     WorkbookXml out;
+    std::string root;
     // The definedName element whose text is being read, and where it starts.
     std::optional<std::size_t> name_text;
     TRY(walk(xml, [&](const Event& e) {
@@ -128,6 +131,7 @@ Result<WorkbookXml> workbook(std::string_view xml) {
         }
         if (e.depth == 0) {
             if (!e.end) {
+                root = open_name(e);
                 out.prefix = prefix_of(e.tag);
                 out.calc_pr_at = e.after;
                 out.root_span = {e.start, e.after};
@@ -175,6 +179,9 @@ Result<WorkbookXml> workbook(std::string_view xml) {
             out.calc_pr_at = e.after;
         }
     }));
+    // A presentation or document package also names its main part this way.
+    if (root != "workbook")
+        return fail(CoreError::convert(fmt::format("not a workbook: its main part is <{}>", root)));
     return out;
 }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +23,12 @@ TEST(CliDocKind, PrintsTheDetectedKind) {
 
     EXPECT_EQ(run_cli("doc kind " + (dir / "page.htm").string()).out, "Word(Html)\n");
     EXPECT_EQ(run_cli("doc kind " + (dir / "x.pdf").string()).out, "Pdf\n");
-    EXPECT_EQ(run_cli("doc kind " + (dir / "missing").string()).out, "Unknown\n");
+    // A path that names no file is an error, not a kind.
+    for (const auto& path : {dir / "missing", dir}) {
+        const auto run = run_cli("doc kind " + path.string());
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_THAT(run.out, testing::HasSubstr(path.string())) << path;
+    }
     EXPECT_NE(run_cli("doc kind").status, 0);
     std::filesystem::remove_all(dir);
 }

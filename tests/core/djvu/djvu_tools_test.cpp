@@ -63,7 +63,7 @@ TEST_F(Djvu, RendersAtTheScaledPointSize) {
     auto pixel = [&](std::size_t x, std::size_t y) { return image->pixels[(y * image->width + x) * 4]; };
     EXPECT_LT(pixel(90, 70), 64);
     EXPECT_GT(pixel(250, 300), 192);
-    EXPECT_EQ(tools.render(*document, 2, 1.0f).error().text(), "conversion error: page 2 out of range (0..2)");
+    EXPECT_EQ(tools.render(*document, 2, 1.0f).error().text(), "conversion error: page 3 of 2");
     EXPECT_TRUE(tools.render(*document, 0, -1.0f).error().is(ErrorKind::Convert));
 }
 

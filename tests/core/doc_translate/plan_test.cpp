@@ -176,6 +176,7 @@ TEST(PartPlans, WordHeadersAreNumberedByPartNumber) {
     TempDir dir;
     const auto bytes = zip_package(
         dir, {{"_rels/.rels", package_rels("word/document.xml")},
+              {"word/document.xml", R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>)"},
               {"word/_rels/document.xml.rels",
                relationships({{"r1", "header", "header3.xml"}, {"r2", "header", "header1.xml"},
                               {"r3", "header", "header10.xml"}, {"r4", "header", "header1.xml"},

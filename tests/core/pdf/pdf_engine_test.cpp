@@ -16,7 +16,7 @@ TEST(PdfEngine, ReportsMissingBindingAfterArgumentChecks) {
     auto& engine = PdfEngine::shared();
     EXPECT_EQ(engine.render(document, 0, 0.0f).error().text(), "pdf error: invalid render scale 0");
     EXPECT_EQ(engine.render(document, 0, NAN).error().text(), "pdf error: invalid render scale NaN");
-    EXPECT_EQ(engine.render(document, 3, 1.0f).error().text(), "pdf error: page 3 out of range (0..3)");
+    EXPECT_EQ(engine.render(document, 3, 1.0f).error().text(), "pdf error: page 4 of 3");
     EXPECT_EQ(engine.render(document, 0, 1.0f).error().text(), "pdf error: pdfium is not initialised");
     EXPECT_EQ(engine.open("/nonexistent.pdf").error().text(), "pdf error: pdfium is not initialised");
 }
@@ -25,7 +25,7 @@ TEST(PdfEngine, PageIndexIsCappedAt65536) {
     fixtures::bind();
     PdfDocument document{"/nonexistent.pdf", std::nullopt, 70000};
     EXPECT_EQ(PdfEngine::shared().page_text(document, 65536).error().text(),
-              "pdf error: page 65536 out of range (0..70000)");
+              "pdf error: page 65537 of 70000: past the first 65536 pages, the most opened");
 }
 
 namespace {

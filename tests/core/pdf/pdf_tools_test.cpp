@@ -53,7 +53,7 @@ TEST(PageRanges, ParsesOneBasedRangesInOrder) {
     EXPECT_EQ(parse_page_ranges("1-3,5", 6).value(), (PageList{0, 1, 2, 4}));
     EXPECT_EQ(parse_page_ranges(" 4 , 2-", 5).value(), (PageList{3, 1, 2, 3, 4}));
     EXPECT_EQ(parse_page_ranges("-2", 5).value(), (PageList{0, 1}));
-    EXPECT_EQ(parse_page_ranges("7", 6).error().text(), "pdf error: page 6 out of range (0..6)");
+    EXPECT_EQ(parse_page_ranges("7", 6).error().text(), "pdf error: page 7 of 6");
     EXPECT_EQ(parse_page_ranges("3-1", 6).error().text(), "pdf error: invalid page range \"3-1\"");
     EXPECT_EQ(parse_page_ranges("0", 6).error().text(), "pdf error: invalid page range \"0\"");
     EXPECT_EQ(parse_page_ranges("x", 6).error().text(), "pdf error: invalid page range \"x\"");
@@ -96,7 +96,7 @@ TEST_F(PdfTools, DeleteDropsPagesButNeverAll) {
     ASSERT_TRUE(delete_pages(source, {2, 0, 2}, output));
     EXPECT_EQ(words(output), (Words{"bravo", "delta"}));
     EXPECT_EQ(delete_pages(source, {0, 1, 2, 3}, output).error().text(), "pdf error: cannot delete every page");
-    EXPECT_EQ(delete_pages(source, {4}, output).error().text(), "pdf error: page 4 out of range (0..4)");
+    EXPECT_EQ(delete_pages(source, {4}, output).error().text(), "pdf error: page 5 of 4");
 }
 
 TEST_F(PdfTools, ReorderFollowsTheGivenOrder) {
