@@ -187,7 +187,8 @@ public:
     }
     void add(const Paragraph& paragraph) {
         const auto& [runs, format, native] = paragraph;
-        add(runs);
+        if (m_runs)
+            add(runs);
         add(format);
         add(native);
     }
@@ -242,9 +243,12 @@ public:
 
     explicit Digest(const std::vector<Image>& images) : m_images(&images) {}
     std::uint64_t value() const { return m_value; }
+    // Paragraphs without their runs: what a block is besides its text.
+    void leave_out_runs() { m_runs = false; }
 
 private:
     const std::vector<Image>* m_images;
+    bool m_runs = true;
     std::uint64_t m_value = 0x243f6a8885a308d3ULL;
 };
 
@@ -313,7 +317,46 @@ std::vector<std::optional<std::size_t>> match(const std::vector<std::uint64_t>& 
     return out;
 }
 
+std::uint64_t frame_fingerprint(const Block& block, const std::vector<Image>& images) {
+    Digest digest(images);
+    digest.leave_out_runs();
+    digest.add(block);
+    return digest.value();
+}
+
+std::uint64_t paragraph_fingerprint(const Paragraph& paragraph, const std::vector<Image>& images) {
+    Digest digest(images);
+    digest.add(paragraph);
+    return digest.value();
+}
+
+bool holds_notes(const KeptText& kept, const KeptUnit& unit) {
+    return std::ranges::any_of(kept.note_ranges,
+                               [&](const auto& range) { return range.first < unit.end && unit.begin < range.second; });
+}
+
+std::size_t paragraph_count(const Block& block) {
+    if (std::holds_alternative<Paragraph>(block))
+        return 1;
+    std::size_t count = 0;
+    if (const auto* table = std::get_if<Table>(&block))
+        for (const Row& row : table->rows)
+            for (const Cell& cell : row.cells)
+                count += cell.paragraphs.size();
+    return count;
+}
+
 } // namespace
+
+const Paragraph* inline_paragraph(const Block& block, const KeptInline& text) {
+    if (const auto* paragraph = std::get_if<Paragraph>(&block))
+        return text.row == 0 && text.cell == 0 && text.paragraph == 0 ? paragraph : nullptr;
+    const auto* table = std::get_if<Table>(&block);
+    if (!table || text.row >= table->rows.size() || text.cell >= table->rows[text.row].cells.size())
+        return nullptr;
+    const auto& paragraphs = table->rows[text.row].cells[text.cell].paragraphs;
+    return text.paragraph < paragraphs.size() ? &paragraphs[text.paragraph] : nullptr;
+}
 
 std::uint64_t fingerprint(const Block& block, const std::vector<Image>& images) {
     Digest digest(images);
@@ -385,9 +428,106 @@ void seal(Document& document) {
     for (const Block& block : document.blocks)
         sealed->fingerprints.push_back(fingerprint(block, document.images));
     sealed->notes_fingerprint = notes_fingerprint(document.notes, document.images);
+    sealed->frames.clear();
+    if (!sealed->inlines.empty())
+        for (const Block& block : document.blocks)
+            sealed->frames.push_back(frame_fingerprint(block, document.images));
+    for (KeptInline& text : sealed->inlines) {
+        const Paragraph* paragraph =
+            text.block < document.blocks.size() ? inline_paragraph(document.blocks[text.block], text) : nullptr;
+        text.fingerprint = paragraph ? paragraph_fingerprint(*paragraph, document.images) : 0;
+        text.stands_alone = text.stands_alone && paragraph;
+    }
     if (copy)
         document.kept = KeptSource(std::move(copy));
 }
+
+namespace {
+
+// The paragraphs of the source block `source`, now block `b`, whose text the
+// user changed, when nothing else in the block changed and each of them can
+// be written alone; none otherwise.
+std::optional<std::vector<KeepPlan::Rewrite>> changed_texts(const KeptText& kept, const Document& document,
+                                                            std::size_t source, std::size_t b) {
+    const Block& block = document.blocks[b];
+    if (frame_fingerprint(block, document.images) != kept.frames[source])
+        return std::nullopt;
+    auto first = std::ranges::lower_bound(kept.inlines, source, {}, &KeptInline::block);
+    auto last = std::ranges::upper_bound(kept.inlines, source, {}, &KeptInline::block);
+    // Each paragraph must have its text, or an edit there could pass unseen.
+    if (static_cast<std::size_t>(last - first) != paragraph_count(block))
+        return std::nullopt;
+    std::vector<KeepPlan::Rewrite> out;
+    for (auto text = first; text != last; ++text) {
+        const Paragraph* paragraph = inline_paragraph(block, *text);
+        if (!paragraph)
+            return std::nullopt;
+        if (paragraph_fingerprint(*paragraph, document.images) == text->fingerprint)
+            continue;
+        if (!text->stands_alone)
+            return std::nullopt;
+        out.push_back({static_cast<std::size_t>(text - kept.inlines.begin()), b});
+    }
+    return out;
+}
+
+// A unit that still stands where it stood, changed in some paragraphs' text
+// only, is written as read but for those texts.
+void patch_in_place(const KeptText& kept, const Document& document, const std::vector<std::uint64_t>& current,
+                    const std::vector<std::optional<std::size_t>>& matched, KeepPlan& plan) {
+    std::vector<bool> placed(kept.units.size());
+    for (const auto& unit : plan.unit_at)
+        if (unit)
+            placed[*unit] = true;
+    for (std::size_t u = 0; u < kept.units.size(); ++u) {
+        const KeptUnit& unit = kept.units[u];
+        const std::size_t f = unit.first_block, n = unit.blocks;
+        if (placed[u] || n == 0 || f + n > matched.size() || (!plan.notes_kept && holds_notes(kept, unit)))
+            continue;
+        // Where it stands now: by its blocks that are as read, else by its neighbours.
+        std::optional<std::size_t> at;
+        bool agree = true;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!matched[f + k])
+                continue;
+            agree = agree && *matched[f + k] >= k && (!at || *at == *matched[f + k] - k);
+            at = *matched[f + k] - k;
+        }
+        if (!agree)
+            continue;
+        if (!at) {
+            if (f > 0 && matched[f - 1])
+                at = *matched[f - 1] + 1;
+            else if (f + n < matched.size() && matched[f + n] && *matched[f + n] >= n)
+                at = *matched[f + n] - n;
+            else if (f == 0)
+                at = 0;
+        }
+        if (!at || *at + n > current.size())
+            continue;
+        std::vector<KeepPlan::Rewrite> rewrites;
+        bool fits = true;
+        for (std::size_t k = 0; fits && k < n; ++k) {
+            const std::size_t b = *at + k;
+            if (plan.covered[b]) {
+                fits = false;
+            } else if (current[b] != kept.fingerprints[f + k]) {
+                auto changed = changed_texts(kept, document, f + k, b);
+                fits = changed.has_value();
+                if (changed)
+                    rewrites.insert(rewrites.end(), changed->begin(), changed->end());
+            }
+        }
+        if (!fits)
+            continue;
+        plan.unit_at[*at] = u;
+        for (std::size_t k = 0; k < n; ++k)
+            plan.covered[*at + k] = true;
+        plan.rewrites.insert(plan.rewrites.end(), rewrites.begin(), rewrites.end());
+    }
+}
+
+} // namespace
 
 std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
     const KeptText* kept = document.kept.get();
@@ -462,10 +602,7 @@ std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
             if (!plan.unit_at[b])
                 continue;
             const KeptUnit& unit = kept->units[*plan.unit_at[b]];
-            bool holds_notes = std::ranges::any_of(kept->note_ranges, [&](const auto& range) {
-                return range.first < unit.end && unit.begin < range.second;
-            });
-            if (!holds_notes)
+            if (!holds_notes(*kept, unit))
                 continue;
             for (std::size_t k = 0; k < unit.blocks; ++k)
                 plan.covered[b + k] = false;
@@ -473,7 +610,9 @@ std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
             in_order = false;
         }
     }
-    plan.everything_kept = in_order && kept_units == kept->units.size() && plan.notes_kept
+    if (!kept->inlines.empty() && kept->frames.size() == kept->fingerprints.size())
+        patch_in_place(*kept, document, current, matched, plan);
+    plan.everything_kept = in_order && kept_units == kept->units.size() && plan.notes_kept && plan.rewrites.empty()
                            && std::ranges::all_of(plan.covered, [](bool b) { return b; });
     return plan;
 }
@@ -488,7 +627,8 @@ struct Span {
 } // namespace
 
 std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std::string_view separator,
-                     std::string_view list_separator, std::string_view notes) {
+                     std::string_view list_separator, std::string_view notes,
+                     const std::vector<Replacement>& replaced) {
     const KeptText& kept = *plan.kept;
     const auto& units = kept.units;
     const std::size_t size = kept.text.size();
@@ -539,7 +679,7 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
     };
     const bool source_notes = plan.notes_kept && std::ranges::all_of(kept.note_ranges, inside);
     std::string out;
-    auto write = [&](const Span& span) {
+    auto write_source = [&](const Span& span) {
         std::size_t at = span.begin;
         if (!source_notes) {
             for (auto [begin, end] : kept.note_ranges) {
@@ -555,6 +695,16 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
         }
         if (span.end > at)
             out.append(kept.text, at, span.end - at);
+    };
+    auto write = [&](const Span& span) {
+        std::size_t at = span.begin;
+        auto next = std::ranges::lower_bound(replaced, span.begin, {}, &Replacement::begin);
+        for (; next != replaced.end() && next->end <= span.end; ++next) {
+            write_source({at, next->begin});
+            out += next->text;
+            at = next->end;
+        }
+        write_source({at, span.end});
     };
     for (const Part& part : parts) {
         if (part.source)
@@ -586,9 +736,36 @@ Losses unkept_read_losses(const Document& document, const KeepPlan* plan) {
         for (std::size_t k = 0; k < unit.blocks && unit.first_block + k < kept_block.size(); ++k)
             kept_block[unit.first_block + k] = true;
     }
-    for (const ReadLoss& loss : document.read_losses) {
+    // Where the reader told the place of a loss, it is lost where that place
+    // is written anew: in a unit not written as read or a paragraph's text
+    // written anew inside one; the page's frame around the units stays.
+    const KeptText& kept = *plan->kept;
+    std::vector<std::pair<std::size_t, std::size_t>> anew;
+    for (std::size_t u = 0; u < kept.units.size(); ++u) {
+        const KeptUnit& unit = kept.units[u];
+        if (unit.first_block < kept_block.size() && !kept_block[unit.first_block])
+            anew.emplace_back(unit.begin, unit.end);
+    }
+    for (const auto& rewrite : plan->rewrites)
+        anew.emplace_back(kept.inlines[rewrite.inline_index].begin, kept.inlines[rewrite.inline_index].end);
+    std::vector<std::size_t> placed_count(document.read_losses.size());
+    std::vector<std::size_t> lost_count(document.read_losses.size());
+    for (const KeptLoss& place : kept.loss_places) {
+        if (place.entry >= placed_count.size())
+            continue;
+        ++placed_count[place.entry];
+        if (std::ranges::any_of(anew, [&](const auto& range) { return range.first <= place.at && place.at < range.second; }))
+            ++lost_count[place.entry];
+    }
+    for (std::size_t i = 0; i < document.read_losses.size(); ++i) {
+        const ReadLoss& loss = document.read_losses[i];
         if (!loss.kind)
             continue;
+        if (placed_count[i] > 0) {
+            if (lost_count[i] > 0)
+                out.add(*loss.kind, loss.count * lost_count[i] / placed_count[i]);
+            continue;
+        }
         if (loss.block && *loss.block < kept_block.size() && kept_block[*loss.block])
             continue;
         out.add(*loss.kind, loss.count);
@@ -611,6 +788,9 @@ Document unkept_part(const Document& document, const KeepPlan& plan) {
     for (std::size_t b = 0; b < document.blocks.size(); ++b)
         if (b >= plan.covered.size() || !plan.covered[b])
             part.blocks.push_back(document.blocks[b]);
+    for (const auto& rewrite : plan.rewrites)
+        if (const Paragraph* paragraph = inline_paragraph(document.blocks[rewrite.block], plan.kept->inlines[rewrite.inline_index]))
+            part.blocks.emplace_back(*paragraph);
     return part;
 }
 

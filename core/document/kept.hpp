@@ -32,6 +32,23 @@ struct KeptUnit {
     std::size_t blocks = 0;
 };
 
+// A paragraph's inline markup inside a unit (a page's list item, table cell,
+// a wrapper's child), which a save may write anew alone while the rest of the
+// unit stays as read.
+struct KeptInline {
+    std::size_t block = 0;  // as numbered when read
+    std::size_t row = 0, cell = 0, paragraph = 0;  // its place in a table block; 0 in a paragraph
+    std::size_t begin = 0, end = 0;  // byte range in KeptText::text
+    bool stands_alone = true;  // false: the range crosses other markup and cannot be written alone
+    std::uint64_t fingerprint = 0;  // filled by seal()
+};
+
+// Where in the text a read loss was noted: read_losses[entry], once.
+struct KeptLoss {
+    std::size_t entry = 0;
+    std::size_t at = 0;
+};
+
 struct KeptText {
     DocFormat format = DocFormat::Markdown;
     std::string text;  // the decoded source (UTF-8, LF line breaks)
@@ -42,6 +59,12 @@ struct KeptText {
     // Filled by seal(): one per block as read, and one for all the notes.
     std::vector<std::uint64_t> fingerprints;
     std::uint64_t notes_fingerprint = 0;
+    // Every paragraph of the blocks, in block order, where the reader can tell
+    // them apart; with them each block's frame (its fingerprint without the
+    // paragraphs' runs, filled by seal()) and the places of the losses.
+    std::vector<KeptInline> inlines;
+    std::vector<std::uint64_t> frames;
+    std::vector<KeptLoss> loss_places;
 };
 
 // A digest of everything the block holds, the images it shows included.
@@ -60,6 +83,8 @@ public:
     // more lines after it was added).
     void extend(std::size_t end);
     void note_range(std::size_t begin, std::size_t end);
+    void inline_text(const KeptInline& text) { m_kept->inlines.push_back(text); }
+    void loss_at(std::size_t entry, std::size_t at) { m_kept->loss_places.push_back({entry, at}); }
     // The offset of a view into the text given.
     std::size_t offset(std::string_view part) const;
     // Nothing is kept (the reader could not tell where its blocks came from).
@@ -87,7 +112,17 @@ struct KeepPlan {
     std::vector<bool> covered;  // the block is written as part of a kept unit
     bool notes_kept = false;    // the notes are as read
     bool everything_kept = false;  // the text as read, every byte
+    // Paragraphs inside kept units whose inline text is written anew:
+    // kept->inlines[inline_index], now in blocks[block].
+    struct Rewrite {
+        std::size_t inline_index;
+        std::size_t block;
+    };
+    std::vector<Rewrite> rewrites;
 };
+
+// The paragraph a kept inline text stands for in `block`, if it has one there.
+const Paragraph* inline_paragraph(const Block& block, const KeptInline& text);
 
 // None when the document holds no source text of that format.
 std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format);
@@ -107,12 +142,18 @@ struct Piece {
 // own notes) goes before the closing text when the notes changed or some of
 // their source text was left out, and the source's note text is then cut
 // from what is kept.
+// `replaced` (sorted, apart) stands for those stretches of the source text wherever that is written.
+struct Replacement {
+    std::size_t begin, end;
+    std::string text;
+};
 std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std::string_view separator,
-                     std::string_view list_separator, std::string_view notes);
+                     std::string_view list_separator, std::string_view notes,
+                     const std::vector<Replacement>& replaced = {});
 
 // What a save in `format` that keeps the unchanged blocks' text loses: the
 // read losses of the blocks it writes in its own form (and those tied to no
-// block) and, when the model's checks find those blocks lossy,
+// block; where the reader told their places, those in the text written anew) and, when the model's checks find those blocks lossy,
 // unwritable_content. Without kept text, losses_as's default.
 Losses keeping_losses(const Document& document, DocFormat format);
 

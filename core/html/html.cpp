@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/document/kept.hpp"
 
@@ -18,40 +19,132 @@ struct Pass {
     std::optional<std::size_t> unit_begin;  // where the top-level markup being read began
 };
 
+bool is_void(const Tag& tag) {
+    static constexpr std::string_view names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen",
+                                                 "link", "meta", "param", "source", "track", "wbr"};
+    return std::ranges::find(names, tag.name) != std::end(names) || tag.raw.ends_with("/>");
+}
+
+// The elements the source opened and has not closed, however deep (the
+// reader gives up on depth the source still has): a unit ends only where they
+// are all closed, so a unit written anew replaces its markup whole.
+class OpenElements {
+public:
+    void start(const Tag& tag) {
+        if (is_void(tag) || tag.name == "html" || tag.name == "body" || tag.name == "head")
+            return;
+        m_names.push_back(tag.name);
+        ++m_count[tag.name];
+    }
+    void end(const std::string& name) {
+        if (name == "html" || name == "body") {
+            m_names.clear();
+            m_count.clear();
+            return;
+        }
+        auto found = m_count.find(name);
+        if (found == m_count.end() || found->second == 0)
+            return;
+        while (!m_names.empty()) {
+            std::string last = std::move(m_names.back());
+            m_names.pop_back();
+            --m_count[last];
+            if (last == name)
+                break;
+        }
+    }
+    bool empty() const { return m_names.empty(); }
+
+private:
+    std::vector<std::string> m_names;
+    std::unordered_map<std::string, std::size_t> m_count;
+};
+
+// The text holds no block markup, and every element it opens it closes.
+bool stands_alone(std::string_view text) {
+    Tokenizer tokenizer(text);
+    std::vector<std::string> open;
+    while (auto token = tokenizer.next()) {
+        if (auto* start = std::get_if<StartToken>(&*token)) {
+            if (is_block_element(start->tag.name))
+                return false;
+            if (!is_void(start->tag))
+                open.push_back(start->tag.name);
+        } else if (auto* end = std::get_if<EndToken>(&*token)) {
+            if (is_block_element(end->name) || open.empty() || open.back() != end->name)
+                return false;
+            open.pop_back();
+        }
+    }
+    return open.empty();
+}
+
+// The paragraphs' source texts and the places of the losses, for a save that
+// writes some paragraphs anew inside markup it keeps.
+void record_places(const Reader& reader, std::string_view text, BlockRecorder& recorder) {
+    for (const FiledParagraph& filed : reader.filed()) {
+        std::size_t begin = std::min(filed.begin, text.size());
+        std::size_t end = std::clamp(filed.end, begin, text.size());
+        if (!filed.pre) {
+            while (begin < end && is_html_space(text[begin]))
+                ++begin;
+            while (end > begin && is_html_space(text[end - 1]))
+                --end;
+        }
+        KeptInline kept;
+        kept.block = filed.block;
+        kept.row = filed.row;
+        kept.cell = filed.cell;
+        kept.paragraph = filed.paragraph;
+        kept.begin = begin;
+        kept.end = end;
+        kept.stands_alone = filed.alone && stands_alone(text.substr(begin, end - begin));
+        recorder.inline_text(kept);
+    }
+    for (auto [entry, at] : reader.loss_places())
+        recorder.loss_at(entry, at);
+}
+
 Pass read_pass(std::string_view text, const std::unordered_set<std::string>* defined) {
     Pass pass{Reader(defined), BlockRecorder(DocFormat::Html, text), std::nullopt};
     Reader& reader = pass.reader;
     Tokenizer tokenizer(text);
+    OpenElements open;
     std::optional<std::size_t> notes_begin;
     while (true) {
         const std::size_t before = tokenizer.position();
         auto token = tokenizer.next();
         if (!token)
             break;
+        reader.at(before, tokenizer.position());
         reader.make_room(tokenizer.position(), text.size());
         const bool blank = std::holds_alternative<TextToken>(*token)
                            && std::ranges::all_of(std::get<TextToken>(*token).text, is_html_space);
         if (!pass.unit_begin && !blank)
             pass.unit_begin = before;
         const bool in_notes = reader.in_footnote_area();
-        if (auto* start = std::get_if<StartToken>(&*token))
+        if (auto* start = std::get_if<StartToken>(&*token)) {
             reader.start(start->tag);
-        else if (auto* end = std::get_if<EndToken>(&*token))
+            open.start(start->tag);
+        } else if (auto* end = std::get_if<EndToken>(&*token)) {
             reader.end(end->name, tokenizer.raw_content());
-        else
+            open.end(end->name);
+        } else {
             reader.text(std::get<TextToken>(*token).text);
+        }
         if (!in_notes && reader.in_footnote_area())
             notes_begin = before;
         else if (in_notes && !reader.in_footnote_area() && notes_begin)
             pass.recorder.note_range(*std::exchange(notes_begin, std::nullopt), tokenizer.position());
         // A top-level element ends: the blocks it gave came from its markup.
-        if (pass.unit_begin && reader.at_rest()) {
+        if (pass.unit_begin && reader.at_rest() && open.empty()) {
             pass.recorder.unit(*pass.unit_begin, tokenizer.position(), reader.block_count());
             pass.unit_begin.reset();
         }
     }
     if (notes_begin)
         pass.recorder.note_range(*notes_begin, text.size());
+    pass.reader.at(text.size(), text.size());
     return pass;
 }
 
@@ -89,6 +182,8 @@ Document read(std::string_view text) {
     if (again)
         pass = read_pass(text, &defined);
     Document document = std::move(pass.reader).finish();
+    // The reader's own records outlive its finish: only its blocks move out.
+    record_places(pass.reader, text, pass.recorder);
     // Blocks the end of the page closed came from what was still open.
     pass.recorder.unit(pass.unit_begin.value_or(text.size()), text.size(), document.blocks.size());
     std::move(pass.recorder).finish(document);

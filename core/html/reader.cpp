@@ -36,6 +36,9 @@ constexpr std::string_view paragraph_openers[] = {"p", "h1", "h2", "h3", "h4", "
 
 bool is_block(std::string_view name) { return is_one_of(name, block_elements); }
 
+// Tags that part paragraphs.
+bool is_boundary(std::string_view name) { return is_block(name) || name == "hr"; }
+
 // The last declaration of a property.
 std::optional<std::string_view> css_value(const CssDeclarations& css, std::string_view property) {
     for (auto it = css.rbegin(); it != css.rend(); ++it)
@@ -316,6 +319,8 @@ bool all_digits(std::string_view text) {
 
 } // namespace
 
+bool is_block_element(std::string_view name) { return is_boundary(name); }
+
 const RunStyle& Reader::top_style() const {
     static const RunStyle plain;
     return m_stack.empty() ? plain : m_stack.back().style;
@@ -356,6 +361,9 @@ Paragraph Reader::new_paragraph() const {
 
 void Reader::begin_paragraph() {
     m_current = new_paragraph();
+    m_paragraph_begin = m_boundary;
+    m_paragraph_alone = top_style() == RunStyle{} && !top_revision();
+    m_paragraph_pre = m_pre_depth > 0;
     m_current_number.reset();
     m_current_li.reset();
     if (!m_stack.empty() && m_stack.back().nearest_li && m_current->format.list) {
@@ -388,9 +396,18 @@ void Reader::finish_paragraph(bool force) {
     }
     if (m_current_li && *m_current_li < m_stack.size())
         m_stack[*m_current_li].item_started = true;
+    FiledParagraph filed;
+    filed.begin = m_paragraph_begin;
+    filed.end = std::max(m_paragraph_begin, std::min(m_inline_end, m_token_begin));
+    filed.alone = m_paragraph_alone;
+    filed.pre = m_paragraph_pre || m_pre_depth > 0;
     if (!m_tables.empty() && m_tables.back().cell) {
+        filed.paragraph = m_tables.back().cell->paragraphs.size();
+        m_tables.back().cell_filed.push_back(filed);
         m_tables.back().cell->paragraphs.push_back(std::move(paragraph));
     } else if (!m_footnote_area) {
+        filed.block = m_blocks.size();
+        m_filed.push_back(filed);
         // The page's number is named where the model's count would show another.
         auto& list = paragraph.format.list;
         if (list && list->kind == ListKind::Numbered && m_current_number) {
@@ -422,6 +439,9 @@ void Reader::lose(const LossKind& kind, bool in_body) {
     if (in_body)
         block = m_blocks.size();
     m_losses.note(kind, 1, block);
+    const auto& entries = m_losses.entries();
+    auto entry = std::ranges::find_if(entries, [&](const ReadLoss& e) { return *e.kind == kind && e.block == block; });
+    m_loss_places.emplace_back(static_cast<std::size_t>(entry - entries.begin()), m_token_begin);
 }
 
 // Every kind of thing the tag carries that the model has no place for.
@@ -493,6 +513,9 @@ void Reader::literal(char32_t c) {
 }
 
 void Reader::text(std::string_view text) {
+    // White space between blocks is no paragraph's, but in a pre.
+    if (m_pre_depth > 0 || !std::ranges::all_of(text, is_html_space))
+        m_inline_end = m_token_end;
     if (m_title)
         m_title->append(text);
     if (m_in_head || (!m_stack.empty() && m_stack.back().skipping))
@@ -560,6 +583,10 @@ void Reader::pop_to(std::size_t depth) {
 }
 
 void Reader::end(std::string_view name, std::string_view raw) {
+    if (is_boundary(name))
+        m_boundary = m_token_end;
+    else
+        m_inline_end = m_token_end;
     if (name == "title" && m_title) {
         m_page_title = decode_references(*std::exchange(m_title, std::nullopt));
     } else if (name == "style" && std::exchange(m_in_style, false)) {
@@ -594,6 +621,11 @@ void Reader::start_cell(const Tag& tag) {
         state.table.rows.emplace_back();
     Cell cell;
     cell.span = span_value(tag.attr("colspan"));
+    if (state.cell) {
+        // The open cell is given up.
+        state.cell_filed.clear();
+        state.filed_lost = true;
+    }
     state.cell = std::move(cell);
     state.cell_rows = span_value(tag.attr("rowspan"));
 }
@@ -604,9 +636,15 @@ void Reader::end_cell() {
     TableState& state = m_tables.back();
     Cell cell = std::move(*state.cell);
     state.cell.reset();
+    auto filed = std::exchange(state.cell_filed, {});
     if (state.table.rows.empty())
         return;
     auto& row = state.table.rows.back();
+    for (FiledParagraph& paragraph : filed) {
+        paragraph.row = state.table.rows.size() - 1;
+        paragraph.cell = row.cells.size();
+        state.filed.push_back(paragraph);
+    }
     if (state.cell_rows > 1)
         state.tall.push_back({state.table.rows.size() - 1, row.cells.size(), state.cell_rows});
     row.cells.push_back(std::move(cell));
@@ -658,7 +696,15 @@ void Reader::end_table() {
         return;
     cover_tall_cells(m_tables.back());
     Table table = std::move(m_tables.back().table);
+    std::vector<FiledParagraph> filed = std::move(m_tables.back().filed);
+    const bool filed_lost = m_tables.back().filed_lost || !m_tables.back().tall.empty();
     m_tables.pop_back();
+    // Rows left out move the later ones up.
+    std::vector<std::size_t> row_now(table.rows.size());
+    for (std::size_t r = 0, now = 0; r < table.rows.size(); ++r)
+        row_now[r] = table.rows[r].cells.empty() ? now : now++;
+    for (FiledParagraph& paragraph : filed)
+        paragraph.row = row_now[paragraph.row];
     std::erase_if(table.rows, [](const Row& row) { return row.cells.empty(); });
     if (table.rows.empty())
         return;
@@ -672,9 +718,16 @@ void Reader::end_table() {
     if (table.widths.size() != grid)
         table.widths.clear();
     if (m_tables.empty() || !m_tables.back().cell) {
+        if (!filed_lost && m_tables.empty()) {
+            for (FiledParagraph& paragraph : filed) {
+                paragraph.block = m_blocks.size();
+                m_filed.push_back(paragraph);
+            }
+        }
         m_blocks.emplace_back(std::move(table));
         return;
     }
+    m_tables.back().filed_lost = true;
     lose(nested_tables);
     auto& into = m_tables.back().cell->paragraphs;
     for (Row& row : table.rows)
@@ -812,6 +865,10 @@ void Reader::push(Element element) {
 
 void Reader::start(const Tag& tag) {
     const std::string& name = tag.name;
+    if (is_boundary(name))
+        m_boundary = m_token_end;
+    else
+        m_inline_end = m_token_end;
     if (name == "title")
         m_title.emplace();
     else if (name == "style")

@@ -54,8 +54,25 @@ struct Element {
     std::optional<std::uint32_t> number;
 };
 
+// A paragraph the reader filed, where it stands and the source text its runs
+// came from: from the last block tag before it to the end of its last inline
+// markup (blank ends included).
+struct FiledParagraph {
+    std::size_t block = 0;
+    std::size_t row = 0, cell = 0, paragraph = 0;  // in a table block
+    std::size_t begin = 0, end = 0;
+    bool alone = true;  // nothing around it gives its runs a format
+    bool pre = false;   // white space at its ends is text
+};
+
+bool is_block_element(std::string_view name);
+
 struct TableState {
     Table table;
+    // The cell's paragraphs filed so far, and the table's; none where the
+    // cells did not end up as read (nested tables, cells spanning rows).
+    std::vector<FiledParagraph> cell_filed, filed;
+    bool filed_lost = false;
     std::optional<Cell> cell;
     std::size_t cell_rows = 1;  // the open cell's rowspan
     struct Tall {
@@ -69,6 +86,15 @@ public:
     // Labels a previous pass saw defined: "#fn" followed by one of them is a
     // note reference even when no digits follow.
     explicit Reader(const std::unordered_set<std::string>* defined_labels = nullptr) : m_defined(defined_labels) {}
+
+    // The source range of the token given next, for the filed paragraphs and the losses' places.
+    void at(std::size_t begin, std::size_t end) {
+        m_token_begin = begin;
+        m_token_end = end;
+    }
+    const std::vector<FiledParagraph>& filed() const { return m_filed; }
+    // (read_losses index, offset) for each loss noted.
+    const std::vector<std::pair<std::size_t, std::size_t>>& loss_places() const { return m_loss_places; }
 
     void start(const Tag& tag);
     // `raw`: the content of the raw-text element the tag ends, if it is one.
@@ -145,6 +171,14 @@ private:
     const std::unordered_set<std::string>* m_defined;
     std::unordered_set<std::string> m_defined_here;
     std::vector<std::string> m_undecided;
+    std::size_t m_token_begin = 0, m_token_end = 0;
+    std::size_t m_boundary = 0;    // past the last block tag
+    std::size_t m_inline_end = 0;  // past the last text or inline tag
+    std::size_t m_paragraph_begin = 0;
+    bool m_paragraph_alone = true;
+    bool m_paragraph_pre = false;
+    std::vector<FiledParagraph> m_filed;
+    std::vector<std::pair<std::size_t, std::size_t>> m_loss_places;
 };
 
 } // namespace core::document::html

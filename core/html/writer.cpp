@@ -429,7 +429,18 @@ std::string Writer::kept_page(const KeepPlan& plan) && {
     std::string own_notes = notes();
     if (own_notes.ends_with('\n'))
         own_notes.pop_back();
-    return assemble(plan, pieces, "\n", "\n", own_notes);
+    // The paragraphs changed inside markup kept as read get their text alone.
+    std::vector<Replacement> replaced;
+    for (const auto& rewrite : plan.rewrites) {
+        const KeptInline& text = plan.kept->inlines[rewrite.inline_index];
+        const Paragraph* paragraph = inline_paragraph(blocks[rewrite.block], text);
+        if (!paragraph)
+            continue;
+        inline_runs(*paragraph);
+        replaced.push_back({text.begin, text.end, std::exchange(m_out, std::string())});
+    }
+    std::ranges::sort(replaced, {}, &Replacement::begin);
+    return assemble(plan, pieces, "\n", "\n", own_notes, replaced);
 }
 
 std::string Writer::page() && {

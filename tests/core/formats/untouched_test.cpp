@@ -101,13 +101,17 @@ TEST_F(Untouched, MarkdownAndHtmlKeepWhatTheyCannotModelOrSayTheyLoseIt) {
          Outcome::Kept},
         {"HTML comment", DocFormat::Markdown, change + "<!-- a\n\nremark -->\n\nAfter.\n", Outcome::Kept},
         {"link title", DocFormat::Markdown, change + "[site](http://example.com \"Site title\")\n", Outcome::Kept},
-        {"script", DocFormat::Html, "<p>Change this word here.</p><script>var x = 1;</script>", Outcome::Lossy},
+        // Markup around the changed text is written as read; inside it, it goes with the text.
+        {"script", DocFormat::Html, "<p>Change this word here.</p><script>var x = 1;</script>", Outcome::Kept},
+        {"script in the changed text", DocFormat::Html, "<p>Change this word <script>var x = 1;</script>here.</p>",
+         Outcome::Lossy},
         {"style sheet", DocFormat::Html, "<head><style>p{color:red}</style></head><p>Change this word here.</p>",
-         Outcome::Lossy},
+         Outcome::Kept},
         {"form and input", DocFormat::Html, "<p>Change this word here.</p><form action=\"/s\"><input name=\"q\"></form>",
-         Outcome::Lossy},
+         Outcome::Kept},
         {"class", DocFormat::Html, "<p>Change this word here.</p>\n<p class=\"note\">Aside</p>\n", Outcome::Kept},
-        {"title", DocFormat::Html, "<title>Page</title><h1>Report</h1><p>Change this word here.</p>", Outcome::Lossy},
+        {"class of the changed paragraph", DocFormat::Html, "<p class=\"lead\">Change this word here.</p>\n", Outcome::Kept},
+        {"title", DocFormat::Html, "<title>Page</title><h1>Report</h1><p>Change this word here.</p>", Outcome::Kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.construct);

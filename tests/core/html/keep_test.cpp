@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fmt/format.h>
 #include <string>
 
 #include "core/document/io.hpp"
 #include "core/html/html.hpp"
+#include "core/html/tokenizer.hpp"
 #include "core/plain_text/plain_text.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/shell.hpp"
@@ -100,7 +103,7 @@ TEST_F(HtmlKeep, AnEditChangesOnlyItsBlock) {
         {"last_paragraph", [](Document& d) { append_word(d, d.blocks.size() - 1, " Tamom"); }, "  <p>Oxirgi.</p>",
          "  <p>Oxirgi. Tamom</p>"},
         {"list_item", [](Document& d) { append_word(d, 2, "!"); },
-         "  <ul>\n    <li>bir</li>\n    <li>ikki</li>\n  </ul>", "  <ul>\n<li>bir!</li>\n<li>ikki</li></ul>"},
+         "    <li>bir</li>", "    <li>bir!</li>"},
         {"paragraph_deleted", [](Document& d) { d.blocks.erase(d.blocks.begin() + 1); },
          "  <p>Birinchi   paragraf,\n  ikki qatorda.</p>\n", ""},
     };
@@ -113,6 +116,190 @@ TEST_F(HtmlKeep, AnEditChangesOnlyItsBlock) {
         EXPECT_EQ(write_html(document), expected);
         Document again = read_html(expected);
         EXPECT_EQ(again.blocks, document.blocks);
+    }
+}
+
+// The paragraph at (block, row, cell, paragraph); row, cell and paragraph count in a table block.
+struct Place {
+    std::size_t block, row = 0, cell = 0, paragraph = 0;
+};
+
+Paragraph& paragraph_at(Document& d, Place place) {
+    if (auto* table = std::get_if<Table>(&d.blocks.at(place.block)))
+        return table->rows.at(place.row).cells.at(place.cell).paragraphs.at(place.paragraph);
+    return std::get<Paragraph>(d.blocks.at(place.block));
+}
+
+void append_word(Document& d, Place place, std::string_view word) {
+    auto& paragraph = paragraph_at(d, place);
+    paragraph.push_text(word, paragraph.runs.empty() ? RunStyle{} : paragraph.runs.back().style);
+}
+
+const std::string loose_list_page = "<html><body>\n<ul>\n<li><p>one</p></li>\n<li><p>two</p></li>\n</ul>\n<p>end</p>\n</body></html>\n";
+const std::string nested_list_page =
+    "<ul>\n  <li>top\n    <ul>\n      <li>sub a</li>\n      <li>sub b</li>\n    </ul>\n  </li>\n</ul>\n";
+const std::string caption_table_page = "<table class=\"grid\">\n<caption>Prices</caption>\n"
+                                       "<tr><th>Item</th><th>Cost</th></tr>\n<tr><td class=\"n\">Pens</td><td>12</td></tr>\n</table>\n";
+const std::string slides_page = "<div class=\"slide\">\n<h4 class=\"date\">1 May</h4>\n<p>Body text.</p>\n</div>\n"
+                                "<div class=\"slide\">\n<p>Second.</p>\n</div>\n";
+const std::string section_page = "<section id=\"s\">\n<p class=\"lead\">A <b>bold</b> word.</p>\n</section>\n";
+
+std::string deep_divs_page() {
+    std::string page;
+    for (int i = 0; i < 100000; ++i)
+        page += "<div>";
+    page += "<p>deep</p>";
+    for (int i = 0; i < 100000; ++i)
+        page += "</div>";
+    return page + "\n";
+}
+
+TEST_F(HtmlKeep, AnEditInsideAContainerChangesOnlyItsText) {
+    struct Case {
+        const char* name;
+        std::string page;
+        Place place;
+        std::string from, to;
+    };
+    const Case cases[] = {
+        {"loose_list_item", loose_list_page, {1}, "<p>two</p>", "<p>two more</p>"},
+        {"nested_item", nested_list_page, {2}, "<li>sub b</li>", "<li>sub b more</li>"},
+        {"table_cell", caption_table_page, {1, 1, 1}, "<td>12</td>", "<td>12 more</td>"},
+        {"slide_heading", slides_page, {0}, "<h4 class=\"date\">1 May</h4>", "<h4 class=\"date\">1 May more</h4>"},
+        {"slide_paragraph", slides_page, {1}, "<p>Body text.</p>", "<p>Body text. more</p>"},
+        {"styled_paragraph", section_page, {0}, "A <b>bold</b> word.", "A <strong>bold</strong> word. more"},
+        {"deep_paragraph", deep_divs_page(), {0}, "<p>deep</p>", "<p>deep more</p>"},
+    };
+    for (const auto& [name, page, place, from, to] : cases) {
+        SCOPED_TRACE(name);
+        Document document = read_html(page);
+        append_word(document, place, " more");
+        std::string expected = page;
+        expected.replace(expected.find(from), from.size(), to);
+        const std::string written = write_html(document);
+        EXPECT_TRUE(written == expected) << written.substr(0, 2000);
+        EXPECT_EQ(read_html(written).blocks, document.blocks);
+        // What the page holds besides the model stays in the markup kept.
+        EXPECT_TRUE(losses_as(document, DocFormat::Html, m_registry).empty());
+    }
+}
+
+// Where the page's tags stop balancing: every element opened is closed, in
+// order, but for the void ones; empty when they balance.
+std::string unbalanced(std::string_view page) {
+    static constexpr std::string_view void_names[] = {"area", "br", "col", "hr", "img", "input", "link", "meta", "wbr"};
+    Tokenizer tokenizer(page);
+    std::vector<std::string> open;
+    while (auto token = tokenizer.next()) {
+        if (auto* start = std::get_if<StartToken>(&*token)) {
+            if (std::ranges::find(void_names, start->tag.name) == std::end(void_names))
+                open.push_back(start->tag.name);
+        } else if (auto* end = std::get_if<EndToken>(&*token)) {
+            if (open.empty() || open.back() != end->name)
+                return "</" + end->name + "> at " + std::to_string(tokenizer.position()) + " closes "
+                       + (open.empty() ? std::string("nothing") : "<" + open.back() + ">");
+            open.pop_back();
+        }
+    }
+    return open.empty() ? std::string() : std::to_string(open.size()) + " elements left open, the last <" + open.back() + ">";
+}
+
+std::vector<Place> paragraph_places(const Document& d) {
+    std::vector<Place> out;
+    for (std::size_t b = 0; b < d.blocks.size(); ++b) {
+        if (std::holds_alternative<Paragraph>(d.blocks[b]))
+            out.push_back({b});
+        if (const auto* table = std::get_if<Table>(&d.blocks[b]))
+            for (std::size_t r = 0; r < table->rows.size(); ++r)
+                for (std::size_t c = 0; c < table->rows[r].cells.size(); ++c)
+                    for (std::size_t p = 0; p < table->rows[r].cells[c].paragraphs.size(); ++p)
+                        out.push_back({b, r, c, p});
+    }
+    return out;
+}
+
+TEST_F(HtmlKeep, NoSaveWritesUnbalancedTags) {
+    const std::pair<const char*, std::string> pages[] = {
+        {"plain", plain_page},
+        {"loose_list", loose_list_page},
+        {"nested_list", nested_list_page},
+        {"caption_table", caption_table_page},
+        {"slides", slides_page},
+        {"section", section_page},
+        {"deep_divs", deep_divs_page()},
+        {"nested_table", "<table>\n<tr><td>out<table><tr><td>in</td></tr></table></td><td>x</td></tr>\n</table>\n<p>after</p>\n"},
+        {"row_span", "<table>\n<tr><td rowspan=\"2\">tall</td><td>a</td></tr>\n<tr><td>b</td></tr>\n</table>\n"},
+        {"bold_around", "<div><b><p>one</p><p>two</p></b></div>\n<p>three</p>\n"},
+        {"list_in_cell", "<table><tr><td><ul><li>in cell</li><li>two</li></ul></td></tr></table>\n"},
+    };
+    struct Edit {
+        const char* name;
+        std::function<void(Document&, Place)> edit;
+        bool reads_back;  // the page read again gives the edited blocks
+    };
+    const Edit edits[] = {
+        {"word", [](Document& d, Place place) { append_word(d, place, " more"); }, true},
+        {"heading", [](Document& d, Place place) { paragraph_at(d, place).format.role = Role::heading(2); }, false},
+        {"new_paragraph",
+         [](Document& d, Place place) { d.blocks.insert(d.blocks.begin() + static_cast<std::ptrdiff_t>(place.block), Paragraph::plain("new")); },
+         false},
+        {"deleted", [](Document& d, Place place) { d.blocks.erase(d.blocks.begin() + static_cast<std::ptrdiff_t>(place.block)); }, false},
+    };
+    for (const auto& [page_name, page] : pages) {
+        ASSERT_EQ(unbalanced(page), "") << page_name;
+        const Document read = read_html(page);
+        for (const Place place : paragraph_places(read)) {
+            for (const auto& [edit_name, edit, reads_back] : edits) {
+                SCOPED_TRACE(fmt::format("{} {} at {}/{}/{}/{}", page_name, edit_name, place.block, place.row, place.cell,
+                                         place.paragraph));
+                Document document = read;
+                edit(document, place);
+                const std::string written = write_html(document);
+                EXPECT_EQ(unbalanced(written), "") << written.substr(0, 1000);
+                if (reads_back) {
+                    EXPECT_EQ(read_html(written).blocks, document.blocks) << written.substr(0, 1000);
+                }
+            }
+        }
+    }
+}
+
+// "key:count" for each kind of loss, in order.
+std::string named(const Losses& losses) {
+    std::string out;
+    for (const auto& entry : losses.entries())
+        out += fmt::format("{}{}:{}", out.empty() ? "" : " ", entry.kind->key, entry.count);
+    return out;
+}
+
+TEST_F(HtmlKeep, ASaveNamesWhatItWritesAnewDrops) {
+    const std::string styled_head = "<html><head><title>T</title><style>p { color: navy; }</style>"
+                                    "<link rel=\"stylesheet\" href=\"site.css\"></head><body>\n";
+    struct Case {
+        const char* name;
+        std::string page;
+        std::function<void(Document&)> edit;
+        std::string losses;
+    };
+    const Case cases[] = {
+        // The head and the markup around an edited text are written as read.
+        {"head_kept", styled_head + "<h2 id=\"top\">T</h2>\n<ol class=\"steps\">\n<li>one</li>\n<li>two</li>\n</ol>\n</body></html>\n",
+         [](Document& d) { append_word(d, {2}, " more"); }, ""},
+        {"cell_kept", caption_table_page, [](Document& d) { append_word(d, {1, 1, 0}, " more"); }, ""},
+        // An anchor inside the text written anew goes with it.
+        {"anchor_in_text", "<p class=\"x\">See <a id=\"here\"></a>this.</p>\n<p id=\"b\">Other.</p>\n",
+         [](Document& d) { append_word(d, {0}, " more"); }, "anchors:1"},
+        // A container the save writes anew loses its own markup, the head still kept.
+        {"container_anew",
+         styled_head + "<div class=\"slide\">\n<h2 id=\"a\">Title</h2>\n<p>Body.</p>\n</div>\n<p id=\"k\">Kept.</p>\n</body></html>\n",
+         [](Document& d) { paragraph_at(d, {1}).format.role = Role::quote(); }, "class_names:1 anchors:1"},
+    };
+    for (const auto& [name, page, edit, losses] : cases) {
+        SCOPED_TRACE(name);
+        Document document = read_html(page);
+        EXPECT_EQ(named(losses_as(document, DocFormat::Html, m_registry)), "");
+        edit(document);
+        EXPECT_EQ(named(losses_as(document, DocFormat::Html, m_registry)), losses);
     }
 }
 
