@@ -27,7 +27,10 @@ core::Result<void> bind_pdfium();
 
 // Prints "error: <text>" to stderr and returns exit code 1.
 int report(const core::CoreError& error);
-// Prints a usage line to stderr and returns exit code 2.
+// Whether the command line is "CMD --help" (or -h).
+extern bool help_asked;
+// Prints a usage line to stderr and returns exit code 2; asked for with
+// --help, to stdout, and returns 0.
 int usage(std::string_view text);
 // All of standard input, read in large blocks; empty on a read error.
 std::string read_stdin();

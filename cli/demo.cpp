@@ -2,6 +2,10 @@
 // sample document is typeset into a PDF, so a newcomer sees the core at work.
 #include "cli/command.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "core/document/model.hpp"
@@ -32,6 +36,17 @@ doc::Document sample_document(std::string_view latin, std::string_view cyrillic)
 }
 
 int run_demo(Args args) {
+    if (help_asked || args.size() > 1)
+        return usage("demo [OUT.pdf]");
+    // The sample replaces a PDF, never a file of another kind.
+    if (!args.empty() && std::filesystem::exists(args[0])) {
+        char head[5] = {};
+        std::ifstream existing(args[0], std::ios::binary);
+        if (!existing.read(head, sizeof head) || std::string_view(head, sizeof head) != "%PDF-") {
+            fmt::print(stderr, "error: {} exists and is not a PDF; the sample replaces only a PDF\n", args[0]);
+            return 1;
+        }
+    }
     fmt::print("Ravilo Rovidiz {} (command-line driver)\n", RAVILO_VERSION);
     auto cyrillic = core::transliterate::transliterate(sample_text, "uz_latin", "uz_cyrillic");
     fmt::print("{}\n{}\n", sample_text, cyrillic.value_or("?"));

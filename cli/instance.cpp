@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "cli/data_dir.hpp"
+#include "core/disk/files.hpp"
 #include "core/single_instance/single_instance.hpp"
 
 namespace cli {
@@ -19,14 +20,16 @@ namespace si = core::single_instance;
 
 constexpr std::string_view usage_text = "instance [--data DIR] [--timeout-ms N] [FILE…]";
 
-// The canonical forms of the arguments that name existing files.
-std::vector<std::filesystem::path> existing_files(const std::vector<std::string>& words) {
+// The canonical forms of the arguments, each an existing file.
+core::Result<std::vector<std::filesystem::path>> existing_files(const std::vector<std::string>& words) {
     std::vector<std::filesystem::path> files;
     for (const std::string& word : words) {
+        TRY(core::disk::check_input_file(word, std::uintmax_t(-1)));
         std::error_code error;
         auto canonical = std::filesystem::canonical(word, error);
-        if (!error && std::filesystem::is_regular_file(canonical, error))
-            files.push_back(std::move(canonical));
+        if (error)
+            return core::fail(core::CoreError::io(word, error));
+        files.push_back(std::move(canonical));
     }
     return files;
 }
@@ -56,7 +59,10 @@ int run_instance(Args args) {
     auto paths = app_paths(*options);
     if (!paths)
         return report(paths.error());
-    const auto files = existing_files(options->words);
+    const auto existing = existing_files(options->words);
+    if (!existing)
+        return report(existing.error());
+    const auto& files = *existing;
     const si::SingleInstance request{paths->data, std::chrono::milliseconds(*timeout)};
     auto claim = request.claim(files);
     if (!claim) {

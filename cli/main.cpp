@@ -54,9 +54,12 @@ int report(const core::CoreError& error) {
     return 1;
 }
 
+bool help_asked = false;
+
 int usage(std::string_view text) {
-    fmt::print(stderr, "usage: ravilo-cli {}\n", text);
-    return 2;
+    // Asked for, the usage is the answer; otherwise it tells what was wrong.
+    fmt::print(help_asked ? stdout : stderr, "usage: ravilo-cli {}\n", text);
+    return help_asked ? 0 : 2;
 }
 
 std::string read_stdin() {
@@ -84,6 +87,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h")
         return cli::run_to_stdout({"help", "", [](cli::Args) { return cli::print_help(); }}, {});
+    // "CMD --help" reaches the command's own usage line, which it prints for
+    // an argument it does not take.
+    cli::help_asked = args.size() == 2 && (args[1] == "--help" || args[1] == "-h");
     for (const auto& c : cli::registry())
         if (c.name == args[0])
             return cli::run_to_stdout(c, cli::Args(args).subspan(1));

@@ -95,7 +95,7 @@ int install(const offline::ModelStore& store, std::vector<std::string> codes) {
 
 int run_packs(Args args) {
     auto options = parse(args);
-    if (!options)
+    if (!options || help_asked)
         return usage(usage_text);
     auto store = open_store(*options);
     if (!store)

@@ -8,6 +8,7 @@
 
 #include "core/config/config.hpp"
 #include "core/config/settings_file.hpp"
+#include "core/disk/files.hpp"
 
 namespace cli {
 namespace {
@@ -51,6 +52,10 @@ int show(const Options& options) {
     auto file = settings_file(options);
     if (!file)
         return report(file.error());
+    // The user's own file may not exist yet (the defaults hold); one named by --file must.
+    if (options.file)
+        if (auto checked = core::disk::check_input_file(*options.file); !checked)
+            return report(checked.error());
     auto settings = config::Settings::load_from(*file);
     if (!settings)
         return report(settings.error());

@@ -14,14 +14,16 @@
 #include "core/error/core_error.hpp"
 
 int main(int argc, char** argv) {
-    const std::string_view first = argc > 1 ? argv[1] : "help";
-    if (first == "help" || first == "--help" || first == "-h") {
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first.empty() || first == "help" || first == "--help" || first == "-h") {
+        // Without a command there is nothing to do: the help goes where errors go, and the run fails.
+        std::FILE* out = first.empty() ? stderr : stdout;
         const auto& text = cli::driver::help_text;
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
             std::fprintf(stderr, "error: %s\n", core::CoreError::io_errno("standard output").text().c_str());
             return 1;
         }
-        return 0;
+        return first.empty() ? 1 : 0;
     }
     if (first == "translit" && argc == 4)
         return cli::driver::translit(argv[2], argv[3]);

@@ -12,8 +12,8 @@ std::span<const Field<AccountSettings>> RecordInfo<AccountSettings>::fields() {
         field<&AccountSettings::api_page>("api_page"),
         field<&AccountSettings::password_help_page>("password_help_page"),
         field<&AccountSettings::code_resend_secs>("code_resend_secs"),
-        field<&AccountSettings::login_timeout_secs>("login_timeout_secs"),
-        field<&AccountSettings::timeout_secs>("timeout_secs"),
+        positive_field<&AccountSettings::login_timeout_secs>("login_timeout_secs"),
+        positive_field<&AccountSettings::timeout_secs>("timeout_secs"),
     };
     return table;
 }

@@ -6,7 +6,7 @@ std::span<const Field<OcrSettings>> RecordInfo<OcrSettings>::fields() {
     static const Field<OcrSettings> table[] = {
         field<&OcrSettings::languages>("languages"),
         field<&OcrSettings::variant>("variant"),
-        field<&OcrSettings::dpi>("dpi"),
+        positive_field<&OcrSettings::dpi>("dpi"),
     };
     return table;
 }

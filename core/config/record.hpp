@@ -127,6 +127,20 @@ template <> struct Codec<std::int64_t> : IntegerCodec<std::int64_t, I64Name> {};
 // std::size_t is std::uint64_t here, so word-size fields name their codec.
 using UsizeCodec = IntegerCodec<std::size_t, UsizeName>;
 
+// A count the program divides or waits by: zero is refused wherever the
+// setting is read (a file loaded, checked or changed by `settings set`).
+template <typename Base>
+struct PositiveCodec : Base {
+    template <typename T>
+    static ReadResult read(const Value& value, T& out) {
+        if (auto error = Base::read(value, out))
+            return error;
+        if (out == 0)
+            return invalid_value(value, "a whole number from 1");
+        return {};
+    }
+};
+
 template <>
 struct Codec<float> : LeafCodec {
     static ReadResult read(const Value& value, float& out) {
@@ -247,6 +261,16 @@ Field<typename MemberOf<decltype(Member)>::Owner> field(std::string_view key) {
 template <auto Member>
 auto usize_field(std::string_view key) {
     return field<Member, UsizeCodec>(key);
+}
+
+template <auto Member>
+auto positive_field(std::string_view key) {
+    return field<Member, PositiveCodec<Codec<typename MemberOf<decltype(Member)>::Type>>>(key);
+}
+
+template <auto Member>
+auto positive_usize_field(std::string_view key) {
+    return field<Member, PositiveCodec<UsizeCodec>>(key);
 }
 
 // Keys in ascending byte order; unknown keys are skipped; the first failure

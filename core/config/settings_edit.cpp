@@ -7,11 +7,24 @@
 namespace core::config {
 namespace {
 
-// A TOML value text as a value; anything else (ru, a path) as a string.
+// A number typed as the commands take one: decimal digits, a sign, no spaces.
+bool plain_number(std::string_view text) {
+    if (text.starts_with('-') || text.starts_with('+'))
+        text.remove_prefix(1);
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'; });
+}
+
+// A TOML value text as a value; anything else (ru, a path) as a string. A
+// number in another spelling TOML also reads ("0x10", "3 ", "1_000") stays
+// text, which a number setting then refuses, as the commands refuse it.
 Value value_of(std::string_view text) {
     auto parsed = parse_document(fmt::format("value = {}\n", text), Spans::Drop);
-    if (auto* table = std::get_if<Table>(&parsed); table && table->size() == 1 && table->contains("value"))
-        return std::move(table->begin()->second);
+    if (auto* table = std::get_if<Table>(&parsed); table && table->size() == 1 && table->contains("value")) {
+        Value& value = table->begin()->second;
+        const bool number = std::holds_alternative<std::int64_t>(value.data) || std::holds_alternative<double>(value.data);
+        if (!number || plain_number(text))
+            return std::move(value);
+    }
     return Value{std::string(text), std::nullopt};
 }
 

@@ -9,9 +9,9 @@ std::span<const Field<TranslateSettings>> RecordInfo<TranslateSettings>::fields(
         field<&TranslateSettings::default_source>("default_source"),
         field<&TranslateSettings::default_target>("default_target"),
         field<&TranslateSettings::result_case>("result_case"),
-        usize_field<&TranslateSettings::chunk_chars>("chunk_chars"),
-        usize_field<&TranslateSettings::parallel_requests>("parallel_requests"),
-        field<&TranslateSettings::timeout_secs>("timeout_secs"),
+        positive_usize_field<&TranslateSettings::chunk_chars>("chunk_chars"),
+        positive_usize_field<&TranslateSettings::parallel_requests>("parallel_requests"),
+        positive_field<&TranslateSettings::timeout_secs>("timeout_secs"),
     };
     return table;
 }
