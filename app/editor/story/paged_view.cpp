@@ -291,12 +291,6 @@ void PagedStories::pages(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n*
     paint_pictures(ui, list, editor);
     m_view.paint(editor, layout(), m_shown, list);
     paint_overlays(ui, list, editor, i18n);
-    // Several pages side by side: a click brings the page under it up at zoom 1.
-    if (grid.columns > 1 && hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !pages.empty()) {
-        const std::size_t page = grid.page_at({io.MousePos.x - origin.x, io.MousePos.y - origin.y}, pages.size());
-        editor.set_zoom(1.0f);
-        m_start_page = page;
-    }
     if (i18n) {
         if (m_view.context_opened())
             ImGui::OpenPopup("editor.context");

@@ -49,8 +49,8 @@ public:
     // The editor frame in that order: the comments panel at the right (when
     // on and the document has comments), the view geometry of the fit modes,
     // the ruler (print layout, one column), then the pages with the context
-    // menu of a secondary click. A click on a page while several columns show
-    // brings that page up at zoom 1.
+    // menu of a secondary click. Several columns stay while the pointer places
+    // the caret or the format painter's style on them.
     void show(ui::Ui& ui, rich::RichEditor& editor, const i18n::I18n& i18n, bool input = true);
 
     bool ready() const { return m_paginator.has_value(); }

@@ -27,7 +27,7 @@ void PagedStories::record_probe(ui::Ui& ui, const rich::RichEditor& editor) cons
         for (const auto& shown : m_shown)
             if (shown.index == place->page && shown.index < layout().count()) {
                 const auto& page = layout()[shown.index];
-                state["caret"]["line"] = {shown.x + page.content_left * shown.k, shown.y + place->top * shown.k,
+                state["caret_line"] = {shown.x + page.content_left * shown.k, shown.y + place->top * shown.k,
                                           shown.x + (page.content_left + page.content_width) * shown.k,
                                           shown.y + place->bottom * shown.k};
             }

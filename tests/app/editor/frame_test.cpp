@@ -380,7 +380,7 @@ TEST(EditorFrame, TheRightMarginFollowsADragAndAnUnmovedDragChangesNothing) {
     EXPECT_TRUE(framed.editor.is_dirty());
 }
 
-TEST(EditorFrame, AClickOnOneOfSeveralPagesShowsItAtZoomOne) {
+TEST(EditorFrame, AClickOnOneOfSeveralPagesPutsTheCaretThereAndKeepsThemSideBySide) {
     Framed framed(pages_of(4));
     framed.editor.set_zoom_fit(rich::ZoomFit::MultiPage);
     testing::UiHarness harness(ImVec2(1000, 800));
@@ -388,18 +388,24 @@ TEST(EditorFrame, AClickOnOneOfSeveralPagesShowsItAtZoomOne) {
     framed.open(harness);
     // Too narrow for two A4 pages at zoom 1: lowered so that two fit.
     EXPECT_EQ(framed.paged.columns(), 2u);
-    EXPECT_LT(framed.editor.zoom(), 1.0f);
-    EXPECT_GE(framed.editor.zoom(), 0.5f);
+    const float zoom = framed.editor.zoom();
+    EXPECT_LT(zoom, 1.0f);
+    EXPECT_GE(zoom, 0.5f);
     EXPECT_FALSE(shown(harness, "ruler.handle.0"));  // no ruler over two columns
-    const auto& second = framed.paged.shown().at(1);
-    harness.click_at(ImVec2(second.x + 50, second.y + 50), scene);
+    const auto second = framed.paged.shown().at(1);
+    const auto& line = framed.paged.layout()[second.index].lines.front();
+    harness.click_at(ImVec2(second.x + (line.left + 20) * second.k, second.y + (line.top + line.bottom) / 2 * second.k),
+                     scene);
     harness.frame(scene);
-    EXPECT_EQ(framed.editor.zoom_fit(), rich::ZoomFit::None);
-    EXPECT_FLOAT_EQ(framed.editor.zoom(), 1.0f);
-    EXPECT_EQ(framed.paged.columns(), 1u);
-    // Page 1's top is at the top of the view.
+    EXPECT_EQ(framed.editor.zoom_fit(), rich::ZoomFit::MultiPage);
+    EXPECT_FLOAT_EQ(framed.editor.zoom(), zoom);
+    EXPECT_EQ(framed.paged.columns(), 2u);
+    // The second page's paragraph (after the first page's and its break) holds the caret.
+    ASSERT_TRUE(framed.editor.caret_story());
+    EXPECT_EQ(*framed.editor.caret_story(), story::StoryId(story::Body{2}));
+    EXPECT_GT(framed.editor.selection().start, 0u);
     ASSERT_FALSE(framed.paged.visible().empty());
-    EXPECT_EQ(framed.paged.visible().front(), 1u);
+    EXPECT_EQ(framed.paged.visible().front(), 0u);
 }
 
 doc::Document table_document() {

@@ -11,7 +11,9 @@ corner_drag: a picture stored wider than the column shrinks by its corner: a
 100 px drag at zoom 1 takes 75 pt off the column's width.
 select_all: Ctrl+A then Delete empties the body; the saved file has no words.
 side_by_side: with several pages side by side, typing, Enter, Backspace and
-Delete change nothing; a click brings the page up at zoom 1, where typing works.
+Delete change nothing; a click puts the caret on the clicked line and a double
+click gives the clicked word the armed format painter's style, the pages
+staying side by side; back on one page typing works.
 side_by_side_ribbon: with several pages side by side the ribbon's editing
 commands are disabled and change nothing; the saved file is as it was.
 raw_blocks: in Markdown with raw HTML blocks between paragraphs, Up, Down,
@@ -262,32 +264,89 @@ def select_all_case(program, outdir):
         check("".join(texts) == "", "python-docx reads %s" % texts)
 
 
+def painter_pages(home):
+    """Three narrow pages, each a heading over a paragraph; the first paragraph opens with a bold word."""
+    return make_docx(home, "painter", "d.sections[0].page_width, d.sections[0].page_height = Inches(5), Inches(7)\n"
+                                      "for n in range(3):\n"
+                                      "    d.add_heading('Part %d' % (n + 1), 1)\n"
+                                      "    p = d.add_paragraph()\n"
+                                      "    p.add_run('Strong' if n == 0 else 'Plain').bold = n == 0\n"
+                                      "    p.add_run(' words on page %d.' % (n + 1))\n"
+                                      "    if n < 2:\n        d.add_page_break()")
+
+
+def runs_of(path):
+    """Each non-empty paragraph's runs as (text, bold), as python-docx reads them."""
+    return json.loads(python_docx("import json\nd = docx.Document(sys.argv[1])\n"
+                                  "print(json.dumps([[(r.text, bool(r.bold)) for r in p.runs if r.text] "
+                                  "for p in d.paragraphs if p.text.strip()]))", path))
+
+
 def side_by_side_case(program, outdir):
     with tempfile.TemporaryDirectory() as home:
         onboarded(home)
-        path = narrow_pages(home)
+        path = painter_pages(home)
         view = Pages(program, home, outdir, "side-by-side", path)
         try:
             edits = view.body()["edits"]
+
+            def page_lines(page):
+                return next(s["lines"] for s in view.pages()["shown"] if s["page"] == page)
+
+            def double_click(x, y):
+                view.editor.display.run(["xdotool", "mousemove", "--window", view.window.window, str(int(x)),
+                                         str(int(y))])
+                time.sleep(0.2)
+                view.editor.display.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+
+            # The bold word selected at 100 %, its style taken by the format painter.
+            line = page_lines(0)[1]
+            double_click(line[0] + 8, (line[1] + line[3]) / 2)
+            view.editor.wait_body("the bold word selected", lambda b: b["selection"] == "Strong")
+            view.window.click_until("ribbon.format_painter", lambda: view.window.find("ribbon.format_painter")
+                                    .get("selected"), "the format painter armed")
             view.window.click_until("editor.status.multi_page", lambda: view.pages().get("columns", 1) > 1,
                                     "several pages side by side")
+            zoom = view.body()["zoom"]
             view.type("abc")
             for combo in ("Return", "BackSpace", "Delete", "ctrl+v"):
                 view.key(combo)
             view.settle(6)
             check(view.body()["edits"] == edits and not view.body()["dirty"],
                   "typing with pages side by side edited the text: %s" % view.body())
+            # A click on the second page's heading puts the caret on that line, and the pages stay.
+            line = page_lines(1)[0]
+            view.click(line[0] + 30, (line[1] + line[3]) / 2)
+            wait_until(lambda: (lambda p: p["caret"]["focused"] and p["caret"]["caret"] == p["caret"]["anchor"] and
+                                p.get("caret_line") and abs(p["caret_line"][1] - line[1]) < 2)(view.pages()), 20,
+                       "the caret on the clicked line %s: %s" % (line, view.pages().get("caret_line")))
+            view.settle()
+            check(view.pages()["columns"] > 1 and view.body()["zoom"] == zoom,
+                  "a click left the pages side by side: %s columns at %s" % (view.pages()["columns"],
+                                                                          view.body()["zoom"]))
+            # A double click on the second page's first word gives it the painter's style, there.
+            line = page_lines(1)[1]
+            double_click(line[0] + 8, (line[1] + line[3]) / 2)
+            view.editor.wait_body("the painted word", lambda b: b["edits"] == edits + 1)
+            view.settle()
+            check(view.body()["selection"] == "Plain", "the painter went to %r" % view.body()["selection"])
+            check(view.pages()["columns"] > 1 and view.body()["zoom"] == zoom,
+                  "the painter left the pages side by side: %s columns" % view.pages()["columns"])
             view.window.shot("editor-side-by-side.png")
-            # A click on a page brings it up alone at zoom 1, where the text takes typing again.
-            rect = view.window.rect("editor.pages")
-            view.click((rect[0] + rect[2]) / 2 - 150, rect[1] + 200)
-            wait_until(lambda: view.pages().get("columns") == 1 and view.body()["zoom"] == 1.0, 20, "one page at 100 %")
-            x0, y0, x1, y1 = view.body()["line"]
-            view.click(x0 + 2, (y0 + y1) / 2)
+            # One page again, where the text takes typing.
+            view.window.click_until("editor.status.multi_page", lambda: view.pages().get("columns") == 1,
+                                    "one page")
+            view.key("End")
             view.type("x")
-            view.editor.wait_body("typing in one column", lambda b: b["edits"] == edits + 1)
+            view.editor.wait_body("typing in one column", lambda b: b["edits"] == edits + 2)
+            view.save()
         finally:
             view.close()
+        runs = runs_of(path)
+        check(runs == [[["Part 1", False]], [["Strong", True], [" words on page 1.", False]],
+                       [["Part 2", False]], [["Plain", True], [" words on page 2.x", False]],
+                       [["Part 3", False]], [["Plain", False], [" words on page 3.", False]]],
+              "python-docx reads %s" % runs)
 
 
 # The ribbon's editing commands, by tab, each with the menu entry it opens: each would change the document.
@@ -466,7 +525,7 @@ def check_drawn(view, png, what):
     the view, every page shown at the paper's proportions with the text of its lines, the ruler over it."""
     pages = view.pages()
     area = view.window.rect("editor.pages")
-    caret = pages["caret"].get("line")
+    caret = pages.get("caret_line")
     check(caret and caret[1] >= area[1] and caret[3] <= area[3],
           "%s: the caret's line %s is outside the view %s" % (what, caret, area))
     check(darkest(png, caret) < 0.5, "%s: the caret's line %s is drawn blank" % (what, caret))
