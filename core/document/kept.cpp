@@ -346,6 +346,38 @@ std::size_t paragraph_count(const Block& block) {
     return count;
 }
 
+// Pairs the blocks written anew with the unkept units between the same two
+// kept neighbours (in order), where they are as many.
+void pair_edits(KeepPlan& plan, const KeptText& kept) {
+    const std::size_t count = plan.unit_at.size();
+    plan.replaces.assign(count, std::nullopt);
+    std::vector<bool> kept_unit(kept.units.size());
+    for (const auto& unit : plan.unit_at)
+        if (unit)
+            kept_unit[*unit] = true;
+    std::optional<std::size_t> previous;  // the last kept unit in order
+    std::vector<std::size_t> gap;         // the blocks written anew since it
+    auto pair = [&](std::size_t next) {
+        std::vector<std::size_t> free;
+        for (std::size_t u = previous ? *previous + 1 : 0; u < next; ++u)
+            if (!kept_unit[u])
+                free.push_back(u);
+        if (free.size() == gap.size())
+            for (std::size_t k = 0; k < gap.size(); ++k)
+                plan.replaces[gap[k]] = free[k];
+        gap.clear();
+    };
+    for (std::size_t b = 0; b < count; ++b) {
+        if (auto unit = plan.unit_at[b]; unit && (!previous || *unit > *previous)) {
+            pair(*unit);
+            previous = unit;
+        } else if (!plan.covered[b]) {
+            gap.push_back(b);
+        }
+    }
+    pair(kept.units.size());
+}
+
 } // namespace
 
 const Paragraph* inline_paragraph(const Block& block, const KeptInline& text) {
@@ -612,6 +644,7 @@ std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
     }
     if (!kept->inlines.empty() && kept->frames.size() == kept->fingerprints.size())
         patch_in_place(*kept, document, current, matched, plan);
+    pair_edits(plan, *kept);
     plan.everything_kept = in_order && kept_units == kept->units.size() && plan.notes_kept && plan.rewrites.empty()
                            && std::ranges::all_of(plan.covered, [](bool b) { return b; });
     return plan;
@@ -652,8 +685,13 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
             const Piece& before = pieces[p - 1];
             const std::string_view own_separator = before.list_item && piece.list_item ? list_separator : separator;
             std::optional<Span> gap;
-            if (piece.unit && before.unit && *piece.unit == *before.unit + 1) {
-                gap = gap_after(*before.unit);
+            auto place = [](const Piece& of) { return of.unit ? of.unit : of.replaces; };
+            if (place(piece) && place(before) && *place(piece) == *place(before) + 1) {
+                gap = gap_after(*place(before));
+            } else if (!piece.unit && !piece.replaces && before.unit && before.list_item && piece.list_item && p >= 2
+                       && pieces[p - 2].list_item && place(pieces[p - 2]) && *place(pieces[p - 2]) + 1 == *before.unit) {
+                // An item added after another takes the spacing of the items before it.
+                gap = gap_before(*before.unit);
             } else {
                 // Elsewhere the source's white space around the unit that stood here, where it
                 // parts blocks as well as the format's own would; it may stand twice, so white space only.

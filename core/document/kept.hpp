@@ -110,6 +110,10 @@ struct KeepPlan {
     // unit_at[b]: the unit that begins at block b and is written as read.
     std::vector<std::optional<std::size_t>> unit_at;
     std::vector<bool> covered;  // the block is written as part of a kept unit
+    // replaces[b]: for a block written anew, the unit it stands in place of,
+    // where as many such blocks as unkept units lie between the same kept
+    // neighbours (an edit, not an insertion): its writer may follow that text.
+    std::vector<std::optional<std::size_t>> replaces;
     bool notes_kept = false;    // the notes are as read
     bool everything_kept = false;  // the text as read, every byte
     // Paragraphs inside kept units whose inline text is written anew:
@@ -132,6 +136,9 @@ struct Piece {
     std::optional<std::size_t> unit;
     std::string text;
     bool list_item = false;  // joined to a neighbouring list item by the format's tighter separator
+    // The unit whose place own text takes, written after its fashion: the
+    // source's text around that unit stands around it.
+    std::optional<std::size_t> replaces;
 };
 
 // Joins the pieces: the source's own text between units that followed each

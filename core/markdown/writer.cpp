@@ -10,6 +10,7 @@
 #include "core/document/kept.hpp"
 #include "core/html/data_uri.hpp"
 #include "core/html/links.hpp"
+#include "core/markdown/edit_in_place.hpp"
 #include "core/markdown/inline.hpp"
 #include "core/markdown/markdown.hpp"
 #include "core/text/encoding.hpp"
@@ -335,6 +336,7 @@ struct Chunk {
     bool list_item = false;
     std::optional<std::size_t> unit;  // written as the source has it
     bool quote = false;  // a quote paragraph outside lists: quote paragraphs that follow each other are one quote
+    std::optional<std::size_t> replaces;  // written after the fashion of the unit it stands in place of
 };
 
 bool has_break(const Paragraph& paragraph) {
@@ -411,6 +413,66 @@ std::string write_table(const Table& table, const std::vector<Image>& images, co
     }
     out.pop_back();
     return out;
+}
+
+// The shape of an item the writer writes at `level`: its earlier sibling's
+// indentation and marker, else its parent's text column, else four spaces a level.
+ItemShape fitted_shape(const std::vector<ItemShape>& items, std::size_t level, ListKind kind, std::uint32_t number) {
+    ItemShape shape;
+    shape.kind = kind;
+    shape.marker = kind == ListKind::Bullet ? "-" : std::to_string(number) + ".";
+    shape.gap = " ";
+    if (items.size() > level) {
+        const ItemShape& sibling = items[level];
+        shape.indent = sibling.indent;
+        shape.from_source = sibling.from_source;
+        if (sibling.kind == kind) {
+            shape.gap = sibling.gap;
+            shape.marker = kind == ListKind::Bullet ? sibling.marker : std::to_string(number) + sibling.marker.back();
+        }
+    } else if (level > 0 && items.size() == level) {
+        const ItemShape& parent = items[level - 1];
+        shape.indent = std::string(parent.continuation, ' ');
+        shape.from_source = parent.from_source;
+        if (parent.kind == kind)
+            shape.marker = kind == ListKind::Bullet ? parent.marker : std::to_string(number) + parent.marker.back();
+    } else {
+        shape.indent = std::string(4 * level, ' ');
+    }
+    shape.content = blank_width(shape.indent) + shape.marker.size() + blank_width(shape.gap);
+    shape.continuation = shape.from_source ? shape.content : std::max(shape.content, blank_width(shape.indent) + 4);
+    return shape;
+}
+
+// An edited item's shape as read, where it still stands at its level; a
+// first item takes the number the model gives it.
+std::optional<ItemShape> fitting_source(ItemShape shape, const std::vector<ItemShape>& items, std::size_t level, ListKind kind,
+                                        std::uint32_t number) {
+    if (shape.kind != kind)
+        return std::nullopt;
+    const std::size_t width = blank_width(shape.indent);
+    if (level == 0 ? width >= 4 || (!items.empty() && width >= items[0].content)
+                   : items.size() < level || width < items[level - 1].content || width >= items[level - 1].content + 4)
+        return std::nullopt;
+    const bool sibling = items.size() > level && items[level].kind == kind;
+    if (kind == ListKind::Numbered && !sibling) {
+        shape.marker = std::to_string(number) + shape.marker.back();
+        shape.content = width + shape.marker.size() + blank_width(shape.gap);
+        shape.continuation = shape.content;
+    }
+    return shape;
+}
+
+void enter(std::vector<ItemShape>& items, std::size_t level, ItemShape shape) {
+    while (items.size() < level)
+        items.push_back(fitted_shape(items, items.size(), ListKind::Bullet, 1));
+    items.resize(level);
+    items.push_back(std::move(shape));
+}
+
+// Where a block that continues the item at `level` begins its lines.
+std::size_t continuation_column(const std::vector<ItemShape>& items, std::size_t level) {
+    return items.size() > level ? items[level].continuation : 4 * (level + 1);
 }
 
 Holds holds_for(const Document& document) {
@@ -498,6 +560,7 @@ std::string write(const Document& document) {
     // break begins with that number, which is the one the reader takes.
     edit::ListCounter numbering;
     int open_level = -1;  // the level of the list item a paragraph may continue
+    std::vector<ItemShape> items;  // the items open at each level, as written
     const auto& blocks = document.blocks;
     // Blocks the user did not change are written as they were read.
     const auto plan = keep_plan(document, DocFormat::Markdown);
@@ -505,20 +568,56 @@ std::string write(const Document& document) {
         const auto* paragraph = std::get_if<Paragraph>(&block);
         return paragraph && paragraph->format.list.has_value();
     };
+    // A block that leaves the lists, or continues the item at `level`.
+    auto leave_lists = [&] {
+        items.clear();
+        open_level = -1;
+    };
+    auto continue_item = [&](std::uint8_t level) {
+        if (items.size() > std::size_t{level} + 1)
+            items.resize(std::size_t{level} + 1);
+        open_level = level;
+    };
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const Block& block = blocks[b];
         const auto* paragraph = std::get_if<Paragraph>(&block);
         if (plan && plan->unit_at[b]) {
             const KeptUnit& unit = plan->kept->units[*plan->unit_at[b]];
+            const std::string_view text = std::string_view(plan->kept->text).substr(unit.begin, unit.end - unit.begin);
             for (std::size_t k = 0; k < unit.blocks; ++k) {
                 // Counted as the writer's own form counts them, for the numbers of the items it writes.
                 const auto* p = std::get_if<Paragraph>(&blocks[b + k]);
                 if (p && !(p->format.list && p->runs.empty()))
                     numbering.next(p->format.list);
+                if (p && p->format.list) {
+                    const ListItem& item = *p->format.list;
+                    auto shape = k == 0 ? item_shape(text.substr(0, text.find('\n'))) : std::nullopt;
+                    if (!shape || shape->kind != item.kind)
+                        shape = fitted_shape(items, item.level, item.kind, 1);
+                    enter(items, item.level, std::move(*shape));
+                    open_level = item.level;
+                } else if (auto level = p ? continued_level(p->format) : std::nullopt) {
+                    continue_item(*level);
+                } else {
+                    leave_lists();
+                }
             }
             chunks.push_back({{}, is_list(block) && is_list(blocks[b + unit.blocks - 1]), plan->unit_at[b]});
             b += unit.blocks - 1;
             continue;
+        }
+        // The source text of the block this one replaces: an edit follows it where it can.
+        std::optional<std::string_view> was;
+        std::uint64_t then = 0;
+        if (plan && paragraph && plan->replaces[b]) {
+            const KeptText& kept = *plan->kept;
+            const KeptUnit& unit = kept.units[*plan->replaces[b]];
+            const bool holds_notes = std::ranges::any_of(
+                kept.note_ranges, [&](const auto& range) { return range.first < unit.end && unit.begin < range.second; });
+            if (unit.blocks == 1 && !holds_notes && unit.first_block < kept.fingerprints.size()) {
+                was = std::string_view(kept.text).substr(unit.begin, unit.end - unit.begin);
+                then = kept.fingerprints[unit.first_block];
+            }
         }
         if (paragraph && paragraph->format.role.is(Role::Kind::Code)) {
             std::vector<std::string> lines;
@@ -545,18 +644,18 @@ std::string write(const Document& document) {
             bool item = false;
             if (format.list) {
                 auto n = numbering.next(format.list).value_or(0);
-                std::string indent(4 * std::size_t{format.list->level}, ' ');
-                std::string marker = format.list->kind == ListKind::Bullet ? "- " : fmt::format("{}. ", n);
-                lead = indent + marker;
-                prefix = indent + std::string(marker.size(), ' ');
+                ItemShape shape = fitted_shape(items, format.list->level, format.list->kind, n);
+                lead = shape.indent + shape.marker + shape.gap;
+                prefix = std::string(shape.content, ' ');
+                enter(items, format.list->level, std::move(shape));
                 open_level = format.list->level;
                 item = true;
             } else if (auto level = continued_level(format); level && open_level >= int{*level}) {
-                prefix = lead = std::string(4 * (std::size_t{*level} + 1), ' ');
-                open_level = *level;
+                continue_item(*level);
+                prefix = lead = std::string(continuation_column(items, *level), ' ');
             } else {
                 numbering.next(std::nullopt);
-                open_level = -1;
+                leave_lists();
             }
             std::string_view fence = fence_for(lines);
             std::string text = lead + std::string(fence) + info;
@@ -582,29 +681,56 @@ std::string write(const Document& document) {
             auto n = numbering.next(item).value_or(0);
             open_level = item.level;
             std::string quote = paragraph->format.role.is(Role::Kind::Quote) ? "> " : "";
-            std::string indent(4 * std::size_t{item.level}, ' ');
-            std::string marker = item.kind == ListKind::Bullet ? "- " : fmt::format("{}. ", n);
+            // An edited item keeps its own indentation and marker.
+            auto source = was ? item_shape(was->substr(0, was->find('\n'))) : std::nullopt;
+            auto shape = source ? fitting_source(*source, items, item.level, item.kind, n) : std::nullopt;
+            const bool as_read = shape && source && shape->marker == source->marker;
+            if (!shape)
+                shape = fitted_shape(items, item.level, item.kind, n);
+            const std::string lead = quote + shape->indent + shape->marker;
+            const std::string prefix = quote + std::string(shape->continuation, ' ');
+            const std::string gap = shape->gap;
+            enter(items, item.level, std::move(*shape));
             // An empty item is its marker alone.
             if (paragraph->runs.empty()) {
-                marker.pop_back();
-                chunks.push_back({quote + indent + marker, true});
+                chunks.push_back({lead, true});
                 continue;
             }
-            std::string prefix = quote + indent + "    ";
-            chunks.push_back({quote + indent + marker + write_inline(*paragraph, document.images, prefix, false, holds, &names), true});
+            if (as_read && quote.empty())
+                if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix)) {
+                    chunks.push_back({std::move(*text), true, std::nullopt, false, plan->replaces[b]});
+                    continue;
+                }
+            chunks.push_back({lead + gap + write_inline(*paragraph, document.images, prefix, false, holds, &names), true,
+                              std::nullopt, false, as_read ? plan->replaces[b] : std::nullopt});
             continue;
         }
         if (paragraph && !paragraph->runs.empty()) {
             if (auto level = continued_level(paragraph->format); level && open_level >= int{*level}) {
-                open_level = *level;
-                std::string prefix(4 * (std::size_t{*level} + 1), ' ');
+                continue_item(*level);
+                std::string prefix(continuation_column(items, *level), ' ');
+                // The edited paragraph's own indent, where it still continues the item.
+                bool as_read = false;
+                if (was && items.size() > *level) {
+                    std::string_view lead = was->substr(0, was->find_first_not_of(" \t"));
+                    const std::size_t width = blank_width(lead);
+                    as_read = width >= items[*level].content && width < items[*level].content + 4;
+                    if (as_read)
+                        prefix = lead;
+                }
                 if (paragraph->format.role.is(Role::Kind::Quote))
                     prefix += "> ";
-                chunks.push_back({prefix + write_inline(*paragraph, document.images, prefix, false, holds, &names)});
+                if (was)
+                    if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix)) {
+                        chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
+                        continue;
+                    }
+                chunks.push_back({prefix + write_inline(*paragraph, document.images, prefix, false, holds, &names), false,
+                                  std::nullopt, false, as_read ? plan->replaces[b] : std::nullopt});
                 continue;
             }
         }
-        open_level = -1;
+        leave_lists();
         if (paragraph)
             numbering.next(std::nullopt);
         if (paragraph) {
@@ -612,6 +738,11 @@ std::string write(const Document& document) {
                 continue;
             const Role& role = paragraph->format.role;
             std::string quote = role.is(Role::Kind::Quote) ? "> " : "";
+            if (was)
+                if (auto text = edit_in_place(*was, *paragraph, then, holds, quote)) {
+                    chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
+                    continue;
+                }
             std::string marks;
             if (role.is(Role::Kind::Heading))
                 marks = std::string(std::clamp<int>(role.level, 1, 3), '#') + " ";
@@ -656,7 +787,7 @@ std::string write(const Document& document) {
                 pieces.back().text += "\n>\n" + chunks[i].text;
                 continue;
             }
-            pieces.push_back({chunks[i].unit, std::move(chunks[i].text), chunks[i].list_item});
+            pieces.push_back({chunks[i].unit, std::move(chunks[i].text), chunks[i].list_item, chunks[i].replaces});
         }
         std::vector<std::string> notes;
         for (std::size_t i = body_chunks; i < chunks.size(); ++i)

@@ -2,7 +2,10 @@
 // back byte for byte, whatever this program's own form of them would be.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <ranges>
+#include <span>
 #include <string>
 
 #include "core/document/io.hpp"
@@ -36,6 +39,33 @@ protected:
 Paragraph& paragraph_at(Document& document, std::size_t block) { return std::get<Paragraph>(document.blocks.at(block)); }
 
 void append_word(Paragraph& paragraph, std::string_view word) { paragraph.push_text(word, paragraph.runs.back().style); }
+
+// Types `word` in front of the first `anchor`, in the anchor's run and style.
+void type_before(Paragraph& paragraph, std::string_view anchor, std::string_view word) {
+    for (Run& run : paragraph.runs) {
+        if (auto at = run.text.find(anchor); at != std::string::npos) {
+            run.text.insert(at, word);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no " << anchor;
+}
+
+void erase(Paragraph& paragraph, std::string_view text) {
+    for (Run& run : paragraph.runs) {
+        if (auto at = run.text.find(text); at != std::string::npos) {
+            run.text.erase(at, text.size());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no " << text;
+}
+
+Paragraph item(std::string_view text, std::uint8_t level) {
+    Paragraph paragraph = Paragraph::plain(text);
+    paragraph.format.list = ListItem{ListKind::Bullet, level};
+    return paragraph;
+}
 
 struct Unedited {
     const char* name;
@@ -89,7 +119,7 @@ struct Edit {
 const Edit edits[] = {
     {"word_at_the_end", "1.  one\n2.  two\n\n| a   |  b |\n|:----|---:|\n| 1   |  2 |\n\nLast (Lv 1) line.\n",
      [](Document& d) { append_word(paragraph_at(d, d.blocks.size() - 1), " word"); },
-     "1.  one\n2.  two\n\n| a   |  b |\n|:----|---:|\n| 1   |  2 |\n\nLast \\(Lv 1\\) line. word\n"},
+     "1.  one\n2.  two\n\n| a   |  b |\n|:----|---:|\n| 1   |  2 |\n\nLast (Lv 1) line. word\n"},
     {"middle_item", "- a  \n- b\n- c (x)\n",
      [](Document& d) { append_word(paragraph_at(d, 1), "2"); }, "- a  \n- b2\n- c (x)\n"},
     {"block_deleted", "#### One\n\nTwo (2)\n\n#### Three\n",
@@ -116,8 +146,54 @@ const Edit edits[] = {
      "Use make here.\n\nNext (1).\n"},
 };
 
+// An edited block written again follows its own text as read: an item its
+// indentation and marker, a paragraph its lines and delimiters.
+const Edit in_place[] = {
+    {"nested_item_of_two_spaces", "- top\n  - sub a\n  - sub b\n",
+     [](Document& d) { append_word(paragraph_at(d, 2), " word"); }, "- top\n  - sub a\n  - sub b word\n"},
+    {"item_inserted_among_two_space_items", "- top\n  - sub a\n  - sub b\n\nEnd\n",
+     [](Document& d) { d.blocks.insert(d.blocks.begin() + 3, item("sub c", 1)); },
+     "- top\n  - sub a\n  - sub b\n  - sub c\n\nEnd\n"},
+    {"child_of_a_star_item", "* top\n\n  * sub a\n",
+     [](Document& d) { d.blocks.insert(d.blocks.begin() + 1, item("new", 1)); }, "* top\n\n  * new\n\n  * sub a\n"},
+    {"second_paragraph_of_an_item", "1. First (one).\n\n   Second paragraph.\n\n2. Next.\n",
+     [](Document& d) { append_word(paragraph_at(d, 1), " word"); },
+     "1. First (one).\n\n   Second paragraph. word\n\n2. Next.\n"},
+    {"second_paragraph_of_a_nested_item", "- a\n  - b\n\n    more of b\n- c\n",
+     [](Document& d) { append_word(paragraph_at(d, 2), " word"); }, "- a\n  - b\n\n    more of b word\n- c\n"},
+    {"numbered_item_padded", "1.  one (1)\n2.  two\n",
+     [](Document& d) { append_word(paragraph_at(d, 1), " more"); }, "1.  one (1)\n2.  two more\n"},
+    {"wrapped_paragraph", "A wrapped _paragraph_ (or two)\nof text, kept *as* it is\nwritten.\n",
+     [](Document& d) { type_before(paragraph_at(d, 0), "text", "new "); },
+     "A wrapped _paragraph_ (or two)\nof new text, kept *as* it is\nwritten.\n"},
+    {"word_typed_in_emphasis", "A wrapped _paragraph_ (or two)\nof text.\n",
+     [](Document& d) { type_before(paragraph_at(d, 0), "paragraph", "long "); },
+     "A wrapped _long paragraph_ (or two)\nof text.\n"},
+    {"word_deleted", "One two three\nfour (five)\n",
+     [](Document& d) { erase(paragraph_at(d, 0), "three "); }, "One two four (five)\n"},
+    {"markup_typed", "Plain words\non two lines.\n",
+     [](Document& d) { type_before(paragraph_at(d, 0), "on", "a*b [c] "); }, "Plain words\na\\*b \\[c\\] on two lines.\n"},
+    {"line_break_typed", "First half\nsecond half.\n",
+     [](Document& d) { type_before(paragraph_at(d, 0), "half.", "\u2028"); }, "First half\nsecond \\\nhalf.\n"},
+    {"wrapped_nested_item", "- top\n  - sub item that\n    wraps (here)\n",
+     [](Document& d) { type_before(paragraph_at(d, 1), "(here)", "well "); }, "- top\n  - sub item that\n    wraps well (here)\n"},
+    {"quote_of_two_lines", "> quoted (text)\n> on two lines\n",
+     [](Document& d) { type_before(paragraph_at(d, 0), "two", "just "); }, "> quoted (text)\n> on just two lines\n"},
+    {"setext_heading", "Head (x)\n========\n\nText\n",
+     [](Document& d) { append_word(paragraph_at(d, 0), " more"); }, "Head (x) more\n========\n\nText\n"},
+    // What the source's text cannot take is written in this program's form, and only that block.
+    {"word_made_bold", "Keep (this)\n\nA _word_ (here)\nwrapped.\n\nAnd (this).\n",
+     [](Document& d) {
+         Paragraph& p = paragraph_at(d, 1);
+         RunStyle bold;
+         bold.bold = true;
+         p.runs.insert(p.runs.begin(), Run::plain("Bold", bold));
+     },
+     "Keep (this)\n\n**Bold**A *word* \\(here\\) wrapped.\n\nAnd (this).\n"},
+};
+
 TEST_F(MarkdownKeep, AnEditChangesOnlyItsBlock) {
-    for (const auto& [name, before, edit, after] : edits) {
+    for (const auto& [name, before, edit, after] : std::views::join(std::array{std::span<const Edit>(edits), std::span<const Edit>(in_place)})) {
         SCOPED_TRACE(name);
         Document document = read_md(before);
         edit(document);

@@ -1,0 +1,354 @@
+#include "core/markdown/edit_in_place.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/document/kept.hpp"
+#include "core/text/utf8.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+namespace utf8 = text::utf8;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Each line without up to `columns` columns of leading blanks.
+std::string dedent(std::string_view text, std::size_t columns) {
+    std::string out;
+    while (true) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        std::size_t pos = 0, width = 0;
+        while (pos < line.size() && is_blank(line[pos]) && width + (line[pos] == '\t' ? 4 : 1) <= columns)
+            width += line[pos++] == '\t' ? 4 : 1;
+        out += line.substr(pos);
+        if (end == std::string_view::npos)
+            return out;
+        out += '\n';
+        text.remove_prefix(end + 1);
+    }
+}
+
+// Text runs alone: pictures, notes, fields and kept markup have no words to follow.
+bool words_only(const Paragraph& paragraph) {
+    return std::ranges::all_of(paragraph.runs, [](const Run& run) {
+        return !run.image && !run.native && !run.note && !run.field && !run.comment && !run.revision && !run.wrapper
+               && run.text.find(atom_text) == std::string::npos;
+    });
+}
+
+// Runs of one style joined, as the reader gives them.
+std::vector<Run> joined(const std::vector<Run>& runs) {
+    std::vector<Run> out;
+    for (const Run& run : runs) {
+        if (run.text.empty())
+            continue;
+        if (!out.empty() && out.back().style == run.style)
+            out.back().text += run.text;
+        else
+            out.push_back(run);
+    }
+    return out;
+}
+
+// The paragraph a block's text reads as on its own, where it is one.
+std::optional<Paragraph> read_alone(std::string_view text) {
+    std::size_t first_end = text.find('\n');
+    Document document = read(dedent(text, blank_width(text.substr(0, first_end))));
+    if (document.blocks.size() != 1 || !document.notes.empty())
+        return std::nullopt;
+    const auto* paragraph = std::get_if<Paragraph>(&document.blocks[0]);
+    if (!paragraph || paragraph->format.role.is(Role::Kind::Code))
+        return std::nullopt;
+    return *paragraph;
+}
+
+// Where the first line's text begins, past its block's marks.
+std::size_t content_begin(std::string_view source) {
+    std::string_view line = source.substr(0, source.find('\n'));
+    if (auto shape = item_shape(line))
+        return shape->indent.size() + shape->marker.size() + shape->gap.size();
+    std::size_t pos = 0;
+    while (pos < line.size() && is_blank(line[pos]))
+        ++pos;
+    if (pos < line.size() && line[pos] == '#') {
+        while (pos < line.size() && line[pos] == '#')
+            ++pos;
+    } else {
+        while (pos < line.size() && line[pos] == '>') {
+            ++pos;
+            if (pos < line.size() && line[pos] == ' ')
+                ++pos;
+        }
+    }
+    while (pos < line.size() && is_blank(line[pos]))
+        ++pos;
+    return pos;
+}
+
+// The bytes at `at` that stand for character c: itself, or a line break for a space or a break.
+std::size_t stands_for(std::string_view source, std::size_t at, char32_t c) {
+    if (at >= source.size())
+        return 0;
+    if ((c == U' ' || c == U'\u2028') && source[at] == '\n')
+        return 1;
+    std::string bytes;
+    utf8::append(bytes, c);
+    return source.substr(at).starts_with(bytes) ? bytes.size() : 0;
+}
+
+// Where each of `chars` stands in source[from, to), first to last; none where one is missing.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> forward(std::string_view source, std::size_t from, std::size_t to,
+                                                                        std::u32string_view chars) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t at = from;
+    for (char32_t c : chars) {
+        std::size_t length = 0;
+        while (at < to && (length = stands_for(source.substr(0, to), at, c)) == 0)
+            ++at;
+        if (length == 0)
+            return std::nullopt;
+        out.emplace_back(at, at + length);
+        at += length;
+    }
+    return out;
+}
+
+// Where the first of `chars` stands when they are found backwards from `to`.
+std::optional<std::size_t> backward(std::string_view source, std::size_t from, std::size_t to, std::u32string_view chars) {
+    std::size_t end = to;
+    for (std::size_t k = chars.size(); k-- > 0;) {
+        bool found = false;
+        while (end > from) {
+            --end;
+            std::size_t length = stands_for(source.substr(0, to), end, chars[k]);
+            if (length > 0 && end + length <= to) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return std::nullopt;
+        to = end;
+    }
+    return end;
+}
+
+bool is_ascii_punct(char32_t c) { return c < 0x80 && c > 0x20 && !std::isalnum(static_cast<int>(c)) && c != 0x7f; }
+bool is_word(char32_t c) { return c >= 0x80 ? !utf8::is_white_space(c) : std::isalnum(static_cast<int>(c)) != 0; }
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// New words between `before` and `after` (0 at the paragraph's edges), each
+// escaped only where it would otherwise read as markup here.
+std::string escaped(std::u32string_view chars, char32_t before, char32_t after, bool line_start, bool heading,
+                    const Holds& holds, std::string_view break_prefix) {
+    std::string out;
+    bool start = line_start;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        const char32_t previous = i > 0 ? chars[i - 1] : before;
+        const char32_t next = i + 1 < chars.size() ? chars[i + 1] : after;
+        if (c == U'\u2028') {
+            out += "\\\n";
+            out += break_prefix;
+            start = true;
+            continue;
+        }
+        bool escape = false;
+        if (utf8::is_white_space(c)) {
+            // The reader trims white space at a line's edges.
+            if (start || next == 0 || next == U'\n' || next == U'\u2028') {
+                out += fmt::format("&#{};", static_cast<std::uint32_t>(c));
+                continue;
+            }
+        } else {
+            switch (c) {
+            case U'*': case U'`': case U'[': case U']': case U'~': escape = true; break;
+            case U'\\': escape = next == 0 || next == U'\n' || next == U'\u2028' || is_ascii_punct(next); break;
+            case U'_': escape = !(is_word(previous) && is_word(next)); break;
+            case U'<': escape = next == U'/' || next == U'!' || next == U'?' || (next < 0x80 && std::isalpha(static_cast<int>(next))); break;
+            case U'&': escape = next == U'#' || is_word(next); break;
+            case U'(': escape = previous == U']'; break;
+            case U'!': escape = next == U'['; break;
+            case U'#': escape = start || heading; break;
+            case U':': escape = start || previous == U']'; break;
+            case U'>': case U'-': case U'+': case U'=': case U'|': escape = start; break;
+            case U'.': case U')': {
+                std::size_t j = i;
+                while (j > 0 && is_digit(chars[j - 1]))
+                    --j;
+                escape = j < i && j == 0 && line_start;
+                break;
+            }
+            default: break;
+            }
+        }
+        start = false;
+        if (escape) {
+            out += '\\';
+            utf8::append(out, c);
+        } else if (c >= 0x80 && holds && !holds(c)) {
+            out += fmt::format("&#{};", static_cast<std::uint32_t>(c));
+        } else {
+            utf8::append(out, c);
+        }
+    }
+    return out;
+}
+
+char32_t last_char(std::string_view text) {
+    if (text.empty())
+        return 0;
+    std::size_t at = text.size() - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    std::size_t pos = at;
+    return utf8::next(text, pos);
+}
+
+char32_t first_char(std::string_view text) {
+    if (text.empty())
+        return 0;
+    std::size_t pos = 0;
+    return utf8::next(text, pos);
+}
+
+// Whether `at` begins a line's text: only blanks and quote marks since the line's start.
+bool at_line_start(std::string_view text, std::size_t at, std::size_t begin) {
+    if (at == begin)
+        return true;
+    while (at > 0 && (is_blank(text[at - 1]) || text[at - 1] == '>'))
+        --at;
+    return at == 0 || text[at - 1] == '\n';
+}
+
+} // namespace
+
+std::size_t blank_width(std::string_view text) {
+    std::size_t width = 0;
+    for (char c : text) {
+        if (c == ' ')
+            width += 1;
+        else if (c == '\t')
+            width += 4;
+        else
+            break;
+    }
+    return width;
+}
+
+std::optional<ItemShape> item_shape(std::string_view line) {
+    ItemShape shape;
+    std::size_t pos = 0;
+    while (pos < line.size() && is_blank(line[pos]))
+        ++pos;
+    shape.indent = line.substr(0, pos);
+    if (blank_width(shape.indent) >= 4 || pos == line.size())
+        return std::nullopt;
+    std::size_t end = pos;
+    if (line[pos] == '-' || line[pos] == '*' || line[pos] == '+') {
+        end = pos + 1;
+    } else {
+        while (end < line.size() && end - pos < 9 && is_digit(static_cast<unsigned char>(line[end])))
+            ++end;
+        if (end == pos || end >= line.size() || (line[end] != '.' && line[end] != ')'))
+            return std::nullopt;
+        ++end;
+        shape.kind = ListKind::Numbered;
+    }
+    if (end < line.size() && !is_blank(line[end]))
+        return std::nullopt;
+    shape.marker = line.substr(pos, end - pos);
+    std::size_t text = end;
+    while (text < line.size() && is_blank(line[text]))
+        ++text;
+    shape.gap = line.substr(end, text - end);
+    // More than four blanks, or none before the line's end: the text begins one after the marker.
+    std::size_t blanks = blank_width(shape.gap);
+    if (blanks == 0 || blanks > 4 || text == line.size())
+        shape.gap = " ";
+    shape.content = blank_width(shape.indent) + shape.marker.size() + blank_width(shape.gap);
+    shape.continuation = shape.content;
+    shape.from_source = true;
+    return shape;
+}
+
+std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& now, std::uint64_t then,
+                                         const Holds& holds, std::string_view break_prefix) {
+    // Long stretches are matched by scanning: a paragraph of a few lines is what this is for.
+    if (source.size() > 16384 || !words_only(now) || now.runs.empty())
+        return std::nullopt;
+    auto was = read_alone(source);
+    if (!was || !words_only(*was))
+        return std::nullopt;
+    // The block as read but for its words: the format did not change, and reading alone gave its runs.
+    if (fingerprint(Paragraph{was->runs, now.format, now.native}, {}) != then)
+        return std::nullopt;
+    std::u32string old_chars, new_chars;
+    for (const Run& run : was->runs)
+        old_chars += utf8::decode(run.text);
+    for (const Run& run : now.runs)
+        new_chars += utf8::decode(run.text);
+    if (old_chars == new_chars)
+        return std::nullopt;
+    std::size_t head = 0;
+    while (head < old_chars.size() && head < new_chars.size() && old_chars[head] == new_chars[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < old_chars.size() - head && tail < new_chars.size() - head
+           && old_chars[old_chars.size() - 1 - tail] == new_chars[new_chars.size() - 1 - tail])
+        ++tail;
+    const std::u32string_view old_middle = std::u32string_view(old_chars).substr(head, old_chars.size() - head - tail);
+    const std::u32string_view new_middle = std::u32string_view(new_chars).substr(head, new_chars.size() - head - tail);
+    const std::size_t begin = content_begin(source);
+    auto before = forward(source, begin, source.size(), std::u32string_view(old_chars).substr(0, head));
+    if (!before)
+        return std::nullopt;
+    const std::size_t from = before->empty() ? begin : before->back().second;
+    auto after = backward(source, from, source.size(), std::u32string_view(old_chars).substr(old_chars.size() - tail));
+    if (!after)
+        return std::nullopt;
+    const std::size_t to = tail == 0 ? source.size() : *after;
+    // The old words in the stretch between go; the markup among them stays, the new words at one of its seams.
+    std::string markup;
+    std::vector<std::size_t> seams{0};
+    if (auto old = forward(source, from, to, old_middle)) {
+        std::size_t at = from;
+        for (auto [word_begin, word_end] : *old) {
+            markup.append(source.substr(at, word_begin - at));
+            if (seams.back() != markup.size())
+                seams.push_back(markup.size());
+            at = word_end;
+        }
+        markup.append(source.substr(at, to - at));
+        if (seams.back() != markup.size())
+            seams.push_back(markup.size());
+        // Where the old words began first: a replaced word takes its place.
+        if (seams.size() > 1 && !old->empty() && old->front().first > from)
+            std::swap(seams[0], seams[1]);
+    }
+    const std::string_view kept_before = source.substr(0, from);
+    const std::string_view kept_after = source.substr(to);
+    std::vector<std::pair<std::string, std::string>> candidates;  // the markup before and after the new words
+    for (std::size_t seam : seams)
+        candidates.emplace_back(markup.substr(0, seam), markup.substr(seam));
+    candidates.emplace_back(std::string(), std::string());
+    const bool heading = now.format.role.is(Role::Kind::Heading) || now.format.role.is(Role::Kind::Title);
+    for (const auto& [lead, trail] : candidates) {
+        std::string text(kept_before);
+        text += lead;
+        const std::string rest = trail + std::string(kept_after);
+        const bool line_start = at_line_start(text, text.size(), begin);
+        text += escaped(new_middle, last_char(text), first_char(rest), line_start, heading, holds, break_prefix);
+        text += rest;
+        auto again = read_alone(text);
+        if (again && again->format == was->format && joined(again->runs) == joined(now.runs))
+            return text;
+    }
+    return std::nullopt;
+}
+
+} // namespace core::document::markdown

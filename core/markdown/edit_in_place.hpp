@@ -1,0 +1,42 @@
+// What the Markdown writer follows of a block's source text when the user
+// edited the block: a list item's own indentation and marker, and a
+// paragraph's lines and delimiters around the words that changed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/document/model.hpp"
+#include "core/markdown/markdown.hpp"
+
+namespace core::document::markdown {
+
+// Leading blanks: a space counts 1, a tab 4 (as the reader counts them).
+std::size_t blank_width(std::string_view text);
+
+// A list item's first line as written: "  - ", "1.  ", "* ".
+struct ItemShape {
+    std::string indent;  // the blanks before the marker
+    std::string marker;  // "-", "*", "+", or a number with its "." or ")"
+    std::string gap;     // the blanks after it
+    ListKind kind = ListKind::Bullet;
+    std::size_t content = 0;       // the column the item's text begins at
+    std::size_t continuation = 0;  // the column of its further lines and blocks
+    bool from_source = false;      // read from the file, or fitted to an item that was
+};
+
+// None for a line that begins no list item.
+std::optional<ItemShape> item_shape(std::string_view line);
+
+// `source`, the text of a paragraph as read whose block had the digest
+// `then`, changed where the paragraph's words changed and nowhere else, so
+// that it reads as `now`; none where the format or more than plain text
+// changed, or no such change reads back as `now`. Line breaks inside a
+// change are written as "\" and a line break followed by `break_prefix`.
+std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& now, std::uint64_t then,
+                                         const Holds& holds, std::string_view break_prefix);
+
+} // namespace core::document::markdown
