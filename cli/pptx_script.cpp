@@ -42,12 +42,20 @@ std::size_t index_of(const nlohmann::json& line, const char* key, const char* wi
     return index_value(member(line, key, within), key);
 }
 
-std::int64_t length_of(const nlohmann::json& frame, const char* key) {
+// What OOXML lets a coordinate be (ST_Coordinate); a size is not negative (ST_PositiveCoordinate).
+constexpr std::int64_t min_coordinate = -27273042329600;
+constexpr std::int64_t max_coordinate = 27273042316900;
+
+std::int64_t length_of(const nlohmann::json& frame, const char* key, bool size) {
     const auto& value = member(frame, key, "frame");
     if (!value.is_number_integer() ||
         (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()))
         throw ScriptFault{fmt::format("{} is not a length in EMU", key)};
-    return value.get<std::int64_t>();
+    const auto length = value.get<std::int64_t>();
+    const auto least = size ? 0 : min_coordinate;
+    if (length < least || length > max_coordinate)
+        throw ScriptFault{fmt::format("{} must be from {} to {} EMU, not {}", key, least, max_coordinate, length)};
+    return length;
 }
 
 std::string text_of(const nlohmann::json& line, const char* key) {
@@ -113,7 +121,8 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
     }
     if (op == "set-frame") {
         const auto& f = member(line, "frame");
-        const pres::Frame frame{length_of(f, "x"), length_of(f, "y"), length_of(f, "cx"), length_of(f, "cy")};
+        const pres::Frame frame{length_of(f, "x", false), length_of(f, "y", false), length_of(f, "cx", true),
+                                length_of(f, "cy", true)};
         return p.set_frame(index_of(line, "slide"), index_of(line, "item"), frame);
     }
     if (op == "insert-shape") {

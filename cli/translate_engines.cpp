@@ -12,7 +12,9 @@
 namespace cli {
 
 core::Result<core::translate::TranslateClient> online_client(const std::string& base_url) {
-    auto settings = core::translate::default_translate_settings();
+    // The user's [translate] settings (timeout, path, chunking), as the window takes them; the URL given wins.
+    auto paths = TRY(core::paths::AppPaths::discover());
+    auto settings = TRY(core::config::Settings::load_from(paths.settings_file())).translate;
     settings.base_url = base_url;
     return core::translate::TranslateClient::online(settings);
 }

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/disk/files.hpp"
 #include "core/pdf/image_file.hpp"
 #include "core/platform/process.hpp"
 #include "core/platform/temp_dir.hpp"
@@ -28,9 +29,11 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// Runs one tool; a program that cannot start is ToolMissing, a failed run a Convert error.
+// Runs one tool; a program that cannot start is ToolMissing, a failed run a
+// Convert error that says `what` failed in this program's words: the tool's
+// own report is a trace of its sources with the file's absolute address.
 Result<platform::Finished> run_tool(const std::filesystem::path& program, std::vector<std::string> args,
-                                    const CancelToken& cancel, std::chrono::milliseconds limit) {
+                                    const CancelToken& cancel, std::chrono::milliseconds limit, std::string_view what) {
     platform::ProcessSpec spec{program, std::move(args), platform::Output::Capture, {}};
     auto name = program.filename().string();
     auto child = platform::ChildProcess::spawn(spec);
@@ -39,11 +42,9 @@ Result<platform::Finished> run_tool(const std::filesystem::path& program, std::v
     auto timeout = CoreError::convert(fmt::format("{} did not finish within {} s", name, limit.count() / 1000));
     auto finished = TRY(child->wait(cancel, platform::WaitLimits{limit}, timeout));
     if (!finished.status.success()) {
-        auto message = trimmed(finished.err);
-        if (message.empty())
-            message = finished.status.signal ? fmt::format("killed by signal {}", finished.status.signal)
-                                             : fmt::format("exit code {}", finished.status.code);
-        return fail(CoreError::convert(fmt::format("{} failed: {}", name, message)));
+        const auto ended = finished.status.signal ? fmt::format("killed by signal {}", finished.status.signal)
+                                                  : fmt::format("exit code {}", finished.status.code);
+        return fail(CoreError::convert(fmt::format("{} ({} stopped: {})", what, name, ended)));
     }
     return finished;
 }
@@ -157,14 +158,15 @@ Result<DjvuTools> DjvuTools::require(const std::optional<std::filesystem::path>&
 Result<DjvuDocument> DjvuTools::open(const std::filesystem::path& path) const {
     CancelToken never;
     auto file = absolute_text(path);
-    auto counted = TRY(run_tool(djvused, {file, "-e", "n"}, never, tool_limit));
+    const auto unreadable = fmt::format("{} is not a DjVu document that can be read", path.string());
+    auto counted = TRY(run_tool(djvused, {file, "-e", "n"}, never, tool_limit, unreadable));
     auto count = TRY(parse_count(counted.out));
     if (count == 0)
         return fail(CoreError::convert(fmt::format("{} has no pages", path.string())));
     std::string script;
     for (std::uint32_t page = 1; page <= count; ++page)
         script += fmt::format("select {}; size; dump; ", page);
-    auto dumped = TRY(run_tool(djvused, {file, "-e", script}, never, tool_limit));
+    auto dumped = TRY(run_tool(djvused, {file, "-e", script}, never, tool_limit, unreadable));
     auto pages = parse_dump(dumped.out);
     if (pages.size() != count)
         return fail(CoreError::convert(fmt::format("djvused described {} of {} pages", pages.size(), count)));
@@ -179,6 +181,10 @@ Result<pdf::RgbaImage> DjvuTools::render(const DjvuDocument& document, std::uint
     // ddjvu turns the page as it asks; the size given is the turned one.
     auto width = saturated_round(info.shown_width() * 72.0 / info.dpi * scale);
     auto height = saturated_round(info.shown_height() * 72.0 / info.dpi * scale);
+    // As a PDF page's picture is bounded: larger ones fit no texture and could exhaust memory.
+    constexpr double max_side = 32768, max_pixels = 200.0 * 1024 * 1024 / 4;
+    if (width > max_side || height > max_side || double(width) * height > max_pixels)
+        return fail(CoreError::convert(fmt::format("render size {}x{} is too large", width, height)));
     auto folder = TRY(platform::TempDir::create("ravilo-djvu"));
     auto output = folder.path() / "page.tiff";
     const platform::Pending pending(output);
@@ -186,7 +192,8 @@ Result<pdf::RgbaImage> DjvuTools::render(const DjvuDocument& document, std::uint
     TRY(run_tool(ddjvu,
                  {"-format=tiff", fmt::format("-page={}", page + 1), fmt::format("-size={}x{}", width, height),
                   "-aspect=no", absolute_text(document.path), output.string()},
-                 never, tool_limit));
+                 never, tool_limit,
+                 fmt::format("page {} of {} could not be rendered", page + 1, document.path.string())));
     auto image = TRY(pdf::read_image(output));
     return std::move(image.pixels);
 }
@@ -195,26 +202,34 @@ Result<std::string> DjvuTools::page_text(const DjvuDocument& document, std::uint
     TRY(check_page(document, page));
     CancelToken never;
     auto file = absolute_text(document.path);
+    const auto unread = fmt::format("the text of page {} of {} could not be read", page + 1, document.path.string());
     if (djvutxt) {
-        auto printed = TRY(run_tool(*djvutxt, {fmt::format("--page={}", page + 1), file}, never, tool_limit));
+        auto printed = TRY(run_tool(*djvutxt, {fmt::format("--page={}", page + 1), file}, never, tool_limit, unread));
         return printed.out;
     }
     auto printed = TRY(run_tool(djvused, {file, "-e", fmt::format("select {}; print-pure-txt", page + 1)}, never,
-                                tool_limit));
+                                tool_limit, unread));
     return printed.out;
 }
 
 Result<std::filesystem::path> DjvuTools::to_pdf(const std::filesystem::path& input, const std::filesystem::path& output,
                                                 const CancelToken& cancel) const {
-    auto ran = run_tool(ddjvu, {"-format=pdf", absolute_text(input), absolute_text(output)}, cancel, to_pdf_limit);
+    // Written beside the target and put in its place only when whole: a failed
+    // conversion leaves a file that was there before as it was.
+    const auto target = disk::save_target(output);
+    auto part = target;
+    part += ".part";
+    const platform::Pending pending(part);
+    auto ran = run_tool(ddjvu, {"-format=pdf", absolute_text(input), absolute_text(part)}, cancel, to_pdf_limit,
+                        fmt::format("{} could not be converted to PDF", input.string()));
     std::error_code ec;
     if (!ran) {
-        if (!ran.error().is(ErrorKind::ToolMissing))
-            std::filesystem::remove(output, ec);
+        std::filesystem::remove(part, ec);
         return fail(ran.error());
     }
-    if (!std::filesystem::is_regular_file(output, ec))
+    if (!std::filesystem::is_regular_file(part, ec))
         return fail(CoreError::convert(fmt::format("ddjvu left no file at {}", output.string())));
+    TRY(disk::put_in_place(part, target));
     return output;
 }
 

@@ -67,7 +67,7 @@ struct Sink {
 
 Result<Downloaded> transfer(const std::string& url, const std::filesystem::path& dest, const std::string& label,
                             const JobContext& ctx) {
-    const http::Client client = TRY(http::client(std::nullopt));
+    const http::Client client = TRY(http::download_client());
     Sink sink{dest, label, ctx};
     http::Request request;
     request.url = url;

@@ -248,6 +248,8 @@ Result<Client> transfer_client(std::optional<Duration> connect, std::optional<Du
     return builder(RedirectPolicy::limited(10)).connect_timeout(connect).read_timeout(read).build();
 }
 
+Result<Client> download_client() { return transfer_client(download_connect_timeout, download_idle_timeout); }
+
 CoreError body_cap_error(std::size_t max_body) {
     return CoreError::service(fmt::format("the reply is larger than {} bytes", max_body));
 }

@@ -131,6 +131,12 @@ Result<Client> client(std::optional<Duration> timeout);
 Result<Client> probe_client(std::optional<Duration> timeout);
 // Redirects followed (at most 10); no overall deadline.
 Result<Client> transfer_client(std::optional<Duration> connect, std::optional<Duration> read);
+// What a download of a file waits for a connection, and for the next bytes
+// once connected: a server that stops sending fails the download, however
+// large the file.
+inline constexpr Duration download_connect_timeout{20'000};
+inline constexpr Duration download_idle_timeout{60'000};
+Result<Client> download_client();
 
 // CoreError::Service "the reply is larger than N bytes".
 CoreError body_cap_error(std::size_t max_body);

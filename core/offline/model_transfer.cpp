@@ -70,7 +70,7 @@ Result<Transfer> Transfer::open(const ModelStore& store, fs::path dir, const Mod
     fs::create_directories(dir, ec);
     if (ec)
         return fail(CoreError::io(dir, ec));
-    auto client = TRY(http::builder(http::RedirectPolicy::limited(10)).connect_timeout(20s).read_timeout(60s).build());
+    auto client = TRY(http::download_client());
     return Transfer(store, std::move(client), std::move(dir), manifest, total, ctx);
 }
 
