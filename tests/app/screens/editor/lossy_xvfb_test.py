@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Ctrl+S on Markdown files in the real program under a private Xvfb:
-lossy_xvfb_test.py CASE PROGRAM OUTDIR, CASE kept, prompt or pandoc.
+lossy_xvfb_test.py CASE PROGRAM OUTDIR, CASE kept, prompt, pandoc, html or html_deep.
 
 kept: `ravilo-desktop notes.md` with a code span, a fence's language, a task
 box and a footnote label; a typed word and Ctrl+S save at once, and every
@@ -9,11 +9,19 @@ prompt: a Markdown file whose link has a title, which the editor cannot keep:
 Ctrl+S shows the lossy-format prompt and writes nothing; Save anyway writes.
 pandoc: pandoc's Markdown of a DOCX with lists and a table (python3-docx made
 it), which this program would write otherwise throughout; a word typed at its
-end and Ctrl+S save at once, and the file differs from pandoc's only by the word."""
+end and Ctrl+S save at once, and the file differs from pandoc's only by the word.
+html: a page with a loose list, a table with a caption and header rows, and a
+wrapping div of classes; a word typed after a list item's, a table cell's and
+the div's paragraph's text (a click at its line's end), each saved with Ctrl+S at once:
+each save changes that text alone, every other byte of the page as it was.
+html_deep: a paragraph inside 100,000 nested divs, a word typed and saved:
+the same page with the word, its divs all closed."""
+import json
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "xvfb"))
@@ -125,6 +133,86 @@ def pandoc_case(program, outdir):
     check(saved == expected, "the saved file differs from pandoc's by more than the word: %r" % saved)
 
 
+PAGE = """<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>Trip notes</title>
+<style>li p { margin: 0.2em 0; } .slide { border: 1px solid gray; }</style>
+</head>
+<body>
+<h1 id="trip-notes">Trip notes</h1>
+<ul>
+<li><p>Pack the tent</p></li>
+<li><p>Buy the maps</p></li>
+</ul>
+<table class="prices">
+<caption>Costs</caption>
+<thead><tr><th>Item</th><th>Cost</th></tr></thead>
+<tbody><tr><td>Stove</td><td class="num">120</td></tr></tbody>
+</table>
+<div class="slide">
+<h4 class="date">2 May</h4>
+<p>Walk to the lake</p>
+</div>
+<p>Last line.</p>
+</body>
+</html>
+"""
+
+
+def typed_in_lines(program, outdir, name, page, edits, line_count):
+    """The editor on `page`; for each (line, unit) of `edits` a word typed at that shown line's end and Ctrl+S:
+    no prompt, and the file is the page with each unit's "%s" filled with the word so far."""
+    home = tempfile.mkdtemp()
+    onboarded(home)
+    path = os.path.join(home, name + ".html")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(page)
+    editor = Editor(program, home, outdir, name, [path])
+    window = editor.window
+    expected = page
+    try:
+        start = editor.wait_body("the pages", lambda b: b.get("pages", 0) >= 1)
+        check(not start["dirty"], "dirty on opening: %s" % start)
+        lines = wait_until(lambda: (lambda p: json.loads(p["label"])["shown"][0]["lines"] if p else None)(
+            window.find("editor.pages")), 20, "the shown lines")
+        check(len(lines) == line_count, "the page shows %d lines: %s" % (len(lines), lines))
+        for line, unit in edits:
+            x0, y0, x1, y1 = lines[line]
+            editor.display.run(["xdotool", "windowfocus", "--sync", window.window])
+            editor.display.run(["xdotool", "mousemove", str(int(x1 - 2)), str(int((y0 + y1) / 2)), "click", "1"])
+            time.sleep(0.3)
+            editor.key("End")
+            check(editor.display.run(["xdotool", "type", "--delay", "60", " " + WORD]).returncode == 0, "xdotool")
+            editor.wait_body("the typed word", lambda b: b.get("dirty"))
+            editor.key("ctrl+s")
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+            check(not find_probe(read_probes(editor.probes), "editor.prompt.cancel"),
+                  "a prompt for a page that loses nothing (line %d)" % line)
+            expected = expected.replace(unit % "", unit % (" " + WORD), 1)
+            saved = read(path)
+            check(saved == expected, "the save of line %d differs by more than the word: %r" % (line, saved[:2000]))
+        window.shot("editor-%s.png" % name)
+    finally:
+        editor.close()
+    return read(path)
+
+
+def html_case(program, outdir):
+    # The page's lines: title, two items, caption, header, row, date, paragraph, last line.
+    typed_in_lines(program, outdir, "html-kept", PAGE,
+                   ((2, "<li><p>Buy the maps%s</p></li>"), (7, "<td class=\"num\">120%s</td>"),
+                    (9, "<p>Walk to the lake%s</p>")), 11)
+
+
+def html_deep_case(program, outdir):
+    depth = 100000
+    page = "<div>" * depth + "<p>Deep text</p>" + "</div>" * depth + "\n"
+    saved = typed_in_lines(program, outdir, "html-deep", page, ((0, "<p>Deep text%s</p>"),), 1)
+    check(saved.count("<div>") == depth and saved.count("</div>") == depth, "the divs no longer balance")
+
+
 def prompt_case(program, outdir):
     editor, path = typed_and_saved(program, outdir, "titled.md", TITLED)
     window = editor.window
@@ -152,7 +240,8 @@ def prompt_case(program, outdir):
 
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
-    {"kept": kept_case, "prompt": prompt_case, "pandoc": pandoc_case}[case](program, outdir)
+    {"kept": kept_case, "prompt": prompt_case, "pandoc": pandoc_case, "html": html_case,
+     "html_deep": html_deep_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
