@@ -71,6 +71,12 @@ std::string without_white_space(std::string_view text) {
     return out;
 }
 
+// A thematic break: three or more "-", "*" or "_", blanks between them.
+bool is_rule(std::string_view text) {
+    std::string bare = without_white_space(text);
+    return bare.size() >= 3 && (all_of_char(bare, '-') || all_of_char(bare, '*') || all_of_char(bare, '_'));
+}
+
 // Any ":", one or more "-", any ":".
 bool is_alignment_cell(std::string_view cell) {
     std::size_t pos = 0;
@@ -201,6 +207,68 @@ constexpr std::string_view html_block_names[] = {
     "td",      "tfoot",   "th",       "thead",      "title",  "tr",      "ul",     "script",   "pre",      "style",
     "textarea"};
 
+// Where a complete open tag ("<name", attributes, an optional "/", ">") or
+// closing tag ("</name>") at the start of `text` ends, past its ">"; an
+// attribute's quoted value may hold any character but its quote.
+std::optional<std::size_t> tag_end(std::string_view text) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    auto name_char = [&](char c) { return is_ascii_alnum(c) || c == '-'; };
+    auto attribute_char = [&](char c) { return is_ascii_alnum(c) || c == '_' || c == '.' || c == ':' || c == '-'; };
+    const bool closing = text.starts_with("</");
+    std::size_t pos = closing ? 2 : 1;
+    if (!text.starts_with('<') || pos >= text.size() || !letter(text[pos]))
+        return std::nullopt;
+    while (pos < text.size() && name_char(text[pos]))
+        ++pos;
+    auto skip_blanks = [&] {
+        std::size_t from = pos;
+        while (pos < text.size() && blank(text[pos]))
+            ++pos;
+        return pos > from;
+    };
+    if (closing) {
+        skip_blanks();
+        return pos < text.size() && text[pos] == '>' ? std::optional(pos + 1) : std::nullopt;
+    }
+    while (true) {
+        const bool spaced = skip_blanks();
+        if (pos >= text.size())
+            return std::nullopt;
+        if (text[pos] == '>')
+            return pos + 1;
+        if (text.substr(pos).starts_with("/>"))
+            return pos + 2;
+        const char c = text[pos];
+        if (!spaced || !(letter(c) || c == '_' || c == ':'))
+            return std::nullopt;
+        while (pos < text.size() && attribute_char(text[pos]))
+            ++pos;
+        const std::size_t after_name = pos;
+        skip_blanks();
+        if (pos >= text.size() || text[pos] != '=') {
+            pos = after_name;
+            continue;
+        }
+        ++pos;
+        skip_blanks();
+        if (pos >= text.size())
+            return std::nullopt;
+        if (text[pos] == '"' || text[pos] == '\'') {
+            std::size_t close = text.find(text[pos], pos + 1);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            pos = close + 1;
+        } else {
+            const std::size_t from = pos;
+            while (pos < text.size() && !blank(text[pos]) && std::string_view("\"'=<>`").find(text[pos]) == std::string_view::npos)
+                ++pos;
+            if (pos == from)
+                return std::nullopt;
+        }
+    }
+}
+
 // The end a raw HTML block that `line` begins waits for: "" for a blank
 // line, else a text that ends it on the line holding it. None when the line
 // begins no HTML block.
@@ -213,11 +281,15 @@ std::optional<std::string> html_block_end(std::string_view line) {
     std::size_t end = pos;
     while (end < line.size() && is_ascii_alnum(line[end]))
         ++end;
-    if (end == pos || (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '>' && line[end] != '/'))
-        return std::nullopt;
     std::string name = text::ascii_lower(line.substr(pos, end - pos));
-    if (std::ranges::find(html_block_names, name) == std::end(html_block_names))
+    if (end == pos || (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '>' && line[end] != '/')
+        || std::ranges::find(html_block_names, name) == std::end(html_block_names)) {
+        // Any other tag begins a block when it is complete and alone on its line.
+        auto tag = tag_end(line);
+        if (tag && trim(line.substr(*tag)).empty())
+            return "";
         return std::nullopt;
+    }
     if (pos == 1 && (name == "script" || name == "pre" || name == "style" || name == "textarea"))
         return "</" + name + ">";
     return "";
@@ -235,7 +307,8 @@ std::string html_block_text(std::string_view html) {
         }
         char c = html[i];
         if (c == '<') {
-            std::size_t close = html.find('>', i);
+            auto tag = tag_end(html.substr(i));
+            std::size_t close = tag ? i + *tag - 1 : html.find('>', i);
             std::string name = text::ascii_lower(html.substr(i + 1, 6));
             i = close == std::string_view::npos ? html.size() : close;
             // A script's or a style sheet's content is not shown.
@@ -260,6 +333,22 @@ std::string html_block_text(std::string_view html) {
         out += c;
     }
     return out;
+}
+
+// A quote line's text after its markers (">" and one space after each), and
+// how many markers it has; none: the line is no quote line.
+std::pair<std::string_view, std::size_t> quote_body(std::string_view line) {
+    std::size_t depth = 0;
+    while (true) {
+        std::string_view rest = trim_start(line);
+        if (!rest.starts_with('>'))
+            return {line, depth};
+        rest.remove_prefix(1);
+        if (rest.starts_with(' '))
+            rest.remove_prefix(1);
+        line = rest;
+        ++depth;
+    }
 }
 
 // The lines of the text, each found when it is asked for. The reader moves
@@ -363,12 +452,16 @@ private:
     void lose_once(const LossKind& kind);
     void finish_code();
     // `columns`: what each line gives up; `format`: the block's, a continuation's indent.
-    void indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format);
+    // `quoted`: the code stands in a quote, each line its text after the markers.
+    void indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format, bool quoted = false);
     // The list level a line indented so far continues, keeping that level's
     // lists open; none when it continues no item.
     std::optional<std::uint8_t> continued(std::size_t indent);
-    void quote_line(std::string_view raw, std::size_t indent);
+    // The deepest open level whose items' text begins at or before `indent`.
+    std::optional<std::size_t> deepest_level(std::size_t indent) const;
+    void quote_line(Lines& lines, std::size_t& i, std::string_view raw, std::size_t indent);
     void text_line(std::string_view body, std::size_t indent, bool quote);
+    void open_items(ListMarker marker, std::string_view content, std::size_t column, bool quote);
 };
 
 void Reader::take(std::string_view line) {
@@ -396,16 +489,22 @@ void Reader::lose_once(const LossKind& kind) {
 }
 
 std::optional<std::uint8_t> Reader::continued(std::size_t indent) {
-    for (std::size_t level = m_content.size(); level-- > 0;) {
-        if (m_content[level] <= indent) {
-            m_list_stack.resize(level + 1);
-            m_content.resize(level + 1);
-            if (m_numbers.size() > level + 1)
-                m_numbers.resize(level + 1);
-            return static_cast<std::uint8_t>(std::min<std::size_t>(level, 255));
-        }
-    }
-    return std::nullopt;
+    auto level = deepest_level(indent);
+    if (!level)
+        return std::nullopt;
+    m_list_stack.resize(*level + 1);
+    m_content.resize(*level + 1);
+    if (m_numbers.size() > *level + 1)
+        m_numbers.resize(*level + 1);
+    return static_cast<std::uint8_t>(std::min<std::size_t>(*level, 255));
+}
+
+std::optional<std::size_t> Reader::deepest_level(std::size_t indent) const {
+    // The columns open are ascending.
+    auto past = std::ranges::upper_bound(m_content, indent);
+    if (past == m_content.begin())
+        return std::nullopt;
+    return static_cast<std::size_t>(past - m_content.begin()) - 1;
 }
 
 void Reader::finish_code() {
@@ -435,24 +534,35 @@ void Reader::finish_code() {
     }
     add_paragraph(std::move(paragraph), code.number);
     record(code.first_line, code.last_line);
+    if (m_in_note && m_note)
+        m_note->second = std::max(m_note->second, m_recorder.offset(code.last_line) + code.last_line.size());
 }
 
 // Lines indented by four or more columns after a blank line or a block: one
 // code block, each line its own, blank lines inside kept.
-void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format) {
+void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format, bool quoted) {
     flush();
     if (!continued_level(format))
         end_lists();
+    // A line outside the quote ends the quote's code.
+    auto text = [quoted](std::string_view line) -> std::optional<std::string_view> {
+        if (!quoted)
+            return line;
+        auto body = quote_body(line);
+        return body.second > 0 ? std::optional(body.first) : std::nullopt;
+    };
     m_code = Code{};
     m_code->format = std::move(format);
+    m_code->quoted = quoted;
     m_code->first_line = m_code->last_line = lines[i - 1];
-    m_code->lines.push_back(strip_columns(lines[i - 1], columns));
+    m_code->lines.push_back(strip_columns(text(lines[i - 1]).value_or(""), columns));
     while (i < lines.size()) {
         std::string_view next = lines[i];
-        if (!trim(next).empty() && indentation(next) < columns)
+        auto body = text(next);
+        if (!body || (!trim(*body).empty() && indentation(*body) < columns))
             break;
-        m_code->lines.push_back(strip_columns(next, columns));
-        if (!trim(next).empty())
+        m_code->lines.push_back(strip_columns(*body, columns));
+        if (!trim(*body).empty())
             m_code->last_line = next;
         ++i;
     }
@@ -727,11 +837,16 @@ void Reader::line(Lines& lines, std::size_t& i) {
         indented_code(lines, i, 4, {});
         return;
     }
+    // A footnote's text stands four columns in: four more make its code.
+    if (m_lines.empty() && m_in_note && indent >= 8) {
+        indented_code(lines, i, 8, {});
+        return;
+    }
     // Four columns past an item's text: code of the item.
     if (m_lines.empty() && !m_in_note && !m_item_open && !m_content.empty()) {
-        auto deepest = std::ranges::find_if(m_content.rbegin(), m_content.rend(), [&](std::size_t c) { return c <= indent; });
-        if (deepest != m_content.rend() && indent >= *deepest + 4) {
-            const std::size_t column = *deepest;
+        auto deepest = deepest_level(indent);
+        if (deepest && indent >= m_content[*deepest] + 4) {
+            const std::size_t column = m_content[*deepest];
             auto level = continued(indent);
             ParagraphFormat format;
             format.indent_left = list_text_indent(*level);
@@ -799,8 +914,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         flush();
         return;
     }
-    if (std::string bare = without_white_space(trimmed);
-        bare.size() >= 3 && (all_of_char(bare, '-') || all_of_char(bare, '*') || all_of_char(bare, '_'))) {
+    if (is_rule(trimmed)) {
         flush();
         m_numbers.clear();
         m_blocks.emplace_back(Rule{});
@@ -829,26 +943,15 @@ void Reader::line(Lines& lines, std::size_t& i) {
         }
     }
     if (trimmed.starts_with('>')) {
-        quote_line(raw, indent);
+        quote_line(lines, i, raw, indent);
         return;
     }
     text_line(raw, indent, false);
 }
 
-void Reader::quote_line(std::string_view raw, std::size_t indent) {
+void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std::size_t indent) {
     // The markers of nested quotes go; the model holds one quote level.
-    std::string_view body = raw;
-    std::size_t depth = 0;
-    while (true) {
-        std::string_view rest = trim_start(body);
-        if (!rest.starts_with('>'))
-            break;
-        rest.remove_prefix(1);
-        if (rest.starts_with(' '))
-            rest.remove_prefix(1);
-        body = rest;
-        ++depth;
-    }
+    auto [body, depth] = quote_body(raw);
     if (trim(body).empty()) {
         flush();
         return;
@@ -857,6 +960,20 @@ void Reader::quote_line(std::string_view raw, std::size_t indent) {
         flush();
     if (depth > 1)
         lose_once(nested_quotes);
+    // Four columns past the quote's text, or past the text of an item in it: code.
+    if (m_lines.empty() && !m_item_open) {
+        const std::size_t body_indent = indentation(body);
+        auto level = deepest_level(body_indent);
+        const std::size_t columns = (level ? m_content[*level] : 0) + 4;
+        if (body_indent >= columns) {
+            ParagraphFormat format;
+            if (level)
+                format.indent_left = list_text_indent(*continued(body_indent));
+            lose(quoted_code);
+            indented_code(lines, i, columns, std::move(format), true);
+            return;
+        }
+    }
     std::string_view text = trim(body);
     if (auto fence = fence_opening(text)) {
         flush();
@@ -875,6 +992,98 @@ void Reader::quote_line(std::string_view raw, std::size_t indent) {
     text_line(body, indent, true);
 }
 
+// Items that begin at `column`, the first with `marker` at the start of
+// `content`; an item whose text begins with a list marker or a quote holds
+// that block (one line may open many items, one inside the other).
+void Reader::open_items(ListMarker marker, std::string_view content, std::size_t column, bool quote) {
+    // Where the line's last stretch of one rule character and blanks begins:
+    // only a text inside it can be a rule, found without reading the line
+    // again for each item it opens.
+    std::size_t tail = content.size();
+    char tail_mark = 0;
+    while (tail > 0) {
+        char c = content[tail - 1];
+        if (c != ' ' && c != '\t' && !(c == tail_mark || (!tail_mark && (c == '-' || c == '*' || c == '_'))))
+            break;
+        if (c != ' ' && c != '\t')
+            tail_mark = c;
+        --tail;
+    }
+    const char* const tail_start = content.data() + tail;
+    auto rule = [&](std::string_view text) { return text.data() >= tail_start && is_rule(text); };
+    while (true) {
+        flush();
+        if (quote)
+            m_format.role = Role::quote();
+        // An item nests under one whose text begins at or before its marker
+        // (the columns open are ascending).
+        const std::size_t keep = static_cast<std::size_t>(std::ranges::upper_bound(m_content, column) - m_content.begin());
+        m_list_stack.resize(keep);
+        m_content.resize(keep);
+        ListItem item;
+        item.kind = marker.kind;
+        item.level = static_cast<std::uint8_t>(std::min<std::size_t>(m_list_stack.size(), 255));
+        m_item_number = source_number(marker, m_list_stack.size());
+        m_list_stack.push_back(column);
+        // The item's text begins after the marker and its blanks (one, when
+        // more than four follow or none: the rest is then the text's own).
+        std::size_t width = 0;
+        while (width < content.size() && content[width] != ' ' && content[width] != '\t')
+            ++width;
+        const std::size_t blanks_written = indentation(content.substr(width));
+        const bool text_follows = blanks_written >= 1 && blanks_written <= 4 && !marker.rest.empty();
+        const std::size_t text_column = column + width + (text_follows ? blanks_written : 1);
+        m_content.push_back(text_column);
+        m_format.list = item;
+        take(m_raw);
+        std::string_view rest = marker.rest;
+        // A fence may begin the item: the code is the item's.
+        if (auto fence = fence_opening(trim(rest))) {
+            std::string info(trim(trim(rest).substr(fence->size())));
+            m_code = Code{std::string(*fence), m_content.back(), quote, {}, std::move(info), std::exchange(m_format, {}),
+                          std::exchange(m_item_number, std::nullopt), m_raw, m_raw};
+            m_first.reset();
+            return;
+        }
+        std::size_t inner_column = text_column;
+        if (text_follows && rest.starts_with('>')) {
+            // A quote in the item: the model holds it as the item's quoted text.
+            std::size_t depth = 0;
+            while (rest.starts_with('>')) {
+                rest.remove_prefix(1);
+                inner_column += 1;
+                if (rest.starts_with(' ')) {
+                    rest.remove_prefix(1);
+                    inner_column += 1;
+                }
+                ++depth;
+                inner_column += indentation(rest);
+                rest = trim_start(rest);
+            }
+            if (depth > 1)
+                lose_once(nested_quotes);
+            quote = true;
+            m_format.role = Role::quote();
+        }
+        if (text_follows && !rule(rest)) {
+            if (auto inner = list_marker(rest)) {
+                // The item's first block is a list: the item itself is empty.
+                m_item_open = true;
+                flush();
+                marker = *inner;
+                content = rest;
+                column = inner_column;
+                continue;
+            }
+        }
+        if (!rest.empty())
+            m_lines.emplace_back(rest);
+        else
+            m_item_open = true;
+        return;
+    }
+}
+
 // A line of paragraph text or a list item: `body` is the line, or a quote
 // line's text; `indent` the line's own indentation.
 void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
@@ -888,42 +1097,7 @@ void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
                           && std::ranges::none_of(m_numbers, [&](const auto& n) { return n.first == marker->sign; });
         bool interrupts = !marker->rest.empty() && (marker->kind == ListKind::Bullet || marker->number == 1);
         if (!plain_pending || interrupts) {
-            flush();
-            if (quote)
-                m_format.role = Role::quote();
-            std::size_t keep = 0;
-            while (keep < m_list_stack.size() && m_list_stack[keep] < level_indent)
-                ++keep;
-            m_list_stack.resize(keep);
-            m_content.resize(keep);
-            ListItem item;
-            item.kind = marker->kind;
-            item.level = static_cast<std::uint8_t>(std::min<std::size_t>(m_list_stack.size(), 255));
-            m_item_number = source_number(*marker, m_list_stack.size());
-            m_list_stack.push_back(level_indent);
-            // The item's text begins after the marker and its blanks (one, when
-            // more than four follow or none: the rest is then the text's own).
-            std::size_t width = 0;
-            while (width < content.size() && content[width] != ' ' && content[width] != '\t')
-                ++width;
-            std::size_t blanks = indentation(content.substr(width));
-            if (blanks == 0 || blanks > 4 || marker->rest.empty())
-                blanks = 1;
-            m_content.push_back(level_indent + width + blanks);
-            m_format.list = item;
-            take(m_raw);
-            // A fence may begin the item: the code is the item's.
-            if (auto fence = fence_opening(trim(marker->rest))) {
-                std::string info(trim(trim(marker->rest).substr(fence->size())));
-                m_code = Code{std::string(*fence), m_content.back(), quote, {}, std::move(info), std::exchange(m_format, {}),
-                              std::exchange(m_item_number, std::nullopt), m_raw, m_raw};
-                m_first.reset();
-                return;
-            }
-            if (!marker->rest.empty())
-                m_lines.emplace_back(marker->rest);
-            else
-                m_item_open = true;
+            open_items(*marker, content, level_indent, quote);
             return;
         }
     }

@@ -96,6 +96,9 @@ const Unedited unedited[] = {
      "# \xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA\n\n\xCF\xF0\xE8\xE2\xE5\xF2 (\xEC\xE8\xF0) \xE8 \xE5\xF9\xB8 "
      "\xEE\xE4\xED\xE0 \xF1\xF2\xF0\xEE\xEA\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xED\xE0 \xF0\xF3\xF1\xF1\xEA\xEE\xEC.\n"},
     {"page_break_and_html_block", "Text\n\n\\pagebreak\n\n<div class=\"note\">\n  <p>raw</p>\n</div>\n\nEnd\n"},
+    {"items_quotes_and_tags_holding_blocks",
+     " * one\n\n  * two\n\n- - a\n  - b\n1. 1. c\n- > e\n\n> quote\n>\n>     code\n>\n> after\n\n"
+     "<Listing caption=\"A `Vec<T>` x\">\n\n[`name`][ref][^1]\n\n</Listing>\n\n[ref]: http://x\n[^1]: note\n\n        code\n"},
 };
 
 TEST_F(MarkdownKeep, UneditedFilesSaveByteForByte) {
@@ -144,6 +147,9 @@ const Edit edits[] = {
          p.runs = plain.runs;
      },
      "Use make here.\n\nNext (1).\n"},
+    {"after_items_holding_blocks", " * one (1)\n\n  * two\n- - a\n\n> q\n>\n>     code\n\n<Box a=\"`<`\">\n\nEdit\n",
+     [](Document& d) { append_word(paragraph_at(d, d.blocks.size() - 1), "ed"); },
+     " * one (1)\n\n  * two\n- - a\n\n> q\n>\n>     code\n\n<Box a=\"`<`\">\n\nEdited\n"},
 };
 
 // An edited block written again follows its own text as read: an item its

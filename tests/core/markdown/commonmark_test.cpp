@@ -1,0 +1,168 @@
+// Constructs CommonMark readers agree on, read as they mean them: the
+// blocks we read have the shape pandoc's reading of the same text has, once
+// that is put as the model holds it (nested items as levels, an item whose
+// first block is a list as an empty item, code in a quote as code).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/markdown/markdown.hpp"
+#include "tests/core/html/outline.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace core::document::markdown {
+namespace {
+
+// Per block "p", "quote", "code", "h1" with " ul0" / " ol1" for an item,
+// "html", "rule", "table"; then "note:" and its paragraphs' for each note.
+std::string shape(const Document& d) {
+    auto paragraph = [](const Paragraph& p) {
+        std::string prefix = testing_outline::role_prefix(p);
+        prefix.pop_back();
+        return prefix;
+    };
+    std::string out;
+    for (const Block& block : d.blocks) {
+        out += out.empty() ? "" : ",";
+        if (const auto* p = std::get_if<Paragraph>(&block))
+            out += paragraph(*p);
+        else if (std::holds_alternative<Native>(block))
+            out += "html";
+        else if (std::holds_alternative<Rule>(block))
+            out += "rule";
+        else if (std::holds_alternative<Table>(block))
+            out += "table";
+    }
+    for (const Note& note : d.notes) {
+        out += ",note:";
+        for (const Paragraph& p : note.paragraphs)
+            out += " " + paragraph(p);
+    }
+    return out;
+}
+
+// The same shape of pandoc's JSON reading.
+constexpr std::string_view pandoc_shape = R"(
+import json, sys
+out, notes = [], []
+def emit(sink, role, item):
+    sink.append(role + (" %s%d" % item if item else ""))
+def inlines(xs):
+    for x in xs if isinstance(xs, list) else []:
+        if isinstance(x, dict):
+            if x.get("t") == "Note":
+                note = []
+                walk(x["c"], 0, False, None, note)
+                notes.append(note)
+            else:
+                inlines(x.get("c"))
+        elif isinstance(x, list):
+            inlines(x)
+def walk(blocks, depth, quote, item, sink):
+    for b in blocks:
+        t, c = b["t"], b.get("c")
+        if t in ("Para", "Plain"):
+            emit(sink, "quote" if quote else "p", item)
+            inlines(c)
+        elif t == "Header":
+            emit(sink, "h%d" % min(c[0], 3), item)
+        elif t == "CodeBlock":
+            emit(sink, "code", item)
+        elif t == "RawBlock":
+            emit(sink, "html", None)
+        elif t == "HorizontalRule":
+            emit(sink, "rule", None)
+        elif t == "BlockQuote":
+            walk(c, depth, True, item, sink)
+        elif t in ("BulletList", "OrderedList"):
+            if item:
+                emit(sink, "quote" if quote else "p", item)
+            kind = "ul" if t == "BulletList" else "ol"
+            for it in (c if t == "BulletList" else c[1]):
+                if not it:
+                    emit(sink, "p", (kind, depth))
+                walk(it, depth + 1, quote, (kind, depth), sink)
+        item = None
+walk(json.load(sys.stdin)["blocks"], 0, False, None, out)
+print(",".join(out + ["note: " + " ".join(n) if n else "note:" for n in notes]), end="")
+)";
+
+struct Case {
+    std::string_view markdown;
+    std::string_view outline;  // ours, text included
+};
+
+const Case cases[] = {
+    // Items nest by the column their text begins at.
+    {" * one\n\n  * two", "p ul0:one\np ul0:two"},
+    {"- a\n - b\n   - c", "p ul0:a\np ul0:b\np ul1:c"},
+    {"1. one\n  2. two\n   3. three\n\n      4. four", "p ol0:one\np ol0:two\np ol0:three\np ol1:four"},
+    {"10. ten\n   - not under it", "p ol0:ten\np ul0:not under it"},
+    {" * 1.2\n\n   * fix one\n   * fix two\n\n * 1.1", "p ul0:1.2\np ul1:fix one\np ul1:fix two\np ul0:1.1"},
+    // An item may begin with a list or a quote.
+    {"- - a", "p ul0:\np ul1:a"},
+    {"1. 1. c", "p ol0:\np ol1:c"},
+    {"- > e", "quote ul0:e"},
+    {"- - a\n  - b\n- c", "p ul0:\np ul1:a\np ul1:b\np ul0:c"},
+    {"* 1. - x\n     - y", "p ul0:\np ol1:\np ul2:x\np ul2:y"},
+    // Indented code in a quote and in a footnote.
+    {"> quote\n>\n>     code", "quote:quote\ncode:code"},
+    {"> quote\n>\n>     r[x](y)\n>\n>       more\n> after", "quote:quote\ncode:r[x](y)\u2028\u2028  more\nquote:after"},
+    {"> - a\n>\n>       code", "quote ul0:a\ncode:code"},
+    {"Text[^1]\n\n[^1]: note\n\n        code\n\n    more", "p:Text|#0{}\nnote0: [p:note] [code:code] [p:more]"},
+    // A line that is one complete tag begins an HTML block.
+    {"<Listing caption=\"A `Vec<T>` x\">\n\ntext\n\n</Listing>", "p:text\n"},
+    {"<my-box data-x='a > b'/>\n*not* emphasis", ""},
+    {"<Vec<T>>\n\ntext", "p:<Vec|native(<T>,){}|>\np:text"},
+};
+
+TEST(MarkdownCommonMark, BlocksHaveTheShapePandocReads) {
+    for (const Case& c : cases)
+        EXPECT_EQ(testing_outline::outline_with_notes(read(c.markdown)), c.outline) << c.markdown;
+    if (!test_support::succeeds("command -v pandoc && command -v python3"))
+        GTEST_SKIP() << "pandoc and python3 are part of the test setup";
+    test_support::TempDir dir("ravilo-commonmark-");
+    test_support::write_file(dir / "shape.py", std::string(pandoc_shape));
+    for (const Case& c : cases) {
+        test_support::write_file(dir / "case.md", std::string(c.markdown) + "\n");
+        std::string theirs = test_support::shell("cd '" + dir.path().string()
+                                                 + "' && pandoc -f commonmark+footnotes -t json case.md | python3 shape.py");
+        EXPECT_EQ(shape(read(c.markdown)), theirs) << c.markdown;
+    }
+}
+
+// The HTML block shows the text between its tags, a ">" inside a quoted attribute no end of a tag.
+TEST(MarkdownCommonMark, HtmlBlockOfAnyTagIsKeptAsWritten) {
+    Document d = read("<Listing caption=\"A `Vec<T>` x\">\n\n<Note kind='a > b'>\nseen\n</Note>\n\n</Listing>\n");
+    ASSERT_EQ(d.blocks.size(), 3u);
+    for (std::size_t b = 0; b < 3; ++b)
+        ASSERT_TRUE(std::holds_alternative<Native>(d.blocks[b])) << b;
+    EXPECT_EQ(std::get<Native>(d.blocks[0]).xml, "<Listing caption=\"A `Vec<T>` x\">");
+    EXPECT_EQ(std::get<Native>(d.blocks[0]).text, "");
+    EXPECT_EQ(std::get<Native>(d.blocks[1]).text, "seen");
+    // Named as HTML blocks, one for each, no inline tag among them.
+    ASSERT_EQ(d.read_losses.size(), 3u);
+    for (const ReadLoss& loss : d.read_losses)
+        EXPECT_EQ(loss.kind, &html_blocks);
+}
+
+// Many markers on one line, or nested quotes, read in time proportional to the text.
+TEST(MarkdownCommonMark, ManyNestedMarkersStayLinear) {
+    std::string items, quoted, ruled = "1. ";
+    for (int i = 0; i < 50000; ++i) {
+        items += "- ";
+        quoted += "> ";
+        ruled += "- ";
+    }
+    Document d = read(items + "a\n" + std::string(100000, ' ') + "b\n");
+    ASSERT_EQ(d.blocks.size(), 50000u);
+    EXPECT_EQ(std::get<Paragraph>(d.blocks.back()).format.list->level, 255);
+    EXPECT_EQ(read(quoted + "a\n" + quoted + "\n" + quoted + "    b\n").blocks.size(), 2u);
+    EXPECT_EQ(read(ruled + "\n").blocks.size(), 1u);
+}
+
+} // namespace
+} // namespace core::document::markdown
