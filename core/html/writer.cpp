@@ -222,6 +222,13 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
     }
 }
 
+void Writer::styled_text(const Run& run, std::string_view text) {
+    Run shown = Run::plain(std::string(text), run.style);
+    shown.revision = run.revision;
+    const std::u32string chars = text::utf8::decode(text);
+    text_run(shown, chars, 0, chars.size());
+}
+
 void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end) {
     const RunStyle& s = run.style;
     std::vector<std::string_view> closings;
@@ -304,8 +311,13 @@ void Writer::inline_runs(const Paragraph& paragraph) {
             if (auto font = markup_font(run, DocFormat::Html))
                 m_out += "<span style=\"font-family:'" + escape_attr(css_escape(*font->name())) + "'\">"
                     + escape_plain(run.native->text) + "</span>";
+            else if (run.native->format == DocFormat::Html)
+                m_out += run.native->xml;
+            else if (run.style == RunStyle{})
+                m_out += escape_plain(run.native->text);
             else
-                m_out += run.native->format == DocFormat::Html ? run.native->xml : escape_plain(run.native->text);
+                // Another format's markup shows its text in the run's style (a code span of a kept link).
+                styled_text(run, run.native->text);
         } else if (run.note) {
             m_out += fmt::format("<sup><a href=\"#fn{0}\">{0}</a></sup>", *run.note + 1);
         } else if (run.field || run.comment) {

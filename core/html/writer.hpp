@@ -51,6 +51,8 @@ private:
     void block(const Block& block, OpenLists& lists);
     void table(const Table& table);
     void text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end);
+    // `text` in the run's style, as a text run of its own.
+    void styled_text(const Run& run, std::string_view text);
     // The list level whose item the paragraph continues, if it stands at an open item's text.
     std::optional<std::size_t> continued_level(const OpenLists& lists, const Paragraph& paragraph) const;
     void open_quote();

@@ -340,8 +340,21 @@ bool Inline::reference_link(std::size_t label_end) {
     }
     if (!m_references.contains(text::ascii_lower(utf8::trim_white_space(to_utf8(ref)))))
         return false;
-    Run run = Run::plain(atom_text);
-    run.native = Native{to_utf8(std::u32string_view(m_chars).substr(m_pos, end - m_pos)), to_utf8(label), DocFormat::Markdown};
+    // The label shows as its inlines read: its code spans and emphasis, when
+    // they hold the whole label, style the link's text.
+    Paragraph label_runs;
+    std::vector<Image> label_images;
+    static const References none;
+    Inline(to_utf8(label), label_runs, label_images, m_labels, none, none).parse();
+    std::string shown;
+    for (const Run& r : label_runs.runs)
+        shown += r.native ? r.native->text : r.image ? std::string() : r.text;
+    RunStyle style;
+    if (!label_runs.runs.empty()
+        && std::ranges::all_of(label_runs.runs, [&](const Run& r) { return r.style == label_runs.runs.front().style; }))
+        style = label_runs.runs.front().style;
+    Run run = Run::plain(atom_text, std::move(style));
+    run.native = Native{to_utf8(std::u32string_view(m_chars).substr(m_pos, end - m_pos)), std::move(shown), DocFormat::Markdown};
     m_paragraph.runs.push_back(std::move(run));
     ++m_findings.reference_links;
     m_pos = end;

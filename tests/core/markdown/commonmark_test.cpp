@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/html/html.hpp"
 #include "core/markdown/markdown.hpp"
 #include "tests/core/html/outline.hpp"
 #include "tests/support/files.hpp"
@@ -132,6 +133,36 @@ TEST(MarkdownCommonMark, BlocksHaveTheShapePandocReads) {
                                                  + "' && pandoc -f commonmark+footnotes -t json case.md | python3 shape.py");
         EXPECT_EQ(shape(read(c.markdown)), theirs) << c.markdown;
     }
+}
+
+// A code span or emphasis that is a reference link's whole text styles the text shown.
+TEST(MarkdownCommonMark, ReferenceLinkTextKeepsItsCode) {
+    struct Styled {
+        std::string_view markdown;
+        std::string_view shown;
+        bool code;
+        bool bold;
+    };
+    const Styled cases[] = {
+        {"[`name`][ref]\n\n[ref]: http://x", "name", true, false},
+        {"[`name`]\n\n[`name`]: http://x", "name", true, false},
+        {"[**big** deal][]\n\n[**big** deal]: http://x", "big deal", false, false},
+        {"[**big**][ref]\n\n[ref]: http://x", "big", false, true},
+    };
+    for (const Styled& c : cases) {
+        Document d = read(c.markdown);
+        ASSERT_FALSE(d.blocks.empty()) << c.markdown;
+        const auto& runs = std::get<Paragraph>(d.blocks[0]).runs;
+        ASSERT_EQ(runs.size(), 1u) << c.markdown;
+        ASSERT_TRUE(runs[0].native) << c.markdown;
+        EXPECT_EQ(runs[0].native->xml, c.markdown.substr(0, c.markdown.find('\n'))) << c.markdown;
+        EXPECT_EQ(runs[0].native->text, c.shown) << c.markdown;
+        EXPECT_EQ(runs[0].style.code, c.code) << c.markdown;
+        EXPECT_EQ(runs[0].style.bold, c.bold) << c.markdown;
+    }
+    // A page shows the text as code.
+    std::string page = html::write(read(cases[0].markdown));
+    EXPECT_NE(page.find("<p><code>name</code></p>"), std::string::npos) << page;
 }
 
 // The HTML block shows the text between its tags, a ">" inside a quoted attribute no end of a tag.
