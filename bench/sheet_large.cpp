@@ -5,9 +5,10 @@
 // iteration time; budget 100 ms), with the job that then checks and shifts
 // a copy (job_ms), the time of each step of that job done by hand (the
 // snapshot copy, the blocker check, the shift, which checks again) and the
-// undo; and the memory the history holds after 40 formatting steps and 40
-// whole-workbook steps, which its 256 MiB cap bounds, beside the process's
-// resident memory. Then the frames that must stay within 16 ms on the
+// undo; the memory the history holds after 40 formatting steps and 40
+// pastes, which its 256 MiB cap bounds, beside the process's resident
+// memory; and five pastes of a block, whole-column formats and deletions,
+// then five undos, with the memory they grow by and the time of an undo. Then the frames that must stay within 16 ms on the
 // workbook as the open job hands it over: Enter after a typed number, the
 // commit after an undo or redo of a whole-workbook step, and the frame in
 // which the recovery copy falls due.
@@ -17,6 +18,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -133,6 +138,82 @@ void HistoryOfFortyPastes(benchmark::State& state) {
     forty_steps(state, [](SheetEditor& editor, int i, AppCtx& ctx) { editor.paste(i % 2 ? "1\t2" : "3\t4", ctx); });
 }
 BENCHMARK(HistoryOfFortyPastes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Five steps of one kind, then five undos, as the window test makes them:
+// the resident growth after the steps (grown_mb) and after the undos
+// (undone_mb), both from the start and once the pool freed what the
+// history let go of; the history's own count (history_mb), the steps still
+// undoable after the five (undoable), and the time of each undo (undo_ms).
+void five_and_back(benchmark::State& state, const std::function<void(SheetEditor&, int, AppCtx&)>& step) {
+    app::testing::TestCtx test;
+    auto editor = SheetEditor::over(*Workbook::from_bytes(large_bytes()));
+    const auto settle = [&] {
+        while (editor.shift_job) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            editor.poll(test.ctx);
+        }
+        editor.reads.wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    };
+    settle();
+    const double start = resident_mb();
+    double grown = 0, undone = 0, undo_ms = 0, undoable = 0, history_mb = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i) {
+            step(editor, i, test.ctx);
+            settle();
+        }
+        grown = resident_mb() - start;
+        history_mb = double(editor.history.bytes()) / (1 << 20);
+        undoable = double(editor.history.undo_steps().size());
+        for (int i = 0; i < 5; ++i) {
+            const auto t = Clock::now();
+            editor.undo(test.ctx);
+            undo_ms += ms_since(t);
+            settle();
+        }
+        undone = resident_mb() - start;
+    }
+    state.counters["grown_mb"] = grown;
+    state.counters["undone_mb"] = undone;
+    state.counters["history_mb"] = history_mb;
+    state.counters["undoable"] = undoable;
+    state.counters["undo_ms"] = undo_ms / 5;
+}
+
+// A block of 1,000 rows of ten cells pasted below the last.
+void FivePastesOn100kBy10(benchmark::State& state) {
+    std::string block;
+    for (int r = 0; r < 1000; ++r)
+        for (int c = 0; c < 10; ++c)
+            block += fmt::format("{}{}", r * 10 + c, c == 9 ? '\n' : '\t');
+    five_and_back(state, [&](SheetEditor& editor, int i, AppCtx& ctx) {
+        editor.selection = {{std::uint32_t(i) * 1000, 11}, {std::uint32_t(i) * 1000, 11}};
+        editor.paste(block, ctx);
+    });
+}
+BENCHMARK(FivePastesOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bold for a whole column, the header clicked: its 100,000 cells and the column's own style.
+void FiveColumnBoldsOn100kBy10(benchmark::State& state) {
+    five_and_back(state, [](SheetEditor& editor, int i, AppCtx& ctx) {
+        editor.selection = {{0, std::uint32_t(i)}, {core::workbook::last_row, std::uint32_t(i)}};
+        editor.format({core::workbook::style::FormatChange::Bold{true}}, ctx);
+    });
+}
+BENCHMARK(FiveColumnBoldsOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rows and columns deleted, each a whole-workbook step.
+void FiveDeletionsOn100kBy10(benchmark::State& state) {
+    five_and_back(state, [](SheetEditor& editor, int i, AppCtx& ctx) {
+        editor.selection = {{5, 2}, {5, 2}};
+        editor.shift(i % 2 ? Axis::Columns : Axis::Rows, ShiftOp::Delete, ctx);
+    });
+}
+BENCHMARK(FiveDeletionsOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -51,7 +51,7 @@ void SheetEditor::apply_assist(const assist_panel::AssistApply& apply, AppCtx& c
     auto [target, text] = ops::assist_write(workbook->sheets[active], start.row, start.column,
                                             below ? ops::AssistMode::InsertBelow : ops::AssistMode::Replace, written);
     // Literal text: the assistant's "=..." or "0012" stays what it wrote.
-    if (change(ctx, std::nullopt, [&](Workbook& book) { return book.set_text(active, target, text); })) {
+    if (change_cells(ctx, {{active, {target, target}}}, [&](Workbook& book) { return book.set_text(active, target, text); })) {
         selection = {target, target};
         dirty = true;
     }

@@ -95,6 +95,15 @@ void SheetEditor::keep_used_area(CellRef cell) {
     ++used_area->revision;
 }
 
+bool SheetEditor::keeps(std::size_t bytes, AppCtx& ctx) {
+    if (bytes <= history.limit())
+        return true;
+    ctx.notify(context::ToastKind::Info, "sheet_editor.too_large_to_undo");
+    history.clear();
+    free_dropped(ctx);
+    return false;
+}
+
 bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
                          const std::function<core::Result<void>(Workbook&)>& apply) {
     if (!workbook)
@@ -114,10 +123,43 @@ bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
         ctx.fail(applied.error().text());
         return false;
     }
-    if (copy) {
+    if (copy && keeps(history::workbook_bytes(*copy), ctx)) {
         history.snapshot({std::move(*copy), active, range, kind});
         free_dropped(ctx);
         prepare_snapshot(ctx);
+    }
+    ++revision;
+    return true;
+}
+
+bool SheetEditor::change_cells(AppCtx& ctx, std::vector<history::Region::Area> areas,
+                               const std::function<core::Result<void>(Workbook&)>& apply) {
+    if (!workbook)
+        return false;
+    reads.wait();
+    // A write into a shared formula turns its whole group into plain
+    // formulas, cells beyond the areas: only a copy gives them back.
+    for (const auto& [sheet, area] : areas) {
+        if (sheet >= workbook->sheets.size())
+            return change(ctx, std::nullopt, apply);
+        const auto& members = workbook->sheets[sheet].shared_member;
+        if (std::ranges::any_of(members, [&](const auto& member) { return area.contains(member.first); }))
+            return change(ctx, std::nullopt, apply);
+    }
+    const bool kept = keeps(history::Region::estimate(*workbook, areas), ctx);
+    const history::MarkMaps marks = history::marks_of(*workbook);
+    auto step = history::Region::before(*workbook, active, selection.range(), std::move(areas));
+    auto applied = apply(*workbook);
+    step.finish(*workbook, marks);
+    if (!applied) {
+        // What a change wrote before it failed goes back.
+        (void)step.exchange(*workbook, false, false);
+        ctx.fail(applied.error().text());
+        return false;
+    }
+    if (kept) {
+        history.region(std::move(step));
+        free_dropped(ctx);
     }
     ++revision;
     return true;
@@ -218,8 +260,10 @@ void SheetEditor::poll_shift(AppCtx& ctx) {
     reads.wait();
     clip.reset();
     Workbook before = std::exchange(*workbook, std::move(std::get<Workbook>(**result)));
-    history.snapshot({std::move(before), done.sheet, done.range, std::nullopt});
-    free_dropped(ctx);
+    if (keeps(history::workbook_bytes(before), ctx)) {
+        history.snapshot({std::move(before), done.sheet, done.range, std::nullopt});
+        free_dropped(ctx);
+    }
     ++revision;
 }
 
@@ -233,7 +277,7 @@ void SheetEditor::fill_down(AppCtx& ctx) {
     }
     const CellRange filled{{first, range.start.column}, range.end};
     commit(ctx);
-    if (change(ctx, std::nullopt, [&](Workbook& book) { return book.fill_down(active, filled); }))
+    if (change_cells(ctx, {{active, filled}}, [&](Workbook& book) { return book.fill_down(active, filled); }))
         selection = {filled.start, filled.end};
 }
 
@@ -271,9 +315,10 @@ void SheetEditor::prepare_snapshot(AppCtx& ctx) {
     });
 }
 
-void SheetEditor::free_dropped(AppCtx& ctx) {
+void SheetEditor::free_dropped(AppCtx& ctx, bool replayed) {
     auto dropped = history.take_dropped();
-    if (std::ranges::none_of(dropped, [](const history::Step& step) { return std::holds_alternative<history::Snapshot>(step); }))
+    if (!replayed &&
+        std::ranges::none_of(dropped, [](const history::Step& step) { return std::holds_alternative<history::Snapshot>(step); }))
         return;
     // The handler holds the only reference, so the pool's thread frees them,
     // and gives what they held back to the system: freed there, the blocks
@@ -302,7 +347,8 @@ void SheetEditor::travel(bool forward, AppCtx& ctx) {
     reads.wait();
     history.end_run();
     auto moved = forward ? history.redo(*workbook) : history.undo(*workbook);
-    free_dropped(ctx);
+    // What the replay freed of a long range goes back to the system too.
+    free_dropped(ctx, true);
     if (!moved) {
         ctx.fail(moved.error().text());
         return;

@@ -12,6 +12,7 @@
 #include "app/widgets/region.hpp"
 #include "app/widgets/sheet_editor/canvas.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
+#include "core/workbook/csv.hpp"
 
 namespace app::widgets::sheet_editor {
 namespace {
@@ -454,9 +455,32 @@ void SheetEditor::paste(std::string_view text, AppCtx& ctx) {
     else
         clip.reset();
     commit(ctx);
+    if (!workbook)
+        return;
     const CellRef at = selection.range().start;
+    // What the paste writes: the block of the text, or the copied range and,
+    // for a cut, the range it empties.
+    std::vector<history::Region::Area> areas;
+    if (!internal) {
+        const auto records = core::workbook::csv::parse_tsv(text);
+        std::size_t width = 1;
+        for (const auto& record : records)
+            width = std::max(width, record.size());
+        const auto end = [](std::uint32_t from, std::size_t count, std::uint32_t last) {
+            return std::uint32_t(std::min<std::uint64_t>(std::uint64_t(from) + std::max<std::size_t>(count, 1) - 1, last));
+        };
+        areas.push_back({active, {at, {end(at.row, records.size(), core::workbook::last_row),
+                                       end(at.column, width, core::workbook::last_column)}}});
+    } else {
+        const CellRange& from = internal->range;
+        areas.push_back({active, {at, {std::min(at.row + (from.end.row - from.start.row), core::workbook::last_row),
+                                       std::min(at.column + (from.end.column - from.start.column),
+                                                core::workbook::last_column)}}});
+        if (internal->cut)
+            areas.push_back({internal->sheet, from});
+    }
     CellRange pasted;
-    const bool done = change(ctx, std::nullopt, [&](Workbook& book) -> core::Result<void> {
+    const bool done = change_cells(ctx, std::move(areas), [&](Workbook& book) -> core::Result<void> {
         if (!internal) {
             pasted = TRY(book.paste_tsv(active, at, text));
             return {};
@@ -478,7 +502,7 @@ void SheetEditor::paste(std::string_view text, AppCtx& ctx) {
 void SheetEditor::clear(AppCtx& ctx) {
     commit(ctx);
     const CellRange range = selection.range();
-    (void)change(ctx, std::nullopt, [&](Workbook& book) { return book.clear_range(active, range); });
+    (void)change_cells(ctx, {{active, range}}, [&](Workbook& book) { return book.clear_range(active, range); });
 }
 
 } // namespace app::widgets::sheet_editor

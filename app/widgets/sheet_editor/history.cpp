@@ -6,13 +6,21 @@
 namespace app::widgets::sheet_editor::history {
 namespace {
 
-using core::workbook::Position;
 using core::workbook::Sheet;
 
 // The allocator's header of each heap block.
 constexpr std::size_t block = 16;
 
 std::size_t text_bytes(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 + block : 0; }
+
+std::size_t record_bytes(const CellRecord& record) {
+    std::size_t bytes = record.formula_text ? text_bytes(*record.formula_text) : 0;
+    // A replaced text is held by the step alone.
+    if (record.cell && record.cell->value.kind() == core::workbook::CellValue::Kind::Text)
+        bytes += 2 * block + sizeof(std::string) + text_bytes(record.cell->value.as_text());
+    return bytes;
+}
+
 
 // A node of a hash container: its link, the cached hash, the value.
 template <typename Map>
@@ -61,7 +69,7 @@ std::size_t styles_bytes(const core::workbook::style::Styles& styles) {
 }
 
 std::size_t restyle_bytes(const Restyle& step) {
-    return vector_bytes(step.cells) + (step.styles ? styles_bytes(*step.styles) : 0) +
+    return vector_bytes(step.runs) + vector_bytes(step.shown_columns) + (step.styles ? styles_bytes(*step.styles) : 0) +
            (step.column_styles ? tree_bytes(*step.column_styles) : 0);
 }
 
@@ -147,31 +155,42 @@ MarkMaps marks_of(const Workbook& workbook) {
     return out;
 }
 
-Edit edit_step(const Workbook& workbook, std::size_t sheet, CellRef cell, std::string before, std::string after,
-               CellRecord was, const MarkMaps& marks_before) {
-    Edit step{sheet, cell, std::move(before), std::move(after), std::move(was), record_of(workbook, sheet, cell), {}};
+namespace {
+
+// The marks that differ between the maps taken before a change and the
+// workbook's now, both ordered, in one merge per sheet.
+std::vector<Mark> changed_marks(const Workbook& workbook, const MarkMaps& marks_before) {
+    std::vector<Mark> marks;
     static const std::map<CellRef, core::workbook::Edit> none;
     for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
         const auto& old_marks = s < marks_before.size() ? marks_before[s] : none;
         const auto& new_marks = workbook.sheets[s].edits;
-        // Both maps are ordered: one merge finds every entry that differs.
         auto a = old_marks.begin();
         auto b = new_marks.begin();
         while (a != old_marks.end() || b != new_marks.end()) {
             if (b == new_marks.end() || (a != old_marks.end() && a->first < b->first)) {
-                step.marks.push_back({{s, a->first}, a->second, std::nullopt});
+                marks.push_back({{s, a->first}, a->second, std::nullopt});
                 ++a;
             } else if (a == old_marks.end() || b->first < a->first) {
-                step.marks.push_back({{s, b->first}, std::nullopt, b->second});
+                marks.push_back({{s, b->first}, std::nullopt, b->second});
                 ++b;
             } else {
                 if (a->second != b->second)
-                    step.marks.push_back({{s, a->first}, a->second, b->second});
+                    marks.push_back({{s, a->first}, a->second, b->second});
                 ++a;
                 ++b;
             }
         }
     }
+    return marks;
+}
+
+} // namespace
+
+Edit edit_step(const Workbook& workbook, std::size_t sheet, CellRef cell, std::string before, std::string after,
+               CellRecord was, const MarkMaps& marks_before) {
+    Edit step{sheet, cell, std::move(before), std::move(after), std::move(was), record_of(workbook, sheet, cell), {}};
+    step.marks = changed_marks(workbook, marks_before);
     std::erase_if(step.marks, [&](const Mark& mark) { return mark.at == Position{sheet, cell}; });
     return step;
 }
@@ -192,6 +211,13 @@ std::size_t step_bytes(const Step& step) {
         return sizeof(Step) + snapshot->held + snapshot->graph;
     if (const auto* restyle = std::get_if<Restyle>(&step))
         return sizeof(Step) + restyle_bytes(*restyle);
+    if (const auto* region = std::get_if<Region>(&step)) {
+        std::size_t bytes = sizeof(Step) + vector_bytes(region->cells) + vector_bytes(region->marks) +
+                            vector_bytes(region->areas) + (region->styles ? styles_bytes(*region->styles) : 0);
+        for (const Region::Held& held : region->cells)
+            bytes += record_bytes(held.record);
+        return bytes;
+    }
     const auto& edit = std::get<Edit>(step);
     const auto text = [](const CellRecord& record) {
         return record.formula_text ? record.formula_text->capacity() : 0;
@@ -231,6 +257,38 @@ std::vector<std::size_t> added_counts(const core::workbook::style::Styles& style
 
 } // namespace
 
+namespace {
+
+std::optional<Restyle::Look> look_of(const Sheet& sheet, CellRef at) {
+    const auto* cell = sheet.cell(at);
+    return cell ? std::optional<Restyle::Look>(Restyle::Look{cell->style, cell->number_format}) : std::nullopt;
+}
+
+// Adds the cell to the runs, which grow down one column at a time.
+void add_run(std::vector<Restyle::Run>& runs, CellRef at, std::optional<Restyle::Look> look, bool restyled) {
+    if (!runs.empty()) {
+        Restyle::Run& last = runs.back();
+        if (last.at.column == at.column && last.at.row + last.rows == at.row && last.restyled == restyled &&
+            last.look == look) {
+            ++last.rows;
+            return;
+        }
+    }
+    runs.push_back({at, 1, std::move(look), restyled});
+}
+
+// The cells of the range in column order, each with its look and flag.
+template <typename Visit>
+void for_each_look(const Sheet& sheet, const CellRange& range, Visit&& visit) {
+    for (std::uint32_t column = range.start.column; column <= range.end.column; ++column)
+        for (std::uint32_t row = range.start.row; row <= range.end.row; ++row) {
+            const CellRef at{row, column};
+            visit(at, look_of(sheet, at), sheet.restyled.contains(at));
+        }
+}
+
+} // namespace
+
 Restyle Restyle::before(const Workbook& workbook, std::size_t sheet, const CellRange& range) {
     Restyle step{sheet, range, {}, workbook.styles, std::nullopt, {}, workbook.modified};
     if (sheet >= workbook.sheets.size())
@@ -239,8 +297,8 @@ Restyle Restyle::before(const Workbook& workbook, std::size_t sheet, const CellR
     step.column_styles = source.column_style_edits;
     for (std::uint32_t column = range.start.column; column <= range.end.column; ++column)
         step.shown_columns.push_back(source.column_style(column));
-    for_each_in(source, range, [&](CellRef at, const core::workbook::Cell& cell) {
-        step.cells.push_back({at, cell, source.restyled.contains(at)});
+    for_each_look(source, range, [&](CellRef at, std::optional<Look> look, bool restyled) {
+        add_run(step.runs, at, std::move(look), restyled);
     });
     return step;
 }
@@ -250,29 +308,21 @@ void Restyle::finish(const Workbook& workbook) {
         styles.reset();
     if (sheet >= workbook.sheets.size())
         return;
-    // The cells the change made had no record before; a cell only comes to
-    // the restyled list by a change of its own record.
     const Sheet& target = workbook.sheets[sheet];
     if (column_styles == target.column_style_edits) {
         column_styles.reset();
         shown_columns = {};
     }
-    std::vector<Styled> made;
-    for_each_in(target, range, [&](CellRef at, const core::workbook::Cell&) {
-        const auto found = std::ranges::lower_bound(cells, at, {}, &Styled::at);
-        if (found == cells.end() || found->at != at)
-            made.push_back({at, std::nullopt, false});
-    });
-    if (!made.empty()) {
-        cells.insert(cells.end(), made.begin(), made.end());
-        std::ranges::sort(cells, {}, &Styled::at);
-    }
-    // The cells that kept their record need none.
-    std::erase_if(cells, [&](const Styled& s) {
-        const auto* now = target.cell(s.at);
-        return s.cell && now && *now == *s.cell && s.restyled == target.restyled.contains(s.at);
-    });
-    cells.shrink_to_fit();
+    // Only the cells the change touched stay: a click on Bold holds its cell.
+    std::vector<Run> kept;
+    for (const Run& run : runs)
+        for (std::uint32_t i = 0; i < run.rows; ++i) {
+            const CellRef at{run.at.row + i, run.at.column};
+            if (look_of(target, at) != run.look || target.restyled.contains(at) != run.restyled)
+                add_run(kept, at, run.look, run.restyled);
+        }
+    kept.shrink_to_fit();
+    runs = std::move(kept);
 }
 
 void Restyle::exchange(Workbook& workbook, bool rebased) {
@@ -293,23 +343,115 @@ void Restyle::exchange(Workbook& workbook, bool rebased) {
             std::swap(*column_styles, target.column_style_edits);
         shown_columns = std::move(shown);
     }
-    for (Styled& s : cells) {
-        Styled now{s.at, std::nullopt, target.restyled.contains(s.at)};
-        if (const auto* stored = target.cell(s.at))
-            now.cell = *stored;
-        if (s.cell)
-            target.cells.insert_or_assign(s.at, std::move(*s.cell));
-        else
-            target.cells.erase(s.at);
-        if (s.restyled || (rebased && target.cell(s.at)))
-            target.restyled.insert(s.at);
-        else
-            target.restyled.erase(s.at);
-        // A cell the change made is in the saved file: only a content mark removes it.
-        if (rebased && !target.cell(s.at))
-            target.edits.insert_or_assign(s.at, core::workbook::Edit::Content);
-        s = std::move(now);
+    std::vector<Run> now;
+    for (const Run& run : runs)
+        for (std::uint32_t i = 0; i < run.rows; ++i) {
+            const CellRef at{run.at.row + i, run.at.column};
+            add_run(now, at, look_of(target, at), target.restyled.contains(at));
+            if (!run.look) {
+                target.cells.erase(at);
+            } else if (auto it = target.cells.find(at); it != target.cells.end()) {
+                it->second.style = run.look->style;
+                it->second.number_format = run.look->number_format;
+            } else {
+                core::workbook::Cell cell;
+                cell.style = run.look->style;
+                cell.number_format = run.look->number_format;
+                target.cells.emplace(at, std::move(cell));
+            }
+            if (run.restyled || (rebased && run.look))
+                target.restyled.insert(at);
+            else
+                target.restyled.erase(at);
+            // A cell the change made is in the saved file: only a content mark removes it.
+            if (rebased && !run.look)
+                target.edits.insert_or_assign(at, core::workbook::Edit::Content);
+        }
+    now.shrink_to_fit();
+    runs = std::move(now);
+}
+
+Region Region::before(const Workbook& workbook, std::size_t sheet, const CellRange& range, std::vector<Area> areas) {
+    Region step{sheet, range, std::move(areas), {}, {}, workbook.styles, workbook.modified};
+    for (const auto& [index, area] : step.areas) {
+        if (index >= workbook.sheets.size())
+            continue;
+        for_each_in(workbook.sheets[index], area, [&](CellRef at, const core::workbook::Cell&) {
+            step.cells.push_back({{index, at}, record_of(workbook, index, at)});
+        });
     }
+    return step;
+}
+
+void Region::finish(const Workbook& workbook, const MarkMaps& marks_before) {
+    if (styles && added_counts(*styles) == added_counts(workbook.styles))
+        styles.reset();
+    const auto by_position = [](const Held& held) { return held.at; };
+    std::ranges::sort(cells, {}, by_position);
+    // The cells the change made had no record before.
+    std::vector<Held> made;
+    for (const auto& [index, area] : areas) {
+        if (index >= workbook.sheets.size())
+            continue;
+        for_each_in(workbook.sheets[index], area, [&](CellRef at, const core::workbook::Cell&) {
+            const Position position{index, at};
+            const auto found = std::ranges::lower_bound(cells, position, {}, by_position);
+            if (found == cells.end() || found->at != position)
+                made.push_back({position, {}});
+        });
+    }
+    cells.insert(cells.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    std::ranges::sort(cells, {}, by_position);
+    // Areas may overlap (a cut moved onto itself): each cell once.
+    cells.erase(std::unique(cells.begin(), cells.end(), [](const Held& a, const Held& b) { return a.at == b.at; }),
+                cells.end());
+    std::erase_if(cells, [&](const Held& held) { return record_of(workbook, held.at.sheet, held.at.cell) == held.record; });
+    cells.shrink_to_fit();
+    marks = changed_marks(workbook, marks_before);
+    std::erase_if(marks, [&](const Mark& mark) { return std::ranges::binary_search(cells, mark.at, {}, by_position); });
+    marks.shrink_to_fit();
+}
+
+core::Result<void> Region::exchange(Workbook& workbook, bool forward, bool rebased) {
+    for (const Held& held : cells)
+        if (held.at.sheet >= workbook.sheets.size())
+            return std::unexpected(core::CoreError::convert("the edited sheet no longer exists"));
+    if (styles)
+        std::swap(*styles, workbook.styles);
+    std::swap(modified, workbook.modified);
+    std::vector<CellRecord> live;
+    live.reserve(cells.size());
+    std::vector<Position> changed;
+    changed.reserve(cells.size());
+    for (Held& held : cells) {
+        live.push_back(record_of(workbook, held.at.sheet, held.at.cell));
+        if (rebased)
+            held.record.mark = core::workbook::Edit::Content;
+        put(workbook, held.at.sheet, held.at.cell, held.record);
+        changed.push_back(held.at);
+    }
+    workbook.recalculate(changed);
+    // The recalculation may have re-evaluated the cells themselves.
+    for (const Held& held : cells)
+        put(workbook, held.at.sheet, held.at.cell, held.record);
+    if (!rebased)
+        for (const Mark& mark : marks)
+            put_mark(workbook, mark.at, forward ? mark.after : mark.before);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i].record = std::move(live[i]);
+    return {};
+}
+
+std::size_t Region::estimate(const Workbook& workbook, const std::vector<Area>& areas) {
+    std::size_t bytes = 0;
+    for (const auto& [index, area] : areas) {
+        bytes += std::size_t(area.area()) * sizeof(Held);
+        if (index < workbook.sheets.size())
+            for_each_in(workbook.sheets[index], area, [&](CellRef at, const core::workbook::Cell&) {
+                bytes += record_bytes(record_of(workbook, index, at));
+            });
+    }
+    return bytes;
 }
 
 core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vector<Step>& to, Workbook& workbook,
@@ -334,6 +476,12 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
         }
         restyle->exchange(workbook, restyle->base != base);
         location = {restyle->sheet, restyle->range};
+    } else if (auto* region = std::get_if<Region>(&step)) {
+        if (auto exchanged = region->exchange(workbook, forward, region->base != base); !exchanged) {
+            from.push_back(std::move(step));
+            return std::unexpected(std::move(exchanged).error());
+        }
+        location = {region->sheet, region->range};
     } else {
         auto& edit = std::get<Edit>(step);
         auto written = restore(workbook, edit, forward, edit.base != base);
@@ -357,6 +505,18 @@ void History::record(Edit step) {
 void History::restyle(Restyle step) {
     step.base = m_base;
     push(std::move(step));
+}
+
+void History::region(Region step) {
+    step.base = m_base;
+    push(std::move(step));
+}
+
+void History::clear() {
+    end_run();
+    drop(m_undo, m_undo.begin(), m_undo.end());
+    drop(m_redo, m_redo.begin(), m_redo.end());
+    m_bytes = 0;
 }
 
 void History::push(Step step) {
@@ -391,7 +551,7 @@ void History::snapshot(SheetSnapshot request) {
 // Only `undo` is trimmed, from its oldest end: the steps that just cleared
 // `redo` and appended to `undo` are the newest. A step older than one that
 // is gone could only be replayed onto a state that no longer exists, so the
-// oldest go first; a single step larger than the whole allowance goes too.
+// oldest go first.
 void History::keep_within_bounds() {
     m_bytes = 0;
     for (auto* steps : {&m_undo, &m_redo})
@@ -409,8 +569,9 @@ void History::keep_within_bounds() {
             m_bytes -= step_bytes(*it);
         drop(m_undo, m_undo.begin(), oldest + 1);
     }
+    // The newest step stays: the editor tells of a change too large to keep before making it.
     std::size_t dropped = 0;
-    while (m_bytes > max_bytes && dropped < m_undo.size())
+    while (m_bytes > m_limit && dropped + 1 < m_undo.size())
         m_bytes -= step_bytes(m_undo[dropped++]);
     drop(m_undo, m_undo.begin(), m_undo.begin() + std::ptrdiff_t(dropped));
 }

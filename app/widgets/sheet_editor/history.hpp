@@ -24,6 +24,7 @@ namespace app::widgets::sheet_editor::history {
 
 using core::workbook::CellRange;
 using core::workbook::CellRef;
+using core::workbook::Position;
 using core::workbook::Workbook;
 
 inline constexpr std::size_t max_snapshots = 32;
@@ -86,19 +87,28 @@ struct Snapshot {
     std::uint64_t base = 0;
 };
 
-// A format change of a range: the records of the cells it touched, and the
-// styles model when the change added entries to it. Undo and redo exchange
-// them with the workbook's, so the step always holds the other state.
+// A format change of a range: the style of each cell it touched, as runs
+// down a column of cells that looked alike (a whole column in one style is
+// one run), and the styles model when the change added entries to it. Undo
+// and redo exchange them with the workbook's, so the step always holds the
+// other state.
 struct Restyle {
-    struct Styled {
+    // What a format change sets of a cell: none for a cell without a record.
+    struct Look {
+        core::workbook::StyleIndex style;
+        core::workbook::SharedText number_format;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    struct Run {
         CellRef at;
-        std::optional<core::workbook::Cell> cell;
-        // The cell is in the sheet's list of restyled cells.
+        std::uint32_t rows = 1;
+        std::optional<Look> look;
+        // The cells are in the sheet's list of restyled cells.
         bool restyled = false;
     };
     std::size_t sheet = 0;
     CellRange range;
-    std::vector<Styled> cells;
+    std::vector<Run> runs;
     std::optional<core::workbook::style::Styles> styles;
     // The sheet's column styles set since load, when the change gave columns theirs.
     std::optional<std::map<std::uint32_t, std::optional<std::uint32_t>>> column_styles;
@@ -119,7 +129,39 @@ struct Restyle {
     void exchange(Workbook& workbook, bool rebased = false);
 };
 
-using Step = std::variant<Edit, Snapshot, Restyle>;
+// A change of the cells of a few ranges and of nothing else (a paste, a
+// clear, a fill, a cut's emptied source): the records of the cells it
+// replaced or made, the save marks its recalculation changed elsewhere, and
+// the styles model when it added entries to it. Travel exchanges the records
+// with the workbook's, so the step always holds the other state.
+struct Region {
+    struct Held {
+        Position at;
+        CellRecord record;
+    };
+    using Area = std::pair<std::size_t, CellRange>;
+    // Where travel selects.
+    std::size_t sheet = 0;
+    CellRange range;
+    std::vector<Area> areas;
+    std::vector<Held> cells;
+    std::vector<Mark> marks;
+    std::optional<core::workbook::style::Styles> styles;
+    bool modified = false;
+    std::uint64_t base = 0;
+
+    // The state of the areas before the change (the marks: marks_of).
+    static Region before(const Workbook& workbook, std::size_t sheet, const CellRange& range, std::vector<Area> areas);
+    // After the change: keeps the records of the cells it changed or made
+    // and the marks it changed elsewhere.
+    void finish(const Workbook& workbook, const MarkMaps& marks_before);
+    // Puts the held state in, recalculates, and holds the workbook's.
+    core::Result<void> exchange(Workbook& workbook, bool forward, bool rebased);
+    // An upper bound of what the step of a change of these areas holds.
+    static std::size_t estimate(const Workbook& workbook, const std::vector<Area>& areas);
+};
+
+using Step = std::variant<Edit, Snapshot, Restyle, Region>;
 
 // The memory a step holds: its records and, for a snapshot, the heap blocks
 // of the workbook copy (the package bytes that every copy shares not counted).
@@ -151,12 +193,17 @@ class History {
 public:
     void record(Edit step);
     void restyle(Restyle step);
+    void region(Region step);
+    // Lets go of every step: a change the history cannot hold was made.
+    void clear();
     void snapshot(SheetSnapshot request);
     // Whether a snapshot of these values would fold into the current run.
     bool continues(std::size_t sheet, const CellRange& range, std::optional<SnapshotKind> kind) const;
     std::size_t snapshots() const;
-    // The memory every step kept holds.
+    // The memory every step kept holds, and what it may (max_bytes unless set).
     std::size_t bytes() const { return m_bytes; }
+    std::size_t limit() const { return m_limit; }
+    void set_limit(std::size_t bytes) { m_limit = bytes; }
     void end_run() { m_key.kind.reset(); }
 
     core::Result<std::optional<Location>> undo(Workbook& workbook);
@@ -192,6 +239,7 @@ private:
     std::vector<Step> m_dropped;
     Key m_key;
     std::size_t m_bytes = 0;
+    std::size_t m_limit = max_bytes;
     // Which file the live workbook was read from: the one opened, or a save.
     std::uint64_t m_base = 0;
     std::uint64_t m_bases = 0;

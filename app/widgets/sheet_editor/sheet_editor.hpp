@@ -134,6 +134,10 @@ public:
     // on success the copy becomes a snapshot of the selection range.
     bool change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
                 const std::function<core::Result<void>(Workbook&)>& apply);
+    // A change of the cells of `areas` and nothing else: the step holds
+    // what they held, not a copy of the workbook.
+    bool change_cells(AppCtx& ctx, std::vector<history::Region::Area> areas,
+                      const std::function<core::Result<void>(Workbook&)>& apply);
 
     // --- undo ---
     void travel(bool forward, AppCtx& ctx);
@@ -289,10 +293,15 @@ private:
     void structure_buttons(AppCtx& ctx, ui::Ui& ui);
     void size_fields(AppCtx& ctx, ui::Ui& ui);
 
+    // Whether the history can keep a step of that many bytes; when not,
+    // tells the user, before the change is made, that it cannot be undone,
+    // and lets go of the steps before it, which could no longer be replayed.
+    bool keeps(std::size_t bytes, AppCtx& ctx);
     // Builds the graph of the snapshot just taken on the blocking pool.
     void prepare_snapshot(AppCtx& ctx);
-    // Frees what the history let go of on the blocking pool.
-    void free_dropped(AppCtx& ctx);
+    // Frees what the history let go of on the blocking pool; after a
+    // replay (`replayed`) gives the freed memory back to the system too.
+    void free_dropped(AppCtx& ctx, bool replayed = false);
     void replace_with(Workbook imported);
     void poll_load(AppCtx& ctx);
     void poll_jobs(AppCtx& ctx);

@@ -13,6 +13,12 @@ translate: the toolbar's translation switch opens the document translation
   there are unsaved changes;
 memory: forty clicks on Bold for C5 on a 100,000 × 10 workbook grow the
   program's resident memory by no more than 100 MB;
+history: on a copy of that workbook, five pastes of A1:J1000 undone one by
+  one, then two column and two row deletions likewise, leave Undo enabled
+  until the last and the saved file equal to the original cell by cell;
+memory_steps: on that workbook five pastes of A1:J1000 and five Bolds of
+  whole columns each grow the program by at most 300 MB, and undoing them
+  all brings it back within 100 MB of where it started;
 text: input into a Text-formatted cell stays text as typed, a leading
   apostrophe makes the rest text and is kept as the cell's quote prefix, and
   a quote-prefixed cell written by openpyxl edits with its apostrophe."""
@@ -245,6 +251,105 @@ def memory_case(screen, book, outdir, app):
     xt.wait_until(lambda: screen.find("sheet.bold")["selected"], 20, "bold again after one undo")
 
 
+def go_to(screen, a1):
+    screen.click_until("sheet.name_box", lambda: screen.find("sheet.name_box")["focused"], "the name box")
+    screen.key("ctrl+a")
+    screen.type(a1)
+    screen.key("Return")
+    xt.wait_until(lambda: screen.find("sheet.name_box")["label"] == a1 and not screen.find("sheet.name_box")["focused"],
+                  20, a1 + " selected")
+
+
+def paste_blocks(screen, count, log=None):
+    """A1:J1000 copied, then pasted at L1, L1001, ... one after another."""
+    go_to(screen, "A1:J1000")
+    screen.key("ctrl+c")
+    for i in range(count):
+        target = "L%d" % (i * 1000 + 1)
+        go_to(screen, target)
+        screen.key("ctrl+v")
+        pasted = "L%d:U%d" % (i * 1000 + 1, i * 1000 + 1000)
+        xt.wait_until(lambda: screen.find("sheet.name_box")["label"] == pasted, 60, "the paste at " + target)
+        if log:
+            log("paste %d" % (i + 1))
+
+
+def undo_all(screen, count, what):
+    """Each of `count` undos leaves Undo enabled but the last, which disables it."""
+    for i in range(count):
+        xt.check(screen.find("sheet.undo")["enabled"], "Undo disabled after %d undos of %s" % (i, what))
+        screen.key("ctrl+z")
+        time.sleep(1)
+    xt.wait_until(lambda: not screen.find("sheet.undo")["enabled"], 60, "Undo disabled after %d undos of %s" % (count, what))
+
+
+ALL_VALUES = """import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active
+for row in ws.iter_rows(values_only=True):
+    print(repr(tuple(v for v in row)))
+"""
+
+
+def values(book):
+    return subprocess.run([PYTHON, "-c", ALL_VALUES, book], check=True, stdout=subprocess.PIPE, text=True,
+                          timeout=300).stdout
+
+
+def delete(screen, a1, axis, watched):
+    """Deletes the row or column of `a1` by the format bar's menu; `watched` shows another value after it."""
+    go_to(screen, a1)
+    before = screen.cell(watched)
+    screen.click_until("sheet.delete", lambda: screen.find("sheet.delete.menu." + axis), "the delete menu")
+    screen.click_until("sheet.delete.menu." + axis, lambda: not screen.find("sheet.delete.menu." + axis),
+                       "the deletion of " + axis)
+    xt.wait_until(lambda: screen.cell(watched) != before, 120, "the %s of %s deleted" % (axis, a1))
+
+
+def history_case(screen, book, outdir, original):
+    xt.wait_until(lambda: screen.cell("J2") == "1.5", 120, "the big workbook")
+    paste_blocks(screen, 5)
+    undo_all(screen, 5, "five pastes")
+    xt.check(screen.cell("L1") == "", "L1 after the undos: %r" % screen.cell("L1"))
+    go_to(screen, "A1")
+    delete(screen, "C6", "delete_columns", "C6")
+    delete(screen, "B6", "delete_columns", "C6")
+    delete(screen, "A6", "delete_rows", "A6")
+    delete(screen, "A3", "delete_rows", "A6")
+    undo_all(screen, 4, "four deletions")
+    save(screen)
+    xt.check(values(book) == original, "the saved workbook differs from the original")
+
+
+def memory_steps_case(screen, book, outdir, app):
+    xt.wait_until(lambda: screen.cell("J2") == "1.5", 120, "the big workbook")
+    time.sleep(3)
+    start = resident_mb(app.pid)
+    figures = []
+    last = [start]
+
+    def log(what):
+        time.sleep(1)
+        now = resident_mb(app.pid)
+        figures.append("%s +%.0f MB" % (what, now - last[0]))
+        xt.check(now - last[0] <= 300, "%s grew the program by %.0f MB" % (what, now - last[0]))
+        last[0] = now
+
+    paste_blocks(screen, 5, log)
+    for column in "BCDEF":
+        screen.click_until("sheet.column." + column, lambda: screen.find("sheet.name_box")["label"].startswith(column + "1:"),
+                           "column " + column)
+        screen.click_until("sheet.bold", lambda: screen.find("sheet.bold")["selected"], "bold for column " + column)
+        log("bold " + column)
+    grown = resident_mb(app.pid) - start
+    undo_all(screen, 10, "five pastes and five Bolds")
+    time.sleep(3)
+    back = resident_mb(app.pid) - start
+    print("resident memory: %.0f MB at the start; %s; %.0f MB more after all, %.0f MB after undoing them, "
+          "%.0f MB at the peak" % (start, ", ".join(figures), grown, back, resident_mb(app.pid, "VmHWM")))
+    xt.check(back <= 100, "undoing them all left the program %.0f MB above the start" % back)
+    xt.check(screen.cell("L1") == "" and not screen.find("sheet.bold")["selected"], "the undos left a step")
+
+
 def formula_bar(screen):
     return screen.find("sheet.formula_bar")["label"]
 
@@ -290,12 +395,17 @@ def main(case, program, outdir):
     display = None
     app = None
     try:
-        if case == "memory":
+        if case in ("memory", "memory_steps", "history"):
             # Made once per build tree, as the grid's big case makes it.
             book = os.path.join(outdir, "big.xlsx")
             if not os.path.exists(book):
                 subprocess.run([PYTHON, "-c", grid.BIG, book + ".part"], check=True, timeout=300)
                 os.replace(book + ".part", book)
+            if case == "history":
+                # Saved over: a copy of its own.
+                shutil.copy(book, os.path.join(work, "history.xlsx"))
+                book = os.path.join(work, "history.xlsx")
+                original = values(book)
         else:
             book = os.path.join(work, case + ".xlsx")
             subprocess.run([PYTHON, "-c", BOOKS[case], book], check=True, timeout=60)
@@ -308,8 +418,10 @@ def main(case, program, outdir):
         xt.wait_until(lambda: screen.find("sheet.cell.A1") and screen.find("sheet.name_box"), 120, "the workbook")
         xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
         screen.xdo("windowactivate", "--sync", screen.window)
-        if case == "memory":
-            memory_case(screen, book, outdir, app)
+        if case in ("memory", "memory_steps"):
+            (memory_case if case == "memory" else memory_steps_case)(screen, book, outdir, app)
+        elif case == "history":
+            history_case(screen, book, outdir, original)
         else:
             CASES[case](screen, book, outdir)
     finally:

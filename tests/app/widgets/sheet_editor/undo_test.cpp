@@ -152,6 +152,15 @@ const StepCase step_cases[] = {
          editor.paste("1\t2\n3\t4", ctx);
      },
      "A7"},
+    {"read_cell_cut_and_pasted",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         const CellRange from{at("B1"), at("B1")};
+         const std::string text = editor.workbook->copy_tsv(0, from);
+         editor.clip = ops::Clip{text, 0, from, true};
+         editor.selection = {at("F1"), at("F1")};
+         editor.paste(text, ctx);
+     },
+     "A7"},
 };
 
 class WholeWorkbookSteps : public ::testing::TestWithParam<StepCase> {};
@@ -188,6 +197,127 @@ TEST_P(WholeWorkbookSteps, CommitsAfterUndoAndRedoRecalculateWhereTheFormulasSta
 
 INSTANTIATE_TEST_SUITE_P(SheetUndo, WholeWorkbookSteps, ::testing::ValuesIn(step_cases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// 20,000 rows of a number, eight texts and a number, read from its bytes.
+const std::vector<std::byte>& long_bytes() {
+    static const std::vector<std::byte> bytes = [] {
+        auto book = *Workbook::blank();
+        auto& sheet = book.sheets[0];
+        for (std::uint32_t r = 0; r < 20'000; ++r) {
+            sheet.set_cell({r, 0}, CellValue::number(r + 1), std::nullopt);
+            for (std::uint32_t c = 1; c < 9; ++c)
+                sheet.set_cell({r, c}, CellValue::text("t" + std::to_string(c)), std::nullopt);
+            sheet.set_cell({r, 9}, CellValue::number((r % 97) * 1.5), std::nullopt);
+        }
+        return *book.to_bytes();
+    }();
+    return bytes;
+}
+
+std::string block_text(int rows) {
+    std::string text;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 10; ++c)
+            text += std::to_string(r * 10 + c) + (c == 9 ? "\n" : "\t");
+    return text;
+}
+
+// Five steps of a kind on the long sheet: each holds what it changed, far
+// less than a copy of the sheet's cells (some 8 MB), and five undos give
+// the saved bytes back, five redos the changed ones.
+struct HeldCase {
+    const char* label;
+    std::function<void(SheetEditor&, std::uint32_t, AppCtx&)> step;
+    std::size_t most_bytes; // that one step may hold
+};
+
+const HeldCase held_cases[] = {
+    {"block_pasted",
+     [](SheetEditor& editor, std::uint32_t i, AppCtx& ctx) {
+         editor.selection = {{i * 1000, 11}, {i * 1000, 11}};
+         editor.paste(block_text(1000), ctx);
+     },
+     2u << 20},
+    {"block_pasted_over_cells",
+     [](SheetEditor& editor, std::uint32_t i, AppCtx& ctx) {
+         editor.selection = {{i * 1000, 0}, {i * 1000, 0}};
+         editor.paste(block_text(1000), ctx);
+     },
+     2u << 20},
+    {"column_bold",
+     [](SheetEditor& editor, std::uint32_t i, AppCtx& ctx) {
+         editor.selection = {{0, i}, {core::workbook::last_row, i}};
+         editor.format({FormatChange::Bold{true}}, ctx);
+     },
+     16u << 10},
+    {"range_cleared",
+     [](SheetEditor& editor, std::uint32_t i, AppCtx& ctx) {
+         editor.selection = {{i * 1000, 0}, {i * 1000 + 999, 9}};
+         editor.clear(ctx);
+     },
+     2u << 20},
+};
+
+class StepsHoldWhatTheyChanged : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(StepsHoldWhatTheyChanged, FiveStepsUndoToTheBytesAndRedoToTheChange) {
+    testing::TestCtx test;
+    auto editor = SheetEditor::over(*Workbook::from_bytes(long_bytes()));
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        GetParam().step(editor, i, test.ctx);
+        ASSERT_EQ(editor.history.undo_steps().size(), i + 1);
+        EXPECT_LE(history::step_bytes(editor.history.undo_steps().back()), GetParam().most_bytes);
+    }
+    const std::vector<std::byte> changed = *editor.workbook->to_bytes();
+    ASSERT_NE(changed, long_bytes());
+    for (int i = 0; i < 5; ++i)
+        editor.undo(test.ctx);
+    EXPECT_TRUE(editor.history.undo_steps().empty());
+    EXPECT_TRUE(*editor.workbook->to_bytes() == long_bytes());
+    for (int i = 0; i < 5; ++i)
+        editor.redo(test.ctx);
+    EXPECT_TRUE(*editor.workbook->to_bytes() == changed);
+    for (const auto& toast : test.ctx.toasts.list())
+        EXPECT_NE(toast.kind, context::ToastKind::Error) << toast.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(SheetUndo, StepsHoldWhatTheyChanged, ::testing::ValuesIn(held_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Over the bound the oldest steps go and the newest stays; a step larger
+// than the bound is told of before it is made, and the steps before it go.
+TEST(SheetUndo, TheBoundDropsTheOldestAndTellsOfAStepTooLargeToKeep) {
+    testing::TestCtx test;
+    auto editor = SheetEditor::over(*Workbook::from_bytes(long_bytes()));
+    const auto paste = [&](std::uint32_t row, int rows) {
+        editor.selection = {{row, 11}, {row, 11}};
+        editor.paste(block_text(rows), test.ctx);
+    };
+    const auto shown = [&](std::uint32_t row) { return editor.workbook->sheets[0].display({row, 11}); };
+    paste(0, 100);
+    const std::size_t one = editor.history.bytes();
+    editor.history.set_limit(3 * one + one / 2);
+    for (std::uint32_t i = 1; i < 5; ++i)
+        paste(i * 100, 100);
+    ASSERT_EQ(editor.history.undo_steps().size(), 3u);
+    EXPECT_LE(editor.history.bytes(), editor.history.limit());
+    for (int i = 0; i < 3; ++i)
+        editor.undo(test.ctx);
+    EXPECT_EQ(shown(400), "");
+    EXPECT_EQ(shown(200), "");
+    EXPECT_EQ(shown(100), "0");
+    EXPECT_TRUE(test.ctx.toasts.list().empty());
+
+    // Past the bound: made, told of, and nothing left to undo.
+    paste(1000, 400);
+    EXPECT_EQ(shown(1399), "3990");
+    ASSERT_EQ(test.ctx.toasts.list().size(), 1u);
+    EXPECT_EQ(test.ctx.toasts.list()[0].text, test.ctx.t("sheet_editor.too_large_to_undo"));
+    EXPECT_TRUE(editor.history.undo_steps().empty());
+    EXPECT_TRUE(editor.history.redo_steps().empty());
+    paste(2000, 10);
+    EXPECT_EQ(editor.history.undo_steps().size(), 1u);
+}
 
 TEST(SheetUndo, AssistantTextIsWrittenLiterally) {
     testing::TestCtx test;
