@@ -72,8 +72,18 @@ std::string paragraph_css(const ParagraphFormat& f) {
 
 void Writer::paragraph(const Paragraph& paragraph) {
     Tags tags = role_tags(paragraph.format.role);
+    // A pre right after another stands apart by its own margins: the space
+    // before it, which keeps code blocks apart in the office formats, is not written.
+    const bool after_pre = paragraph.format.role.is(Role::Kind::Code) && paragraph.format.space_before &&
+                           (m_out.ends_with("</pre>\n") || m_out.ends_with("</pre>"));
     m_out += tags.open;
-    m_out += paragraph_css(paragraph.format);
+    if (after_pre) {
+        ParagraphFormat format = paragraph.format;
+        format.space_before.reset();
+        m_out += paragraph_css(format);
+    } else {
+        m_out += paragraph_css(paragraph.format);
+    }
     m_out += '>';
     inline_runs(paragraph);
     m_out += tags.close;

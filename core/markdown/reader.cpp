@@ -198,6 +198,9 @@ std::optional<std::string_view> footnote_label(std::string_view raw) {
     return line.substr(2, close - 2);
 }
 
+// Points between a code block and one right after it, as between paragraphs.
+constexpr float code_block_gap = 6;
+
 constexpr std::string_view html_block_names[] = {
     "address", "article", "aside",    "blockquote", "body",   "caption", "center", "col",      "colgroup", "dd",
     "details", "dialog",  "dir",      "div",        "dl",     "dt",      "fieldset", "figcaption", "figure", "footer",
@@ -525,13 +528,18 @@ void Reader::finish_code() {
     if (!text.empty())
         paragraph.runs.push_back(Run::plain(std::move(text)));
     const auto* before = m_blocks.empty() || m_in_note ? nullptr : std::get_if<Paragraph>(&m_blocks.back());
+    const bool follows_code = before && before->format.role.is(Role::Kind::Code);
     if (!code.info.empty()) {
         lose(code_languages);
         paragraph.native = Native{std::move(code.info), "", DocFormat::Markdown};
-    } else if (before && before->format.role.is(Role::Kind::Code)) {
+    } else if (follows_code) {
         // A block right after another stays a block of its own.
         paragraph.native = Native{"", "", DocFormat::Markdown};
     }
+    // Set apart from the block before it, on the page and in every format the
+    // document goes to, which a Markdown save of that format reads back.
+    if (follows_code && !paragraph.format.space_before)
+        paragraph.format.space_before = code_block_gap;
     add_paragraph(std::move(paragraph), code.number);
     record(code.first_line, code.last_line);
     if (m_in_note && m_note)

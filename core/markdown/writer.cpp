@@ -627,11 +627,13 @@ std::string write(const Document& document) {
             lines.push_back(code_line(paragraph->runs));
             // A block read from a file is one paragraph holding its lines; lines
             // typed one paragraph each (an editor's, another format's) are one
-            // block, up to a paragraph that begins a block of its own.
+            // block, up to a paragraph that begins a block of its own or stands
+            // apart from the one before it.
             if (!has_break(*paragraph)) {
                 while (b + 1 < blocks.size()) {
                     const auto* p = std::get_if<Paragraph>(&blocks[b + 1]);
                     if (!p || !p->format.role.is(Role::Kind::Code) || markdown_native(p->native) || has_break(*p)
+                        || p->format.space_before.value_or(0) > 0
                         || p->format.list || p->format.indent_left != format.indent_left || (plan && plan->covered[b + 1]))
                         break;
                     lines.push_back(code_line(p->runs));

@@ -130,6 +130,28 @@ TEST_F(MarkdownInterchange, InlineCodeKeepsItsBackticksThroughEachFormat) {
         << text_of(*page);
 }
 
+// Code blocks side by side come back from the office formats as the blocks
+// they were; lines such a format holds one paragraph each, as one block.
+TEST_F(MarkdownInterchange, AdjacentCodeBlocksStayApartThroughEachFormat) {
+    struct Case {
+        const char* markdown;
+        const char* again;
+    };
+    const Case cases[] = {
+        {"```\na = 1\n```\n```\nb\n```\n", "```\na = 1\n```\n\n```\nb\n```\n"},
+        {"    one\n\n```\ntwo\n```\n\n```\nthree\n```\n", "```\none\n```\n\n```\ntwo\n```\n\n```\nthree\n```\n"},
+        {"```\na\nb\n```\n```\nc\n```\n", "```\na\nb\n```\n\n```\nc\n```\n"},
+    };
+    Paragraph first = Paragraph::plain("x = 1"), second = Paragraph::plain("y = 2");
+    first.format.role = second.format.role = Role::code();
+    const Document lines = Document::from_paragraphs({first, second});
+    for (DocFormat format : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf}) {
+        for (const Case& c : cases)
+            EXPECT_EQ(through(read_markdown(c.markdown), format), c.again) << c.markdown << " through " << format_name(format);
+        EXPECT_EQ(through(lines, format), "```\nx = 1\ny = 2\n```\n") << format_name(format);
+    }
+}
+
 struct Unmodelled {
     const char* markdown;
     const LossKind* kind;

@@ -35,11 +35,14 @@ public:
             case 1: d.blocks.push_back(Rule{}); level = -1; break;
             case 2: d.blocks.push_back(PageBreak{}); level = -1; break;
             case 3: {
-                // A block right after another is marked as one of its own, as the reader marks it.
+                // A block right after another is marked as one of its own and set
+                // apart from it, as the reader marks it.
                 Paragraph p = code();
                 const auto* before = d.blocks.empty() ? nullptr : std::get_if<Paragraph>(&d.blocks.back());
-                if (before && before->format.role.is(Role::Kind::Code))
+                if (before && before->format.role.is(Role::Kind::Code)) {
                     p.native = Native{"", "", DocFormat::Markdown};
+                    p.format.space_before = 6;
+                }
                 d.blocks.push_back(std::move(p));
                 level = -1;
                 break;
