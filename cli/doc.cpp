@@ -55,7 +55,12 @@ core::Result<core::document::Document> read_document(const std::string& path) {
         format = core::document::DocFormat::Text;
     if (!format)
         return core::fail(core::CoreError::convert(fmt::format("{} is not a document this program can read", path)));
-    return core::document::read_path(path, *format);
+    auto document = TRY(core::document::read_path(path, *format));
+    // What a reader kept of a cut file would pass for the whole document.
+    for (const auto& loss : document.read_losses)
+        if (*loss.kind == core::document::cut_short)
+            return core::fail(core::CoreError::convert(fmt::format("{}: {}", path, core::document::cut_short.one)));
+    return document;
 }
 
 int run_pdf(Args args) {

@@ -79,6 +79,10 @@ std::string describe(const LossKind& kind, std::size_t count);
 // What a reader left out without saying what (Document::dropped alone).
 inline constexpr LossKind unnamed_source_content{"unnamed_source_content", "some of the source's content is left out",
                                                  "some of the source's content is left out"};
+// A file whose end is missing (a download or copy that stopped): the reader
+// gives what stands before the cut.
+inline constexpr LossKind cut_short{"cut_short", "the file is cut short: its end is missing",
+                                    "the file is cut short: its end is missing"};
 // What the HTML and Markdown readers both leave out.
 inline constexpr LossKind link_titles{"link_titles", "a link title is dropped", "{} link titles are dropped"};
 inline constexpr LossKind nested_quotes{"nested_quotes", "a quote inside a quote is flattened",

@@ -27,7 +27,16 @@ Result<Document> parse(std::span<const std::byte> bytes, const std::optional<std
         parser.make_room(lexer.position(), input.size());
         parser.token(*token);
     }
-    return parser.finish();
+    if (parser.done())
+        return parser.finish();
+    // Read to its end without the outer group closing, the file was cut short:
+    // what stands before the cut is kept, and the cut is named.
+    Document document = parser.finish();
+    LossLog log;
+    log.note(cut_short);
+    for (auto& loss : log.take())
+        document.read_losses.push_back(loss);
+    return document;
 }
 
 Result<Document> read(std::span<const std::byte> bytes) { return parse(bytes, std::nullopt); }

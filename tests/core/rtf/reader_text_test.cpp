@@ -1,6 +1,7 @@
 // Decoding, Unicode escapes, destinations and the document frame.
 #include <gtest/gtest.h>
 
+#include "core/document/io.hpp"
 #include "tests/core/rtf/rtf_support.hpp"
 
 namespace core::document::rtf {
@@ -88,6 +89,9 @@ TEST(RtfRead, UnclosedDocumentKeepsWhatWasRead) {
     auto document = read(bytes_of("{\\rtf1 body\\par more{\\footnote inside"));
     ASSERT_TRUE(document);
     EXPECT_EQ(document->plain_text(), "body\nmore");
+    // ... and says the end is missing; a closed one says nothing of the kind.
+    EXPECT_EQ(read_losses_of(*document).count(cut_short), 1u);
+    EXPECT_EQ(read_losses_of(*read(bytes_of("{\\rtf1 body}"))).count(cut_short), 0u);
 }
 
 } // namespace
