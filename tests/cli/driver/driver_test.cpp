@@ -23,7 +23,8 @@ TEST(CliDriver, AnswersHelpWithTheCommandsOwnList) {
     ASSERT_NE(expected.out.find("  translit "), std::string::npos) << expected.out;
     for (const char* arguments : {"", "help", "--help", "-h"}) {
         const auto run = test_support::run_cli(arguments);
-        EXPECT_EQ(run.status, 0) << arguments;
+        // Without a command there is nothing done: the list comes, and the run fails.
+        EXPECT_EQ(run.status, *arguments ? 0 : 1) << arguments;
         EXPECT_EQ(run.out, expected.out) << arguments;
     }
 }
