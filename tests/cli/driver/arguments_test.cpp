@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli.hpp"
+#include "tests/support/cli_folder.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class CliArguments : public testing::Test {
+class CliArguments : public testing::Test, protected test_support::CliFolder {
 protected:
     void SetUp() override {
         test_support::run_shell("printf '# One\\n\\nA page.\\n' > " + at("a.md"));
@@ -21,18 +22,7 @@ protected:
         ASSERT_EQ(test_support::run_cli("xlsx new " + at("b.xlsx")).status, 0);
     }
 
-    std::string at(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
 
-    // The command line with each {NAME} replaced by the quoted path of NAME in the folder.
-    std::string line(std::string arguments) const {
-        for (std::size_t open = arguments.find('{'); open != std::string::npos; open = arguments.find('{', open)) {
-            const std::size_t close = arguments.find('}', open);
-            arguments.replace(open, close - open + 1, at(arguments.substr(open + 1, close - open - 1)));
-        }
-        return arguments;
-    }
-
-    test_support::TempDir dir;
 };
 
 TEST_F(CliArguments, NumbersAreReadWholeOrRefusedByName) {

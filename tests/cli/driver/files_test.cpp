@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli.hpp"
+#include "tests/support/cli_folder.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -30,7 +31,7 @@ std::string contents(const fs::path& path) {
     return out.str();
 }
 
-class CliFiles : public testing::Test {
+class CliFiles : public testing::Test, protected test_support::CliFolder {
 protected:
     void SetUp() override {
         const auto must = [](const std::string& line) {
@@ -53,16 +54,6 @@ protected:
         must("convert -size 300x200 xc:white -depth 8 " + at("page.pgm") + " && c44 " + at("page.pgm") + " " + at("a.djvu"));
     }
 
-    std::string at(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
-
-    // The command line with each {NAME} replaced by the quoted path of NAME in the folder.
-    std::string line(std::string arguments) const {
-        for (std::size_t open = arguments.find('{'); open != std::string::npos; open = arguments.find('{', open)) {
-            const std::size_t close = arguments.find('}', open);
-            arguments.replace(open, close - open + 1, at(arguments.substr(open + 1, close - open - 1)));
-        }
-        return arguments;
-    }
     std::string cli(const std::string& arguments) const { return "'" RAVILO_CLI_PATH "' " + line(arguments); }
 
     std::map<std::string, std::string> snapshot() const {
@@ -73,7 +64,6 @@ protected:
         return files;
     }
 
-    test_support::TempDir dir;
 };
 
 TEST_F(CliFiles, RefusalsNameTheFileAndTouchNothing) {
