@@ -202,7 +202,10 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
     sort_by_schema(leftover.children, paragraph_property_order);
 
     std::vector<Piece> pieces;
-    TRY(inline_content(p, Scope{}, pieces, inline_markers));
+    auto outer_fields = std::exchange(m_fields, {});
+    auto read = inline_content(p, Scope{}, pieces, inline_markers);
+    m_fields = std::move(outer_fields);
+    TRY(std::move(read));
     const auto& markers = inline_markers.markers;
 
     // Body breaks become blocks the typesetter and other formats obey. Cells,
@@ -343,7 +346,7 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
         } else {
             settle_markers(out, pending, nested);
             raw(out, child, nested);
-            if (name == "tbl")
+            if (name == "tbl" && !m_band)
                 lose(nested_tables);
         }
     }

@@ -7,6 +7,8 @@
 #include "core/docx/page.hpp"
 #include "core/package/xml.hpp"
 
+#include <algorithm>
+
 namespace core::document::docx {
 namespace {
 
@@ -16,19 +18,29 @@ constexpr std::string_view endnotes_type = "http://schemas.openxmlformats.org/of
 constexpr std::string_view settings_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
 
 // The first run of the note's first paragraph that holds the reference mark,
-// taken out of the copy.
+// taken out of the copy. Text the mark's run also holds stays in the note: the
+// mark goes alone, with the run's properties.
 std::optional<xml::Element> take_reference_mark(xml::Element& note, std::string_view mark = "footnoteRef") {
     auto* first = note.child("p");
     if (!first)
         return std::nullopt;
     auto& children = first->children;
     for (auto it = children.begin(); it != children.end(); ++it) {
-        const auto* run = it->element();
-        if (run && run->is("r") && run->child(mark)) {
+        auto* run = it->element();
+        if (!run || !run->is("r") || !run->child(mark))
+            continue;
+        bool alone = std::ranges::all_of(run->elements(), [&](const xml::Element& child) { return child.is("rPr") || child.is(mark); });
+        if (alone) {
             xml::Element taken = *run;
             children.erase(it);
             return taken;
         }
+        xml::Element taken = run->shallow();
+        for (const auto& child : run->elements())
+            if (child.is("rPr") || child.is(mark))
+                taken.push(child);
+        std::erase_if(run->children, [&](const xml::Node& node) { return node.element() && node.element()->is(mark); });
+        return taken;
     }
     return std::nullopt;
 }
@@ -152,7 +164,9 @@ Result<std::optional<std::vector<Paragraph>>> Reader::read_band(std::string_view
     auto root = TRY(enter(part));
     if (!root)
         return std::optional<std::vector<Paragraph>>{};
+    m_band = true;
     auto read = blocks(*root, true);
+    m_band = false;
     leave();
     if (!read)
         return fail(read.error());

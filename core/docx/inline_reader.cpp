@@ -128,7 +128,23 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
                 pieces.push_back({field_run(*kind, std::move(head), &child, scope), false});
                 i = field->last;
             } else {
-                TRY(run(child, scope, pieces));
+                // Text a link field shows is that link; the field's own runs stay as they are.
+                std::optional<std::string> shown_link;
+                bool text = false;
+                for (const auto& part : child.elements()) {
+                    if (part.is("t") && !text) {
+                        text = true;
+                        shown_link = m_fields.link();
+                    }
+                    m_fields.step(part);
+                }
+                if (shown_link && !scope.link) {
+                    Scope linked = scope;
+                    linked.link = Symbol(*shown_link);
+                    TRY(run(child, linked, pieces));
+                } else {
+                    TRY(run(child, scope, pieces));
+                }
             }
         } else if (name == "pPr" || name == "proofErr" || name == "lastRenderedPageBreak") {
             continue;

@@ -8,6 +8,7 @@
 
 #include "core/docx/property_readers.hpp"
 #include "core/package/xml.hpp"
+#include "core/text/ascii.hpp"
 
 namespace core::document::docx {
 namespace {
@@ -185,6 +186,87 @@ std::string visible_text(const xml::Element& element) {
     std::string out;
     append_visible(element, out);
     return out;
+}
+
+namespace {
+
+// The words of a field instruction; a quoted argument is one word, quotes off.
+std::vector<std::string> instruction_words(std::string_view instruction) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < instruction.size()) {
+        if (instruction[at] == ' ' || instruction[at] == '\t') {
+            ++at;
+        } else if (instruction[at] == '"') {
+            auto close = instruction.find('"', at + 1);
+            auto end = close == std::string_view::npos ? instruction.size() : close;
+            words.emplace_back(instruction.substr(at + 1, end - at - 1));
+            at = end + 1;
+        } else {
+            auto end = instruction.find_first_of(" \t\"", at);
+            if (end == std::string_view::npos)
+                end = instruction.size();
+            words.emplace_back(instruction.substr(at, end - at));
+            at = end;
+        }
+    }
+    return words;
+}
+
+} // namespace
+
+std::optional<std::string> hyperlink_target(std::string_view instruction) {
+    auto words = instruction_words(instruction);
+    if (words.empty() || !text::equals_ignoring_ascii_case(words[0], "HYPERLINK"))
+        return std::nullopt;
+    std::string address;
+    std::string location;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const auto& word = words[i];
+        if (word.size() == 2 && word[0] == '\\') {
+            // \l names the location; \o and \t take a tip and a frame, \m and \n nothing.
+            char letter = static_cast<char>(word[1] | 0x20);
+            if ((letter == 'l' || letter == 'o' || letter == 't') && i + 1 < words.size()) {
+                if (letter == 'l')
+                    location = words[i + 1];
+                ++i;
+            }
+        } else if (address.empty()) {
+            address = word;
+        }
+    }
+    if (address.empty() && location.empty())
+        return std::nullopt;
+    return location.empty() ? address : address + "#" + location;
+}
+
+void FieldLinks::step(const xml::Element& run_child) {
+    // Deeper than any real document nests fields: the rest is not followed.
+    constexpr std::size_t deepest = 32;
+    if (run_child.is("instrText")) {
+        if (!m_open.empty() && !m_open.back().shown)
+            m_open.back().instruction += run_child.text();
+        return;
+    }
+    if (!run_child.is("fldChar"))
+        return;
+    auto type = run_child.attr("fldCharType").value_or("");
+    if (type == "begin" && m_open.size() < deepest)
+        m_open.push_back({});
+    else if (type == "separate" && !m_open.empty())
+        m_open.back().shown = true;
+    else if (type == "end" && !m_open.empty())
+        m_open.pop_back();
+}
+
+std::optional<std::string> FieldLinks::link() const {
+    for (auto open = m_open.rbegin(); open != m_open.rend(); ++open) {
+        if (!open->shown)
+            return std::nullopt;
+        if (auto target = hyperlink_target(open->instruction))
+            return target;
+    }
+    return std::nullopt;
 }
 
 xml::Element& child_entry(xml::Element& element, std::string_view local_name) {

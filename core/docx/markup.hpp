@@ -45,6 +45,26 @@ std::vector<const xml::Element*> content_children(const xml::Element& element, s
 void append_visible(const xml::Element& element, std::string& out);
 std::string visible_text(const xml::Element& element);
 
+// The target a HYPERLINK field instruction names: the address with its \\l
+// location as the fragment, or the location alone; none for other fields.
+std::optional<std::string> hyperlink_target(std::string_view instruction);
+
+// The complex fields open at a point of a paragraph, followed one run child
+// (fldChar, instrText) at a time: the text a HYPERLINK field shows is a link.
+class FieldLinks {
+public:
+    void step(const xml::Element& run_child);
+    // The target of the innermost link field whose shown text is being read.
+    std::optional<std::string> link() const;
+
+private:
+    struct Open {
+        std::string instruction;
+        bool shown = false;  // past its "separate"
+    };
+    std::vector<Open> m_open;
+};
+
 // The first child of that local name, appended as "w:<name>" when missing.
 xml::Element& child_entry(xml::Element& element, std::string_view local_name);
 void apply_toggle(xml::Element& run_properties, std::initializer_list<std::string_view> names, bool on,

@@ -1,6 +1,8 @@
 #include "core/docx/page.hpp"
 
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "core/docx/property_readers.hpp"
 
@@ -50,6 +52,42 @@ PageSetup read_page(const xml::Element* section_properties) {
         set_margin(page.footer_distance, *margins, "footer");
     }
     return page;
+}
+
+std::optional<xml::Element> final_section(const xml::Element& body) {
+    std::vector<const xml::Element*> earlier;
+    const xml::Element* last = nullptr;
+    for (const auto& child : body.elements()) {
+        if (child.is("sectPr")) {
+            last = &child;
+        } else if (const auto* properties = child.is("p") ? child.child("pPr") : nullptr) {
+            if (const auto* section = properties->child("sectPr"))
+                earlier.push_back(section);
+        }
+    }
+    if (!last)
+        return std::nullopt;
+    auto reference_in = [](const xml::Element& section, std::string_view name, std::string_view type) -> const xml::Element* {
+        for (const auto& child : section.elements()) {
+            if (child.is(name) && reference_kind(child) == type)
+                return &child;
+        }
+        return nullptr;
+    };
+    xml::Element out = *last;
+    for (std::string_view name : {"headerReference", "footerReference"}) {
+        for (std::string_view type : {"default", "first"}) {
+            if (reference_in(*last, name, type))
+                continue;
+            for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+                if (const auto* inherited = reference_in(**it, name, type)) {
+                    out.push(*inherited);
+                    break;
+                }
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace core::document::docx

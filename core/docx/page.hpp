@@ -4,11 +4,18 @@
 #include "core/document/page.hpp"
 #include "core/package/xml_element.hpp"
 
+#include <optional>
+
 namespace core::document::docx {
 
 // The page size and margins of a w:sectPr (A4 portrait where absent or
 // unreadable); header and footer references and columns are not read here.
 // A side in the twentieth nearest a named paper's side reads as that side.
 PageSetup read_page(const xml::Element* section_properties);
+
+// The body's final w:sectPr (none when absent) with the header and footer
+// references it names or, for a kind and type it names none of, the nearest
+// earlier section's: a section shows the bands it inherits.
+std::optional<xml::Element> final_section(const xml::Element& body);
 
 } // namespace core::document::docx

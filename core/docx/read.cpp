@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/docx/page.hpp"
 #include "core/docx/parts.hpp"
 #include "core/docx/reader.hpp"
 #include "core/package/xml.hpp"
@@ -23,12 +24,8 @@ Result<Document> read(std::span<const std::byte> bytes) {
     auto looks = TRY(Looks::load(package, parts));
     Reader reader(package, parts);
     reader.use_looks(&looks);
-    const xml::Element* section = nullptr;
-    for (const auto& child : body->elements()) {
-        if (child.is("sectPr"))
-            section = &child;
-    }
-    auto extras = TRY(reader.extras(section));
+    auto section = final_section(*body);
+    auto extras = TRY(reader.extras(section ? &*section : nullptr));
     auto blocks = TRY(reader.read_body(*body));
 
     Document document;

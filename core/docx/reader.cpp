@@ -1,6 +1,7 @@
 #include "core/docx/reader.hpp"
 
 #include "core/docx/markup.hpp"
+#include "core/package/native_helpers.hpp"
 #include "core/package/xml.hpp"
 
 namespace core::document::docx {
@@ -91,12 +92,7 @@ std::vector<Paragraph> Reader::paragraphs(std::vector<Block> blocks) {
         if (auto* paragraph = std::get_if<Paragraph>(&block)) {
             out.push_back(std::move(*paragraph));
         } else if (auto* native = std::get_if<Native>(&block)) {
-            Paragraph atom;
-            Run run;
-            run.text = atom_text;
-            run.native = std::move(*native);
-            atom.runs.push_back(std::move(run));
-            out.push_back(std::move(atom));
+            out.push_back(package::native_paragraph(std::move(*native)));
         }
     }
     return out;

@@ -13,6 +13,7 @@
 
 #include "core/docx/docx.hpp"
 #include "core/docx/looks.hpp"
+#include "core/docx/markup.hpp"
 #include "core/docx/numbering.hpp"
 #include "core/docx/parts.hpp"
 #include "core/document/edit.hpp"
@@ -113,6 +114,8 @@ private:
     void settle_list(xml::Element& properties, ListKind kind, std::uint8_t level, const std::string& num_id);
     // Gives a body list item the number the source shows where the model would count otherwise.
     void number_item(Paragraph& paragraph, const std::optional<std::string>& num_id, std::uint8_t level);
+    // A picture the drawing only links to (r:link, or an external VML image): only DOCX keeps it.
+    bool links_picture(const xml::Element& drawing);
     Result<bool> read_image(const xml::Element& drawing, const RunStyle& style, const std::optional<Revision>& revision,
                             const Box<Native>& wrapper, std::vector<Piece>& pieces);
     // Reads a text box's content into m_boxed, as copies of what its markup shows.
@@ -144,6 +147,8 @@ private:
     std::vector<Run> m_drop_cap;     // copies of a drop cap's letters, for the paragraph after it
     LossLog m_losses;
     std::optional<std::size_t> m_block;  // the body's block being read
+    bool m_band = false;
+    FieldLinks m_fields;  // the complex fields open in the paragraph being read  // reading a header or footer: its tables are not nested ones
     void lose(const LossKind& kind) { m_losses.note(kind, 1, m_block); }
 };
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/docx/markup.hpp"
+#include "core/document/local_pictures.hpp"
 #include "core/package/native_helpers.hpp"
 #include "core/package/package_helpers.hpp"
 #include "core/text/utf8.hpp"
@@ -189,6 +190,17 @@ const xml::Element* content_branch(const xml::Element& element) {
 
 } // namespace
 
+bool Reader::links_picture(const xml::Element& element) {
+    const auto* content = content_branch(element);
+    if (!content)
+        return false;
+    if (const auto* blip = content->find("blip"); blip && content->find("pic"))
+        return !blip->attr("embed") && blip->attr("link");
+    const auto* data = content->find("imagedata");
+    auto id = data ? data->attr("id") : std::nullopt;
+    return id && relationships().external(*id);
+}
+
 Result<bool> Reader::read_image(const xml::Element& element, const RunStyle& style, const std::optional<Revision>& revision,
                                 const Box<Native>& wrapper, std::vector<Piece>& pieces) {
     const auto* content = content_branch(element);
@@ -327,7 +339,7 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
             } else if (!TRY(read_image(child, style, revision, wrapper, pieces))) {
                 push_markup(child);
                 if (pieces.back().run.native->text.empty())
-                    lose(drawing_shapes);
+                    lose(links_picture(child) ? linked_pictures : drawing_shapes);
             }
         } else if (name == "footnoteReference" && child.attr("id") && m_note_index.contains(std::string(*child.attr("id")))) {
             flush();

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/docx/markup.hpp"
+#include "core/docx/page.hpp"
 #include "core/docx/parts.hpp"
 #include "core/docx/property_readers.hpp"
 #include "core/docx/writer.hpp"
@@ -272,7 +273,9 @@ Result<Written> write_reporting(const Document& document) {
         auto looks = TRY(Looks::load(package, parts));
         Reader reader(package, parts);
         reader.use_looks(&looks);
-        auto extras = TRY(reader.extras(source_section ? &*source_section : nullptr));
+        const auto* source_body = root.child("body");
+        auto shown = source_body ? final_section(*source_body) : std::nullopt;
+        auto extras = TRY(reader.extras(shown ? &*shown : nullptr));
         previous = Previous{std::move(extras), reader.take_images()};
     }
 

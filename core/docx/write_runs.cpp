@@ -423,8 +423,15 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
     std::vector<xml::Node> content;
     xml::Stack open;
     std::vector<xml::Element> heads; // the open wrappers as the runs name them
+    FieldLinks fields;
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const auto& run = runs[index];
+        if (run.native && (run.native->xml.find("fldChar") != std::string::npos || run.native->xml.find("instrText") != std::string::npos)) {
+            if (auto markup = usable(run.native)) {
+                for (const auto& part : markup->elements())
+                    fields.step(part);
+            }
+        }
         std::vector<xml::Element> chain;
         std::optional<xml::Element> base;
         if (auto wrapper = usable(run.wrapper)) {
@@ -459,6 +466,8 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
                 chain.erase(link);
                 mode = LinkMode::Unlinked;
             }
+        } else if (run.style.link && fields.link() == *run.style.link->name()) {
+            // Shown by the link field it stands in, which the runs around it write.
         } else if (run.style.link) {
             auto head = wel("hyperlink");
             point_link(head, *run.style.link->name());

@@ -139,9 +139,10 @@ Result<void> Writer::band(xml::Element& properties, Band band, std::string_view 
             target = m_parts.rels.target(*id);
         break;
     }
+    // Unchanged bands stay as they were, inherited ones too.
+    if (before && same_paragraphs(paragraphs, m_document.images, *before, *before_images))
+        return {};
     if (target) {
-        if (before && same_paragraphs(paragraphs, m_document.images, *before, *before_images))
-            return {};
         auto root = TRY(Parts::optional(m_package, target));
         return write_part(*target, root ? std::move(*root) : part_root(header ? "hdr" : "ftr"), paragraphs);
     }

@@ -206,6 +206,8 @@ std::size_t lost_list_labels(const Document& document, bool digits_only) {
     return count;
 }
 
+bool has_bands(const Section& section) { return !section.bands.header.empty() || !section.bands.footer.empty() || section.first; }
+
 Losses losses(const Document& document) {
     Losses kept = keeping_losses(document, DocFormat::Html);
     Losses named;
@@ -216,7 +218,7 @@ Losses losses(const Document& document) {
     if (fields > 0)
         named.add(page_fields, fields);
     const Section& section = document.section;
-    if (!section.bands.header.empty() || !section.bands.footer.empty() || section.first)
+    if (has_bands(section))
         named.add(headers_footers);
     if (section.page != PageSetup{})
         named.add(page_setup);

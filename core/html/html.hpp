@@ -58,6 +58,8 @@ inline constexpr LossKind list_labels{"list_labels", "a list label is shown as a
 // The numbered items whose labels are lost; with `digits_only` (Markdown)
 // also those numbered in letters or roman numerals.
 std::size_t lost_list_labels(const Document& document, bool digits_only);
+// Whether the section has page headers or footers a page-less format drops.
+bool has_bands(const Section& section);
 // What a save in HTML loses: keeping_losses, the list labels and the page parts.
 Losses losses(const Document& document);
 

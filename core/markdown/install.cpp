@@ -56,6 +56,8 @@ void install(FormatRegistry& registry) {
                                               .losses = [](const Document& document) {
                                                   Losses out = losses(document);
                                                   out.add(html::list_labels, html::lost_list_labels(document, true));
+                                                  if (html::has_bands(document.section))
+                                                      out.add(html::headers_footers);
                                                   return out;
                                               },
                                               .picture_reference = picture_reference,

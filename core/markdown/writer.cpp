@@ -311,7 +311,8 @@ std::string InlineWriter::write() && {
             } else {
                 Paragraph plain;
                 plain.runs.push_back(Run::plain(run.native->text));
-                m_out += InlineWriter(plain, m_images, {}, false, m_holds, m_labels).write();
+                // Its lines break as the paragraph's do: inside a cell, with <br>.
+                m_out += InlineWriter(plain, m_images, m_prefix, m_table, m_holds, m_labels).write();
             }
         } else if (run.note) {
             if (m_labels && *run.note < m_labels->size())
@@ -539,8 +540,10 @@ Losses losses(const Document& document) {
     // The blocks written as read keep theirs; of the others, what the writer cannot put back.
     Losses out;
     const Losses all = keeping_losses(document, DocFormat::Markdown);
+    // A page's linked pictures are written back as links; an office file's are not.
+    const bool page = !document.origin || *document.origin == DocFormat::Markdown || *document.origin == DocFormat::Html;
     for (const auto& entry : all.entries())
-        if (!written_back(*entry.kind))
+        if (!written_back(*entry.kind) || (!page && *entry.kind == linked_pictures))
             out.add(*entry.kind, entry.count);
     // A save of the file as read writes its very bytes; any other writes the
     // decoded text, where bytes it could not read are U+FFFD.

@@ -120,6 +120,7 @@ Result<Section> Reader::section(const xml::Element& master_root, const xml::Elem
             page.margin_bottom = bottom;
         }
     }
+    m_band = true;
     if (header)
         section.bands.header = TRY(collect_outside_body(*header));
     if (footer)
@@ -130,6 +131,7 @@ Result<Section> Reader::section(const xml::Element& master_root, const xml::Elem
         first.footer = footer_first ? TRY(collect_outside_body(*footer_first)) : section.bands.footer;
         section.first = std::move(first);
     }
+    m_band = false;
     return section;
 }
 

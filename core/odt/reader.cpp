@@ -220,18 +220,14 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
             blocks = TRY(this->blocks(holder, ListContext{}));
         } else {
             blocks.emplace_back(odt_native(child));
-            if (child.is("table"))
+            if (child.is("table") && !m_band)
                 losses.note(package::nested_tables);
         }
         for (auto& block : blocks) {
             if (auto* paragraph = std::get_if<Paragraph>(&block)) {
                 out.push_back(std::move(*paragraph));
             } else if (auto* native = std::get_if<Native>(&block)) {
-                Paragraph paragraph;
-                Run run = Run::plain(std::string(atom_text));
-                run.native = std::move(*native);
-                paragraph.runs.push_back(std::move(run));
-                out.push_back(std::move(paragraph));
+                out.push_back(package::native_paragraph(std::move(*native)));
             }
         }
     }
@@ -389,7 +385,8 @@ std::string visible_text(const xml::Element& element) {
 void append_visible(const xml::Element& element, std::string& out) {
     for (const auto& node : element.children) {
         if (const auto* child = node.element()) {
-            if (child->is("p") || child->is("h")) {
+            // Paragraphs, and cells and rows of a table read as text, each on its own line.
+            if (child->is("p") || child->is("h") || child->is("table-cell") || child->is("table-row") || child->is("list-item")) {
                 if (!out.empty() && out.back() != '\n')
                     out += '\n';
                 out += visible_text(*child);

@@ -100,6 +100,7 @@ private:
     Regions m_regions;
     std::vector<std::pair<std::string, Revision>> m_changes;
     bool m_body = true;
+    bool m_band = false;  // reading a header or footer: its tables are not nested ones
     std::uint64_t m_cells = 0;
     // Numbers the body's lists show, by level, for the list being read and
     // for each list with an xml:id; and what the model's count would give.

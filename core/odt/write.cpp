@@ -278,10 +278,11 @@ Result<Written> write_reporting(const Document& document) {
     items.reserve(document.blocks.size());
     for (const auto& block : document.blocks)
         items.push_back(Item::from(block));
-    // Endnotes read from another format follow the body; an ODT source keeps its own.
+    // Endnotes read from another format are notes where their references stand;
+    // only the ones no run refers to follow the body. An ODT source keeps its own.
     std::vector<Paragraph> endnotes;
     if (document.origin != DocFormat::Odt)
-        endnotes = document.endnote_paragraphs();
+        endnotes = document.unreferenced_endnote_paragraphs();
     for (const auto& paragraph : endnotes)
         items.push_back(Item::of(paragraph));
     auto body = TRY(writer.sequence(items));

@@ -143,4 +143,15 @@ std::vector<Run> merge_runs(std::vector<Run> runs) {
     return out;
 }
 
+Paragraph native_paragraph(Native native) {
+    for (std::size_t at = native.text.find('\n'); at != std::string::npos; at = native.text.find('\n', at))
+        native.text.replace(at, 1, "\u2028");
+    Paragraph paragraph;
+    Run run;
+    run.text = atom_text;
+    run.native = std::move(native);
+    paragraph.runs.push_back(std::move(run));
+    return paragraph;
+}
+
 } // namespace core::document::package

@@ -36,12 +36,16 @@ bool is_source_copy(const Box<Native>& native, DocFormat format);
 // text)). One the user has edited is no copy any more: the kept markup does not
 // hold the edit, so the writer writes the paragraph itself.
 bool is_unedited_copy(const Paragraph& paragraph, DocFormat format);
+// Kept block markup as a paragraph of one atom, where the model holds
+// paragraphs only (a cell, a note, a band): other formats show its text, each
+// of its paragraphs (a nested table's cells among them) on a line of its own.
+Paragraph native_paragraph(Native native);
 
 // What other formats cannot show of an office source, kept by a save back
 // into its own package: a drop cap is written as the first letters of its
 // paragraph; a drawing that holds neither a picture nor text (a shape, a
-// chart, a diagram) is left out; a table inside a table cell, a note or a
-// band is written as its text.
+// chart, a diagram) is left out; a table inside a table cell or a note is
+// written as its text (one in a band is a layout, no nested table).
 inline constexpr LossKind drop_caps{"drop_caps", "a drop cap becomes an ordinary letter", "{} drop caps become ordinary letters"};
 inline constexpr LossKind drawing_shapes{"drawing_shapes", "a drawing shape is left out", "{} drawing shapes are left out"};
 inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table becomes text", "{} tables inside tables become text"};
