@@ -158,12 +158,19 @@ void Parser::end_paragraph() {
     bool in_table = m_story.props.in_table;
     bool rule = m_story.props.rule;
     Paragraph paragraph = finish_paragraph();
-    if (in_table)
+    auto boxed = std::exchange(m_story.boxed, {});
+    if (in_table) {
         m_story.table.add_paragraph(std::move(paragraph));
-    else if (rule && paragraph.runs.empty())
+        for (auto& p : boxed)
+            m_story.table.add_paragraph(std::move(p));
+        return;
+    }
+    if (rule && paragraph.runs.empty())
         push_block(Rule{});
     else
         push_block(std::move(paragraph));
+    for (auto& p : boxed)
+        push_block(std::move(p));
 }
 
 void Parser::push_block(Block block) {
@@ -178,7 +185,7 @@ void Parser::push_atomic(Run run) {
 }
 
 void Parser::push_image(Image image) {
-    if (!body_like())
+    if (!body_like() && m_state.dest != Destination::Shape)
         return;
     m_story.paragraph.runs.push_back(Run::image_atom(m_doc.images.size()));
     m_doc.images.push_back(std::move(image));
@@ -248,6 +255,9 @@ void Parser::finish_story(StoryKind kind) {
         return;
     case StoryKind::Annotation:
         finish_annotation(std::move(paragraphs));
+        return;
+    case StoryKind::TextBox:
+        std::ranges::move(paragraphs, std::back_inserter(m_story.boxed));
         return;
     }
 }

@@ -122,9 +122,26 @@ void Parser::finish_field() {
         push_atomic(Run::field_atom(Field::NumPages));
 }
 
-void Parser::finish_collect(CollectKind kind) {
+void Parser::finish_collect(CollectKind kind, std::string_view raw) {
     std::string text = core::text::utf8::sanitize(std::exchange(m_collected, {}));
     switch (kind) {
+    case CollectKind::ShapeProperty:
+        m_shape_property = std::string(trim_white_space(text));
+        return;
+    case CollectKind::Bookmark: {
+        auto name = std::string(trim_white_space(text));
+        if (name.empty() || !body_like())
+            return;
+        // Kept as a bookmark that starts and ends here, as the model holds
+        // bookmarks; its end, read on its own, is not kept.
+        Run mark = Run::plain(atom_text);
+        auto word = raw.find("bkmkstart");
+        std::string_view rest = word == std::string_view::npos ? std::string_view("}") : raw.substr(word + 9);
+        mark.native = Native{std::string(raw) + "{\\*\\bkmkend" + std::string(rest), "", DocFormat::Rtf};
+        mark.native->bookmarks = std::vector<std::string>{std::move(name)};
+        push_atomic(std::move(mark));
+        return;
+    }
     case CollectKind::Instruction:
         finish_instruction(trim_white_space(text));
         return;

@@ -23,13 +23,13 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
 // "{\*\footnote ...}"; skipping it would drop the notes of their files.
 bool honoured_after_star(std::string_view name) {
     return is_one_of(name, {"pn", "atnref", "revtbl", "shppict", "fldinst", "atndate", "atnauthor", "annotation",
-                            "footnote"});
+                            "footnote", "shpinst", "bkmkstart"});
 }
 
 bool skipped_group_word(std::string_view name) {
     return is_one_of(name, {"info",       "headerl",   "footerl",   "rsidtbl",     "listtable",          "listoverridetable",
                             "generator",  "nonshppict", "xmlnstbl", "themedata",   "latentstyles",       "colorschememapping",
-                            "datastore",  "filetbl",   "pgdsctbl",  "bkmkstart",   "bkmkend",            "xe",
+                            "datastore",  "filetbl",   "pgdsctbl",  "bkmkend",     "xe",
                             "tc",         "txe",       "template",  "userprops",   "docvar",             "pntxta",
                             "pntxtb",     "nonesttables"});
 }
@@ -264,9 +264,12 @@ void Parser::finish_destination(const Group& ended, std::size_t end) {
     case Destination::FontTable:
         push_font();
         return;
-    case Destination::Collect:
-        finish_collect(ended.collect);
+    case Destination::Collect: {
+        end = std::min(end, m_input.size());
+        auto start = std::min(ended.start, end);
+        finish_collect(ended.collect, m_input.substr(start, end - start));
         return;
+    }
     case Destination::Picture:
         finish_picture();
         return;
@@ -323,12 +326,33 @@ void Parser::word(std::string_view name, std::optional<std::int32_t> n) {
     case Destination::Picture:
         picture_word(name, n);
         return;
+    case Destination::Shape:
+        shape_word(name);
+        return;
     case Destination::Object:
     case Destination::Skip:
         return;
     default:
         table_word(name, n);
         return;
+    }
+}
+
+// A shape shows its picture ("pib") in the paragraph that anchors it, and
+// its text box's paragraphs after that paragraph, as a word processor's
+// text boxes and floating pictures are read.
+void Parser::shape_word(std::string_view name) {
+    if (name == "sp") {
+        m_shape_property.clear();
+    } else if (name == "sn") {
+        switch_to(Destination::Collect);
+        m_state.collect = CollectKind::ShapeProperty;
+        m_collected.clear();
+    } else if (name == "pict" && m_shape_property == "pib") {
+        m_picture = Picture{};
+        switch_to(Destination::Picture);
+    } else if (name == "shptxt") {
+        enter_story(StoryKind::TextBox);
     }
 }
 

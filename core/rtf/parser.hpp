@@ -25,9 +25,10 @@ namespace core::document::rtf {
 
 enum class Destination : std::uint8_t {
     Body, Field, Story, Skip, FontTable, ColorTable, StyleSheet, Collect, Picture, ListText, Numbering, Object, Graphic,
+    Shape,  // a drawing shape's properties: its picture and its text box are read, the rest is not
 };
-enum class StoryKind : std::uint8_t { Header, Footer, FirstHeader, FirstFooter, Footnote, Annotation };
-enum class CollectKind : std::uint8_t { Instruction, Revisions, Author, Date, Reference };
+enum class StoryKind : std::uint8_t { Header, Footer, FirstHeader, FirstFooter, Footnote, Annotation, TextBox };
+enum class CollectKind : std::uint8_t { Instruction, Revisions, Author, Date, Reference, ShapeProperty, Bookmark };
 
 inline constexpr std::size_t max_group_depth = 10000;
 
@@ -95,6 +96,8 @@ private:
         Props props;
         edit::ListCounter flow;  // what the model's count gives the story's items
         bool endnote = false;    // a footnote story marked \ftnalt
+        // The paragraphs of the text boxes anchored in the paragraph being read: they follow it.
+        std::vector<Paragraph> boxed;
     };
     struct StyleDef {
         std::string name;
@@ -116,6 +119,7 @@ private:
     void group_start(const Token& token);
     void group_end(const Token& token);
     void word(std::string_view name, std::optional<std::int32_t> n);
+    void shape_word(std::string_view name);
     void control_symbol(std::uint8_t byte);
     void finish_destination(const Group& ended, std::size_t end);
     void switch_to(Destination dest);
@@ -160,7 +164,8 @@ private:
 
     // Fields, collected text, pictures, attachments and objects (media.cpp).
     void finish_field();
-    void finish_collect(CollectKind kind);
+    // `raw`: the group as the input has it.
+    void finish_collect(CollectKind kind, std::string_view raw);
     void finish_instruction(std::string_view instruction);
     void finish_annotation(std::vector<Paragraph> paragraphs);
     void finish_picture();
@@ -197,6 +202,8 @@ private:
     std::string m_collected;
     std::vector<FieldKind> m_fields;
     PendingComment m_comment;
+    std::string m_shape_property;  // the name of the shape property whose value is being read
+    bool m_shape_read = false;     // a shape's own description was read: its fallback result is not
 
     Story m_story;
     std::vector<Story> m_stories;

@@ -254,7 +254,7 @@ bool Parser::destination_word(std::string_view name, std::optional<std::int32_t>
     };
     static constexpr std::pair<std::string_view, CollectKind> collectors[] = {
         {"fldinst", CollectKind::Instruction}, {"revtbl", CollectKind::Revisions}, {"atnauthor", CollectKind::Author},
-        {"atndate", CollectKind::Date},        {"atnref", CollectKind::Reference},
+        {"atndate", CollectKind::Date},        {"atnref", CollectKind::Reference}, {"bkmkstart", CollectKind::Bookmark},
     };
     for (const auto& [word, kind] : stories) {
         if (word == name) {
@@ -311,6 +311,14 @@ bool Parser::destination_word(std::string_view name, std::optional<std::int32_t>
     } else if (name == "object") {
         switch_to(Destination::Object);
     } else if (name == "shppict") {
+    } else if (name == "shpinst") {
+        switch_to(Destination::Shape);
+        m_shape_property.clear();
+        m_shape_read = true;
+    } else if (name == "shprslt") {
+        // What a reader that cannot read the shape shows instead: read it only then.
+        if (std::exchange(m_shape_read, false))
+            skip_group();
     } else {
         return false;
     }
