@@ -232,6 +232,102 @@ std::string odt_unshown() {
                 R"(</table:table-cell></table:table-row></table:table></table:table-cell></table:table-row></table:table>)");
 }
 
+// ---- Notes, sections, fields and pictures other makers write ----
+
+constexpr std::string_view rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// Note text in the very run that holds the reference mark, as some makers write it.
+std::string docx_notes_in_mark_run() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t>Body text.</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r>)"
+                   R"(<w:r><w:t xml:space="preserve"> More.</w:t></w:r><w:r><w:endnoteReference w:id="1"/></w:r></w:p>)";
+    fixture.rels = {{"rIdFoot", "footnotes", "footnotes.xml"}, {"rIdEnd", "endnotes", "endnotes.xml"}};
+    fixture.parts = {
+        {"word/footnotes.xml", word_part("footnotes", R"(<w:footnote w:id="1"><w:p><w:r><w:footnoteRef/><w:t xml:space="preserve"> Footnote body</w:t></w:r></w:p></w:footnote>)")},
+        {"word/endnotes.xml", word_part("endnotes", R"(<w:endnote w:id="1"><w:p><w:r><w:endnoteRef/><w:t xml:space="preserve"> Endnote body</w:t></w:r></w:p></w:endnote>)")}};
+    return fixture.bytes();
+}
+
+std::string rtf_endnote() {
+    return R"({\rtf1\ansi\pard Body text.{\super\chftn}{\footnote\ftnalt\pard\plain{\super\chftn} Endnote body}\par})";
+}
+
+// The last section names no header: it shows the one the first section names.
+std::string docx_inherited_header() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rIdHead"/></w:sectPr></w:pPr><w:r><w:t>First section.</w:t></w:r></w:p>)"
+                   R"(<w:p><w:r><w:t>Second section.</w:t></w:r></w:p><w:sectPr/>)";
+    fixture.rels = {{"rIdHead", "header", "header1.xml"}};
+    fixture.parts = {{"word/header1.xml", word_part("hdr", docx_paragraph("Inherited header"))}};
+    return fixture.bytes();
+}
+
+// A table in the header is no table inside a table.
+std::string docx_header_table() {
+    Fixture fixture;
+    fixture.body = docx_paragraph("Body text.") + R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdHead"/></w:sectPr>)";
+    fixture.rels = {{"rIdHead", "header", "header1.xml"}};
+    fixture.parts = {{"word/header1.xml",
+                      word_part("hdr", "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc>" + docx_paragraph("Header cell")
+                                           + "</w:tc></w:tr></w:tbl><w:p/>")}};
+    return fixture.bytes();
+}
+
+std::string odt_nested_cells() {
+    return fodt({}, R"(<table:table xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><table:table-column/><table:table-row><table:table-cell>)"
+                    R"(<text:p>Outer cell.</text:p><table:table><table:table-column table:number-columns-repeated="2"/><table:table-row>)"
+                    R"(<table:table-cell><text:p>Leftcell</text:p></table:table-cell><table:table-cell><text:p>Rightcell</text:p></table:table-cell>)"
+                    R"(</table:table-row></table:table></table:table-cell></table:table-row></table:table><text:p>After table.</text:p>)");
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes)
+        out += fmt::format("{:02x}", c);
+    return out;
+}
+
+// A text box and a floating picture, as LibreOffice writes them.
+std::string rtf_shapes() {
+    return fmt::format(R"({{\rtf1\ansi\pard Before box.\par\pard Anchor text.)"
+                       R"({{\shp{{\*\shpinst\shpleft0\shptop0\shpright2000\shpbottom1000{{\sp{{\sn shapeType}}{{\sv 202}}}})"
+                       R"({{\shptxt\pard Boxed text\par}}}}}}\par\pard Picture anchor.)"
+                       R"({{\shp{{\*\shpinst\shpleft0\shptop0\shpright600\shpbottom450{{\sp{{\sn shapeType}}{{\sv 75}}}})"
+                       R"({{\sp{{\sn pib}}{{\sv {{\pict\pngblip\picwgoal600\pichgoal450 {}}}}}}}}}}}\par\pard After shapes.\par}})",
+                       hex(tiny_png()));
+}
+
+std::string rtf_bookmark() {
+    return R"({\rtf1\ansi\pard{\*\bkmkstart mark_one}Target here{\*\bkmkend mark_one}\par)"
+           R"(\pard{\field{\*\fldinst { HYPERLINK \\l "mark_one" }}{\fldrslt{Go to mark}}}\par})";
+}
+
+// Links written as fields: with a location, and one whose instruction a
+// nested field interrupts.
+std::string docx_field_links() {
+    auto run = [](std::string_view inner) { return fmt::format("<w:r>{}</w:r>", inner); };
+    auto mark = [&](std::string_view type) { return run(fmt::format(R"(<w:fldChar w:fldCharType="{}"/>)", type)); };
+    auto instruction = [&](std::string_view text) { return run(fmt::format(R"(<w:instrText xml:space="preserve">{}</w:instrText>)", text)); };
+    auto text = [&](std::string_view shown) { return run(fmt::format(R"(<w:t xml:space="preserve">{}</w:t>)", shown)); };
+    Fixture fixture;
+    fixture.body = "<w:p>" + text("See ") + mark("begin") + instruction(R"( HYPERLINK "https://example.com/page" \l "part" )") + mark("separate")
+                 + text("Field link") + mark("end") + text(" here.") + "</w:p>"
+                 + "<w:p>" + mark("begin") + instruction(" HYPERLINK ") + mark("begin") + instruction(" QUOTE ") + mark("end")
+                 + instruction(R"("https://example.org/other")") + mark("separate") + text("Other link") + mark("end") + "</w:p>";
+    return fixture.bytes();
+}
+
+std::string docx_linked_picture() {
+    Fixture fixture;
+    fixture.body = docx_paragraph("Before picture.") + fmt::format(
+        R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="{0}"><wp:extent cx="762000" cy="571500"/><wp:docPr id="2" name="Picture"/>)"
+        R"(<a:graphic xmlns:a="{1}"><a:graphicData uri="{2}"><pic:pic xmlns:pic="{2}"><pic:nvPicPr><pic:cNvPr id="2" name="p"/><pic:cNvPicPr/></pic:nvPicPr>)"
+        R"(<pic:blipFill><a:blip r:link="rIdLink"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)",
+        wp_ns, a_ns, pic_ns) + docx_paragraph("After picture.");
+    fixture.rels = {{"rIdLink", "image", "https://example.com/picture.png", true}};
+    return fixture.bytes();
+}
+
 // ---- The cases ----
 
 struct Case {
@@ -243,7 +339,11 @@ struct Case {
     std::vector<std::string> lines;
     std::size_t pictures = 0;  // images in LibreOffice's HTML export
     std::vector<std::string_view> losses;  // keys the save names
+    std::vector<std::string> once;  // texts LibreOffice's HTML export of the result holds exactly once
+    std::vector<std::string> markup;  // what the result's own markup holds exactly once
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 std::string extension(DocFormat format) {
     switch (format) {
@@ -298,6 +398,35 @@ std::vector<Case> cases() {
          {"Drop cap paragraph.", "Before shape.After shape.", "Outer cell.", "Inner cell."}, 0,
          {"drop_caps", "drawing_shapes", "nested_tables"}},
         {"DropCapToHtml", docx_drop_cap, DocFormat::Docx, DocFormat::Html, {"Opening.", "Drop cap paragraph.", "Closing."}, 0, {"drop_caps"}},
+        {"NoteTextInMarkRunToOdt", docx_notes_in_mark_run, DocFormat::Docx, DocFormat::Odt, {}, 0, {}, {"Footnote body", "Endnote body"}},
+        {"NoteTextInMarkRunToRtf", docx_notes_in_mark_run, DocFormat::Docx, DocFormat::Rtf, {}, 0, {}, {"Footnote body", "Endnote body"}},
+        {"NoteTextInMarkRunToHtml", docx_notes_in_mark_run, DocFormat::Docx, DocFormat::Html, {}, 0, {}, {"Footnote body", "Endnote body"}},
+        {"RtfEndnoteToOdt", rtf_endnote, DocFormat::Rtf, DocFormat::Odt, {}, 0, {}, {"Endnote body"}},
+        {"InheritedHeaderToOdt", docx_inherited_header, DocFormat::Docx, DocFormat::Odt, {"First section.", "Second section."}, 0, {}, {"Inherited header"}},
+        {"InheritedHeaderToRtf", docx_inherited_header, DocFormat::Docx, DocFormat::Rtf, {"First section.", "Second section."}, 0, {}, {"Inherited header"}},
+        {"HeaderTableToOdt", docx_header_table, DocFormat::Docx, DocFormat::Odt, {"Body text."}, 0, {}, {"Header cell"}},
+        {"HeaderToMarkdown", docx_header_table, DocFormat::Docx, DocFormat::Markdown, {"Body text."}, 0, {"headers_footers"}},
+        {"NestedCellsToDocx", odt_nested_cells, DocFormat::Odt, DocFormat::Docx, {"Outer cell.", "Leftcell", "Rightcell", "After table."}, 0, {"nested_tables"}},
+        {"NestedCellsToRtf", odt_nested_cells, DocFormat::Odt, DocFormat::Rtf, {"Outer cell.", "Leftcell", "Rightcell", "After table."}, 0, {"nested_tables"}},
+        {"NestedCellsToHtml", odt_nested_cells, DocFormat::Odt, DocFormat::Html, {"Outer cell.", "Leftcell", "Rightcell", "After table."}, 0, {"nested_tables"}},
+        {"NestedCellsToMarkdown", odt_nested_cells, DocFormat::Odt, DocFormat::Markdown, {}, 0, {"nested_tables"}, {}, {"Leftcell<br>Rightcell"}},
+        {"RtfShapesToDocx", rtf_shapes, DocFormat::Rtf, DocFormat::Docx, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {}, {"Boxed text"}},
+        {"RtfShapesToOdt", rtf_shapes, DocFormat::Rtf, DocFormat::Odt, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {}, {"Boxed text"}},
+        {"RtfShapesToHtml", rtf_shapes, DocFormat::Rtf, DocFormat::Html, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {}, {"Boxed text"}},
+        {"RtfBookmarkToDocx", rtf_bookmark, DocFormat::Rtf, DocFormat::Docx, {"Target here", "Go to mark"}, 0, {}, {R"(href="#mark_one")"}, {R"(w:name="mark_one")"}},
+        {"RtfBookmarkToOdt", rtf_bookmark, DocFormat::Rtf, DocFormat::Odt, {"Target here", "Go to mark"}, 0, {}, {R"(href="#mark_one")"}, {R"(text:name="mark_one")"}},
+        {"RtfBookmarkToHtml", rtf_bookmark, DocFormat::Rtf, DocFormat::Html, {"Target here", "Go to mark"}, 0, {}, {R"(href="#mark_one")"}, {R"(id="mark_one")"}},
+        {"FieldLinksToOdt", docx_field_links, DocFormat::Docx, DocFormat::Odt, {"See Field link here.", "Other link"}, 0, {},
+         {"https://example.com/page#part", "https://example.org/other"}},
+        {"FieldLinksToRtf", docx_field_links, DocFormat::Docx, DocFormat::Rtf, {"See Field link here.", "Other link"}, 0, {},
+         {"https://example.com/page#part", "https://example.org/other"}},
+        {"FieldLinksToHtml", docx_field_links, DocFormat::Docx, DocFormat::Html, {"See Field link here.", "Other link"}, 0, {},
+         {"https://example.com/page#part", "https://example.org/other"}},
+        {"FieldLinksToMarkdown", docx_field_links, DocFormat::Docx, DocFormat::Markdown, {}, 0, {},
+         {"https://example.com/page#part", "https://example.org/other"}},
+        {"LinkedPictureToOdt", docx_linked_picture, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
+        {"LinkedPictureToHtml", docx_linked_picture, DocFormat::Docx, DocFormat::Html, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
+        {"LinkedPictureToMarkdown", docx_linked_picture, DocFormat::Docx, DocFormat::Markdown, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
     };
 }
 
@@ -319,13 +448,35 @@ std::vector<std::string> office_lines(const fs::path& dir, const fs::path& file)
     return lines;
 }
 
-std::size_t office_pictures(const fs::path& dir, const fs::path& file) {
+// LibreOffice's HTML export, each stretch of white space one space: it wraps long lines.
+std::string office_html(const fs::path& dir, const fs::path& file) {
     auto out = test_support::soffice_convert(dir, file, "html", "html", dir / "html");
-    if (!out)
-        return 0;
-    auto html = test_support::read_file(*out);
+    std::string html;
+    for (char c : out ? test_support::read_file(*out) : std::string()) {
+        bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (!blank)
+            html += c;
+        else if (!html.empty() && html.back() != ' ')
+            html += ' ';
+    }
+    return html;
+}
+
+// The part of a written file its body is in.
+std::string main_markup(const Bytes& written, DocFormat format) {
+    std::string bytes(reinterpret_cast<const char*>(written.data()), written.size());
+    if (format != DocFormat::Docx && format != DocFormat::Odt)
+        return bytes;
+    auto package = core::document::package::Package::open(std::span(written.data(), written.size()));
+    if (!package)
+        return {};
+    auto part = package->read(format == DocFormat::Docx ? "word/document.xml" : "content.xml");
+    return part && *part ? std::string(**part) : std::string();
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
     std::size_t count = 0;
-    for (auto at = html.find("<img"); at != std::string::npos; at = html.find("<img", at + 1))
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
         ++count;
     return count;
 }
@@ -355,11 +506,17 @@ TEST_P(Carried, LibreOfficeFindsWhatTheSourceShows) {
         if (found != lines.end())
             at = static_cast<std::size_t>(found - lines.begin()) + 1;
     }
-    EXPECT_EQ(office_pictures(m_dir.path(), path), c.pictures);
+    auto html = office_html(m_dir.path(), path);
+    EXPECT_EQ(occurrences(html, "<img"), c.pictures);
+    for (const auto& text : c.once)
+        EXPECT_EQ(occurrences(html, text), 1u) << text << " in\n" << html;
+    auto markup = main_markup(*written, c.to);
+    for (const auto& text : c.markup)
+        EXPECT_EQ(occurrences(markup, text), 1u) << text << " in\n" << markup;
 
     // The kinds these conversions may lose are named exactly when lost.
     auto losses = losses_as(*document, c.to);
-    for (std::string_view key : {"list_labels", "drop_caps", "drawing_shapes", "nested_tables"}) {
+    for (std::string_view key : {"list_labels", "drop_caps", "drawing_shapes", "nested_tables", "linked_pictures", "headers_footers"}) {
         bool named = std::ranges::any_of(losses.entries(), [&](const Losses::Entry& e) { return e.kind->key == key; });
         EXPECT_EQ(named, std::ranges::find(c.losses, key) != c.losses.end()) << key;
     }
@@ -373,7 +530,8 @@ INSTANTIATE_TEST_SUITE_P(Conversions, Carried, testing::ValuesIn(cases()),
 // loses none of them.
 TEST(CarriedSameFormat, DocxWritesTextBoxesDropCapsAndVmlPicturesOnce) {
     install_formats();
-    for (auto* make : {docx_text_box_picture, docx_text_box_paragraphs, docx_vml_picture, docx_drop_cap, docx_shape, docx_nested_table}) {
+    for (auto* make : {docx_text_box_picture, docx_text_box_paragraphs, docx_vml_picture, docx_drop_cap, docx_shape, docx_nested_table,
+                       docx_notes_in_mark_run, docx_inherited_header, docx_field_links, docx_linked_picture}) {
         auto source = make();
         auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Docx);
         ASSERT_TRUE(document);
