@@ -36,8 +36,11 @@ constexpr std::string_view paragraph_openers[] = {"p", "h1", "h2", "h3", "h4", "
 
 bool is_block(std::string_view name) { return is_one_of(name, block_elements); }
 
-// Tags that part paragraphs.
-bool is_boundary(std::string_view name) { return is_block(name) || name == "hr"; }
+// Tags that part paragraphs, and those that hold a paragraph's text without
+// being blocks to this reader: a paragraph's own text never takes them in.
+constexpr std::string_view text_holders[] = {"caption", "center", "dl",   "form", "fieldset", "legend",
+                                             "details", "summary", "menu", "dir",  "hgroup",   "dialog"};
+bool is_boundary(std::string_view name) { return is_block(name) || name == "hr" || is_one_of(name, text_holders); }
 
 // The last declaration of a property.
 std::optional<std::string_view> css_value(const CssDeclarations& css, std::string_view property) {
@@ -363,6 +366,16 @@ void Reader::begin_paragraph() {
     m_current = new_paragraph();
     m_paragraph_begin = m_boundary;
     m_paragraph_alone = top_style() == RunStyle{} && !top_revision();
+    // An inline element opened since the last block tag (a span with margins)
+    // gives the paragraph a format its text alone would not.
+    for (std::size_t i = m_stack.size(); i-- > 0 && m_paragraph_alone;) {
+        if (is_boundary(m_stack[i].name)) {
+            m_paragraph_alone = m_stack[i].inherited == m_stack.back().inherited;
+            break;
+        }
+        if (i == 0)
+            m_paragraph_alone = m_stack.back().inherited == ParagraphFormat{};
+    }
     m_paragraph_pre = m_pre_depth > 0;
     m_current_number.reset();
     m_current_li.reset();

@@ -165,6 +165,7 @@ TEST_F(HtmlKeep, AnEditInsideAContainerChangesOnlyItsText) {
         {"loose_list_item", loose_list_page, {1}, "<p>two</p>", "<p>two more</p>"},
         {"nested_item", nested_list_page, {2}, "<li>sub b</li>", "<li>sub b more</li>"},
         {"table_cell", caption_table_page, {1, 1, 1}, "<td>12</td>", "<td>12 more</td>"},
+        {"table_caption", caption_table_page, {0}, "<caption>Prices</caption>", "<caption>Prices more</caption>"},
         {"slide_heading", slides_page, {0}, "<h4 class=\"date\">1 May</h4>", "<h4 class=\"date\">1 May more</h4>"},
         {"slide_paragraph", slides_page, {1}, "<p>Body text.</p>", "<p>Body text. more</p>"},
         {"styled_paragraph", section_page, {0}, "A <b>bold</b> word.", "A <strong>bold</strong> word. more"},
@@ -231,6 +232,9 @@ TEST_F(HtmlKeep, NoSaveWritesUnbalancedTags) {
         {"row_span", "<table>\n<tr><td rowspan=\"2\">tall</td><td>a</td></tr>\n<tr><td>b</td></tr>\n</table>\n"},
         {"bold_around", "<div><b><p>one</p><p>two</p></b></div>\n<p>three</p>\n"},
         {"list_in_cell", "<table><tr><td><ul><li>in cell</li><li>two</li></ul></td></tr></table>\n"},
+        // Elements inside a paragraph's markup that give it its format.
+        {"inline_format", "<div><span style=\"margin-left:20pt\">indented</span></div>\n<center>centred</center>\n"
+                          "<p><span style=\"text-align:right\">right</span></p>\n"},
     };
     struct Edit {
         const char* name;
