@@ -283,8 +283,16 @@ void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t beg
         m_out += fmt::format("<span style=\"{}\">", fmt::join(declarations, ";"));
         closings.push_back("</span>");
     }
-    for (std::size_t i = begin; i < end; ++i)
-        escape_char(m_out, chars, i);
+    for (std::size_t i = begin; i < end; ++i) {
+        // Inside a pre kept as read, white space and line breaks stand as written.
+        const char32_t c = chars[i];
+        if (m_preformatted && (c == U' ' || c == U'\t'))
+            m_out += static_cast<char>(c);
+        else if (m_preformatted && c == U'\u2028')
+            m_out += '\n';
+        else
+            escape_char(m_out, chars, i);
+    }
     for (auto it = closings.rbegin(); it != closings.rend(); ++it)
         m_out += *it;
 }
@@ -458,7 +466,9 @@ std::string Writer::kept_page(const KeepPlan& plan) && {
         const Paragraph* paragraph = inline_paragraph(blocks[rewrite.block], text);
         if (!paragraph)
             continue;
+        m_preformatted = paragraph->format.role.is(Role::Kind::Code);
         inline_runs(*paragraph);
+        m_preformatted = false;
         replaced.push_back({text.begin, text.end, std::exchange(m_out, std::string())});
     }
     std::ranges::sort(replaced, {}, &Replacement::begin);

@@ -62,6 +62,7 @@ private:
     std::string m_out;
     bool m_quote = false;       // a blockquote holds the flow's last paragraphs
     bool m_quote_line = false;  // its last paragraph's line is not ended yet
+    bool m_preformatted = false;  // the runs go inside a pre element of the source
 };
 
 // The text the page's title gets: the first title or heading paragraph's.

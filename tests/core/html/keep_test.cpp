@@ -170,6 +170,8 @@ TEST_F(HtmlKeep, AnEditInsideAContainerChangesOnlyItsText) {
         {"slide_paragraph", slides_page, {1}, "<p>Body text.</p>", "<p>Body text. more</p>"},
         {"styled_paragraph", section_page, {0}, "A <b>bold</b> word.", "A <strong>bold</strong> word. more"},
         {"deep_paragraph", deep_divs_page(), {0}, "<p>deep</p>", "<p>deep more</p>"},
+        {"code_block", "<div class=\"example\"><pre class=\"c\">\nint x;\n\tif (x  &lt; 2)\n    y();\n</pre></div>\n", {0},
+         "    y();\n</pre>", "    y();\n more</pre>"},
     };
     for (const auto& [name, page, place, from, to] : cases) {
         SCOPED_TRACE(name);
