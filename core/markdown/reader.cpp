@@ -462,6 +462,9 @@ private:
     std::optional<std::uint8_t> continued(std::size_t indent);
     // The deepest open level whose items' text begins at or before `indent`.
     std::optional<std::size_t> deepest_level(std::size_t indent) const;
+    // Four columns past the text of the item it stands in, or past the
+    // margin: no marker begins a block there.
+    bool indented_past(std::size_t indent) const;
     void quote_line(Lines& lines, std::size_t& i, std::string_view raw, std::size_t indent);
     void text_line(std::string_view body, std::size_t indent, bool quote);
     void open_items(ListMarker marker, std::string_view content, std::size_t column, bool quote);
@@ -500,6 +503,11 @@ std::optional<std::uint8_t> Reader::continued(std::size_t indent) {
     if (m_numbers.size() > *level + 1)
         m_numbers.resize(*level + 1);
     return static_cast<std::uint8_t>(std::min<std::size_t>(*level, 255));
+}
+
+bool Reader::indented_past(std::size_t indent) const {
+    auto level = deepest_level(indent);
+    return indent >= (level ? m_content[*level] : 0) + 4;
 }
 
 std::optional<std::size_t> Reader::deepest_level(std::size_t indent) const {
@@ -768,7 +776,9 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
     if (!end)
         return false;
     flush();
-    end_lists();
+    // One indented under an item stands in the item: its lists go on after it.
+    if (m_list_stack.empty() || m_in_note || !continued(indentation(first)))
+        end_lists();
     std::string html(first);
     std::string_view last = first;
     auto ends = [&](std::string_view line) {
@@ -841,7 +851,8 @@ void Reader::line(Lines& lines, std::size_t& i) {
         m_in_note = false;
         end_note();
     }
-    if (m_lines.empty() && !m_in_note && !m_item_open && m_list_stack.empty() && indent >= 4) {
+    // Four columns in, outside every item: code, and the lists end.
+    if (m_lines.empty() && !m_in_note && !m_item_open && !deepest_level(indent) && indent >= 4) {
         indented_code(lines, i, 4, {});
         return;
     }
@@ -950,7 +961,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
             return;
         }
     }
-    if (trimmed.starts_with('>')) {
+    if (trimmed.starts_with('>') && (m_in_note || !indented_past(indent))) {
         quote_line(lines, i, raw, indent);
         return;
     }
@@ -1097,7 +1108,10 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
 void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
     const std::size_t level_indent = quote ? indentation(body) : indent;
     std::string_view content = trim_start(body);
-    if (auto marker = list_marker(content)) {
+    auto marker = list_marker(content);
+    if (marker && !m_in_note && indented_past(level_indent))
+        marker.reset();
+    if (marker) {
         // Only a bullet or a "1." with text interrupts a paragraph: "2004." at
         // the start of a wrapped line is text.
         // An item of a list already open may: its count goes on.

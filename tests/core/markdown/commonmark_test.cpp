@@ -103,6 +103,10 @@ const Case cases[] = {
     {"1. one\n  2. two\n   3. three\n\n      4. four", "p ol0:one\np ol0:two\np ol0:three\np ol1:four"},
     {"10. ten\n   - not under it", "p ol0:ten\np ul0:not under it"},
     {" * 1.2\n\n   * fix one\n   * fix two\n\n * 1.1", "p ul0:1.2\np ul1:fix one\np ul1:fix two\np ul0:1.1"},
+    // Four columns past the text a line stands in, a marker begins nothing.
+    {"text\n      - not an item", "p:text - not an item"},
+    {"   - a\n    > b", "p ul0:a > b"},
+    {"10000. a\n\n    code", "p ol0:a\ncode:code"},
     // An item may begin with a list or a quote.
     {"- - a", "p ul0:\np ul1:a"},
     {"1. 1. c", "p ol0:\np ol1:c"},
@@ -118,11 +122,14 @@ const Case cases[] = {
     {"<Listing caption=\"A `Vec<T>` x\">\n\ntext\n\n</Listing>", "p:text\n"},
     {"<my-box data-x='a > b'/>\n*not* emphasis", ""},
     {"<Vec<T>>\n\ntext", "p:<Vec|native(<T>,){}|>\np:text"},
+    {"1. a\n\n   <Foo>\n\n   b\n2. c", "p ol0:a\n\np:b\np ol0:c"},
 };
 
 TEST(MarkdownCommonMark, BlocksHaveTheShapePandocReads) {
     for (const Case& c : cases)
         EXPECT_EQ(testing_outline::outline_with_notes(read(c.markdown)), c.outline) << c.markdown;
+    // The list an HTML block stands in counts on after it.
+    EXPECT_EQ(testing_outline::markers(read("1. a\n\n   <Foo>\n\n   b\n1. c")), "1. - 2.");
     if (!test_support::succeeds("command -v pandoc && command -v python3"))
         GTEST_SKIP() << "pandoc and python3 are part of the test setup";
     test_support::TempDir dir("ravilo-commonmark-");
