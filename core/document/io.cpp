@@ -219,6 +219,10 @@ Result<Written> write_reporting(const Document& document, DocFormat format, Unen
     else if (document.encoding && keep_plan(document, DocFormat::Html))
         encoding = SourceEncoding{"UTF-8", document.encoding->line_ending, document.encoding->bom};
     auto encoded = TRY(encode(text, encoding, unencodable, registry, format));
+    // A text file whose bytes its text does not give back keeps them where its lines are as read.
+    if (format == DocFormat::Text && document.source && document.origin == DocFormat::Text)
+        if (auto codec = registry.text_codec(); codec && codec->keep)
+            encoded.bytes = codec->keep(text, encoding, document.source->span());
     return Written{std::move(encoded.bytes), 0, encoded.unencodable};
 }
 

@@ -50,6 +50,9 @@ struct TextCodec {
     std::function<DecodedText(std::span<const std::byte>)> decode;
     // Line feeds become the recorded line ending; the BOM is written when recorded.
     std::function<EncodedText(std::string_view, const SourceEncoding&)> encode;
+    // The bytes of a plain-text file read from `source` as they are after
+    // the text changed: the source's own where the text is as read.
+    std::function<Bytes(std::string_view, const SourceEncoding&, std::span<const std::byte> source)> keep;
 };
 
 // Bytes of a saved document and what the format could not hold: characters

@@ -32,21 +32,32 @@ std::string dedent(std::string_view text, std::size_t columns) {
     }
 }
 
-// Text runs alone: pictures, notes, fields and kept markup have no words to follow.
-bool words_only(const Paragraph& paragraph) {
+// Text runs and kept Markdown markup alone: pictures, notes and fields have no text to follow.
+bool followable(const Paragraph& paragraph) {
     return std::ranges::all_of(paragraph.runs, [](const Run& run) {
-        return !run.image && !run.native && !run.note && !run.field && !run.comment && !run.revision && !run.wrapper
-               && run.text.find(atom_text) == std::string::npos;
+        if (run.image || run.note || run.field || run.comment || run.revision || run.wrapper)
+            return false;
+        if (run.native)
+            return run.native->format == DocFormat::Markdown;
+        return run.text.find(atom_text) == std::string::npos;
     });
 }
 
-// Runs of one style joined, as the reader gives them.
+// The paragraph's characters, its kept markup as written.
+std::u32string chars_of(const Paragraph& paragraph) {
+    std::u32string out;
+    for (const Run& run : paragraph.runs)
+        out += utf8::decode(run.native ? std::string_view(run.native->xml) : std::string_view(run.text));
+    return out;
+}
+
+// Text runs of one style joined, as the reader gives them.
 std::vector<Run> joined(const std::vector<Run>& runs) {
     std::vector<Run> out;
     for (const Run& run : runs) {
-        if (run.text.empty())
+        if (run.text.empty() && !run.native)
             continue;
-        if (!out.empty() && out.back().style == run.style)
+        if (!out.empty() && !out.back().native && !run.native && out.back().style == run.style)
             out.back().text += run.text;
         else
             out.push_back(run);
@@ -54,11 +65,18 @@ std::vector<Run> joined(const std::vector<Run>& runs) {
     return out;
 }
 
-// The paragraph a block's text reads as on its own, where it is one.
-std::optional<Paragraph> read_alone(std::string_view text) {
+// The paragraph a block's text reads as on its own (with the file's
+// reference definitions after it), where it is one.
+std::optional<Paragraph> read_alone(std::string_view text, std::string_view definitions) {
     std::size_t first_end = text.find('\n');
-    Document document = read(dedent(text, blank_width(text.substr(0, first_end))));
-    if (document.blocks.size() != 1 || !document.notes.empty())
+    std::string alone = dedent(text, blank_width(text.substr(0, first_end)));
+    if (!definitions.empty()) {
+        alone += "\n\n";
+        alone += definitions;
+    }
+    Document document = read(alone);
+    if (document.blocks.empty() || !document.notes.empty()
+        || !std::all_of(document.blocks.begin() + 1, document.blocks.end(), [](const Block& block) { return std::holds_alternative<Native>(block); }))
         return std::nullopt;
     const auto* paragraph = std::get_if<Paragraph>(&document.blocks[0]);
     if (!paragraph || paragraph->format.role.is(Role::Kind::Code))
@@ -276,22 +294,35 @@ std::optional<ItemShape> item_shape(std::string_view line) {
     return shape;
 }
 
+std::string reference_definitions(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        std::string_view bare = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+        if (blank_width(line) < 4 && bare.starts_with('[') && !bare.starts_with("[^") && bare.find("]:") != std::string_view::npos) {
+            out += line;
+            out += '\n';
+        }
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
 std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& now, std::uint64_t then,
-                                         const Holds& holds, std::string_view break_prefix) {
+                                         const Holds& holds, std::string_view break_prefix, std::string_view definitions) {
     // Long stretches are matched by scanning: a paragraph of a few lines is what this is for.
-    if (source.size() > 16384 || !words_only(now) || now.runs.empty())
+    if (source.size() > 16384 || !followable(now) || now.runs.empty())
         return std::nullopt;
-    auto was = read_alone(source);
-    if (!was || !words_only(*was))
+    auto was = read_alone(source, definitions);
+    if (!was || !followable(*was))
         return std::nullopt;
     // The block as read but for its words: the format did not change, and reading alone gave its runs.
     if (fingerprint(Paragraph{was->runs, now.format, now.native}, {}) != then)
         return std::nullopt;
-    std::u32string old_chars, new_chars;
-    for (const Run& run : was->runs)
-        old_chars += utf8::decode(run.text);
-    for (const Run& run : now.runs)
-        new_chars += utf8::decode(run.text);
+    const std::u32string old_chars = chars_of(*was), new_chars = chars_of(now);
     if (old_chars == new_chars)
         return std::nullopt;
     std::size_t head = 0;
@@ -344,7 +375,7 @@ std::optional<std::string> edit_in_place(std::string_view source, const Paragrap
         const bool line_start = at_line_start(text, text.size(), begin);
         text += escaped(new_middle, last_char(text), first_char(rest), line_start, heading, holds, break_prefix);
         text += rest;
-        auto again = read_alone(text);
+        auto again = read_alone(text, definitions);
         if (again && again->format == was->format && joined(again->runs) == joined(now.runs))
             return text;
     }

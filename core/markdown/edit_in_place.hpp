@@ -34,9 +34,14 @@ std::optional<ItemShape> item_shape(std::string_view line);
 // `source`, the text of a paragraph as read whose block had the digest
 // `then`, changed where the paragraph's words changed and nowhere else, so
 // that it reads as `now`; none where the format or more than plain text
-// changed, or no such change reads back as `now`. Line breaks inside a
+// changed, or no such change reads back as `now`. Kept Markdown markup (a
+// reference link, inline HTML) is followed as written. Line breaks inside a
 // change are written as "\" and a line break followed by `break_prefix`.
+// `definitions`: the file's reference definitions, one a line, which links in it may name.
 std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& now, std::uint64_t then,
-                                         const Holds& holds, std::string_view break_prefix);
+                                         const Holds& holds, std::string_view break_prefix, std::string_view definitions);
+
+// The lines of a Markdown text that define link references.
+std::string reference_definitions(std::string_view text);
 
 } // namespace core::document::markdown

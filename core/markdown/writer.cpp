@@ -567,6 +567,10 @@ std::string write(const Document& document) {
     const auto& blocks = document.blocks;
     // Blocks the user did not change are written as they were read.
     const auto plan = keep_plan(document, DocFormat::Markdown);
+    // What the source's links may name, for an edited paragraph read again on its own.
+    const std::string definitions =
+        plan && std::ranges::any_of(plan->replaces, [](const auto& r) { return r.has_value(); }) ? reference_definitions(plan->kept->text)
+                                                                                                : std::string();
     auto is_list = [](const Block& block) {
         const auto* paragraph = std::get_if<Paragraph>(&block);
         return paragraph && paragraph->format.list.has_value();
@@ -702,7 +706,7 @@ std::string write(const Document& document) {
                 continue;
             }
             if (as_read && quote.empty())
-                if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix)) {
+                if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions)) {
                     chunks.push_back({std::move(*text), true, std::nullopt, false, plan->replaces[b]});
                     continue;
                 }
@@ -726,7 +730,7 @@ std::string write(const Document& document) {
                 if (paragraph->format.role.is(Role::Kind::Quote))
                     prefix += "> ";
                 if (was)
-                    if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix)) {
+                    if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions)) {
                         chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
                         continue;
                     }
@@ -744,7 +748,7 @@ std::string write(const Document& document) {
             const Role& role = paragraph->format.role;
             std::string quote = role.is(Role::Kind::Quote) ? "> " : "";
             if (was)
-                if (auto text = edit_in_place(*was, *paragraph, then, holds, quote)) {
+                if (auto text = edit_in_place(*was, *paragraph, then, holds, quote, definitions)) {
                     chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
                     continue;
                 }

@@ -142,6 +142,73 @@ std::vector<Piece> pieces_of(std::string_view text) {
 
 constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
 
+// The byte sequences a decoding shows as U+FFFD that the bytes did not hold as that character.
+std::size_t unreadable(const ct::Decoded& decoded, std::span<const std::byte> bytes) {
+    auto count = [](std::string_view text) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find("\xEF\xBF\xBD"); at != std::string_view::npos; at = text.find("\xEF\xBF\xBD", at + 3))
+            ++n;
+        return n;
+    };
+    std::size_t shown = count(decoded.text);
+    std::size_t held = 0;
+    if (shown > 0 && decoded.encoding.is_utf8())
+        held = count(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return shown > held ? shown - held : 0;
+}
+
+// What a save of the document as plain text writes: the file's own bytes
+// where its text is as read, and those of its untouched lines otherwise.
+Bytes kept_bytes(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
+    if (ct::decode(source).text == text)
+        return Bytes(source.begin(), source.end());
+    return encode_keeping(text, encoding, source);
+}
+
+Document read_file_text(std::span<const std::byte> bytes) {
+    Document document = read(bytes);
+    // Where encoding the text again would not give the file back (malformed
+    // bytes, mixed line ends), a save keeps the bytes of what is as read.
+    if (std::ranges::equal(write(document), bytes))
+        return document;
+    document.source = SharedBytes::copy_of(bytes);
+    if (auto replaced = unreadable(ct::decode(bytes), bytes)) {
+        LossLog log;
+        log.note(invalid_bytes, replaced);
+        document.read_losses = log.take();
+    }
+    return document;
+}
+
+// The malformed sequences of the file read that a save as plain text writes as U+FFFD.
+std::size_t replaced_on_save(const Document& document) {
+    if (!document.source || document.origin != DocFormat::Text) {
+        std::size_t read = 0;
+        for (const ReadLoss& loss : document.read_losses)
+            if (loss.kind && *loss.kind == invalid_bytes)
+                read += loss.count;
+        return read;
+    }
+    const auto source = document.source->span();
+    const Bytes written = kept_bytes(plain_text(document), file_encoding(document), source);
+    const std::size_t before = unreadable(ct::decode(source), source);
+    const std::size_t after = unreadable(ct::decode(written), written);
+    return before > after ? before - after : 0;
+}
+
+Losses text_losses(const Document& document) {
+    Losses out;
+    const Losses read = read_losses_of(document);
+    for (const auto& entry : read.entries())
+        if (!(*entry.kind == invalid_bytes))
+            out.add(*entry.kind, entry.count);
+    if (out.empty() && document.is_lossy_as(DocFormat::Text))
+        out.add(unwritable_content);
+    if (auto replaced = replaced_on_save(document))
+        out.add(invalid_bytes, replaced);
+    return out;
+}
+
 } // namespace
 
 Bytes encode_keeping(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
@@ -259,19 +326,9 @@ void install(FormatRegistry& registry) {
         .decode =
             [](std::span<const std::byte> bytes) {
                 ct::Decoded decoded = ct::decode(bytes);
-                // U+FFFD the file did not hold itself stands for bytes it could not read.
-                auto count = [](std::string_view text) {
-                    std::size_t n = 0;
-                    for (std::size_t at = text.find("\xEF\xBF\xBD"); at != std::string_view::npos; at = text.find("\xEF\xBF\xBD", at + 3))
-                        ++n;
-                    return n;
-                };
-                std::size_t shown = count(decoded.text);
-                std::size_t held = 0;
-                if (shown > 0 && decoded.encoding.is_utf8())
-                    held = count(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                std::size_t replaced = unreadable(decoded, bytes);
                 auto encoding = source_encoding(decoded.file_encoding());
-                return DecodedText{std::move(decoded.text), std::move(encoding), shown > held ? shown - held : 0};
+                return DecodedText{std::move(decoded.text), std::move(encoding), replaced};
             },
         .encode =
             [](std::string_view text, const SourceEncoding& encoding) {
@@ -283,12 +340,17 @@ void install(FormatRegistry& registry) {
                 }
                 return out;
             },
+        .keep =
+            [](std::string_view text, const SourceEncoding& encoding, std::span<const std::byte> source) {
+                return kept_bytes(text, to_file_encoding(encoding), source);
+            },
     });
     registry.install(DocFormat::Text, {
                                           .read_bytes = [](std::span<const std::byte> bytes) -> Result<Document> {
-                                              return read(bytes);
+                                              return read_file_text(bytes);
                                           },
                                           .write_text = [](const Document& document) { return plain_text(document); },
+                                          .losses = text_losses,
                                       });
 }
 

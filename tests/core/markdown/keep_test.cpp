@@ -185,6 +185,9 @@ const Edit in_place[] = {
      [](Document& d) { type_before(paragraph_at(d, 1), "(here)", "well "); }, "- top\n  - sub item that\n    wraps well (here)\n"},
     {"quote_of_two_lines", "> quoted (text)\n> on two lines\n",
      [](Document& d) { type_before(paragraph_at(d, 0), "two", "just "); }, "> quoted (text)\n> on just two lines\n"},
+    {"item_with_a_reference_link", "  * Fixed a fault in `parse()`\n    code.\n    ([CVE-1])\n\n[CVE-1]: https://example.org/1\n",
+     [](Document& d) { type_before(paragraph_at(d, 0), "code", "its "); },
+     "  * Fixed a fault in `parse()`\n    its code.\n    ([CVE-1])\n\n[CVE-1]: https://example.org/1\n"},
     {"setext_heading", "Head (x)\n========\n\nText\n",
      [](Document& d) { append_word(paragraph_at(d, 0), " more"); }, "Head (x) more\n========\n\nText\n"},
     // What the source's text cannot take is written in this program's form, and only that block.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace core::document::text {
 namespace {
 
@@ -145,6 +147,54 @@ TEST(PlainText, DispatchReadsAndRefusesUnmappableSaves) {
     document->blocks.push_back(Paragraph::plain("\xD2\x9B"));
     EXPECT_FALSE(core::document::write(*document, DocFormat::Text, Unencodable::Refuse, registry));
     EXPECT_TRUE(core::document::write(*document, DocFormat::Text, Unencodable::Replace, registry));
+}
+
+// "Привет мир \xff конец": UTF-8 with one byte that is no character.
+constexpr std::string_view stray = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 \xFF "
+                                   "\xD0\xBA\xD0\xBE\xD0\xBD\xD0\xB5\xD1\x86";
+
+struct KeptCase {
+    const char* label;
+    std::string source;
+    std::function<void(Document&)> edit;
+    std::string saved;
+    std::size_t replaced;  // what the save names as invalid_bytes
+};
+
+void append(Document& document, std::size_t block, std::string_view word) {
+    std::get<Paragraph>(document.blocks.at(block)).push_text(word, {});
+}
+
+const KeptCase kept_cases[] = {
+    {"unedited", std::string(stray) + "\nnext\n", [](Document&) {}, std::string(stray) + "\nnext\n", 0},
+    {"mixed_line_ends_unedited", "one\r\ntwo\nthree\r\n", [](Document&) {}, "one\r\ntwo\nthree\r\n", 0},
+    {"other_line_edited", std::string(stray) + "\nnext\n", [](Document& d) { append(d, 1, " word"); },
+     std::string(stray) + "\nnext word\n", 0},
+    {"its_line_edited", "first\n" + std::string(stray) + "\nlast\n", [](Document& d) { append(d, 1, "!"); },
+     "first\n" + std::string(stray.substr(0, stray.find('\xFF'))) + "\xEF\xBF\xBD" + std::string(stray.substr(stray.find('\xFF') + 1))
+         + "!\nlast\n",
+     1},
+};
+
+TEST(PlainText, ASaveKeepsTheBytesOfWhatIsAsRead) {
+    FormatRegistry registry;
+    install(registry);
+    for (const auto& [label, source, edit, saved, replaced] : kept_cases) {
+        SCOPED_TRACE(label);
+        auto document = core::document::read(bytes_of(source), DocFormat::Text, registry);
+        ASSERT_TRUE(document);
+        edit(*document);
+        auto written = core::document::write(*document, DocFormat::Text, Unencodable::Replace, registry);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(as_string(*written), saved);
+        Losses losses = losses_as(*document, DocFormat::Text, registry);
+        EXPECT_EQ(losses.count(invalid_bytes), replaced);
+        EXPECT_EQ(losses.empty(), replaced == 0);
+    }
+    // Another format has no place for the byte: it is named whatever the edit.
+    auto document = core::document::read(bytes_of(stray), DocFormat::Text, registry);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(losses_as(*document, DocFormat::Markdown, registry).count(invalid_bytes), 1u);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Ctrl+S on Markdown files in the real program under a private Xvfb:
-lossy_xvfb_test.py CASE PROGRAM OUTDIR, CASE kept, prompt, pandoc, html or html_deep.
+lossy_xvfb_test.py CASE PROGRAM OUTDIR, CASE kept, prompt, pandoc, html, html_deep, nested or continued.
 
 kept: `ravilo-desktop notes.md` with a code span, a fence's language, a task
 box and a footnote label; a typed word and Ctrl+S save at once, and every
@@ -15,7 +15,10 @@ wrapping div of classes; a word typed after a list item's, a table cell's and
 the div's paragraph's text (a click at its line's end), each saved with Ctrl+S at once:
 each save changes that text alone, every other byte of the page as it was.
 html_deep: a paragraph inside 100,000 nested divs, a word typed and saved:
-the same page with the word, its divs all closed."""
+the same page with the word, its divs all closed.
+nested: a word typed at the end of a nested item of a list indented by two
+spaces; the save differs only on that line, which keeps its indentation.
+continued: the same in an item's second paragraph, indented under its number."""
 import json
 import os
 import subprocess
@@ -67,8 +70,9 @@ def pandoc_markdown(folder):
                           text=True, timeout=120).stdout
 
 
-def typed_and_saved(program, outdir, name, text, at_end=False):
-    """The editor on `name` holding `text`, with WORD typed at the start (or at the end); Ctrl+S pressed."""
+def typed_and_saved(program, outdir, name, text, at_end=False, down=None):
+    """The editor on `name` holding `text`, with WORD typed at the start (at the end, or at the end of the
+    line `down` lines below the first); Ctrl+S pressed."""
     home = tempfile.mkdtemp()
     onboarded(home)
     path = os.path.join(home, name)
@@ -91,7 +95,11 @@ def typed_and_saved(program, outdir, name, text, at_end=False):
         editor.key("ctrl+End")
     else:
         editor.key("ctrl+Home")
-    typed = " " + WORD if at_end else WORD + " "
+    if down is not None:
+        for _ in range(down):
+            editor.key("Down")
+        editor.key("End")
+    typed = " " + WORD if at_end or down is not None else WORD + " "
     check(editor.display.run(["xdotool", "type", "--delay", "60", typed]).returncode == 0, "xdotool")
     editor.wait_body("the typed word", lambda b: b.get("dirty"))
     editor.key("ctrl+s")
@@ -213,6 +221,32 @@ def html_deep_case(program, outdir):
     check(saved.count("<div>") == depth and saved.count("</div>") == depth, "the divs no longer balance")
 
 
+NESTED = "Shopping:\n\n- fruit\n  - apples (red)\n  - pears\n  - plums\n- bread\n\nThat is all.\n"
+CONTINUED = "1. First item.\n\n   Its second paragraph (indented).\n\n2. Next item.\n"
+
+
+def line_edited_case(program, outdir, name, text, down, line):
+    """WORD typed at the end of a line in the window: the saved file differs from `text` on that line alone."""
+    editor, path = typed_and_saved(program, outdir, name, text, down=down)
+    try:
+        editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+        check(not find_probe(read_probes(editor.probes), "editor.prompt.cancel"), "a prompt for a file that loses nothing")
+    finally:
+        editor.close()
+    expected = text.split("\n")
+    expected[line] += " " + WORD
+    saved = read(path)
+    check(saved == "\n".join(expected), "the saved file differs by more than the word: %r" % saved)
+
+
+def nested_case(program, outdir):
+    line_edited_case(program, outdir, "nested.md", NESTED, 3, 4)
+
+
+def continued_case(program, outdir):
+    line_edited_case(program, outdir, "continued.md", CONTINUED, 1, 2)
+
+
 def prompt_case(program, outdir):
     editor, path = typed_and_saved(program, outdir, "titled.md", TITLED)
     window = editor.window
@@ -241,7 +275,8 @@ def prompt_case(program, outdir):
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
     {"kept": kept_case, "prompt": prompt_case, "pandoc": pandoc_case, "html": html_case,
-     "html_deep": html_deep_case}[case](program, outdir)
+     "html_deep": html_deep_case, "nested": nested_case,
+     "continued": continued_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
