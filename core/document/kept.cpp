@@ -761,16 +761,23 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
 
 namespace {
 
-Losses unkept_read_losses(const Document& document, const KeepPlan* plan) {
+bool is_followed(const std::vector<std::size_t>& followed, std::size_t block) {
+    return std::ranges::find(followed, block) != followed.end();
+}
+
+Losses unkept_read_losses(const Document& document, const KeepPlan* plan, const std::vector<std::size_t>& followed) {
     Losses out;
     if (plan->everything_kept)
         return out;
-    // The source blocks that are written as read.
+    // The source blocks that are written as read, around an edit or whole.
     std::vector<bool> kept_block(plan->kept->fingerprints.size());
     for (std::size_t b = 0; b < plan->unit_at.size(); ++b) {
-        if (!plan->unit_at[b])
+        auto source = plan->unit_at[b];
+        if (!source && is_followed(followed, b) && b < plan->replaces.size())
+            source = plan->replaces[b];
+        if (!source)
             continue;
-        const KeptUnit& unit = plan->kept->units[*plan->unit_at[b]];
+        const KeptUnit& unit = plan->kept->units[*source];
         for (std::size_t k = 0; k < unit.blocks && unit.first_block + k < kept_block.size(); ++k)
             kept_block[unit.first_block + k] = true;
     }
@@ -812,7 +819,7 @@ Losses unkept_read_losses(const Document& document, const KeepPlan* plan) {
     return out;
 }
 
-Document unkept_part(const Document& document, const KeepPlan& plan) {
+Document unkept_part(const Document& document, const KeepPlan& plan, const std::vector<std::size_t>& followed) {
     Document part;
     part.images = document.images;
     part.section = document.section;
@@ -824,7 +831,7 @@ Document unkept_part(const Document& document, const KeepPlan& plan) {
     part.encoding = document.encoding;
     part.origin = document.origin;
     for (std::size_t b = 0; b < document.blocks.size(); ++b)
-        if (b >= plan.covered.size() || !plan.covered[b])
+        if ((b >= plan.covered.size() || !plan.covered[b]) && !is_followed(followed, b))
             part.blocks.push_back(document.blocks[b]);
     for (const auto& rewrite : plan.rewrites)
         if (const Paragraph* paragraph = inline_paragraph(document.blocks[rewrite.block], plan.kept->inlines[rewrite.inline_index]))
@@ -834,7 +841,7 @@ Document unkept_part(const Document& document, const KeepPlan& plan) {
 
 } // namespace
 
-Losses keeping_losses(const Document& document, DocFormat format) {
+Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed) {
     auto plan = keep_plan(document, format);
     if (!plan) {
         Losses out = read_losses_of(document);
@@ -842,8 +849,8 @@ Losses keeping_losses(const Document& document, DocFormat format) {
             out.add(unwritable_content);
         return out;
     }
-    Losses out = unkept_read_losses(document, &*plan);
-    if (out.empty() && !plan->everything_kept && unkept_part(document, *plan).is_lossy_as(format))
+    Losses out = unkept_read_losses(document, &*plan, followed);
+    if (out.empty() && !plan->everything_kept && unkept_part(document, *plan, followed).is_lossy_as(format))
         out.add(unwritable_content);
     return out;
 }

@@ -161,7 +161,9 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
 // What a save in `format` that keeps the unchanged blocks' text loses: the
 // read losses of the blocks it writes in its own form (and those tied to no
 // block; where the reader told their places, those in the text written anew) and, when the model's checks find those blocks lossy,
-// unwritable_content. Without kept text, losses_as's default.
-Losses keeping_losses(const Document& document, DocFormat format);
+// unwritable_content. Without kept text, losses_as's default. `followed`:
+// the blocks written anew by following the text of the unit they replace
+// (KeepPlan::replaces), which keeps what that text holds.
+Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed = {});
 
 } // namespace core::document

@@ -536,10 +536,21 @@ bool written_back(const LossKind& kind) {
     return std::ranges::any_of(kept, [&](const LossKind* k) { return k->key == kind.key; });
 }
 
+namespace {
+
+// `followed`, when given, gets the edited blocks written by following their text as read.
+std::string write_following(const Document& document, std::vector<std::size_t>* followed);
+
+} // namespace
+
 Losses losses(const Document& document) {
-    // The blocks written as read keep theirs; of the others, what the writer cannot put back.
+    // The blocks written as read keep theirs, as do the edited ones written
+    // after their text as read; of the others, what the writer cannot put back.
     Losses out;
-    const Losses all = keeping_losses(document, DocFormat::Markdown);
+    std::vector<std::size_t> followed;
+    if (auto plan = keep_plan(document, DocFormat::Markdown); plan && std::ranges::any_of(plan->replaces, [](const auto& r) { return r.has_value(); }))
+        write_following(document, &followed);
+    const Losses all = keeping_losses(document, DocFormat::Markdown, followed);
     // A page's linked pictures are written back as links; an office file's are not.
     const bool page = !document.origin || *document.origin == DocFormat::Markdown || *document.origin == DocFormat::Html;
     for (const auto& entry : all.entries())
@@ -555,7 +566,11 @@ Losses losses(const Document& document) {
     return out;
 }
 
-std::string write(const Document& document) {
+std::string write(const Document& document) { return write_following(document, nullptr); }
+
+namespace {
+
+std::string write_following(const Document& document, std::vector<std::size_t>* followed) {
     const Holds holds = holds_for(document);
     const NoteNames names = note_names(document.notes);
     std::vector<Chunk> chunks;
@@ -707,6 +722,8 @@ std::string write(const Document& document) {
             }
             if (as_read && quote.empty())
                 if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions)) {
+                    if (followed)
+                        followed->push_back(b);
                     chunks.push_back({std::move(*text), true, std::nullopt, false, plan->replaces[b]});
                     continue;
                 }
@@ -731,6 +748,8 @@ std::string write(const Document& document) {
                     prefix += "> ";
                 if (was)
                     if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions)) {
+                        if (followed)
+                            followed->push_back(b);
                         chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
                         continue;
                     }
@@ -749,6 +768,8 @@ std::string write(const Document& document) {
             std::string quote = role.is(Role::Kind::Quote) ? "> " : "";
             if (was)
                 if (auto text = edit_in_place(*was, *paragraph, then, holds, quote, definitions)) {
+                    if (followed)
+                        followed->push_back(b);
                     chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
                     continue;
                 }
@@ -815,5 +836,7 @@ std::string write(const Document& document) {
         out += '\n';
     return out;
 }
+
+} // namespace
 
 } // namespace core::document::markdown

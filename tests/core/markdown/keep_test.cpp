@@ -214,15 +214,20 @@ TEST_F(MarkdownKeep, AnEditChangesOnlyItsBlock) {
 }
 
 TEST_F(MarkdownKeep, ALossIsOneOnlyWhereItsBlockIsWrittenAgain) {
-    // A link title has no place in the model: kept as long as its block is.
+    // A link title has no place in the model: kept as long as its block's text is.
     const std::string text = "A [link](a.md \"Title\").\n\nOther.\n";
     Document document = read_md(text);
     EXPECT_TRUE(losses(document).empty());
     append_word(paragraph_at(document, 1), "!");
     EXPECT_TRUE(losses(document).empty());
     EXPECT_EQ(write_md(document), "A [link](a.md \"Title\").\n\nOther.!\n");
+    // A word typed beside it follows the text as read, the title with it.
     append_word(paragraph_at(document, 0), "!");
-    EXPECT_FALSE(losses(document).empty());
+    EXPECT_TRUE(losses(document).empty());
+    EXPECT_EQ(write_md(document), "A [link](a.md \"Title\").!\n\nOther.!\n");
+    // A word made bold is written in this program's form, which has no title.
+    paragraph_at(document, 0).runs.front().style.bold = true;
+    EXPECT_EQ(losses(document).count(link_titles), 1u);
     // Another format writes every block in its own form.
     EXPECT_FALSE(losses_as(read_md(text), DocFormat::Html, m_registry).empty());
 }

@@ -5,7 +5,8 @@ lossy_xvfb_test.py CASE PROGRAM OUTDIR, CASE kept, prompt, pandoc, html, html_de
 kept: `ravilo-desktop notes.md` with a code span, a fence's language, a task
 box and a footnote label; a typed word and Ctrl+S save at once, and every
 other line of the file is as it was.
-prompt: a Markdown file whose link has a title, which the editor cannot keep:
+prompt: a Markdown file whose link has a title, which the editor cannot keep
+in a paragraph it writes in its own form:
 Ctrl+S shows the lossy-format prompt and writes nothing; Save anyway writes.
 pandoc: pandoc's Markdown of a DOCX with lists and a table (python3-docx made
 it), which this program would write otherwise throughout; a word typed at its
@@ -34,7 +35,8 @@ from editor_xvfb_test import WORD, Editor, onboarded  # noqa: E402
 
 KEPT = ("Use `make` and ``a ` tick`` here.\n\n```cpp\nint main() {}\n```\n\n- [ ] open task\n- [x] done task\n\n"
         "A note[^n].\n\n[^n]: The note.\n")
-TITLED = "See [the site](http://example.com \"Site title\") now.\n"
+# The note reference keeps the paragraph from being written after its text as read.
+TITLED = "See [the site](http://example.com \"Site title\") now[^1].\n\n[^1]: A note.\n"
 
 
 def lines(text):
