@@ -189,11 +189,7 @@ std::size_t replaced_on_save(const Document& document) {
                 read += loss.count;
         return read;
     }
-    const auto source = document.source->span();
-    const Bytes written = kept_bytes(plain_text(document), file_encoding(document), source);
-    const std::size_t before = unreadable(ct::decode(source), source);
-    const std::size_t after = unreadable(ct::decode(written), written);
-    return before > after ? before - after : 0;
+    return replaced_keeping(plain_text(document), file_encoding(document), document.source->span());
 }
 
 Losses text_losses(const Document& document) {
@@ -257,6 +253,13 @@ Bytes encode_keeping(std::string_view text, const ct::FileEncoding& encoding, st
         append(kept[i].brk);
     }
     return out;
+}
+
+std::size_t replaced_keeping(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
+    const Bytes written = kept_bytes(text, encoding, source);
+    const std::size_t before = unreadable(ct::decode(source), source);
+    const std::size_t after = unreadable(ct::decode(written), written);
+    return before > after ? before - after : 0;
 }
 
 Paragraph flat_paragraph(const Paragraph& paragraph) {

@@ -38,6 +38,8 @@ Bytes encode_like(std::string_view text, const Document& document);
 // so an untouched line's malformed byte stays as it was instead of becoming
 // U+FFFD; any other save is the plain encoding.
 Bytes encode_keeping(std::string_view text, const core::text::FileEncoding& encoding, std::span<const std::byte> source);
+// The malformed byte sequences of `source` that such a save writes as U+FFFD.
+std::size_t replaced_keeping(std::string_view text, const core::text::FileEncoding& encoding, std::span<const std::byte> source);
 
 // Installs the text codec (decoding and encoding for every text format) and
 // the plain-text reader and writer.

@@ -106,14 +106,24 @@ void EditorScreen::save_to(const fs::path& path, SaveFormat format, bool force, 
         return;
     auto& body = **plain;
     core::text::Bytes bytes;
-    if (force) {
+    if (force && !body.file_encoding().encoding.is_utf8()) {
         core::text::FileEncoding encoding = body.file_encoding();
         encoding.encoding = core::text::Encoding::utf8();
         body.set_file_encoding(encoding);
         bytes = core::text::encode(body.plain_text(), encoding);
     } else if (body.file_encoding().encoding.is_utf8()) {
-        // UTF-8 holds every character; an untouched line keeps the bytes it was read from.
-        bytes = core::document::text::encode_keeping(body.plain_text(), body.file_encoding(), body.source_bytes());
+        // UTF-8 holds every character; an untouched line keeps the bytes it was read from,
+        // and the unreadable bytes of an edited one are named before they become U+FFFD.
+        const auto text = body.plain_text();
+        if (!force) {
+            if (auto replaced = core::document::text::replaced_keeping(text, body.file_encoding(), body.source_bytes())) {
+                core::document::Losses losses;
+                losses.add(core::document::invalid_bytes, replaced);
+                m_prompt = LossyPrompt{format, path, std::move(losses)};
+                return;
+            }
+        }
+        bytes = core::document::text::encode_keeping(text, body.file_encoding(), body.source_bytes());
     } else {
         auto encoded = core::text::encode_checked(body.plain_text(), body.file_encoding());
         if (!encoded) {

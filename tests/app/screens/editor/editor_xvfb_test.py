@@ -13,6 +13,9 @@ the query, the translate button opens and closes the side panel.
 edit: `ravilo-desktop report.docx` (made by LibreOffice); a typed word, Ctrl+Z,
 Ctrl+Y and Ctrl+S; LibreOffice's text of the saved file holds the word.
 plain: `ravilo-desktop notes.txt`; typing and undo in the plain body, then a save that keeps CRLF.
+stray: a UTF-8 text with one byte that is no character: a word typed on another
+line saves at once and changes that line alone; one typed on its line asks
+first, naming the unreadable bytes, and Save anyway writes that line anew.
 prompts: with unsaved changes, closing the window, Home and a file handed over
 by a second launch to the idle window each ask; Cancel keeps everything, Don't save discards, Save saves first."""
 import json
@@ -265,6 +268,57 @@ def plain_case(program, outdir):
         check(saved == original + "Salo".encode("utf-8"), "the saved bytes are %r" % saved[-40:])
 
 
+def stray_case(program, outdir):
+    stray = "Привет мир ".encode("utf-8") + b"\xff" + " конец".encode("utf-8")
+    original = b"Birinchi satr.\n" + stray + b"\nOxirgi satr.\n"
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = os.path.join(home, "stray.txt")
+        with open(path, "wb") as f:
+            f.write(original)
+        editor = Editor(program, home, outdir, "stray", [path])
+
+        def typed_at_end_of(line):
+            editor.key("ctrl+Home")
+            for _ in range(line):
+                editor.key("Down")
+            editor.key("End")
+            check(editor.display.run(["xdotool", "type", "--delay", "60", " " + WORD]).returncode == 0, "xdotool")
+            editor.wait_body("the typed word", lambda b: b.get("dirty"))
+            editor.key("ctrl+s")
+
+        def prompt():
+            return find_probe(read_probes(editor.probes), "editor.prompt.primary")
+
+        try:
+            editor.wait_body("the text", lambda b: b.get("file") == "stray.txt")
+            editor.window.aim("editor.body")
+            editor.display.run(["xdotool", "windowfocus", "--sync", editor.window.window])
+            check(editor.display.run(["xdotool", "click", "1"]).returncode == 0, "xdotool failed")
+            typed_at_end_of(2)
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+            check(not prompt(), "a prompt for a save that keeps every byte")
+            with open(path, "rb") as f:
+                saved = f.read()
+            check(saved == original[:-1] + (" " + WORD + "\n").encode("utf-8"), "the saved bytes are %r" % saved)
+            typed_at_end_of(1)
+            wait_until(prompt, 30, "the prompt naming the unreadable bytes")
+            editor.window.shot("editor-plain-stray-prompt.png")
+            hint = find_probe(read_probes(editor.probes), "editor.prompt.hint")
+            # The window speaks Uzbek here: "byte sequences that could not be read".
+            check(hint and "o‘qib bo‘lmaydigan bayt" in hint.get("label", ""), "the prompt says %r" % hint)
+            with open(path, "rb") as f:
+                check(f.read() == saved, "the file was written before the answer")
+            editor.window.click_until("editor.prompt.primary", lambda: not prompt(), "Save anyway")
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+        finally:
+            editor.close()
+        with open(path, "rb") as f:
+            again = f.read()
+        expected = saved.replace(stray, stray.replace(b"\xff", "\ufffd".encode("utf-8")) + (" " + WORD).encode("utf-8"))
+        check(again == expected, "Save anyway wrote %r" % again)
+
+
 def html_of(folder, docx):
     return converted(folder, docx, "html", "html")
 
@@ -466,7 +520,7 @@ def translit_case(program, outdir):
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
     {"edit": edit_case, "prompts": prompts_case, "plain": plain_case, "start": start_case,
-     "chrome": chrome_case, "looks": looks_case, "translit": translit_case}[case](program, outdir)
+     "chrome": chrome_case, "looks": looks_case, "translit": translit_case, "stray": stray_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
