@@ -57,10 +57,6 @@ core::Result<Prepared> prepare(const fs::path& path, const std::optional<fs::pat
     return Prepared{std::move(extracted), std::move(extraction)};
 }
 
-fs::path output_for(const fs::path& document, std::string_view code) {
-    return files::unique_path(doc::default_output_name(document, code));
-}
-
 std::string suffix_code(const std::optional<core::translate::Transliteration>& transliteration,
                         const std::string& target) {
     if (!transliteration)

@@ -49,8 +49,6 @@ struct Finished {
     std::optional<core::hybrid::Source> source;
 };
 
-// The name of the copy: stem, code and the package extension beside `document`.
-std::filesystem::path output_for(const std::filesystem::path& document, std::string_view code);
 // The code named in the copy: the target, or the table code of the script converted to.
 std::string suffix_code(const std::optional<core::translate::Transliteration>& transliteration,
                         const std::string& target);

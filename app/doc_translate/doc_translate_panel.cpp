@@ -81,11 +81,6 @@ std::optional<std::string> unit_progress(const i18n::I18n& i18n, DocFormat forma
 
 std::string segment_preview(std::string_view text) { return widgets::one_line(text, 90); }
 
-bool passes_filter(const doc::DocSegment& segment, std::string_view filter) {
-    const std::string wanted = widgets::lower_text(utf8::trim_white_space(filter));
-    return wanted.empty() || widgets::lower_text(segment.plain).find(wanted) != std::string::npos;
-}
-
 std::optional<DocFormat> format_of(const fs::path& path) {
     if (auto format = doc::format::from_path(path))
         return format;

@@ -50,8 +50,6 @@ std::optional<std::string> unit_progress(const i18n::I18n& i18n, doc::format::Do
                                          const core::Progress& progress);
 // One line, cut after 90 characters with "…".
 std::string segment_preview(std::string_view text);
-// The trimmed, lower-cased filter is found in the lower-cased shown text.
-bool passes_filter(const doc::DocSegment& segment, std::string_view filter);
 std::optional<doc::format::DocFormat> format_of(const std::filesystem::path& path);
 
 // What the full-page form's card buttons asked for in a frame.

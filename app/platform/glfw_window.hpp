@@ -130,21 +130,4 @@ private:
     std::array<bool, 3> m_buttons_down{};
 };
 
-// Stand-ins while the system offers no native dialog or opener: every
-// dialog reads as cancelled and nothing is opened.
-class NoFileDialogs final : public FileDialogs {
-public:
-    std::optional<std::filesystem::path> pick_file(const DialogSpec&) override { return std::nullopt; }
-    std::vector<std::filesystem::path> pick_files(const DialogSpec&) override { return {}; }
-    std::optional<std::filesystem::path> pick_folder(const DialogSpec&) override { return std::nullopt; }
-    std::optional<std::filesystem::path> save_file(const DialogSpec&) override { return std::nullopt; }
-};
-
-class NoOpener final : public Opener {
-public:
-    bool open_path(const std::filesystem::path&) override { return false; }
-    bool open_url(std::string_view) override { return false; }
-    bool reveal(const std::filesystem::path&) override { return false; }
-};
-
 } // namespace app::platform

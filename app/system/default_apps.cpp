@@ -106,8 +106,6 @@ Outcome register_with_xdg_mime() {
 
 } // namespace
 
-std::span<const OfficeType> office_types() { return types; }
-
 std::vector<std::string> mime_types() { return distinct(&OfficeType::mime_type); }
 std::vector<std::string> content_types() { return distinct(&OfficeType::content_type); }
 

@@ -22,8 +22,6 @@ struct OfficeType {
     std::string_view content_type;
     std::string_view mime_type;
 };
-// The 18 office types, in their fixed order.
-std::span<const OfficeType> office_types();
 
 struct Applied {};
 struct Partial {

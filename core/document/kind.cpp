@@ -335,18 +335,6 @@ std::optional<DocFormat> DocumentKind::word_format() const {
     return static_cast<DocFormat>(m_sub);
 }
 
-std::optional<LegacyWordKind> DocumentKind::legacy_word_kind() const {
-    if (m_kind != Kind::LegacyWord)
-        return std::nullopt;
-    return static_cast<LegacyWordKind>(m_sub);
-}
-
-std::optional<OfficeFamily> DocumentKind::office_family() const {
-    if (m_kind != Kind::Workbook && m_kind != Kind::Presentation)
-        return std::nullopt;
-    return static_cast<OfficeFamily>(m_sub);
-}
-
 std::string DocumentKind::debug() const {
     static constexpr const char* kinds[] = {"Pdf",        "Djvu",     "Image",        "Word",   "Text",
                                             "LegacyWord", "Workbook", "Presentation", "Unknown"};

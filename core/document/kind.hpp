@@ -38,8 +38,6 @@ public:
     constexpr Kind kind() const { return m_kind; }
     // The sub-kind of Word, LegacyWord, Workbook and Presentation; none for other kinds.
     std::optional<DocFormat> word_format() const;
-    std::optional<LegacyWordKind> legacy_word_kind() const;
-    std::optional<OfficeFamily> office_family() const;
     // The kind and sub-kind numbered as stored (kind 0..8, sub-kind by list position).
     constexpr std::uint8_t kind_number() const { return static_cast<std::uint8_t>(m_kind); }
     constexpr std::uint8_t sub_kind_number() const { return m_sub; }

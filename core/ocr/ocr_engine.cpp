@@ -152,7 +152,6 @@ void report_step(const JobContext& context, std::uint64_t done, std::uint64_t to
 } // namespace
 
 CoreError ocr_error(std::string_view text) { return CoreError::ocr(std::string(text)); }
-CoreError pdf_error(const std::exception& error) { return CoreError::pdf(error.what()); }
 
 bool OcrInput::is_image(const std::filesystem::path& path) {
     auto ext = path.extension().string();

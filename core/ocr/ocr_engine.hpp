@@ -98,7 +98,5 @@ private:
 
 // Any displayable failure as an Ocr error.
 CoreError ocr_error(std::string_view text);
-// A failure of the PDF object library as a Pdf error.
-CoreError pdf_error(const std::exception& error);
 
 } // namespace core::ocr

@@ -151,6 +151,5 @@ xml::Element text_paragraph(std::string_view line);
 void set_length(xml::Element& element, std::string_view name, float value);
 void set_text_child(xml::Element& element, std::string_view name, const std::optional<std::string>& text,
                     std::optional<std::string_view> anchor);
-std::vector<xml::Element> list_level_styles();
 
 } // namespace core::document::odt

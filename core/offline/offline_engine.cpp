@@ -337,13 +337,6 @@ runtime::Task<Result<std::string>> OfflineEngine::translate_chunk(std::string te
         "offline task failed");
 }
 
-Result<void> OfflineEngine::preload(const std::vector<std::string>& codes) const {
-    std::lock_guard lock(*m_session.model_lock);
-    for (const auto& code : codes)
-        TRY(m_session.ensure_language(code));
-    return {};
-}
-
 std::string OfflineEngine::backend_name() const {
     std::lock_guard lock(*m_session.model_lock);
     return m_session.model->backend_name();

@@ -98,7 +98,6 @@ public:
     runtime::Task<Result<std::string>> translate_chunk(std::string text, std::string from, std::string to,
                                                        CancelToken abandon) const override;
 
-    Result<void> preload(const std::vector<std::string>& codes) const;
     std::string backend_name() const;
     std::vector<std::string> model_languages() const { return m_codes; }
     Result<std::vector<std::string>> translate_texts(const std::vector<std::string>& texts, std::string_view source,

@@ -34,18 +34,6 @@ CoreError broken(std::string_view detail) { return CoreError::convert(fmt::forma
 
 } // namespace
 
-std::string_view preserved_name(Preserved kind) {
-    switch (kind) {
-    case Preserved::Charts: return "Charts";
-    case Preserved::Diagrams: return "Diagrams";
-    case Preserved::Macros: return "Macros";
-    case Preserved::Embedded: return "Embedded";
-    case Preserved::PivotTables: return "PivotTables";
-    case Preserved::Comments: return "Comments";
-    }
-    return "";
-}
-
 std::vector<Preserved> preserved_in(const std::vector<std::string>& names) {
     std::vector<Preserved> kinds;
     for (const auto& name : names) {

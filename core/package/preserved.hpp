@@ -16,8 +16,6 @@ namespace core::document::preserved {
 // Ordered: results come sorted in this order.
 enum class Preserved : std::uint8_t { Charts, Diagrams, Macros, Embedded, PivotTables, Comments };
 
-std::string_view preserved_name(Preserved kind);
-
 // Each kind at most once, in enumeration order. Io error when the file cannot
 // be opened; "broken package: " Convert error when it is not a zip.
 Result<std::vector<Preserved>> preserved_file(const std::filesystem::path& path);

@@ -370,9 +370,4 @@ Result<PaperDownload> download_from(std::span<const Value> messages) {
     return std::move(assembler).finish();
 }
 
-Result<PaperDownload> assemble_download(std::span<const std::byte> body) {
-    const std::vector<Value> messages = TRY(connect_stream::frames(body));
-    return download_from(messages);
-}
-
 } // namespace core::papers

@@ -182,7 +182,5 @@ private:
 };
 
 Result<PaperDownload> download_from(std::span<const wire::Value> messages);
-// A whole streamed body.
-Result<PaperDownload> assemble_download(std::span<const std::byte> body);
 
 } // namespace core::papers

@@ -101,18 +101,6 @@ Result<void> PdfWriter::add_text(std::uint32_t page, std::uint32_t font, float s
     return {};
 }
 
-Result<Box> PdfWriter::measure_text(std::uint32_t font, float size, std::string_view text) {
-    auto lock = TRY(pdfium::Lock::bound_or_fail());
-    const auto& api = lock.api();
-    if (font >= m_state->fonts.size())
-        return fail(CoreError::pdf(fmt::format("no font {}", font)));
-    auto object = TRY(make_text(api, m_state->document.get(), m_state->fonts[font].get(), size, text));
-    float left = 0, bottom = 0, right = 0, top = 0;
-    if (!api.PageObjGetBounds(object.get(), &left, &bottom, &right, &top))
-        return Box{};
-    return Box{left, bottom, right - left, top - bottom};
-}
-
 Result<void> PdfWriter::add_image(std::uint32_t page, const RgbaImage& image, const Box& box) {
     if (image.width == 0 || image.height == 0 || image.width > 65535 || image.height > 65535 ||
         image.pixels.size() != std::size_t{image.width} * image.height * 4)
@@ -158,45 +146,6 @@ Result<void> PdfWriter::add_jpeg(std::uint32_t page, std::span<const std::uint8_
         return fail(CoreError::pdf("cannot read the JPEG image"));
     api.PageObjTransform(object.get(), box.width, 0, 0, box.height, box.x, box.y);
     api.InsertObject(page_handle, object.release());
-    return {};
-}
-
-Result<void> PdfWriter::add_path(std::uint32_t page, std::span<const Point> points, bool close,
-                                 const PathStyle& style) {
-    if (points.empty())
-        return {};
-    auto lock = TRY(pdfium::Lock::bound_or_fail());
-    const auto& api = lock.api();
-    if (page >= m_state->pages.size())
-        return fail(CoreError::pdf(fmt::format("no page {}", page)));
-    pdfium::PageObjectPtr path(api.CreateNewPath(points[0].x, points[0].y));
-    if (!path)
-        return fail(CoreError::pdf("cannot create a path"));
-    for (const auto& point : points.subspan(1))
-        api.PathLineTo(path.get(), point.x, point.y);
-    if (close)
-        api.PathClose(path.get());
-    if (style.fill)
-        api.PageObjSetFillColor(path.get(), style.fill->r, style.fill->g, style.fill->b, style.fill->a);
-    if (style.stroke) {
-        api.PageObjSetStrokeColor(path.get(), style.stroke->r, style.stroke->g, style.stroke->b, style.stroke->a);
-        api.PageObjSetStrokeWidth(path.get(), style.stroke_width);
-    }
-    api.PathSetDrawMode(path.get(), style.fill ? pdfium::fill_winding : pdfium::fill_none, style.stroke ? 1 : 0);
-    api.InsertObject(m_state->pages[page].get(), path.release());
-    return {};
-}
-
-Result<void> PdfWriter::add_link(std::uint32_t page, const Box& box, std::string_view uri) {
-    auto lock = TRY(pdfium::Lock::bound_or_fail());
-    const auto& api = lock.api();
-    if (page >= m_state->pages.size())
-        return fail(CoreError::pdf(fmt::format("no page {}", page)));
-    pdfium::AnnotationPtr annotation(api.CreateAnnot(m_state->pages[page].get(), pdfium::annotation_link));
-    pdfium::RectF rect{box.x, box.y + box.height, box.x + box.width, box.y};
-    std::string target(uri);
-    if (!annotation || !api.AnnotSetRect(annotation.get(), &rect) || !api.AnnotSetURI(annotation.get(), target.c_str()))
-        return fail(CoreError::pdf("cannot add the link"));
     return {};
 }
 

@@ -55,15 +55,10 @@ public:
     // Text whose baseline origin is placed by `matrix`.
     Result<void> add_text(std::uint32_t page, std::uint32_t font, float size, std::string_view text,
                           const Matrix& matrix, Color color);
-    // The text's width and height at `size` before any matrix, in points.
-    Result<Box> measure_text(std::uint32_t font, float size, std::string_view text);
     // A picture stretched over `box`; transparent pixels stay transparent.
     Result<void> add_image(std::uint32_t page, const RgbaImage& image, const Box& box);
     // JPEG bytes kept as they are (DCT), stretched over `box`.
     Result<void> add_jpeg(std::uint32_t page, std::span<const std::uint8_t> jpeg, const Box& box);
-    // A polygon (closed when `close`), or a polyline.
-    Result<void> add_path(std::uint32_t page, std::span<const Point> points, bool close, const PathStyle& style);
-    Result<void> add_link(std::uint32_t page, const Box& box, std::string_view uri);
     // Writes the document through a ".part" file renamed into place.
     Result<void> save(const std::filesystem::path& path);
 

@@ -157,15 +157,6 @@ Result<void> bind_pdfium(const std::filesystem::path& folder) {
                                            *system_error)));
 }
 
-Result<void> bind_pdfium_file(const std::filesystem::path& file) {
-    std::lock_guard guard(g_lock);
-    if (g_bound.load())
-        return {};
-    if (auto error = load(file, Digest::Trust))
-        return fail(CoreError::pdf(fmt::format("cannot load {}: {}", file.string(), *error)));
-    return {};
-}
-
 Result<std::string> file_sha256(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)

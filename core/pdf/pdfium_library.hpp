@@ -42,8 +42,6 @@ Result<void> bind_pdfium_from(const std::vector<std::filesystem::path>& folders,
 // Binds the library in `folder`, else the system's copy. Fails with a Pdf error
 // naming the folder's file and both load errors. Binding twice is a no-op.
 Result<void> bind_pdfium(const std::filesystem::path& folder);
-// Binds a library file the user chose; its digest is not checked.
-Result<void> bind_pdfium_file(const std::filesystem::path& file);
 bool pdfium_bound();
 
 // Lowercase hex SHA-256 of a file's bytes.

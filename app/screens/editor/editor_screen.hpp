@@ -286,7 +286,6 @@ private:
     void install(Body body);
     void carry_out(Request request, context::AppCtx& ctx, platform::FileDialogs* dialogs);
     std::optional<fs::path> soffice(context::AppCtx& ctx);
-    void start_open(const fs::path& path, core::document::DocumentKind kind, context::AppCtx& ctx);
 
     void poll_open(context::AppCtx& ctx);
     void poll_save(context::AppCtx& ctx);

@@ -159,10 +159,6 @@ std::string action_text(Action action, const i18n::I18n& i18n, bool labeled) {
     return text;
 }
 
-std::string_view action_hint_key(Action action) {
-    return look_of(action).hint_key;
-}
-
 std::vector<ActionWidth> action_widths(const i18n::I18n& i18n) {
     float extra = 2 * padding().x + ImGui::GetStyle().ItemSpacing.x;
     std::vector<ActionWidth> widths;

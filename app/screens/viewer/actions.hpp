@@ -26,7 +26,6 @@ inline constexpr std::array<Action, 6> all_actions{Action::SideBySide, Action::O
 
 // Icon, two blanks, label and the menu caret when labelled; icon and caret when compact.
 std::string action_text(Action action, const i18n::I18n& i18n, bool labeled);
-std::string_view action_hint_key(Action action);
 
 struct ActionWidth {
     float compact = 0;
