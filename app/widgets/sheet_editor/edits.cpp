@@ -146,7 +146,14 @@ bool SheetEditor::change_cells(AppCtx& ctx, std::vector<history::Region::Area> a
         if (std::ranges::any_of(members, [&](const auto& member) { return area.contains(member.first); }))
             return change(ctx, std::nullopt, apply);
     }
-    const bool kept = keeps(history::Region::estimate(*workbook, areas), ctx);
+    if (!keeps(history::Region::estimate(*workbook, areas), ctx)) {
+        // Its records alone would be more than the history may hold.
+        auto applied = apply(*workbook);
+        if (!applied)
+            ctx.fail(applied.error().text());
+        ++revision;
+        return applied.has_value();
+    }
     const history::MarkMaps marks = history::marks_of(*workbook);
     auto step = history::Region::before(*workbook, active, selection.range(), std::move(areas));
     auto applied = apply(*workbook);
@@ -157,10 +164,8 @@ bool SheetEditor::change_cells(AppCtx& ctx, std::vector<history::Region::Area> a
         ctx.fail(applied.error().text());
         return false;
     }
-    if (kept) {
-        history.region(std::move(step));
-        free_dropped(ctx);
-    }
+    history.region(std::move(step));
+    free_dropped(ctx);
     ++revision;
     return true;
 }

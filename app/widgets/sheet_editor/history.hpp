@@ -1,10 +1,12 @@
 // Undo and redo of the sheet editor: single cell edits kept as the cell's
 // record before and after (never re-typed from its text, which would read
-// "003" as a number), format changes as the records of the cells they
-// touched, and whole-workbook snapshots taken before any other change that
-// touches more than one cell. At most 32 snapshots and 256 MiB, counted as
-// the memory the steps hold, are kept, the oldest steps dropped first; a run
-// of size changes of one range folds into its first snapshot.
+// "003" as a number), format changes as runs of the styles of the cells they
+// touched, changes of the cells of a few ranges (paste, clear, fill) as the
+// records they replaced, and whole-workbook snapshots taken before any other
+// change (shifts, sizes, sheets). At most 32 snapshots and 256 MiB, counted
+// as the memory the steps hold, are kept, the oldest steps dropped first and
+// the newest never; a run of size changes of one range folds into its first
+// snapshot.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,10 @@
 // The spreadsheet body of the document editor: one workbook with its
 // selection, open cell edit, undo history and jobs, and every operation the
-// grid, keyboard, bars and toolbar apply to it. Changes to more than one cell
-// copy the workbook first: a failure puts the copy back, a success keeps it as
-// the undo snapshot. UI thread only; opening, PDF export and printing run as
-// jobs with their own copies.
+// grid, keyboard, bars and toolbar apply to it. A change of the cells of a few
+// ranges keeps what they held, a format the styles it replaced; other changes
+// to more than one cell copy the workbook first: a failure puts the copy or
+// the cells back, a success keeps them as the undo step. UI thread only;
+// opening, PDF export and printing run as jobs with their own copies.
 #pragma once
 
 #include <cstddef>
