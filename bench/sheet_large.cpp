@@ -8,10 +8,10 @@
 // undo; the memory the history holds after 40 formatting steps and 40
 // pastes, which its 256 MiB cap bounds, beside the process's resident
 // memory; and five pastes of a block, whole-column formats and deletions,
-// then five undos, with the memory they grow by and the time of an undo. Then the frames that must stay within 16 ms on the
-// workbook as the open job hands it over: Enter after a typed number, the
-// commit after an undo or redo of a whole-workbook step, and the frame in
-// which the recovery copy falls due.
+// then five undos, with the memory they grow by and the time of an undo.
+// Then the frames that must stay within 16 ms on the workbook as the open
+// job hands it over: Enter after a typed number, the commit after an undo or
+// redo of a paste, and the frame in which the recovery copy falls due.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -132,8 +132,7 @@ void HistoryOfFortyFormats(benchmark::State& state) {
 }
 BENCHMARK(HistoryOfFortyFormats)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Two cells pasted: each a whole-workbook step, as many kept as the cap
-// allows by what their copies hold.
+// Two cells pasted: each step holds the two cells it replaced.
 void HistoryOfFortyPastes(benchmark::State& state) {
     forty_steps(state, [](SheetEditor& editor, int i, AppCtx& ctx) { editor.paste(i % 2 ? "1\t2" : "3\t4", ctx); });
 }
@@ -289,8 +288,8 @@ void type_into(SheetEditor& editor, CellRef cell, std::string text, AppCtx& ctx)
 }
 
 // Enter after a typed number, right after an undo (undo_commit_ms) or a
-// redo (the iteration time) of a paste over a range, a whole-workbook step
-// (its copy, paste_ms, is the change's own frame); undo_ms and redo_ms are
+// redo (the iteration time) of a paste over a range, a step of the cells it
+// replaced (paste_ms is the change's own frame); undo_ms and redo_ms are
 // the undo and the redo themselves.
 void CommitAfterUndoOn100kBy10(benchmark::State& state) {
     app::testing::TestCtx test;
