@@ -8,6 +8,7 @@
 
 #include "core/html/html.hpp"
 #include "core/html/tokenizer.hpp"
+#include "core/document/kept.hpp"
 #include "core/markdown/markdown.hpp"
 
 namespace {
@@ -79,5 +80,31 @@ void BM_MarkdownRoundTrip(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_MarkdownRoundTrip)->Unit(benchmark::kMillisecond);
+
+// A save of a 1.3 MB changelog (two-space nested items, wrapped lines,
+// reference links) after one word typed in its middle: the losses a save
+// checks, then the text, which follows the edited item's own text.
+void BM_MarkdownSaveAfterEdit(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; text.size() < 1'300'000; ++i)
+        text += "## Release " + std::to_string(i) + "\n\n- Fixes:\n  - A fault in `parse()` when the input\n    ends early ([#" +
+                std::to_string(i) + "]).\n  - Another, _wrapped_ over\n    two lines.\n\n[#" + std::to_string(i) +
+                "]: https://example.org/" + std::to_string(i) + "\n\n";
+    auto document = markdown::read(text);
+    core::document::seal(document);
+    for (std::size_t b = document.blocks.size() / 2; b < document.blocks.size(); ++b) {
+        auto* item = std::get_if<core::document::Paragraph>(&document.blocks[b]);
+        if (item && item->format.list && item->format.list->level == 1) {
+            item->runs.back().text += " word";
+            break;
+        }
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(markdown::losses(document));
+        benchmark::DoNotOptimize(markdown::write(document));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MarkdownSaveAfterEdit)->Unit(benchmark::kMillisecond);
 
 } // namespace

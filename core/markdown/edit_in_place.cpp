@@ -316,6 +316,9 @@ std::optional<std::string> edit_in_place(std::string_view source, const Paragrap
     // Long stretches are matched by scanning: a paragraph of a few lines is what this is for.
     if (source.size() > 16384 || !followable(now) || now.runs.empty())
         return std::nullopt;
+    // Only a text with brackets can name a reference.
+    if (source.find('[') == std::string_view::npos)
+        definitions = {};
     auto was = read_alone(source, definitions);
     if (!was || !followable(*was))
         return std::nullopt;
