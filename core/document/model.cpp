@@ -83,6 +83,10 @@ Role Role::heading(std::uint8_t level) {
     return {Kind::Heading, static_cast<std::uint8_t>(level < 1 ? 1 : level > 3 ? 3 : level)};
 }
 
+bool holds_range(const std::vector<Run>& runs, std::size_t comment) {
+    return std::ranges::any_of(runs, [&](const Run& run) { return run.text != atom_text && run.comment == comment; });
+}
+
 std::optional<std::string> known_date(std::string_view text) {
     if (std::ranges::none_of(text, [](char c) { return c >= '1' && c <= '9'; }))
         return std::nullopt;

@@ -410,6 +410,10 @@ struct Comment {
 // comment that has no date).
 std::optional<std::string> known_date(std::string_view text);
 
+// Whether text among `runs` (not a reference atom) is tied to the comment: the
+// comment has its range there, where writers put its reference.
+bool holds_range(const std::vector<Run>& runs, std::size_t comment);
+
 struct HeaderFooter {
     std::vector<Paragraph> header;
     std::vector<Paragraph> footer;

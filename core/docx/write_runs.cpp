@@ -424,8 +424,24 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
     xml::Stack open;
     std::vector<xml::Element> heads; // the open wrappers as the runs name them
     FieldLinks fields;
+    // A comment whose reference the paragraph keeps as read keeps its range
+    // markers too; another's range is written here, its reference after it.
+    std::vector<std::size_t> kept_ranges;
+    for (const auto& run : runs) {
+        if (run.comment && run.text == atom_text && usable(run.native))
+            kept_ranges.push_back(*run.comment);
+    }
+    auto tied = [&](const Run& run) -> std::optional<std::size_t> {
+        auto comment = anchored_comment(run);
+        if (comment && (*comment >= m_document.comments.size() || std::ranges::find(kept_ranges, *comment) != kept_ranges.end()))
+            return std::nullopt;
+        return comment;
+    };
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const auto& run = runs[index];
+        if (run.comment && run.text == atom_text && std::ranges::find(kept_ranges, *run.comment) == kept_ranges.end()
+            && holds_range(runs, *run.comment))
+            continue;
         if (run.native && (run.native->xml.find("fldChar") != std::string::npos || run.native->xml.find("instrText") != std::string::npos)) {
             if (auto markup = usable(run.native)) {
                 for (const auto& part : markup->elements())
@@ -531,15 +547,13 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
         bool deleted = std::ranges::any_of(open, [](const xml::Element& e) { return e.is("del"); });
         auto elements = TRY(this->run(run, std::move(base), deleted, mode));
         // Text tied to a comment is that comment's range, its reference after it.
-        auto comment = anchored_comment(run);
-        if (comment && *comment >= m_document.comments.size())
-            comment.reset();
+        auto comment = tied(run);
         const std::string* comment_id = comment ? this->comment_id(*comment) : nullptr;
-        if (comment_id && (index == 0 || anchored_comment(runs[index - 1]) != comment))
+        if (comment_id && (index == 0 || tied(runs[index - 1]) != comment))
             xml::push_into(open, content, wel("commentRangeStart").with_attr("w:id", *comment_id));
         for (auto& element : elements)
             xml::push_into(open, content, std::move(element));
-        if (comment_id && (index + 1 == runs.size() || anchored_comment(runs[index + 1]) != comment)) {
+        if (comment_id && (index + 1 == runs.size() || tied(runs[index + 1]) != comment)) {
             xml::push_into(open, content, wel("commentRangeEnd").with_attr("w:id", *comment_id));
             xml::push_into(open, content, wel("r").with_child(wel("commentReference").with_attr("w:id", *comment_id)));
         }

@@ -2,6 +2,8 @@
 // its runs as text, spans, links, kept wrappers, change marks and objects.
 #include "core/odt/writer.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <functional>
 
@@ -347,7 +349,41 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         for (const auto& name : bookmarks_of(paragraph.native))
             push_node(bookmark(name));
     }
-    for (const auto& run : paragraph.runs) {
+    // A comment whose annotation the paragraph keeps as read keeps its end
+    // too; another's range is written here, the annotation at its start.
+    const auto& runs = paragraph.runs;
+    std::vector<std::size_t> kept_ranges;
+    for (const auto& run : runs) {
+        auto kept = run.comment && run.text == atom_text ? own_native(run.native) : std::nullopt;
+        if (kept && kept->is("annotation"))
+            kept_ranges.push_back(*run.comment);
+    }
+    auto tied = [&](const Run& run) -> std::optional<std::size_t> {
+        if (run.text == atom_text || !run.comment || *run.comment >= document.comments.size()
+            || std::ranges::find(kept_ranges, *run.comment) != kept_ranges.end())
+            return std::nullopt;
+        return run.comment;
+    };
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        const auto& run = runs[index];
+        auto range = tied(run);
+        if (run.comment && run.text == atom_text && std::ranges::find(kept_ranges, *run.comment) == kept_ranges.end()
+            && holds_range(runs, *run.comment))
+            continue;
+        std::string range_name;
+        if (range) {
+            const auto& id = document.comments[*range].id;
+            range_name = id.empty() ? fmt::format("__Annotation__{}", *range) : id;
+        }
+        if (range && (index == 0 || tied(runs[index - 1]) != range)) {
+            Run reference = Run::plain(std::string(atom_text));
+            reference.comment = range;
+            if (auto annotation = this->annotation(reference)) {
+                if (!annotation->attr("name"))
+                    annotation->set_attr("office:name", range_name);
+                push_node(std::move(*annotation));
+            }
+        }
         auto native = own_native(run.native);
         bool mark = native && (native->is("change-start") || native->is("change-end") || native->is("change"));
         std::string mark_id = mark ? std::string(native->attr("change-id").value_or("")) : std::string();
@@ -417,7 +453,7 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         auto span_name = span_style(with_face ? *with_face : run, open, pstyle, source_span);
 
         std::vector<xml::Node> content;
-        bool object = run.image || run.note || run.comment || run.field || native;
+        bool object = run.image || run.note || (run.comment && run.text == atom_text) || run.field || native;
         if (auto endnote = run.endnote(); endnote && !native && *endnote < document.endnotes.size()) {
             object = true;
             content.emplace_back(TRY(endnote_object(document.endnotes[*endnote])));
@@ -427,7 +463,7 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         } else if (run.note) {
             if (auto note = TRY(note_object(*run.note)))
                 content.emplace_back(std::move(*note));
-        } else if (run.comment) {
+        } else if (run.comment && run.text == atom_text) {
             if (auto annotation = this->annotation(run))
                 content.emplace_back(std::move(*annotation));
         } else if (run.field) {
@@ -477,6 +513,8 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
                     pending_deletion = region.text;
             }
         }
+        if (range && (index + 1 == runs.size() || tied(runs[index + 1]) != range))
+            push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name));
     }
     if (open_change)
         push_node(change_mark("change-end", open_change->first));

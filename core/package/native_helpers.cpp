@@ -127,12 +127,16 @@ bool is_unedited_copy(const Paragraph& paragraph, DocFormat format) {
 }
 
 std::vector<Run> merge_runs(std::vector<Run> runs) {
+    // Text, alone or in a comment's range.
+    auto text = [](const Run& run) {
+        return !run.image && !run.native && !run.field && !run.note && (!run.comment || run.text != atom_text);
+    };
     std::vector<Run> out;
     out.reserve(runs.size());
     for (auto& run : runs) {
         if (!out.empty()) {
             auto& last = out.back();
-            if (last.is_plain() && run.is_plain() && last.style == run.style && last.revision == run.revision
+            if (text(last) && text(run) && last.comment == run.comment && last.style == run.style && last.revision == run.revision
                 && last.wrapper == run.wrapper) {
                 last.text += run.text;
                 continue;

@@ -54,7 +54,7 @@ inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table
 // where nothing else is named and the model's checks find the save lossy.
 Losses package_losses(const Document& document, DocFormat format);
 // Appends each plain run to the previous plain run when style, revision and
-// wrapper are equal.
+// wrapper are equal, and text in a comment's range to text in the same range.
 std::vector<Run> merge_runs(std::vector<Run> runs);
 
 } // namespace core::document::package

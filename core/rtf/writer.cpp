@@ -489,7 +489,10 @@ void Writer::runs(const Paragraph& p) {
                 text(m_document.comments[*range].id);
                 m_out += '}';
             }
-            run(p.runs[i], p.format.role);
+            // A comment with its range here gets its annotation after the range, not at its mark.
+            const Run& r = p.runs[i];
+            if (!(r.comment && r.text == atom_text && holds_range(p.runs, *r.comment)))
+                run(r, p.format.role);
             if (range && (i + 1 == p.runs.size() || ranged_comment(p.runs[i + 1]) != range)) {
                 m_out += "{\\*\\atrfend ";
                 text(m_document.comments[*range].id);

@@ -328,6 +328,21 @@ std::string docx_linked_picture() {
     return fixture.bytes();
 }
 
+// A comment on a few words, not on a point.
+std::string docx_comment_range() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t xml:space="preserve">Before </w:t></w:r><w:commentRangeStart w:id="0"/><w:r><w:t>ranged words</w:t></w:r>)"
+                   R"(<w:commentRangeEnd w:id="0"/><w:r><w:commentReference w:id="0"/></w:r><w:r><w:t xml:space="preserve"> after.</w:t></w:r></w:p>)";
+    fixture.rels = {{"rIdComments", "comments", "comments.xml"}};
+    fixture.parts = {{"word/comments.xml", word_part("comments", R"(<w:comment w:id="0" w:author="Ann">)" + docx_paragraph("Comment body") + "</w:comment>")}};
+    return fixture.bytes();
+}
+
+std::string odt_comment_range() {
+    return fodt({}, R"(<text:p>Before <office:annotation office:name="c1" xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>Ann</dc:creator>)"
+                    R"(<text:p>Comment body</text:p></office:annotation>ranged words<office:annotation-end office:name="c1"/> after.</text:p>)");
+}
+
 // ---- The cases ----
 
 struct Case {
@@ -424,6 +439,12 @@ std::vector<Case> cases() {
          {"https://example.com/page#part", "https://example.org/other"}},
         {"FieldLinksToMarkdown", docx_field_links, DocFormat::Docx, DocFormat::Markdown, {}, 0, {},
          {"https://example.com/page#part", "https://example.org/other"}},
+        {"CommentRangeToOdt", docx_comment_range, DocFormat::Docx, DocFormat::Odt, {"Before ranged words after."}, 0, {}, {"Comment body"},
+         {"<office:annotation ", "ranged words<office:annotation-end "}},
+        {"OdtCommentRangeToDocx", odt_comment_range, DocFormat::Odt, DocFormat::Docx, {"Before ranged words after."}, 0, {}, {"Comment body"},
+         {R"(<w:commentRangeStart w:id="0"/><w:r><w:t>ranged words</w:t></w:r><w:commentRangeEnd w:id="0"/>)", "<w:commentReference "}},
+        {"OdtCommentRangeToRtf", odt_comment_range, DocFormat::Odt, DocFormat::Rtf, {"Before ranged words after."}, 0, {}, {"Comment body"},
+         {R"({\*\atrfstart c1}ranged words{\*\atrfend c1})", "\\chatn"}},
         {"LinkedPictureToOdt", docx_linked_picture, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
         {"LinkedPictureToHtml", docx_linked_picture, DocFormat::Docx, DocFormat::Html, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
         {"LinkedPictureToMarkdown", docx_linked_picture, DocFormat::Docx, DocFormat::Markdown, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
@@ -531,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(Conversions, Carried, testing::ValuesIn(cases()),
 TEST(CarriedSameFormat, DocxWritesTextBoxesDropCapsAndVmlPicturesOnce) {
     install_formats();
     for (auto* make : {docx_text_box_picture, docx_text_box_paragraphs, docx_vml_picture, docx_drop_cap, docx_shape, docx_nested_table,
-                       docx_notes_in_mark_run, docx_inherited_header, docx_field_links, docx_linked_picture}) {
+                       docx_notes_in_mark_run, docx_inherited_header, docx_field_links, docx_linked_picture, docx_comment_range}) {
         auto source = make();
         auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Docx);
         ASSERT_TRUE(document);
