@@ -9,6 +9,9 @@
 
 #include "core/document/metrics.hpp"
 #include "core/html/data_uri.hpp"
+#include "core/html/entities.hpp"
+#include "core/html/html.hpp"
+#include "core/html/tokenizer.hpp"
 #include "core/html/escape.hpp"
 #include "core/html/links.hpp"
 #include "core/text/utf8.hpp"
@@ -435,6 +438,128 @@ std::string Writer::notes() {
     return std::exchange(m_out, std::move(body));
 }
 
+namespace {
+
+struct MarkupPiece {
+    std::size_t begin, end;
+    bool text;
+    std::string name;  // a tag's, with the names the reader reads alike made one
+};
+
+std::vector<MarkupPiece> markup_pieces(std::string_view markup) {
+    std::vector<MarkupPiece> out;
+    Tokenizer tokenizer(markup);
+    while (true) {
+        const std::size_t begin = tokenizer.position();
+        auto token = tokenizer.next();
+        if (!token)
+            break;
+        // Where a comment was skipped the token starts after it.
+        std::size_t at = begin;
+        std::string name;
+        if (const auto* start = std::get_if<StartToken>(&*token)) {
+            at = static_cast<std::size_t>(start->tag.raw.data() - markup.data());
+            name = start->tag.name;
+        } else if (const auto* end = std::get_if<EndToken>(&*token)) {
+            at = markup.rfind("</", tokenizer.position());
+            name = "/" + end->name;
+        } else {
+            at = static_cast<std::size_t>(std::get<TextToken>(*token).text.data() - markup.data());
+        }
+        static constexpr std::pair<std::string_view, std::string_view> alike[] = {{"b", "strong"}, {"i", "em"}, {"strike", "s"}, {"tt", "code"}};
+        for (auto [one, other] : alike) {
+            if (std::string_view(name).substr(name.starts_with('/') ? 1 : 0) == one)
+                name = (name.starts_with('/') ? "/" : "") + std::string(other);
+        }
+        out.push_back({at, tokenizer.position(), std::holds_alternative<TextToken>(*token), std::move(name)});
+    }
+    return out;
+}
+
+// What a text gives a paragraph: its characters with white space run into
+// one space, and whether it begins and ends with white space.
+std::tuple<bool, std::string, bool> text_shape(std::string_view raw) {
+    std::string text = decode_references(raw);
+    std::string collapsed;
+    for (char c : text) {
+        if (!is_html_space(c))
+            collapsed += c;
+        else if (!collapsed.empty() && collapsed.back() != ' ')
+            collapsed += ' ';
+    }
+    if (!collapsed.empty() && collapsed.back() == ' ')
+        collapsed.pop_back();
+    return {!text.empty() && is_html_space(text.front()), collapsed, !text.empty() && is_html_space(text.back())};
+}
+
+// A text of the source with the words that changed in `now` replaced: the
+// words both begin and end with, and the white space between them, as written.
+std::string changed_words(std::string_view was, std::string_view now) {
+    auto words = [](std::string_view raw) {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        for (std::size_t i = 0; i < raw.size();) {
+            while (i < raw.size() && is_html_space(raw[i]))
+                ++i;
+            const std::size_t begin = i;
+            while (i < raw.size() && !is_html_space(raw[i]))
+                ++i;
+            if (i > begin)
+                out.emplace_back(begin, i);
+        }
+        return out;
+    };
+    const auto old_words = words(was), new_words = words(now);
+    auto same = [&](std::pair<std::size_t, std::size_t> a, std::pair<std::size_t, std::size_t> b) {
+        return decode_references(was.substr(a.first, a.second - a.first))
+               == decode_references(now.substr(b.first, b.second - b.first));
+    };
+    const std::size_t both = std::min(old_words.size(), new_words.size());
+    std::size_t head = 0, tail = 0;
+    while (head < both && same(old_words[head], new_words[head]))
+        ++head;
+    while (tail < both - head && same(old_words[old_words.size() - 1 - tail], new_words[new_words.size() - 1 - tail]))
+        ++tail;
+    const std::size_t old_head = head ? old_words[head - 1].second : 0, new_head = head ? new_words[head - 1].second : 0;
+    const std::size_t old_tail = tail ? old_words[old_words.size() - tail].first : was.size();
+    const std::size_t new_tail = tail ? new_words[new_words.size() - tail].first : now.size();
+    std::string out(was.substr(0, old_head));
+    out += now.substr(new_head, new_tail - new_head);
+    out += was.substr(old_tail);
+    return out;
+}
+
+// The source's markup of a paragraph with only its changed texts in this
+// writer's form, where the two have the same tags and the result reads as
+// `paragraph`; `own` (this writer's form of it all) otherwise.
+std::string least_changed(std::string_view source, std::string own, const Paragraph& paragraph) {
+    const auto old_pieces = markup_pieces(source), new_pieces = markup_pieces(own);
+    if (old_pieces.size() != new_pieces.size())
+        return own;
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < old_pieces.size(); ++i) {
+        const MarkupPiece& was = old_pieces[i];
+        const MarkupPiece& now = new_pieces[i];
+        if (was.text != now.text || was.name != now.name)
+            return own;
+        if (!was.text)
+            continue;
+        auto raw = [](std::string_view markup, const MarkupPiece& piece) { return markup.substr(piece.begin, piece.end - piece.begin); };
+        if (text_shape(raw(source, was)) == text_shape(raw(own, now)))
+            continue;
+        out.append(source, at, was.begin - at);
+        out += changed_words(raw(source, was), raw(own, now));
+        at = was.end;
+    }
+    out.append(source, at, std::string_view::npos);
+    // The tags kept must say what this writer's say.
+    Document again = read(out);
+    const auto* read_back = again.blocks.size() == 1 ? std::get_if<Paragraph>(&again.blocks[0]) : nullptr;
+    return read_back && again.images.empty() && read_back->runs == paragraph.runs ? out : own;
+}
+
+} // namespace
+
 // The page as it was read, but for the blocks the user changed, which get
 // this writer's own form between the source's untouched markup.
 std::string Writer::kept_page(const KeepPlan& plan) && {
@@ -468,8 +593,11 @@ std::string Writer::kept_page(const KeepPlan& plan) && {
             continue;
         m_preformatted = paragraph->format.role.is(Role::Kind::Code);
         inline_runs(*paragraph);
+        std::string own = std::exchange(m_out, std::string());
+        if (!m_preformatted)
+            own = least_changed(std::string_view(plan.kept->text).substr(text.begin, text.end - text.begin), std::move(own), *paragraph);
         m_preformatted = false;
-        replaced.push_back({text.begin, text.end, std::exchange(m_out, std::string())});
+        replaced.push_back({text.begin, text.end, std::move(own)});
     }
     std::ranges::sort(replaced, {}, &Replacement::begin);
     return assemble(plan, pieces, "\n", "\n", own_notes, replaced);

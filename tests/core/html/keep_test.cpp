@@ -168,7 +168,12 @@ TEST_F(HtmlKeep, AnEditInsideAContainerChangesOnlyItsText) {
         {"table_caption", caption_table_page, {0}, "<caption>Prices</caption>", "<caption>Prices more</caption>"},
         {"slide_heading", slides_page, {0}, "<h4 class=\"date\">1 May</h4>", "<h4 class=\"date\">1 May more</h4>"},
         {"slide_paragraph", slides_page, {1}, "<p>Body text.</p>", "<p>Body text. more</p>"},
-        {"styled_paragraph", section_page, {0}, "A <b>bold</b> word.", "A <strong>bold</strong> word. more"},
+        // Of an edited paragraph's markup only the text edited changes.
+        {"styled_paragraph", section_page, {0}, "A <b>bold</b> word.", "A <b>bold</b> word. more"},
+        {"link_attributes", "<ul>\n<li><a href=\"types.html\" accesskey=\"4\">Types</a> &amp; <i>sizes</i></li>\n</ul>\n", {0},
+         "<i>sizes</i>", "<i>sizes more</i>"},
+        {"wrapped_lines", "<p>First line,\n\tsecond line <code>x</code>\n\tthird line.</p>\n", {0}, "\tthird line.</p>",
+         "\tthird line. more</p>"},
         {"deep_paragraph", deep_divs_page(), {0}, "<p>deep</p>", "<p>deep more</p>"},
         {"code_block", "<div class=\"example\"><pre class=\"c\">\nint x;\n\tif (x  &lt; 2)\n    y();\n</pre></div>\n", {0},
          "    y();\n</pre>", "    y();\n more</pre>"},
