@@ -29,6 +29,13 @@ int refuse_overwrite(const std::filesystem::path& output, std::initializer_list<
     return refuse_overwrite(output, std::span(inputs.begin(), inputs.size()));
 }
 
+core::CoreError naming(const std::filesystem::path& path, core::CoreError error) {
+    const std::string* text = error.as_text();
+    if (!error.is(core::ErrorKind::Convert) || !text || text->find(path.string()) != std::string::npos)
+        return error;
+    return core::CoreError::convert(fmt::format("{}: {}", path.string(), *text));
+}
+
 int refuse_existing(const std::filesystem::path& output, bool force) {
     std::error_code ec;
     if (force || !std::filesystem::exists(std::filesystem::symlink_status(output, ec)))

@@ -24,6 +24,9 @@ int refuse_inputs(std::initializer_list<std::filesystem::path> inputs,
 int refuse_overwrite(const std::filesystem::path& output, std::span<const std::filesystem::path> inputs);
 int refuse_overwrite(const std::filesystem::path& output, std::initializer_list<std::filesystem::path> inputs);
 
+// A reader's refusal with the file it is about in front, where it does not name it already.
+core::CoreError naming(const std::filesystem::path& path, core::CoreError error);
+
 // An existing file at a path a command would create anew.
 int refuse_existing(const std::filesystem::path& output, bool force);
 

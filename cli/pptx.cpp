@@ -89,13 +89,13 @@ int run_pptx(Args args) {
     if (name == "edit" && args.size() == 5 && args[3] == "--script") return run_pptx_edit(args.subspan(1));
     if (name == "resave" && args.size() == 3) {
         auto presentation = pres::Presentation::open(args[1]);
-        if (!presentation) return report(presentation.error());
+        if (!presentation) return report(naming(args[1], presentation.error()));
         if (auto saved = presentation->save(args[2]); !saved) return report(saved.error());
         return 0;
     }
     if (args.size() != 2) return usage(usage_text);
     auto presentation = pres::Presentation::open(args[1]);
-    if (!presentation) return report(presentation.error());
+    if (!presentation) return report(naming(args[1], presentation.error()));
     if (name == "issues") {
         for (const auto& issue : presentation->issues) fmt::print("{}\n", issue);
         return 0;

@@ -168,7 +168,7 @@ int run_pptx_new(Args args) {
 
 int run_pptx_edit(Args args) {
     auto p = pres::Presentation::open(args[0]);
-    if (!p) return report(p.error());
+    if (!p) return report(naming(args[0], p.error()));
     std::ifstream script(args[3]);
     if (!script) return report(core::CoreError::io(args[3], std::make_error_code(std::errc::no_such_file_or_directory)));
     std::size_t number = 0;

@@ -154,7 +154,7 @@ int run_translate_doc(Args args) {
         return report(client.error());
     const auto translated = translate_file(*request, *client);
     if (!translated)
-        return report(translated.error());
+        return report(naming(request->input, translated.error()));
     const auto output = write_copy(*request, translated->bytes);
     if (!output)
         return report(output.error());
