@@ -1128,7 +1128,8 @@ void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
     if (m_lines.empty() && !m_format.list) {
         if (auto level = m_list_stack.empty() || m_in_note ? std::nullopt : continued(indent)) {
             m_format.indent_left = list_text_indent(*level);
-        } else if (indent == 0) {
+        } else if (indent == 0 || !m_in_note) {
+            // Text that begins before every open item's text ends their lists.
             end_lists();
         }
     }

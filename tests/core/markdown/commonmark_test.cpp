@@ -107,6 +107,7 @@ const Case cases[] = {
     {"text\n      - not an item", "p:text - not an item"},
     {"   - a\n    > b", "p ul0:a > b"},
     {"10000. a\n\n    code", "p ol0:a\ncode:code"},
+    {"- a\n\n b\n\n  - c", "p ul0:a\np:b\np ul0:c"},
     // An item may begin with a list or a quote.
     {"- - a", "p ul0:\np ul1:a"},
     {"1. 1. c", "p ol0:\np ol1:c"},
