@@ -116,6 +116,7 @@ TEST_F(CliFiles, RefusalsNameTheFileAndTouchNothing) {
         {"pdf render {a.pdf} 5 {o.png}", "page 5 of 1"},
         {"pdf text {a.pdf} 2", "page 2 of 1"},
         {"djvu text {a.djvu} 3", "page 3 of 1"},
+        {"djvu render {a.djvu} 1 {o.png} 200", "render size 43200x28800 is too large"},
         {"djvu info {a.md}", "a.md is not a DjVu document that can be read"},
         // Outputs of no kind the command writes.
         {"ocr {p.png} --lang eng --out {o.xyz}", "o.xyz: the output must end in .txt, .pdf or .docx"},

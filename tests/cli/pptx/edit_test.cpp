@@ -77,6 +77,13 @@ TEST_F(PptxEditCli, ReportsTheLineOfAFailedEdit) {
          "line 1: error: conversion error: edit script: a size is 1 to 4000 points"},
         {"{\"op\":\"set-frame\",\"slide\":0,\"item\":0,\"frame\":{\"x\":1e300,\"y\":0,\"cx\":1,\"cy\":1}}\n",
          "line 1: error: conversion error: edit script: x is not a length in EMU"},
+        // Past what OOXML lets a coordinate be, or a size below zero: refused by name, not clamped.
+        {"{\"op\":\"set-frame\",\"slide\":0,\"item\":0,\"frame\":{\"x\":0,\"y\":0,\"cx\":-5,\"cy\":1}}\n",
+         "line 1: error: conversion error: edit script: cx must be from 0 to 27273042316900 EMU, not -5"},
+        {"{\"op\":\"set-frame\",\"slide\":0,\"item\":0,\"frame\":{\"x\":9200000000000000000,\"y\":0,\"cx\":1,\"cy\":1}}\n",
+         "line 1: error: conversion error: edit script: x must be from -27273042329600 to 27273042316900 EMU"},
+        {"{\"op\":\"set-frame\",\"slide\":0,\"item\":0,\"frame\":{\"x\":0,\"y\":-9200000000000000000,\"cx\":1,\"cy\":1}}\n",
+         "line 1: error: conversion error: edit script: y must be from -27273042329600"},
         {"{\"op\":\"delete-slide\",\"slide\":-1}\n", "line 1: error: conversion error: edit script: slide is not an index"},
         // A missing key is named, and where it was looked for.
         {"{\"op\":\"add-slide\",\"layout\":0}\n\n{\"op\":\"set-text\",\"slide\":0,\"text\":\"x\"}\n",

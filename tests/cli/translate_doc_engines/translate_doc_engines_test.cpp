@@ -92,6 +92,27 @@ TEST_F(TranslateDocEngines, TranslatesThroughTheOnlineEndpoint) {
     EXPECT_FALSE(fs::exists(dir.path() / "in.kaa (3).docx"));
 }
 
+TEST_F(TranslateDocEngines, TheOnlineEngineWaitsAsTheUsersSettingsSay) {
+    // A service that answers long after the one second the user allows.
+    httplib::Server server;
+    server.Post("/api/v1/translate", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        response.set_content(nlohmann::json{{"result", "late"}}.dump(), "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto set = run(cli() + " settings set translate.timeout_secs 1");
+    ASSERT_EQ(set.status, 0) << set.out;
+    const auto ran = run(fmt::format("{} translate-doc '{}' --out '{}' --from uzn_Latn --to kaa --engine online http://127.0.0.1:{}",
+                                     cli(), docx->string(), (dir.path() / "late.docx").string(), port));
+    server.stop();
+    thread.join();
+    EXPECT_EQ(ran.status, 1) << ran.out;
+    EXPECT_FALSE(fs::exists(dir.path() / "late.docx"));
+}
+
 TEST_F(TranslateDocEngines, TranslatesWithTheInstalledOfflineModel) {
     const std::string key_text(64, 'c');
     const auto key = *core::model_crypto::ModelKey::from_hex(key_text);
