@@ -4,6 +4,10 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -84,6 +88,42 @@ TEST(CliModels, EnsuresAndChecksAgainstTheConfiguredSource) {
     const CliRun missing = models("ensure klingon" + data);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "error: model klingon is not installed\n");
+    fs::remove_all(root);
+}
+
+// A download stopped by a signal leaves neither its partial file nor the folder made for it.
+TEST(CliModels, AnInterruptedDownloadLeavesNothingBehind) {
+    test_support::LoopbackServer server([](httplib::Server& http, const test_support::LoopbackServer& self) {
+        http.Get(R"(/best/(\w+)\.traineddata)", [&self](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(1 << 20, "application/octet-stream",
+                                          [&self](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset > 0)
+                                                  self.stall(std::chrono::seconds(30));
+                                              const std::string first(4096, 'x');
+                                              return sink.write(first.data(), first.size());
+                                          });
+        });
+    });
+    const fs::path root = fs::temp_directory_path() / ("cli-models-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root / "config");
+    std::ofstream(root / "config/settings.toml")
+        << "[[models.sources]]\nname = \"local\"\nvariant = \"best\"\nurl_template = \""
+        << server.url("/best/{code}.traineddata") << "\"\n";
+    const fs::path pid = root / "pid";
+    test_support::run_shell("('" RAVILO_CLI_PATH "' models ensure uzb --data '" + root.string() +
+                            "' >/dev/null 2>&1 & echo $! > '" + pid.string() + "')");
+    const fs::path part = root / "tessdata/best/uzb.traineddata.part";
+    for (int i = 0; i < 1000 && !fs::exists(part); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(part));
+    std::ifstream pid_in(pid);
+    int process = 0;
+    pid_in >> process;
+    ::kill(process, SIGTERM);
+    for (int i = 0; i < 1000 && ::kill(process, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_FALSE(fs::exists(root / "tessdata/best"));
     fs::remove_all(root);
 }
 
