@@ -765,7 +765,8 @@ bool is_followed(const std::vector<std::size_t>& followed, std::size_t block) {
     return std::ranges::find(followed, block) != followed.end();
 }
 
-Losses unkept_read_losses(const Document& document, const KeepPlan* plan, const std::vector<std::size_t>& followed) {
+Losses unkept_read_losses(const Document& document, const KeepPlan* plan, const std::vector<std::size_t>& followed,
+                          const std::vector<std::size_t>& markup_kept) {
     Losses out;
     if (plan->everything_kept)
         return out;
@@ -791,8 +792,11 @@ Losses unkept_read_losses(const Document& document, const KeepPlan* plan, const 
         if (unit.first_block < kept_block.size() && !kept_block[unit.first_block])
             anew.emplace_back(unit.begin, unit.end);
     }
-    for (const auto& rewrite : plan->rewrites)
-        anew.emplace_back(kept.inlines[rewrite.inline_index].begin, kept.inlines[rewrite.inline_index].end);
+    for (std::size_t r = 0; r < plan->rewrites.size(); ++r) {
+        const KeptInline& text = kept.inlines[plan->rewrites[r].inline_index];
+        if (!is_followed(markup_kept, r))
+            anew.emplace_back(text.begin, text.end);
+    }
     std::vector<std::size_t> placed_count(document.read_losses.size());
     std::vector<std::size_t> lost_count(document.read_losses.size());
     for (const KeptLoss& place : kept.loss_places) {
@@ -841,7 +845,8 @@ Document unkept_part(const Document& document, const KeepPlan& plan, const std::
 
 } // namespace
 
-Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed) {
+Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed,
+                      const std::vector<std::size_t>& markup_kept) {
     auto plan = keep_plan(document, format);
     if (!plan) {
         Losses out = read_losses_of(document);
@@ -849,7 +854,7 @@ Losses keeping_losses(const Document& document, DocFormat format, const std::vec
             out.add(unwritable_content);
         return out;
     }
-    Losses out = unkept_read_losses(document, &*plan, followed);
+    Losses out = unkept_read_losses(document, &*plan, followed, markup_kept);
     if (out.empty() && !plan->everything_kept && unkept_part(document, *plan, followed).is_lossy_as(format))
         out.add(unwritable_content);
     return out;

@@ -163,7 +163,9 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
 // block; where the reader told their places, those in the text written anew) and, when the model's checks find those blocks lossy,
 // unwritable_content. Without kept text, losses_as's default. `followed`:
 // the blocks written anew by following the text of the unit they replace
-// (KeepPlan::replaces), which keeps what that text holds.
-Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed = {});
+// (KeepPlan::replaces), which keeps what that text holds. `markup_kept`: the
+// KeepPlan::rewrites (by index) written with the tags of their source text.
+Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed = {},
+                      const std::vector<std::size_t>& markup_kept = {});
 
 } // namespace core::document

@@ -209,7 +209,10 @@ std::size_t lost_list_labels(const Document& document, bool digits_only) {
 bool has_bands(const Section& section) { return !section.bands.header.empty() || !section.bands.footer.empty() || section.first; }
 
 Losses losses(const Document& document) {
-    Losses kept = keeping_losses(document, DocFormat::Html);
+    std::vector<std::size_t> markup_kept;
+    if (auto plan = keep_plan(document, DocFormat::Html))
+        markup_kept = rewrites_keeping_markup(document, *plan);
+    Losses kept = keeping_losses(document, DocFormat::Html, {}, markup_kept);
     Losses named;
     named.add(list_labels, lost_list_labels(document, false));
     std::size_t fields = 0;

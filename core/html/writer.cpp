@@ -529,19 +529,19 @@ std::string changed_words(std::string_view was, std::string_view now) {
 }
 
 // The source's markup of a paragraph with only its changed texts in this
-// writer's form, where the two have the same tags and the result reads as
-// `paragraph`; `own` (this writer's form of it all) otherwise.
-std::string least_changed(std::string_view source, std::string own, const Paragraph& paragraph) {
+// writer's form (`own`), where the two have the same tags and the result
+// reads as `paragraph`; none otherwise.
+std::optional<std::string> least_changed(std::string_view source, std::string_view own, const Paragraph& paragraph) {
     const auto old_pieces = markup_pieces(source), new_pieces = markup_pieces(own);
     if (old_pieces.size() != new_pieces.size())
-        return own;
+        return std::nullopt;
     std::string out;
     std::size_t at = 0;
     for (std::size_t i = 0; i < old_pieces.size(); ++i) {
         const MarkupPiece& was = old_pieces[i];
         const MarkupPiece& now = new_pieces[i];
         if (was.text != now.text || was.name != now.name)
-            return own;
+            return std::nullopt;
         if (!was.text)
             continue;
         auto raw = [](std::string_view markup, const MarkupPiece& piece) { return markup.substr(piece.begin, piece.end - piece.begin); };
@@ -555,10 +555,40 @@ std::string least_changed(std::string_view source, std::string own, const Paragr
     // The tags kept must say what this writer's say.
     Document again = read(out);
     const auto* read_back = again.blocks.size() == 1 ? std::get_if<Paragraph>(&again.blocks[0]) : nullptr;
-    return read_back && again.images.empty() && read_back->runs == paragraph.runs ? out : own;
+    if (!read_back || !again.images.empty() || read_back->runs != paragraph.runs)
+        return std::nullopt;
+    return out;
 }
 
 } // namespace
+
+std::optional<Replacement> Writer::rewritten(const KeepPlan& plan, const KeepPlan::Rewrite& rewrite, bool* markup_kept) {
+    const KeptInline& text = plan.kept->inlines[rewrite.inline_index];
+    const Paragraph* paragraph = inline_paragraph(m_document.blocks.at(rewrite.block), text);
+    if (!paragraph)
+        return std::nullopt;
+    m_preformatted = paragraph->format.role.is(Role::Kind::Code);
+    inline_runs(*paragraph);
+    std::string own = std::exchange(m_out, std::string());
+    std::optional<std::string> least;
+    if (!m_preformatted)
+        least = least_changed(std::string_view(plan.kept->text).substr(text.begin, text.end - text.begin), own, *paragraph);
+    m_preformatted = false;
+    if (markup_kept)
+        *markup_kept = least.has_value();
+    return Replacement{text.begin, text.end, least ? std::move(*least) : std::move(own)};
+}
+
+std::vector<std::size_t> rewrites_keeping_markup(const Document& document, const KeepPlan& plan) {
+    std::vector<std::size_t> out;
+    Writer writer(document);
+    for (std::size_t r = 0; r < plan.rewrites.size(); ++r) {
+        bool kept = false;
+        if (writer.rewritten(plan, plan.rewrites[r], &kept) && kept)
+            out.push_back(r);
+    }
+    return out;
+}
 
 // The page as it was read, but for the blocks the user changed, which get
 // this writer's own form between the source's untouched markup.
@@ -586,19 +616,9 @@ std::string Writer::kept_page(const KeepPlan& plan) && {
         own_notes.pop_back();
     // The paragraphs changed inside markup kept as read get their text alone.
     std::vector<Replacement> replaced;
-    for (const auto& rewrite : plan.rewrites) {
-        const KeptInline& text = plan.kept->inlines[rewrite.inline_index];
-        const Paragraph* paragraph = inline_paragraph(blocks[rewrite.block], text);
-        if (!paragraph)
-            continue;
-        m_preformatted = paragraph->format.role.is(Role::Kind::Code);
-        inline_runs(*paragraph);
-        std::string own = std::exchange(m_out, std::string());
-        if (!m_preformatted)
-            own = least_changed(std::string_view(plan.kept->text).substr(text.begin, text.end - text.begin), std::move(own), *paragraph);
-        m_preformatted = false;
-        replaced.push_back({text.begin, text.end, std::move(own)});
-    }
+    for (const auto& rewrite : plan.rewrites)
+        if (auto text = rewritten(plan, rewrite, nullptr))
+            replaced.push_back(std::move(*text));
     std::ranges::sort(replaced, {}, &Replacement::begin);
     return assemble(plan, pieces, "\n", "\n", own_notes, replaced);
 }

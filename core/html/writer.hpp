@@ -3,6 +3,7 @@
 // images, ins and del, page-break markers and a footnote list.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,7 @@
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 
-namespace core::document {
-struct KeepPlan;
-}
+#include "core/document/kept.hpp"
 
 namespace core::document::html {
 
@@ -43,6 +42,9 @@ public:
     // An empty anchor for each bookmark, so links to it lead there.
     void anchors(const std::vector<std::string>& names);
     void close_lists(OpenLists& lists);
+    // A paragraph's text written anew inside kept markup; `markup_kept` tells
+    // whether its source's tags stand in it.
+    std::optional<Replacement> rewritten(const KeepPlan& plan, const KeepPlan::Rewrite& rewrite, bool* markup_kept);
 
 private:
     std::string kept_page(const KeepPlan& plan) &&;
@@ -64,6 +66,9 @@ private:
     bool m_quote_line = false;  // its last paragraph's line is not ended yet
     bool m_preformatted = false;  // the runs go inside a pre element of the source
 };
+
+// The plan's rewrites (by index) that keep their source's tags, and so all the losses noted there.
+std::vector<std::size_t> rewrites_keeping_markup(const Document& document, const KeepPlan& plan);
 
 // The text the page's title gets: the first title or heading paragraph's.
 std::string page_title(const Document& document);

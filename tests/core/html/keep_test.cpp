@@ -300,6 +300,11 @@ TEST_F(HtmlKeep, ASaveNamesWhatItWritesAnewDrops) {
         // An anchor inside the text written anew goes with it.
         {"anchor_in_text", "<p class=\"x\">See <a id=\"here\"></a>this.</p>\n<p id=\"b\">Other.</p>\n",
          [](Document& d) { append_word(d, {0}, " more"); }, "anchors:1"},
+        // The tags of an edited text that stand again keep what they hold.
+        {"link_title_kept", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> text</li>\n</ul>\n",
+         [](Document& d) { append_word(d, {0}, " more"); }, ""},
+        {"link_title_anew", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> <span class=\"x\">t</span></li>\n</ul>\n",
+         [](Document& d) { append_word(d, {0}, " more"); }, "link_titles:1 class_names:1"},
         // A container the save writes anew loses its own markup, the head still kept.
         {"container_anew",
          styled_head + "<div class=\"slide\">\n<h2 id=\"a\">Title</h2>\n<p>Body.</p>\n</div>\n<p id=\"k\">Kept.</p>\n</body></html>\n",
