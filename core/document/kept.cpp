@@ -77,13 +77,18 @@ public:
     // field: a field added to the model stops this from compiling until the
     // digest covers it, so an edit of it alone never saves the old text.
     void add(const Native& native) {
-        const auto& [xml, text, format, endnote, hidden, bookmarks] = native;
+        const auto& [xml, text, format, endnote, hidden, names] = native;
         add(xml);
         add(text);
         add(format);
         add(endnote);
         add(hidden);
+        add(names);
+    }
+    void add(const NativeNames& names) {
+        const auto& [bookmarks, links] = names;
         add(bookmarks);
+        add(links);
     }
     void add(const Revision& revision) {
         const auto& [author, kind] = revision;

@@ -10,7 +10,12 @@ namespace core::document {
 
 const std::vector<std::string>& bookmarks_of(const Box<Native>& native) {
     static const std::vector<std::string> none;
-    return native && native->bookmarks ? *native->bookmarks : none;
+    return native && native->names ? native->names->bookmarks : none;
+}
+
+const std::vector<std::string>& links_of(const Native& native) {
+    static const std::vector<std::string> none;
+    return native.names ? native.names->links : none;
 }
 
 std::optional<Symbol> markup_font(const Run& run, DocFormat format) {

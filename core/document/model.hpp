@@ -58,6 +58,16 @@ struct SourceEncoding {
 
 // Markup the model does not represent, kept for the writer of `format`; every
 // other writer uses `text`. Never edited: copied or dropped whole.
+// The names kept markup holds, for other writers and the view.
+struct NativeNames {
+    std::vector<std::string> bookmarks; // of the bookmarks that start here
+    // Per line of the native's text, where its first link leads ("#" and a
+    // bookmark's name), empty for a line without one: a contents field's
+    // entries lead to their headings.
+    std::vector<std::string> links;
+    friend bool operator==(const NativeNames&, const NativeNames&) = default;
+};
+
 struct Native {
     std::string xml;
     std::string text;
@@ -67,12 +77,14 @@ struct Native {
     // Document::endnotes it is the reference mark of.
     OptionalIndex endnote;
     Box<std::string> hidden;
-    Box<std::vector<std::string>> bookmarks;  // names of the bookmarks that start here
+    Box<NativeNames> names;
     friend bool operator==(const Native&, const Native&) = default;
 };
 
 // The bookmarks kept markup starts, for writers of other formats; none without markup.
 const std::vector<std::string>& bookmarks_of(const Box<Native>& native);
+// Where each line of a native's text links to (NativeNames::links); none without names.
+const std::vector<std::string>& links_of(const Native& native);
 
 enum class Field : std::uint8_t { Page = 0, NumPages = 1 };
 enum class RevisionKind : std::uint8_t { Insertion = 0, Deletion = 1 };

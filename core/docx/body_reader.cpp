@@ -275,7 +275,7 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
             auto names = bookmark_names(own.start);
             std::ranges::move(bookmark_names(own.end), std::back_inserter(names));
             if (!names.empty())
-                paragraph.native->bookmarks = std::move(names);
+                paragraph.native->names = NativeNames{std::move(names), {}};
         }
         markers_used = true;
         if (!nested && is_rule(paragraph)) {

@@ -155,7 +155,7 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
             if (after_content) {
                 Native kept{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx};
                 if (auto names = bookmark_names(std::span(&child, 1)); !names.empty())
-                    kept.bookmarks = std::move(names);
+                    kept.names = NativeNames{std::move(names), {}};
                 markers.atoms.push_back(scoped_atom(std::move(kept), scope));
             }
             markers.markers.push(child, after_content);

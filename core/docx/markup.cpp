@@ -163,10 +163,15 @@ const xml::Element* alternate_branch(const xml::Element& alternate) {
 
 } // namespace
 
-void append_visible(const xml::Element& element, std::string& out) {
+namespace {
+
+// The visible text; with `anchors`, the anchor of each line's first hyperlink
+// too, `line` counting the lines begun.
+void walk_visible(const xml::Element& element, std::string& out, std::vector<std::string>* anchors,
+                  std::size_t& line) {
     if (element.is("AlternateContent")) {
         if (const auto* branch = alternate_branch(element))
-            append_visible(*branch, out);
+            walk_visible(*branch, out, anchors, line);
         return;
     }
     for (const auto& child : element.elements()) {
@@ -175,11 +180,27 @@ void append_visible(const xml::Element& element, std::string& out) {
         } else if (child.is("tab")) {
             out += '\t';
         } else {
-            if (child.is("p") && !out.empty() && out.back() != '\n')
+            if (child.is("p") && !out.empty() && out.back() != '\n') {
                 out += '\n';
-            append_visible(child, out);
+                ++line;
+            }
+            if (auto anchor = anchors && child.is("hyperlink") ? child.attr("anchor") : std::nullopt;
+                anchor && !anchor->empty()) {
+                if (anchors->size() <= line)
+                    anchors->resize(line + 1);
+                if ((*anchors)[line].empty())
+                    (*anchors)[line] = "#" + std::string(*anchor);
+            }
+            walk_visible(child, out, anchors, line);
         }
     }
+}
+
+} // namespace
+
+void append_visible(const xml::Element& element, std::string& out) {
+    std::size_t line = 0;
+    walk_visible(element, out, nullptr, line);
 }
 
 std::string visible_text(const xml::Element& element) {
@@ -267,6 +288,14 @@ std::optional<std::string> FieldLinks::link() const {
             return target;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> visible_anchors(const xml::Element& element) {
+    std::string out;
+    std::size_t line = 0;
+    std::vector<std::string> anchors;
+    walk_visible(element, out, &anchors, line);
+    return anchors;
 }
 
 xml::Element& child_entry(xml::Element& element, std::string_view local_name) {

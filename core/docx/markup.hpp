@@ -44,6 +44,10 @@ std::vector<const xml::Element*> content_children(const xml::Element& element, s
 // Text of t elements, tabs, and a line feed before each paragraph after the first.
 void append_visible(const xml::Element& element, std::string& out);
 std::string visible_text(const xml::Element& element);
+// Per line of visible_text's text, the anchor of its first hyperlink ("#"
+// and the bookmark's name), empty for a line without one; none at all when
+// no line has one.
+std::vector<std::string> visible_anchors(const xml::Element& element);
 
 // The target a HYPERLINK field instruction names: the address with its \\l
 // location as the fragment, or the location alone; none for other fields.

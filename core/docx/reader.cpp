@@ -25,7 +25,10 @@ void Reader::leave() {
 void Reader::raw(std::vector<Block>& blocks, const xml::Element& element, bool reset_lists) {
     if (reset_lists)
         m_lists.reset();
-    blocks.emplace_back(Native{.xml = element.to_xml(), .text = visible_text(element), .format = DocFormat::Docx});
+    Native native{.xml = element.to_xml(), .text = visible_text(element), .format = DocFormat::Docx};
+    if (auto anchors = visible_anchors(element); !anchors.empty())
+        native.names = NativeNames{{}, std::move(anchors)};
+    blocks.emplace_back(std::move(native));
 }
 
 bool Reader::claim(const Parts& parts, std::optional<xml::Element>& properties, Preset preset) {

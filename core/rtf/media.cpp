@@ -138,7 +138,7 @@ void Parser::finish_collect(CollectKind kind, std::string_view raw) {
         auto word = raw.find("bkmkstart");
         std::string_view rest = word == std::string_view::npos ? std::string_view("}") : raw.substr(word + 9);
         mark.native = Native{std::string(raw) + "{\\*\\bkmkend" + std::string(rest), "", DocFormat::Rtf};
-        mark.native->bookmarks = std::vector<std::string>{std::move(name)};
+        mark.native->names = NativeNames{{std::move(name)}, {}};
         push_atomic(std::move(mark));
         return;
     }

@@ -43,7 +43,41 @@ std::optional<doc::edit::Range> anchor_in(const std::vector<doc::Paragraph>& par
     return tied ? found : std::nullopt;
 }
 
+// Where the bookmark of this name starts in a story: at a paragraph whose
+// markup opens it, or at a kept mark that does.
+std::optional<std::size_t> bookmark_in(const std::vector<doc::Paragraph>& paragraphs, std::string_view name) {
+    const auto names = [&](const doc::Box<doc::Native>& native) {
+        return std::ranges::find(doc::bookmarks_of(native), name) != doc::bookmarks_of(native).end();
+    };
+    std::size_t offset = 0;
+    for (const doc::Paragraph& paragraph : paragraphs) {
+        if (names(paragraph.native))
+            return offset;
+        for (const doc::Run& run : paragraph.runs) {
+            if (names(run.native))
+                return offset;
+            offset += run.char_len();
+        }
+        ++offset;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+bool RichEditor::follow_link(std::string_view target) {
+    if (!target.starts_with('#') || target.size() == 1)
+        return false;
+    for (const StoryId& story : stories()) {
+        const auto paragraphs = story_paragraphs(story);
+        const auto at = paragraphs ? bookmark_in(*paragraphs, target.substr(1)) : std::nullopt;
+        if (!at)
+            continue;
+        go_to(story, {*at, *at});
+        return true;
+    }
+    return false;
+}
 
 void RichEditor::reveal_comment(std::size_t comment) {
     if (comment >= m_document.comments.size())
@@ -57,17 +91,21 @@ void RichEditor::reveal_comment(std::size_t comment) {
         const auto anchor = anchor_in(*paragraphs, comment, id);
         if (!anchor)
             continue;
-        // The anchor is in the body's stories: band editing ends, a note opens for editing.
-        leave_bands();
-        if (const auto* note = std::get_if<story::Note>(&story))
-            m_editing_note = note->index;
-        m_history.close_step();
-        m_caret = story;
-        request_select(story, *anchor);
-        refresh_ribbon();
-        m_reveal_request = RevealRequest{story, anchor->start};
+        go_to(story, *anchor);
         return;
     }
+}
+
+void RichEditor::go_to(const StoryId& story, doc::edit::Range range) {
+    // The place is in the body's stories: band editing ends, a note opens for editing.
+    leave_bands();
+    if (const auto* note = std::get_if<story::Note>(&story))
+        m_editing_note = note->index;
+    m_history.close_step();
+    m_caret = story;
+    request_select(story, range);
+    refresh_ribbon();
+    m_reveal_request = RevealRequest{story, range.start};
 }
 
 void RichEditor::choose_suggestion(std::string_view suggestion) {

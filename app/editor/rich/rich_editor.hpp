@@ -325,6 +325,10 @@ public:
     // The reveal request: the first place the comment is anchored (body
     // flows, table cells, then notes); nothing when it is anchored nowhere.
     void reveal_comment(std::size_t comment);
+    // Follows a link within the document ("#" and a bookmark's name): the
+    // caret goes to where the bookmark starts, in view. False for any other
+    // target or a bookmark the document lacks.
+    bool follow_link(std::string_view target);
     std::optional<RevealRequest> take_reveal_request() { return std::exchange(m_reveal_request, std::nullopt); }
     // The context target's word replaced by `suggestion` (one step, the style
     // of the word's first character); nothing on a read-only document.
@@ -371,6 +375,8 @@ private:
     void reveal(const SearchHit& hit);
     bool table_tab(ui::KeyEvents& keys);
     void request_select(const StoryId& story, doc::edit::Range range);
+    // The caret to `range` of `story`, selected and scrolled into view.
+    void go_to(const StoryId& story, doc::edit::Range range);
     // The selection of `story` as the internal clipboard holds it.
     std::optional<Clip> selection_clip(const StoryId& story) const;
     bool pending_applies() const;

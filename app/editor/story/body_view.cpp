@@ -171,10 +171,9 @@ std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layou
             // Outside band editing a band's line is no target: a click near it goes to the body text.
             return bands ? band && *bands == shown.index : !band;
         };
-        // Lines of no story (an unmodelled block's text) never take the caret:
-        // a click on one goes beside that block.
+        // Lines of no story (an unmodelled block's text) hold no position of a story.
         if (const auto* line = line_under(page.lines, px, py, target); line && !in_story(editor.document(), line->source))
-            return beside_block(editor, layout, line->source.block, shown.index, py);
+            return std::nullopt;
         const typeset::PlacedLine* best = line_under(page.lines, px, py, [&](const typeset::PlacedLine& line) {
             return target(line) && in_story(editor.document(), line.source);
         });
@@ -191,38 +190,71 @@ std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layou
     return std::nullopt;
 }
 
-std::optional<BodyView::Hit> BodyView::beside_block(rich::RichEditor& editor, const layout::DocumentLayout& layout,
-                                                    std::size_t block, std::size_t page, float y) {
-    const auto& document = editor.document();
-    // The end of the body flow before the block and the start of the one after it.
-    std::vector<Hit> sides;
-    if (block > 0)
-        if (const auto before = flow_before(document, block)) {
-            const StoryId story = Body{*before};
-            sides.push_back({story, utf8::decode(editor.story_text(story).value_or("")).size(), 0});
-        }
-    if (const auto after = flow_after(document, block))
-        sides.push_back({Body{*after}, 0, 0});
-    // Of those the user sees, the nearer to the click; else the nearer of all, which the view then scrolls to.
-    std::optional<Hit> best;
-    std::tuple<bool, std::size_t, float> best_rank;
-    for (Hit side : sides) {
-        const CaretMap map = CaretMap::of(layout, document, side.story);
-        const auto line = map.line_of(side.position);
-        if (!line)
-            continue;
-        const CaretLine& at = map.lines()[*line];
-        side.page = at.page;
-        const auto shown = std::ranges::find(m_pages, at.page, &ShownPage::index);
-        const bool seen = shown != m_pages.end() && at.bottom >= shown->top && at.top <= shown->bottom;
-        const float distance = y < at.top ? at.top - y : y > at.bottom ? y - at.bottom : 0;
-        const auto rank = std::tuple{!seen, at.page > page ? at.page - page : page - at.page, distance};
-        if (!best || rank < best_rank)
-            best = side, best_rank = rank;
+std::optional<BodyView::BlockLine> BodyView::block_line(rich::RichEditor& editor,
+                                                       const layout::DocumentLayout& layout, float x, float y) {
+    const auto under = editor.bands_page() ? std::nullopt : page_under(m_pages, layout, x, y);
+    if (!under)
+        return std::nullopt;
+    const typeset::Page& page = layout[under->shown->index];
+    const auto* line = line_under(page.lines, under->x, under->y, [](const typeset::PlacedLine& line) {
+        return line.source.story == typeset::Source::Story::Body;
+    });
+    if (!line || in_story(editor.document(), line->source))
+        return std::nullopt;
+    return BlockLine{line, under->shown->index, under->x};
+}
+
+bool BodyView::click_block(rich::RichEditor& editor, const layout::DocumentLayout& layout, const ImGuiIO& io) {
+    const auto at = block_line(editor, layout, io.MousePos.x, io.MousePos.y);
+    if (!at)
+        return false;
+    const typeset::PlacedLine& line = *at->line;
+    const auto& blocks = editor.document().blocks;
+    const auto* native = line.source.block < blocks.size() ? std::get_if<doc::Native>(&blocks[line.source.block])
+                                                           : nullptr;
+    if (io.KeyCtrl && native && !doc::links_of(*native).empty()) {
+        // The line's place in the block's text: the line breaks before its first character.
+        const std::u32string text = utf8::decode(native->text);
+        const auto row = static_cast<std::size_t>(
+            std::count(text.begin(), text.begin() + std::min<std::size_t>(line.source.begin, text.size()), U'\n'));
+        // Followed, the editor's select request brings the caret to the bookmark.
+        if (const auto& links = doc::links_of(*native); row < links.size() && editor.follow_link(links[row]))
+            return true;
     }
-    if (best)
-        map_of(editor, layout, best->story);
-    return best;
+    m_block_caret = BlockCaret{line.source.block, at->page, std::clamp(at->x, line.left, line.right), line.top,
+                               line.bottom, editor.edit_count()};
+    m_story.reset();
+    m_state = {};
+    m_focused = m_dragging = false;
+    editor.set_editing_note(std::nullopt);
+    // Commands find no caret story: nothing acts on the place the caret left.
+    editor.set_caret(std::nullopt, {});
+    return true;
+}
+
+void BodyView::leave_block(rich::RichEditor& editor, ui::KeyEvents& keys) {
+    const auto& document = editor.document();
+    const std::size_t block = m_block_caret->block;
+    for (const ui::KeyPress& press : keys.presses()) {
+        if (press.consumed || has_mod(press.mods, Mods::Alt) || has_mod(press.mods, Mods::Shift))
+            continue;
+        const auto motion = motion_for(press.key, has_mod(press.mods, Mods::Ctrl));
+        if (!motion || *motion == Motion::StoryStart || *motion == Motion::StoryEnd)
+            continue;
+        const bool back = *motion == Motion::Up || *motion == Motion::Left || *motion == Motion::PageUp ||
+                          *motion == Motion::LineStart || *motion == Motion::WordLeft;
+        const auto flow = back ? flow_before(document, block) : flow_after(document, block);
+        if (!flow)
+            continue;
+        const StoryId story = Body{*flow};
+        const std::size_t position = back ? utf8::decode(editor.story_text(story).value_or("")).size() : 0;
+        keys.consume(press.key, press.mods);
+        m_block_caret.reset();
+        m_story = story;
+        m_state = {position, position, std::nullopt};
+        m_focused = true;
+        return;
+    }
 }
 
 std::optional<BodyView::BandHit> BodyView::band_at(rich::RichEditor& editor, const layout::DocumentLayout& layout,
@@ -244,11 +276,18 @@ std::optional<BodyView::BandHit> BodyView::band_at(rich::RichEditor& editor, con
 void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
                      platform::Platform& platform, bool hovered, bool body_editable) {
     m_block_edit.reset();
+    // An edit (an undo, a command) may have moved the block's lines.
+    if (m_block_caret && m_block_caret->edits != editor.edit_count())
+        m_block_caret.reset();
     // The pointer.
     const auto band = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)
                           ? band_at(editor, layout, io.MousePos.x, io.MousePos.y)
                           : std::nullopt;
     const bool edited_page = band && editor.bands_page() == band->page;
+    const bool clicked = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    if (clicked && !band)
+        m_block_caret.reset();
+    const bool on_block = clicked && !band && click_block(editor, layout, io);
     if (band && (!edited_page || band->empty)) {
         // A band is entered by a double click in its margin, whether it holds
         // anything or not; a single click there leaves the caret where it is.
@@ -256,11 +295,20 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         // band without a line to click on.
         if ((edited_page || ImGui::GetMouseClickedCount(ImGuiMouseButton_Left) == 2) && editor.editable()) {
             editor.enter_bands(band->page, band->footer);
+            m_block_caret.reset();
             m_focused = true;
         }
-    } else if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    } else if (on_block) {
+        // The caret stands on the block's line, or the line's link was followed.
+    } else if (clicked) {
         int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
         auto at = hit(editor, layout, io.MousePos.x, io.MousePos.y);
+        // Ctrl+click on a link within the document follows it: the editor's select request places the caret.
+        if (at && clicks == 1 && io.KeyCtrl)
+            if (const auto paragraphs = editor.story_paragraphs(at->story))
+                if (const auto link = doc::edit::range_style(*paragraphs, {at->position, at->position + 1}).link;
+                    link && editor.follow_link(*link->name()))
+                    at.reset();
         // A note is edited in place only after a double click; a click elsewhere ends that.
         // A single click on a note leaves the caret, and the keyboard, where they were.
         bool on_note = false;
@@ -305,15 +353,19 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         editor.leave_bands();
     // A caret placed in another story by a command (band editing, a table's Tab, a new note) follows it.
     if (const auto& request = editor.select_request(); request && request->story != m_story) {
+        m_block_caret.reset();
         m_story = request->story;
         m_state = {};
         m_focused = true;
     }
     // A caret placed by a command (focus_start, undo) follows the editor.
     if (!m_dragging && !m_focused && editor.caret_story() && m_story != editor.caret_story()) {
+        m_block_caret.reset();
         m_story = *editor.caret_story();
         m_state = {editor.selection().start, editor.selection().end, std::nullopt};
     }
+    if (m_block_caret && !m_focused)
+        leave_block(editor, keys);
     // A move past the story's edge goes on in the next story: its keys are read there.
     for (int pass = 0; pass < 8 && m_story; ++pass)
         if (!story_keys(editor, layout, io, keys, platform, hovered, body_editable))
@@ -538,6 +590,14 @@ void BodyView::paint(rich::RichEditor& editor, const layout::DocumentLayout& lay
                                           shown.y + page.content_bottom * shown.k),
                                    veil_colour);
             }
+    if (m_block_caret)
+        for (const auto& shown : pages)
+            if (shown.index == m_block_caret->page) {
+                const float x = std::round(shown.x + m_block_caret->x * shown.k);
+                list.AddLine(ImVec2(x, shown.y + m_block_caret->top * shown.k),
+                             ImVec2(x, shown.y + m_block_caret->bottom * shown.k), caret_colour,
+                             std::max(1.0f, shown.k * 0.75f));
+            }
     if (!m_story || !m_focused)
         return;
     const CaretMap& map = map_of(editor, layout, *m_story);
@@ -589,6 +649,8 @@ bool BodyView::open_context(rich::RichEditor& editor, const StoryId& story, std:
 }
 
 std::optional<BodyView::Place> BodyView::caret_place(rich::RichEditor& editor, const layout::DocumentLayout& layout) {
+    if (m_block_caret)
+        return Place{m_block_caret->page, m_block_caret->top, m_block_caret->bottom};
     if (!m_story || !m_focused)
         return std::nullopt;
     const CaretMap& map = map_of(editor, layout, *m_story);

@@ -63,7 +63,20 @@ public:
     std::optional<Place> caret_place(rich::RichEditor& editor, const layout::DocumentLayout& layout);
     bool focused() const { return m_focused; }
     // Lets go of the keyboard (a picture was picked); the caret stays where it was.
-    void blur() { m_focused = m_dragging = false; }
+    void blur() {
+        m_focused = m_dragging = false;
+        m_block_caret.reset();
+    }
+    // A click on the text of a block no story holds (a contents field's
+    // entries, an unmodelled block) leaves the caret on the clicked line, the
+    // keyboard with no story: typing changes nothing, a move goes on into the
+    // flow beside the block. Ctrl+click on such a line follows its link.
+    struct BlockCaret {
+        std::size_t block = 0, page = 0;
+        float x = 0, top = 0, bottom = 0; // points on the page
+        std::uint64_t edits = 0;          // the edit count it stands for
+    };
+    const std::optional<BlockCaret>& block_caret() const { return m_block_caret; }
     // Spelling marks on the shown pages while a speller is set.
     void set_speller(std::shared_ptr<const core::spell::Speller> speller);
     const TextEditState& state() const { return m_state; }
@@ -90,11 +103,18 @@ private:
     const CaretMap& map_of(rich::RichEditor& editor, const layout::DocumentLayout& layout, const StoryId& story);
     // The story and position under a point; outside band editing, only the body's stories.
     std::optional<Hit> hit(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x, float y);
-    // Where a click on the text of a block that takes no caret (at height `y`
-    // of page `page`, in points) puts the caret: the end of the body flow before
-    // the block or the start of the one after it, one in view before one out of it.
-    std::optional<Hit> beside_block(rich::RichEditor& editor, const layout::DocumentLayout& layout, std::size_t block,
-                                    std::size_t page, float y);
+    // The line under a point that no story holds, with the point on its page in points.
+    struct BlockLine {
+        const core::typeset::PlacedLine* line = nullptr;
+        std::size_t page = 0;
+        float x = 0;
+    };
+    std::optional<BlockLine> block_line(rich::RichEditor& editor, const layout::DocumentLayout& layout, float x,
+                                        float y);
+    // A click with the pointer on a block's line (Ctrl: its link followed); false elsewhere.
+    bool click_block(rich::RichEditor& editor, const layout::DocumentLayout& layout, const ImGuiIO& io);
+    // A move key while the caret stands on a block's line: into the flow after or before the block.
+    void leave_block(rich::RichEditor& editor, ui::KeyEvents& keys);
     // A page's top or bottom margin under a point (print layout): that page's
     // header or footer, and whether that band has no line there.
     struct BandHit {
@@ -140,6 +160,7 @@ private:
     std::uint64_t m_spelling_generation = 0;
     bool m_context_opened = false;
     std::optional<BlockEdit> m_block_edit;
+    std::optional<BlockCaret> m_block_caret;
 };
 
 } // namespace app::editor::story

@@ -22,6 +22,8 @@ void PagedStories::record_probe(ui::Ui& ui, const rich::RichEditor& editor) cons
                                                 },
                                                 *story);
     state["caret"] = {{"story", kind}, {"anchor", edit.anchor}, {"caret", edit.caret}, {"focused", m_view.focused()}};
+    if (const auto& block = m_view.block_caret())
+        state["block_caret"] = {{"block", block->block}, {"page", block->page}};
     // The caret's line on screen, where a page shows it.
     if (const auto& place = m_caret_place)
         for (const auto& shown : m_shown)

@@ -234,6 +234,49 @@ TEST(BodyView, MovesGoPastBlocksThatTakeNoCaret) {
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Body{0}));
 }
 
+TEST(BodyView, TheCaretStandsOnTheClickedLineOfABlockAndCtrlClickFollowsItsLink) {
+    doc::Document document;
+    document.blocks.push_back(doc::Paragraph::plain("Title"));
+    doc::Native contents{"<w:sdt/>", "Contents\nHeading\t1", doc::DocFormat::Docx};
+    contents.names = doc::NativeNames{{}, {"", "#_Toc1"}};
+    document.blocks.push_back(std::move(contents));
+    document.blocks.push_back(doc::Paragraph::plain("Intro"));
+    doc::Paragraph heading = doc::Paragraph::plain("Heading");
+    heading.native = doc::Native{"<w:p/>", "", doc::DocFormat::Docx};
+    heading.native->names = doc::NativeNames{{"_Toc1"}, {}};
+    document.blocks.push_back(std::move(heading));
+    Paged paged(std::move(document));
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    const auto contents_line = [&](std::size_t begin) {
+        return paged.line_at([begin](const typeset::Source& s) { return s.block == 1 && s.begin >= begin; }, 0.5f);
+    };
+    // Either line: the caret on it, in no story, where typing changes nothing.
+    for (std::size_t begin : {0u, 9u}) {
+        harness.click_at(contents_line(begin), scene);
+        past_double_click(harness, scene);
+        ASSERT_TRUE(paged.view.block_caret());
+        EXPECT_EQ(paged.view.block_caret()->block, 1u);
+        EXPECT_NEAR(paged.view.caret_place(paged.editor, paged.layout)->top + 20, contents_line(begin).y, 12);
+        EXPECT_FALSE(paged.editor.caret_story());
+    }
+    harness.type("x", scene);
+    EXPECT_EQ(paged.editor.edit_count(), 0u);
+    // Up leaves the block for the end of the flow before it.
+    harness.key(ui::Key::Up, ui::Mods::None, scene);
+    harness.type("y", scene);
+    EXPECT_EQ(text_of(paged.editor, Body{0}), "Titley");
+    EXPECT_FALSE(paged.view.block_caret());
+    // Ctrl+click on the entry: the caret where its bookmark starts.
+    ImGui::GetIO().KeyCtrl = true;
+    harness.click_at(contents_line(9), scene);
+    ImGui::GetIO().KeyCtrl = false;
+    harness.type("z", scene);
+    EXPECT_EQ(text_of(paged.editor, Body{2}), "Intro\nzHeading");
+    EXPECT_FALSE(paged.view.block_caret());
+}
+
 TEST(BodyView, ADoubleClickOnABandOfAReadOnlyDocumentDoesNothing) {
     Paged paged(sample());
     paged.editor.set_editable(false);

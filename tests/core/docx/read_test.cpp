@@ -276,6 +276,20 @@ TEST(DocxRead, RuleParagraphAndNativeBlocks) {
     ASSERT_EQ(document.blocks.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<Rule>(document.blocks[0]));
     EXPECT_EQ(std::get<Native>(document.blocks[1]).text, "controlled");
+    EXPECT_TRUE(links_of(std::get<Native>(document.blocks[1])).empty());
+}
+
+// Each line of a kept contents field knows the bookmark its entry links to; an
+// empty paragraph makes no line, a line's second link is not its own.
+TEST(DocxRead, ContentsEntriesLeadToTheirBookmarks) {
+    auto document = read_body(R"(<w:sdt><w:sdtContent><w:p/><w:p><w:r><w:t>Contents</w:t></w:r></w:p>
+        <w:p><w:hyperlink w:anchor="_Toc1"><w:r><w:t>One</w:t></w:r></w:hyperlink></w:p><w:p><w:r><w:t>plain</w:t></w:r></w:p>
+        <w:p><w:r><w:t>Two </w:t></w:r><w:hyperlink w:anchor="_Toc2"><w:r><w:t>2</w:t></w:r></w:hyperlink>
+        <w:hyperlink w:anchor="_Toc3"><w:r><w:t>3</w:t></w:r></w:hyperlink></w:p></w:sdtContent></w:sdt>)");
+    ASSERT_EQ(document.blocks.size(), 1u);
+    const auto& contents = std::get<Native>(document.blocks[0]);
+    EXPECT_EQ(contents.text, "Contents\nOne\nplain\nTwo 23");
+    EXPECT_EQ(links_of(contents), (std::vector<std::string>{"", "#_Toc1", "", "#_Toc2"}));
 }
 
 } // namespace

@@ -19,9 +19,11 @@ commands are disabled and change nothing; the saved file is as it was.
 raw_blocks: in Markdown with raw HTML blocks between paragraphs, Up, Down,
 Ctrl+Home, Ctrl+End and the page keys move past the blocks, and letters typed
 there land in the paragraphs beyond them.
-toc_click: a click on a line of a table of contents that takes no caret puts
-the caret at the nearer edge of the contents: after the title, before the
-first heading; the contents are saved as they were.
+toc_click: a click or a double click on a line of a table of contents (a
+field whose entries link to the headings' bookmarks) puts the caret on that
+line, where typing changes nothing; Down goes on to the first heading,
+Ctrl+click follows the entry's link to its heading; the contents are saved as
+they were.
 web_back: back from web layout to print layout, by the View tab and by the
 status bar, below 100 % with the caret on page 9 of 9: without another key
 the caret's line is in view and drawn, every page shown stands at its size
@@ -462,6 +464,9 @@ def toc_xml(path):
                        "print(etree.tostring(docx.Document(sys.argv[1]).element.body.find(qn('w:sdt'))).decode())", path)
 
 
+TOC_HEADS = ['Introduction', 'Method', 'Results', 'Discussion', 'Summary']
+
+
 def toc_click_case(program, outdir):
     with tempfile.TemporaryDirectory() as home:
         onboarded(home)
@@ -472,32 +477,63 @@ def toc_click_case(program, outdir):
             raw = view.body()["raw_lines"]
             check(len(raw) == 6, "the contents show as %d lines: %s" % (len(raw), raw))
 
-            def caret_at(position):
-                return lambda: (lambda c: c["focused"] and c["caret"] == position and c["anchor"] == position)(
-                    view.pages()["caret"])
+            def on_line(line):
+                """The caret stands on that line of the contents, in no story."""
+                def held():
+                    pages = view.pages()
+                    return (pages.get("block_caret") and pages["caret"]["story"] == "" and pages.get("caret_line")
+                            and abs(pages["caret_line"][1] - line[1]) < 2)
+                return held
 
-            # The contents' first line: the caret goes to the end of the title just above.
-            first = raw[0]
-            view.click(first[0] + 30, (first[1] + first[3]) / 2)
-            wait_until(caret_at(len("Annual report")), 20, "the caret after the title: %s" % view.pages()["caret"])
+            def middle(line):
+                return line[0] + 30, (line[1] + line[3]) / 2
+
+            def pointer(*args):
+                view.editor.display.run(["xdotool"] + [str(a) for a in args])
+
+            # A click on an entry: the caret on that entry's line, whichever it is.
+            for line in (raw[2], raw[5]):
+                view.click(*middle(line))
+                wait_until(on_line(line), 20, "the caret on the entry at %s: %s" % (line, view.pages()))
+            # A double click there selects nothing of a heading, and typing changes nothing.
+            x, y = middle(raw[3])
+            pointer("mousemove", "--window", view.window.window, int(x), int(y))
+            time.sleep(0.2)
+            pointer("click", "--repeat", "2", "--delay", "80", "1")
+            wait_until(on_line(raw[3]), 20, "the caret on the double-clicked entry: %s" % view.pages())
             view.type("Q")
-            view.editor.wait_body("the letter after the title", lambda b: b["edits"] == 1)
-            # Its last line: the caret goes to the start of the heading just below.
-            last = raw[-1]
-            view.click(last[0] + 30, (last[1] + last[3]) / 2)
-            wait_until(caret_at(0), 20, "the caret before the first heading: %s" % view.pages()["caret"])
-            view.type("Z")
-            view.editor.wait_body("the letter before the heading", lambda b: b["edits"] == 2)
+            view.settle()
+            check(view.body()["selection"] == "" and view.body()["edits"] == 0 and not view.body()["dirty"],
+                  "typing on the contents edited the text: %s" % view.body())
             view.window.shot("editor-toc-click.png")
+            # Down from an entry: the first heading's start, where typing goes.
+            view.key("Down")
+            wait_until(lambda: view.pages()["caret"] == {"story": "body", "anchor": 0, "caret": 0, "focused": True},
+                       20, "the caret at the first heading: %s" % view.pages()["caret"])
+            view.type("Y")
+            view.editor.wait_body("the letter at the first heading", lambda b: b["edits"] == 1)
+            # Ctrl+click on an entry follows its link: the caret at the start of its heading.
+            flow = "\n".join("%s\nText of the part about %s." % (h, h.lower()) for h in TOC_HEADS)
+            target = len("Y") + flow.index("Discussion")
+            x, y = middle(raw[4])
+            pointer("mousemove", "--window", view.window.window, int(x), int(y))
+            time.sleep(0.2)
+            pointer("keydown", "ctrl")
+            pointer("click", "1")
+            pointer("keyup", "ctrl")
+            wait_until(lambda: view.pages()["caret"] == {"story": "body", "anchor": target, "caret": target,
+                                                         "focused": True},
+                       20, "the caret at the heading the entry leads to: %s" % view.pages()["caret"])
+            view.type("Z")
+            view.editor.wait_body("the letter at the heading", lambda b: b["edits"] == 2)
             view.save()
         finally:
             view.close()
         texts = paragraphs_of(path)
-        check(texts[0] == "Annual reportQ" and texts[1] == "ZIntroduction", "python-docx reads %s" % texts)
-        check(texts[2:] == ["Text of the part about introduction.", "Method", "Text of the part about method.",
-                            "Results", "Text of the part about results.", "Discussion",
-                            "Text of the part about discussion.", "Summary", "Text of the part about summary."],
-              "the untouched paragraphs read %s" % texts)
+        want = ["Annual report"]
+        for h in TOC_HEADS:
+            want += [{"Introduction": "Y", "Discussion": "Z"}.get(h, "") + h, "Text of the part about %s." % h.lower()]
+        check(texts == want, "python-docx reads %s" % texts)
         check(toc_xml(path) == before, "the contents changed: %s" % toc_xml(path))
 
 
