@@ -799,10 +799,31 @@ std::string write_following(const Document& document, std::vector<std::size_t>* 
     }
     const std::size_t body_chunks = chunks.size();
     for (std::size_t n = 0; n < document.notes.size(); ++n) {
-        std::vector<std::string> parts;
-        for (const Paragraph& p : document.notes[n].paragraphs)
-            parts.push_back(write_inline(p, document.images, "    ", false, holds, &names));
-        std::string text = fmt::format("[^{}]: {}", names[n], fmt::join(parts, "\n\n    "));
+        std::string text = fmt::format("[^{}]:", names[n]);
+        bool first = true;
+        for (const Paragraph& p : document.notes[n].paragraphs) {
+            if (p.format.role.is(Role::Kind::Code)) {
+                // Four columns past the note's text: its code (a fence on the label's line would be text).
+                text += "\n";
+                const std::string lines = code_line(p.runs);
+                std::string_view rest = lines;
+                while (true) {
+                    std::size_t end = rest.find('\n');
+                    std::string_view line = rest.substr(0, end);
+                    text += '\n';
+                    if (!line.empty())
+                        text += "        ";
+                    text += line;
+                    if (end == std::string_view::npos)
+                        break;
+                    rest.remove_prefix(end + 1);
+                }
+            } else {
+                text += first ? " " : "\n\n    ";
+                text += write_inline(p, document.images, "    ", false, holds, &names);
+            }
+            first = false;
+        }
         while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t'))
             text.pop_back();
         chunks.push_back({std::move(text)});

@@ -147,6 +147,12 @@ const Edit edits[] = {
          p.runs = plain.runs;
      },
      "Use make here.\n\nNext (1).\n"},
+    {"note_with_code_edited", "Text[^n].\n\n[^n]: Note.\n\n        code\n",
+     [](Document& d) { append_word(d.notes.at(0).paragraphs.at(0), ".."); },
+     "Text[^n].\n\n[^n]: Note...\n\n        code\n"},
+    {"note_of_code_alone_edited", "Text[^n].\n\n[^n]:\n\n        code\n          more\n",
+     [](Document& d) { append_word(d.notes.at(0).paragraphs.at(0), "!"); },
+     "Text[^n].\n\n[^n]:\n\n        code\n          more!\n"},
     {"after_items_holding_blocks", " * one (1)\n\n  * two\n- - a\n\n> q\n>\n>     code\n\n<Box a=\"`<`\">\n\nEdit\n",
      [](Document& d) { append_word(paragraph_at(d, d.blocks.size() - 1), "ed"); },
      " * one (1)\n\n  * two\n- - a\n\n> q\n>\n>     code\n\n<Box a=\"`<`\">\n\nEdited\n"},
