@@ -224,7 +224,17 @@ void EditorScreen::show_prompt(ui::Ui& ui, context::AppCtx& ctx) {
         hint = ctx.t("editor.unsaved_hint");
         primary = ctx.t("editor.save");
         secondary = ctx.t("editor.discard");
-    } else if (const auto* lossy_prompt = std::get_if<LossyPrompt>(&*m_prompt)) {
+    } else if (const auto* lossy_prompt = std::get_if<LossyPrompt>(&*m_prompt);
+               lossy_prompt && std::holds_alternative<PlainBodyPtr>(m_body)) {
+        // A plain text loses no formatting: only the unreadable bytes of the lines it writes anew.
+        title = ctx.t("editor.unreadable_title");
+        hint = ctx.i18n.tf("editor.unreadable_hint",
+                           {{"count", std::to_string(lossy_prompt->losses.count(core::document::invalid_bytes))}});
+        primary = ctx.t("editor.save_anyway");
+        primary_answer = Answer::Proceed;
+        secondary = ctx.t("editor.save_as");
+        secondary_answer = Answer::SaveAs;
+    } else if (lossy_prompt) {
         title = ctx.t("editor.lossy_title");
         hint = ctx.i18n.tf("editor.lossy_hint", {{"format", std::string(lossy_prompt->format.filter_extension())}});
         std::string kinds;

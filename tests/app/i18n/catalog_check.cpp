@@ -25,7 +25,7 @@ constexpr Section sections[] = {
     {"viewer", 53},        {"ocr", 51},           {"convert", 8},       {"tools", 36},
     {"translate", 1},      {"packs", 3},          {"ai", 13},           {"ask", 6},
     {"models", 31},        {"updates", 12},       {"settings", 29},     {"script", 6},
-    {"ocr_start", 12},     {"account", 29},       {"editor", 225},      {"tool", 11},
+    {"ocr_start", 12},     {"account", 29},       {"editor", 227},      {"tool", 11},
     {"doc_translate", 24}, {"office", 28},        {"office_editor", 17}, {"office_templates", 27},
     {"spell", 15},         {"ads", 16},           {"offline_model", 37}, {"notifications", 3},
     {"login", 30},         {"panel", 3},          {"fair", 4},          {"hybrid", 6},

@@ -305,8 +305,8 @@ def stray_case(program, outdir):
             wait_until(prompt, 30, "the prompt naming the unreadable bytes")
             editor.window.shot("editor-plain-stray-prompt.png")
             hint = find_probe(read_probes(editor.probes), "editor.prompt.hint")
-            # The window speaks Uzbek here: "byte sequences that could not be read".
-            check(hint and "o‘qib bo‘lmaydigan bayt" in hint.get("label", ""), "the prompt says %r" % hint)
+            # The window speaks Uzbek here: "1 byte sequences on the lines you changed could not be read".
+            check(hint and "o‘qib bo‘lmaydigan 1 ta bayt" in hint.get("label", ""), "the prompt says %r" % hint)
             with open(path, "rb") as f:
                 check(f.read() == saved, "the file was written before the answer")
             editor.window.click_until("editor.prompt.primary", lambda: not prompt(), "Save anyway")
