@@ -74,9 +74,9 @@ std::optional<Paragraph> read_alone(std::string_view text, std::string_view defi
         alone += "\n\n";
         alone += definitions;
     }
+    // What follows the blank line after the block is no part of it, whatever it reads as.
     Document document = read(alone);
-    if (document.blocks.empty() || !document.notes.empty()
-        || !std::all_of(document.blocks.begin() + 1, document.blocks.end(), [](const Block& block) { return std::holds_alternative<Native>(block); }))
+    if (document.blocks.empty() || !document.notes.empty() || (definitions.empty() && document.blocks.size() != 1))
         return std::nullopt;
     const auto* paragraph = std::get_if<Paragraph>(&document.blocks[0]);
     if (!paragraph || paragraph->format.role.is(Role::Kind::Code))
@@ -264,7 +264,7 @@ std::optional<ItemShape> item_shape(std::string_view line) {
     while (pos < line.size() && is_blank(line[pos]))
         ++pos;
     shape.indent = line.substr(0, pos);
-    if (blank_width(shape.indent) >= 4 || pos == line.size())
+    if (pos == line.size())
         return std::nullopt;
     std::size_t end = pos;
     if (line[pos] == '-' || line[pos] == '*' || line[pos] == '+') {

@@ -28,7 +28,7 @@ struct ItemShape {
     bool from_source = false;      // read from the file, or fitted to an item that was
 };
 
-// None for a line that begins no list item.
+// None for a line that begins no list item (of a list item's first line, however deep).
 std::optional<ItemShape> item_shape(std::string_view line);
 
 // `source`, the text of a paragraph as read whose block had the digest

@@ -194,6 +194,12 @@ const Edit in_place[] = {
     {"item_with_a_reference_link", "  * Fixed a fault in `parse()`\n    code.\n    ([CVE-1])\n\n[CVE-1]: https://example.org/1\n",
      [](Document& d) { type_before(paragraph_at(d, 0), "code", "its "); },
      "  * Fixed a fault in `parse()`\n    its code.\n    ([CVE-1])\n\n[CVE-1]: https://example.org/1\n"},
+    {"item_indented_four_under_a_number", "2. Two\nlazy\n    * deep item\n    wrapped\n        * deeper\n3. Three\n",
+     [](Document& d) { append_word(paragraph_at(d, 1), " word"); },
+     "2. Two\nlazy\n    * deep item\n    wrapped word\n        * deeper\n3. Three\n"},
+    {"brackets_that_define_nothing", "A [link](u)\nhere ([x])\n\n[no]: \n\n[x]: https://example.org\n",
+     [](Document& d) { append_word(paragraph_at(d, 0), " now"); },
+     "A [link](u)\nhere ([x]) now\n\n[no]: \n\n[x]: https://example.org\n"},
     {"setext_heading", "Head (x)\n========\n\nText\n",
      [](Document& d) { append_word(paragraph_at(d, 0), " more"); }, "Head (x) more\n========\n\nText\n"},
     // What the source's text cannot take is written in this program's form, and only that block.
