@@ -595,14 +595,22 @@ std::vector<std::size_t> rewrites_keeping_markup(const Document& document, const
 std::string Writer::kept_page(const KeepPlan& plan) && {
     std::vector<Piece> pieces;
     const auto& blocks = m_document.blocks;
-    for (std::size_t b = 0; b < blocks.size();) {
+    // The empty paragraph the editor puts after a last table is its own, not the page's.
+    std::size_t end = blocks.size();
+    if (end > 0 && !plan.covered[end - 1] && blocks[end - 1] == Block(Paragraph{})) {
+        // Where edit::ensure_editable would put it again.
+        const auto* before = end > 1 ? std::get_if<Paragraph>(&blocks[end - 2]) : nullptr;
+        if (!before || before->has_image())
+            --end;
+    }
+    for (std::size_t b = 0; b < end;) {
         if (plan.unit_at[b]) {
             pieces.push_back({plan.unit_at[b], {}, false});
             b += plan.kept->units[*plan.unit_at[b]].blocks;
             continue;
         }
         OpenLists lists;
-        for (; b < blocks.size() && !plan.covered[b]; ++b)
+        for (; b < end && !plan.covered[b]; ++b)
             block(blocks[b], lists);
         close_lists(lists);
         close_quote();

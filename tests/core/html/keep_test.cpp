@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <string>
 
+#include "core/document/edit.hpp"
 #include "core/document/io.hpp"
 #include "core/html/html.hpp"
 #include "core/html/tokenizer.hpp"
@@ -317,6 +318,20 @@ TEST_F(HtmlKeep, ASaveNamesWhatItWritesAnewDrops) {
         edit(document);
         EXPECT_EQ(named(losses_as(document, DocFormat::Html, m_registry)), losses);
     }
+}
+
+TEST_F(HtmlKeep, TheEditorsParagraphAfterALastTableIsNotWritten) {
+    Document document = read_html(caption_table_page);
+    edit::ensure_editable(document.blocks);
+    ASSERT_EQ(document.blocks.size(), 3u);
+    std::string expected = caption_table_page;
+    EXPECT_EQ(write_html(document), expected);
+    append_word(document, {1, 1, 1}, " more");
+    expected.replace(expected.find("<td>12</td>"), 11, "<td>12 more</td>");
+    EXPECT_EQ(write_html(document), expected);
+    // A paragraph the user typed there is the page's.
+    std::get<Paragraph>(document.blocks[2]).runs.push_back(Run::plain("Total"));
+    EXPECT_EQ(write_html(document), expected + "<p>Total</p>\n");
 }
 
 TEST_F(HtmlKeep, ChangedNotesAreWrittenAnew) {
