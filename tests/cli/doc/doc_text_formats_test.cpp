@@ -65,9 +65,14 @@ TEST(CliDocTextFormats, RtfdFolderDumps) {
 
 TEST(CliDocTextFormats, HostileRtfFailsOrReadsWithoutCrashing) {
     test_support::TempDir dir("ravilo-cli-hostile-");
-    test_support::write_file(dir / "deep.rtf", "{\\rtf1 " + std::string(100000, '{') + "x");
+    test_support::write_file(dir / "deep.rtf", "{\\rtf1 " + std::string(100000, '{') + "x" + std::string(100001, '}'));
     auto deep = test_support::run_cli("doc dump '" + (dir / "deep.rtf").string() + "'");
     EXPECT_EQ(deep.status, 0) << deep.out;
+    // Never closed, it is a file cut short: refused by name, not passed off as whole.
+    test_support::write_file(dir / "open.rtf", "{\\rtf1 " + std::string(100000, '{') + "x");
+    auto open = test_support::run_cli("doc dump '" + (dir / "open.rtf").string() + "'");
+    EXPECT_EQ(open.status, 1) << open.out;
+    EXPECT_NE(open.out.find("open.rtf: the file is cut short"), std::string::npos) << open.out;
     test_support::write_file(dir / "fake.rtf", "not rtf at all");
     auto fake = test_support::run_cli("doc dump '" + (dir / "fake.rtf").string() + "'");
     EXPECT_NE(fake.status, 0);
