@@ -194,6 +194,7 @@ void Parser::push_image(Image image) {
 void Parser::enter_story(StoryKind kind) {
     switch_to(Destination::Story);
     m_state.story = kind;
+    m_state.story_here = true;
     m_stories.push_back(std::move(m_story));
     m_story = Story{};
 }

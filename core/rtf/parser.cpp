@@ -230,6 +230,7 @@ void Parser::group_start(const Token& token) {
     }
     m_groups.push_back(m_state);
     m_state.opened_here = false;
+    m_state.story_here = false;
     m_state.start = token.offset;
 }
 
@@ -251,6 +252,9 @@ void Parser::group_end(const Token& token) {
         m_done = true;
     if (ended.opened_here)
         finish_destination(ended, token.offset);
+    // A story whose group a later word turned into another destination ends with the group all the same.
+    if (ended.story_here && ended.dest != Destination::Story)
+        finish_story(ended.story);
 }
 
 void Parser::finish_destination(const Group& ended, std::size_t end) {

@@ -76,6 +76,8 @@ private:
         StoryKind story = StoryKind::Footnote;
         CollectKind collect = CollectKind::Instruction;
         bool opened_here = false;
+        // The group entered a story, though a later word may have made it another destination.
+        bool story_here = false;
     };
     // Paragraph properties: they live in a story, not in groups.
     struct Props {

@@ -271,6 +271,13 @@ TEST(RtfStories, NotesBandsAndFirstPage) {
     EXPECT_EQ(empty_note.notes.at(0).paragraphs.size(), 1u);
 }
 
+// A band whose group another destination word takes over still ends with
+// its group: what follows is the body's again.
+TEST(RtfStories, ABandTakenOverByAnObjectEndsWithItsGroup) {
+    Document d = read_body("before{\\header{\\header\\object}}after\\par");
+    EXPECT_EQ(paragraph_at(d, 0).text(), "beforeafter");
+}
+
 TEST(RtfStories, TableBeforeANoteContinuesAfterIt) {
     Document d = read_body("\\trowd\\cellx1000\\intbl a{\\footnote n}\\cell\\row");
     const Table& t = table_at(d, 0);
