@@ -203,10 +203,8 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
 
     std::vector<Piece> pieces;
     auto outer_fields = std::exchange(m_fields, {});
-    auto outer_comments = std::exchange(m_comment_starts, {});
     auto read = inline_content(p, Scope{}, pieces, inline_markers);
     m_fields = std::move(outer_fields);
-    m_comment_starts = std::move(outer_comments);
     TRY(std::move(read));
     const auto& markers = inline_markers.markers;
 

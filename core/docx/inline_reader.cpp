@@ -149,8 +149,6 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
         } else if (name == "pPr" || name == "proofErr" || name == "lastRenderedPageBreak") {
             continue;
         } else if (in(marker_names, name)) {
-            if (name == "commentRangeStart" || name == "commentRangeEnd")
-                tie_comment(child, pieces);
             bool after_content = !pieces.empty();
             if (after_content) {
                 Native kept{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx};
@@ -191,28 +189,6 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
             place_markers(markers, base, waiting, pieces, before);
     }
     return {};
-}
-
-void Reader::tie_comment(const xml::Element& marker, std::vector<Piece>& pieces) {
-    auto id = std::string(marker.attr("id").value_or(""));
-    auto comment = m_comment_index.find(id);
-    if (comment == m_comment_index.end())
-        return;
-    if (marker.is("commentRangeStart")) {
-        m_comment_starts.emplace_back(std::move(id), pieces.size());
-        return;
-    }
-    // Markers kept where they stood are put in later, at or after the range's
-    // end: the pieces from its start on are the range's.
-    auto start = std::ranges::find_if(m_comment_starts, [&](const auto& open) { return open.first == id; });
-    if (start == m_comment_starts.end())
-        return;
-    for (std::size_t i = start->second; i < pieces.size(); ++i) {
-        Run& run = pieces[i].run;
-        if (run.text != atom_text && !run.comment)
-            run.comment = comment->second;
-    }
-    m_comment_starts.erase(start);
 }
 
 void Reader::place_markers(PendingMarkers& markers, std::size_t first, std::size_t last, std::vector<Piece>& pieces,

@@ -76,8 +76,6 @@ public:
     // Reads the modelled run properties and removes them from `properties`.
     RunStyle run_style(std::optional<xml::Element>& properties, const std::optional<Symbol>& link) const;
     Result<void> run(const xml::Element& run, const Scope& scope, std::vector<Piece>& pieces);
-    // A comment's range as its markers give it: the text between them is tied to the comment.
-    void tie_comment(const xml::Element& marker, std::vector<Piece>& pieces);
     Result<void> inline_content(const xml::Element& element, const Scope& scope, std::vector<Piece>& pieces,
                                 PendingMarkers& markers);
     Run field_run(Field kind, xml::Element head, const xml::Element* first_run, const Scope& scope) const;
@@ -149,10 +147,8 @@ private:
     std::vector<Run> m_drop_cap;     // copies of a drop cap's letters, for the paragraph after it
     LossLog m_losses;
     std::optional<std::size_t> m_block;  // the body's block being read
-    bool m_band = false;
+    bool m_band = false;  // reading a header or footer: its tables are not nested ones
     FieldLinks m_fields;  // the complex fields open in the paragraph being read
-    // The comment ranges open in the paragraph being read: the id and the first piece inside.
-    std::vector<std::pair<std::string, std::size_t>> m_comment_starts;  // reading a header or footer: its tables are not nested ones
     void lose(const LossKind& kind) { m_losses.note(kind, 1, m_block); }
 };
 

@@ -341,8 +341,8 @@ void Writer::inline_runs(const Paragraph& paragraph) {
                 styled_text(run, run.native->text);
         } else if (run.note) {
             m_out += fmt::format("<sup><a href=\"#fn{0}\">{0}</a></sup>", *run.note + 1);
-        } else if (run.field || run.comment) {
-            // Fields and comment anchors have no HTML form.
+        } else if (run.field || (run.comment && run.text == atom_text)) {
+            // Fields and comment anchors have no HTML form; the text a comment is on stays.
         } else {
             text_run(run, chars, starts[r], starts[r + 1]);
         }

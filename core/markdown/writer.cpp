@@ -319,8 +319,8 @@ std::string InlineWriter::write() && {
                 m_out += "[^" + (*m_labels)[*run.note] + "]";
             else
                 m_out += fmt::format("[^{}]", *run.note + 1);
-        } else if (run.field || run.comment) {
-            // Nothing in Markdown shows a field or a comment mark.
+        } else if (run.field || (run.comment && run.text == atom_text)) {
+            // Nothing in Markdown shows a field or a comment mark; the text a comment is on stays.
         } else if (autolink(r)) {
             close_all();
             m_out += "<" + run.text + ">";

@@ -148,10 +148,6 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
             }
         } else if (child->is("annotation")) {
             read_comment(*child, context, collector);
-        } else if (child->is("annotation-end")) {
-            collector.space = false;
-            tie_comment(*child, collector);
-            attach(collector, object_run(*child), context);
         } else if (child->is("change") || child->is("change-start") || child->is("change-end")) {
             read_change(*child, context, collector);
         } else if (is_marker(*child)) {
@@ -231,23 +227,6 @@ void Reader::read_comment(const xml::Element& element, const Inline& context, Co
     Run run = object_run(kept);
     run.comment = comments.size() - 1;
     attach(collector, std::move(run), context);
-}
-
-void Reader::tie_comment(const xml::Element& end, Collector& collector) {
-    auto name = end.attr("name");
-    if (!name)
-        return;
-    auto comment = std::ranges::find_if(comments.rbegin(), comments.rend(), [&](const Comment& c) { return c.id == *name; });
-    if (comment == comments.rend())
-        return;
-    auto index = static_cast<std::size_t>(comments.rend() - comment) - 1;
-    // Its annotation in the same paragraph opens the range; one ending in a later paragraph stays a point.
-    auto& runs = collector.runs;
-    auto start = std::ranges::find_if(runs, [&](const Run& run) { return run.comment == index && run.text == atom_text; });
-    for (auto run = start; run != runs.end(); ++run) {
-        if (run->text != atom_text && !run->comment)
-            run->comment = index;
-    }
 }
 
 void Reader::read_change(const xml::Element& element, const Inline& context, Collector& collector) {

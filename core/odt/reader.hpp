@@ -88,8 +88,6 @@ private:
     Result<void> read_note(const xml::Element& element, const Inline& context, Collector& collector);
     void read_comment(const xml::Element& element, const Inline& context, Collector& collector);
     void read_change(const xml::Element& element, const Inline& context, Collector& collector);
-    // An annotation's end: the paragraph's text since the annotation is its comment's range.
-    void tie_comment(const xml::Element& end, Collector& collector);
     Result<bool> read_frame(const xml::Element& element, const Inline& context, Collector& collector);
     // A drawing that shows nothing in other formats is named among the losses.
     void lose_if_blank(const xml::Element& element);

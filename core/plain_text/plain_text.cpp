@@ -11,8 +11,9 @@ namespace ct = core::text;
 
 constexpr std::string_view line_separator = "\xE2\x80\xA8";
 
+// Text a comment is on is text too; the comment's mark is not.
 bool is_flat_text(const Run& run) {
-    return !run.image && !run.field && !run.comment && !run.native && !run.note &&
+    return !run.image && !run.field && !(run.comment && run.text == atom_text) && !run.native && !run.note &&
            !(run.revision && run.revision->kind == RevisionKind::Deletion);
 }
 
