@@ -1,5 +1,10 @@
 #include "core/document/conversion_losses.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/document/image_probe.hpp"
+
 namespace core::document {
 namespace {
 
@@ -45,6 +50,103 @@ std::size_t shown_bookmarks(const Document& document) {
     return count;
 }
 
+bool bands_present(const Section& section) {
+    return !section.bands.header.empty() || !section.bands.footer.empty() || section.first.has_value();
+}
+
+std::size_t field_runs(const Document& document) {
+    std::size_t count = 0;
+    for (const auto* paragraph : document.body_paragraphs())
+        count += static_cast<std::size_t>(std::ranges::count_if(paragraph->runs, [](const Run& run) { return run.field.has_value(); }));
+    return count;
+}
+
+// A list item's continuation is written at the item's indent; headings,
+// quotes, code and lists are Markdown's own.
+bool markdown_layout_lost(const ParagraphFormat& f) {
+    const bool spacing = f.line_spacing || f.space_before || f.space_after;
+    if (continued_level(f) && f.align == Align::Left && !spacing && f.indent_right == 0)
+        return false;
+    return f.align != Align::Left || spacing || f.indent_left != 0 || f.indent_right != 0 || f.first_line_indent != 0;
+}
+
+// A picture is written as data at its own size: one the source showed at another size loses it.
+bool resized(const Image& image) {
+    if (image.width <= 0 || image.height <= 0)
+        return false;
+    auto pixels = probe_image(image.data.span());
+    if (!pixels)
+        return true;
+    auto natural = [](std::uint32_t count) { return static_cast<float>(count) * 0.75f; };
+    return std::abs(image.width - natural(pixels->width)) > 0.5f || std::abs(image.height - natural(pixels->height)) > 0.5f;
+}
+
+void add_markdown(const Document& document, Losses& out) {
+    std::vector<bool> shown(document.images.size());
+    for (const auto* paragraph : document.body_paragraphs()) {
+        const auto& f = paragraph->format;
+        out.add(paragraph_layouts, markdown_layout_lost(f) ? 1 : 0);
+        out.add(titles, f.role.is(Role::Kind::Title) ? 1 : 0);
+        for (const auto& run : paragraph->runs) {
+            const auto& s = run.style;
+            out.add(character_formats, s.size || s.font || s.color || s.highlight ? 1 : 0);
+            out.add(tracked_changes, run.revision ? 1 : 0);
+            // A picture the file named by its address is written by it.
+            if (run.image && *run.image < shown.size() && !(run.native && run.native->format == DocFormat::Markdown))
+                shown[*run.image] = true;
+        }
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        out.add(picture_sizes, shown[i] && resized(document.images[i]) ? 1 : 0);
+    for (const auto& block : document.blocks) {
+        const auto* table = std::get_if<Table>(&block);
+        if (!table)
+            continue;
+        out.add(column_widths, table->widths.empty() ? 0 : 1);
+        for (const auto& row : table->rows)
+            out.add(column_spans, static_cast<std::size_t>(std::ranges::count_if(row.cells, [](const Cell& c) { return c.span > 1; })));
+    }
+}
+
+bool run_beyond_text(const Run& run) {
+    const auto& s = run.style;
+    return s.bold || s.italic || s.underline || s.strike || s.code || s.size || s.font || s.color || s.highlight || s.link
+        || s.vertical != baseline || !run.is_plain();
+}
+
+bool beyond_text(const Document& document) {
+    for (const auto& block : document.blocks) {
+        if (std::holds_alternative<Table>(block) || std::holds_alternative<Native>(block))
+            return true;
+        const auto* paragraph = std::get_if<Paragraph>(&block);
+        if (!paragraph)
+            continue;
+        const auto& f = paragraph->format;
+        if (!f.role.is(Role::Kind::Normal) || f.list || f.align != Align::Left || f.line_spacing || f.space_before
+            || f.space_after || f.indent_left != 0 || f.indent_right != 0 || f.first_line_indent != 0)
+            return true;
+        if (std::ranges::any_of(paragraph->runs, run_beyond_text))
+            return true;
+    }
+    return false;
+}
+
+void visit_paragraph(const Paragraph& paragraph, const std::function<void(const Native&, MarkupSlot)>& visit) {
+    if (paragraph.native)
+        visit(*paragraph.native, MarkupSlot::Paragraph);
+    for (const auto& run : paragraph.runs) {
+        if (run.native)
+            visit(*run.native, MarkupSlot::Run);
+        if (run.wrapper)
+            visit(*run.wrapper, MarkupSlot::Wrapper);
+    }
+}
+
+void visit_paragraphs(const std::vector<Paragraph>& paragraphs, const std::function<void(const Native&, MarkupSlot)>& visit) {
+    for (const auto& paragraph : paragraphs)
+        visit_paragraph(paragraph, visit);
+}
+
 } // namespace
 
 Losses conversion_losses(const Document& document, DocFormat format) {
@@ -56,7 +158,65 @@ Losses conversion_losses(const Document& document, DocFormat format) {
     out.add(endnotes_as_text, document.endnotes.size());
     if (format != DocFormat::Html)
         out.add(dropped_bookmarks, shown_bookmarks(document));
+    if (bands_present(document.section))
+        out.add(headers_footers);
+    if (format == DocFormat::Text) {
+        if (beyond_text(document))
+            out.add(formatting);
+        return out;
+    }
+    out.add(page_fields, field_runs(document));
+    if (document.section.page != PageSetup{})
+        out.add(page_setup);
+    if (format == DocFormat::Markdown)
+        add_markdown(document, out);
     return out;
+}
+
+void for_each_markup(const Document& document, const std::function<void(const Native&, MarkupSlot)>& visit) {
+    for (const auto& block : document.blocks) {
+        if (const auto* native = std::get_if<Native>(&block)) {
+            visit(*native, MarkupSlot::Block);
+        } else if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
+            visit_paragraph(*paragraph, visit);
+        } else if (const auto* table = std::get_if<Table>(&block)) {
+            if (table->native)
+                visit(*table->native, MarkupSlot::Table);
+            for (const auto& row : table->rows) {
+                if (row.native)
+                    visit(*row.native, MarkupSlot::Row);
+                for (const auto& cell : row.cells) {
+                    if (cell.native)
+                        visit(*cell.native, MarkupSlot::Cell);
+                    visit_paragraphs(cell.paragraphs, visit);
+                }
+            }
+        }
+    }
+    for (const auto& note : document.notes) {
+        if (note.native)
+            visit(*note.native, MarkupSlot::Note);
+        visit_paragraphs(note.paragraphs, visit);
+    }
+    const auto& section = document.section;
+    for (const auto* bands : {&section.bands, section.first ? &*section.first : nullptr}) {
+        if (!bands)
+            continue;
+        visit_paragraphs(bands->header, visit);
+        visit_paragraphs(bands->footer, visit);
+    }
+    for (const auto& endnote : document.endnotes)
+        visit_paragraphs(endnote.paragraphs, visit);
+    for (const auto& image : document.images) {
+        if (image.native)
+            visit(*image.native, MarkupSlot::Image);
+    }
+}
+
+bool holds_markup_of(const Document& document, DocFormat format) {
+    bool found = false;
+    for_each_markup(document, [&](const Native& native, MarkupSlot) { found = found || native.format == format; });
+    return found;
 }
 
 } // namespace core::document

@@ -1,7 +1,11 @@
 // What the word-processing model holds that some formats have no place for:
-// comments, hidden text and endnotes, found by the model's own checks.
-// losses_as adds them to every format's verdict, a codec's own included.
+// comments, hidden text, endnotes, page bands and setup, and what Markdown
+// and plain text cannot show, found by the model's own checks. losses_as
+// adds them to every format's verdict, a codec's own included.
 #pragma once
+
+#include <cstdint>
+#include <functional>
 
 #include "core/document/loss.hpp"
 #include "core/document/model.hpp"
@@ -14,8 +18,47 @@ inline constexpr LossKind dropped_hidden_text{"hidden_text", "a piece of hidden 
 inline constexpr LossKind dropped_bookmarks{"bookmarks", "a bookmark is dropped", "{} bookmarks are dropped"};
 inline constexpr LossKind endnotes_as_text{"endnotes_as_text", "an endnote becomes text after the body",
                                            "{} endnotes become text after the body"};
+// What a page and a Markdown file have no place for.
+inline constexpr LossKind page_fields{"page_fields", "a page number field is dropped", "{} page number fields are dropped"};
+inline constexpr LossKind headers_footers{"headers_footers", "the page headers and footers are dropped",
+                                          "the page headers and footers are dropped"};
+inline constexpr LossKind page_setup{"page_setup", "the page size and margins are dropped",
+                                     "the page size and margins are dropped"};
+// What a Markdown file has no place for.
+inline constexpr LossKind paragraph_layouts{"paragraph_layouts", "a paragraph's alignment, spacing or indent is dropped",
+                                            "{} paragraphs' alignments, spacings or indents are dropped"};
+inline constexpr LossKind titles{"titles", "a title becomes a heading", "{} titles become headings"};
+inline constexpr LossKind character_formats{"character_formats", "a font, size, colour or highlight is dropped",
+                                            "{} fonts, sizes, colours or highlights are dropped"};
+inline constexpr LossKind tracked_changes{"tracked_changes", "a tracked change becomes plain text",
+                                          "{} tracked changes become plain text"};
+inline constexpr LossKind column_widths{"column_widths", "a table's column widths are dropped",
+                                        "{} tables' column widths are dropped"};
+inline constexpr LossKind column_spans{"column_spans", "a cell spanning columns is split into one cell a column",
+                                       "{} cells spanning columns are split into one cell a column"};
+inline constexpr LossKind picture_sizes{"picture_sizes", "a picture's size is dropped", "{} pictures' sizes are dropped"};
+// Plain text keeps the words alone.
+inline constexpr LossKind formatting{"formatting", "the formatting, lists, tables and pictures become plain text",
+                                     "the formatting, lists, tables and pictures become plain text"};
 
 // What saving the document in the format loses of these, by kind.
 Losses conversion_losses(const Document& document, DocFormat format);
+
+// Where a Native stands in the document.
+enum class MarkupSlot : std::uint8_t {
+    Block,      // a body block of its own
+    Paragraph,  // a paragraph's properties and range marks
+    Run,        // a run's own markup: an atom, a mark
+    Wrapper,    // the opening of the element around a run (a link, a field, a change)
+    Table,
+    Row,
+    Cell,
+    Note,
+    Image,
+};
+// Calls `visit` with every Native the document holds: body, notes, bands and endnotes.
+void for_each_markup(const Document& document, const std::function<void(const Native&, MarkupSlot)>& visit);
+// Whether it holds any Native of `format`.
+bool holds_markup_of(const Document& document, DocFormat format);
 
 } // namespace core::document

@@ -70,8 +70,9 @@ Result<Document> read_decoded(std::span<const std::byte> bytes, DocFormat format
     if (document.kept)
         document.source = std::move(exact);
     if (decoded.replaced > 0) {
-        document.read_losses.push_back({&invalid_bytes, decoded.replaced, std::nullopt});
-        document.dropped = true;
+        LossLog log(std::move(document.read_losses));
+        log.note(invalid_bytes, decoded.replaced);
+        document.read_losses = log.take();
     }
     return document;
 }
@@ -267,26 +268,32 @@ Losses read_losses_of(const Document& document) {
         if (loss.kind)
             out.add(*loss.kind, loss.count);
     }
-    if (document.dropped && out.empty())
-        out.add(unnamed_source_content);
     return out;
 }
 
 Losses losses_as(const Document& document, DocFormat format, const FormatRegistry& registry) {
-    Losses out;
-    if (auto codec = registry.codec(format); codec && codec->losses) {
-        out = codec->losses(document);
-    } else {
-        out = read_losses_of(document);
-        if (out.empty() && document.is_lossy_as(format))
-            out.add(unwritable_content);
+    auto codec = registry.codec(format);
+    Losses out = codec && codec->losses ? codec->losses(document) : read_losses_of(document);
+    // Blocks a save keeps as read hold nothing it could lose.
+    const std::optional<Document> unkept = unkept_part(document, format);
+    const Document& written = unkept ? *unkept : document;
+    Losses found = conversion_losses(written, format);
+    bool unnamed = false;
+    for (DocFormat source : all_doc_formats) {
+        if (source == format)
+            continue;
+        if (auto other = registry.codec(source); other && other->markup_losses)
+            found.add(other->markup_losses(written, format));
+        else
+            unnamed = unnamed || holds_markup_of(written, source);
     }
-    // What no writer of the format can carry, unless the codec named it already.
-    const Losses carried = conversion_losses(document, format);
-    for (const auto& entry : carried.entries()) {
+    // What the codec named already stands as it named it.
+    for (const auto& entry : found.entries()) {
         if (!out.has(*entry.kind))
             out.add(*entry.kind, entry.count);
     }
+    if (unnamed)
+        out.add(unwritable_content);
     // Only the page's own format writes an address back; the others had the picture only if it was read.
     if (document.origin && *document.origin != format)
         if (auto origin = registry.codec(*document.origin); origin && origin->picture_reference)

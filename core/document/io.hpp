@@ -77,10 +77,16 @@ struct FormatCodec {
     std::function<Result<Bytes>(const Document&)> write_bytes;                // Docx, Odt
     std::function<Result<Written>(const Document&)> write_reporting;          // write_bytes with what it left out
     std::function<std::string(const Document&)> write_text;                   // Rtf, Html, Markdown, Text
-    // What writing the document in this format loses, read losses included
-    // (a same-format writer that keeps a block's source text leaves its
-    // losses out). Unset: losses_as's default.
+    // What writing the document in this format loses of the read losses (a
+    // same-format writer that keeps a block's source text leaves its losses
+    // out) and what else this format has no place for, by name. Unset: every
+    // read loss.
     std::function<Losses(const Document&)> losses;
+    // What the markup kept from this format (Natives of it) loses when the
+    // document is written in another format, each construct by name; markup
+    // the target shows or that shows nothing is no loss. Unset: any such
+    // markup is unwritable_content.
+    std::function<Losses(const Document&, DocFormat)> markup_losses;
     // What a run's kept markup names as a picture (Html, Markdown): read_path
     // embeds the ones inside the file's folder (core/document/local_pictures.hpp).
     std::function<std::optional<PictureReference>(const Native&)> picture_reference;
@@ -109,10 +115,11 @@ enum class Unencodable : std::uint8_t {
     Replace,  // write the encoder's replacement ("?") and succeed
 };
 
-// What saving the document in the format loses: the codec's own verdict
-// where it gives one; otherwise every read loss, the reader's unnamed drops
-// and, where the model's checks find the format lossy, unwritable_content.
-// Either way conversion_losses' kinds are added. Empty: the save keeps everything.
+// What saving the document in the format loses, each kind once: the
+// codec's verdict (every read loss where it gives none), the model's own
+// checks (conversion_losses) and what the markup kept from other formats
+// loses (their codecs' markup_losses), the last two over the blocks the save
+// writes in its own form. Empty: the save keeps everything.
 Losses losses_as(const Document& document, DocFormat format, const FormatRegistry& registry = FormatRegistry::shared());
 // The read losses alone, each counted once per entry (the default above uses it).
 Losses read_losses_of(const Document& document);

@@ -853,16 +853,16 @@ Document unkept_part(const Document& document, const KeepPlan& plan, const std::
 Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed,
                       const std::vector<std::size_t>& markup_kept) {
     auto plan = keep_plan(document, format);
-    if (!plan) {
-        Losses out = read_losses_of(document);
-        if (out.empty() && document.is_lossy_as(format))
-            out.add(unwritable_content);
-        return out;
-    }
-    Losses out = unkept_read_losses(document, &*plan, followed, markup_kept);
-    if (out.empty() && !plan->everything_kept && unkept_part(document, *plan, followed).is_lossy_as(format))
-        out.add(unwritable_content);
-    return out;
+    if (!plan)
+        return read_losses_of(document);
+    return unkept_read_losses(document, &*plan, followed, markup_kept);
+}
+
+std::optional<Document> unkept_part(const Document& document, DocFormat format) {
+    auto plan = keep_plan(document, format);
+    if (!plan)
+        return std::nullopt;
+    return unkept_part(document, *plan, {});
 }
 
 } // namespace core::document

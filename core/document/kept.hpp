@@ -158,14 +158,18 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
                      std::string_view list_separator, std::string_view notes,
                      const std::vector<Replacement>& replaced = {});
 
-// What a save in `format` that keeps the unchanged blocks' text loses: the
-// read losses of the blocks it writes in its own form (and those tied to no
-// block; where the reader told their places, those in the text written anew) and, when the model's checks find those blocks lossy,
-// unwritable_content. Without kept text, losses_as's default. `followed`:
-// the blocks written anew by following the text of the unit they replace
-// (KeepPlan::replaces), which keeps what that text holds. `markup_kept`: the
-// KeepPlan::rewrites (by index) written with the tags of their source text.
+// The read losses a save in `format` that keeps the unchanged blocks' text
+// loses: those of the blocks it writes in its own form and those tied to no
+// block (where the reader told their places, those in the text written anew).
+// Without kept text, every read loss. `followed`: the blocks written anew by
+// following the text of the unit they replace (KeepPlan::replaces), which
+// keeps what that text holds. `markup_kept`: the KeepPlan::rewrites (by
+// index) written with the tags of their source text.
 Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed = {},
                       const std::vector<std::size_t>& markup_kept = {});
+// The blocks such a save writes in its own form, in the document's frame
+// (notes, section, images): what the model's checks look at. None when the
+// save keeps no block (no kept text of `format`): the document stands for itself.
+std::optional<Document> unkept_part(const Document& document, DocFormat format);
 
 } // namespace core::document

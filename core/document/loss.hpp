@@ -43,6 +43,9 @@ struct ReadLoss {
 // block merge into one entry; a note with no block is no block's.
 class LossLog {
 public:
+    LossLog() = default;
+    // Goes on from what an earlier step of the same read noted.
+    explicit LossLog(std::vector<ReadLoss> entries) : m_entries(std::move(entries)) {}
     void note(const LossKind& kind, std::size_t count = 1, std::optional<std::size_t> block = std::nullopt);
     // Notes the kind for the block unless it already stands there.
     void note_once(const LossKind& kind, std::optional<std::size_t> block = std::nullopt);
@@ -76,9 +79,6 @@ private:
 // "a link title is dropped" / "2 link titles are dropped".
 std::string describe(const LossKind& kind, std::size_t count);
 
-// What a reader left out without saying what (Document::dropped alone).
-inline constexpr LossKind unnamed_source_content{"unnamed_source_content", "some of the source's content is left out",
-                                                 "some of the source's content is left out"};
 // A file whose end is missing (a download or copy that stopped): the reader
 // gives what stands before the cut.
 inline constexpr LossKind cut_short{"cut_short", "the file is cut short: its end is missing",
@@ -89,6 +89,9 @@ inline constexpr LossKind nested_quotes{"nested_quotes", "a quote inside a quote
                                         "{} quotes inside quotes are flattened"};
 inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 to 6 becomes level 3",
                                         "{} headings of levels 4 to 6 become level 3"};
+// The model holds no table in a table's cell: the HTML, DOCX and ODT readers
+// put the inner table's text in the cell.
+inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table becomes text", "{} tables inside tables become text"};
 
 // Content the target format has no place for, found by the model's own checks.
 inline constexpr LossKind unwritable_content{"unwritable_content", "some formatting is simplified",

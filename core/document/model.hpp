@@ -450,10 +450,8 @@ struct Document {
     std::optional<SharedBytes> source;  // exact bytes read; writers of that format reuse the package
     std::optional<SourceEncoding> encoding;
     std::optional<DocFormat> origin;  // none for a document built in memory
-    // The reader left out source content that no writer puts back (a style
-    // sheet, a section's columns, ...): every save loses it.
-    bool dropped = false;
-    // What the reader left out or turned into text, by kind; set with dropped.
+    // What the reader left out or turned into text, by kind (a style sheet, a
+    // section's columns, ...): a save puts back only what a codec says it keeps.
     std::vector<ReadLoss> read_losses;
     // The source text of the top-level blocks as read (Markdown, HTML), for a
     // save in that format to write the untouched ones as they were.
@@ -475,8 +473,8 @@ struct Document {
     // The same for the endnotes no run refers to: the ones a writer of
     // endnotes has no reference to place.
     std::vector<Paragraph> unreferenced_endnote_paragraphs() const;
-    // Whether saving in the format would drop something the document holds,
-    // or something its source held that the read left out.
+    // Whether saving in the format would drop something the document holds.
+    // Read losses are not asked; losses_as (io.hpp) names what a save loses.
     bool is_lossy_as(DocFormat format) const;
     // Whether a body block carries markup captured from another format.
     bool has_foreign_parts(DocFormat format) const;

@@ -269,8 +269,6 @@ bool Document::has_foreign_parts(DocFormat format) const {
 }
 
 bool Document::is_lossy_as(DocFormat format) const {
-    if (dropped)
-        return true;
     switch (format) {
     case DocFormat::Docx:
     case DocFormat::Odt:

@@ -17,10 +17,10 @@ class FormatRegistry;
 
 namespace core::document::docx {
 
-// The office kinds a DOCX read names (core/package/native_helpers.hpp).
+// The office kinds a DOCX read names (core/package/native_helpers.hpp, core/document/loss.hpp).
 using package::drop_caps;
 using package::drawing_shapes;
-using package::nested_tables;
+using document::nested_tables;
 
 // Fails with "broken package: …", "malformed xml: …" or "not a word
 // document: missing <part>" Convert errors; never returns a partial document.

@@ -206,33 +206,12 @@ std::size_t lost_list_labels(const Document& document, bool digits_only) {
     return count;
 }
 
-bool has_bands(const Section& section) { return !section.bands.header.empty() || !section.bands.footer.empty() || section.first; }
-
 Losses losses(const Document& document) {
     std::vector<std::size_t> markup_kept;
     if (auto plan = keep_plan(document, DocFormat::Html))
         markup_kept = rewrites_keeping_markup(document, *plan);
-    Losses kept = keeping_losses(document, DocFormat::Html, {}, markup_kept);
-    Losses named;
-    named.add(list_labels, lost_list_labels(document, false));
-    std::size_t fields = 0;
-    for (const Paragraph* paragraph : document.body_paragraphs())
-        fields += static_cast<std::size_t>(std::ranges::count_if(paragraph->runs, [](const Run& run) { return run.field.has_value(); }));
-    if (fields > 0)
-        named.add(page_fields, fields);
-    const Section& section = document.section;
-    if (has_bands(section))
-        named.add(headers_footers);
-    if (section.page != PageSetup{})
-        named.add(page_setup);
-    // The simplification the model's checks found is no more than these when
-    // nothing else is foreign to a page.
-    const bool explained = !named.empty() && !document.dropped && !document.has_foreign_parts(DocFormat::Html);
-    Losses out;
-    for (const auto& entry : kept.entries())
-        if (!(explained && entry.kind->key == unwritable_content.key))
-            out.add(*entry.kind, entry.count);
-    out.add(named);
+    Losses out = keeping_losses(document, DocFormat::Html, {}, markup_kept);
+    out.add(list_labels, lost_list_labels(document, false));
     return out;
 }
 
@@ -241,6 +220,8 @@ void install(FormatRegistry& registry) {
                                           .read_text = [](std::string_view text) -> Result<Document> { return read(text); },
                                           .write_text = [](const Document& document) { return write(document); },
                                           .losses = [](const Document& document) { return losses(document); },
+                                          // The reader names what its kept markup leaves out elsewhere.
+                                          .markup_losses = [](const Document&, DocFormat) { return Losses{}; },
                                           .picture_reference = picture_reference,
                                       });
 }

@@ -19,9 +19,6 @@ inline constexpr LossKind row_spans{"row_spans", "a cell spanning rows is split 
                                     "{} cells spanning rows are split into one cell a row"};
 inline constexpr LossKind table_captions{"table_captions", "a table caption becomes a paragraph",
                                          "{} table captions become paragraphs"};
-// The key docx::nested_tables has too: one catalog entry names both.
-inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table is flattened into its cell",
-                                        "{} tables inside tables are flattened into their cells"};
 inline constexpr LossKind anchors{"anchors", "an anchor that links can point to is dropped",
                                   "{} anchors that links can point to are dropped"};
 inline constexpr LossKind page_titles{"page_title", "the page's title is dropped", "{} page titles are dropped"};
@@ -39,13 +36,6 @@ inline constexpr LossKind quoted_blocks{"quoted_blocks", "a heading, code block 
 inline constexpr LossKind list_item_tables{"list_item_tables", "a table inside a list item leaves the item",
                                            "{} tables inside list items leave their items"};
 
-// What the page writer has no place for.
-inline constexpr LossKind page_fields{"page_fields", "a page number field is dropped", "{} page number fields are dropped"};
-inline constexpr LossKind headers_footers{"headers_footers", "the page headers and footers are dropped",
-                                          "the page headers and footers are dropped"};
-inline constexpr LossKind page_setup{"page_setup", "the page size and margins are dropped",
-                                     "the page size and margins are dropped"};
-
 Document read(std::string_view text);
 // The picture an "img" element kept as markup names.
 std::optional<PictureReference> picture_reference(const Native& native);
@@ -58,9 +48,8 @@ inline constexpr LossKind list_labels{"list_labels", "a list label is shown as a
 // The numbered items whose labels are lost; with `digits_only` (Markdown)
 // also those numbered in letters or roman numerals.
 std::size_t lost_list_labels(const Document& document, bool digits_only);
-// Whether the section has page headers or footers a page-less format drops.
-bool has_bands(const Section& section);
-// What a save in HTML loses: keeping_losses, the list labels and the page parts.
+// What a save in HTML loses: keeping_losses and the list labels (the model's
+// checks name the page parts).
 Losses losses(const Document& document);
 
 // Puts the Html reader and writer into the registry.

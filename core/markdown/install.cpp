@@ -56,10 +56,10 @@ void install(FormatRegistry& registry) {
                                               .losses = [](const Document& document) {
                                                   Losses out = losses(document);
                                                   out.add(html::list_labels, html::lost_list_labels(document, true));
-                                                  if (html::has_bands(document.section))
-                                                      out.add(html::headers_footers);
                                                   return out;
                                               },
+                                              // The reader names what its kept markup leaves out elsewhere.
+                                              .markup_losses = [](const Document&, DocFormat) { return Losses{}; },
                                               .picture_reference = picture_reference,
                                           });
 }

@@ -1172,8 +1172,6 @@ Document Reader::read(std::string_view text) {
     end_note();
     m_labels.keep_labels();
     Document document = std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
-    // What only a save that keeps its block's text puts back is lost to every other save.
-    document.dropped = std::ranges::any_of(m_losses.entries(), [](const ReadLoss& loss) { return !written_back(*loss.kind); });
     document.read_losses = m_losses.take();
     std::move(m_recorder).finish(document);
     return document;

@@ -12,6 +12,10 @@
 
 namespace core::document::odt {
 
+// The model has no sections: their paragraphs join the text, their columns and names go.
+inline constexpr LossKind sections{"sections", "a section's columns and name are left out",
+                                   "{} sections' columns and names are left out"};
+
 // Fails with "broken package: …", "malformed xml: …" or "not an opendocument
 // text: missing <part>" Convert errors; never returns a partial document.
 Result<Document> read(std::span<const std::byte> bytes);

@@ -67,7 +67,6 @@ Result<Document> read(std::span<const std::byte> bytes) {
     document.notes = std::move(reader.notes);
     document.comments = std::move(reader.comments);
     document.endnotes = std::move(reader.endnotes);
-    document.dropped = reader.dropped;
     document.read_losses = reader.losses.take();
     document.source = SharedBytes::copy_of(bytes);
     document.origin = DocFormat::Odt;

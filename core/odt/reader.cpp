@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/odt/odt.hpp"
 #include "core/package/native_helpers.hpp"
 
 namespace core::document::odt {
@@ -199,8 +200,8 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const L
         } else if (child.is("table")) {
             out.emplace_back(TRY(table(child)));
         } else if (child.is("section") || child.is("index-body")) {
-            // The model has no sections: their paragraphs join the flow, their columns and name are lost.
-            dropped = dropped || child.is("section");
+            if (child.is("section"))
+                losses.note(sections);
             auto blocks = TRY(this->blocks(child, context));
             std::ranges::move(blocks, std::back_inserter(out));
         } else if (!skipped_block(child)) {
@@ -221,7 +222,7 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
         } else {
             blocks.emplace_back(odt_native(child));
             if (child.is("table") && !m_band)
-                losses.note(package::nested_tables);
+                losses.note(nested_tables);
         }
         for (auto& block : blocks) {
             if (auto* paragraph = std::get_if<Paragraph>(&block)) {

@@ -80,8 +80,7 @@ public:
     std::vector<Note> notes;
     std::vector<Comment> comments;
     std::vector<Endnote> endnotes;
-    bool dropped = false;  // a section's own layout was left out
-    LossLog losses;  // what other formats cannot show (drop caps, shapes, nested tables)
+    LossLog losses;  // what other formats cannot show (drop caps, shapes, nested tables) and what no save keeps
 
 private:
     Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container);

@@ -117,8 +117,6 @@ Losses package_losses(const Document& document, DocFormat format) {
         if (!own_package || !kept)
             out.add(*entry.kind, entry.count);
     }
-    if (out.empty() && document.is_lossy_as(format))
-        out.add(unwritable_content);
     return out;
 }
 

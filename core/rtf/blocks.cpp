@@ -287,6 +287,7 @@ Document Parser::finish() {
             page.height = wide ? sides.short_side : sides.long_side;
         }
     }
+    m_doc.read_losses = m_losses.take();
     return std::move(m_doc);
 }
 

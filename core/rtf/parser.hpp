@@ -217,6 +217,7 @@ private:
     bool m_title_page = false, m_landscape = false, m_paper_given = false;
 
     Document m_doc;
+    LossLog m_losses;  // what other formats cannot show; into m_doc.read_losses when finished
     std::string_view m_input;
     std::optional<std::filesystem::path> m_bundle;
 };

@@ -239,7 +239,7 @@ void EditorScreen::show_prompt(ui::Ui& ui, context::AppCtx& ctx) {
         hint = ctx.i18n.tf("editor.lossy_hint", {{"format", std::string(lossy_prompt->format.filter_extension())}});
         std::string kinds;
         for (const auto& entry : lossy_prompt->losses.entries()) {
-            if (entry.kind == &core::document::unwritable_content)
+            if (*entry.kind == core::document::unwritable_content)
                 continue;  // the hint says as much
             if (!kinds.empty())
                 kinds += ctx.t("editor.lossy_separator");

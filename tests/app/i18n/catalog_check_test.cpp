@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -189,6 +191,49 @@ TEST(BuiltInCatalogs, ShortScriptLabelsAreTheScriptsOwnLetters) {
         ASSERT_TRUE(catalog) << locale_code(locale);
         EXPECT_EQ(catalog->at("script.latin_short"), "ABC") << locale_code(locale);
         EXPECT_EQ(catalog->at("script.cyrillic_short"), "АБВ") << locale_code(locale);
+    }
+}
+
+// Every kind of loss core declares, by key, with the files that declare it:
+// read from the sources, so a kind added anywhere is found.
+std::map<std::string, std::vector<std::string>> declared_loss_kinds() {
+    const std::regex declaration(R"re(LossKind\s+\w+\s*\{\s*"([a-z0-9_]+)")re");
+    std::map<std::string, std::vector<std::string>> kinds;
+    const auto core = std::filesystem::path(RAVILO_SOURCE_DIR) / "core";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(core)) {
+        const auto extension = entry.path().extension();
+        if (!entry.is_regular_file() || (extension != ".hpp" && extension != ".cpp"))
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.find_first_not_of(' ') != std::string::npos && line.substr(line.find_first_not_of(' ')).starts_with("//"))
+                continue;
+            std::smatch found;
+            if (std::regex_search(line, found, declaration))
+                kinds[found[1]].push_back(std::filesystem::relative(entry.path(), core).string());
+        }
+    }
+    return kinds;
+}
+
+// The window's lossy prompt names each kind by its entry, in every language;
+// each key stands for one kind, declared once.
+TEST(BuiltInCatalogs, NameEveryKindOfLossCoreDeclares) {
+    const auto kinds = declared_loss_kinds();
+    ASSERT_GT(kinds.size(), 20u) << "the declarations were not found";
+    for (const auto& [key, files] : kinds)
+        EXPECT_EQ(files.size(), 1u) << key << " is declared in " << ::testing::PrintToString(files);
+    for (const Locale locale : all_locales) {
+        const auto catalog = parse_catalog(builtin_catalog(locale));
+        ASSERT_TRUE(catalog) << locale_code(locale);
+        for (const auto& [key, files] : kinds)
+            EXPECT_TRUE(catalog->contains("loss." + key)) << locale_code(locale) << " lacks loss." << key;
+        for (const auto& [key, text] : *catalog) {
+            if (key.starts_with("loss.")) {
+                EXPECT_TRUE(kinds.contains(key.substr(5))) << locale_code(locale) << ": " << key << " names no kind";
+            }
+        }
     }
 }
 

@@ -266,7 +266,7 @@ TEST_F(FromLibreOffice, OdtCaptionsStayAndSectionsAreALoss) {
                         "<text:p>Change this word here.</text:p><text:section text:style-name=\"Sect1\" text:name=\"Section1\">"
                         "<text:p>Left</text:p><text:p>Right</text:p></text:section>"),
         "odt", "odt");
-    EXPECT_TRUE(read_file(section, DocFormat::Odt).is_lossy_as(DocFormat::Odt));
+    EXPECT_TRUE(losses_as(read_file(section, DocFormat::Odt), DocFormat::Odt).has(odt::sections));
 }
 
 TEST_F(FromLibreOffice, CommentsWithoutADateStayWithout) {

@@ -158,7 +158,6 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
         Document own = d;
         own.kept = {};
         EXPECT_TRUE(names(losses_as(own, DocFormat::Html), c.key)) << c.html;
-        EXPECT_FALSE(d.dropped) << c.html;
     }
     // What the writer makes reads back with nothing to name.
     Document plain = read("<h1>T</h1><p class=\"title\">x</p><ol><li><p>a</p><p>b</p></li></ol><blockquote><p>q</p></blockquote>");
