@@ -93,6 +93,28 @@ inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 t
 // put the inner table's text in the cell.
 inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table becomes text", "{} tables inside tables become text"};
 
+// What the model has no place for in a table.
+inline constexpr LossKind table_header_rows{"table_header_rows", "a table's header or footer rows become ordinary rows",
+                                            "{} tables' header or footer rows become ordinary rows"};
+inline constexpr LossKind row_spans{"row_spans", "a cell spanning rows is split into one cell a row",
+                                    "{} cells spanning rows are split into one cell a row"};
+// What the DOCX and ODT readers keep as markup and other formats write otherwise.
+inline constexpr LossKind text_boxes{"text_boxes", "a text box becomes paragraphs after its anchor",
+                                     "{} text boxes become paragraphs after their anchors"};
+inline constexpr LossKind floating_pictures{"floating_pictures", "a floating picture is placed in line with the text",
+                                            "{} floating pictures are placed in line with the text"};
+inline constexpr LossKind embedded_objects{"embedded_objects", "an embedded frame, media or drawing is dropped",
+                                           "{} embedded frames, media and drawings are dropped"};
+inline constexpr LossKind fields{"fields", "a field is kept as the text it shows", "{} fields are kept as the text they show"};
+inline constexpr LossKind indexes{"indexes", "a table of contents or index becomes plain text",
+                                  "{} tables of contents or indexes become plain text"};
+inline constexpr LossKind capitals{"capitals", "small or all capitals become ordinary letters",
+                                   "{} stretches of small or all capitals become ordinary letters"};
+inline constexpr LossKind tab_stops{"tab_stops", "a paragraph's tab stops are dropped", "{} paragraphs' tab stops are dropped"};
+inline constexpr LossKind paragraph_borders{"paragraph_borders", "a paragraph's border or shading is dropped",
+                                            "{} paragraphs' borders or shadings are dropped"};
+inline constexpr LossKind section_breaks{"section_breaks", "a section break is left out", "{} section breaks are left out"};
+
 // Content the target format has no place for, found by the model's own checks.
 inline constexpr LossKind unwritable_content{"unwritable_content", "some formatting is simplified",
                                              "some formatting is simplified"};

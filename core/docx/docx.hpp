@@ -22,6 +22,13 @@ using package::drop_caps;
 using package::drawing_shapes;
 using document::nested_tables;
 
+// What other formats make of markup only DOCX holds.
+inline constexpr LossKind content_controls{"content_controls", "a content control becomes its text",
+                                           "{} content controls become their text"};
+inline constexpr LossKind equations{"equations", "an equation becomes plain text", "{} equations become plain text"};
+// What the markup a DOCX read kept loses when the document is written in `target`, by kind.
+Losses markup_losses(const Document& document, DocFormat target);
+
 // Fails with "broken package: …", "malformed xml: …" or "not a word
 // document: missing <part>" Convert errors; never returns a partial document.
 Result<Document> read(std::span<const std::byte> bytes);

@@ -45,6 +45,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
 void install_reader(FormatRegistry& registry) {
     auto codec = registry.codec(DocFormat::Docx).value_or(FormatCodec{});
     codec.read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); };
+    codec.markup_losses = [](const Document& document, DocFormat target) { return markup_losses(document, target); };
     registry.install(DocFormat::Docx, std::move(codec));
 }
 

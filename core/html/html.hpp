@@ -13,10 +13,6 @@ namespace core::document::html {
 // What the reader leaves out of the model or turns into something plainer.
 inline constexpr LossKind definition_lists{"definition_lists", "a definition list becomes plain paragraphs",
                                            "{} definition lists become plain paragraphs"};
-inline constexpr LossKind table_header_rows{"table_header_rows", "a table's header or footer rows become ordinary rows",
-                                            "{} tables' header or footer rows become ordinary rows"};
-inline constexpr LossKind row_spans{"row_spans", "a cell spanning rows is split into one cell a row",
-                                    "{} cells spanning rows are split into one cell a row"};
 inline constexpr LossKind table_captions{"table_captions", "a table caption becomes a paragraph",
                                          "{} table captions become paragraphs"};
 inline constexpr LossKind anchors{"anchors", "an anchor that links can point to is dropped",
@@ -28,8 +24,6 @@ inline constexpr LossKind scripts{"scripts", "a script is dropped", "{} scripts 
 inline constexpr LossKind style_sheets{"style_sheets", "a style sheet is dropped", "{} style sheets are dropped"};
 inline constexpr LossKind form_controls{"form_controls", "a form or form control is dropped",
                                         "{} forms and form controls are dropped"};
-inline constexpr LossKind embedded_objects{"embedded_objects", "an embedded frame, media or drawing is dropped",
-                                           "{} embedded frames, media and drawings are dropped"};
 inline constexpr LossKind class_names{"class_names", "an element's class is dropped", "{} elements' classes are dropped"};
 inline constexpr LossKind quoted_blocks{"quoted_blocks", "a heading, code block or table inside a quote leaves the quote",
                                         "{} headings, code blocks and tables inside quotes leave their quotes"};

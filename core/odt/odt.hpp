@@ -26,6 +26,9 @@ Result<Bytes> write(const Document& document);
 // As write, counting the characters XML cannot hold (left out of the file).
 Result<Written> write_reporting(const Document& document);
 
+// What the markup an ODT read kept loses when the document is written in `target`, by kind.
+Losses markup_losses(const Document& document, DocFormat target);
+
 // Plugs read and write into the registry's Odt codec.
 void install(FormatRegistry& registry);
 

@@ -81,6 +81,9 @@ void install(FormatRegistry& registry) {
                                          .losses = [](const Document& document) {
                                              return package::package_losses(document, DocFormat::Odt);
                                          },
+                                         .markup_losses = [](const Document& document, DocFormat target) {
+                                             return markup_losses(document, target);
+                                         },
                                      });
 }
 

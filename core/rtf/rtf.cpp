@@ -46,13 +46,32 @@ Result<Document> read_rtfd(const std::filesystem::path& bundle) {
     return parse(bytes, bundle);
 }
 
+Losses markup_losses(const Document& document, DocFormat target) {
+    Losses out;
+    if (target == DocFormat::Rtf || target == DocFormat::Rtfd)
+        return out;
+    // Hidden text and endnote marks are carried as such; an embedded object's own data is not.
+    for (const Paragraph* paragraph : document.body_paragraphs()) {
+        for (const Run& run : paragraph->runs) {
+            if (run.native && run.native->format == DocFormat::Rtf && run.native->xml.find("\\object") != std::string::npos)
+                out.add(embedded_objects);
+        }
+    }
+    return out;
+}
+
 void install(FormatRegistry& registry) {
     registry.install(DocFormat::Rtf, {
                                          .read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); },
                                          .write_text = [](const Document& document) { return write(document); },
+                                         .markup_losses = [](const Document& document, DocFormat target) {
+                                             return markup_losses(document, target);
+                                         },
                                      });
     registry.install(DocFormat::Rtfd, {
                                           .read_bundle = [](const std::filesystem::path& path) { return read_rtfd(path); },
+                                          // A bundle's markup is kept as Rtf's.
+                                          .markup_losses = [](const Document&, DocFormat) { return Losses{}; },
                                       });
 }
 

@@ -27,6 +27,8 @@ std::string write(const Document& document);
 // The first character of every white-space-separated word ("alpha beta" gives "ab").
 std::string initials(std::string_view text);
 
+// What the markup an RTF read kept (an embedded object) loses when the document is written in `target`.
+Losses markup_losses(const Document& document, DocFormat target);
 // Installs the Rtf reader and writer and the Rtfd reader.
 void install(FormatRegistry& registry);
 
