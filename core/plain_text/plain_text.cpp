@@ -199,8 +199,6 @@ Losses text_losses(const Document& document) {
     for (const auto& entry : read.entries())
         if (!(*entry.kind == invalid_bytes))
             out.add(*entry.kind, entry.count);
-    if (out.empty() && document.is_lossy_as(DocFormat::Text))
-        out.add(unwritable_content);
     if (auto replaced = replaced_on_save(document))
         out.add(invalid_bytes, replaced);
     return out;
