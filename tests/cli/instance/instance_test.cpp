@@ -82,8 +82,12 @@ TEST(CliInstance, SecondLaunchHandsOverAndTheNextAfterAKillIsPrimary) {
     Driver first({"instance", "--data", data});
     ASSERT_TRUE(first.line().starts_with("primary on port "));
 
-    Driver second({"instance", "--data", data, (temp.path() / "b c.djvu").string(), (temp.path() / "a.pdf").string(),
-                   (temp.path() / "missing.pdf").string()});
+    // A path that names no file is refused before anything is handed over.
+    Driver refused({"instance", "--data", data, (temp.path() / "a.pdf").string(), (temp.path() / "missing.pdf").string()});
+    EXPECT_EQ(refused.line(), "");
+    EXPECT_EQ(refused.wait(), 1);
+
+    Driver second({"instance", "--data", data, (temp.path() / "b c.djvu").string(), (temp.path() / "a.pdf").string()});
     EXPECT_EQ(second.line(), "handed over 2 path(s)");
     EXPECT_EQ(second.wait(), 0);
     EXPECT_EQ(first.line(), "open: " + (temp.path() / "b c.djvu").string());
