@@ -92,6 +92,64 @@ bool holds_range(const std::vector<Run>& runs, std::size_t comment) {
     return std::ranges::any_of(runs, [&](const Run& run) { return run.text != atom_text && run.comment == comment; });
 }
 
+namespace {
+
+// `attribute="value"` as kept markup writes it.
+std::string attribute_text(std::string_view attribute, std::string_view value) {
+    std::string out = std::string(attribute) + "=\"";
+    for (char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out + '"';
+}
+
+// The comment of a reference atom kept from `format`.
+const Comment* referenced(const Run& run, DocFormat format, const std::vector<Comment>& comments) {
+    if (!run.comment || *run.comment >= comments.size() || run.text != atom_text || !run.native || run.native->format != format)
+        return nullptr;
+    return &comments[*run.comment];
+}
+
+} // namespace
+
+std::optional<std::size_t> range_start(const Paragraph& paragraph, std::size_t at, const std::vector<Comment>& comments) {
+    const Comment* comment = referenced(paragraph.runs.at(at), DocFormat::Docx, comments);
+    if (!comment)
+        return std::nullopt;
+    auto id = attribute_text(":id", comment->id);
+    auto starts = [&](const Box<Native>& native) {
+        return native && native->format == DocFormat::Docx && native->xml.find("commentRangeStart") != std::string::npos
+            && native->xml.find(id) != std::string::npos;
+    };
+    for (std::size_t i = 0; i < at; ++i) {
+        if (starts(paragraph.runs[i].native))
+            return i;
+    }
+    if (starts(paragraph.native))
+        return at;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> range_end(const std::vector<Run>& runs, std::size_t at, const std::vector<Comment>& comments) {
+    const Comment* comment = referenced(runs.at(at), DocFormat::Odt, comments);
+    if (!comment)
+        return std::nullopt;
+    auto named = attribute_text("name", comment->id);
+    for (std::size_t i = at + 1; i < runs.size(); ++i) {
+        const auto& native = runs[i].native;
+        if (native && native->format == DocFormat::Odt && native->xml.find(":annotation-end ") != std::string::npos
+            && native->xml.find(named) != std::string::npos)
+            return i;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> known_date(std::string_view text) {
     if (std::ranges::none_of(text, [](char c) { return c >= '1' && c <= '9'; }))
         return std::nullopt;

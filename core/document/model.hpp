@@ -425,6 +425,13 @@ std::optional<std::string> known_date(std::string_view text);
 // Whether text among `runs` (not a reference atom) is tied to the comment: the
 // comment has its range there, where writers put its reference.
 bool holds_range(const std::vector<Run>& runs, std::size_t comment);
+// Where the comment whose ODT annotation stands at `at` ends its range: the
+// later run holding the annotation's end of the same name; none for a point.
+std::optional<std::size_t> range_end(const std::vector<Run>& runs, std::size_t at, const std::vector<Comment>& comments);
+// Where the comment whose DOCX reference stands at `at` starts its range: the
+// earlier run holding its range's start, or `at` itself when the paragraph's
+// own markup starts it; none for a point.
+std::optional<std::size_t> range_start(const Paragraph& paragraph, std::size_t at, const std::vector<Comment>& comments);
 
 struct HeaderFooter {
     std::vector<Paragraph> header;

@@ -431,6 +431,7 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
         if (run.comment && run.text == atom_text && usable(run.native))
             kept_ranges.push_back(*run.comment);
     }
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_to_close;  // the run ending each, the comment
     auto tied = [&](const Run& run) -> std::optional<std::size_t> {
         auto comment = anchored_comment(run);
         if (comment && (*comment >= m_document.comments.size() || std::ranges::find(kept_ranges, *comment) != kept_ranges.end()))
@@ -442,6 +443,12 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
         if (run.comment && run.text == atom_text && std::ranges::find(kept_ranges, *run.comment) == kept_ranges.end()
             && holds_range(runs, *run.comment))
             continue;
+        // An ODT annotation with its end in the paragraph opens a range the end closes.
+        if (auto end = range_end(runs, index, m_document.comments); end && this->comment_id(*run.comment)) {
+            xml::push_into(open, content, wel("commentRangeStart").with_attr("w:id", *this->comment_id(*run.comment)));
+            ranges_to_close.emplace_back(*end, *run.comment);
+            continue;
+        }
         if (run.native && (run.native->xml.find("fldChar") != std::string::npos || run.native->xml.find("instrText") != std::string::npos)) {
             if (auto markup = usable(run.native)) {
                 for (const auto& part : markup->elements())
@@ -556,6 +563,13 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
         if (comment_id && (index + 1 == runs.size() || tied(runs[index + 1]) != comment)) {
             xml::push_into(open, content, wel("commentRangeEnd").with_attr("w:id", *comment_id));
             xml::push_into(open, content, wel("r").with_child(wel("commentReference").with_attr("w:id", *comment_id)));
+        }
+        for (const auto& [last, ranged] : ranges_to_close) {
+            if (last != index)
+                continue;
+            const auto& id = *this->comment_id(ranged);
+            xml::push_into(open, content, wel("commentRangeEnd").with_attr("w:id", id));
+            xml::push_into(open, content, wel("r").with_child(wel("commentReference").with_attr("w:id", id)));
         }
     }
     while (!open.empty())

@@ -364,26 +364,44 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             return std::nullopt;
         return run.comment;
     };
+    // A comment read from DOCX on a stretch of text: the annotation where its
+    // range starts, the annotation's end at its reference.
+    std::vector<std::pair<std::size_t, std::size_t>> docx_ranges;  // the run starting each, the reference
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        if (auto start = range_start(paragraph, index, document.comments))
+            docx_ranges.emplace_back(*start, index);
+    }
+    auto range_name = [&](std::size_t comment) {
+        const auto& id = document.comments[comment].id;
+        return id.empty() ? fmt::format("__Annotation__{}", comment) : id;
+    };
+    auto open_annotation = [&](std::size_t comment) {
+        Run reference = Run::plain(std::string(atom_text));
+        reference.comment = comment;
+        if (auto annotation = this->annotation(reference)) {
+            if (!annotation->attr("name"))
+                annotation->set_attr("office:name", range_name(comment));
+            push_node(std::move(*annotation));
+        }
+    };
+    // A range the paragraph's own markup starts opens before its text.
+    for (const auto& [start, reference] : docx_ranges) {
+        if (start == reference)
+            open_annotation(*runs[reference].comment);
+    }
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const auto& run = runs[index];
+        auto docx_range = std::ranges::find_if(docx_ranges, [&](const auto& r) { return r.second == index; });
+        if (docx_range != docx_ranges.end()) {
+            push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name(*run.comment)));
+            continue;
+        }
         auto range = tied(run);
         if (run.comment && run.text == atom_text && std::ranges::find(kept_ranges, *run.comment) == kept_ranges.end()
             && holds_range(runs, *run.comment))
             continue;
-        std::string range_name;
-        if (range) {
-            const auto& id = document.comments[*range].id;
-            range_name = id.empty() ? fmt::format("__Annotation__{}", *range) : id;
-        }
-        if (range && (index == 0 || tied(runs[index - 1]) != range)) {
-            Run reference = Run::plain(std::string(atom_text));
-            reference.comment = range;
-            if (auto annotation = this->annotation(reference)) {
-                if (!annotation->attr("name"))
-                    annotation->set_attr("office:name", range_name);
-                push_node(std::move(*annotation));
-            }
-        }
+        if (range && (index == 0 || tied(runs[index - 1]) != range))
+            open_annotation(*range);
         auto native = own_native(run.native);
         bool mark = native && (native->is("change-start") || native->is("change-end") || native->is("change"));
         std::string mark_id = mark ? std::string(native->attr("change-id").value_or("")) : std::string();
@@ -514,7 +532,11 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             }
         }
         if (range && (index + 1 == runs.size() || tied(runs[index + 1]) != range))
-            push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name));
+            push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name(*range)));
+        for (const auto& [start, reference] : docx_ranges) {
+            if (start == index && reference != index)
+                open_annotation(*runs[reference].comment);
+        }
     }
     if (open_change)
         push_node(change_mark("change-end", open_change->first));

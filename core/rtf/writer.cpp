@@ -471,6 +471,7 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
 }
 
 void Writer::runs(const Paragraph& p) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_to_close;  // the run ending each, the comment
     for (std::size_t i = 0; i < p.runs.size();) {
         const std::optional<Symbol>& link = p.runs[i].style.link;
         std::size_t end = i;
@@ -491,8 +492,22 @@ void Writer::runs(const Paragraph& p) {
             }
             // A comment with its range here gets its annotation after the range, not at its mark.
             const Run& r = p.runs[i];
-            if (!(r.comment && r.text == atom_text && holds_range(p.runs, *r.comment)))
+            if (auto last = range_end(p.runs, i, m_document.comments)) {
+                m_out += "{\\*\\atrfstart ";
+                text(m_document.comments[*r.comment].id);
+                m_out += '}';
+                ranges_to_close.emplace_back(*last, *r.comment);
+            } else if (!(r.comment && r.text == atom_text && holds_range(p.runs, *r.comment))) {
                 run(r, p.format.role);
+            }
+            for (const auto& [end_at, ranged] : ranges_to_close) {
+                if (end_at != i)
+                    continue;
+                m_out += "{\\*\\atrfend ";
+                text(m_document.comments[ranged].id);
+                m_out += '}';
+                annotation(m_document.comments[ranged]);
+            }
             if (range && (i + 1 == p.runs.size() || ranged_comment(p.runs[i + 1]) != range)) {
                 m_out += "{\\*\\atrfend ";
                 text(m_document.comments[*range].id);

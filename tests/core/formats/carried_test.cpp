@@ -338,6 +338,11 @@ std::string docx_comment_range() {
     return fixture.bytes();
 }
 
+std::string odt_comment_range() {
+    return fodt({}, R"(<text:p>Before <office:annotation office:name="c1" xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>Ann</dc:creator>)"
+                    R"(<text:p>Comment body</text:p></office:annotation>ranged words<office:annotation-end office:name="c1"/> after.</text:p>)");
+}
+
 // ---- The cases ----
 
 struct Case {
@@ -434,6 +439,12 @@ std::vector<Case> cases() {
          {"https://example.com/page#part", "https://example.org/other"}},
         {"FieldLinksToMarkdown", docx_field_links, DocFormat::Docx, DocFormat::Markdown, {}, 0, {},
          {"https://example.com/page#part", "https://example.org/other"}},
+        {"CommentRangeToOdt", docx_comment_range, DocFormat::Docx, DocFormat::Odt, {"Before ranged words after."}, 0, {}, {"Comment body"},
+         {"<office:annotation ", "ranged words<office:annotation-end "}},
+        {"OdtCommentRangeToDocx", odt_comment_range, DocFormat::Odt, DocFormat::Docx, {"Before ranged words after."}, 0, {}, {"Comment body"},
+         {R"(<w:commentRangeStart w:id="0"/><w:r><w:t>ranged words</w:t></w:r><w:commentRangeEnd w:id="0"/>)", "<w:commentReference "}},
+        {"OdtCommentRangeToRtf", odt_comment_range, DocFormat::Odt, DocFormat::Rtf, {"Before ranged words after."}, 0, {}, {"Comment body"},
+         {R"({\*\atrfstart c1}ranged words{\*\atrfend c1})", "\\chatn"}},
         {"LinkedPictureToOdt", docx_linked_picture, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
         {"LinkedPictureToHtml", docx_linked_picture, DocFormat::Docx, DocFormat::Html, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
         {"LinkedPictureToMarkdown", docx_linked_picture, DocFormat::Docx, DocFormat::Markdown, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
