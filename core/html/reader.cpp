@@ -365,17 +365,12 @@ Paragraph Reader::new_paragraph() const {
 void Reader::begin_paragraph() {
     m_current = new_paragraph();
     m_paragraph_begin = m_boundary;
-    m_paragraph_alone = top_style() == RunStyle{} && !top_revision();
-    // An inline element opened since the last block tag (a span with margins)
-    // gives the paragraph a format its text alone would not.
-    for (std::size_t i = m_stack.size(); i-- > 0 && m_paragraph_alone;) {
-        if (is_boundary(m_stack[i].name)) {
-            m_paragraph_alone = m_stack[i].inherited == m_stack.back().inherited;
-            break;
-        }
-        if (i == 0)
-            m_paragraph_alone = m_stack.back().inherited == ParagraphFormat{};
-    }
+    // The elements open before its text began give its runs no format, and
+    // the inline ones its text opens (a span with margins) no paragraph format.
+    const std::size_t outer = std::min(m_boundary_depth, m_stack.size());
+    const bool plain_outside = outer == 0 || (m_stack[outer - 1].style == RunStyle{} && !m_stack[outer - 1].revision);
+    const ParagraphFormat outside = outer == 0 ? ParagraphFormat{} : m_stack[outer - 1].inherited;
+    m_paragraph_alone = plain_outside && (m_stack.empty() || m_stack.back().inherited == outside);
     m_paragraph_pre = m_pre_depth > 0;
     m_current_number.reset();
     m_current_li.reset();
@@ -596,10 +591,12 @@ void Reader::pop_to(std::size_t depth) {
 }
 
 void Reader::end(std::string_view name, std::string_view raw) {
-    if (is_boundary(name))
+    if (is_boundary(name)) {
         m_boundary = m_token_end;
-    else
+        m_boundary_depth = m_stack.size();
+    } else {
         m_inline_end = m_token_end;
+    }
     if (name == "title" && m_title) {
         m_page_title = decode_references(*std::exchange(m_title, std::nullopt));
     } else if (name == "style" && std::exchange(m_in_style, false)) {
@@ -616,6 +613,8 @@ void Reader::end(std::string_view name, std::string_view raw) {
     for (std::size_t i = m_stack.size(); i-- > 0;) {
         if (m_stack[i].name == name) {
             pop_to(i);
+            if (is_boundary(name))
+                m_boundary_depth = m_stack.size();
             return;
         }
     }
@@ -878,10 +877,12 @@ void Reader::push(Element element) {
 
 void Reader::start(const Tag& tag) {
     const std::string& name = tag.name;
-    if (is_boundary(name))
+    if (is_boundary(name)) {
         m_boundary = m_token_end;
-    else
+        m_boundary_depth = m_stack.size();
+    } else {
         m_inline_end = m_token_end;
+    }
     if (name == "title")
         m_title.emplace();
     else if (name == "style")
@@ -980,6 +981,8 @@ void Reader::start(const Tag& tag) {
     element.page_break_after = has_page_break(css, "after");
     push(std::move(element));
     const std::size_t index = m_stack.size() - 1;
+    if (is_boundary(name))
+        m_boundary_depth = m_stack.size();
 
     if (name == "table") {
         m_tables.emplace_back();

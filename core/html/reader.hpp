@@ -173,6 +173,7 @@ private:
     std::vector<std::string> m_undecided;
     std::size_t m_token_begin = 0, m_token_end = 0;
     std::size_t m_boundary = 0;    // past the last block tag
+    std::size_t m_boundary_depth = 0;  // the elements open there
     std::size_t m_inline_end = 0;  // past the last text or inline tag
     std::size_t m_paragraph_begin = 0;
     bool m_paragraph_alone = true;

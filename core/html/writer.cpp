@@ -519,9 +519,32 @@ std::string changed_words(std::string_view was, std::string_view now) {
         ++head;
     while (tail < both - head && same(old_words[old_words.size() - 1 - tail], new_words[new_words.size() - 1 - tail]))
         ++tail;
-    const std::size_t old_head = head ? old_words[head - 1].second : 0, new_head = head ? new_words[head - 1].second : 0;
-    const std::size_t old_tail = tail ? old_words[old_words.size() - tail].first : was.size();
-    const std::size_t new_tail = tail ? new_words[new_words.size() - tail].first : now.size();
+    std::size_t old_head = head ? old_words[head - 1].second : 0, new_head = head ? new_words[head - 1].second : 0;
+    std::size_t old_tail = tail ? old_words[old_words.size() - tail].first : was.size();
+    std::size_t new_tail = tail ? new_words[new_words.size() - tail].first : now.size();
+    // The white space at the source's ends as written; the page read back tells whether that says the same.
+    auto lead = [](std::string_view raw) {
+        std::size_t n = 0;
+        while (n < raw.size() && is_html_space(raw[n]))
+            ++n;
+        return n;
+    };
+    auto trail = [](std::string_view raw) {
+        std::size_t n = 0;
+        while (n < raw.size() && is_html_space(raw[raw.size() - 1 - n]))
+            ++n;
+        return n;
+    };
+    if (head == 0 && lead(was) > 0) {
+        old_head = lead(was);
+        new_head = lead(now);
+    }
+    if (tail == 0 && trail(was) > 0) {
+        old_tail = was.size() - trail(was);
+        new_tail = now.size() - trail(now);
+    }
+    new_tail = std::max(new_tail, new_head);
+    old_tail = std::max(old_tail, old_head);
     std::string out(was.substr(0, old_head));
     out += now.substr(new_head, new_tail - new_head);
     out += was.substr(old_tail);

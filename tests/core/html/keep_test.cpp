@@ -171,6 +171,8 @@ TEST_F(HtmlKeep, AnEditInsideAContainerChangesOnlyItsText) {
         {"slide_paragraph", slides_page, {1}, "<p>Body text.</p>", "<p>Body text. more</p>"},
         // Of an edited paragraph's markup only the text edited changes.
         {"styled_paragraph", section_page, {0}, "A <b>bold</b> word.", "A <b>bold</b> word. more"},
+        {"link_around_text", "<div class=\"toc\">\n<a class=\"toc_title\" href=\"#intro\">\n  Introduction\n</a>\n</div>\n", {0},
+         "  Introduction\n", "  Introduction more\n"},
         {"link_attributes", "<ul>\n<li><a href=\"types.html\" accesskey=\"4\">Types</a> &amp; <i>sizes</i></li>\n</ul>\n", {0},
          "<i>sizes</i>", "<i>sizes more</i>"},
         {"wrapped_lines", "<p>First line,\n\tsecond line <code>x</code>\n\tthird line.</p>\n", {0}, "\tthird line.</p>",
