@@ -87,8 +87,11 @@ void field_char(const xml::Element& element, Tally& tally) {
     } else if (type == "end" && tally.instruction) {
         std::string_view instruction = *tally.instruction;
         instruction.remove_prefix(std::min(instruction.find_first_not_of(' '), instruction.size()));
-        // A link field whose text links was carried as the link.
-        if (!(instruction.starts_with("HYPERLINK") && tally.linked))
+        // A link field whose text links was carried as the link; an index
+        // entry's mark shows nothing (the index it feeds is a field of its own).
+        const bool carried = instruction.starts_with("HYPERLINK") && tally.linked;
+        const bool mark = instruction.starts_with("XE ") || instruction.starts_with("TC ");
+        if (!carried && !mark)
             tally.add(fields);
         tally.instruction.reset();
     }
