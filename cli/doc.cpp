@@ -119,12 +119,9 @@ int run_convert(Args args) {
     auto saved = core::document::save(*document, args[1], *format);
     if (!saved)
         return report(saved.error());
-    if (auto dropped = saved->dropped_characters)
-        fmt::print(stderr, "warning: {} character{} the format cannot hold {} left out\n", dropped, dropped == 1 ? "" : "s",
-                   dropped == 1 ? "was" : "were");
-    if (auto replaced = saved->replaced_characters)
-        fmt::print(stderr, "warning: {} character{} the encoding cannot hold {} written as \"?\"\n", replaced,
-                   replaced == 1 ? "" : "s", replaced == 1 ? "was" : "were");
+    const auto characters = saved->losses();
+    for (const auto& entry : characters.entries())
+        fmt::print(stderr, "warning: {}\n", core::document::describe(*entry.kind, entry.count));
     for (const auto& entry : losses.entries())
         fmt::print(stderr, "warning: {}\n", core::document::describe(*entry.kind, entry.count));
     return 0;

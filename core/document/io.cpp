@@ -262,6 +262,13 @@ Result<Bytes> read_file(const std::filesystem::path& path) {
 
 namespace core::document {
 
+Losses SaveReport::losses() const {
+    Losses out;
+    out.add(left_out_characters, dropped_characters);
+    out.add(unencodable_characters, replaced_characters);
+    return out;
+}
+
 Losses read_losses_of(const Document& document) {
     Losses out;
     for (const auto& loss : document.read_losses) {

@@ -37,6 +37,7 @@
 #include "app/ui/layout.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "app/widgets/slide_editor/slide_editor.hpp"
+#include "core/document/io.hpp"
 #include "core/document/kind.hpp"
 #include "core/document/model.hpp"
 #include "core/job/job_context.hpp"
@@ -148,8 +149,10 @@ core::Result<Loaded> load(const fs::path& path, core::document::DocumentKind kin
                           const core::JobContext& job);
 // The rich save job's writer. DOC goes through a DOCX in a private
 // temporary folder that is removed whatever happens.
-core::Result<void> save_document(const core::document::Document& document, const fs::path& path, SaveFormat format,
-                                 const std::optional<fs::path>& soffice, const core::CancelToken& cancel);
+// What the format could not hold of the characters comes back (none for PDF and DOC).
+core::Result<core::document::SaveReport> save_document(const core::document::Document& document, const fs::path& path,
+                                                       SaveFormat format, const std::optional<fs::path>& soffice,
+                                                       const core::CancelToken& cancel);
 
 // Which document a job was started for: the generation moves on with every
 // reset, close and new document, the body number with every body installed.
@@ -261,8 +264,13 @@ public:
     std::function<void()> job_gate;
 
 private:
+    struct Saved {
+        fs::path path;
+        SaveFormat format;
+        core::document::SaveReport report;
+    };
     struct Saving {
-        jobs::JobHandle<std::pair<fs::path, SaveFormat>> job;
+        jobs::JobHandle<Saved> job;
         DocStamp stamp;
         std::uint64_t counter = 0; // the body's edit count when its copy was taken
     };

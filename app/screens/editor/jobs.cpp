@@ -85,23 +85,25 @@ core::Result<void> save_doc(const document::Document& doc, const fs::path& path,
 
 } // namespace
 
-core::Result<void> save_document(const document::Document& doc, const fs::path& path, SaveFormat format,
-                                 const std::optional<fs::path>& soffice, const core::CancelToken& cancel) {
+core::Result<document::SaveReport> save_document(const document::Document& doc, const fs::path& path, SaveFormat format,
+                                                 const std::optional<fs::path>& soffice, const core::CancelToken& cancel) {
+    // Through a random sibling that goes on failure: a full disk leaves nothing beside the file.
+    auto written_to = [&](DocFormat target) -> core::Result<document::SaveReport> {
+        const document::Written written = TRY(document::write_reporting(doc, target));
+        TRY(core::disk::replace_file(path, written.bytes));
+        return document::SaveReport{written.dropped_characters, written.replaced_characters};
+    };
     switch (format.kind()) {
-    case SaveFormat::Kind::Document: {
-        // Through a random sibling that goes on failure: a full disk leaves nothing beside the file.
-        const document::Bytes bytes = TRY(document::write(doc, *format.doc_format()));
-        return core::disk::replace_file(path, bytes);
-    }
+    case SaveFormat::Kind::Document: return written_to(*format.doc_format());
     case SaveFormat::Kind::Pdf:
-        return core::pdf_export::export_document(doc, core::fonts::FontCatalog::shared(), path, cancel);
-    case SaveFormat::Kind::Doc: return save_doc(doc, path, soffice, cancel);
-    case SaveFormat::Kind::Plain: {
-        const document::Bytes bytes = TRY(document::write(doc, DocFormat::Text));
-        return core::disk::replace_file(path, bytes);
+        TRY(core::pdf_export::export_document(doc, core::fonts::FontCatalog::shared(), path, cancel));
+        return document::SaveReport{};
+    case SaveFormat::Kind::Doc:
+        TRY(save_doc(doc, path, soffice, cancel));
+        return document::SaveReport{};
+    case SaveFormat::Kind::Plain: return written_to(DocFormat::Text);
     }
-    }
-    return {};
+    return document::SaveReport{};
 }
 
 } // namespace app::screens::editor

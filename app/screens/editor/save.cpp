@@ -22,6 +22,23 @@ using context::ToastKind;
 
 namespace {
 
+// The kinds by their catalog entries, as the lossy prompt lists them.
+std::string loss_names(const core::document::Losses& losses, context::AppCtx& ctx) {
+    std::string kinds;
+    for (const auto& entry : losses.entries()) {
+        if (*entry.kind == core::document::unwritable_content)
+            continue;  // the hint says as much
+        if (!kinds.empty())
+            kinds += ctx.t("editor.lossy_separator");
+        const std::string key = "loss." + std::string(entry.kind->key);
+        if (auto named = ctx.i18n.get(key))
+            kinds += *named;
+        else
+            kinds += core::document::describe(*entry.kind, entry.count);
+    }
+    return kinds;
+}
+
 std::string lossy(const fs::path& path) { return path.string(); }
 
 } // namespace
@@ -94,9 +111,9 @@ void EditorScreen::save_to(const fs::path& path, SaveFormat format, bool force, 
             format.kind() == SaveFormat::Kind::Doc ? soffice(ctx) : std::optional<fs::path>();
         auto job = ctx.jobs.spawn(
             gated([document = core::document::Document(document), path, format, program](core::JobContext& job)
-                      -> core::Result<std::pair<fs::path, SaveFormat>> {
-                TRY(save_document(document, path, format, program, job.cancel));
-                return std::pair{path, format};
+                      -> core::Result<Saved> {
+                auto report = TRY(save_document(document, path, format, program, job.cancel));
+                return Saved{path, format, report};
             }));
         m_saving = Saving{std::move(job), stamp(), (*rich)->edit_count()};
         return;
@@ -133,9 +150,9 @@ void EditorScreen::save_to(const fs::path& path, SaveFormat format, bool force, 
         bytes = std::move(*encoded);
     }
     auto job = ctx.jobs.spawn(gated([bytes = std::move(bytes), path, format](core::JobContext&)
-                                        -> core::Result<std::pair<fs::path, SaveFormat>> {
+                                        -> core::Result<Saved> {
         TRY(core::disk::replace_file(path, bytes));
-        return std::pair{path, format};
+        return Saved{path, format, {}};
     }));
     m_saving = Saving{std::move(job), stamp(), body.edit_count()};
 }
@@ -154,7 +171,7 @@ void EditorScreen::poll_save(context::AppCtx& ctx) {
         ctx.report(result->error());
         return;
     }
-    const auto& [saved, format] = **result;
+    const auto& [saved, format, report] = **result;
     const bool export_only = format.kind() == SaveFormat::Kind::Pdf;
     if (done.stamp != stamp()) {
         // Another document is open now: only the file list learns of the save.
@@ -172,6 +189,9 @@ void EditorScreen::poll_save(context::AppCtx& ctx) {
         ctx.remember(saved);
     }
     ctx.toasts.push(ToastKind::Success, ctx.i18n.tf("editor.saved", {{"name", files::file_name(saved)}}));
+    // What only writing could tell, in the list `doc convert` prints.
+    if (const auto lost = report.losses(); !lost.empty())
+        ctx.toasts.push(ToastKind::Info, ctx.i18n.tf("editor.lossy_list", {{"kinds", loss_names(lost, ctx)}}));
     // What waited for the save goes ahead only once nothing is left unsaved:
     // an export or a save the user typed past keeps the document open.
     if (auto pending = std::exchange(m_pending, std::nullopt); pending && !has_unsaved_changes())
@@ -237,18 +257,7 @@ void EditorScreen::show_prompt(ui::Ui& ui, context::AppCtx& ctx) {
     } else if (lossy_prompt) {
         title = ctx.t("editor.lossy_title");
         hint = ctx.i18n.tf("editor.lossy_hint", {{"format", std::string(lossy_prompt->format.filter_extension())}});
-        std::string kinds;
-        for (const auto& entry : lossy_prompt->losses.entries()) {
-            if (*entry.kind == core::document::unwritable_content)
-                continue;  // the hint says as much
-            if (!kinds.empty())
-                kinds += ctx.t("editor.lossy_separator");
-            const std::string key = "loss." + std::string(entry.kind->key);
-            if (auto named = ctx.i18n.get(key))
-                kinds += *named;
-            else
-                kinds += core::document::describe(*entry.kind, entry.count);
-        }
+        const std::string kinds = loss_names(lossy_prompt->losses, ctx);
         if (!kinds.empty())
             hint += "\n" + ctx.i18n.tf("editor.lossy_list", {{"kinds", kinds}});
         primary = ctx.t("editor.save_anyway");

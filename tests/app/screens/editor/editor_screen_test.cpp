@@ -199,7 +199,9 @@ TEST(EditorSave, ALossyFormatAsksFirst) {
     auto& ctx = t.ctx;
     doc::Document document;
     auto paragraph = doc::Paragraph::plain("kept");
-    paragraph.native = doc::Native{"<w:p><w:customXml/></w:p>", "kept", DocFormat::Docx};
+    // Tab stops, which an ODT written from the model does not have.
+    paragraph.native = doc::Native{R"(<w:p><w:pPr><w:tabs><w:tab w:val="left" w:pos="720"/></w:tabs></w:pPr></w:p>)", "kept",
+                                   DocFormat::Docx};
     document.blocks.push_back(std::move(paragraph));
     ASSERT_TRUE(document.is_lossy_as(DocFormat::Odt));
     EditorScreen screen;
@@ -219,6 +221,24 @@ TEST(EditorSave, ALossyFormatAsksFirst) {
     screen.save_to(t.dir.path() / "out.pdf", SaveFormat::pdf(), false, ctx);
     EXPECT_FALSE(screen.prompt().has_value());
     settle(screen, ctx);
+}
+
+// What only writing finds, the characters XML cannot hold, is told after the
+// save as `doc convert` warns of it.
+TEST(EditorSave, CharactersTheFormatCannotHoldAreToldAfterTheSave) {
+    TestCtx t;
+    auto& ctx = t.ctx;
+    doc::Document document;
+    document.blocks.push_back(doc::Paragraph::plain("bell\x07 here"));
+    EditorScreen screen;
+    screen.body() = std::make_unique<rich::RichEditor>(std::move(document), 1);
+    const fs::path odt = t.dir.path() / "out.odt";
+    screen.save_to(odt, SaveFormat::document(DocFormat::Odt), false, ctx);
+    ASSERT_FALSE(screen.prompt().has_value());
+    settle(screen, ctx);
+    ASSERT_TRUE(fs::exists(odt));
+    ASSERT_FALSE(ctx.toasts.list().empty());
+    EXPECT_EQ(ctx.toasts.list().back().text, ctx.i18n.tf("editor.lossy_list", {{"kinds", std::string(ctx.t("loss.left_out_characters"))}}));
 }
 
 std::string run(const std::string& command) {
