@@ -166,7 +166,7 @@ TEST_F(CliFiles, ASaveThroughALinkEditsTheFileItNames) {
 TEST_F(CliFiles, AnInterruptedCommandLeavesNoPartialFile) {
     // Enough pages that recognition is still writing when the signal comes.
     std::string merge = "pdf merge {many.pdf}";
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 40; ++i)
         merge += " {a.pdf}";
     ASSERT_EQ(run_cli(line(merge)).status, 0);
     for (int signal : {SIGTERM, SIGINT}) {
