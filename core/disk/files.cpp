@@ -31,19 +31,6 @@ bool acceptable(const struct stat& status, std::uintmax_t limit) {
     return S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) <= limit;
 }
 
-Result<void> write_all(int fd, std::span<const std::byte> bytes, const std::filesystem::path& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(CoreError::io_errno(path));
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
 } // namespace
 
 Result<std::uintmax_t> check_input_file(const std::filesystem::path& path, std::uintmax_t limit) {
@@ -105,25 +92,6 @@ std::filesystem::path save_target(const std::filesystem::path& path) {
         current = next.is_absolute() ? next : current.parent_path() / next;
     }
     return path;
-}
-
-Result<void> put_in_place(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-    struct stat status {};
-    if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink < 2) {
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            return fail(CoreError::io_errno(target));
-        return {};
-    }
-    // Only once the whole content is on disk beside it is the shared file cut and refilled.
-    auto bytes = TRY(read_input_file(temporary, std::uintmax_t(-1)));
-    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!fd)
-        return fail(CoreError::io_errno(target));
-    TRY(write_all(fd.get(), bytes, target));
-    if (::fsync(fd.get()) != 0)
-        return fail(CoreError::io_errno(target));
-    ::unlink(temporary.c_str());
-    return {};
 }
 
 } // namespace core::disk

@@ -81,6 +81,25 @@ bool is_temporary_name(std::string_view name) {
 
 } // namespace
 
+Result<void> put_in_place(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink < 2) {
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            return fail(CoreError::io_errno(target));
+        return {};
+    }
+    // Only once the whole content is on disk beside it is the shared file cut and refilled.
+    auto bytes = TRY(read_input_file(temporary, std::uintmax_t(-1)));
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd)
+        return fail(CoreError::io_errno(target));
+    TRY(write_all(fd.get(), bytes, target));
+    if (::fsync(fd.get()) != 0)
+        return fail(CoreError::io_errno(target));
+    ::unlink(temporary.c_str());
+    return {};
+}
+
 std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::filesystem::file_time_type before) {
     std::size_t removed = 0;
     std::error_code ec;

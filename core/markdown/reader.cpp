@@ -10,6 +10,7 @@
 #include "core/document/metrics.hpp"
 #include "core/document/room.hpp"
 #include "core/html/note_labels.hpp"
+#include "core/markdown/edit_in_place.hpp"
 #include "core/markdown/inline.hpp"
 #include "core/markdown/markdown.hpp"
 #include "core/text/ascii.hpp"
@@ -21,20 +22,6 @@ namespace {
 namespace utf8 = text::utf8;
 
 std::string_view trim(std::string_view text) { return utf8::trim_white_space(text); }
-
-// Leading blanks: a space counts 1, a tab 4.
-std::size_t indentation(std::string_view text) {
-    std::size_t width = 0;
-    for (char c : text) {
-        if (c == ' ')
-            width += 1;
-        else if (c == '\t')
-            width += 4;
-        else
-            break;
-    }
-    return width;
-}
 
 std::string_view trim_start(std::string_view text) {
     std::size_t pos = 0;
@@ -171,7 +158,7 @@ bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <=
 // The lower-cased label of a reference definition line ("[label]: target"),
 // which cannot be a footnote's.
 std::optional<std::string> definition_label(std::string_view raw) {
-    if (indentation(raw) >= 4)
+    if (blank_width(raw) >= 4)
         return std::nullopt;
     std::string_view line = trim(raw);
     if (!line.starts_with('[') || line.starts_with("[^"))
@@ -187,7 +174,7 @@ std::optional<std::string> definition_label(std::string_view raw) {
 
 // The label of a footnote definition line ("[^label]: text").
 std::optional<std::string_view> footnote_label(std::string_view raw) {
-    if (indentation(raw) >= 4)
+    if (blank_width(raw) >= 4)
         return std::nullopt;
     std::string_view line = trim(raw);
     if (!line.starts_with("[^"))
@@ -575,7 +562,7 @@ void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, Pa
     while (i < lines.size()) {
         std::string_view next = lines[i];
         auto body = text(next);
-        if (!body || (!trim(*body).empty() && indentation(*body) < columns))
+        if (!body || (!trim(*body).empty() && blank_width(*body) < columns))
             break;
         m_code->lines.push_back(strip_columns(*body, columns));
         if (!trim(*body).empty())
@@ -777,7 +764,7 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
         return false;
     flush();
     // One indented under an item stands in the item: its lists go on after it.
-    if (m_list_stack.empty() || m_in_note || !continued(indentation(first)))
+    if (m_list_stack.empty() || m_in_note || !continued(blank_width(first)))
         end_lists();
     std::string html(first);
     std::string_view last = first;
@@ -830,7 +817,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
             const char mark = m_code->fence[0];
             // The dialect closes a fence at a line that begins with one as long, whatever follows.
             if (bare.size() >= m_code->fence.size() && bare.find_first_not_of(mark) >= m_code->fence.size()
-                && indentation(text) < m_code->strip + 4) {
+                && blank_width(text) < m_code->strip + 4) {
                 m_code->last_line = raw;
                 finish_code();
                 return;
@@ -846,7 +833,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         flush();
         return;
     }
-    const std::size_t indent = indentation(raw);
+    const std::size_t indent = blank_width(raw);
     if (m_in_note && m_lines.empty() && indent < 4) {
         m_in_note = false;
         end_note();
@@ -981,7 +968,7 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
         lose_once(nested_quotes);
     // Four columns past the quote's text, or past the text of an item in it: code.
     if (m_lines.empty() && !m_item_open) {
-        const std::size_t body_indent = indentation(body);
+        const std::size_t body_indent = blank_width(body);
         auto level = deepest_level(body_indent);
         const std::size_t columns = (level ? m_content[*level] : 0) + 4;
         if (body_indent >= columns) {
@@ -997,7 +984,7 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
     if (auto fence = fence_opening(text)) {
         flush();
         lose(quoted_code);
-        m_code = Code{std::string(*fence), indentation(body), true, {}, std::string(trim(text.substr(fence->size()))), {}, {},
+        m_code = Code{std::string(*fence), blank_width(body), true, {}, std::string(trim(text.substr(fence->size()))), {}, {},
                       raw, raw};
         return;
     }
@@ -1049,7 +1036,7 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
         std::size_t width = 0;
         while (width < content.size() && content[width] != ' ' && content[width] != '\t')
             ++width;
-        const std::size_t blanks_written = indentation(content.substr(width));
+        const std::size_t blanks_written = blank_width(content.substr(width));
         const bool text_follows = blanks_written >= 1 && blanks_written <= 4 && !marker.rest.empty();
         const std::size_t text_column = column + width + (text_follows ? blanks_written : 1);
         m_content.push_back(text_column);
@@ -1076,7 +1063,7 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
                     inner_column += 1;
                 }
                 ++depth;
-                inner_column += indentation(rest);
+                inner_column += blank_width(rest);
                 rest = trim_start(rest);
             }
             if (depth > 1)
@@ -1106,7 +1093,7 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
 // A line of paragraph text or a list item: `body` is the line, or a quote
 // line's text; `indent` the line's own indentation.
 void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
-    const std::size_t level_indent = quote ? indentation(body) : indent;
+    const std::size_t level_indent = quote ? blank_width(body) : indent;
     std::string_view content = trim_start(body);
     auto marker = list_marker(content);
     if (marker && !m_in_note && indented_past(level_indent))
