@@ -181,9 +181,8 @@ Result<pdf::RgbaImage> DjvuTools::render(const DjvuDocument& document, std::uint
     // ddjvu turns the page as it asks; the size given is the turned one.
     auto width = saturated_round(info.shown_width() * 72.0 / info.dpi * scale);
     auto height = saturated_round(info.shown_height() * 72.0 / info.dpi * scale);
-    // As a PDF page's picture is bounded: larger ones fit no texture and could exhaust memory.
-    constexpr double max_side = 32768, max_pixels = 200.0 * 1024 * 1024 / 4;
-    if (width > max_side || height > max_side || double(width) * height > max_pixels)
+    // Bounded as a PDF page's picture is.
+    if (!pdf::render_size_allowed(width, height))
         return fail(CoreError::convert(fmt::format("render size {}x{} is too large", width, height)));
     auto folder = TRY(platform::TempDir::create("ravilo-djvu"));
     auto output = folder.path() / "page.tiff";

@@ -158,6 +158,10 @@ std::optional<std::vector<Rect>> page_matches(const pdfium::Api& api, pdfium::Pa
 
 } // namespace
 
+bool render_size_allowed(double width, double height) {
+    return width <= max_render_side && height <= max_render_side && width * height <= max_render_pixels;
+}
+
 PdfEngine& PdfEngine::shared() {
     static PdfEngine engine;
     return engine;
@@ -195,7 +199,7 @@ Result<RgbaImage> PdfEngine::render(const PdfDocument& document, std::uint32_t p
     auto handle = TRY(load_page(api, loaded->document.get(), page));
     double width = std::max(1.0, std::round(api.GetPageWidthF(handle.get()) * static_cast<double>(scale)));
     double height = std::max(1.0, std::round(api.GetPageHeightF(handle.get()) * static_cast<double>(scale)));
-    if (width > max_render_side || height > max_render_side || width * height > max_render_pixels)
+    if (!render_size_allowed(width, height))
         return fail(CoreError::pdf(fmt::format("render size {}x{} is too large", width, height)));
     int w = static_cast<int>(width), h = static_cast<int>(height);
     if (auto scan = scan_pixels(api, handle.get(), loaded->bytes, document.password, page, static_cast<std::uint32_t>(w),

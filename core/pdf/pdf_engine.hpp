@@ -17,6 +17,10 @@ namespace core::pdf {
 
 // Copyable description of an open PDF; the engine finds the loaded document
 // again by path and password.
+// Whether a page picture of this size may be made: larger ones fit no
+// texture and could exhaust memory (a side past 32768, or 50 M pixels).
+bool render_size_allowed(double width, double height);
+
 struct PdfDocument {
     std::filesystem::path path;
     std::optional<std::string> password;
