@@ -1,7 +1,7 @@
 // Data URIs, Base64 and the HTML style values, on the same text. A data URI
 // that reads writes back to one that reads the same bytes, Base64 of any
 // bytes decodes to them, and decoding refuses rather than guesses.
-#include "core/html/data_uri.hpp"
+#include "core/document/data_uri.hpp"
 #include "core/html/style_values.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/base64.hpp"
@@ -11,12 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace html = core::document::html;
     const auto text = fuzz::text(data, size);
 
-    if (auto uri = html::parse_data_uri(text)) {
+    if (auto uri = core::document::parse_data_uri(text)) {
         core::document::Image image;
         image.data = core::document::SharedBytes(uri->bytes);
         image.media_type = uri->format;
-        auto again = html::parse_data_uri(html::data_uri(image));
-        fuzz::require(again.has_value(), "a written data URI reads", html::data_uri(image));
+        auto again = core::document::parse_data_uri(core::document::data_uri(image));
+        fuzz::require(again.has_value(), "a written data URI reads", core::document::data_uri(image));
         fuzz::require(again->bytes == uri->bytes, "a data URI keeps its bytes");
         auto format = core::text::ascii_lower(uri->format);
         format = format.empty() ? "png" : format == "jpg" ? "jpeg" : format;

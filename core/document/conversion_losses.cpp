@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "core/document/image_probe.hpp"
 
 namespace core::document {
@@ -217,6 +219,20 @@ bool holds_markup_of(const Document& document, DocFormat format) {
     bool found = false;
     for_each_markup(document, [&](const Native& native, MarkupSlot) { found = found || native.format == format; });
     return found;
+}
+
+std::size_t lost_list_labels(const Document& document, bool digits_only) {
+    std::size_t count = 0;
+    for (const Paragraph* paragraph : document.body_paragraphs()) {
+        const auto& item = paragraph->format.list;
+        if (!item || item->kind != ListKind::Numbered)
+            continue;
+        bool digits = !item->number_style || *item->number_style == NumberStyle::Decimal;
+        bool plain_label = !item->label || *item->label == fmt::format("%{}.", std::min<int>(item->level, 8) + 1);
+        if (item->number_style == NumberStyle::None || !plain_label || (digits_only && !digits))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace core::document

@@ -41,6 +41,14 @@ inline constexpr LossKind picture_sizes{"picture_sizes", "a picture's size is dr
 inline constexpr LossKind formatting{"formatting", "the formatting, lists, tables and pictures become plain text",
                                      "the formatting, lists, tables and pictures become plain text"};
 
+// A list item's marker that a list of HTML (or Markdown) cannot show: text
+// around the number, upper levels' numbers ("1.1"), a marker without a number.
+inline constexpr LossKind list_labels{"list_labels", "a list label is shown as a plain number",
+                                      "{} list labels are shown as plain numbers"};
+// The numbered items whose labels are lost; with `digits_only` (Markdown)
+// also those numbered in letters or roman numerals.
+std::size_t lost_list_labels(const Document& document, bool digits_only);
+
 // What saving the document in the format loses of these, by kind.
 Losses conversion_losses(const Document& document, DocFormat format);
 

@@ -1,10 +1,9 @@
 #include "core/html/html.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/document/conversion_losses.hpp"
 #include "core/document/kept.hpp"
 
 #include "core/html/reader.hpp"
@@ -191,20 +190,6 @@ Document read(std::string_view text) {
 }
 
 std::string write(const Document& document) { return Writer(document).page(); }
-
-std::size_t lost_list_labels(const Document& document, bool digits_only) {
-    std::size_t count = 0;
-    for (const Paragraph* paragraph : document.body_paragraphs()) {
-        const auto& item = paragraph->format.list;
-        if (!item || item->kind != ListKind::Numbered)
-            continue;
-        bool digits = !item->number_style || *item->number_style == NumberStyle::Decimal;
-        bool plain_label = !item->label || *item->label == fmt::format("%{}.", std::min<int>(item->level, 8) + 1);
-        if (item->number_style == NumberStyle::None || !plain_label || (digits_only && !digits))
-            ++count;
-    }
-    return count;
-}
 
 Losses losses(const Document& document) {
     std::vector<std::size_t> markup_kept;

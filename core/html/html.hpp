@@ -35,13 +35,6 @@ Document read(std::string_view text);
 std::optional<PictureReference> picture_reference(const Native& native);
 std::string write(const Document& document);
 
-// A list item's marker that a list of HTML (or Markdown) cannot show: text
-// around the number, upper levels' numbers ("1.1"), a marker without a number.
-inline constexpr LossKind list_labels{"list_labels", "a list label is shown as a plain number",
-                                      "{} list labels are shown as plain numbers"};
-// The numbered items whose labels are lost; with `digits_only` (Markdown)
-// also those numbered in letters or roman numerals.
-std::size_t lost_list_labels(const Document& document, bool digits_only);
 // What a save in HTML loses: keeping_losses and the list labels (the model's
 // checks name the page parts).
 Losses losses(const Document& document);

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <span>
 
-#include "core/html/data_uri.hpp"
-#include "core/html/entities.hpp"
+#include "core/document/data_uri.hpp"
+#include "core/text/entities.hpp"
 #include "core/html/escape.hpp"
 #include "core/html/html.hpp"
-#include "core/html/links.hpp"
-#include "core/html/push_revised.hpp"
+#include "core/document/links.hpp"
+#include "core/document/push_revised.hpp"
 #include "core/html/writer.hpp"
 #include "core/document/metrics.hpp"
 #include "core/text/ascii.hpp"
@@ -531,7 +531,7 @@ void Reader::text(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         if (text[pos] == '&') {
-            if (auto decoded = decode_entity(text.substr(pos))) {
+            if (auto decoded = text::decode_entity(text.substr(pos))) {
                 std::size_t at = 0;
                 while (at < decoded->text.size())
                     literal(text::utf8::next(decoded->text, at));
@@ -598,7 +598,7 @@ void Reader::end(std::string_view name, std::string_view raw) {
         m_inline_end = m_token_end;
     }
     if (name == "title" && m_title) {
-        m_page_title = decode_references(*std::exchange(m_title, std::nullopt));
+        m_page_title = text::decode_references(*std::exchange(m_title, std::nullopt));
     } else if (name == "style" && std::exchange(m_in_style, false)) {
         // The sheet the writer puts in every page is no loss.
         if (collapsed(raw) != collapsed(page_style_sheet()))
@@ -1036,7 +1036,7 @@ Document Reader::finish() && {
     // The writer names the page after its first heading: another title is lost.
     // A style element left open runs to the end of the page.
     if (m_title)
-        m_page_title = decode_references(*m_title);
+        m_page_title = text::decode_references(*m_title);
     if (m_in_style)
         lose(style_sheets, false);
     if (m_page_title && collapsed(*m_page_title) != collapsed(html::page_title(document)))

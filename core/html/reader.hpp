@@ -16,7 +16,7 @@
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/document/room.hpp"
-#include "core/html/note_labels.hpp"
+#include "core/document/note_labels.hpp"
 #include "core/html/style_values.hpp"
 #include "core/html/tokenizer.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/html/entities.hpp"
+#include "core/text/entities.hpp"
 #include "core/text/ascii.hpp"
 
 namespace core::document::html {
@@ -86,7 +86,7 @@ std::size_t Tokenizer::scan_attributes(std::size_t pos, Tag* tag) {
         }
         // A nameless attribute is dropped; the scan resumes right after its value.
         if (tag && !name.empty())
-            tag->attrs.emplace_back(std::move(name), decode_references(value));
+            tag->attrs.emplace_back(std::move(name), text::decode_references(value));
     }
     return size;
 }

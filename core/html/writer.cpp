@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "core/document/metrics.hpp"
-#include "core/html/data_uri.hpp"
-#include "core/html/entities.hpp"
+#include "core/document/data_uri.hpp"
+#include "core/text/entities.hpp"
 #include "core/html/html.hpp"
 #include "core/html/tokenizer.hpp"
 #include "core/html/escape.hpp"
-#include "core/html/links.hpp"
+#include "core/document/links.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::html {
@@ -479,7 +479,7 @@ std::vector<MarkupPiece> markup_pieces(std::string_view markup) {
 // What a text gives a paragraph: its characters with white space run into
 // one space, and whether it begins and ends with white space.
 std::tuple<bool, std::string, bool> text_shape(std::string_view raw) {
-    std::string text = decode_references(raw);
+    std::string text = text::decode_references(raw);
     std::string collapsed;
     for (char c : text) {
         if (!is_html_space(c))
@@ -510,8 +510,8 @@ std::string changed_words(std::string_view was, std::string_view now) {
     };
     const auto old_words = words(was), new_words = words(now);
     auto same = [&](std::pair<std::size_t, std::size_t> a, std::pair<std::size_t, std::size_t> b) {
-        return decode_references(was.substr(a.first, a.second - a.first))
-               == decode_references(now.substr(b.first, b.second - b.first));
+        return text::decode_references(was.substr(a.first, a.second - a.first))
+               == text::decode_references(now.substr(b.first, b.second - b.first));
     };
     const std::size_t both = std::min(old_words.size(), new_words.size());
     std::size_t head = 0, tail = 0;

@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "core/html/data_uri.hpp"
-#include "core/html/entities.hpp"
-#include "core/html/links.hpp"
+#include "core/document/data_uri.hpp"
+#include "core/text/entities.hpp"
+#include "core/document/links.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
@@ -33,7 +33,7 @@ std::string to_utf8(std::u32string_view text) { return utf8::encode(text); }
 // of the reader, and other readers, see the whole target.
 constexpr std::string_view escaped_bytes = " ()<>\\\t\n\v\f\r";
 
-using html::hex_digit;
+using text::hex_digit;
 
 std::optional<char> hex_pair(std::string_view text, std::size_t pos) {
     if (pos + 2 > text.size())
@@ -84,7 +84,7 @@ enum class Kind { Strong, Emphasis, Strike };
 
 class Inline {
 public:
-    Inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, html::NoteLabels& labels,
+    Inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, NoteLabels& labels,
            const References& references, const References& footnotes)
         : m_chars(utf8::decode(text)), m_paragraph(paragraph), m_images(images), m_labels(labels),
           m_references(references), m_footnotes(footnotes) {
@@ -131,7 +131,7 @@ private:
     std::vector<OpenLink> m_links;
     Paragraph& m_paragraph;
     std::vector<Image>& m_images;
-    html::NoteLabels& m_labels;
+    NoteLabels& m_labels;
     const References& m_references;
     const References& m_footnotes;
     InlineFindings m_findings;
@@ -288,7 +288,7 @@ void Inline::image() {
         return;
     }
     std::string target = to_utf8(found->target);
-    if (auto data = html::parse_data_uri(target)) {
+    if (auto data = parse_data_uri(target)) {
         m_images.push_back(Image::from_data(SharedBytes(std::move(data->bytes)), std::move(data->format)));
         m_paragraph.runs.push_back(Run::image_atom(m_images.size() - 1));
     } else {
@@ -315,7 +315,7 @@ void Inline::link() {
         ++m_findings.link_titles;
     m_links.push_back(OpenLink{found->label_end, found->after, m_style.link});
     std::string target = decode_target(unescaped(to_utf8(found->target)));
-    if (!target.empty() && html::link_allowed(target))
+    if (!target.empty() && link_allowed(target))
         m_style.link = Symbol(target);
     ++m_pos;
 }
@@ -426,7 +426,7 @@ bool Inline::autolink() {
         target = "mailto:" + to_utf8(inside);
     }
     RunStyle style = m_style;
-    if (html::link_allowed(target))
+    if (link_allowed(target))
         style.link = Symbol(target);
     m_paragraph.push_text(to_utf8(inside), style);
     m_pos = close + 1;
@@ -494,7 +494,7 @@ void Inline::code_span() {
 bool Inline::entity() {
     // References are ASCII and at most 33 characters long.
     std::string rest = to_utf8(std::u32string_view(m_chars).substr(m_pos, 34));
-    auto decoded = html::decode_entity(rest);
+    auto decoded = text::decode_entity(rest);
     if (!decoded)
         return false;
     m_paragraph.push_text(decoded->text, m_style);
@@ -568,7 +568,7 @@ InlineFindings Inline::parse() {
 } // namespace
 
 InlineFindings parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images,
-                            html::NoteLabels& labels, const References& references, const References& footnotes) {
+                            NoteLabels& labels, const References& references, const References& footnotes) {
     return Inline(text, paragraph, images, labels, references, footnotes).parse();
 }
 

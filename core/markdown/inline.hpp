@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/document/model.hpp"
-#include "core/html/note_labels.hpp"
+#include "core/document/note_labels.hpp"
 
 namespace core::document::markdown {
 
@@ -25,7 +25,7 @@ struct InlineFindings {
 // labels to `labels`. A link to a defined reference is kept as written; a
 // footnote reference is one only when `footnotes` defines its label.
 InlineFindings parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images,
-                            html::NoteLabels& labels, const References& references, const References& footnotes);
+                            NoteLabels& labels, const References& references, const References& footnotes);
 
 bool has_white_space(std::string_view text);
 

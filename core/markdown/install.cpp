@@ -1,5 +1,6 @@
 #include "core/markdown/markdown.hpp"
 
+#include "core/document/conversion_losses.hpp"
 #include "core/document/kept.hpp"
 #include "core/html/html.hpp"
 
@@ -55,7 +56,7 @@ void install(FormatRegistry& registry) {
                                               .write_text = [](const Document& document) { return write(document); },
                                               .losses = [](const Document& document) {
                                                   Losses out = losses(document);
-                                                  out.add(html::list_labels, html::lost_list_labels(document, true));
+                                                  out.add(list_labels, lost_list_labels(document, true));
                                                   return out;
                                               },
                                               // The reader names what its kept markup leaves out elsewhere.

@@ -9,7 +9,7 @@
 #include "core/document/kept.hpp"
 #include "core/document/metrics.hpp"
 #include "core/document/room.hpp"
-#include "core/html/note_labels.hpp"
+#include "core/document/note_labels.hpp"
 #include "core/markdown/edit_in_place.hpp"
 #include "core/markdown/inline.hpp"
 #include "core/markdown/markdown.hpp"
@@ -407,7 +407,7 @@ private:
     std::vector<std::pair<char, std::uint32_t>> m_numbers;
     std::optional<std::uint32_t> m_item_number;  // the source's number of the item in m_format
     edit::ListCounter m_shown;                   // the numbers the model gives the body's items
-    html::NoteLabels m_labels;
+    NoteLabels m_labels;
     ParagraphFormat m_format;
     bool m_in_note = false;
     // The code block being read: its fence (none for indented code), the

@@ -8,8 +8,8 @@
 
 #include "core/document/edit.hpp"
 #include "core/document/kept.hpp"
-#include "core/html/data_uri.hpp"
-#include "core/html/links.hpp"
+#include "core/document/data_uri.hpp"
+#include "core/document/links.hpp"
 #include "core/markdown/edit_in_place.hpp"
 #include "core/markdown/inline.hpp"
 #include "core/markdown/markdown.hpp"
@@ -176,7 +176,7 @@ void InlineWriter::character(std::size_t i, std::size_t run_begin, std::size_t r
 
 void InlineWriter::text_run(const Run& run, std::size_t begin, std::size_t end) {
     std::optional<Symbol> target = run.style.link;
-    if (target && !html::link_allowed(*target->name()))
+    if (target && !link_allowed(*target->name()))
         target.reset();
     if (target && m_link != target) {
         close_all();
@@ -282,7 +282,7 @@ bool InlineWriter::autolink(std::size_t r) const {
         return false;
     if (run.text == target) {
         std::size_t colon = target.find(':');
-        return colon != std::string::npos && colon >= 2 && colon <= 32 && html::link_allowed(target);
+        return colon != std::string::npos && colon >= 2 && colon <= 32 && link_allowed(target);
     }
     return run.text.find('@') != std::string::npos && run.text.find(':') == std::string::npos;
 }
@@ -303,7 +303,7 @@ std::string InlineWriter::write() && {
         if (run.image && !(run.native && run.native->format == DocFormat::Markdown)) {
             close_all();
             if (*run.image < m_images.size())
-                m_out += "![](" + html::data_uri(m_images[*run.image]) + ")";
+                m_out += "![](" + data_uri(m_images[*run.image]) + ")";
         } else if (run.native) {
             close_all();
             if (run.native->format == DocFormat::Markdown) {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/html/entities.hpp"
+#include "core/text/ascii.hpp"
 
 namespace core::document::odt {
 namespace {
@@ -480,7 +480,7 @@ std::optional<Rgb> parse_color(std::string_view value) {
         return std::nullopt;
     int digits[6];
     for (int i = 0; i < 6; ++i) {
-        digits[i] = html::hex_digit(value[static_cast<std::size_t>(i) + 1]);
+        digits[i] = text::hex_digit(value[static_cast<std::size_t>(i) + 1]);
         if (digits[i] < 0)
             return std::nullopt;
     }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/document/metrics.hpp"
-#include "core/html/push_revised.hpp"
+#include "core/document/push_revised.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
@@ -126,7 +126,7 @@ Paragraph Parser::finish_paragraph() {
     for (Run& run : m_story.paragraph.runs) {
         clean_style(run.style, role);
         if (run.is_plain())
-            html::push_revised(done.runs, run.text, run.style, run.revision.optional());
+            push_revised(done.runs, run.text, run.style, run.revision.optional());
         else
             done.runs.push_back(std::move(run));
     }

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/html/entities.hpp"
+#include "core/text/ascii.hpp"
 
 namespace core::document::rtf {
 
@@ -22,7 +22,7 @@ struct Token {
     std::string_view data;             // Bytes, Text
 };
 
-using html::hex_digit;
+using text::hex_digit;
 
 class Lexer {
 public:

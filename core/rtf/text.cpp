@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "core/html/push_revised.hpp"
+#include "core/document/push_revised.hpp"
 #include "core/rtf/writer.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
@@ -146,7 +146,7 @@ void Parser::body_text(std::string_view text) {
             }
         }
     }
-    html::push_revised(m_story.paragraph.runs, kept, run_style(), revision());
+    push_revised(m_story.paragraph.runs, kept, run_style(), revision());
 }
 
 bool Parser::text_word(std::string_view name, std::optional<std::int32_t> n) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/document/io.hpp"
-#include "core/html/data_uri.hpp"
+#include "core/document/data_uri.hpp"
 #include "core/html/html.hpp"
 #include "core/markdown/markdown.hpp"
 #include "core/plain_text/plain_text.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/html/data_uri.hpp"
+#include "core/document/data_uri.hpp"
 #include "core/html/html.hpp"
 #include "tests/core/html/outline.hpp"
 

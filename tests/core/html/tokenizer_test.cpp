@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/html/entities.hpp"
+#include "core/text/entities.hpp"
 #include "core/html/escape.hpp"
 #include "core/html/tokenizer.hpp"
 
@@ -127,7 +127,7 @@ TEST(HtmlEntities, DecodesTheHtml5NamesAndNumbers) {
         {"amp;", std::nullopt, 0},
     };
     for (const Case& c : cases) {
-        auto decoded = decode_entity(c.input);
+        auto decoded = text::decode_entity(c.input);
         ASSERT_EQ(decoded.has_value(), c.text.has_value()) << c.input;
         if (decoded) {
             EXPECT_EQ(decoded->text, *c.text) << c.input;
@@ -138,8 +138,8 @@ TEST(HtmlEntities, DecodesTheHtml5NamesAndNumbers) {
 
 TEST(HtmlEntities, LooksForTheSemicolonWithin32Characters) {
     // 31 characters of name are read (and fail as unknown), 32 are not looked up at all.
-    EXPECT_TRUE(decode_entity("&#" + std::string(29, '0') + "1;"));
-    EXPECT_FALSE(decode_entity("&#" + std::string(30, '0') + "1;"));
+    EXPECT_TRUE(text::decode_entity("&#" + std::string(29, '0') + "1;"));
+    EXPECT_FALSE(text::decode_entity("&#" + std::string(30, '0') + "1;"));
 }
 
 TEST(HtmlEscape, KeepsSpacesVisibleAndMarkupInert) {

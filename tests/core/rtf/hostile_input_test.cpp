@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "core/html/data_uri.hpp"
+#include "core/document/data_uri.hpp"
 #include "core/text/decode.hpp"
 #include "core/text/utf8.hpp"
 #include "tests/core/rtf/rtf_support.hpp"
@@ -55,7 +55,7 @@ TEST(TextHostileInput, RandomBytesDecodeAndDataUrisNeverThrow) {
             bytes += static_cast<char>(byte(random));
         auto decoded = core::text::decode(bytes_of(bytes));
         EXPECT_TRUE(core::text::utf8::is_valid(decoded.text));
-        html::parse_data_uri("data:image/png;base64," + bytes);
+        parse_data_uri("data:image/png;base64," + bytes);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace core::document::html {
+namespace core::text {
 
 struct NamedReference {
     std::string_view name;
@@ -14,4 +14,4 @@ struct NamedReference {
 extern const NamedReference named_references[];
 extern const std::size_t named_reference_count;
 
-} // namespace core::document::html
+} // namespace core::text

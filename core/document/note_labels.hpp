@@ -12,7 +12,7 @@
 
 #include "core/document/model.hpp"
 
-namespace core::document::html {
+namespace core::document {
 
 class NoteLabels {
 public:
@@ -47,4 +47,4 @@ private:
     bool m_keep_labels = false;
 };
 
-} // namespace core::document::html
+} // namespace core::document

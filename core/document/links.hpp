@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace core::document::html {
+namespace core::document {
 
 bool link_allowed(std::string_view target);
 
-} // namespace core::document::html
+} // namespace core::document

@@ -1,10 +1,10 @@
-#include "core/html/data_uri.hpp"
+#include "core/document/data_uri.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/html/push_revised.hpp"
+#include "core/document/push_revised.hpp"
 
-namespace core::document::html {
+namespace core::document {
 namespace {
 
 Bytes bytes_of(std::string_view text) {
@@ -78,4 +78,4 @@ TEST(PushRevised, MergesEqualNeighboursOnly) {
 }
 
 } // namespace
-} // namespace core::document::html
+} // namespace core::document

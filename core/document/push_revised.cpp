@@ -1,6 +1,6 @@
-#include "core/html/push_revised.hpp"
+#include "core/document/push_revised.hpp"
 
-namespace core::document::html {
+namespace core::document {
 
 void push_revised(std::vector<Run>& runs, std::string_view text, const RunStyle& style,
                   const std::optional<Revision>& revision) {
@@ -18,4 +18,4 @@ void push_revised(std::vector<Run>& runs, std::string_view text, const RunStyle&
     runs.push_back(std::move(run));
 }
 
-} // namespace core::document::html
+} // namespace core::document

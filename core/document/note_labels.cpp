@@ -1,11 +1,11 @@
-#include "core/html/note_labels.hpp"
+#include "core/document/note_labels.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
-namespace core::document::html {
+namespace core::document {
 
 std::size_t NoteLabels::id(std::string_view label) {
     auto [found, added] = m_index.try_emplace(std::string(label), m_labels.size());
@@ -94,4 +94,4 @@ Document NoteLabels::document(std::vector<Block> blocks, std::vector<Image> imag
     return document;
 }
 
-} // namespace core::document::html
+} // namespace core::document

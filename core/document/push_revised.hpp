@@ -8,11 +8,11 @@
 
 #include "core/document/model.hpp"
 
-namespace core::document::html {
+namespace core::document {
 
 // Nothing for empty text; extends the last run when it is a plain text run
 // (no wrapper either) of the same style and revision, else pushes a new run.
 void push_revised(std::vector<Run>& runs, std::string_view text, const RunStyle& style,
                   const std::optional<Revision>& revision);
 
-} // namespace core::document::html
+} // namespace core::document

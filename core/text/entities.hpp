@@ -9,9 +9,7 @@
 
 #include "core/text/ascii.hpp"
 
-namespace core::document::html {
-
-using text::hex_digit;
+namespace core::text {
 
 struct DecodedReference {
     std::string text;        // UTF-8: one character, two for a few named references
@@ -26,4 +24,4 @@ std::optional<DecodedReference> decode_entity(std::string_view rest);
 // `text` with every reference that decodes replaced; "&" elsewhere kept.
 std::string decode_references(std::string_view text);
 
-} // namespace core::document::html
+} // namespace core::text

@@ -1,10 +1,10 @@
-#include "core/html/data_uri.hpp"
+#include "core/document/data_uri.hpp"
 
 #include "core/text/ascii.hpp"
 #include "core/text/base64.hpp"
 #include "core/text/utf8.hpp"
 
-namespace core::document::html {
+namespace core::document {
 namespace {
 
 std::string without_white_space(std::string_view text) {
@@ -63,4 +63,4 @@ std::string data_uri(const Image& image) {
     return "data:image/" + format + ";base64," + core::text::base64::encode(image.data.span());
 }
 
-} // namespace core::document::html
+} // namespace core::document

@@ -1,9 +1,9 @@
 // Footnote labels resolved into notes, in the order of their definitions.
 #include <gtest/gtest.h>
 
-#include "core/html/note_labels.hpp"
+#include "core/document/note_labels.hpp"
 
-namespace core::document::html {
+namespace core::document {
 namespace {
 
 Block paragraph_with(std::vector<Run> runs) {
@@ -49,4 +49,4 @@ TEST(NoteLabels, NumbersNotesByDefinitionThenUndefinedReferences) {
 }
 
 } // namespace
-} // namespace core::document::html
+} // namespace core::document

@@ -1,12 +1,12 @@
-#include "core/html/entities.hpp"
+#include "core/text/entities.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "core/html/entity_table.hpp"
+#include "core/text/entity_table.hpp"
 #include "core/text/utf8.hpp"
 
-namespace core::document::html {
+namespace core::text {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::string decode_references(std::string_view text) {
     return out;
 }
 
-} // namespace core::document::html
+} // namespace core::text

@@ -1,10 +1,10 @@
-#include "core/html/links.hpp"
+#include "core/document/links.hpp"
 
 #include <string>
 
 #include "core/text/ascii.hpp"
 
-namespace core::document::html {
+namespace core::document {
 
 bool link_allowed(std::string_view target) {
     // As a browser reads it: leading controls and spaces go, tabs and line
@@ -31,4 +31,4 @@ bool link_allowed(std::string_view target) {
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
-} // namespace core::document::html
+} // namespace core::document

@@ -10,7 +10,7 @@
 
 #include "core/document/model.hpp"
 
-namespace core::document::html {
+namespace core::document {
 
 struct DataUri {
     Bytes bytes;
@@ -24,4 +24,4 @@ std::optional<DataUri> parse_data_uri(std::string_view text);
 // "data:image/<format>;base64,<bytes>"; "jpg" is written "jpeg", an empty type "png".
 std::string data_uri(const Image& image);
 
-} // namespace core::document::html
+} // namespace core::document
