@@ -1,6 +1,7 @@
 #include "core/disk/replace_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,16 +9,23 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "core/disk/files.hpp"
 #include "core/platform/pending.hpp"
 #include "core/platform/platform.hpp"
-#include "core/platform/unique_fd.hpp"
 
 namespace core::disk {
 namespace {
 
 using platform::UniqueFd;
+
+constexpr std::size_t buffer_size = std::size_t{1} << 16;
+
+CoreError io(const std::filesystem::path& path, int error) {
+    return CoreError::io(path, std::error_code(error, std::generic_category()));
+}
 
 std::string random_suffix() {
     static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -29,43 +37,124 @@ std::string random_suffix() {
     return out;
 }
 
-Result<int> create_sibling(const std::filesystem::path& directory, std::filesystem::path& path) {
+// Read and written: a shared target is refilled from it.
+Result<UniqueFd> create_sibling(const std::filesystem::path& directory, mode_t mode, std::filesystem::path& path) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         path = directory / (".tmp" + random_suffix());
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd)
             return fd;
         if (errno != EEXIST)
             break;
     }
+    path.clear();
     return fail(CoreError::io_errno(directory));
 }
 
-Result<void> write_all(int fd, std::span<const std::byte> bytes, const std::filesystem::path& path) {
+// 0 or the errno of the first failed write.
+int write_all(int fd, std::span<const std::byte> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(CoreError::io_errno(path));
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         done += static_cast<std::size_t>(n);
     }
-    return {};
+    return 0;
 }
 
-Result<void> fill(int fd, const std::filesystem::path& target, std::span<const std::byte> bytes,
-                  const std::filesystem::path& path) {
-    // Only the permission bits: a new file keeps what the umask gave it.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::fchmod(fd, existing.st_mode & 07777) != 0)
-        return fail(CoreError::io_errno(path));
-    TRY(write_all(fd, bytes, path));
-    if (::fsync(fd) != 0)
-        return fail(CoreError::io_errno(path));
-    return {};
+// Devices and pipes have nothing to flush: only a real failure counts.
+int sync(int fd) {
+    if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP)
+        return 0;
+    return errno;
+}
+
+// Copies what `from` holds from its start into `to`; 0 or the errno.
+int copy_into(int from, int to) {
+    std::vector<std::byte> buffer(buffer_size);
+    if (::lseek(from, 0, SEEK_SET) != 0)
+        return errno;
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (int error = write_all(to, std::span(buffer.data(), static_cast<std::size_t>(n))))
+            return error;
+    }
+}
+
+// Refills a file that has other hard links (or is no regular file) with the
+// content of `from`, on disk already: so every link keeps seeing one file.
+// The room is taken first, so a full disk fails before an old byte goes.
+int refill(int from, const std::filesystem::path& target, const struct stat& status) {
+    struct stat source {};
+    if (::fstat(from, &source) != 0)
+        return errno;
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
+        return errno;
+    const bool regular = S_ISREG(status.st_mode);
+    if (regular) {
+        // Two writers refilling one file would interleave their bytes.
+        while (::flock(fd.get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                return errno;
+        if (source.st_size > 0) {
+            const int room = ::posix_fallocate(fd.get(), 0, source.st_size);
+            if (room != 0 && room != EOPNOTSUPP && room != EINVAL)
+                return room;
+        }
+    }
+    if (int error = copy_into(from, fd.get()))
+        return error;
+    if (regular && ::ftruncate(fd.get(), source.st_size) != 0)
+        return errno;
+    if (int error = sync(fd.get()))
+        return error;
+    if (::close(fd.get()) != 0) {
+        const int error = errno;
+        (void)fd.release();
+        return error;
+    }
+    (void)fd.release();
+    return 0;
+}
+
+// After `temporary` (open as `fd`) holds the whole content on disk: puts it
+// where `target` is. 0 or the errno.
+int place(int fd, const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0 || (S_ISREG(status.st_mode) && status.st_nlink < 2)) {
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            return errno;
+        return 0;
+    }
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    if (int error = refill(fd, target, status))
+        return error;
+    ::unlink(temporary.c_str());
+    return 0;
+}
+
+void sync_folder(const std::filesystem::path& directory) {
+    // The rename itself lasts only once the folder is on disk too.
+    if (UniqueFd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+        ::fsync(folder.get());
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+    auto directory = target.parent_path();
+    return directory.empty() ? std::filesystem::path(".") : directory;
 }
 
 bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -81,22 +170,172 @@ bool is_temporary_name(std::string_view name) {
 
 } // namespace
 
-Result<void> put_in_place(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+Result<OutputFile> OutputFile::open(const std::filesystem::path& path) {
+    OutputFile out;
+    out.m_named = path;
+    // Through a link to the file it names: replacing the link would leave that file unedited.
+    out.m_target = save_target(path);
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink < 2) {
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            return fail(CoreError::io_errno(target));
+    const bool exists = ::stat(out.m_target.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT)
+        return fail(CoreError::io_errno(path));
+    if (exists && S_ISDIR(status.st_mode))
+        return fail(io(path, EISDIR));
+    if (exists && !S_ISREG(status.st_mode)) {
+        // Written into as it is: a pipe without a reader fails rather than waits.
+        out.m_fd = UniqueFd(::open(out.m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!out.m_fd)
+            return fail(CoreError::io_errno(path));
+        const int flags = ::fcntl(out.m_fd.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(out.m_fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            return fail(CoreError::io_errno(path));
+    } else {
+        // Private until it holds the old file's bits; a new file gets what the umask gives.
+        out.m_fd = TRY(create_sibling(folder_of(out.m_target), exists ? 0600 : 0666, out.m_temporary));
+        out.m_pending = std::make_unique<platform::Pending>(out.m_temporary);
+        if (exists) {
+            if (status.st_uid != ::geteuid() || status.st_gid != ::getegid())
+                (void)::fchown(out.m_fd.get(), status.st_uid, status.st_gid);
+            if (::fchmod(out.m_fd.get(), status.st_mode & 07777) != 0) {
+                const int error = errno;
+                out.abandon();
+                return fail(io(path, error));
+            }
+        }
+    }
+    out.m_buffer.reserve(buffer_size);
+    return out;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : m_named(std::move(other.m_named)), m_target(std::move(other.m_target)),
+      m_temporary(std::exchange(other.m_temporary, {})), m_fd(std::move(other.m_fd)),
+      m_pending(std::move(other.m_pending)), m_buffer(std::move(other.m_buffer)), m_size(other.m_size),
+      m_error(std::move(other.m_error)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        m_named = std::move(other.m_named);
+        m_target = std::move(other.m_target);
+        m_temporary = std::exchange(other.m_temporary, {});
+        m_fd = std::move(other.m_fd);
+        m_pending = std::move(other.m_pending);
+        m_buffer = std::move(other.m_buffer);
+        m_size = other.m_size;
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { abandon(); }
+
+void OutputFile::abandon() noexcept {
+    m_fd.reset();
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+    m_pending.reset();
+}
+
+Result<void> OutputFile::failure(int error) {
+    if (!m_error)
+        m_error = io(m_named, error);
+    return fail(*m_error);
+}
+
+Result<void> OutputFile::flush_buffer() {
+    if (m_buffer.empty())
+        return {};
+    const int error = write_all(m_fd.get(), m_buffer);
+    m_buffer.clear();
+    if (error)
+        return failure(error);
+    return {};
+}
+
+Result<void> OutputFile::write(std::span<const std::byte> bytes) {
+    if (m_error)
+        return fail(*m_error);
+    if (!m_fd)
+        return failure(EBADF);
+    m_size += bytes.size();
+    if (m_buffer.size() + bytes.size() <= buffer_size) {
+        m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
         return {};
     }
-    // Only once the whole content is on disk beside it is the shared file cut and refilled.
-    auto bytes = TRY(read_input_file(temporary, std::uintmax_t(-1)));
-    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    TRY(flush_buffer());
+    if (bytes.size() < buffer_size) {
+        m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+        return {};
+    }
+    if (int error = write_all(m_fd.get(), bytes))
+        return failure(error);
+    return {};
+}
+
+Result<void> OutputFile::commit() {
+    auto done = [&]() -> Result<void> {
+        if (m_error)
+            return fail(*m_error);
+        if (!m_fd)
+            return failure(EBADF);
+        TRY(flush_buffer());
+        // A rename that reaches the disk before the data would leave an empty file after a power loss.
+        if (int error = sync(m_fd.get()))
+            return failure(error);
+        if (!m_temporary.empty()) {
+            if (int error = place(m_fd.get(), m_temporary, m_target))
+                return failure(error);
+            m_temporary.clear();
+            sync_folder(folder_of(m_target));
+        }
+        const int fd = m_fd.get();
+        (void)m_fd.release();
+        if (::close(fd) != 0)
+            return failure(errno);
+        return {};
+    }();
+    abandon();
+    return done;
+}
+
+Result<void> replace_file(const std::filesystem::path& target, std::span<const std::span<const std::byte>> pieces) {
+    auto out = TRY(OutputFile::open(target));
+    for (const auto piece : pieces)
+        TRY(out.write(piece));
+    return out.commit();
+}
+
+Result<void> replace_file(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+    return replace_file(target, std::span(&bytes, 1));
+}
+
+Result<void> replace_file_from(const std::filesystem::path& target, const std::filesystem::path& source) {
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
+        return fail(CoreError::io_errno(source));
+    auto out = TRY(OutputFile::open(target));
+    std::vector<std::byte> buffer(buffer_size);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(CoreError::io_errno(source));
+        if (n == 0)
+            break;
+        TRY(out.write(std::span(buffer.data(), static_cast<std::size_t>(n))));
+    }
+    return out.commit();
+}
+
+Result<void> put_in_place(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    UniqueFd fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return fail(CoreError::io_errno(target));
-    TRY(write_all(fd.get(), bytes, target));
-    if (::fsync(fd.get()) != 0)
-        return fail(CoreError::io_errno(target));
-    ::unlink(temporary.c_str());
+        return fail(CoreError::io_errno(temporary));
+    if (int error = place(fd.get(), temporary, target))
+        return fail(io(target, error));
     return {};
 }
 
@@ -115,30 +354,6 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::f
             ++removed;
     }
     return removed;
-}
-
-Result<void> replace_file(const std::filesystem::path& path, std::span<const std::byte> bytes) {
-    // Through a link to the file it names: replacing the link would leave that file unedited.
-    const std::filesystem::path target = save_target(path);
-    std::filesystem::path directory = target.parent_path();
-    if (directory.empty())
-        directory = ".";
-    std::filesystem::path temporary;
-    const int fd = TRY(create_sibling(directory, temporary));
-    const platform::Pending pending(temporary);
-    auto done = fill(fd, target, bytes, temporary);
-    if (::close(fd) != 0 && done)
-        done = fail(CoreError::io_errno(temporary));
-    if (done)
-        done = put_in_place(temporary, target);
-    if (!done) {
-        ::unlink(temporary.c_str());
-        return done;
-    }
-    // The rename itself lasts only once the folder is on disk too.
-    if (UniqueFd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
-        ::fsync(folder.get());
-    return {};
 }
 
 } // namespace core::disk
