@@ -65,12 +65,7 @@ core::Result<void> write_paper(const fs::path& target, std::span<const std::span
         if (error)
             return core::fail(core::CoreError::io(target.parent_path(), error));
     }
-    core::Result<void> written = core::document::write_atomically(target, pieces);
-    if (!written) {
-        std::error_code ignored;
-        fs::remove(core::document::part_path(target), ignored);
-    }
-    return written;
+    return core::document::write_atomically(target, pieces);
 }
 
 void PapersCenter::refresh(PapersEnv env) {

@@ -1,18 +1,13 @@
 #include "core/document/io.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "core/disk/files.hpp"
-#include "core/platform/pending.hpp"
+#include "core/disk/replace_file.hpp"
 #include "core/document/conversion_losses.hpp"
 #include "core/document/kept.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <mutex>
 
@@ -101,37 +96,6 @@ Result<Document> finish_read(Result<Document> read, DocFormat format) {
     seal(document);
     document.origin = format;
     return document;
-}
-
-// Writes and flushes the temporary file; the descriptor is closed on every path.
-Result<void> write_part(const std::filesystem::path& part, std::span<const std::span<const std::byte>> pieces) {
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(CoreError::io_errno(part));
-    auto failed = [&] {
-        int saved = errno;
-        ::close(fd);
-        return fail(CoreError::io(part, std::error_code(saved, std::generic_category())));
-    };
-    for (const std::span<const std::byte> bytes : pieces) {
-        const auto* data = reinterpret_cast<const char*>(bytes.data());
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            ssize_t n = ::write(fd, data, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return failed();
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    // A rename that reaches the disk before the data would leave an empty document after a power loss.
-    if (::fsync(fd) != 0)
-        return failed();
-    if (::close(fd) != 0)
-        return fail(CoreError::io_errno(part));
-    return {};
 }
 
 } // namespace
@@ -234,24 +198,12 @@ Result<SaveReport> save(const Document& document, const std::filesystem::path& p
     return SaveReport{written.dropped_characters, written.replaced_characters};
 }
 
-std::filesystem::path part_path(const std::filesystem::path& target) {
-    std::string extension = target.has_extension() ? target.extension().string().substr(1) : std::string();
-    auto part = target;
-    part.replace_extension("." + extension + ".part");
-    return part;
-}
-
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {
-    return write_atomically(path, std::span(&bytes, 1));
+    return disk::replace_file(path, bytes);
 }
 
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::span<const std::byte>> pieces) {
-    // Through a link to the file it names: replacing the link would leave that file unedited.
-    const auto target = disk::save_target(path);
-    auto part = part_path(target);
-    const platform::Pending pending(part);
-    TRY(write_part(part, pieces));
-    return disk::put_in_place(part, target);
+    return disk::replace_file(path, pieces);
 }
 
 Result<Bytes> read_file(const std::filesystem::path& path) {

@@ -145,12 +145,10 @@ Result<Written> write_reporting(const Document& document, DocFormat format, Unen
 // write, then write_atomically; on a write error no file is touched.
 Result<SaveReport> save(const Document& document, const std::filesystem::path& path, DocFormat format,
                         Unencodable unencodable = Unencodable::Replace, const FormatRegistry& registry = FormatRegistry::shared());
-// Writes "<name>.<ext>.part" beside the target, flushes it to disk and renames
-// it over the target. The target is untouched on failure; the .part file stays.
+// core::disk::replace_file: the target is untouched on failure and no
+// temporary is left.
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::byte> bytes);
 // The same for a file given in pieces, written one after the other.
 Result<void> write_atomically(const std::filesystem::path& path, std::span<const std::span<const std::byte>> pieces);
-// The temporary sibling write_atomically uses ("notes" gives "notes..part").
-std::filesystem::path part_path(const std::filesystem::path& target);
 
 } // namespace core::document

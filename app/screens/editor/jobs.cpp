@@ -79,29 +79,22 @@ core::Result<void> save_doc(const document::Document& doc, const fs::path& path,
     const fs::path converted = work.path() / (stem + ".doc");
     TRY(document::save(doc, docx, DocFormat::Docx));
     TRY(core::convert::soffice_convert(*soffice, docx, core::convert::Format::Doc, converted, cancel));
-    const document::Bytes bytes = TRY(document::read_file(converted));
-    return core::disk::replace_file(path, bytes);
+    return core::disk::replace_file_from(path, converted);
 }
 
 } // namespace
 
 core::Result<document::SaveReport> save_document(const document::Document& doc, const fs::path& path, SaveFormat format,
                                                  const std::optional<fs::path>& soffice, const core::CancelToken& cancel) {
-    // Through a random sibling that goes on failure: a full disk leaves nothing beside the file.
-    auto written_to = [&](DocFormat target) -> core::Result<document::SaveReport> {
-        const document::Written written = TRY(document::write_reporting(doc, target));
-        TRY(core::disk::replace_file(path, written.bytes));
-        return document::SaveReport{written.dropped_characters, written.replaced_characters};
-    };
     switch (format.kind()) {
-    case SaveFormat::Kind::Document: return written_to(*format.doc_format());
+    case SaveFormat::Kind::Document: return document::save(doc, path, *format.doc_format());
     case SaveFormat::Kind::Pdf:
         TRY(core::pdf_export::export_document(doc, core::fonts::FontCatalog::shared(), path, cancel));
         return document::SaveReport{};
     case SaveFormat::Kind::Doc:
         TRY(save_doc(doc, path, soffice, cancel));
         return document::SaveReport{};
-    case SaveFormat::Kind::Plain: return written_to(DocFormat::Text);
+    case SaveFormat::Kind::Plain: return document::save(doc, path, DocFormat::Text);
     }
     return document::SaveReport{};
 }

@@ -194,15 +194,15 @@ TEST(DocumentIo, ReadPathReportsTheGivenPath) {
     EXPECT_EQ(missing.error().as_io()->path, "no/such/file.docx");
 }
 
-TEST(WriteAtomically, ReplacesTheTargetThroughAPartSibling) {
-    EXPECT_EQ(part_path("/d/report.docx"), "/d/report.docx.part");
-    EXPECT_EQ(part_path("/d/notes"), "/d/notes..part");
-
+TEST(WriteAtomically, ReplacesTheTargetAndLeavesNoSibling) {
     TempDir dir;
     write_file(dir / "a.txt", "old");
+    // The sibling a writer of an earlier version used, and a second writer's, are no one's business.
+    write_file(dir / "a.txt.part", "someone else's");
     ASSERT_TRUE(write_atomically(dir / "a.txt", bytes_of("new")));
     EXPECT_EQ(read_file(dir / "a.txt"), "new");
-    EXPECT_FALSE(std::filesystem::exists(dir / "a.txt.part"));
+    EXPECT_EQ(read_file(dir / "a.txt.part"), "someone else's");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(WriteAtomically, FailuresNameThePathAndKeepTheTarget) {
@@ -210,16 +210,15 @@ TEST(WriteAtomically, FailuresNameThePathAndKeepTheTarget) {
     auto missing_dir = write_atomically(dir / "nowhere" / "a.txt", bytes_of("x"));
     ASSERT_FALSE(missing_dir);
     ASSERT_TRUE(missing_dir.error().as_io());
-    EXPECT_EQ(missing_dir.error().as_io()->path, dir / "nowhere" / "a.txt.part");
+    EXPECT_EQ(missing_dir.error().as_io()->path, dir / "nowhere");
 
-    // A non-empty directory cannot be replaced by a file: the rename is refused.
     std::filesystem::create_directories(dir / "held.txt" / "inside");
     auto refused = write_atomically(dir / "held.txt", bytes_of("x"));
     ASSERT_FALSE(refused);
     ASSERT_TRUE(refused.error().as_io());
     EXPECT_EQ(refused.error().as_io()->path, dir / "held.txt");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "held.txt" / "inside"));
-    EXPECT_EQ(read_file(dir / "held.txt.part"), "x");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 } // namespace
