@@ -58,7 +58,7 @@ using TranslatorBuilder = std::function<core::Result<std::pair<core::translate::
     const core::JobContext&)>;
 
 // One translator call per unit, 1000 progress steps per unit. The copy is
-// written to a ".part" sibling and renamed onto an exclusively claimed name,
+// written by core::disk::replace_file onto an exclusively claimed name,
 // after the last cancel check: a cancelled run leaves no file.
 // A transliteration needs no engine: it converts through the script tables.
 core::runtime::Task<core::Result<Finished>> translate_document(TranslatorBuilder build,

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/disk/replace_file.hpp"
 #include "core/platform/desktop.hpp"
 #include "core/platform/process.hpp"
 #include "core/platform/temp_dir.hpp"
@@ -54,19 +55,6 @@ Result<std::string> read_text(const std::filesystem::path& path) {
         text.append(buffer, n);
     std::fclose(file);
     return text;
-}
-
-Result<void> move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    if (!ec)
-        return {};
-    if (ec != std::errc::cross_device_link)
-        return fail(CoreError::io(to, ec));
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-        return fail(CoreError::io(to, ec));
-    return {};
 }
 
 Result<std::vector<std::filesystem::path>> files_in(const std::filesystem::path& folder) {
@@ -178,7 +166,7 @@ Result<std::filesystem::path> run_soffice(const std::filesystem::path& program, 
         return fail(CoreError::convert(
             fmt::format("LibreOffice could not convert {} to {}: {}", input.string(), target.extension, text)));
     }
-    TRY(move_file(results.front(), output));
+    TRY(disk::replace_file_from(output, results.front()));
     context.report(1, 1, "LibreOffice");
     return output;
 }

@@ -1,14 +1,12 @@
 #include "core/convert/write_pages.hpp"
 
-#include <cstdio>
-#include <memory>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "core/disk/replace_file.hpp"
 #include "core/package/zip_writer.hpp"
-#include "core/platform/pending.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::convert {
@@ -69,7 +67,7 @@ void append_paragraph(std::string& xml, std::string_view line) {
     xml += "</w:r></w:p>";
 }
 
-Result<void> write_docx(std::span<const std::string> pages, const std::filesystem::path& part) {
+Result<void> write_docx(std::span<const std::string> pages, const std::filesystem::path& path) {
     namespace zip = document::package;
     const auto document = docx_document_xml(pages);
     zip::ZipWriter writer;
@@ -77,31 +75,22 @@ Result<void> write_docx(std::span<const std::string> pages, const std::filesyste
                                       {"_rels/.rels", package_relationships},
                                       {"word/document.xml", document}}) {
         if (auto added = writer.add({.name = name, .bytes = bytes}); !added)
-            return fail(CoreError::convert(fmt::format("cannot write {}: {}", part.string(), zip::zip_reason(added.error()))));
+            return fail(CoreError::convert(fmt::format("cannot write {}: {}", path.string(), zip::zip_reason(added.error()))));
     }
     auto archive = std::move(writer).finish();
     if (!archive)
-        return fail(CoreError::convert(fmt::format("cannot write {}: {}", part.string(), zip::zip_reason(archive.error()))));
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(part.c_str(), "wb"), &std::fclose);
-    if (!file || std::fwrite(archive->data(), 1, archive->size(), file.get()) != archive->size() ||
-        std::fclose(file.release()) != 0)
-        return fail(CoreError::io_errno(part));
-    return {};
+        return fail(CoreError::convert(fmt::format("cannot write {}: {}", path.string(), zip::zip_reason(archive.error()))));
+    return disk::replace_file(path, std::as_bytes(std::span(archive->data(), archive->size())));
 }
 
-Result<void> write_text(std::span<const std::string> pages, const std::filesystem::path& part) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(part.c_str(), "wb"), &std::fclose);
-    if (!file)
-        return fail(CoreError::io_errno(part));
+Result<void> write_text(std::span<const std::string> pages, const std::filesystem::path& path) {
+    auto file = TRY(disk::OutputFile::open(path));
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0 && std::fputc('\f', file.get()) == EOF)
-            return fail(CoreError::io_errno(part));
-        if (std::fwrite(pages[i].data(), 1, pages[i].size(), file.get()) != pages[i].size())
-            return fail(CoreError::io_errno(part));
+        if (i > 0)
+            TRY(file.write("\f"));
+        TRY(file.write(pages[i]));
     }
-    if (std::fclose(file.release()) != 0)
-        return fail(CoreError::io_errno(part));
-    return {};
+    return file.commit();
 }
 
 } // namespace
@@ -137,21 +126,7 @@ Result<std::filesystem::path> write_pages(std::span<const std::string> pages, Fo
     for (const auto& page : pages)
         if (!text::utf8::is_valid(page))
             return fail(CoreError::convert("the text to write is not UTF-8"));
-    auto part = path;
-    part += ".part";
-    const platform::Pending pending(part);
-    auto written = format == Format::Docx ? write_docx(pages, part) : write_text(pages, part);
-    std::error_code ec;
-    if (!written) {
-        std::filesystem::remove(part, ec);
-        return fail(written.error());
-    }
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        auto error = CoreError::io(path, ec);
-        std::filesystem::remove(part, ec);
-        return fail(error);
-    }
+    TRY(format == Format::Docx ? write_docx(pages, path) : write_text(pages, path));
     return path;
 }
 

@@ -11,7 +11,7 @@
 
 namespace core::convert {
 
-// DOCX or TXT only; written through a ".part" file renamed into place. Pages
+// DOCX or TXT only; written by core::disk::replace_file. Pages
 // that are not UTF-8 are refused: they would make a malformed part.
 Result<std::filesystem::path> write_pages(std::span<const std::string> pages, Format format,
                                           const std::filesystem::path& path);

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "core/disk/files.hpp"
+#include "core/disk/replace_file.hpp"
 #include "core/pdf/image_file.hpp"
 #include "core/platform/process.hpp"
 #include "core/platform/temp_dir.hpp"
@@ -213,22 +213,17 @@ Result<std::string> DjvuTools::page_text(const DjvuDocument& document, std::uint
 
 Result<std::filesystem::path> DjvuTools::to_pdf(const std::filesystem::path& input, const std::filesystem::path& output,
                                                 const CancelToken& cancel) const {
-    // Written beside the target and put in its place only when whole: a failed
-    // conversion leaves a file that was there before as it was.
-    const auto target = disk::save_target(output);
-    auto part = target;
-    part += ".part";
+    // The tool writes in a folder of our own; the result is put in place only
+    // when whole, so a failed conversion leaves a file that was there as it was.
+    auto work = TRY(platform::TempDir::create("ravilo-djvu"));
+    const auto part = work.path() / "out.pdf";
     const platform::Pending pending(part);
-    auto ran = run_tool(ddjvu, {"-format=pdf", absolute_text(input), absolute_text(part)}, cancel, to_pdf_limit,
-                        fmt::format("{} could not be converted to PDF", input.string()));
+    TRY(run_tool(ddjvu, {"-format=pdf", absolute_text(input), absolute_text(part)}, cancel, to_pdf_limit,
+                 fmt::format("{} could not be converted to PDF", input.string())));
     std::error_code ec;
-    if (!ran) {
-        std::filesystem::remove(part, ec);
-        return fail(ran.error());
-    }
     if (!std::filesystem::is_regular_file(part, ec))
         return fail(CoreError::convert(fmt::format("ddjvu left no file at {}", output.string())));
-    TRY(disk::put_in_place(part, target));
+    TRY(disk::replace_file_from(output, part));
     return output;
 }
 

@@ -81,7 +81,7 @@ public:
                                  const JobContext& context, const PageCallback& on_page) const;
 
     // A searchable PDF from pages already recognised, each page drawn at the
-    // resolution it was recognised at; written through "<output>.part".
+    // resolution it was recognised at; nothing is at `output` until it is whole.
     Result<void> searchable_pdf_from(pdf::PdfEngine& engine, const OcrInput& input, std::span<const OcrPage> pages,
                                      const std::filesystem::path& output, const JobContext& context) const;
     // Recognises every page of the input and writes the searchable PDF.

@@ -1,7 +1,6 @@
 #include "core/ocr/searchable_pdf.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include <fmt/format.h>
@@ -10,7 +9,6 @@
 #include "core/ocr/page_pixels.hpp"
 #include "core/ocr/pix.hpp"
 #include "core/ocr/text_layer_font.hpp"
-#include "core/platform/pending.hpp"
 #include "core/text/utf16.hpp"
 
 namespace core::ocr {
@@ -132,13 +130,8 @@ Result<PdfPage> pdf_page(const PagePixels& pixels, std::span<const OcrWord> word
 
 Result<SearchablePdfFile> SearchablePdfFile::create(const std::filesystem::path& path, std::uint32_t page_count,
                                                     const FontObjects& font) {
-    SearchablePdfFile file;
-    file.m_path = path;
+    SearchablePdfFile file(TRY(disk::OutputFile::open(path)));
     file.m_page_count = page_count;
-    file.m_file.reset(std::fopen(path.c_str(), "wb"));
-    if (!file.m_file)
-        return fail(CoreError::io_errno(path));
-    std::setvbuf(file.m_file.get(), nullptr, _IOFBF, 8192);
     TRY(file.put(file_header));
     // Page n's page object is 10 + 3n, so the page tree can come first.
     std::string kids;
@@ -155,8 +148,7 @@ SearchablePdfFile::~SearchablePdfFile() = default;
 std::uint32_t SearchablePdfFile::next_object() const { return static_cast<std::uint32_t>(m_offsets.size() + 1); }
 
 Result<void> SearchablePdfFile::put(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size())
-        return fail(CoreError::io_errno(m_path));
+    TRY(m_file.write(bytes));
     m_size += bytes.size();
     return {};
 }
@@ -187,34 +179,15 @@ Result<void> SearchablePdfFile::finish() && {
     tail += fmt::format("trailer\n<< /Size {} /Root {} 0 R >>\nstartxref\n{}\n%%EOF\n", m_offsets.size() + 1,
                         m_offsets.size(), xref);
     TRY(put(tail));
-    if (std::fflush(m_file.get()) != 0)
-        return fail(CoreError::io_errno(m_path));
-    if (std::fclose(m_file.release()) != 0)
-        return fail(CoreError::io_errno(m_path));
-    return {};
+    return m_file.commit();
 }
 
 Result<void> write_searchable_file(const std::filesystem::path& output, std::uint32_t page_count,
                                    const std::function<Result<void>(SearchablePdfFile&)>& write_pages) {
-    auto part = output;
-    part += ".part";
-    const platform::Pending pending(part);
-    auto written = [&]() -> Result<void> {
-        auto font = TRY(text_layer_font_objects());
-        auto file = TRY(SearchablePdfFile::create(part, page_count, font));
-        TRY(write_pages(file));
-        return std::move(file).finish();
-    }();
-    if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        return written;
-    }
-    std::error_code ec;
-    std::filesystem::rename(part, output, ec);
-    if (ec)
-        return fail(CoreError::io(output, ec));
-    return {};
+    auto font = TRY(text_layer_font_objects());
+    auto file = TRY(SearchablePdfFile::create(output, page_count, font));
+    TRY(write_pages(file));
+    return std::move(file).finish();
 }
 
 Result<SearchablePdf> SearchablePdf::create() {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/disk/replace_file.hpp"
 #include "core/error/core_error.hpp"
 #include "core/ocr/ocr_types.hpp"
 #include "core/ocr/page_pixels.hpp"
@@ -41,7 +41,7 @@ Result<FontObjects> text_layer_font_objects();
 // than one page is held: objects 1 to 7 first, then each page's three.
 class SearchablePdfFile {
 public:
-    // Creates `path` (callers pass a ".part" path) for `page_count` pages.
+    // Opens `path` for `page_count` pages; nothing is there until finish.
     static Result<SearchablePdfFile> create(const std::filesystem::path& path, std::uint32_t page_count,
                                             const FontObjects& font);
     SearchablePdfFile(SearchablePdfFile&&) noexcept = default;
@@ -53,30 +53,26 @@ public:
     std::uint32_t font() const { return text_layer_font_object; }
     // Refuses a page out of turn and pages past the count.
     Result<void> write(const PdfPage& page);
-    // After every page: the catalog, the cross-reference table and the trailer.
+    // After every page: the catalog, the cross-reference table and the
+    // trailer; then the file is put in place.
     Result<void> finish() &&;
 
     static constexpr std::uint32_t text_layer_font_object = 7;
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-    };
-    SearchablePdfFile() = default;
+    explicit SearchablePdfFile(disk::OutputFile file) : m_file(std::move(file)) {}
     Result<void> write_object(std::string_view body);
     Result<void> put(std::string_view bytes);
 
-    std::filesystem::path m_path;
-    std::unique_ptr<std::FILE, FileCloser> m_file;
+    disk::OutputFile m_file;
     std::uint32_t m_page_count = 0;
     std::uint32_t m_pages_written = 0;
     std::uint64_t m_size = 0;
     std::vector<std::uint64_t> m_offsets; // of object n at n - 1
 };
 
-// Writes `output` through "<output>.part", renamed over `output` only once
-// `write_pages` has written every page and the file is whole; on a failure the
-// part file is removed (a failed rename keeps it).
+// Writes `output`, put in place only once `write_pages` has written every
+// page and the file is whole; on a failure nothing is left.
 Result<void> write_searchable_file(const std::filesystem::path& output, std::uint32_t page_count,
                                    const std::function<Result<void>(SearchablePdfFile&)>& write_pages);
 
@@ -85,7 +81,7 @@ public:
     static Result<SearchablePdf> create();
     // `scale` is pixels per point (dpi / 72).
     Result<void> add_page(const pdf::RgbaImage& image, std::span<const OcrWord> words, float scale);
-    // Writes the file at `path` (callers pass a ".part" path and rename it).
+    // Writes the file at `path`.
     Result<void> save(const std::filesystem::path& path) &&;
 
     std::size_t page_count() const { return m_pages.size(); }

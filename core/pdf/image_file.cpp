@@ -5,6 +5,7 @@
 #include <allheaders.h>
 #include <fmt/format.h>
 
+#include "core/disk/replace_file.hpp"
 #include "core/pdf/loaded_document.hpp"
 
 namespace core::pdf {
@@ -78,9 +79,13 @@ Result<void> write_image(const RgbaImage& image, ImageFormat format, const std::
             line[x] = (l_uint32{in[0]} << 24) | (l_uint32{in[1]} << 16) | (l_uint32{in[2]} << 8) | in[3];
     }
     int kind = format == ImageFormat::Png ? IFF_PNG : format == ImageFormat::Jpeg ? IFF_JFIF_JPEG : IFF_TIFF_ZIP;
-    if (pixWrite(path.c_str(), pix.get(), kind) != 0)
-        return fail(CoreError::io_errno(path));
-    return {};
+    // Encoded in memory, so that the file takes the old one's place only whole.
+    l_uint8* encoded = nullptr;
+    std::size_t size = 0;
+    if (pixWriteMem(&encoded, &size, pix.get(), kind) != 0 || !encoded)
+        return fail(CoreError::convert(fmt::format("cannot encode the image for {}", path.string())));
+    const std::unique_ptr<l_uint8, decltype(&lept_free)> owned(encoded, &lept_free);
+    return disk::replace_file(path, std::as_bytes(std::span(encoded, size)));
 }
 
 } // namespace core::pdf

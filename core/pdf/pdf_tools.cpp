@@ -15,6 +15,7 @@
 #include "core/pdf/image_file.hpp"
 #include "core/pdf/loaded_document.hpp"
 #include "core/pdf/pdf_writer.hpp"
+#include "core/pdf/qpdf_output.hpp"
 #include "core/text/utf16.hpp"
 
 namespace core::pdf {
@@ -130,43 +131,21 @@ Result<std::shared_ptr<QPDF>> encrypted_source(const std::filesystem::path& inpu
     }
 }
 
-Result<void> move_into_place(const std::filesystem::path& part, const std::filesystem::path& output) {
-    std::error_code ec;
-    std::filesystem::rename(part, output, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        return fail(CoreError::io(output, ec));
-    }
-    return {};
-}
-
 // Saves a document the tool built afresh; with an encrypted source, the output
 // is encrypted as the source was, so its owner password and permissions hold.
 Result<void> save_like(const pdfium::Api& api, pdfium::Document document, const std::shared_ptr<QPDF>& encrypted,
                        const std::filesystem::path& output) {
     if (!encrypted)
         return pdfium::save_document(api, document, output);
-    auto plain = output;
-    plain += ".plain";
-    TRY(pdfium::save_document(api, document, plain));
-    auto part = output;
-    part += ".part";
-    std::error_code ec;
+    const auto plain = TRY(pdfium::document_bytes(api, document));
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(plain.c_str());
-        QPDFWriter writer(pdf, part.c_str());
-        writer.copyEncryptionParameters(*encrypted);
-        writer.write();
+        pdf.processMemoryFile(output.c_str(), reinterpret_cast<const char*>(plain.data()), plain.size());
+        return write_qpdf(pdf, output, [&](QPDFWriter& writer) { writer.copyEncryptionParameters(*encrypted); });
     } catch (const std::exception& error) {
-        std::filesystem::remove(part, ec);
-        std::filesystem::remove(plain, ec);
         return fail(CoreError::pdf(error.what()));
     }
-    std::filesystem::remove(plain, ec);
-    return move_into_place(part, output);
 }
 
 } // namespace
@@ -347,28 +326,23 @@ Result<void> watermark_pdf(const std::filesystem::path& input, const Watermark& 
 }
 
 Result<void> compress_pdf(const std::filesystem::path& input, const std::filesystem::path& output) {
-    auto part = output;
-    part += ".part";
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(input.c_str());
-        QPDFWriter writer(pdf, part.c_str());
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.setCompressStreams(true);
-        writer.setRecompressFlate(true);
-        writer.setDecodeLevel(qpdf_dl_generalized);
-        // Decoding streams stops the writer preserving encryption: copy it explicitly,
-        // so the owner password and permissions hold.
-        if (pdf.isEncrypted())
-            writer.copyEncryptionParameters(pdf);
-        writer.write();
+        return write_qpdf(pdf, output, [&](QPDFWriter& writer) {
+            writer.setObjectStreamMode(qpdf_o_generate);
+            writer.setCompressStreams(true);
+            writer.setRecompressFlate(true);
+            writer.setDecodeLevel(qpdf_dl_generalized);
+            // Decoding streams stops the writer preserving encryption: copy it explicitly,
+            // so the owner password and permissions hold.
+            if (pdf.isEncrypted())
+                writer.copyEncryptionParameters(pdf);
+        });
     } catch (const std::exception& error) {
-        std::error_code ec;
-        std::filesystem::remove(part, ec);
         return fail(CoreError::pdf(error.what()));
     }
-    return move_into_place(part, output);
 }
 
 Result<void> images_to_pdf(std::span<const std::filesystem::path> images, const std::filesystem::path& output,

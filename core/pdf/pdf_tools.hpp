@@ -1,6 +1,6 @@
 // The page tools of the tools flow: merge, split, rotate, delete, reorder,
-// watermark, compress and images to PDF. Outputs are written through ".part"
-// files, so a failed run leaves no half-written PDF behind.
+// watermark, compress and images to PDF. Outputs are written by
+// core::disk::OutputFile, so a failed run leaves no half-written PDF behind.
 #pragma once
 
 #include <cstdint>

@@ -59,7 +59,7 @@ public:
     Result<void> add_image(std::uint32_t page, const RgbaImage& image, const Box& box);
     // JPEG bytes kept as they are (DCT), stretched over `box`.
     Result<void> add_jpeg(std::uint32_t page, std::span<const std::uint8_t> jpeg, const Box& box);
-    // Writes the document through a ".part" file renamed into place.
+    // Writes the document by core::disk::OutputFile.
     Result<void> save(const std::filesystem::path& path);
 
 private:

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
+
+#include "core/disk/replace_file.hpp"
 
 namespace core::pdf {
 namespace {
@@ -206,42 +209,36 @@ std::string last_error_text(const Api& api) {
 }
 
 namespace {
-struct FileSink {
+struct Sink {
     FileWrite base;
-    std::FILE* file;
-    bool failed;
+    std::function<bool(std::span<const std::byte>)> put;
 };
 
 int write_block(FileWrite* self, const void* data, unsigned long size) {
-    auto* sink = reinterpret_cast<FileSink*>(self);
-    if (std::fwrite(data, 1, size, sink->file) != size)
-        sink->failed = true;
-    return sink->failed ? 0 : 1;
+    auto* sink = reinterpret_cast<Sink*>(self);
+    return sink->put(std::span(static_cast<const std::byte*>(data), size)) ? 1 : 0;
 }
 } // namespace
 
 Result<void> save_document(const Api& api, Document document, const std::filesystem::path& path) {
-    auto part = path;
-    part += ".part";
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(part.c_str(), "wb"), &std::fclose);
-    if (!file)
-        return fail(CoreError::io_errno(part));
-    FileSink sink{{1, &write_block}, file.get(), false};
-    bool saved = api.SaveAsCopy(document, &sink.base, save_no_incremental) != 0;
-    bool closed = std::fclose(file.release()) == 0;
-    std::error_code ec;
-    if (!saved || sink.failed || !closed) {
-        auto error = sink.failed || !closed ? CoreError::io_errno(part) : CoreError::pdf("cannot save the document");
-        std::filesystem::remove(part, ec);
-        return fail(error);
-    }
-    std::error_code rename_error;
-    std::filesystem::rename(part, path, rename_error);
-    if (rename_error) {
-        std::filesystem::remove(part, ec);
-        return fail(CoreError::io(path, rename_error));
-    }
-    return {};
+    auto file = TRY(disk::OutputFile::open(path));
+    Sink sink{{1, &write_block}, [&](std::span<const std::byte> bytes) { return file.write(bytes).has_value(); }};
+    const bool saved = api.SaveAsCopy(document, &sink.base, save_no_incremental) != 0;
+    // A write error is the reason the save stopped, and names the file.
+    if (!saved && !file.failed())
+        return fail(CoreError::pdf(fmt::format("cannot save the document as {}", path.string())));
+    return file.commit();
+}
+
+Result<std::vector<std::byte>> document_bytes(const Api& api, Document document) {
+    std::vector<std::byte> bytes;
+    Sink sink{{1, &write_block}, [&](std::span<const std::byte> piece) {
+                  bytes.insert(bytes.end(), piece.begin(), piece.end());
+                  return true;
+              }};
+    if (api.SaveAsCopy(document, &sink.base, save_no_incremental) == 0)
+        return fail(CoreError::pdf("cannot save the document"));
+    return bytes;
 }
 
 } // namespace pdfium

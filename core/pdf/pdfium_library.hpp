@@ -80,8 +80,10 @@ using AnnotationPtr = std::unique_ptr<Annotation_, Closer<Annotation, &Api::Clos
 
 // PDFium's text for its last error code.
 std::string last_error_text(const Api& api);
-// Writes a document to `path` through a ".part" file renamed into place.
+// Writes a document to `path` by core::disk::OutputFile.
 Result<void> save_document(const Api& api, Document document, const std::filesystem::path& path);
+// The bytes save_document would write.
+Result<std::vector<std::byte>> document_bytes(const Api& api, Document document);
 
 } // namespace pdfium
 } // namespace core::pdf

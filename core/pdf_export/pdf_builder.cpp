@@ -19,6 +19,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <zlib.h>
 
+#include "core/pdf/qpdf_output.hpp"
 #include "core/text/utf16.hpp"
 
 namespace core::pdf_export {
@@ -588,8 +589,6 @@ QPDFObjectHandle make_image(QPDF& pdf, const EmbeddedImage& image) {
 } // namespace
 
 Result<void> PdfBuilder::save(const std::filesystem::path& path) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -638,24 +637,17 @@ Result<void> PdfBuilder::save(const std::filesystem::path& path) {
                 dict.replaceKey("/Annots", annots);
             pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
         }
-        QPDFWriter writer(pdf, temp.c_str());
-        if (std::any_of(m_state->fonts.begin(), m_state->fonts.end(), [](const EmbeddedFont& f) { return f.face->is_cff(); }))
-            writer.setMinimumPDFVersion("1.6");
-        writer.setCompressStreams(true);
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.write();
+        const bool cff = std::any_of(m_state->fonts.begin(), m_state->fonts.end(),
+                                     [](const EmbeddedFont& f) { return f.face->is_cff(); });
+        return pdf::write_qpdf(pdf, path, [&](QPDFWriter& writer) {
+            if (cff)
+                writer.setMinimumPDFVersion("1.6");
+            writer.setCompressStreams(true);
+            writer.setObjectStreamMode(qpdf_o_generate);
+        });
     } catch (const std::exception& e) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
         return fail(CoreError::pdf(e.what()));
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return fail(CoreError::io(path, ec));
-    }
-    return {};
 }
 
 } // namespace core::pdf_export

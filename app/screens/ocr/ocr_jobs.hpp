@@ -60,7 +60,7 @@ enum class SaveFormat : std::uint8_t { Txt, Docx, Pdf };
 std::string_view extension(SaveFormat format);
 
 // Claims "<stem>.<ext>" beside the input (or the next free "<stem> (n).<ext>"),
-// so no file is ever replaced; the writers go through a ".part" sibling.
+// so no file is ever replaced; the writers are core::disk's.
 std::filesystem::path claim_output(const std::filesystem::path& input, SaveFormat format);
 
 // TXT holds the whole text; DOCX one paragraph per line, a page break between pages.

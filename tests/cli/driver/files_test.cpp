@@ -172,15 +172,22 @@ TEST_F(CliFiles, AnInterruptedCommandLeavesNoPartialFile) {
     for (int signal : {SIGTERM, SIGINT}) {
         const auto pid_file = dir / "pid";
         run_shell("(" + cli("ocr {many.pdf} --lang eng --out {o.pdf}") + " >/dev/null 2>&1 & echo $! > " + at("pid") + ")");
-        const auto part = dir / "o.pdf.part";
-        for (int i = 0; i < 600 && !fs::exists(part); ++i)
+        // The writer's temporary beside the output.
+        const auto part = [&] {
+            for (const auto& entry : fs::directory_iterator(dir.path()))
+                if (entry.path().filename().string().starts_with(".tmp"))
+                    return entry.path();
+            return fs::path();
+        };
+        for (int i = 0; i < 600 && part().empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(part)) << "recognition did not start writing";
+        const auto written = part();
+        ASSERT_FALSE(written.empty()) << "recognition did not start writing";
         const auto pid = std::stoi(contents(pid_file));
         ::kill(pid, signal);
         for (int i = 0; i < 600 && ::kill(pid, 0) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(fs::exists(part)) << "signal " << signal;
+        EXPECT_FALSE(fs::exists(written)) << "signal " << signal;
         EXPECT_FALSE(fs::exists(dir / "o.pdf")) << "signal " << signal;
     }
 }
