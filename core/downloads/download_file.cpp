@@ -1,5 +1,7 @@
 #include "core/downloads/download_file.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -55,7 +57,8 @@ struct Sink {
     }
 
     Result<Downloaded> finish(const std::string& url) {
-        if (std::fflush(file.get()) != 0)
+        // On disk before it is validated and renamed into place: a power loss never leaves a cut model.
+        if (std::fflush(file.get()) != 0 || ::fsync(::fileno(file.get())) != 0)
             return fail(CoreError::io_errno(dest));
         if (count == 0)
             return fail(http::network_error("empty response from " + url));
