@@ -37,8 +37,9 @@ std::string random_suffix() {
     return out;
 }
 
-// Read and written: a shared target is refilled from it.
-Result<UniqueFd> create_sibling(const std::filesystem::path& directory, mode_t mode, std::filesystem::path& path) {
+// Read and written: a shared target is refilled from it. A failure names the output.
+Result<UniqueFd> create_sibling(const std::filesystem::path& named, const std::filesystem::path& directory, mode_t mode,
+                                std::filesystem::path& path) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         path = directory / (".tmp" + random_suffix());
         UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -47,8 +48,9 @@ Result<UniqueFd> create_sibling(const std::filesystem::path& directory, mode_t m
         if (errno != EEXIST)
             break;
     }
+    const int error = errno;
     path.clear();
-    return fail(CoreError::io_errno(directory));
+    return fail(io(named, error));
 }
 
 // 0 or the errno of the first failed write.
@@ -191,7 +193,7 @@ Result<OutputFile> OutputFile::open(const std::filesystem::path& path) {
             return fail(CoreError::io_errno(path));
     } else {
         // Private until it holds the old file's bits; a new file gets what the umask gives.
-        out.m_fd = TRY(create_sibling(folder_of(out.m_target), exists ? 0600 : 0666, out.m_temporary));
+        out.m_fd = TRY(create_sibling(path, folder_of(out.m_target), exists ? 0600 : 0666, out.m_temporary));
         out.m_pending = std::make_unique<platform::Pending>(out.m_temporary);
         if (exists) {
             if (status.st_uid != ::geteuid() || status.st_gid != ::getegid())

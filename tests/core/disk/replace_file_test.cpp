@@ -61,7 +61,7 @@ TEST(ReplaceFile, FailuresLeaveTheTargetAndNoSibling) {
     auto no_folder = core::disk::replace_file(dir / "absent" / "deck.pptx", bytes_of("new"));
     ASSERT_FALSE(no_folder);
     ASSERT_NE(no_folder.error().as_io(), nullptr);
-    EXPECT_EQ(no_folder.error().as_io()->path, dir / "absent");
+    EXPECT_EQ(no_folder.error().as_io()->path, dir / "absent" / "deck.pptx");
 }
 
 } // namespace

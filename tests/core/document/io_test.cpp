@@ -210,7 +210,7 @@ TEST(WriteAtomically, FailuresNameThePathAndKeepTheTarget) {
     auto missing_dir = write_atomically(dir / "nowhere" / "a.txt", bytes_of("x"));
     ASSERT_FALSE(missing_dir);
     ASSERT_TRUE(missing_dir.error().as_io());
-    EXPECT_EQ(missing_dir.error().as_io()->path, dir / "nowhere");
+    EXPECT_EQ(missing_dir.error().as_io()->path, dir / "nowhere" / "a.txt");
 
     std::filesystem::create_directories(dir / "held.txt" / "inside");
     auto refused = write_atomically(dir / "held.txt", bytes_of("x"));

@@ -163,7 +163,8 @@ TEST(PdfExportErrors, UnwritableTargetFailsAndLeavesNothing) {
     auto result = export_document(doc::Document::from_paragraphs({doc::Paragraph::plain("x")}),
                                   fonts::FontCatalog::builtin_only(), "/nonexistent-dir/out.pdf");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind(), ErrorKind::Pdf);
+    ASSERT_TRUE(result.error().as_io());
+    EXPECT_EQ(result.error().as_io()->path, "/nonexistent-dir/out.pdf");
 }
 
 TEST(PdfExportErrors, CancelledBeforeStartWritesNothing) {
