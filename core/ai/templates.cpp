@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "core/disk/replace_file.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::ai {
@@ -153,15 +154,7 @@ bool is_internal(const fs::path& path) {
 }
 
 Result<void> write_default(const fs::path& folder, std::string_view file, std::string_view text) {
-    const fs::path path = folder / file;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return fail(CoreError::io_errno(path));
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-        return fail(CoreError::io_errno(path));
-    return {};
+    return disk::replace_file(folder / file, std::as_bytes(std::span(text.data(), text.size())));
 }
 
 Result<void> ensure_seeded(const fs::path& folder, Builtins builtins) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 
 
+#include "core/disk/replace_file.hpp"
 #include "core/platform/platform.hpp"
 #include "core/text/utf8.hpp"
 
@@ -63,11 +63,7 @@ Result<std::string> load_or_create(const std::filesystem::path& file) {
         if (error)
             return fail(CoreError::io(file.parent_path(), error));
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << id;
-    out.flush();
-    if (!out)
-        return fail(CoreError::io(file, std::error_code(errno ? errno : EIO, std::generic_category())));
+    TRY(disk::replace_file(file, std::as_bytes(std::span(id.data(), id.size()))));
     return id;
 }
 

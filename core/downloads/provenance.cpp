@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/disk/replace_file.hpp"
 #include "core/wire/record.hpp"
 
 namespace core::downloads {
@@ -88,19 +89,7 @@ Result<void> Provenance::write(const std::filesystem::path& file) const {
     } catch (const nlohmann::json::exception& error) {
         return fail(CoreError::config(std::string("model provenance: ") + error.what()));
     }
-    const std::filesystem::path target = sidecar(file);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
-            return fail(CoreError::io_errno(temporary));
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error)
-        return fail(CoreError::io(target, error));
-    return {};
+    return disk::replace_file(sidecar(file), std::as_bytes(std::span(text.data(), text.size())));
 }
 
 void Provenance::remove(const std::filesystem::path& file) {

@@ -23,8 +23,7 @@ struct Provenance {
     static std::filesystem::path sidecar(const std::filesystem::path& file);
     // None for a missing or unreadable sidecar; never fails.
     static std::optional<Provenance> read(const std::filesystem::path& file);
-    // Through a ".tmp" sibling renamed over the sidecar, so readers see the
-    // old or the new record whole.
+    // By core::disk::replace_file, so readers see the old or the new record whole.
     Result<void> write(const std::filesystem::path& file) const;
     // Deletes the sidecar, ignoring every error.
     static void remove(const std::filesystem::path& file);
