@@ -18,13 +18,21 @@ using platform::UniqueFd;
 
 CoreError io(const std::filesystem::path& path, std::errc code) { return CoreError::io(path, std::make_error_code(code)); }
 
+// Whole mebibytes where that is exact or large; a tenth of one below ten.
+std::string mebibytes(std::uintmax_t bytes) {
+    constexpr std::uintmax_t mib = std::uintmax_t{1} << 20;
+    if (bytes % mib == 0 || bytes >= 10 * mib)
+        return fmt::format("{} MiB", bytes / mib);
+    return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / static_cast<double>(mib));
+}
+
 CoreError refusal(const struct stat& status, const std::filesystem::path& path, std::uintmax_t limit) {
     if (S_ISDIR(status.st_mode))
         return io(path, std::errc::is_a_directory);
     if (!S_ISREG(status.st_mode))
         return CoreError::convert(fmt::format("{} is not a regular file (a device, pipe or socket)", path.string()));
-    return CoreError::convert(fmt::format("{} is {} MiB, more than the {} MiB a file read here may hold", path.string(),
-                                          static_cast<std::uintmax_t>(status.st_size) >> 20, limit >> 20));
+    return CoreError::convert(fmt::format("{} is {}, more than the {} a file read here may hold", path.string(),
+                                          mebibytes(static_cast<std::uintmax_t>(status.st_size)), mebibytes(limit)));
 }
 
 bool acceptable(const struct stat& status, std::uintmax_t limit) {
@@ -42,35 +50,55 @@ Result<std::uintmax_t> check_input_file(const std::filesystem::path& path, std::
     return static_cast<std::uintmax_t>(status.st_size);
 }
 
-Result<std::vector<std::byte>> read_input_file(const std::filesystem::path& path, std::uintmax_t limit) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<InputFile> InputFile::open(const std::filesystem::path& path, std::uintmax_t limit) {
+    TRY(check_input_file(path, limit));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd)
         return fail(CoreError::io_errno(path));
-    // Checked on the open file: the path may be swapped after a stat.
+    // Checked again on the open file: the path may be swapped after the stat.
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0)
         return fail(CoreError::io_errno(path));
     if (!acceptable(status, limit))
         return fail(refusal(status, path, limit));
-    std::vector<std::byte> bytes;
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-    std::byte buffer[1 << 16];
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(CoreError::io_errno(path));
+    return InputFile(std::move(fd), path, limit, static_cast<std::uintmax_t>(status.st_size));
+}
+
+Result<std::size_t> InputFile::read(std::span<std::byte> buffer) {
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(m_fd.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail(CoreError::io_errno(path));
+            return fail(CoreError::io_errno(m_path));
+        m_read += static_cast<std::uintmax_t>(n);
+        if (m_read > m_limit) {
+            struct stat status {};
+            status.st_mode = S_IFREG;
+            status.st_size = static_cast<off_t>(m_read);
+            return fail(refusal(status, m_path, m_limit));
+        }
+        return static_cast<std::size_t>(n);
+    }
+}
+
+Result<std::size_t> InputFile::fill(std::span<std::byte> buffer) {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const std::size_t n = TRY(read(buffer.subspan(filled)));
         if (n == 0)
             break;
-        // A file that grows while read is still held to the limit.
-        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
-            status.st_size = static_cast<off_t>(bytes.size() + static_cast<std::size_t>(n));
-            return fail(refusal(status, path, limit));
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
+        filled += n;
     }
-    return bytes;
+    return filled;
+}
+
+Result<std::vector<std::byte>> read_input_file(const std::filesystem::path& path, std::uintmax_t limit) {
+    auto file = TRY(InputFile::open(path, limit));
+    return file.read_rest<std::byte>();
 }
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
