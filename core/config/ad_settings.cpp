@@ -1,10 +1,22 @@
 #include "core/config/ad_settings.hpp"
 
+#include <array>
+#include <string_view>
+
 namespace core::config {
+namespace {
+
+// Compared as the ad centre compares them.
+struct AdModes {
+    static constexpr std::array<std::string_view, 3> values{"none", "sidebar", "interstitial"};
+    static constexpr bool folded = true;
+};
+
+} // namespace
 
 std::span<const Field<AdSettings>> RecordInfo<AdSettings>::fields() {
     static const Field<AdSettings> table[] = {
-        field<&AdSettings::free_mode>("free_mode"),
+        choice_field<&AdSettings::free_mode, AdModes>("free_mode"),
         field<&AdSettings::interstitial_seconds>("interstitial_seconds"),
         field<&AdSettings::interstitial_every>("interstitial_every"),
         field<&AdSettings::interstitial_min_interval_secs>("interstitial_min_interval_secs"),

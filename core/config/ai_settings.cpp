@@ -1,10 +1,21 @@
 #include "core/config/ai_settings.hpp"
 
+#include <array>
+#include <string_view>
+
 namespace core::config {
+namespace {
+
+struct ProviderKinds {
+    static constexpr std::array<std::string_view, 3> values{"anthropic", "openai_compatible", "local"};
+    static constexpr bool folded = false;
+};
+
+} // namespace
 
 std::span<const Field<AiSettings>> RecordInfo<AiSettings>::fields() {
     static const Field<AiSettings> table[] = {
-        field<&AiSettings::provider>("provider"),
+        choice_field<&AiSettings::provider, ProviderKinds>("provider"),
         field<&AiSettings::base_url>("base_url"),
         field<&AiSettings::model>("model"),
         field<&AiSettings::max_tokens>("max_tokens"),

@@ -1,11 +1,23 @@
 #include "core/config/ocr_settings.hpp"
 
+#include <array>
+#include <string_view>
+
 namespace core::config {
+namespace {
+
+// The trained-data variants the screens offer and the sources serve.
+struct OcrVariants {
+    static constexpr std::array<std::string_view, 2> values{"best", "fast"};
+    static constexpr bool folded = false;
+};
+
+} // namespace
 
 std::span<const Field<OcrSettings>> RecordInfo<OcrSettings>::fields() {
     static const Field<OcrSettings> table[] = {
         field<&OcrSettings::languages>("languages"),
-        field<&OcrSettings::variant>("variant"),
+        choice_field<&OcrSettings::variant, OcrVariants>("variant"),
         positive_field<&OcrSettings::dpi>("dpi"),
     };
     return table;

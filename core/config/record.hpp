@@ -141,6 +141,37 @@ struct PositiveCodec : Base {
     }
 };
 
+// A text that names one of a fixed set of choices (`Choices::values`): any
+// other is refused wherever the setting is read, as a number out of range is.
+// With `Choices::folded` the text is compared as its consumer compares it:
+// trimmed of white space, ASCII letters in either case.
+template <typename Choices>
+struct ChoiceCodec : Codec<std::string> {
+    static ReadResult read(const Value& value, std::string& out) {
+        if (auto error = Codec<std::string>::read(value, out))
+            return error;
+        if (std::ranges::any_of(Choices::values, [&](std::string_view choice) { return matches(out, choice); }))
+            return {};
+        std::string expected = "one of";
+        for (std::string_view choice : Choices::values)
+            expected += fmt::format("{} \"{}\"", expected.size() > 6 ? "," : "", choice);
+        return invalid_value(value, expected);
+    }
+
+private:
+    static bool matches(std::string_view text, std::string_view choice) {
+        if (!Choices::folded)
+            return text == choice;
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+        while (!text.empty() && blank(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && blank(text.back()))
+            text.remove_suffix(1);
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::ranges::equal(text, choice, {}, lower);
+    }
+};
+
 template <>
 struct Codec<float> : LeafCodec {
     static ReadResult read(const Value& value, float& out) {
@@ -271,6 +302,11 @@ auto positive_field(std::string_view key) {
 template <auto Member>
 auto positive_usize_field(std::string_view key) {
     return field<Member, PositiveCodec<UsizeCodec>>(key);
+}
+
+template <auto Member, typename Choices>
+auto choice_field(std::string_view key) {
+    return field<Member, ChoiceCodec<Choices>>(key);
 }
 
 // Keys in ascending byte order; unknown keys are skipped; the first failure

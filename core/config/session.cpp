@@ -19,6 +19,10 @@ SessionSettings load_session(const std::filesystem::path& file, std::chrono::sys
     }
     session.error = std::move(loaded).error();
     session.settings = Settings::defaults();
+    // Only a file that was read and did not load is moved aside: a folder, a
+    // device or a link loop at that path is left as it is.
+    if (!std::filesystem::is_regular_file(status))
+        return session;
     auto moved = set_aside(file, now);
     if (moved)
         session.kept_as = std::move(*moved);
@@ -36,8 +40,10 @@ std::string SessionSettings::notice() const {
     if (kept_as)
         return fmt::format("{}The settings file was kept as {}; the built-in settings are in use.",
                            text, kept_as->string());
-    return fmt::format("{}The settings file could not be moved aside ({}); the built-in settings are in use.",
-                       text, set_aside_error ? set_aside_error->text() : "unknown");
+    if (set_aside_error)
+        return fmt::format("{}The settings file could not be moved aside ({}); the built-in settings are in use.",
+                           text, set_aside_error->text());
+    return fmt::format("{}The settings file was left as it is; the built-in settings are in use.", text);
 }
 
 } // namespace core::config

@@ -18,6 +18,7 @@ struct SessionSettings {
     std::optional<CoreError> error;                 // the load failed; settings are the defaults
     std::optional<std::filesystem::path> kept_as;   // where the file that failed to load now is
     std::optional<CoreError> set_aside_error;       // the file could not be moved
+    // Neither: what is at the path is no regular file and was left alone.
 
     // What to show the user once, or empty when the load succeeded.
     std::string notice() const;

@@ -1,5 +1,7 @@
 #include "core/config/settings.hpp"
 
+#include <array>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -9,6 +11,13 @@
 
 namespace core::config {
 namespace {
+
+// The languages the interface has catalogs for.
+struct InterfaceLanguages {
+    static constexpr std::array<std::string_view, 4> values{"uz", "kaa", "ru", "en"};
+    static constexpr bool folded = false;
+};
+
 
 Result<Table> parse_or_fail(std::string_view text, Spans spans) {
     auto parsed = parse_document(text, spans);
@@ -27,7 +36,7 @@ Result<Table> merged_table(std::string_view text) {
 
 std::span<const Field<Settings>> RecordInfo<Settings>::fields() {
     static const Field<Settings> table[] = {
-        field<&Settings::ui_language>("ui_language"),
+        choice_field<&Settings::ui_language, InterfaceLanguages>("ui_language"),
         field<&Settings::ocr>("ocr"),
         field<&Settings::models>("models"),
         field<&Settings::ai>("ai"),

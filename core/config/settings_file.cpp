@@ -1,13 +1,12 @@
 #include "core/config/settings_file.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <span>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "core/disk/files.hpp"
 #include "core/disk/replace_file.hpp"
 #include "core/text/utf8.hpp"
 
@@ -20,26 +19,6 @@ public:
     std::string message(int) const override { return "stream did not contain valid UTF-8"; }
 };
 
-// A descriptor that closes itself; closing after a write is checked by hand.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-bool is_not_found(const std::error_code& ec) {
-    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-}
-
 } // namespace
 
 std::error_code invalid_utf8_error() {
@@ -50,27 +29,11 @@ std::error_code invalid_utf8_error() {
 bool is_utf8(std::string_view bytes) { return text::utf8::is_valid(bytes); }
 
 Result<std::optional<std::string>> read_settings_file(const std::filesystem::path& file) {
-    std::error_code ec;
-    auto status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found || (ec && is_not_found(ec)))
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return std::optional<std::string>();
-    if (ec)
-        return fail(CoreError::io(file, ec));
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return fail(CoreError::io_errno(file));
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return fail(CoreError::io_errno(file));
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    auto bytes = TRY(disk::read_input_file(file, settings_file_limit));
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!is_utf8(text))
         return fail(CoreError::io(file, invalid_utf8_error()));
     return std::optional<std::string>(std::move(text));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,9 +14,13 @@
 
 namespace core::config {
 
+// The most a settings file may hold: a hundred times what every setting takes.
+inline constexpr std::uintmax_t settings_file_limit = std::uintmax_t{1} << 20;
+
 // The file's text; none only when it does not exist. Any other failure to
 // examine or read it is Io, and bytes that are not UTF-8 are Io with
-// "stream did not contain valid UTF-8".
+// "stream did not contain valid UTF-8"; what is no regular file, or larger
+// than settings_file_limit, is refused by name and never opened for long.
 Result<std::optional<std::string>> read_settings_file(const std::filesystem::path& file);
 
 // core::disk::replace_file for a text.

@@ -175,15 +175,15 @@ TEST(SettingsRead, SkipsKeysThatNameNoField) {
 }
 
 TEST(SettingsRead, AcceptsOtherFormsOfTheRightValues) {
-    auto result = read_user("ui_language = 1979-05-27 07:32:00.5z\n"
-                            "ocr = { dpi = 200 }\n"
+    auto result = read_user("ocr = { dpi = 200 }\n"
                             "spelling = [false, \"ru\"]\n"
                             "[panel]\nwidth = 260\n"
                             "[ai]\ntemperature = 1\n"
                             "[offline]\nbeam = -4\n"
-                            "[tools]\nsoffice_path = \"  \"\n");
+                            "[tools]\nsoffice_path = \"  \"\n"
+                            "[translate]\ndefault_target = 1979-05-27 07:32:00.5z\n");
     ASSERT_TRUE(result) << result.error().text();
-    EXPECT_EQ(result->ui_language, "1979-05-27 07:32:00.5z");
+    EXPECT_EQ(result->translate.default_target, "1979-05-27 07:32:00.5z");
     EXPECT_EQ(result->ocr.dpi, 200u);
     EXPECT_EQ(result->ocr.variant, "best");
     EXPECT_EQ(result->spelling, (SpellingSettings{false, "ru"}));

@@ -102,7 +102,7 @@ TEST(SettingsWriter, ReadsBackEveryKindOfValue) {
     Settings settings = Settings::defaults();
     EXPECT_EQ(read_back(settings.to_toml()), settings);
 
-    settings.ui_language = "quote \" backslash \\ tab \t newline \n bell \x07 del \x7f o\xCA\xBB" "zbek";
+    settings.translate.default_target = "quote \" backslash \\ tab \t newline \n bell \x07 del \x7f o\xCA\xBB" "zbek";
     settings.ocr.languages = {"eng", "uzb_cyrl", "rus"};
     settings.ocr.dpi = std::numeric_limits<std::uint32_t>::max();
     settings.models.catalog_url = "";
