@@ -1,6 +1,6 @@
 #include "cli/pptx_script.hpp"
 
-#include <fstream>
+#include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
@@ -166,13 +166,20 @@ int run_pptx_new(Args args) {
     return 0;
 }
 
+// Far more edits than any deck takes.
+constexpr std::uintmax_t max_script = std::uintmax_t{64} << 20;
+
 int run_pptx_edit(Args args) {
     auto p = pres::Presentation::open(args[0]);
     if (!p) return report(naming(args[0], p.error()));
-    std::ifstream script(args[3]);
-    if (!script) return report(core::CoreError::io(args[3], std::make_error_code(std::errc::no_such_file_or_directory)));
+    auto read = core::disk::read_input_file(args[3], max_script);
+    if (!read) return report(read.error());
+    const std::string_view script(reinterpret_cast<const char*>(read->data()), read->size());
     std::size_t number = 0;
-    for (std::string text; std::getline(script, text);) {
+    for (std::size_t start = 0; start < script.size();) {
+        const std::size_t end = std::min(script.find('\n', start), script.size());
+        const std::string text(script.substr(start, end - start));
+        start = end + 1;
         ++number;
         if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
         Result<void> done;

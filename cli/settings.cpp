@@ -87,6 +87,9 @@ int set(const Options& options) {
     if (!file)
         return report(file.error());
     auto session = config::load_session(*file);
+    // A folder, device or link loop at the path is refused as any input is.
+    if (session.error && !session.kept_as && !session.set_aside_error)
+        return report(*session.error);
     if (session.error)
         fmt::print(stderr, "{}\n", session.notice());
     if (session.error && !session.kept_as)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include <archive_entry.h>
 #include <fmt/format.h>
 
+#include "core/disk/files.hpp"
 #include "core/downloads/archive_handles.hpp"
 #include "core/downloads/model_files.hpp"
 #include "core/downloads/traineddata.hpp"
@@ -85,6 +87,7 @@ bool is_folder_entry(archive_entry* entry, std::string_view name) {
 } // namespace
 
 Result<InstalledModel> ModelManager::import_custom(const path& source, std::string_view code) const {
+    TRY(disk::check_input_file(source, largest_entry));
     TRY(downloads::validate_traineddata(source));
     const path target = TRY(model_file("custom", code));
     const path part = downloads::part_path(target);
@@ -128,8 +131,9 @@ Result<void> stage_folder(const ModelManager& manager, const path& source, std::
 }
 
 Result<void> stage_zip(const ModelManager& manager, const path& source, std::vector<StagedModel>& staged) {
-    if (CFile probe(std::fopen(source.c_str(), "rb")); !probe)
-        return fail(CoreError::io_errno(source));
+    // Checked before the archive reader opens it: a pipe would block it. Its
+    // entries are read as a stream, each held to the entry cap.
+    TRY(disk::check_input_file(source, std::numeric_limits<std::uintmax_t>::max()));
     ArchiveReader reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
     if (archive_read_open_filename(reader.get(), source.c_str(), 64 * 1024) != ARCHIVE_OK)

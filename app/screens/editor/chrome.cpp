@@ -4,7 +4,6 @@
 // edits the document except through RichEditor::apply.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 
 #include <fmt/format.h>
@@ -21,6 +20,7 @@
 #include "app/widgets/region.hpp"
 #include "app/widgets/script.hpp"
 #include "app/screens/editor/editor_screen.hpp"
+#include "core/disk/files.hpp"
 #include "core/doc_translate/import.hpp"
 #include "core/text/encode.hpp"
 
@@ -113,25 +113,16 @@ std::string lower_ascii(std::string text) {
     return text;
 }
 
-// At most one byte past the cap is read, so a file that grows after its
-// size was looked at is refused all the same.
+// A picture past the cap is told by its own notice (none), anything else
+// that is not a file to read by its error.
 core::Result<std::optional<std::vector<std::byte>>> read_image(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return core::fail(core::CoreError::io(path, std::make_error_code(std::errc::no_such_file_or_directory)));
-    std::vector<std::byte> bytes;
-    constexpr std::size_t block = 1 << 20;
-    while (in && bytes.size() <= max_image_bytes) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + block);
-        in.read(reinterpret_cast<char*>(bytes.data() + at), block);
-        bytes.resize(at + static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad())
-        return core::fail(core::CoreError::io(path, std::make_error_code(std::errc::io_error)));
-    if (bytes.size() > max_image_bytes)
+    auto read = core::disk::read_input_file(path, max_image_bytes);
+    if (read)
+        return std::optional<std::vector<std::byte>>(std::move(*read));
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) > max_image_bytes && !ec)
         return std::optional<std::vector<std::byte>>();
-    return std::optional<std::vector<std::byte>>(std::move(bytes));
+    return core::fail(std::move(read).error());
 }
 
 } // namespace

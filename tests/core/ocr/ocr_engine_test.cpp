@@ -65,7 +65,8 @@ TEST(OcrInput, DjvuGoesToThePdfEngineAndFailsThere) {
     auto folder = std::move(*platform::TempDir::create("ravilo-ocr-test"));
     std::ofstream(folder.path() / "a.djvu") << "AT&TFORM";
     auto input = OcrInput::open(pdf::PdfEngine::shared(), folder.path() / "a.djvu");
-    EXPECT_EQ(input.error().text(), "pdf error: file not in PDF format or corrupted");
+    EXPECT_EQ(input.error().text(),
+              "pdf error: " + (folder.path() / "a.djvu").string() + ": file not in PDF format or corrupted");
 }
 
 TEST(OcrEngine, RecognisesAnImageAsOnePage) {

@@ -146,7 +146,7 @@ TEST(PdfEngine, RefusesWhatIsNotAPdf) {
     auto path = folder.path() / "junk.pdf";
     std::ofstream(path) << "not a pdf at all";
     auto& engine = PdfEngine::shared();
-    EXPECT_EQ(engine.open(path).error().text(), "pdf error: file not in PDF format or corrupted");
+    EXPECT_EQ(engine.open(path).error().text(), "pdf error: " + path.string() + ": file not in PDF format or corrupted");
     EXPECT_TRUE(engine.open(folder.path() / "missing.pdf").error().is(ErrorKind::Io));
 }
 
