@@ -142,7 +142,10 @@ int search(Args args) {
 
 int tool(const std::string& name, Args args) {
     auto context = core::JobContext::silent();
-    if ((name == "merge" || name == "images") && args.size() >= 2) {
+    // An output alone is no merge: nothing is opened or written.
+    if ((name == "merge" || name == "images") && args.size() < 2)
+        return usage(usage_text);
+    if (name == "merge" || name == "images") {
         std::vector<fs::path> inputs(args.begin() + 1, args.end());
         if (int refused = refuse_inputs(inputs))
             return refused;
