@@ -623,11 +623,24 @@ int run_from_csv(Args args) {
         return usage("xlsx from-csv CSV OUT [SHEET-NAME]");
     if (int refused = args[0] == "-" ? 0 : refuse_overwrite(args[1], {args[0]}))
         return refused;
-    auto text = read_input(args[0]);
-    if (!text)
-        return report(text.error());
-    return save_new(wb::Workbook::from_csv(bytes_of(*text), args.size() == 3 ? std::string_view(args[2]) : std::string_view("Sheet1")),
-                    args[1]);
+    std::string text;
+    {
+        auto file = read_input(args[0]);
+        if (!file)
+            return report(file.error());
+        // The file's bytes go once they are text: the two are never held with the package.
+        text = wb::csv::decode(bytes_of(*file));
+    }
+    auto package = wb::Workbook::csv_package(text, args.size() == 3 ? std::string_view(args[2]) : std::string_view("Sheet1"));
+    text = std::string();
+    if (!package)
+        return report(naming(args[0] == "-" ? "standard input" : args[0], package.error()));
+    // Opened as a workbook before it replaces anything.
+    if (auto opened = wb::Workbook::with_sheets_unread(*package); !opened)
+        return report(opened.error());
+    if (auto written = core::disk::replace_file(args[1], *package); !written)
+        return report(written.error());
+    return 0;
 }
 
 constexpr std::string_view xlsx_usage =

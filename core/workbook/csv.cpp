@@ -15,20 +15,14 @@ std::string_view without_mark(std::string_view text) {
 
 } // namespace
 
-std::vector<Record> split(std::string_view text, char delimiter) {
-    std::vector<Record> records;
-    Record record;
+bool Reader::next(Record& record) {
+    record.clear();
+    if (m_at >= m_text.size())
+        return false;
     std::string current;
     bool quoted = false;
-    bool started = false;
-    const auto end_record = [&] {
-        record.push_back(std::move(current));
-        current.clear();
-        records.push_back(std::move(record));
-        record.clear();
-        started = false;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view text = m_text;
+    for (std::size_t& i = m_at; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
             if (c == '"') {
@@ -49,24 +43,35 @@ std::vector<Record> split(std::string_view text, char delimiter) {
         }
         if (c == '"' && current.empty()) {
             quoted = true;
-            started = true;
-        } else if (c == delimiter) {
+        } else if (c == m_delimiter) {
             record.push_back(std::move(current));
             current.clear();
-            started = true;
-        } else if (c == '\n') {
-            end_record();
-        } else if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n')
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
-            end_record();
+            ++i;
+            record.push_back(std::move(current));
+            return true;
         } else {
             current += c;
-            started = true;
         }
     }
-    if (started || !current.empty() || !record.empty())
-        end_record();
+    // The text ends inside a record: it has at least one character, so the
+    // record is there even when its one field is empty ("\"\"").
+    record.push_back(std::move(current));
+    return true;
+}
+
+Reader Reader::of(std::string_view text) {
+    text = without_mark(text);
+    return Reader(text, detect(text));
+}
+
+std::vector<Record> split(std::string_view text, char delimiter) {
+    std::vector<Record> records;
+    Reader reader(text, delimiter);
+    for (Record record; reader.next(record);)
+        records.push_back(std::move(record));
     return records;
 }
 
@@ -100,8 +105,11 @@ char detect(std::string_view text) {
 }
 
 std::vector<Record> parse(std::string_view text) {
-    text = without_mark(text);
-    return split(text, detect(text));
+    std::vector<Record> records;
+    Reader reader = Reader::of(text);
+    for (Record record; reader.next(record);)
+        records.push_back(std::move(record));
+    return records;
 }
 
 std::vector<Record> parse_tsv(std::string_view text) { return split(without_mark(text), '\t'); }

@@ -13,6 +13,22 @@ namespace core::workbook::csv {
 
 using Record = std::vector<std::string>;
 
+// One record at a time, as split gives them, holding none but the current.
+class Reader {
+public:
+    // Over `text` with `delimiter`; the text must outlive the reader.
+    Reader(std::string_view text, char delimiter) : m_text(text), m_delimiter(delimiter) {}
+    // As parse reads a text: byte-order mark skipped, delimiter detected.
+    static Reader of(std::string_view text);
+    // The next record into `record`; false after the last.
+    bool next(Record& record);
+
+private:
+    std::string_view m_text;
+    char m_delimiter;
+    std::size_t m_at = 0;
+};
+
 // Lines end at LF, CR LF or a lone CR; a text ending in a line end gets no
 // empty last record.
 std::vector<Record> split(std::string_view text, char delimiter);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/workbook/csv.hpp"
 #include "core/workbook/names.hpp"
 #include "core/workbook/unicode.hpp"
+#include "core/xlsx/xlsx.hpp"
 
 namespace core::workbook {
 namespace {
@@ -29,16 +32,93 @@ CellValue typed(const std::string& field) {
     return CellValue::text(xmltext::sanitize(field));
 }
 
+CoreError too_large() { return CoreError::convert("CSV is larger than a worksheet"); }
+
+Result<Workbook> named_blank(std::string_view sheet_name) {
+    Workbook workbook = TRY(Workbook::blank());
+    if (const std::string name = names::clean(sheet_name); !name.empty())
+        TRY(workbook.rename_sheet(0, name));
+    return workbook;
+}
+
+// The span of the non-empty fields, refused when a record lies past the sheet's edge.
+Result<std::optional<CellRange>> used_area(std::string_view text) {
+    std::optional<CellRange> used;
+    csv::Record record;
+    csv::Reader reader = csv::Reader::of(text);
+    for (std::uint64_t row = 0; reader.next(record); ++row) {
+        if (row > last_row || record.size() > std::size_t(last_column) + 1)
+            return fail(too_large());
+        for (std::uint32_t column = 0; column < record.size(); ++column) {
+            if (record[column].empty())
+                continue;
+            const CellRef at{static_cast<std::uint32_t>(row), column};
+            if (!used)
+                used = CellRange{at, at};
+            used->start.column = std::min(used->start.column, column);
+            used->end = {at.row, std::max(used->end.column, column)};
+        }
+    }
+    return used;
+}
+
+// The sheet's rows as the writer makes them for new cells, a batch at a time.
+Result<void> write_rows(std::string_view text, document::package::DeflateStream& out) {
+    constexpr std::size_t batch_size = 1 << 20;
+    std::string batch;
+    csv::Record record;
+    csv::Reader reader = csv::Reader::of(text);
+    for (std::uint32_t row = 0; reader.next(record); ++row) {
+        bool open = false;
+        for (std::uint32_t column = 0; column < record.size(); ++column) {
+            if (record[column].empty())
+                continue;
+            if (!open)
+                batch += fmt::format("<row r=\"{}\">", std::uint64_t{row} + 1);
+            open = true;
+            batch += patch::render("", {row, column}, patch::value_body(typed(record[column])));
+        }
+        if (open)
+            batch += "</row>";
+        if (batch.size() >= batch_size) {
+            TRY(out.append(batch));
+            batch.clear();
+        }
+    }
+    return out.append(batch);
+}
+
 } // namespace
+
+Result<std::vector<std::byte>> Workbook::csv_package(std::string_view text, std::string_view sheet_name) {
+    const std::optional<CellRange> used = TRY(used_area(text));
+    const Workbook shell = TRY(named_blank(sheet_name));
+    const package::Package blank_package = TRY(package::Package::open(TRY(shell.to_bytes())));
+    const std::string& part = shell.sheets[0].path();
+    const std::optional<std::string> sheet = TRY(blank_package.read_text(part));
+    constexpr std::string_view empty_data = "<sheetData/>", first_cell = "<dimension ref=\"A1\"/>";
+    const std::size_t data = sheet ? sheet->find(empty_data) : std::string::npos;
+    const std::size_t dimension = sheet ? sheet->find(first_cell) : std::string::npos;
+    if (data == std::string::npos || dimension == std::string::npos || dimension > data)
+        return fail(CoreError::convert("the empty worksheet has no place for rows"));
+    document::package::DeflateStream out;
+    TRY(out.append(std::string_view(*sheet).substr(0, dimension)));
+    TRY(out.append(fmt::format("<dimension ref=\"{}\"/>", used ? used->a1() : "A1")));
+    TRY(out.append(std::string_view(*sheet).substr(dimension + first_cell.size(), data - dimension - first_cell.size())));
+    TRY(out.append("<sheetData>"));
+    TRY(write_rows(text, out));
+    TRY(out.append("</sheetData>"));
+    TRY(out.append(std::string_view(*sheet).substr(data + empty_data.size())));
+    const document::package::Deflated content = TRY(std::move(out).finish());
+    return package::with_part(blank_package, part, content);
+}
 
 Result<Workbook> Workbook::from_csv(std::string_view text, std::string_view sheet_name) {
     const std::vector<csv::Record> records = csv::parse(text);
     if (records.size() > std::size_t(last_row) + 1 ||
         std::ranges::any_of(records, [](const csv::Record& r) { return r.size() > std::size_t(last_column) + 1; }))
-        return fail(CoreError::convert("CSV is larger than a worksheet"));
-    Workbook workbook = TRY(blank());
-    if (const std::string name = names::clean(sheet_name); !name.empty())
-        TRY(workbook.rename_sheet(0, name));
+        return fail(too_large());
+    Workbook workbook = TRY(named_blank(sheet_name));
     Sheet& sheet = workbook.sheets[0];
     for (std::size_t i = 0; i < records.size(); ++i)
         for (std::size_t j = 0; j < records[i].size(); ++j)

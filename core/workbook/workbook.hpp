@@ -440,6 +440,9 @@ struct Workbook {
     // A file's bytes: decoded first as csv::decode tells its encoding, so every
     // import of a file reads windows-1251 and UTF-16 exports alike.
     static Result<Workbook> from_csv(std::span<const std::byte> file, std::string_view sheet_name);
+    // The package from_csv's workbook saves as, its rows written as they are
+    // read: neither the records nor the cells are ever held whole.
+    static Result<std::vector<std::byte>> csv_package(std::string_view text, std::string_view sheet_name);
     // The used area from A1 as comma-separated display texts; empty for a bad index.
     std::string to_csv(std::size_t sheet, const TextExport& options = {}) const;
 

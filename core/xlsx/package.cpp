@@ -184,6 +184,32 @@ Result<std::vector<std::byte>> Package::rewrite(const std::unordered_map<std::st
     return to_bytes(*out);
 }
 
+Result<std::vector<std::byte>> with_part(const Package& package, std::string_view part, const zip::Deflated& content) {
+    auto archive = TRY(open_archive(package.bytes()));
+    zip::ZipWriter writer;
+    writer.reserve(package.bytes().size() + content.bytes.size());
+    auto fail = [](const CoreError& error) { return std::unexpected(zip_error(zip::zip_reason(error))); };
+    bool found = false;
+    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+        if (archive.entries()[i].name != part) {
+            if (auto copied = writer.copy(archive, i); !copied)
+                return fail(copied.error());
+            continue;
+        }
+        found = true;
+        zip::NewEntry fresh = fresh_entry(part, {});
+        fresh.deflated = &content;
+        if (auto added = writer.add(fresh); !added)
+            return fail(added.error());
+    }
+    if (!found)
+        return std::unexpected(zip_error(fmt::format("entry {} is not in the archive", part)));
+    auto out = std::move(writer).finish(archive.comment());
+    if (!out)
+        return std::unexpected(zip_error(zip::zip_reason(out.error())));
+    return to_bytes(*out);
+}
+
 Result<std::vector<std::byte>> build(const std::vector<std::pair<std::string, std::string>>& entries) {
     zip::ZipWriter writer;
     std::unordered_set<std::string> written;

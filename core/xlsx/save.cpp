@@ -64,34 +64,10 @@ private:
     const package::Package& m_package;
 };
 
-std::string number_text(double x) {
-    char buffer[64];
-    double magnitude = std::fabs(x);
-    if (x == 0)
-        return "0";
-    if (magnitude >= 0.00001 && magnitude < 1e15) {
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
-        return std::string(buffer, result.ptr);
-    }
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-    std::string text(buffer, result.ptr);
-    std::size_t e = text.find('e');
-    if (e == std::string::npos)
-        return text; // inf, nan
-    std::string mantissa = text.substr(0, e);
-    std::string_view exponent = std::string_view(text).substr(e + 1);
-    bool negative = exponent.starts_with('-');
-    if (exponent.starts_with('-') || exponent.starts_with('+'))
-        exponent.remove_prefix(1);
-    while (exponent.size() > 1 && exponent.front() == '0')
-        exponent.remove_prefix(1);
-    return fmt::format("{}e{}{}", mantissa, negative ? "-" : "", exponent);
-}
-
 // The cached value of a formula cell: (value text, type).
 std::pair<std::optional<std::string>, std::optional<std::string>> cached(const CellValue& value) {
     switch (value.kind()) {
-    case CellValue::Kind::Number: return {number_text(value.as_number()), std::nullopt};
+    case CellValue::Kind::Number: return {patch::number_text(value.as_number()), std::nullopt};
     case CellValue::Kind::Text: return {value.as_text(), "str"};
     case CellValue::Kind::Bool: return {value.as_bool() ? "1" : "0", "b"};
     case CellValue::Kind::Error: return {value.as_text(), "e"};
@@ -105,30 +81,15 @@ patch::Change change(const Sheet& sheet, CellRef at, bool value_only, SharedAllo
     if (!cell)
         return {patch::Change::Remove{}};
     if (!cell->formula) {
-        patch::CellBody body;
-        body.style = cell->style;
         const CellValue& v = cell->value;
-        switch (v.kind()) {
-        case CellValue::Kind::Empty: break;
-        case CellValue::Kind::Number: body.value = number_text(v.as_number()); break;
-        case CellValue::Kind::Text:
-            if (shared.enabled) {
-                body.type = "s";
-                body.value = std::to_string(shared.index_of(v.as_text()));
-            } else {
-                body.type = "inlineStr";
-                body.inline_text = v.as_text();
-            }
-            break;
-        case CellValue::Kind::Bool:
-            body.type = "b";
-            body.value = v.as_bool() ? "1" : "0";
-            break;
-        case CellValue::Kind::Error:
-            body.type = "e";
-            body.value = v.as_text();
-            break;
+        patch::CellBody body;
+        if (v.kind() == CellValue::Kind::Text && shared.enabled) {
+            body.type = "s";
+            body.value = std::to_string(shared.index_of(v.as_text()));
+        } else {
+            body = patch::value_body(v);
         }
+        body.style = cell->style;
         return {std::move(body)};
     }
     std::optional<std::string> value;
@@ -176,6 +137,51 @@ bool is_rename_candidate(std::string_view name, std::string_view dir) {
 }
 
 } // namespace
+
+std::string patch::number_text(double x) {
+    char buffer[64];
+    double magnitude = std::fabs(x);
+    if (x == 0)
+        return "0";
+    if (magnitude >= 0.00001 && magnitude < 1e15) {
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
+        return std::string(buffer, result.ptr);
+    }
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    std::string text(buffer, result.ptr);
+    std::size_t e = text.find('e');
+    if (e == std::string::npos)
+        return text; // inf, nan
+    std::string mantissa = text.substr(0, e);
+    std::string_view exponent = std::string_view(text).substr(e + 1);
+    bool negative = exponent.starts_with('-');
+    if (exponent.starts_with('-') || exponent.starts_with('+'))
+        exponent.remove_prefix(1);
+    while (exponent.size() > 1 && exponent.front() == '0')
+        exponent.remove_prefix(1);
+    return fmt::format("{}e{}{}", mantissa, negative ? "-" : "", exponent);
+}
+
+patch::CellBody patch::value_body(const CellValue& v) {
+    CellBody body;
+    switch (v.kind()) {
+    case CellValue::Kind::Empty: break;
+    case CellValue::Kind::Number: body.value = number_text(v.as_number()); break;
+    case CellValue::Kind::Text:
+        body.type = "inlineStr";
+        body.inline_text = v.as_text();
+        break;
+    case CellValue::Kind::Bool:
+        body.type = "b";
+        body.value = v.as_bool() ? "1" : "0";
+        break;
+    case CellValue::Kind::Error:
+        body.type = "e";
+        body.value = v.as_text();
+        break;
+    }
+    return body;
+}
 
 Result<std::vector<std::byte>> Workbook::to_bytes() const { return TRY(written()).first; }
 

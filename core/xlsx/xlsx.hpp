@@ -41,6 +41,9 @@ CoreError zip_error(std::string_view reason);
 // those starting a window past it, are kept bit for bit; only the blocks
 // between are compressed anew. None when no block can be kept.
 std::optional<document::package::Deflated> redeflated(std::string_view stream, std::string_view text, const Changed& changed);
+// The archive with `part` holding `content`, deflated ahead of it; every other entry copied raw.
+Result<std::vector<std::byte>> with_part(const Package& package, std::string_view part,
+                                         const document::package::Deflated& content);
 
 } // namespace package
 
@@ -320,6 +323,10 @@ struct SheetEdits {
 
 // 2 decimals, shortest text: 15, 20.25, 8.43.
 std::string size_text(float value);
+// A number as a cell's value is written: fixed from 1e-5 to 1e15, else with an exponent.
+std::string number_text(double x);
+// A plain value's cell, text inline, without style.
+CellBody value_body(const CellValue& value);
 std::string render(std::string_view prefix, CellRef at, const CellBody& body);
 Result<std::optional<std::string>> row_tag(std::string_view tag, std::optional<std::pair<std::uint32_t, std::uint32_t>> span,
                                            std::optional<float> height, TagForm form);
