@@ -1,8 +1,11 @@
 // Numbers on the command line are read whole: anything else is refused with
 // the argument's name, exit code 1 and no file written.
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/cli.hpp"
@@ -62,6 +65,77 @@ TEST_F(CliArguments, NumbersAreReadWholeOrRefusedByName) {
     const auto rotated = test_support::run_cli(line("pdf rotate {a.pdf} {r.pdf} -90"));
     EXPECT_EQ(rotated.status, 0) << rotated.out;
     EXPECT_TRUE(fs::exists(dir / "r.pdf"));
+}
+
+TEST_F(CliArguments, AVerbAnswersHelpWithItsOwnUsageAndRunsNothing) {
+    const struct {
+        const char* arguments;
+        const char* usage;
+    } cases[] = {
+        {"pdf rotate --help", "usage: ravilo-cli pdf rotate IN OUT DEGREES [RANGES]\n  pages are 1-based"},
+        {"pdf merge --help", "usage: ravilo-cli pdf merge OUT IN...\n"},
+        {"xlsx set --help", "usage: ravilo-cli xlsx set FILE SHEET!RANGE TEXT...\n"},
+        {"xlsx from-csv -h", "usage: ravilo-cli xlsx from-csv CSV OUT [SHEET-NAME]\n"},
+        {"pptx edit --help", "usage: ravilo-cli pptx edit IN OUT --script EDITS.jsonl\n"},
+        {"secret get --help", "usage: ravilo-cli secret get KEY\n"},
+        {"doc convert --help", "usage: ravilo-cli doc convert IN OUT\n"},
+        {"settings set --help", "usage: ravilo-cli settings set KEY VALUE [--file PATH]\n"},
+        // No part of the usage names the word: the whole usage.
+        {"models list --help", "usage: ravilo-cli models (list|import"},
+    };
+    for (const auto& c : cases) {
+        const auto run = test_support::run_shell("cd '" + dir.path().string() + "' && '" RAVILO_CLI_PATH "' " +
+                                                 c.arguments + " 2>/dev/null");
+        EXPECT_EQ(run.status, 0) << c.arguments << "\n" << run.out;
+        EXPECT_TRUE(run.out.starts_with(c.usage)) << c.arguments << "\n" << run.out;
+        EXPECT_FALSE(fs::exists(dir / "--help")) << c.arguments;
+    }
+    // Without its inputs a merge is a usage error, before any file is looked at.
+    const auto merge = test_support::run_cli(line("pdf merge {o.pdf}"));
+    EXPECT_EQ(merge.status, 2) << merge.out;
+    EXPECT_TRUE(merge.out.starts_with("usage: ravilo-cli pdf")) << merge.out;
+    EXPECT_FALSE(fs::exists(dir / "o.pdf"));
+}
+
+TEST_F(CliArguments, ASettingWithChoicesTakesOnlyThoseWhereverItIsRead) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* expected; // empty: taken
+    } cases[] = {
+        {"ui_language", "xx", "invalid value: string \"xx\", expected one of \"uz\", \"kaa\", \"ru\", \"en\""},
+        {"ui_language", "kaa", ""},
+        {"ocr.variant", "bogus", "invalid value: string \"bogus\", expected one of \"best\", \"fast\""},
+        {"ocr.variant", "fast", ""},
+        {"translate.result_case", "cyrillic", "expected one of \"latin\", \"cyrill\""},
+        {"ai.provider", "Anthropic", "expected one of \"anthropic\", \"openai_compatible\", \"local\""},
+        // The ad centre trims the mode and takes it in any case.
+        {"ads.free_mode", "' Sidebar '", ""},
+        {"ads.free_mode", "banner", "expected one of \"none\", \"sidebar\", \"interstitial\""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = (dir / "settings.toml").string();
+        fs::remove(file);
+        const auto set = test_support::run_cli(fmt::format("settings set {} {} --file '{}'", c.key, c.value, file));
+        const bool taken = std::string_view(c.expected).empty();
+        EXPECT_EQ(set.status, taken ? 0 : 1) << c.key << " " << c.value << "\n" << set.out;
+        EXPECT_NE(set.out.find(c.expected), std::string::npos) << set.out;
+        EXPECT_EQ(fs::exists(file), taken) << c.key << " " << c.value;
+        // Written by hand, the value is refused by check and by every load.
+        const auto dot = std::string_view(c.key).find('.');
+        const std::string text = dot == std::string_view::npos
+                                     ? fmt::format("{} = \"{}\"\n", c.key, c.value)
+                                     : fmt::format("[{}]\n{} = {}\n", std::string_view(c.key).substr(0, dot),
+                                                   std::string_view(c.key).substr(dot + 1),
+                                                   c.value[0] == '\'' ? fmt::format("\"{}\"", std::string_view(c.value).substr(1, std::strlen(c.value) - 2))
+                                                                      : fmt::format("\"{}\"", c.value));
+        std::ofstream(dir / "hand.toml") << text;
+        const auto check = test_support::run_cli(line("settings check {hand.toml}"));
+        EXPECT_EQ(check.status, taken ? 0 : 1) << text << check.out;
+        EXPECT_NE(check.out.find(c.expected), std::string::npos) << check.out;
+        const auto show = test_support::run_cli(line("settings show --file {hand.toml}"));
+        EXPECT_EQ(show.status, taken ? 0 : 1) << text << show.out;
+    }
 }
 
 } // namespace
