@@ -20,8 +20,8 @@ SessionSettings load_session(const std::filesystem::path& file, std::chrono::sys
     session.error = std::move(loaded).error();
     session.settings = Settings::defaults();
     // Only a file that was read and did not load is moved aside: a folder, a
-    // device or a link loop at that path is left as it is.
-    if (!std::filesystem::is_regular_file(status))
+    // device, a link loop or a file far too large to be settings is left as it is.
+    if (!std::filesystem::is_regular_file(status) || std::filesystem::file_size(file, ec) > settings_file_limit || ec)
         return session;
     auto moved = set_aside(file, now);
     if (moved)

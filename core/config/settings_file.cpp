@@ -44,6 +44,10 @@ Result<void> replace_file(const std::filesystem::path& file, std::string_view te
 }
 
 Result<std::filesystem::path> set_aside(const std::filesystem::path& file, std::chrono::system_clock::time_point now) {
+    // Only a file of settings is moved: a folder, device or link loop at the path is the user's.
+    if (std::error_code kind; !std::filesystem::is_regular_file(std::filesystem::status(file, kind)))
+        return fail(kind ? CoreError::io(file, kind)
+                         : CoreError::convert(fmt::format("{} is not a regular file; it was left as it is", file.string())));
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     std::filesystem::path target = file;
     target += fmt::format(".broken-{}", secs);

@@ -26,7 +26,8 @@ Result<std::optional<std::string>> read_settings_file(const std::filesystem::pat
 // core::disk::replace_file for a text.
 Result<void> replace_file(const std::filesystem::path& file, std::string_view text);
 
-// Renames `file` to "<name>.broken-<unix seconds>" beside it and returns the new path.
+// Renames `file` to "<name>.broken-<unix seconds>" beside it and returns the
+// new path; refuses what is not a regular file.
 Result<std::filesystem::path> set_aside(const std::filesystem::path& file, std::chrono::system_clock::time_point now);
 
 bool is_utf8(std::string_view bytes);

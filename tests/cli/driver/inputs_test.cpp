@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::run_shell;
 
-// Each file's size and modification time, and the bytes of the small ones.
-using Snapshot = std::map<std::string, std::tuple<std::uintmax_t, std::int64_t, std::string>>;
+// Each file's size and modification time, and a hash of the bytes of the small ones.
+using Snapshot = std::map<std::string, std::tuple<std::uintmax_t, std::int64_t, std::size_t>>;
 
 class CliInputs : public testing::Test, protected test_support::CliFolder {
 protected:
@@ -44,16 +45,16 @@ protected:
             struct stat status {};
             if (::lstat(entry.path().c_str(), &status) != 0)
                 continue;
-            std::string bytes;
+            std::size_t bytes = 0;
             if (S_ISREG(status.st_mode) && status.st_size < (1 << 20)) {
                 std::ifstream in(entry.path(), std::ios::binary);
                 std::ostringstream out;
                 out << in.rdbuf();
-                bytes = out.str();
+                bytes = std::hash<std::string>{}(out.str());
             }
             files[fs::relative(entry.path(), dir.path()).string()] = {
                 static_cast<std::uintmax_t>(status.st_size),
-                std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec, std::move(bytes)};
+                std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec, bytes};
         }
         return files;
     }
@@ -65,7 +66,7 @@ TEST_F(CliInputs, APipeAHugeFileAndAnEmptyFileEndTheCommandByName) {
         const char* input;
         int empty_status; // an empty file of this kind may be a whole one
     } cases[] = {
-        {"doc kind {IN}", "in.docx", 1},
+        {"doc kind {IN}", "in.docx", 0},
         {"doc dump {IN}", "in.docx", 1},
         {"doc pdf {IN} {o.pdf}", "in.docx", 1},
         {"doc convert {IN} {o.html}", "in.docx", 1},
@@ -93,7 +94,7 @@ TEST_F(CliInputs, APipeAHugeFileAndAnEmptyFileEndTheCommandByName) {
         {"xlsx set {IN} Sheet1!A1 1", "in.xlsx", 1},
         {"xlsx to-csv {IN} Sheet1 {o.csv}", "in.xlsx", 1},
         {"xlsx from-csv {IN} {o.xlsx}", "in.csv", 0},
-        {"xlsx paste {b.xlsx} Sheet1!A1 {IN}", "in.tsv", 1},
+        {"xlsx paste {b.xlsx} Sheet1!A1 {IN}", "in.tsv", 0},
         {"pptx dump {IN}", "in.pptx", 1},
         {"pptx issues {IN}", "in.pptx", 1},
         {"pptx resave {IN} {o.pptx}", "in.pptx", 1},

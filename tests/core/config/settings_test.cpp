@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -132,6 +133,38 @@ TEST_F(SettingsFile, SessionKeepsAFileThatFailsToLoad) {
     EXPECT_EQ(load_session(file(), now).kept_as, m_dir / "settings.toml.broken-1766300000-2");
     EXPECT_EQ(names(), (std::vector<std::string>{"settings.toml.broken-1766300000",
                                                  "settings.toml.broken-1766300000-2"}));
+}
+
+TEST_F(SettingsFile, SessionLeavesWhatIsNoFileOfSettingsWhereItIs) {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1766300000));
+    const struct {
+        const char* name;
+        void (*make)(const fs::path&);
+        const char* message;
+    } cases[] = {
+        {"folder", [](const fs::path& at) { fs::create_directory(at); }, "Is a directory"},
+        {"pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "is not a regular file"},
+        {"link loop", [](const fs::path& at) { fs::create_symlink(at, at); }, "Too many levels of symbolic links"},
+        {"huge file", [](const fs::path& at) {
+             std::ofstream(at) << "";
+             fs::resize_file(at, std::uintmax_t{3} << 30);
+         }, "settings.toml is 3072 MiB, more than the 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file());
+        c.make(file());
+        SessionSettings session = load_session(file(), now);
+        ASSERT_TRUE(session.error) << c.name;
+        EXPECT_NE(session.error->text().find(c.message), std::string::npos) << c.name << ": " << session.error->text();
+        EXPECT_FALSE(session.kept_as) << c.name;
+        EXPECT_EQ(session.settings, Settings::defaults()) << c.name;
+        EXPECT_NE(session.notice().find("The settings file was left as it is"), std::string::npos) << session.notice();
+        EXPECT_EQ(names(), std::vector<std::string>{"settings.toml"}) << c.name;
+    }
+    fs::remove(file());
+    fs::create_directory(file());
+    EXPECT_FALSE(set_aside(file(), now));
+    EXPECT_TRUE(fs::is_directory(file()));
 }
 
 TEST_F(SettingsFile, SessionOfAFirstStartOrAGoodFile) {

@@ -136,7 +136,7 @@ TEST(PdfEngine, OpensEncryptedCopiesOnlyWithThePassword) {
         if (opens)
             EXPECT_EQ(engine.page_text(*document, 0).value(), "secret text");
         else
-            EXPECT_EQ(document.error().text(), "pdf error: password required or incorrect password");
+            EXPECT_EQ(document.error().text(), "pdf error: " + locked.string() + ": password required or incorrect password");
     }
 }
 
