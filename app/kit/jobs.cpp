@@ -1,12 +1,11 @@
 // The long operations many screens share: recognition with its language data
 // fetched on the way, conversion with recognition where the source needs it,
 // and the plain text of any document.
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "app/files/files.hpp"
 #include "app/kit/kit.hpp"
+#include "core/disk/files.hpp"
 #include "core/text/utf8.hpp"
 
 namespace app::kit {
@@ -106,12 +105,8 @@ bool produces_directory(const std::filesystem::path& source, Format target) {
 }
 
 core::Result<std::string> read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return core::fail(core::CoreError::io_errno(path));
-    std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad())
-        return core::fail(core::CoreError::io_errno(path));
+    const auto bytes = TRY(core::disk::read_input_file(path));
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!core::text::utf8::is_valid(text))
         return core::fail(core::CoreError::io(path, std::make_error_code(std::errc::illegal_byte_sequence)));
     return text;
