@@ -93,7 +93,11 @@ Result<void> write_rows(std::string_view text, document::package::DeflateStream&
 Result<std::vector<std::byte>> Workbook::csv_package(std::string_view text, std::string_view sheet_name) {
     const std::optional<CellRange> used = TRY(used_area(text));
     const Workbook shell = TRY(named_blank(sheet_name));
-    const package::Package blank_package = TRY(package::Package::open(TRY(shell.to_bytes())));
+    std::vector<std::byte> blank_bytes = TRY(shell.to_bytes());
+    // No cell: the empty sheet as it is.
+    if (!used)
+        return blank_bytes;
+    const package::Package blank_package = TRY(package::Package::open(std::move(blank_bytes)));
     const std::string& part = shell.sheets[0].path();
     const std::optional<std::string> sheet = TRY(blank_package.read_text(part));
     constexpr std::string_view empty_data = "<sheetData/>", first_cell = "<dimension ref=\"A1\"/>";
@@ -103,7 +107,7 @@ Result<std::vector<std::byte>> Workbook::csv_package(std::string_view text, std:
         return fail(CoreError::convert("the empty worksheet has no place for rows"));
     document::package::DeflateStream out;
     TRY(out.append(std::string_view(*sheet).substr(0, dimension)));
-    TRY(out.append(fmt::format("<dimension ref=\"{}\"/>", used ? used->a1() : "A1")));
+    TRY(out.append(fmt::format("<dimension ref=\"{}\"/>", used->a1())));
     TRY(out.append(std::string_view(*sheet).substr(dimension + first_cell.size(), data - dimension - first_cell.size())));
     TRY(out.append("<sheetData>"));
     TRY(write_rows(text, out));

@@ -339,6 +339,35 @@ TEST(WorkbookFile, CsvImportRefusesMoreThanASheet) {
     rows.pop_back();
     EXPECT_TRUE(Workbook::from_csv(rows, "x"));
     EXPECT_EQ(message(Workbook::from_csv(std::string(16384, ','), "x").error()), "CSV is larger than a worksheet");
+    // The streamed import refuses the same texts, and takes the largest.
+    rows.push_back('\n');
+    EXPECT_EQ(message(Workbook::csv_package(rows, "x").error()), "CSV is larger than a worksheet");
+    rows.pop_back();
+    EXPECT_TRUE(Workbook::csv_package(rows, "x"));
+    EXPECT_EQ(message(Workbook::csv_package(std::string(16384, ','), "x").error()), "CSV is larger than a worksheet");
+}
+
+// Written as it is read, the package is the very one the workbook model saves.
+TEST(WorkbookFile, CsvPackageIsTheModelsSave) {
+    const std::string_view texts[] = {
+        "",
+        "a",
+        "\n\n,,\n",
+        "12,012,1.50,true,=SUM(A1), 7, TRUE,-0,0e3,\"\"\n",
+        "\xEF\xBB\xBFx;y\r\n\"q;1\";007\r\n;;\r\n;;last\r",
+        ",,,c\n\"multi\nline\",\"<&>\",\" lead\",1e300,-1e-7\n\t\tx\t\"un\"closed",
+    };
+    for (const std::string_view text : texts) {
+        for (const std::string_view name : {"Sheet1", "Data & <more>", ""}) {
+            auto model = Workbook::from_csv(text, name);
+            ASSERT_TRUE(model) << text;
+            auto saved = model->to_bytes();
+            ASSERT_TRUE(saved) << text;
+            auto streamed = Workbook::csv_package(text, name);
+            ASSERT_TRUE(streamed) << text << "\n" << streamed.error().text();
+            EXPECT_TRUE(*streamed == *saved) << text << " as " << name;
+        }
+    }
 }
 
 // The same Cyrillic table as the spreadsheet programs of a Russian or Uzbek
