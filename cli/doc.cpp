@@ -5,6 +5,7 @@
 #include "cli/command.hpp"
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 
 #if defined(__GLIBC__)
@@ -25,6 +26,7 @@
 #include "core/pdf_export/pdf_export.hpp"
 #include "core/plain_text/plain_text.hpp"
 #include "core/rtf/rtf.hpp"
+#include "core/text/utf8.hpp"
 
 namespace cli {
 namespace {
@@ -74,6 +76,14 @@ int run_pdf(Args args) {
     auto written = core::pdf_export::export_document(*document, core::fonts::FontCatalog::shared(), args[1]);
     if (!written)
         return report(written.error());
+    if (const auto& missing = written->missing_characters; !missing.empty()) {
+        std::string named;
+        for (char32_t c : missing)
+            named += fmt::format("{}U+{:04X} {}", named.empty() ? "" : ", ", static_cast<std::uint32_t>(c),
+                                 core::text::utf8::encode(std::u32string(1, c)));
+        fmt::print(stderr, "warning: {}: {}\n", core::document::describe(core::document::undrawable_characters, missing.size()),
+                   named);
+    }
     return 0;
 }
 

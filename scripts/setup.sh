@@ -28,7 +28,7 @@ PACKAGES=(
   libhowardhinnant-date-dev tzdata libasio-dev
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri mesa-utils
   fonts-noto-core fonts-noto-extra fonts-noto-mono fonts-dejavu-core fonts-noto-cjk
-  fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2
+  fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-symbola
   xdotool xclip matchbox-window-manager wmctrl zenity
   libsecret-1-dev gnome-keyring dbus dbus-x11 libcpp-httplib-dev
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui

@@ -218,6 +218,7 @@ Losses SaveReport::losses() const {
     Losses out;
     out.add(left_out_characters, dropped_characters);
     out.add(unencodable_characters, replaced_characters);
+    out.add(core::document::undrawable_characters, undrawable_characters);
     return out;
 }
 

@@ -67,11 +67,14 @@ struct Written {
 struct SaveReport {
     std::size_t dropped_characters = 0;
     std::size_t replaced_characters = 0;
-    // The two counts as kinds, for the same list as losses_as gives.
+    std::size_t undrawable_characters = 0; // a PDF's: no installed font draws them
+    // The counts as kinds, for the same list as losses_as gives.
     Losses losses() const;
 };
 inline constexpr LossKind left_out_characters{"left_out_characters", "1 character the format cannot hold was left out",
                                              "{} characters the format cannot hold were left out"};
+inline constexpr LossKind undrawable_characters{"undrawable_characters", "1 character no installed font can draw is missing from the page",
+                                             "{} characters no installed font can draw are missing from the page"};
 inline constexpr LossKind unencodable_characters{"unencodable_characters", "1 character the encoding cannot hold was written as \"?\"",
                                               "{} characters the encoding cannot hold were written as \"?\""};
 

@@ -7,11 +7,12 @@
 
 namespace core::pdf_export {
 
-Result<void> export_document(const document::Document& document, const fonts::FontCatalog& catalog,
-                             const std::filesystem::path& target, const CancelToken& cancel) {
+Result<ExportReport> export_document(const document::Document& document, const fonts::FontCatalog& catalog,
+                                     const std::filesystem::path& target, const CancelToken& cancel) {
     // One builder per pass; the last pass's is written.
     std::deque<PdfBuilder> builders;
     std::deque<PdfPainter> painters;
+    ExportReport report;
     TRY(typeset::typeset(
         document, catalog,
         [&](std::size_t) -> typeset::PageSink& {
@@ -22,8 +23,9 @@ Result<void> export_document(const document::Document& document, const fonts::Fo
             builders.emplace_back();
             return painters.emplace_back(document, builders.back());
         },
-        cancel));
-    return builders.back().save(target);
+        cancel, nullptr, nullptr, &report.missing_characters));
+    TRY(builders.back().save(target));
+    return report;
 }
 
 } // namespace core::pdf_export

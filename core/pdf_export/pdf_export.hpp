@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
@@ -13,8 +14,12 @@
 
 namespace core::pdf_export {
 
+struct ExportReport {
+    std::u32string missing_characters; // no installed font draws them: missing from the page
+};
+
 // Writes the PDF through a temporary sibling; the target is untouched on failure.
-Result<void> export_document(const document::Document& document, const fonts::FontCatalog& catalog,
-                             const std::filesystem::path& target, const CancelToken& cancel = {});
+Result<ExportReport> export_document(const document::Document& document, const fonts::FontCatalog& catalog,
+                                     const std::filesystem::path& target, const CancelToken& cancel = {});
 
 } // namespace core::pdf_export

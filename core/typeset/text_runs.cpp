@@ -140,6 +140,9 @@ std::shared_ptr<const ShapingFace> FaceFallback::choose(const Item& item, const 
         }
     }
     // No face has it: the run's face draws .notdef, which extracts as U+FFFD.
+    for (char32_t c : chars)
+        if (!covers(*item.face, std::u32string(1, c)) && m_missing.find(c) == std::u32string::npos)
+            m_missing += c;
     m_uncovered.insert(std::move(key));
     return item.face;
 }

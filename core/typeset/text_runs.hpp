@@ -23,6 +23,8 @@ public:
 
     // Items whose characters one face has stay whole; others are cut where the face changes.
     std::vector<Item> split(std::vector<Item> items);
+    // The characters of the clusters no face has, each once, in the order met.
+    const std::u32string& missing() const { return m_missing; }
 
 private:
     std::shared_ptr<const ShapingFace> choose(const Item& item, const std::u32string& chars, bool bold, bool italic);
@@ -31,6 +33,7 @@ private:
     Open m_open;
     std::map<std::string, std::vector<std::shared_ptr<const ShapingFace>>> m_used; // by style: faces found so far
     std::set<std::string> m_uncovered; // clusters, with their style, that no face has
+    std::u32string m_missing;
     std::size_t m_queries = 0;         // fontconfig searches so far
 };
 

@@ -1114,7 +1114,8 @@ bool shows_page_count(const doc::Document& document) {
 
 Result<std::size_t> typeset(const doc::Document& document, const fonts::FontCatalog& catalog,
                             const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel,
-                            std::vector<std::size_t>* note_order, std::shared_ptr<OpenFaces> faces) {
+                            std::vector<std::size_t>* note_order, std::shared_ptr<OpenFaces> faces,
+                            std::u32string* missing) {
     std::size_t total = 0, passes = 0;
     if (!faces)
         faces = std::make_shared<OpenFaces>(); // shared by the passes
@@ -1123,6 +1124,8 @@ Result<std::size_t> typeset(const doc::Document& document, const fonts::FontCata
         std::size_t pages = TRY(typesetter.run(cancel));
         if (note_order)
             *note_order = typesetter.note_order();
+        if (missing)
+            *missing = typesetter.missing_characters();
         return pages;
     };
     if (shows_page_count(document))

@@ -79,6 +79,8 @@ public:
                                  const std::function<bool(const PageStart&)>& stop, const CancelToken& cancel);
     // The notes in the order they were numbered.
     std::vector<std::size_t> note_order() const;
+    // Characters laid out so far that no face draws (they show as .notdef).
+    const std::u32string& missing_characters() const { return m_fallback.missing(); }
 
 private:
     std::shared_ptr<const ShapingFace> face(const std::optional<std::string>& family, bool bold, bool italic);
@@ -235,10 +237,11 @@ bool shows_page_count(const document::Document& document);
 // shows it, and once more should that change the count. `pass` gives a fresh
 // sink for each run (0, 1, 2); the last one given holds the pages. Returns
 // the number of pages; `note_order`, when given, gets the last pass's order
-// of numbered notes. `faces` may carry opened faces from run to run.
+// of numbered notes and `missing` the characters no face draws. `faces` may
+// carry opened faces from run to run.
 Result<std::size_t> typeset(const document::Document& document, const fonts::FontCatalog& catalog,
                             const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel,
                             std::vector<std::size_t>* note_order = nullptr,
-                            std::shared_ptr<OpenFaces> faces = nullptr);
+                            std::shared_ptr<OpenFaces> faces = nullptr, std::u32string* missing = nullptr);
 
 } // namespace core::typeset

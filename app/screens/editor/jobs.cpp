@@ -88,9 +88,12 @@ core::Result<document::SaveReport> save_document(const document::Document& doc, 
                                                  const std::optional<fs::path>& soffice, const core::CancelToken& cancel) {
     switch (format.kind()) {
     case SaveFormat::Kind::Document: return document::save(doc, path, *format.doc_format());
-    case SaveFormat::Kind::Pdf:
-        TRY(core::pdf_export::export_document(doc, core::fonts::FontCatalog::shared(), path, cancel));
-        return document::SaveReport{};
+    case SaveFormat::Kind::Pdf: {
+        const auto exported = TRY(core::pdf_export::export_document(doc, core::fonts::FontCatalog::shared(), path, cancel));
+        document::SaveReport report;
+        report.undrawable_characters = exported.missing_characters.size();
+        return report;
+    }
     case SaveFormat::Kind::Doc:
         TRY(save_doc(doc, path, soffice, cancel));
         return document::SaveReport{};

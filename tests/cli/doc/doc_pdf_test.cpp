@@ -71,4 +71,22 @@ TEST(CliDocPdf, EveryForcedBreakStartsALine) {
     }
 }
 
+// Emoji reach the page from the emoji font the set-up installs; a character no
+// installed font has is named by its code point, and nothing else is.
+TEST(CliDocPdf, EmojiAreDrawnAndACharacterNoFontHasIsNamed) {
+    test_support::TempDir dir("ravilo-cli-pdf-emoji-");
+    const auto source = dir / "emoji.md";
+    test_support::write_file(source, "Chicken \U0001F414 egg \U0001F95A family "
+                                     "\U0001F469\u200D\U0001F469\u200D\U0001F466 melting \U0001FAE0 end.\n");
+    const auto pdf = dir / "emoji.pdf";
+    auto run = test_support::run_cli("doc pdf '" + source.string() + "' '" + pdf.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("warning: 1 character no installed font can draw is missing from the page: U+1FAE0"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("U+1F4"), std::string::npos) << run.out;
+    EXPECT_EQ(pdf_lines(pdf), std::vector<std::string>{"Chicken \U0001F414 egg \U0001F95A family "
+                                                       "\U0001F469\u200D\U0001F469\u200D\U0001F466 melting \uFFFD end."});
+}
+
 } // namespace

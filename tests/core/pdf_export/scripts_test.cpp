@@ -28,6 +28,7 @@ const std::vector<std::string> texts{
     "Symbols: ∨ ∧ → ≤ ∑ ∞",
     "Marks: W̃ ñ é ǘ",
     "Emoji: 😀 👍",
+    "More emoji: 🐔 🥚 💩",
     "Mixed: 中文字 العربية",
 };
 
@@ -44,10 +45,12 @@ protected:
         paragraphs.push_back(doc::Paragraph::plain("Nothing draws: \U000F0000 end"));
         auto written = export_document(doc::Document::from_paragraphs(std::move(paragraphs)), fonts::FontCatalog::shared(), pdf);
         ASSERT_TRUE(written) << written.error().text();
+        missing = written->missing_characters;
     }
     static void TearDownTestSuite() { delete dir; }
     static inline platform::TempDir* dir = nullptr;
     static inline fs::path pdf;
+    static inline std::u32string missing;
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -78,6 +81,8 @@ TEST_F(Scripts, EveryParagraphComesBackExactly) {
     }
     // A character no face has is drawn as .notdef and reads back as U+FFFD, never as another character.
     EXPECT_EQ(poppler.back(), "Nothing draws: \xEF\xBF\xBD end");
+    // ... and the export names it, and only it.
+    EXPECT_EQ(missing, U"\U000F0000");
 }
 
 TEST_F(Scripts, EveryFaceIsEmbeddedWithItsOwnFontType) {
