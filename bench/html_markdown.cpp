@@ -100,8 +100,10 @@ void BM_MarkdownSaveAfterEdit(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(markdown::losses(document));
-        benchmark::DoNotOptimize(markdown::write(document));
+        // One keep plan for the save, as the save dispatch does.
+        const auto plan = core::document::keep_plan(document, core::document::DocFormat::Markdown);
+        benchmark::DoNotOptimize(markdown::losses(document, plan ? &*plan : nullptr));
+        benchmark::DoNotOptimize(markdown::write(document, plan ? &*plan : nullptr));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

@@ -169,11 +169,11 @@ Result<Written> write_reporting(const Document& document, DocFormat format, Unen
     }
     if (!codec->write_text)
         return fail(unsupported("saving", format));
-    if (document.source && (format == DocFormat::Html || format == DocFormat::Markdown)) {
-        if (auto plan = keep_plan(document, format); plan && plan->everything_kept)
-            return Written{Bytes(document.source->span().begin(), document.source->span().end()), 0};
-    }
-    std::string text = codec->write_text(document);
+    // The one keep plan of this save: which blocks go out as they were read.
+    const std::optional<KeepPlan> plan = keep_plan(document, format);
+    if (document.source && plan && plan->everything_kept)
+        return Written{Bytes(document.source->span().begin(), document.source->span().end()), 0};
+    std::string text = codec->write_text(document, plan ? &*plan : nullptr);
     if (format == DocFormat::Rtf)
         return Written{utf8_bytes(text), 0};
     // HTML always declares UTF-8; Markdown and plain text go back the way they came.
@@ -181,7 +181,7 @@ Result<Written> write_reporting(const Document& document, DocFormat format, Unen
     if (format != DocFormat::Html && document.encoding)
         encoding = *document.encoding;
     // A page written with its source's markup keeps its line ends and byte-order mark.
-    else if (document.encoding && keep_plan(document, DocFormat::Html))
+    else if (document.encoding && plan)
         encoding = SourceEncoding{"UTF-8", document.encoding->line_ending, document.encoding->bom};
     auto encoded = TRY(encode(text, encoding, unencodable, registry, format));
     // A text file whose bytes its text does not give back keeps them where its lines are as read.
@@ -233,9 +233,11 @@ Losses read_losses_of(const Document& document) {
 
 Losses losses_as(const Document& document, DocFormat format, const FormatRegistry& registry) {
     auto codec = registry.codec(format);
-    Losses out = codec && codec->losses ? codec->losses(document) : read_losses_of(document);
+    const std::optional<KeepPlan> plan = keep_plan(document, format);
+    const KeepPlan* kept = plan ? &*plan : nullptr;
+    Losses out = codec && codec->losses ? codec->losses(document, kept) : read_losses_of(document);
     // Blocks a save keeps as read hold nothing it could lose.
-    const std::optional<Document> unkept = unkept_part(document, format);
+    const std::optional<Document> unkept = unkept_part(document, kept);
     const Document& written = unkept ? *unkept : document;
     Losses found = conversion_losses(written, format);
     bool unnamed = false;

@@ -29,6 +29,8 @@
 
 namespace core::document {
 
+struct KeepPlan;
+
 struct DecodedText {
     std::string text;  // UTF-8
     SourceEncoding encoding;
@@ -85,12 +87,14 @@ struct FormatCodec {
     std::function<Result<Document>(const std::filesystem::path&)> read_bundle;  // Rtfd (the directory)
     std::function<Result<Bytes>(const Document&)> write_bytes;                // Docx, Odt
     std::function<Result<Written>(const Document&)> write_reporting;          // write_bytes with what it left out
-    std::function<std::string(const Document&)> write_text;                   // Rtf, Html, Markdown, Text
+    // Rtf, Html, Markdown, Text. The save's keep plan (kept.hpp) where the
+    // document holds source text of the format, else none.
+    std::function<std::string(const Document&, const KeepPlan*)> write_text;
     // What writing the document in this format loses of the read losses (a
-    // same-format writer that keeps a block's source text leaves its losses
-    // out) and what else this format has no place for, by name. Unset: every
-    // read loss.
-    std::function<Losses(const Document&)> losses;
+    // same-format writer that keeps a block's source text, by the save's keep
+    // plan, or its kept markup leaves its losses out) and what else this
+    // format has no place for, by name. Unset: every read loss.
+    std::function<Losses(const Document&, const KeepPlan*)> losses;
     // What the markup kept from this format (Natives of it) loses when the
     // document is written in another format, each construct by name; markup
     // the target shows or that shows nothing is no loss. Unset: any such

@@ -770,35 +770,36 @@ bool is_followed(const std::vector<std::size_t>& followed, std::size_t block) {
     return std::ranges::find(followed, block) != followed.end();
 }
 
-Losses unkept_read_losses(const Document& document, const KeepPlan* plan, const std::vector<std::size_t>& followed,
+Losses unkept_read_losses(const Document& document, const KeepPlan& plan,
+                          const std::function<bool(const ReadLoss&)>& written_back, const std::vector<std::size_t>& followed,
                           const std::vector<std::size_t>& markup_kept) {
     Losses out;
-    if (plan->everything_kept)
+    if (plan.everything_kept)
         return out;
     // The source blocks that are written as read, around an edit or whole.
-    std::vector<bool> kept_block(plan->kept->fingerprints.size());
-    for (std::size_t b = 0; b < plan->unit_at.size(); ++b) {
-        auto source = plan->unit_at[b];
-        if (!source && is_followed(followed, b) && b < plan->replaces.size())
-            source = plan->replaces[b];
+    std::vector<bool> kept_block(plan.kept->fingerprints.size());
+    for (std::size_t b = 0; b < plan.unit_at.size(); ++b) {
+        auto source = plan.unit_at[b];
+        if (!source && is_followed(followed, b) && b < plan.replaces.size())
+            source = plan.replaces[b];
         if (!source)
             continue;
-        const KeptUnit& unit = plan->kept->units[*source];
+        const KeptUnit& unit = plan.kept->units[*source];
         for (std::size_t k = 0; k < unit.blocks && unit.first_block + k < kept_block.size(); ++k)
             kept_block[unit.first_block + k] = true;
     }
     // Where the reader told the place of a loss, it is lost where that place
     // is written anew: in a unit not written as read or a paragraph's text
     // written anew inside one; the page's frame around the units stays.
-    const KeptText& kept = *plan->kept;
+    const KeptText& kept = *plan.kept;
     std::vector<std::pair<std::size_t, std::size_t>> anew;
     for (std::size_t u = 0; u < kept.units.size(); ++u) {
         const KeptUnit& unit = kept.units[u];
         if (unit.first_block < kept_block.size() && !kept_block[unit.first_block])
             anew.emplace_back(unit.begin, unit.end);
     }
-    for (std::size_t r = 0; r < plan->rewrites.size(); ++r) {
-        const KeptInline& text = kept.inlines[plan->rewrites[r].inline_index];
+    for (std::size_t r = 0; r < plan.rewrites.size(); ++r) {
+        const KeptInline& text = kept.inlines[plan.rewrites[r].inline_index];
         if (!is_followed(markup_kept, r))
             anew.emplace_back(text.begin, text.end);
     }
@@ -813,7 +814,7 @@ Losses unkept_read_losses(const Document& document, const KeepPlan* plan, const 
     }
     for (std::size_t i = 0; i < document.read_losses.size(); ++i) {
         const ReadLoss& loss = document.read_losses[i];
-        if (!loss.kind)
+        if (!loss.kind || written_back(loss))
             continue;
         if (placed_count[i] > 0) {
             if (lost_count[i] > 0)
@@ -850,16 +851,20 @@ Document unkept_part(const Document& document, const KeepPlan& plan, const std::
 
 } // namespace
 
-Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed,
-                      const std::vector<std::size_t>& markup_kept) {
-    auto plan = keep_plan(document, format);
-    if (!plan)
-        return read_losses_of(document);
-    return unkept_read_losses(document, &*plan, followed, markup_kept);
+Losses keeping_losses(const Document& document, const KeepPlan* plan, bool markup_written,
+                      const std::vector<std::size_t>& followed, const std::vector<std::size_t>& markup_kept) {
+    // What the blocks' kept markup holds comes back with them.
+    auto written_back = [&](const ReadLoss& loss) { return markup_written && loss.kept == Kept::ByMarkup; };
+    if (plan)
+        return unkept_read_losses(document, *plan, written_back, followed, markup_kept);
+    Losses out;
+    for (const ReadLoss& loss : document.read_losses)
+        if (loss.kind && !written_back(loss))
+            out.add(*loss.kind, loss.count);
+    return out;
 }
 
-std::optional<Document> unkept_part(const Document& document, DocFormat format) {
-    auto plan = keep_plan(document, format);
+std::optional<Document> unkept_part(const Document& document, const KeepPlan* plan) {
     if (!plan)
         return std::nullopt;
     return unkept_part(document, *plan, {});

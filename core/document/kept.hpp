@@ -158,18 +158,20 @@ std::string assemble(const KeepPlan& plan, const std::vector<Piece>& pieces, std
                      std::string_view list_separator, std::string_view notes,
                      const std::vector<Replacement>& replaced = {});
 
-// The read losses a save in `format` that keeps the unchanged blocks' text
-// loses: those of the blocks it writes in its own form and those tied to no
-// block (where the reader told their places, those in the text written anew).
-// Without kept text, every read loss. `followed`: the blocks written anew by
-// following the text of the unit they replace (KeepPlan::replaces), which
-// keeps what that text holds. `markup_kept`: the KeepPlan::rewrites (by
-// index) written with the tags of their source text.
-Losses keeping_losses(const Document& document, DocFormat format, const std::vector<std::size_t>& followed = {},
-                      const std::vector<std::size_t>& markup_kept = {});
-// The blocks such a save writes in its own form, in the document's frame
-// (notes, section, images): what the model's checks look at. None when the
-// save keeps no block (no kept text of `format`): the document stands for itself.
-std::optional<Document> unkept_part(const Document& document, DocFormat format);
+// The read losses a save loses. `plan`: the save's keep plan (none where the
+// document holds no source text of the format): the blocks it writes as
+// read keep their losses, as do those tied to no block (where the reader
+// told their places, those in the text written anew are lost). `followed`:
+// the blocks written anew by following the text of the unit they replace
+// (KeepPlan::replaces), which keeps what that text holds. `markup_kept`: the
+// KeepPlan::rewrites (by index) written with the tags of their source text.
+// `markup_written`: the save writes the source's kept markup again, so what
+// a reader noted Kept::ByMarkup is back wherever its block is written.
+Losses keeping_losses(const Document& document, const KeepPlan* plan, bool markup_written,
+                      const std::vector<std::size_t>& followed = {}, const std::vector<std::size_t>& markup_kept = {});
+// The blocks a save by `plan` writes in its own form, in the document's frame
+// (notes, section, images): what the model's checks look at. None without a
+// plan: the document stands for itself.
+std::optional<Document> unkept_part(const Document& document, const KeepPlan* plan);
 
 } // namespace core::document

@@ -29,20 +29,20 @@ std::size_t Losses::count(const LossKind& kind) const {
     return it == m_entries.end() ? 0 : it->count;
 }
 
-void LossLog::note(const LossKind& kind, std::size_t count, std::optional<std::size_t> block) {
+void LossLog::note(const LossKind& kind, std::size_t count, Kept kept) {
     if (count == 0)
         return;
-    auto it = std::ranges::find_if(m_entries, [&](const ReadLoss& e) { return *e.kind == kind && e.block == block; });
+    auto it = std::ranges::find_if(m_entries, [&](const ReadLoss& e) { return *e.kind == kind && e.block == m_block && e.kept == kept; });
     if (it == m_entries.end())
-        m_entries.push_back({&kind, count, block});
-    else
-        it->count += count;
+        it = m_entries.insert(m_entries.end(), ReadLoss{&kind, 0, m_block, kept});
+    it->count += count;
+    if (m_offset)
+        m_places.emplace_back(static_cast<std::size_t>(it - m_entries.begin()), *m_offset);
 }
 
-void LossLog::note_once(const LossKind& kind, std::optional<std::size_t> block) {
-    auto it = std::ranges::find_if(m_entries, [&](const ReadLoss& e) { return *e.kind == kind && e.block == block; });
-    if (it == m_entries.end())
-        m_entries.push_back({&kind, 1, block});
+void LossLog::note_once(const LossKind& kind) {
+    if (std::ranges::none_of(m_entries, [&](const ReadLoss& e) { return *e.kind == kind && e.block == m_block; }))
+        note(kind);
 }
 
 bool LossLog::has(const LossKind& kind) const {

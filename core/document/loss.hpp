@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,36 +27,62 @@ struct LossKind {
     friend bool operator==(const LossKind& a, const LossKind& b) { return a.key == b.key; }
 };
 
+// How a save in the source's format can put back what a read loss names.
+enum class Kept : std::uint8_t {
+    // Only by writing the block's source text as read (a keep plan).
+    ByText,
+    // The block keeps the source's markup for it, which every save in the
+    // source's format writes again, edited or not.
+    ByMarkup,
+};
+
 // Something a reader left out or turned into plain text.
 struct ReadLoss {
     const LossKind* kind = nullptr;
     std::size_t count = 1;
     // The top-level block it was read from, as numbered when read. A save in
     // the source's format that writes that block's source text again keeps
-    // it; none: no save puts it back.
+    // it; none: no save puts it back by the block's text.
     std::optional<std::size_t> block;
+    Kept kept = Kept::ByText;
     friend bool operator==(const ReadLoss& a, const ReadLoss& b) {
-        return (a.kind && b.kind ? *a.kind == *b.kind : a.kind == b.kind) && a.count == b.count && a.block == b.block;
+        return (a.kind && b.kind ? *a.kind == *b.kind : a.kind == b.kind) && a.count == b.count && a.block == b.block
+               && a.kept == b.kept;
     }
 };
 
-// The one way a reader names what it leaves out. Notes of one kind for one
-// block merge into one entry; a note with no block is no block's.
+// The one way a reader names what it leaves out. The reader moves the log
+// along as it reads (the top-level block it is in, where in its source text);
+// each note stands there. Notes of one kind for one block merge into one
+// entry; a note outside the body's blocks (a note, a band, a page's head) is
+// no block's.
 class LossLog {
 public:
     LossLog() = default;
     // Goes on from what an earlier step of the same read noted.
     explicit LossLog(std::vector<ReadLoss> entries) : m_entries(std::move(entries)) {}
-    void note(const LossKind& kind, std::size_t count = 1, std::optional<std::size_t> block = std::nullopt);
-    // Notes the kind for the block unless it already stands there.
-    void note_once(const LossKind& kind, std::optional<std::size_t> block = std::nullopt);
+    // Notes from here on stand at the top-level block `block` (as numbered
+    // when read); none: at no block of the body.
+    void at_block(std::optional<std::size_t> block) { m_block = block; }
+    std::optional<std::size_t> block() const { return m_block; }
+    // Notes from here on were found at `offset` of the source text (for a
+    // reader that keeps that text).
+    void at_offset(std::size_t offset) { m_offset = offset; }
+    void note(const LossKind& kind, std::size_t count = 1, Kept kept = Kept::ByText);
+    // Notes the kind unless it already stands at this block.
+    void note_once(const LossKind& kind);
     bool empty() const { return m_entries.empty(); }
     bool has(const LossKind& kind) const;
     const std::vector<ReadLoss>& entries() const { return m_entries; }
     std::vector<ReadLoss> take() { return std::move(m_entries); }
+    // (entry, offset) for each note made after at_offset, in order.
+    const std::vector<std::pair<std::size_t, std::size_t>>& places() const { return m_places; }
 
 private:
     std::vector<ReadLoss> m_entries;
+    std::optional<std::size_t> m_block;
+    std::optional<std::size_t> m_offset;
+    std::vector<std::pair<std::size_t, std::size_t>> m_places;
 };
 
 // Kinds with their counts, in the order first added; one entry a kind.

@@ -304,11 +304,11 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
     std::vector<xml::Element> pending;
     for (const auto& child : container.elements()) {
         auto name = child.local();
-        if (!nested && m_block)
-            m_block = out.size();
+        if (!nested && m_losses.block())
+            m_losses.at_block(out.size());
         if (name == "p") {
             if (is_drop_cap(child)) {
-                lose(drop_caps);
+                m_losses.note(drop_caps, 1, Kept::ByMarkup);
                 // Written again as it stands; the paragraph it opens shows its letters.
                 std::vector<xml::Element> none;
                 auto letters = TRY(paragraph(child, none, true, false));
@@ -347,7 +347,7 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
             settle_markers(out, pending, nested);
             raw(out, child, nested);
             if (name == "tbl" && !m_band)
-                lose(nested_tables);
+                m_losses.note(nested_tables, 1, Kept::ByMarkup);
         }
     }
     settle_markers(out, pending, nested);

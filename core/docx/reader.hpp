@@ -88,9 +88,9 @@ public:
     Result<std::vector<Block>> blocks(const xml::Element& container, bool nested);
     // The main story's blocks; what they lose is recorded by block.
     Result<std::vector<Block>> read_body(const xml::Element& body) {
-        m_block = 0;
+        m_losses.at_block(0);
         auto out = blocks(body, false);
-        m_block.reset();
+        m_losses.at_block(std::nullopt);
         return out;
     }
     Result<Extras> extras(const xml::Element* section_properties);
@@ -145,11 +145,9 @@ private:
     const StyleLook* m_cell_text = nullptr;  // the table style's text look while a cell is read
     std::vector<Paragraph> m_boxed;  // the text boxes' paragraphs of the paragraph being read
     std::vector<Run> m_drop_cap;     // copies of a drop cap's letters, for the paragraph after it
-    LossLog m_losses;
-    std::optional<std::size_t> m_block;  // the body's block being read
+    LossLog m_losses;  // at the body's block being read
     bool m_band = false;  // reading a header or footer: its tables are not nested ones
     FieldLinks m_fields;  // the complex fields open in the paragraph being read
-    void lose(const LossKind& kind) { m_losses.note(kind, 1, m_block); }
 };
 
 } // namespace core::document::docx

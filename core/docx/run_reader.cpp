@@ -339,7 +339,7 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
             } else if (!TRY(read_image(child, style, revision, wrapper, pieces))) {
                 push_markup(child);
                 if (pieces.back().run.native->text.empty())
-                    lose(links_picture(child) ? linked_pictures : drawing_shapes);
+                    m_losses.note(links_picture(child) ? linked_pictures : drawing_shapes, 1, Kept::ByMarkup);
             }
         } else if (name == "footnoteReference" && child.attr("id") && m_note_index.contains(std::string(*child.attr("id")))) {
             flush();

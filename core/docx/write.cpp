@@ -328,7 +328,7 @@ Losses losses(const Document& document) { return package::package_losses(documen
 void install_writer(FormatRegistry& registry) {
     auto codec = registry.codec(DocFormat::Docx).value_or(FormatCodec{});
     codec.write_bytes = [](const Document& document) { return write(document); };
-    codec.losses = [](const Document& document) { return losses(document); };
+    codec.losses = [](const Document& document, const KeepPlan*) { return losses(document); };
     codec.write_reporting = [](const Document& document) { return write_reporting(document); };
     registry.install(DocFormat::Docx, std::move(codec));
 }

@@ -189,13 +189,20 @@ Document read(std::string_view text) {
     return document;
 }
 
-std::string write(const Document& document) { return Writer(document).page(); }
+std::string write(const Document& document, const KeepPlan* plan) { return Writer(document).page(plan); }
 
-Losses losses(const Document& document) {
+std::string write(const Document& document) {
+    auto plan = keep_plan(document, DocFormat::Html);
+    return write(document, plan ? &*plan : nullptr);
+}
+
+Losses losses(const Document& document, const KeepPlan* plan) {
     std::vector<std::size_t> markup_kept;
-    if (auto plan = keep_plan(document, DocFormat::Html))
+    if (plan)
         markup_kept = rewrites_keeping_markup(document, *plan);
-    Losses out = keeping_losses(document, DocFormat::Html, {}, markup_kept);
+    // A page's linked pictures are written again as the markup they were read from.
+    const bool markup_written = document.origin == DocFormat::Html;
+    Losses out = keeping_losses(document, plan, markup_written, {}, markup_kept);
     out.add(list_labels, lost_list_labels(document, false));
     return out;
 }
@@ -203,8 +210,8 @@ Losses losses(const Document& document) {
 void install(FormatRegistry& registry) {
     registry.install(DocFormat::Html, {
                                           .read_text = [](std::string_view text) -> Result<Document> { return read(text); },
-                                          .write_text = [](const Document& document) { return write(document); },
-                                          .losses = [](const Document& document) { return losses(document); },
+                                          .write_text = [](const Document& document, const KeepPlan* plan) { return write(document, plan); },
+                                          .losses = [](const Document& document, const KeepPlan* plan) { return losses(document, plan); },
                                           // The reader names what its kept markup leaves out elsewhere.
                                           .markup_losses = [](const Document&, DocFormat) { return Losses{}; },
                                           .picture_reference = picture_reference,

@@ -34,10 +34,12 @@ Document read(std::string_view text);
 // The picture an "img" element kept as markup names.
 std::optional<PictureReference> picture_reference(const Native& native);
 std::string write(const Document& document);
+// With the save's keep plan (core/document/kept.hpp), none to write every block anew.
+std::string write(const Document& document, const KeepPlan* plan);
 
-// What a save in HTML loses: keeping_losses and the list labels (the model's
-// checks name the page parts).
-Losses losses(const Document& document);
+// What a save in HTML by the keep plan loses: keeping_losses and the list
+// labels (the model's checks name the page parts).
+Losses losses(const Document& document, const KeepPlan* plan);
 
 // Puts the Html reader and writer into the registry.
 void install(FormatRegistry& registry);

@@ -424,7 +424,7 @@ void Reader::finish_paragraph(bool force) {
                 list->start = *m_current_number;
         }
         m_shown.next(list);
-        m_blocks.emplace_back(std::move(paragraph));
+        add_block(std::move(paragraph));
     }
     else
         m_labels.push(std::move(paragraph));
@@ -442,59 +442,58 @@ void Reader::append(std::string_view text, const RunStyle& style, const std::opt
     push_revised(m_current->runs, text, style, revision);
 }
 
-void Reader::lose(const LossKind& kind, bool in_body) {
-    std::optional<std::size_t> block;
-    if (in_body)
-        block = m_blocks.size();
-    m_losses.note(kind, 1, block);
-    const auto& entries = m_losses.entries();
-    auto entry = std::ranges::find_if(entries, [&](const ReadLoss& e) { return *e.kind == kind && e.block == block; });
-    m_loss_places.emplace_back(static_cast<std::size_t>(entry - entries.begin()), m_token_begin);
+void Reader::add_block(Block block) {
+    m_blocks.push_back(std::move(block));
+    follow_blocks();
+}
+
+void Reader::follow_blocks() {
+    // The head is the page's frame, no block's.
+    m_losses.at_block(m_in_head ? std::nullopt : std::optional(m_blocks.size()));
 }
 
 // Every kind of thing the tag carries that the model has no place for.
 void Reader::record_losses(const Tag& tag) {
     const std::string& name = tag.name;
-    const bool body = !m_in_head;
     if (name == "script")
-        lose(scripts, body);
+        m_losses.note(scripts);
     else if (is_one_of(name, form_elements))
-        lose(form_controls, body);
+        m_losses.note(form_controls);
     else if (is_one_of(name, object_elements))
-        lose(embedded_objects, body);
+        m_losses.note(embedded_objects);
     else if (name == "link" && tag.attr("rel").value_or("").find("stylesheet") != std::string_view::npos)
-        lose(style_sheets, body);
+        m_losses.note(style_sheets);
     if (m_in_head)
         return;
     if (std::ranges::any_of(tag.attrs, [](const auto& a) { return a.first.size() > 2 && a.first.starts_with("on"); }))
-        lose(scripts);
+        m_losses.note(scripts);
     if (std::ranges::any_of(class_words(tag), [](std::string_view word) { return !is_one_of(word, read_classes); }))
-        lose(class_names);
+        m_losses.note(class_names);
     // Notes are read as notes, their ids with them.
     const bool note_part = m_footnote_area || (name == "a" && tag.attr("href").value_or("").starts_with("#fn"));
     if (!note_part && (tag.attr("id") || (name == "a" && tag.attr("name"))))
-        lose(anchors);
+        m_losses.note(anchors);
     if (name == "a" && tag.attr("href") && !tag.attr("title").value_or("").empty())
-        lose(link_titles);
+        m_losses.note(link_titles);
     const bool quoted = !m_stack.empty() && m_stack.back().quotes > 0;
     if (name == "dl")
-        lose(definition_lists);
+        m_losses.note(definition_lists);
     else if (name == "thead" || name == "tfoot")
-        lose(table_header_rows);
+        m_losses.note(table_header_rows);
     else if (name == "caption")
-        lose(table_captions);
+        m_losses.note(table_captions);
     else if (name == "blockquote" && quoted)
-        lose(nested_quotes);
+        m_losses.note(nested_quotes);
     else if ((is_heading(name) || name == "pre" || name == "table") && quoted)
-        lose(quoted_blocks);
+        m_losses.note(quoted_blocks);
     if (is_heading(name) && name[1] > '3' && !has_class(tag, "title"))
-        lose(deep_headings);
+        m_losses.note(deep_headings);
     if (name == "table" && !m_stack.empty() && m_stack.back().nearest_li && !m_footnote_area)
-        lose(list_item_tables);
+        m_losses.note(list_item_tables);
     if ((name == "td" || name == "th") && span_value(tag.attr("rowspan")) > 1 && !m_tables.empty())
-        lose(row_spans);
+        m_losses.note(row_spans);
     if (name == "img" && parse_data_uri(tag.attr("src").value_or("")) && !tag.attr("alt").value_or("").empty())
-        lose(picture_alt_texts);
+        m_losses.note(picture_alt_texts);
 }
 
 void Reader::append_run(Run run) {
@@ -585,7 +584,7 @@ void Reader::pop_to(std::size_t depth) {
         if (element.page_break_after) {
             finish_paragraph(false);
             if (m_tables.empty())
-                m_blocks.emplace_back(PageBreak{});
+                add_block(PageBreak{});
         }
     }
 }
@@ -602,10 +601,11 @@ void Reader::end(std::string_view name, std::string_view raw) {
     } else if (name == "style" && std::exchange(m_in_style, false)) {
         // The sheet the writer puts in every page is no loss.
         if (collapsed(raw) != collapsed(page_style_sheet()))
-            lose(style_sheets, !m_in_head);
+            m_losses.note(style_sheets);
     }
     if (name == "head") {
         m_in_head = false;
+        follow_blocks();
         return;
     }
     if (m_in_head || open_count(name) == 0)
@@ -736,11 +736,11 @@ void Reader::end_table() {
                 m_filed.push_back(paragraph);
             }
         }
-        m_blocks.emplace_back(std::move(table));
+        add_block(std::move(table));
         return;
     }
     m_tables.back().filed_lost = true;
-    lose(nested_tables);
+    m_losses.note(nested_tables);
     auto& into = m_tables.back().cell->paragraphs;
     for (Row& row : table.rows)
         for (Cell& cell : row.cells)
@@ -754,7 +754,7 @@ void Reader::image(const Tag& tag, const CssDeclarations& css) {
     if (!data) {
         // Another scheme (a local file's address, script) is not kept.
         if (src && !text::utf8::trim_white_space(*src).empty() && !kept_source(*src))
-            lose(linked_pictures);
+            m_losses.note(linked_pictures, 1, Kept::ByMarkup);
         Run run = Run::plain(atom_text);
         run.native = Native{linked_image_markup(tag), std::string(tag.attr("alt").value_or("")), DocFormat::Html};
         append_run(std::move(run));
@@ -890,10 +890,13 @@ void Reader::start(const Tag& tag) {
     record_losses(tag);
     if (name == "head") {
         m_in_head = true;
+        follow_blocks();
         return;
     }
-    if (name == "body")
+    if (name == "body") {
         m_in_head = false;
+        follow_blocks();
+    }
     if (m_in_head)
         return;
     if (is_one_of(name, ignored_elements))
@@ -911,7 +914,7 @@ void Reader::start(const Tag& tag) {
     if (name == "hr") {
         finish_paragraph(false);
         if (!m_footnote_area && m_tables.empty())
-            m_blocks.emplace_back(Rule{});
+            add_block(Rule{});
         return;
     }
     if (name == "img") {
@@ -927,7 +930,7 @@ void Reader::start(const Tag& tag) {
     if (has_page_break(css, "before")) {
         finish_paragraph(false);
         if (m_tables.empty())
-            m_blocks.emplace_back(PageBreak{});
+            add_block(PageBreak{});
     }
 
     Element element;
@@ -1037,10 +1040,11 @@ Document Reader::finish() && {
     // A style element left open runs to the end of the page.
     if (m_title)
         m_page_title = text::decode_references(*m_title);
+    m_losses.at_block(std::nullopt);
     if (m_in_style)
-        lose(style_sheets, false);
+        m_losses.note(style_sheets);
     if (m_page_title && collapsed(*m_page_title) != collapsed(html::page_title(document)))
-        lose(page_titles, false);
+        m_losses.note(page_titles);
     document.read_losses = m_losses.take();
     return document;
 }

@@ -85,16 +85,19 @@ class Reader {
 public:
     // Labels a previous pass saw defined: "#fn" followed by one of them is a
     // note reference even when no digits follow.
-    explicit Reader(const std::unordered_set<std::string>* defined_labels = nullptr) : m_defined(defined_labels) {}
+    explicit Reader(const std::unordered_set<std::string>* defined_labels = nullptr) : m_defined(defined_labels) {
+        m_losses.at_block(0);
+    }
 
     // The source range of the token given next, for the filed paragraphs and the losses' places.
     void at(std::size_t begin, std::size_t end) {
         m_token_begin = begin;
         m_token_end = end;
+        m_losses.at_offset(begin);
     }
     const std::vector<FiledParagraph>& filed() const { return m_filed; }
     // (read_losses index, offset) for each loss noted.
-    const std::vector<std::pair<std::size_t, std::size_t>>& loss_places() const { return m_loss_places; }
+    const std::vector<std::pair<std::size_t, std::size_t>>& loss_places() const { return m_losses.places(); }
 
     void start(const Tag& tag);
     // `raw`: the content of the raw-text element the tag ends, if it is one.
@@ -132,7 +135,9 @@ private:
     void open_implicit();
     void write_pending_space();
     void append(std::string_view text, const RunStyle& style, const std::optional<Revision>& revision);
-    void lose(const LossKind& kind, bool in_body = true);
+    // Every top-level block goes in here, and the losses follow the count.
+    void add_block(Block block);
+    void follow_blocks();
     void record_losses(const Tag& tag);
     void append_run(Run run);
     void close_implied(const Tag& tag);
@@ -179,7 +184,6 @@ private:
     bool m_paragraph_alone = true;
     bool m_paragraph_pre = false;
     std::vector<FiledParagraph> m_filed;
-    std::vector<std::pair<std::size_t, std::size_t>> m_loss_places;
 };
 
 } // namespace core::document::html

@@ -654,8 +654,8 @@ std::string Writer::kept_page(const KeepPlan& plan) && {
     return assemble(plan, pieces, "\n", "\n", own_notes, replaced);
 }
 
-std::string Writer::page() && {
-    if (auto plan = keep_plan(m_document, DocFormat::Html))
+std::string Writer::page(const KeepPlan* plan) && {
+    if (plan)
         return std::move(*this).kept_page(*plan);
     m_out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     m_out += "<title>" + escape_plain(page_title(m_document)) + "</title>\n";

@@ -33,7 +33,8 @@ public:
     explicit Writer(const Document& document) : m_document(document) {}
 
     // Header and footer bands, page setup, comments and fields are not written.
-    std::string page() &&;
+    // `plan`: the save's keep plan, none to write every block anew.
+    std::string page(const KeepPlan* plan) &&;
 
     void paragraph(const Paragraph& paragraph);
     // A body or cell paragraph, opening and closing list elements around it.

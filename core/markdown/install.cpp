@@ -53,9 +53,9 @@ std::optional<PictureReference> picture_reference(const Native& native) {
 void install(FormatRegistry& registry) {
     registry.install(DocFormat::Markdown, {
                                               .read_text = [](std::string_view text) -> Result<Document> { return read(text); },
-                                              .write_text = [](const Document& document) { return write(document); },
-                                              .losses = [](const Document& document) {
-                                                  Losses out = losses(document);
+                                              .write_text = [](const Document& document, const KeepPlan* plan) { return write(document, plan); },
+                                              .losses = [](const Document& document, const KeepPlan* plan) {
+                                                  Losses out = losses(document, plan);
                                                   out.add(list_labels, lost_list_labels(document, true));
                                                   return out;
                                               },

@@ -46,6 +46,8 @@ Document read(std::string_view text);
 // is stored in a legacy encoding, characters it cannot hold are written as
 // numeric references outside code blocks, where the reader decodes them.
 std::string write(const Document& document);
+// With the save's keep plan (core/document/kept.hpp), none to write every block anew.
+std::string write(const Document& document, const KeepPlan* plan);
 
 // Whether a character can be saved; empty: every character can.
 using Holds = std::function<bool(char32_t)>;
@@ -62,12 +64,10 @@ std::string write_inline(const Paragraph& paragraph, const std::vector<Image>& i
 // The cell texts of one pipe-table line, "\|" kept together.
 std::vector<std::string> split_row(std::string_view line);
 
-// Whether the Markdown writer writes what a loss of that kind names back as it was read.
-bool written_back(const LossKind& kind);
-
-// What a Markdown save of the document loses: the read losses but for what
-// the writer puts back as it was read (HTML, reference links, languages).
-Losses losses(const Document& document);
+// What a Markdown save of the document by the keep plan loses: the read
+// losses but for what the writer puts back as it was read (HTML, reference
+// links, languages).
+Losses losses(const Document& document, const KeepPlan* plan);
 
 // Puts the Markdown reader and writer into the registry.
 void install(FormatRegistry& registry);

@@ -377,7 +377,7 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_recorder(DocFormat::Markdown, text) {}
+    explicit Reader(std::string_view text) : m_recorder(DocFormat::Markdown, text) { m_losses.at_block(0); }
     Document read(std::string_view text);
 
 private:
@@ -436,10 +436,9 @@ private:
     std::optional<std::string_view> m_first;  // the first and last lines of the block being built
     std::string_view m_last;
     std::optional<std::pair<std::size_t, std::size_t>> m_note;  // the footnote definition being read
-    // What the block being built holds that only Markdown writes, or nothing does.
-    void lose(const LossKind& kind, std::size_t count = 1);
-    // Once for the block being built.
-    void lose_once(const LossKind& kind);
+    // Every top-level block goes in here, and the losses follow the count.
+    void add_block(Block block);
+    void follow_blocks();
     void finish_code();
     // `columns`: what each line gives up; `format`: the block's, a continuation's indent.
     // `quoted`: the code stands in a quote, each line its text after the markers.
@@ -474,11 +473,14 @@ void Reader::end_note() {
         m_recorder.note_range(note->first, note->second);
 }
 
-void Reader::lose_once(const LossKind& kind) {
-    std::optional<std::size_t> block;
-    if (!m_in_note)
-        block = m_blocks.size();
-    m_losses.note_once(kind, block);
+void Reader::add_block(Block block) {
+    m_blocks.push_back(std::move(block));
+    follow_blocks();
+}
+
+void Reader::follow_blocks() {
+    // A note's source is no block of the body: no save keeps it by block.
+    m_losses.at_block(m_in_note ? std::nullopt : std::optional(m_blocks.size()));
 }
 
 std::optional<std::uint8_t> Reader::continued(std::size_t indent) {
@@ -525,7 +527,7 @@ void Reader::finish_code() {
     const auto* before = m_blocks.empty() || m_in_note ? nullptr : std::get_if<Paragraph>(&m_blocks.back());
     const bool follows_code = before && before->format.role.is(Role::Kind::Code);
     if (!code.info.empty()) {
-        lose(code_languages);
+        m_losses.note(code_languages, 1, Kept::ByMarkup);
         paragraph.native = Native{std::move(code.info), "", DocFormat::Markdown};
     } else if (follows_code) {
         // A block right after another stays a block of its own.
@@ -572,23 +574,13 @@ void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, Pa
     finish_code();
 }
 
-void Reader::lose(const LossKind& kind, std::size_t count) {
-    if (count == 0)
-        return;
-    // A note's source is no block of the body: no save keeps it by block.
-    std::optional<std::size_t> block;
-    if (!m_in_note)
-        block = m_blocks.size();
-    m_losses.note(kind, count, block);
-}
-
 Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     Paragraph paragraph;
     paragraph.format = std::move(format);
     auto found = parse_inline(text, paragraph, m_images, m_labels, m_references, m_footnotes);
-    lose(link_titles, found.link_titles);
-    lose(inline_html, found.raw_html);
-    lose(reference_links, found.reference_links);
+    m_losses.note(link_titles, found.link_titles);
+    m_losses.note(inline_html, found.raw_html, Kept::ByMarkup);
+    m_losses.note(reference_links, found.reference_links, Kept::ByMarkup);
     return paragraph;
 }
 
@@ -610,7 +602,7 @@ void Reader::add_paragraph(Paragraph paragraph, std::optional<std::uint32_t> num
             list->start = *number;
     }
     m_shown.next(list);
-    m_blocks.emplace_back(std::move(paragraph));
+    add_block(std::move(paragraph));
 }
 
 std::optional<std::uint32_t> Reader::source_number(const ListMarker& marker, std::size_t level) {
@@ -689,8 +681,8 @@ std::size_t Reader::table(Lines& lines, std::size_t i) {
     }
     end_lists();
     if (i + 1 < lines.size() && lines[i + 1].find(':') != std::string_view::npos)
-        lose(table_alignments);
-    m_blocks.emplace_back(std::move(table));
+        m_losses.note(table_alignments);
+    add_block(std::move(table));
     record(lines[i], lines[j - 1]);
     return j - i;
 }
@@ -748,7 +740,7 @@ bool Reader::definition(std::string_view raw) {
         kept->xml += raw;
         m_recorder.extend(m_recorder.offset(raw) + raw.size());
     } else {
-        m_blocks.emplace_back(Native{std::string(raw), "", DocFormat::Markdown});
+        add_block(Native{std::string(raw), "", DocFormat::Markdown});
         record(raw, raw);
     }
     m_in_definitions = true;
@@ -785,8 +777,8 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
         }
     }
     std::string shown = html_block_text(html);
-    lose(html_blocks);
-    m_blocks.emplace_back(Native{std::move(html), std::move(shown), DocFormat::Markdown});
+    m_losses.note(html_blocks, 1, Kept::ByMarkup);
+    add_block(Native{std::move(html), std::move(shown), DocFormat::Markdown});
     record(first, last);
     return true;
 }
@@ -836,6 +828,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
     const std::size_t indent = blank_width(raw);
     if (m_in_note && m_lines.empty() && indent < 4) {
         m_in_note = false;
+        follow_blocks();
         end_note();
     }
     // Four columns in, outside every item: code, and the lists end.
@@ -869,6 +862,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         end_note();
         m_labels.define(*label);
         m_in_note = true;
+        follow_blocks();
         m_note = std::pair{m_recorder.offset(raw), m_recorder.offset(raw) + raw.size()};
         std::string_view rest = trim(trimmed.substr(trimmed.find("]:", 2) + 2));
         if (!rest.empty()) {
@@ -908,7 +902,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
     if (trimmed == "\\pagebreak" || (trimmed.starts_with("<div") && trimmed.find("page-break") != std::string_view::npos)) {
         flush();
         m_numbers.clear();
-        m_blocks.emplace_back(PageBreak{});
+        add_block(PageBreak{});
         record(raw, raw);
         return;
     }
@@ -923,7 +917,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
     if (is_rule(trimmed)) {
         flush();
         m_numbers.clear();
-        m_blocks.emplace_back(Rule{});
+        add_block(Rule{});
         record(raw, raw);
         return;
     }
@@ -931,7 +925,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         flush();
         end_lists();
         if (heading->second > 3)
-            lose(deep_headings);
+            m_losses.note(deep_headings);
         take(raw);
         m_lines.emplace_back(heading->first);
         m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(heading->second, 3)));
@@ -943,7 +937,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         if (std::ranges::all_of(cells, [](const std::string& c) { return is_alignment_cell(c); })) {
             flush();
             if (!m_list_stack.empty() && indent > 0)
-                lose(list_tables);
+                m_losses.note(list_tables);
             i += table(lines, i - 1) - 1;
             return;
         }
@@ -965,7 +959,7 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
     if (!m_lines.empty() && !m_format.role.is(Role::Kind::Quote))
         flush();
     if (depth > 1)
-        lose_once(nested_quotes);
+        m_losses.note_once(nested_quotes);
     // Four columns past the quote's text, or past the text of an item in it: code.
     if (m_lines.empty() && !m_item_open) {
         const std::size_t body_indent = blank_width(body);
@@ -975,7 +969,7 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
             ParagraphFormat format;
             if (level)
                 format.indent_left = list_text_indent(*continued(body_indent));
-            lose(quoted_code);
+            m_losses.note(quoted_code);
             indented_code(lines, i, columns, std::move(format), true);
             return;
         }
@@ -983,14 +977,14 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
     std::string_view text = trim(body);
     if (auto fence = fence_opening(text)) {
         flush();
-        lose(quoted_code);
+        m_losses.note(quoted_code);
         m_code = Code{std::string(*fence), blank_width(body), true, {}, std::string(trim(text.substr(fence->size()))), {}, {},
                       raw, raw};
         return;
     }
     if (auto heading = atx_heading(text)) {
         flush();
-        lose(quoted_headings);
+        m_losses.note(quoted_headings);
         text_line(heading->first, indent, true);
         flush();
         return;
@@ -1067,7 +1061,7 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
                 rest = trim_start(rest);
             }
             if (depth > 1)
-                lose_once(nested_quotes);
+                m_losses.note_once(nested_quotes);
             quote = true;
             m_format.role = Role::quote();
         }

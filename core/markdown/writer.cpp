@@ -529,36 +529,23 @@ NoteNames note_names(const std::vector<Note>& notes) {
     return labels;
 }
 
-} // namespace
-
-bool written_back(const LossKind& kind) {
-    static constexpr const LossKind* kept[] = {&html_blocks, &inline_html, &code_languages, &reference_links, &linked_pictures};
-    return std::ranges::any_of(kept, [&](const LossKind* k) { return k->key == kind.key; });
-}
-
-namespace {
-
 // `followed`, when given, gets the edited blocks written by following their text as read.
-std::string write_following(const Document& document, std::vector<std::size_t>* followed);
+std::string write_following(const Document& document, const KeepPlan* plan, std::vector<std::size_t>* followed);
 
 } // namespace
 
-Losses losses(const Document& document) {
+Losses losses(const Document& document, const KeepPlan* plan) {
     // The blocks written as read keep theirs, as do the edited ones written
     // after their text as read; of the others, what the writer cannot put back.
-    Losses out;
     std::vector<std::size_t> followed;
-    if (auto plan = keep_plan(document, DocFormat::Markdown); plan && std::ranges::any_of(plan->replaces, [](const auto& r) { return r.has_value(); }))
-        write_following(document, &followed);
-    const Losses all = keeping_losses(document, DocFormat::Markdown, followed);
-    // A page's linked pictures are written back as links; an office file's are not.
-    const bool page = !document.origin || *document.origin == DocFormat::Markdown || *document.origin == DocFormat::Html;
-    for (const auto& entry : all.entries())
-        if (!written_back(*entry.kind) || (!page && *entry.kind == linked_pictures))
-            out.add(*entry.kind, entry.count);
+    if (plan && std::ranges::any_of(plan->replaces, [](const auto& r) { return r.has_value(); }))
+        write_following(document, plan, &followed);
+    // The writer writes a Markdown source's kept markup again; a page's linked
+    // pictures losses_as counts for every format but HTML.
+    const bool markup_written = !document.origin || *document.origin == DocFormat::Markdown || *document.origin == DocFormat::Html;
+    Losses out = keeping_losses(document, plan, markup_written, followed);
     // A save of the file as read writes its very bytes; any other writes the
     // decoded text, where bytes it could not read are U+FFFD.
-    auto plan = keep_plan(document, DocFormat::Markdown);
     if (!out.has(invalid_bytes) && !(plan && plan->everything_kept))
         for (const ReadLoss& loss : document.read_losses)
             if (loss.kind && loss.kind->key == invalid_bytes.key)
@@ -566,11 +553,16 @@ Losses losses(const Document& document) {
     return out;
 }
 
-std::string write(const Document& document) { return write_following(document, nullptr); }
+std::string write(const Document& document, const KeepPlan* plan) { return write_following(document, plan, nullptr); }
+
+std::string write(const Document& document) {
+    auto plan = keep_plan(document, DocFormat::Markdown);
+    return write(document, plan ? &*plan : nullptr);
+}
 
 namespace {
 
-std::string write_following(const Document& document, std::vector<std::size_t>* followed) {
+std::string write_following(const Document& document, const KeepPlan* plan, std::vector<std::size_t>* followed) {
     const Holds holds = holds_for(document);
     const NoteNames names = note_names(document.notes);
     std::vector<Chunk> chunks;
@@ -580,8 +572,7 @@ std::string write_following(const Document& document, std::vector<std::size_t>* 
     int open_level = -1;  // the level of the list item a paragraph may continue
     std::vector<ItemShape> items;  // the items open at each level, as written
     const auto& blocks = document.blocks;
-    // Blocks the user did not change are written as they were read.
-    const auto plan = keep_plan(document, DocFormat::Markdown);
+    // Blocks the user did not change are written as they were read (by `plan`).
     // What the source's links may name, for an edited paragraph read again on its own.
     const std::string definitions =
         plan && std::ranges::any_of(plan->replaces, [](const auto& r) { return r.has_value(); }) ? reference_definitions(plan->kept->text)

@@ -188,7 +188,7 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
 
 void Reader::lose_if_blank(const xml::Element& element) {
     if (visible_text(element).empty())
-        losses.note(package::drawing_shapes);
+        losses.note(package::drawing_shapes, 1, Kept::ByMarkup);
 }
 
 Result<void> Reader::read_note(const xml::Element& element, const Inline& context, Collector& collector) {

@@ -59,7 +59,7 @@ bool has_drop_cap(const StyleSheet& styles, std::optional<std::string_view> name
 Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const ListContext& context) {
     auto style_name = element.attr("style-name");
     if (has_drop_cap(m_styles, style_name))
-        losses.note(package::drop_caps);
+        losses.note(package::drop_caps, 1, Kept::ByMarkup);
     auto props = m_styles.resolve_with(style_name, false);
     Role role = element.is("h") ? Role::heading(outline_level(element)) : m_styles.role_of(style_name);
 

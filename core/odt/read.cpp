@@ -60,7 +60,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
 
     Reader reader(sheet, zip ? &*zip : nullptr, changed_regions(*office_text));
     Document document;
-    document.blocks = TRY(reader.blocks(*office_text, ListContext{}));
+    document.blocks = TRY(reader.body(*office_text));
     const auto& master_root = styles_root ? *styles_root : content_root;
     document.section = TRY(reader.section(master_root, first_styled_of(office_text->children)));
     document.images = std::move(reader.images);
@@ -78,7 +78,7 @@ void install(FormatRegistry& registry) {
                                          .read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); },
                                          .write_bytes = [](const Document& document) { return write(document); },
                                          .write_reporting = [](const Document& document) { return write_reporting(document); },
-                                         .losses = [](const Document& document) {
+                                         .losses = [](const Document& document, const KeepPlan*) {
                                              return package::package_losses(document, DocFormat::Odt);
                                          },
                                          .markup_losses = [](const Document& document, DocFormat target) {

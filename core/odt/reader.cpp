@@ -154,9 +154,19 @@ Regions changed_regions(const xml::Element& office_text) {
     return regions;
 }
 
+Result<std::vector<Block>> Reader::body(const xml::Element& office_text) {
+    m_top_level = true;
+    auto out = blocks(office_text, ListContext{});
+    losses.at_block(std::nullopt);
+    return out;
+}
+
 Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const ListContext& context) {
+    const bool top = std::exchange(m_top_level, false);
     std::vector<Block> out;
     for (const auto& child : container.elements()) {
+        if (top)
+            losses.at_block(out.size());
         if (child.is("p") || child.is("h")) {
             auto blocks = TRY(paragraph(child, context));
             std::ranges::move(blocks, std::back_inserter(out));
@@ -222,7 +232,7 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
         } else {
             blocks.emplace_back(odt_native(child));
             if (child.is("table") && !m_band)
-                losses.note(nested_tables);
+                losses.note(nested_tables, 1, Kept::ByMarkup);
         }
         for (auto& block : blocks) {
             if (auto* paragraph = std::get_if<Paragraph>(&block)) {

@@ -68,6 +68,8 @@ public:
     Reader(const StyleSheet& styles, const package::Package* package, Regions regions)
         : m_styles(styles), m_package(package), m_regions(std::move(regions)) {}
 
+    // The body's blocks; what they lose is noted by top-level block.
+    Result<std::vector<Block>> body(const xml::Element& office_text);
     Result<std::vector<Block>> blocks(const xml::Element& container, const ListContext& context);
     Result<std::vector<Paragraph>> collect_paragraphs(const xml::Element& container);
     Result<Table> table(const xml::Element& element);
@@ -97,6 +99,7 @@ private:
     const StyleSheet& m_styles;
     const package::Package* m_package;
     Regions m_regions;
+    bool m_top_level = false;  // the next blocks() call reads the body's top level
     std::vector<std::pair<std::string, Revision>> m_changes;
     bool m_body = true;
     bool m_band = false;  // reading a header or footer: its tables are not nested ones

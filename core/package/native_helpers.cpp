@@ -7,6 +7,7 @@
 
 #include "core/document/image_probe.hpp"
 #include "core/document/io.hpp"
+#include "core/document/kept.hpp"
 #include "core/package/xml.hpp"
 
 namespace core::document::package {
@@ -109,15 +110,9 @@ bool is_source_copy(const Box<Native>& native, DocFormat format) {
 }
 
 Losses package_losses(const Document& document, DocFormat format) {
-    bool own_package = document.source && (!document.origin || *document.origin == format);
-    Losses out;
-    const Losses read = read_losses_of(document);
-    for (const auto& entry : read.entries()) {
-        bool kept = entry.kind->key == drop_caps.key || entry.kind->key == drawing_shapes.key || entry.kind->key == nested_tables.key;
-        if (!own_package || !kept)
-            out.add(*entry.kind, entry.count);
-    }
-    return out;
+    // A save into the package the document was read from writes its kept markup again.
+    const bool own_package = document.source && (!document.origin || *document.origin == format);
+    return keeping_losses(document, nullptr, own_package);
 }
 
 bool is_unedited_copy(const Paragraph& paragraph, DocFormat format) {

@@ -48,8 +48,8 @@ Paragraph native_paragraph(Native native);
 // written as its text (one in a band is a layout, no nested table).
 inline constexpr LossKind drop_caps{"drop_caps", "a drop cap becomes an ordinary letter", "{} drop caps become ordinary letters"};
 inline constexpr LossKind drawing_shapes{"drawing_shapes", "a drawing shape is left out", "{} drawing shapes are left out"};
-// The read losses, less those of the kinds above when the document is saved
-// back into the package of `format` it was read from.
+// The read losses, less those its readers kept as markup (Kept::ByMarkup)
+// when the document is saved back into the package of `format` it was read from.
 Losses package_losses(const Document& document, DocFormat format);
 // Appends each plain run to the previous plain run when style, revision and
 // wrapper are equal, and text in a comment's range to text in the same range.

@@ -193,7 +193,7 @@ std::size_t replaced_on_save(const Document& document) {
     return replaced_keeping(plain_text(document), file_encoding(document), document.source->span());
 }
 
-Losses text_losses(const Document& document) {
+Losses text_losses(const Document& document, const KeepPlan*) {
     Losses out;
     const Losses read = read_losses_of(document);
     for (const auto& entry : read.entries())
@@ -351,7 +351,7 @@ void install(FormatRegistry& registry) {
                                           .read_bytes = [](std::span<const std::byte> bytes) -> Result<Document> {
                                               return read_file_text(bytes);
                                           },
-                                          .write_text = [](const Document& document) { return plain_text(document); },
+                                          .write_text = [](const Document& document, const KeepPlan*) { return plain_text(document); },
                                           .losses = text_losses,
                                       });
 }

@@ -287,6 +287,10 @@ Document Parser::finish() {
             page.height = wide ? sides.short_side : sides.long_side;
         }
     }
+    // Read to its end without the outer group closing, the file was cut short:
+    // what stands before the cut is kept, and the cut is named.
+    if (!m_done)
+        m_losses.note(cut_short);
     m_doc.read_losses = m_losses.take();
     return std::move(m_doc);
 }

@@ -27,16 +27,7 @@ Result<Document> parse(std::span<const std::byte> bytes, const std::optional<std
         parser.make_room(lexer.position(), input.size());
         parser.token(*token);
     }
-    if (parser.done())
-        return parser.finish();
-    // Read to its end without the outer group closing, the file was cut short:
-    // what stands before the cut is kept, and the cut is named.
-    Document document = parser.finish();
-    LossLog log;
-    log.note(cut_short);
-    for (auto& loss : log.take())
-        document.read_losses.push_back(loss);
-    return document;
+    return parser.finish();
 }
 
 Result<Document> read(std::span<const std::byte> bytes) { return parse(bytes, std::nullopt); }
@@ -63,7 +54,7 @@ Losses markup_losses(const Document& document, DocFormat target) {
 void install(FormatRegistry& registry) {
     registry.install(DocFormat::Rtf, {
                                          .read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); },
-                                         .write_text = [](const Document& document) { return write(document); },
+                                         .write_text = [](const Document& document, const KeepPlan*) { return write(document); },
                                          .markup_losses = [](const Document& document, DocFormat target) {
                                              return markup_losses(document, target);
                                          },

@@ -65,7 +65,7 @@ FormatCodec fake_text_format() {
     codec.read_text = [](std::string_view text) -> Result<Document> {
         return Document::from_paragraphs({Paragraph::plain(text)});
     };
-    codec.write_text = [](const Document& document) { return document.plain_text(); };
+    codec.write_text = [](const Document& document, const KeepPlan*) { return document.plain_text(); };
     return codec;
 }
 
