@@ -36,6 +36,8 @@ public:
     // Up to `buffer.size()` bytes, 0 at the end; through EINTR. A file that
     // grows past the limit while read is refused.
     Result<std::size_t> read(std::span<std::byte> buffer);
+    // Reads until `buffer` is full or the file ends; how much it read.
+    Result<std::size_t> fill(std::span<std::byte> buffer);
     // The rest of the file, into any vector of byte-sized values.
     template <class Byte>
         requires(sizeof(Byte) == 1)
@@ -57,9 +59,6 @@ public:
     }
 
 private:
-    // Reads until `buffer` is full or the file ends; how much it read.
-    Result<std::size_t> fill(std::span<std::byte> buffer);
-
     InputFile(platform::UniqueFd fd, std::filesystem::path path, std::uintmax_t limit, std::uintmax_t size)
         : m_fd(std::move(fd)), m_path(std::move(path)), m_limit(limit), m_size(size) {}
 

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <limits>
 #include <memory>
 
+#include "core/disk/files.hpp"
 #include "core/document/call_free.hpp"
 #include "core/document/sniff.hpp"
 #include "core/text/utf8.hpp"
@@ -113,12 +114,13 @@ Verdict extension_verdict(const std::filesystem::path& path) {
 }
 
 std::vector<std::byte> read_sample(const std::filesystem::path& path) {
-    std::vector<std::byte> sample(sample_size);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Only the head is read, so any size will do; a pipe is never waited on.
+    auto file = disk::InputFile::open(path, std::numeric_limits<std::uintmax_t>::max());
+    if (!file)
         return {};
-    in.read(reinterpret_cast<char*>(sample.data()), static_cast<std::streamsize>(sample.size()));
-    sample.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::vector<std::byte> sample(sample_size);
+    auto got = file->fill(sample);
+    sample.resize(got ? *got : 0);
     return sample;
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/disk/files.hpp"
 #include "core/package/zip_format.hpp"
 
 namespace core::document::package {
@@ -294,6 +295,8 @@ Result<std::vector<ZipEntry>> read_zip_directory(std::uint64_t size, const ReadA
 }
 
 Result<std::vector<ZipEntry>> zip_file_directory(const std::filesystem::path& path) {
+    // Checked before the stream opens it: a pipe would hold the open. Only the directory is read.
+    TRY(disk::check_input_file(path, std::numeric_limits<std::uintmax_t>::max()));
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return fail(CoreError::io_errno(path));
