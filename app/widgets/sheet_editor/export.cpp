@@ -43,7 +43,8 @@ void SheetEditor::import_csv(const fs::path& path, AppCtx& ctx) {
     // Decoded as every other import of a CSV file is.
     auto imported = Workbook::from_csv(std::span<const std::byte>(*bytes), files::stem(path));
     if (!imported) {
-        ctx.fail(imported.error().text());
+        // "CSV is larger than a worksheet" says nothing of which file.
+        ctx.fail(path.string() + ": " + imported.error().text());
         return;
     }
     if (has_unsaved_changes()) {
