@@ -94,6 +94,17 @@ int copy_into(int from, int to) {
     }
 }
 
+// Opens an existing output to write into; a pipe nobody reads fails rather than waits.
+int open_for_writing(const std::filesystem::path& target, UniqueFd& fd) {
+    fd = UniqueFd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
+        return errno;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
+    return 0;
+}
+
 // Refills a file that has other hard links (or is no regular file) with the
 // content of `from`, on disk already: so every link keeps seeing one file.
 // The room is taken first, so a full disk fails before an old byte goes.
@@ -101,9 +112,9 @@ int refill(int from, const std::filesystem::path& target, const struct stat& sta
     struct stat source {};
     if (::fstat(from, &source) != 0)
         return errno;
-    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd)
-        return errno;
+    UniqueFd fd;
+    if (int error = open_for_writing(target, fd))
+        return error;
     const bool regular = S_ISREG(status.st_mode);
     if (regular) {
         // Two writers refilling one file would interleave their bytes.
@@ -184,13 +195,9 @@ Result<OutputFile> OutputFile::open(const std::filesystem::path& path) {
     if (exists && S_ISDIR(status.st_mode))
         return fail(io(path, EISDIR));
     if (exists && !S_ISREG(status.st_mode)) {
-        // Written into as it is: a pipe without a reader fails rather than waits.
-        out.m_fd = UniqueFd(::open(out.m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (!out.m_fd)
-            return fail(CoreError::io_errno(path));
-        const int flags = ::fcntl(out.m_fd.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(out.m_fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-            return fail(CoreError::io_errno(path));
+        // Written into as it is, never replaced.
+        if (int error = open_for_writing(out.m_target, out.m_fd))
+            return fail(io(path, error));
     } else {
         // Private until it holds the old file's bits; a new file gets what the umask gives.
         out.m_fd = TRY(create_sibling(path, folder_of(out.m_target), exists ? 0600 : 0666, out.m_temporary));

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/disk/replace_file.hpp"
+
 namespace core::offline {
 namespace fs = std::filesystem;
 namespace {
@@ -147,21 +149,7 @@ Result<void> write_manifest(const fs::path& folder, std::string_view text) {
     fs::path target = folder / "manifest.json";
     if (auto current = read_all(target); current && *current == text)
         return {};
-    fs::path part = folder / "manifest.json.part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail(CoreError::io_errno(part));
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out)
-            return fail(CoreError::io(part, std::make_error_code(std::errc::io_error)));
-    }
-    std::error_code ec;
-    fs::rename(part, target, ec);
-    if (ec)
-        return fail(CoreError::io(target, ec));
-    return {};
+    return disk::replace_file(target, std::as_bytes(std::span(text.data(), text.size())));
 }
 
 bool valid_channel(std::string_view name) {

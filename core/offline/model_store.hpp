@@ -62,7 +62,7 @@ Result<std::vector<std::byte>> decrypt_verified(const model_crypto::ModelKey& ke
 inline constexpr std::string_view staging_marker = ".ravilo-staging";
 // Creates the folder with its marker.
 Result<void> mark_staging(const std::filesystem::path& folder);
-// Replaces <folder>/manifest.json through manifest.json.part unless it already holds `text`.
+// Replaces <folder>/manifest.json by core::disk::replace_file unless it already holds `text`.
 Result<void> write_manifest(const std::filesystem::path& folder, std::string_view text);
 
 bool valid_channel(std::string_view name);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/disk/replace_file.hpp"
 #include "core/offline/model_store.hpp"
 #include "core/platform/platform.hpp"
 #include "core/translate/language_catalog.hpp"
@@ -128,18 +129,7 @@ Result<std::optional<fs::path>> materialize(const fs::path& folder, const fs::pa
     if (!key)
         return fail(CoreError::config(fmt::format("{} is encrypted and no model key is available", file.path)));
     auto plain = TRY(decrypt_verified(*key, found.path, file));
-    fs::path part = destination;
-    part += ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(plain.data()), static_cast<std::streamsize>(plain.size()));
-        out.flush();
-        if (!out)
-            return fail(CoreError::io(destination, std::make_error_code(std::errc::io_error)));
-    }
-    fs::rename(part, destination, ec);
-    if (ec)
-        return fail(CoreError::io(destination, ec));
+    TRY(disk::replace_file(destination, std::as_bytes(std::span(plain.data(), plain.size()))));
     return std::optional<fs::path>(destination);
 }
 

@@ -159,7 +159,7 @@ bool whole_file(const Command& command, const fs::path& path) {
         return bytes.starts_with("%PDF") &&
                bytes.find("%%EOF", bytes.size() > 64 ? bytes.size() - 64 : 0) != std::string::npos;
     if (extension == "png")
-        return bytes.starts_with("\x89PNG") && bytes.size() >= 8 && bytes.find("IEND") == bytes.size() - 8;
+        return bytes.starts_with("\x89PNG") && bytes.size() >= 8 && bytes.rfind("IEND") == bytes.size() - 8;
     if (extension == "pptx" || extension == "xlsx" || extension == "docx")
         return bytes.starts_with("PK") && bytes.find("PK\x05\x06") != std::string::npos;
     return true;
