@@ -322,10 +322,28 @@ std::vector<std::optional<std::size_t>> match(const std::vector<std::uint64_t>& 
     return out;
 }
 
-std::uint64_t frame_fingerprint(const Block& block, const std::vector<Image>& images) {
+// The kept inline texts of source block `block` (they are in block order).
+std::span<const KeptInline> inlines_of(const KeptText& kept, std::size_t block) {
+    auto first = std::ranges::lower_bound(kept.inlines, block, {}, &KeptInline::block);
+    auto last = std::ranges::upper_bound(kept.inlines, block, {}, &KeptInline::block);
+    return {first, last};
+}
+
+// What a block is besides the texts kept apart for it (`texts`): every
+// paragraph whole, but for the runs of those; the texts of paragraphs the
+// source gave no text of (a spanned cell's) are part of it.
+std::uint64_t frame_fingerprint(const Block& block, const std::vector<Image>& images, std::span<const KeptInline> texts) {
     Digest digest(images);
-    digest.leave_out_runs();
-    digest.add(block);
+    if (texts.empty()) {
+        digest.leave_out_runs();
+        digest.add(block);
+        return digest.value();
+    }
+    Block bare = block;
+    for (const KeptInline& text : texts)
+        if (const Paragraph* paragraph = inline_paragraph(bare, text))
+            const_cast<Paragraph*>(paragraph)->runs.clear();
+    digest.add(bare);
     return digest.value();
 }
 
@@ -338,17 +356,6 @@ std::uint64_t paragraph_fingerprint(const Paragraph& paragraph, const std::vecto
 bool holds_notes(const KeptText& kept, const KeptUnit& unit) {
     return std::ranges::any_of(kept.note_ranges,
                                [&](const auto& range) { return range.first < unit.end && unit.begin < range.second; });
-}
-
-std::size_t paragraph_count(const Block& block) {
-    if (std::holds_alternative<Paragraph>(block))
-        return 1;
-    std::size_t count = 0;
-    if (const auto* table = std::get_if<Table>(&block))
-        for (const Row& row : table->rows)
-            for (const Cell& cell : row.cells)
-                count += cell.paragraphs.size();
-    return count;
 }
 
 // Pairs the blocks written anew with the unkept units between the same two
@@ -467,8 +474,8 @@ void seal(Document& document) {
     sealed->notes_fingerprint = notes_fingerprint(document.notes, document.images);
     sealed->frames.clear();
     if (!sealed->inlines.empty())
-        for (const Block& block : document.blocks)
-            sealed->frames.push_back(frame_fingerprint(block, document.images));
+        for (std::size_t b = 0; b < document.blocks.size(); ++b)
+            sealed->frames.push_back(frame_fingerprint(document.blocks[b], document.images, inlines_of(*sealed, b)));
     for (KeptInline& text : sealed->inlines) {
         const Paragraph* paragraph =
             text.block < document.blocks.size() ? inline_paragraph(document.blocks[text.block], text) : nullptr;
@@ -487,15 +494,12 @@ namespace {
 std::optional<std::vector<KeepPlan::Rewrite>> changed_texts(const KeptText& kept, const Document& document,
                                                             std::size_t source, std::size_t b) {
     const Block& block = document.blocks[b];
-    if (frame_fingerprint(block, document.images) != kept.frames[source])
-        return std::nullopt;
-    auto first = std::ranges::lower_bound(kept.inlines, source, {}, &KeptInline::block);
-    auto last = std::ranges::upper_bound(kept.inlines, source, {}, &KeptInline::block);
-    // Each paragraph must have its text, or an edit there could pass unseen.
-    if (static_cast<std::size_t>(last - first) != paragraph_count(block))
+    const auto texts = inlines_of(kept, source);
+    // A paragraph without a text of its own is part of the frame: an edit there is seen.
+    if (texts.empty() || frame_fingerprint(block, document.images, texts) != kept.frames[source])
         return std::nullopt;
     std::vector<KeepPlan::Rewrite> out;
-    for (auto text = first; text != last; ++text) {
+    for (auto text = texts.begin(); text != texts.end(); ++text) {
         const Paragraph* paragraph = inline_paragraph(block, *text);
         if (!paragraph)
             return std::nullopt;
@@ -503,7 +507,7 @@ std::optional<std::vector<KeepPlan::Rewrite>> changed_texts(const KeptText& kept
             continue;
         if (!text->stands_alone)
             return std::nullopt;
-        out.push_back({static_cast<std::size_t>(text - kept.inlines.begin()), b});
+        out.push_back({static_cast<std::size_t>(&*text - kept.inlines.data()), b});
     }
     return out;
 }
@@ -568,7 +572,8 @@ void patch_in_place(const KeptText& kept, const Document& document, const std::v
 
 std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
     const KeptText* kept = document.kept.get();
-    if (!kept || kept->format != format || kept->units.empty() || kept->fingerprints.empty())
+    // A text that gave no blocks (a page of form controls or scripts alone) is kept whole.
+    if (!kept || kept->format != format || kept->units.empty() != kept->fingerprints.empty())
         return std::nullopt;
     // A page is always saved as UTF-8: the markup of another charset's page would misstate it.
     if (format == DocFormat::Html && document.encoding && !utf8_charset(document.encoding->charset))

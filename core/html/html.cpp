@@ -18,11 +18,7 @@ struct Pass {
     std::optional<std::size_t> unit_begin;  // where the top-level markup being read began
 };
 
-bool is_void(const Tag& tag) {
-    static constexpr std::string_view names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen",
-                                                 "link", "meta", "param", "source", "track", "wbr"};
-    return std::ranges::find(names, tag.name) != std::end(names) || tag.raw.ends_with("/>");
-}
+bool is_void(const Tag& tag) { return is_void_element(tag.name) || tag.raw.ends_with("/>"); }
 
 // The elements the source opened and has not closed, however deep (the
 // reader gives up on depth the source still has): a unit ends only where they

@@ -29,6 +29,16 @@ inline constexpr LossKind quoted_blocks{"quoted_blocks", "a heading, code block 
                                         "{} headings, code blocks and tables inside quotes leave their quotes"};
 inline constexpr LossKind list_item_tables{"list_item_tables", "a table inside a list item leaves the item",
                                            "{} tables inside list items leave their items"};
+// Inline elements the model holds as plain text, or as a plainer style.
+inline constexpr LossKind abbreviations{"abbreviations", "an abbreviation's expansion is dropped",
+                                        "{} abbreviations' expansions are dropped"};
+inline constexpr LossKind inline_quotes{"inline_quotes", "an inline quotation loses its quotation marks",
+                                        "{} inline quotations lose their quotation marks"};
+inline constexpr LossKind small_print{"small_print", "small print becomes ordinary text", "{} stretches of small print become ordinary text"};
+inline constexpr LossKind keyboard_input{"keyboard_input", "keyboard input or sample output becomes code",
+                                         "{} stretches of keyboard input or sample output become code"};
+inline constexpr LossKind citations{"citations", "a citation, definition or variable becomes italic text",
+                                    "{} citations, definitions and variables become italic text"};
 
 Document read(std::string_view text);
 // The picture an "img" element kept as markup names.

@@ -486,6 +486,16 @@ void Reader::record_losses(const Tag& tag) {
         m_losses.note(nested_quotes);
     else if ((is_heading(name) || name == "pre" || name == "table") && quoted)
         m_losses.note(quoted_blocks);
+    if ((name == "abbr" || name == "acronym") && !tag.attr("title").value_or("").empty())
+        m_losses.note(abbreviations);
+    else if (name == "q")
+        m_losses.note(inline_quotes);
+    else if (name == "small" || name == "big")
+        m_losses.note(small_print);
+    else if (name == "kbd" || name == "samp")
+        m_losses.note(keyboard_input);
+    else if (name == "cite" || name == "dfn" || name == "var")
+        m_losses.note(citations);
     if (is_heading(name) && name[1] > '3' && !has_class(tag, "title"))
         m_losses.note(deep_headings);
     if (name == "table" && !m_stack.empty() && m_stack.back().nearest_li && !m_footnote_area)
@@ -672,6 +682,8 @@ void Reader::cover_tall_cells(TableState& state) {
     std::vector<Carry> active;
     auto tall = state.tall.begin();
     auto& rows = state.table.rows;
+    // Where each cell of a row went, for the paragraphs filed in it.
+    std::vector<std::vector<std::size_t>> moved(rows.size());
     for (std::size_t r = 0; r < rows.size() && (!active.empty() || tall != state.tall.end()); ++r) {
         auto& cells = rows[r].cells;
         std::vector<Cell> out;
@@ -693,6 +705,7 @@ void Reader::cover_tall_cells(TableState& state) {
                 auto span = cells[i].effective_span();
                 if (tall != state.tall.end() && tall->row == r && tall->cell == i)
                     next.push_back({column, span, (tall++)->rows - 1});
+                moved[r].push_back(out.size());
                 out.push_back(std::move(cells[i++]));
                 column += span;
             }
@@ -700,6 +713,9 @@ void Reader::cover_tall_cells(TableState& state) {
         cells = std::move(out);
         active = std::move(next);
     }
+    for (FiledParagraph& paragraph : state.filed)
+        if (paragraph.row < moved.size() && paragraph.cell < moved[paragraph.row].size())
+            paragraph.cell = moved[paragraph.row][paragraph.cell];
 }
 
 void Reader::end_table() {
@@ -709,7 +725,7 @@ void Reader::end_table() {
     cover_tall_cells(m_tables.back());
     Table table = std::move(m_tables.back().table);
     std::vector<FiledParagraph> filed = std::move(m_tables.back().filed);
-    const bool filed_lost = m_tables.back().filed_lost || !m_tables.back().tall.empty();
+    const bool filed_lost = m_tables.back().filed_lost;
     m_tables.pop_back();
     // Rows left out move the later ones up.
     std::vector<std::size_t> row_now(table.rows.size());

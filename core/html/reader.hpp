@@ -70,7 +70,7 @@ bool is_block_element(std::string_view name);
 struct TableState {
     Table table;
     // The cell's paragraphs filed so far, and the table's; none where the
-    // cells did not end up as read (nested tables, cells spanning rows).
+    // cells did not end up as read (nested tables).
     std::vector<FiledParagraph> cell_filed, filed;
     bool filed_lost = false;
     std::optional<Cell> cell;

@@ -1,5 +1,7 @@
 #include "core/html/tokenizer.hpp"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "core/text/entities.hpp"
@@ -148,6 +150,12 @@ std::optional<Token> Tokenizer::next() {
         return StartToken{std::move(tag)};
     }
     return std::nullopt;
+}
+
+bool is_void_element(std::string_view name) {
+    static constexpr std::string_view names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen",
+                                                 "link", "meta", "param", "source", "track", "wbr"};
+    return std::ranges::find(names, name) != std::end(names);
 }
 
 } // namespace core::document::html

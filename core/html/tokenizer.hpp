@@ -55,5 +55,7 @@ private:
 };
 
 inline bool is_html_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// An element that has no end tag (br, img, input, meta...).
+bool is_void_element(std::string_view name);
 
 } // namespace core::document::html

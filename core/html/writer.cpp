@@ -583,6 +583,130 @@ std::optional<std::string> least_changed(std::string_view source, std::string_vi
     return out;
 }
 
+// The start of the UTF-8 character at or before `at`.
+std::size_t char_start(std::string_view text, std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+std::string runs_text(const Paragraph& paragraph) {
+    std::string out;
+    for (const Run& run : paragraph.runs)
+        out += run.text;
+    return out;
+}
+
+// The source's markup of a paragraph with the words that changed written
+// into the one text that held them, every tag as read: those the model has
+// no place for (abbr, kbd, small, q, cite and the like) stand around the
+// edited words as they stood. `own`: this writer's markup of the paragraph.
+// `pre`: inside a pre, where white space is the text's own. None where no
+// such text reads as the paragraph.
+std::optional<std::string> words_changed(std::string_view source, std::string_view own, const Paragraph& paragraph, bool pre) {
+    if (source.size() > 65536)
+        return std::nullopt;
+    const auto pieces = markup_pieces(source);
+    std::string was, now;
+    if (pre) {
+        for (const MarkupPiece& piece : markup_pieces(own)) {
+            if (!piece.text)
+                return std::nullopt;
+            now += text::decode_references(own.substr(piece.begin, piece.end - piece.begin));
+        }
+    } else {
+        Document alone = read(source);
+        const auto* before = alone.blocks.size() == 1 ? std::get_if<Paragraph>(&alone.blocks[0]) : nullptr;
+        if (!before)
+            return std::nullopt;
+        was = runs_text(*before);
+        now = runs_text(paragraph);
+    }
+    // What each text of the source gives the paragraph, white space run into one space outside a pre.
+    struct Text {
+        std::size_t piece, begin, end, depth;
+    };
+    std::vector<Text> texts;
+    std::string shown;
+    bool after_space = true;
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const MarkupPiece& piece = pieces[i];
+        if (!piece.text) {
+            if (piece.name == "br" && !pre) {
+                shown += "\u2028";
+                after_space = true;
+            }
+            if (piece.name.starts_with('/'))
+                depth -= depth > 0;
+            else if (!is_void_element(piece.name))
+                ++depth;
+            continue;
+        }
+        const std::size_t begin = shown.size();
+        for (char c : text::decode_references(source.substr(piece.begin, piece.end - piece.begin))) {
+            if (pre || !is_html_space(c))
+                shown += c;
+            else if (!after_space)
+                shown += ' ';
+            after_space = !pre && is_html_space(c);
+        }
+        texts.push_back({i, begin, shown.size(), depth});
+    }
+    if (pre)
+        was = shown;
+    else if (!shown.starts_with(was) || shown.size() > was.size() + 1)
+        return std::nullopt;
+    if (was == now)
+        return std::nullopt;
+    std::size_t head = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head])
+        ++head;
+    head = char_start(was, head);
+    std::size_t tail = 0;
+    while (tail < was.size() - head && tail < now.size() - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    while (tail > 0 && (static_cast<unsigned char>(was[was.size() - tail]) & 0xC0) == 0x80)
+        --tail;
+    const std::size_t old_end = was.size() - tail;
+    // The texts that hold all the words that changed: the least nested first (outside a pre), then the earliest.
+    std::vector<const Text*> holders;
+    for (const Text& text : texts)
+        if (text.begin <= head && old_end <= text.end)
+            holders.push_back(&text);
+    std::ranges::stable_sort(holders, {}, [pre](const Text* text) { return pre ? 0 : text->depth; });
+    for (const Text* text : holders) {
+        const MarkupPiece& piece = pieces[text->piece];
+        const std::string_view held = std::string_view(shown).substr(text->begin, text->end - text->begin);
+        std::string words(held.substr(0, head - text->begin));
+        words += std::string_view(now).substr(head, now.size() - tail - head);
+        words += held.substr(old_end - text->begin);
+        const std::string_view raw = source.substr(piece.begin, piece.end - piece.begin);
+        std::string out(source.substr(0, piece.begin));
+        if (pre) {
+            // White space stands as written inside a pre: only markup is escaped.
+            for (char c : words)
+                out += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+        } else {
+            // The white space at the text's ends is the source's, as written.
+            std::string_view bare = words;
+            while (!bare.empty() && is_html_space(bare.front()))
+                bare.remove_prefix(1);
+            while (!bare.empty() && is_html_space(bare.back()))
+                bare.remove_suffix(1);
+            out += changed_words(raw, escape_plain(bare));
+        }
+        out += source.substr(piece.end);
+        if (pre)
+            return out;
+        Document again = read(out);
+        const auto* read_back = again.blocks.size() == 1 ? std::get_if<Paragraph>(&again.blocks[0]) : nullptr;
+        if (read_back && again.images.empty() && read_back->runs == paragraph.runs)
+            return out;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Replacement> Writer::rewritten(const KeepPlan& plan, const KeepPlan::Rewrite& rewrite, bool* markup_kept) {
@@ -594,8 +718,11 @@ std::optional<Replacement> Writer::rewritten(const KeepPlan& plan, const KeepPla
     inline_runs(*paragraph);
     std::string own = std::exchange(m_out, std::string());
     std::optional<std::string> least;
+    const std::string_view source = std::string_view(plan.kept->text).substr(text.begin, text.end - text.begin);
     if (!m_preformatted)
-        least = least_changed(std::string_view(plan.kept->text).substr(text.begin, text.end - text.begin), own, *paragraph);
+        least = least_changed(source, own, *paragraph);
+    if (!least)
+        least = words_changed(source, own, *paragraph, m_preformatted);
     m_preformatted = false;
     if (markup_kept)
         *markup_kept = least.has_value();
@@ -612,6 +739,20 @@ std::vector<std::size_t> rewrites_keeping_markup(const Document& document, const
     }
     return out;
 }
+
+namespace {
+
+// Where the body's closing tag (else the page's) begins, or the text's end.
+std::size_t body_end(std::string_view text) {
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    for (std::string_view tag : {"</body", "</html"})
+        if (auto at = lower.rfind(tag); at != std::string::npos)
+            return at;
+    return text.size();
+}
+
+} // namespace
 
 // The page as it was read, but for the blocks the user changed, which get
 // this writer's own form between the source's untouched markup.
@@ -650,6 +791,14 @@ std::string Writer::kept_page(const KeepPlan& plan) && {
     for (const auto& rewrite : plan.rewrites)
         if (auto text = rewritten(plan, rewrite, nullptr))
             replaced.push_back(std::move(*text));
+    // A page that gave no blocks gets the ones typed into it at the end of its body.
+    if (plan.kept->units.empty() && !pieces.empty()) {
+        std::string own;
+        for (const Piece& piece : pieces)
+            own += piece.text + "\n";
+        pieces.clear();
+        replaced.push_back({body_end(plan.kept->text), body_end(plan.kept->text), std::move(own)});
+    }
     std::ranges::sort(replaced, {}, &Replacement::begin);
     return assemble(plan, pieces, "\n", "\n", own_notes, replaced);
 }

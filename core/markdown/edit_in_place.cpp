@@ -311,6 +311,180 @@ std::string reference_definitions(std::string_view text) {
     return out;
 }
 
+namespace {
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    while (true) {
+        std::size_t end = text.find('\n');
+        out.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return out;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// The code a Markdown text reads as on its own, lines apart by "\n", where it is one code block.
+std::optional<std::string> code_alone(std::string_view text) {
+    Document document = read(dedent(text, blank_width(text.substr(0, text.find('\n')))));
+    const auto* paragraph = document.blocks.size() == 1 ? std::get_if<Paragraph>(&document.blocks[0]) : nullptr;
+    if (!paragraph || !paragraph->format.role.is(Role::Kind::Code) || !document.notes.empty())
+        return std::nullopt;
+    std::string out;
+    for (const Run& run : paragraph->runs) {
+        if (run.native || run.image || run.note)
+            return std::nullopt;
+        out += run.text;
+    }
+    for (std::size_t at = out.find("\u2028"); at != std::string::npos; at = out.find("\u2028", at + 1))
+        out.replace(at, 3, "\n");
+    return out;
+}
+
+std::string_view trimmed_end(std::string_view text) {
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> code_in_place(std::string_view source, std::string_view now) {
+    if (source.size() > 65536)
+        return std::nullopt;
+    auto was = code_alone(source);
+    if (!was || was->empty() || *was == now)
+        return std::nullopt;
+    const auto source_lines = split_lines(source), old_lines = split_lines(*was), new_lines = split_lines(now);
+    // Its code lines: all of an indented block's, a fenced one's between the fences (the closing one may be missing).
+    std::size_t first = 0;
+    if (source_lines.size() == old_lines.size() + 1 || source_lines.size() == old_lines.size() + 2)
+        first = 1;
+    else if (source_lines.size() != old_lines.size())
+        return std::nullopt;
+    // What each line has before its code: its quote markers and indentation.
+    std::vector<std::string_view> marks;
+    std::optional<std::string_view> common;
+    for (std::size_t k = 0; k < old_lines.size(); ++k) {
+        std::string_view line = source_lines[first + k];
+        if (!line.ends_with(old_lines[k]))
+            return std::nullopt;
+        marks.push_back(line.substr(0, line.size() - old_lines[k].size()));
+        if (!common && !old_lines[k].empty())
+            common = marks.back();
+    }
+    if (!common)
+        return std::nullopt;
+    std::size_t head = 0;
+    while (head < old_lines.size() && head < new_lines.size() && old_lines[head] == new_lines[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < old_lines.size() - head && tail < new_lines.size() - head
+           && old_lines[old_lines.size() - 1 - tail] == new_lines[new_lines.size() - 1 - tail])
+        ++tail;
+    const bool one_for_one = old_lines.size() == new_lines.size();
+    std::vector<std::string> written;
+    for (std::size_t k = 0; k < first + head; ++k)
+        written.emplace_back(source_lines[k]);
+    for (std::size_t j = head; j < new_lines.size() - tail; ++j) {
+        std::string_view mark = one_for_one && !old_lines[j].empty() ? marks[j] : *common;
+        written.push_back(new_lines[j].empty() ? std::string(trimmed_end(mark)) : std::string(mark) + std::string(new_lines[j]));
+    }
+    for (std::size_t k = first + old_lines.size() - tail; k < source_lines.size(); ++k)
+        written.emplace_back(source_lines[k]);
+    std::string out;
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (k > 0)
+            out += '\n';
+        out += written[k];
+    }
+    if (code_alone(out) != std::optional<std::string>(now))
+        return std::nullopt;
+    return out;
+}
+
+namespace {
+
+// Where a pipe-table line's cell texts stand, without their blanks, split as split_row splits it.
+std::vector<std::pair<std::size_t, std::size_t>> cell_ranges(std::string_view line) {
+    std::size_t begin = 0, end = line.size();
+    while (begin < end && is_blank(line[begin]))
+        ++begin;
+    while (end > begin && is_blank(line[end - 1]))
+        --end;
+    if (begin < end && line[begin] == '|')
+        ++begin;
+    if (end > begin && line[end - 1] == '|' && !(end - begin >= 2 && line[end - 2] == '\\'))
+        --end;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    auto push = [&](std::size_t from, std::size_t to) {
+        while (from < to && is_blank(line[from]))
+            ++from;
+        while (to > from && is_blank(line[to - 1]))
+            --to;
+        out.emplace_back(from, to);
+    };
+    std::size_t start = begin;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (line[i] == '\\' && i + 1 < end) {
+            ++i;
+        } else if (line[i] == '|') {
+            push(start, i);
+            start = i + 1;
+        }
+    }
+    push(start, end);
+    return out;
+}
+
+std::optional<Table> table_alone(std::string_view text) {
+    Document document = read(dedent(text, blank_width(text.substr(0, text.find('\n')))));
+    const auto* table = document.blocks.size() == 1 ? std::get_if<Table>(&document.blocks[0]) : nullptr;
+    if (!table || !document.images.empty() || !document.notes.empty())
+        return std::nullopt;
+    return *table;
+}
+
+} // namespace
+
+std::optional<std::string> table_in_place(std::string_view source, const Table& now,
+                                          const std::function<std::string(const Cell&)>& cell_text) {
+    if (source.size() > 262144)
+        return std::nullopt;
+    auto was = table_alone(source);
+    const auto lines = split_lines(source);
+    if (!was || was->rows.size() != now.rows.size() || lines.size() != was->rows.size() + 1 || *was == now)
+        return std::nullopt;
+    std::string out;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (l > 0)
+            out += '\n';
+        // The header row, the delimiter row, then the body's rows.
+        if (l == 1) {
+            out += lines[l];
+            continue;
+        }
+        const Row& before = was->rows[l == 0 ? 0 : l - 1];
+        const Row& after = now.rows[l == 0 ? 0 : l - 1];
+        const auto ranges = cell_ranges(lines[l]);
+        if (before.cells.size() != after.cells.size() || ranges.size() != before.cells.size())
+            return std::nullopt;
+        std::size_t at = 0;
+        for (std::size_t c = 0; c < ranges.size(); ++c) {
+            if (before.cells[c] == after.cells[c])
+                continue;
+            auto [begin, end] = ranges[c];
+            out += lines[l].substr(at, begin - at);
+            out += cell_text(after.cells[c]);
+            at = end;
+        }
+        out += lines[l].substr(at);
+    }
+    if (table_alone(out) != std::optional<Table>(now))
+        return std::nullopt;
+    return out;
+}
+
 std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& now, std::uint64_t then,
                                          const Holds& holds, std::string_view break_prefix, std::string_view definitions) {
     // Long stretches are matched by scanning: a paragraph of a few lines is what this is for.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,20 @@ std::optional<ItemShape> item_shape(std::string_view line);
 // `definitions`: the file's reference definitions, one a line, which links in it may name.
 std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& now, std::uint64_t then,
                                          const Holds& holds, std::string_view break_prefix, std::string_view definitions);
+
+// `source`, the text of a code block as read (fences, quote markers and
+// indentation included), with its code lines changed to read `now` (lines
+// apart by "\n"): the lines that did not change as written, the changed ones
+// after the marks of the lines they replace. None where no such text reads
+// back alone as that code.
+std::optional<std::string> code_in_place(std::string_view source, std::string_view now);
+
+// `source`, the text of a pipe table as read, with the texts of the cells
+// that differ in `now` written by `cell_text` and every other byte as read
+// (the delimiter row, padding, escapes); none where the table's shape
+// changed or no such text reads back alone as `now`.
+std::optional<std::string> table_in_place(std::string_view source, const Table& now,
+                                          const std::function<std::string(const Cell&)>& cell_text);
 
 // The lines of a Markdown text that define link references.
 std::string reference_definitions(std::string_view text);

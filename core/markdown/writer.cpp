@@ -638,6 +638,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
             const auto& kept = paragraph->native;
             std::string info = markdown_native(kept) ? kept->xml : std::string();
             lines.push_back(code_line(paragraph->runs));
+            const std::size_t first_block = b;
             // A block read from a file is one paragraph holding its lines; lines
             // typed one paragraph each (an editor's, another format's) are one
             // block, up to a paragraph that begins a block of its own or stands
@@ -672,6 +673,14 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                 numbering.next(std::nullopt);
                 leave_lists();
             }
+            // An edited block keeps its fences, quote markers and indentation as read.
+            if (was)
+                if (auto text = code_in_place(*was, fmt::format("{}", fmt::join(lines, "\n")))) {
+                    if (followed)
+                        followed->push_back(first_block);
+                    chunks.push_back({std::move(*text), item, std::nullopt, false, plan->replaces[first_block]});
+                    continue;
+                }
             std::string_view fence = fence_for(lines);
             std::string text = lead + std::string(fence) + info;
             for (const std::string& line : lines) {
@@ -772,7 +781,24 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
             chunks.push_back({quote + marks + write_inline(*paragraph, document.images, quote, false, holds, &names), false,
                               std::nullopt, !quote.empty()});
         } else if (const auto* table = std::get_if<Table>(&block)) {
-            chunks.push_back({write_table(*table, document.images, holds, &names)});
+            // An edited table keeps its rows as read but for the cells whose text changed.
+            std::optional<std::string> kept;
+            if (plan && plan->replaces[b]) {
+                const KeptUnit& unit = plan->kept->units[*plan->replaces[b]];
+                if (unit.blocks == 1)
+                    kept = table_in_place(std::string_view(plan->kept->text).substr(unit.begin, unit.end - unit.begin), *table,
+                                          [&](const Cell& cell) {
+                                              std::string text;
+                                              for (std::size_t p = 0; p < cell.paragraphs.size(); ++p)
+                                                  text += (p > 0 ? "<br>" : "")
+                                                          + write_inline(cell.paragraphs[p], document.images, {}, true, holds, &names);
+                                              return text;
+                                          });
+            }
+            if (kept && followed)
+                followed->push_back(b);
+            chunks.push_back({kept ? std::move(*kept) : write_table(*table, document.images, holds, &names), false, std::nullopt,
+                              false, kept ? plan->replaces[b] : std::nullopt});
         } else if (std::holds_alternative<PageBreak>(block)) {
             chunks.push_back({"<div style=\"page-break-after: always\"></div>"});
         } else if (std::holds_alternative<Rule>(block)) {

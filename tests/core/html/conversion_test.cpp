@@ -147,6 +147,11 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
         {"<blockquote><pre>code</pre></blockquote>", "quoted_blocks"},
         {"<h4>Four</h4><h6 class=\"title\">T</h6><h6>Six</h6>", "deep_headings"},
         {"<ul><li>a<table><tr><td>t</td></tr></table></li></ul>", "list_item_tables"},
+        {"<p>The <abbr title=\"World Health Organization\">WHO</abbr> said</p>", "abbreviations"},
+        {"<p>She said <q>yes</q></p>", "inline_quotes"},
+        {"<p>Price <small>before tax</small></p>", "small_print"},
+        {"<p>Press <kbd>Enter</kbd></p>", "keyboard_input"},
+        {"<p>Read <cite>The Book</cite></p>", "citations"},
     };
     for (const Case& c : cases) {
         Document d = read(c.html);

@@ -88,6 +88,33 @@ TEST_F(HtmlKeep, PandocPagesSaveByteForByte) {
     expect_kept(page);
 }
 
+TEST_F(HtmlKeep, PagesWithoutParagraphTextSaveByteForByte) {
+    const std::string head = "<!DOCTYPE html>\n<html lang=\"en-US\">\n<head>\n<meta charset=\"utf-8\">\n<title>Form</title>\n"
+                             "<link rel=\"stylesheet\" href=\"site.css\">\n<style>input { width: 9em; }</style>\n"
+                             "<script src=\"main.js\" defer></script>\n</head>\n<body>\n";
+    const std::pair<const char*, std::string> bodies[] = {
+        {"form_controls", "<form action=\"/send\">\n  <input name=\"q\" type=\"search\">\n"
+                          "  <textarea name=\"t\">Some  text</textarea>\n  <input type=\"checkbox\" checked>\n</form>\n"},
+        {"empty_sections", "<section id=\"a\"></section>\n<div class=\"b\">\n</div>\n"},
+        {"script", "<canvas id=\"c\" width=\"320\"></canvas>\n<script>\n  draw(\"c\");\n</script>\n"},
+        {"nothing", ""},
+    };
+    for (const auto& [name, body] : bodies) {
+        SCOPED_TRACE(name);
+        const std::string page = head + body + "</body>\n</html>\n";
+        expect_kept(page);
+        // As the editor holds it, with its one empty paragraph.
+        Document document = read_html(page);
+        edit::ensure_editable(document.blocks);
+        EXPECT_EQ(write_html(document), page);
+        // A paragraph typed there goes into the body, the rest as read.
+        std::get<Paragraph>(document.blocks.back()).runs.push_back(Run::plain("Typed"));
+        std::string expected = page;
+        expected.insert(expected.rfind("</body>"), "<p>Typed</p>\n");
+        EXPECT_EQ(write_html(document), expected);
+    }
+}
+
 struct Edit {
     const char* name;
     std::function<void(Document&)> edit;
@@ -145,6 +172,13 @@ const std::string slides_page = "<div class=\"slide\">\n<h4 class=\"date\">1 May
                                 "<div class=\"slide\">\n<p>Second.</p>\n</div>\n";
 const std::string section_page = "<section id=\"s\">\n<p class=\"lead\">A <b>bold</b> word.</p>\n</section>\n";
 
+const std::string span_table_page = "<table class=\"plan\">\n<caption>Week</caption>\n"
+                                    "<tr><th scope=\"col\">Day</th><th scope=\"col\">Task</th></tr>\n"
+                                    "<tr><td rowspan=\"2\">Mon</td><td>Read</td></tr>\n<tr><td>Write</td></tr>\n</table>\n";
+const std::string inline_elements_page =
+    "<p>The <abbr title=\"HyperText Markup Language\">HTML</abbr> page;\n  press <kbd>Ctrl</kbd>, see <mark>this</mark>,\n"
+    "  <small>fine</small> <q>quoted</q> <cite>Book</cite> end.</p>\n";
+
 std::string deep_divs_page() {
     std::string page;
     for (int i = 0; i < 100000; ++i)
@@ -180,6 +214,15 @@ TEST_F(HtmlKeep, AnEditInsideAContainerChangesOnlyItsText) {
         {"deep_paragraph", deep_divs_page(), {0}, "<p>deep</p>", "<p>deep more</p>"},
         {"code_block", "<div class=\"example\"><pre class=\"c\">\nint x;\n\tif (x  &lt; 2)\n    y();\n</pre></div>\n", {0},
          "    y();\n</pre>", "    y();\n more</pre>"},
+        {"code_element_in_pre", "<pre><code class=\"language-c\">int x;\n  int y;</code></pre>\n<p>After.</p>\n", {0},
+         "  int y;</code>", "  int y; more</code>"},
+        // A cell of a table the model holds with less (a caption, header cells, spans) changes alone.
+        {"row_span_cell", span_table_page, {1, 2, 1}, "<td>Write</td>", "<td>Write more</td>"},
+        {"spanning_cell", span_table_page, {1, 1, 0}, "<td rowspan=\"2\">Mon</td>", "<td rowspan=\"2\">Mon more</td>"},
+        {"header_cell", span_table_page, {1, 0, 1}, "<th scope=\"col\">Task</th>", "<th scope=\"col\">Task more</th>"},
+        // Inline elements the model has no place for stand around the edited words, the lines as wrapped.
+        {"unmodelled_inline_elements", inline_elements_page, {0}, "<cite>Book</cite> end.</p>",
+         "<cite>Book</cite> end. more</p>"},
     };
     for (const auto& [name, page, place, from, to] : cases) {
         SCOPED_TRACE(name);
@@ -300,14 +343,23 @@ TEST_F(HtmlKeep, ASaveNamesWhatItWritesAnewDrops) {
         {"head_kept", styled_head + "<h2 id=\"top\">T</h2>\n<ol class=\"steps\">\n<li>one</li>\n<li>two</li>\n</ol>\n</body></html>\n",
          [](Document& d) { append_word(d, {2}, " more"); }, ""},
         {"cell_kept", caption_table_page, [](Document& d) { append_word(d, {1, 1, 0}, " more"); }, ""},
-        // An anchor inside the text written anew goes with it.
+        // An anchor inside the text written anew goes with it; words typed beside it keep it.
         {"anchor_in_text", "<p class=\"x\">See <a id=\"here\"></a>this.</p>\n<p id=\"b\">Other.</p>\n",
-         [](Document& d) { append_word(d, {0}, " more"); }, "anchors:1"},
+         [](Document& d) { paragraph_at(d, {0}).runs.front().style.bold = true; }, "anchors:1"},
+        {"anchor_beside_words", "<p class=\"x\">See <a id=\"here\"></a>this.</p>\n<p id=\"b\">Other.</p>\n",
+         [](Document& d) { append_word(d, {0}, " more"); }, ""},
         // The tags of an edited text that stand again keep what they hold.
         {"link_title_kept", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> text</li>\n</ul>\n",
          [](Document& d) { append_word(d, {0}, " more"); }, ""},
         {"link_title_anew", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> <span class=\"x\">t</span></li>\n</ul>\n",
-         [](Document& d) { append_word(d, {0}, " more"); }, "link_titles:1 class_names:1"},
+         [](Document& d) { paragraph_at(d, {0}).runs.back().style.bold = true; }, "link_titles:1 class_names:1"},
+        {"link_title_beside_words", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> <span class=\"x\">t</span></li>\n</ul>\n",
+         [](Document& d) { append_word(d, {0}, " more"); }, ""},
+        // Inline elements the model has no place for: kept around edited words, named where written anew.
+        {"inline_elements_kept", inline_elements_page, [](Document& d) { append_word(d, {0}, " more"); }, ""},
+        {"inline_elements_anew", inline_elements_page,
+         [](Document& d) { paragraph_at(d, {0}).runs.front().style.bold = true; },
+         "abbreviations:1 keyboard_input:1 small_print:1 inline_quotes:1 citations:1"},
         // A container the save writes anew loses its own markup, the head still kept.
         {"container_anew",
          styled_head + "<div class=\"slide\">\n<h2 id=\"a\">Title</h2>\n<p>Body.</p>\n</div>\n<p id=\"k\">Kept.</p>\n</body></html>\n",

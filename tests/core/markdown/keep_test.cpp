@@ -225,6 +225,40 @@ TEST_F(MarkdownKeep, AnEditChangesOnlyItsBlock) {
     }
 }
 
+// Blocks whose edit once moved them or the text around them: each is
+// written back where it stood, with nothing to warn of.
+TEST_F(MarkdownKeep, AnEditedBlockStaysWhereItStood) {
+    auto code_line = [](std::size_t block) {
+        return [block](Document& d) { append_word(paragraph_at(d, block), " more"); };
+    };
+    const Edit cases[] = {
+        {"code_right_after_a_list", "- one\n- two\n```\nx = 1\n```\n\nEnd (1).\n", code_line(2),
+         "- one\n- two\n```\nx = 1 more\n```\n\nEnd (1).\n"},
+        {"code_of_lines_after_a_list", "1. one\n~~~ sh\nls  -l\n\ncd /\n~~~\n", code_line(1),
+         "1. one\n~~~ sh\nls  -l\n\ncd / more\n~~~\n"},
+        {"paragraph_with_a_footnote", "A note[^n] here.\n\n[^n]: The note.\n\n        note code\n\nAfter (1).\n", code_line(0),
+         "A note[^n] here. more\n\n[^n]: The note.\n\n        note code\n\nAfter (1).\n"},
+        {"indented_code_in_a_quote", "> Quoted:\n>\n>     code line\n>     next\n\nAfter.\n", code_line(1),
+         "> Quoted:\n>\n>     code line\n>     next more\n\nAfter.\n"},
+        {"aligned_table_cell", "Prices:\n\n| Item | Cost |\n| :--- | ---: |\n| Pens |   12 |\n| Ink \\| pad |    3 |\n",
+         [](Document& d) {
+             auto& cell = std::get<Table>(d.blocks.at(1)).rows.at(2).cells.at(0).paragraphs.at(0);
+             append_word(cell, " more");
+         },
+         "Prices:\n\n| Item | Cost |\n| :--- | ---: |\n| Pens |   12 |\n| Ink \\| pad more |    3 |\n"},
+        {"fenced_code_in_a_quote", "> ```sh\n> ls\n>\n> pwd\n> ```\n\nAfter.\n", code_line(0),
+         "> ```sh\n> ls\n>\n> pwd more\n> ```\n\nAfter.\n"},
+    };
+    for (const auto& [name, before, edit, after] : cases) {
+        SCOPED_TRACE(name);
+        Document document = read_md(before);
+        edit(document);
+        EXPECT_EQ(write_md(document), after);
+        EXPECT_TRUE(losses(document).empty()) << losses(document).entries().size();
+        EXPECT_EQ(read_md(after).blocks, document.blocks);
+    }
+}
+
 TEST_F(MarkdownKeep, ALossIsOneOnlyWhereItsBlockIsWrittenAgain) {
     // A link title has no place in the model: kept as long as its block's text is.
     const std::string text = "A [link](a.md \"Title\").\n\nOther.\n";
