@@ -485,8 +485,75 @@ std::optional<std::string> table_in_place(std::string_view source, const Table& 
     return out;
 }
 
-std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& now, std::uint64_t then,
-                                         const Holds& holds, std::string_view break_prefix, std::string_view definitions) {
+namespace {
+
+// The paragraph with its note references as the text "[^label]" that a
+// block read alone, without the notes' definitions, shows them as: in the
+// style of the text beside them.
+std::optional<Paragraph> notes_as_text(const Paragraph& paragraph, const NoteNames& names) {
+    Paragraph out = paragraph;
+    for (std::size_t r = 0; r < out.runs.size(); ++r) {
+        Run& run = out.runs[r];
+        if (!run.note)
+            continue;
+        if (*run.note >= names.size() || run.image || run.native || run.field || run.comment || run.revision || run.wrapper)
+            return std::nullopt;
+        RunStyle style = r > 0 ? out.runs[r - 1].style : r + 1 < out.runs.size() ? out.runs[r + 1].style : RunStyle{};
+        run = Run::plain("[^" + names[*run.note] + "]", style);
+    }
+    return out;
+}
+
+// Runs read alone with the note labels' text made note references again, as
+// the reader gives them in the file.
+std::vector<Run> text_as_notes(const std::vector<Run>& runs, const NoteNames& names) {
+    std::vector<Run> out;
+    for (const Run& run : runs) {
+        if (run.native || run.note || run.text.find("[^") == std::string::npos) {
+            out.push_back(run);
+            continue;
+        }
+        std::string_view rest = run.text;
+        while (!rest.empty()) {
+            std::size_t at = rest.find("[^");
+            std::optional<std::size_t> note;
+            while (at != std::string_view::npos) {
+                for (std::size_t n = 0; n < names.size() && !note; ++n)
+                    if (rest.substr(at + 2).starts_with(names[n] + "]"))
+                        note = n;
+                if (note)
+                    break;
+                at = rest.find("[^", at + 1);
+            }
+            if (!note) {
+                Run piece = run;
+                piece.text = std::string(rest);
+                out.push_back(std::move(piece));
+                break;
+            }
+            if (at > 0) {
+                Run piece = run;
+                piece.text = std::string(rest.substr(0, at));
+                out.push_back(std::move(piece));
+            }
+            out.push_back(Run::note_atom(*note));
+            rest.remove_prefix(at + names[*note].size() + 3);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& typed, std::uint64_t then,
+                                         const Holds& holds, std::string_view break_prefix, std::string_view definitions,
+                                         const NoteNames& names) {
+    // Note references are followed as the labels written in the text.
+    const bool notes = std::ranges::any_of(typed.runs, [](const Run& run) { return run.note.has_value(); });
+    std::optional<Paragraph> as_text = notes ? notes_as_text(typed, names) : std::nullopt;
+    if (notes && !as_text)
+        return std::nullopt;
+    const Paragraph& now = notes ? *as_text : typed;
     // Long stretches are matched by scanning: a paragraph of a few lines is what this is for.
     if (source.size() > 16384 || !followable(now) || now.runs.empty())
         return std::nullopt;
@@ -497,7 +564,7 @@ std::optional<std::string> edit_in_place(std::string_view source, const Paragrap
     if (!was || !followable(*was))
         return std::nullopt;
     // The block as read but for its words: the format did not change, and reading alone gave its runs.
-    if (fingerprint(Paragraph{was->runs, now.format, now.native}, {}) != then)
+    if (fingerprint(Paragraph{notes ? text_as_notes(was->runs, names) : was->runs, now.format, now.native}, {}) != then)
         return std::nullopt;
     const std::u32string old_chars = chars_of(*was), new_chars = chars_of(now);
     if (old_chars == new_chars)
@@ -511,6 +578,9 @@ std::optional<std::string> edit_in_place(std::string_view source, const Paragrap
         ++tail;
     const std::u32string_view old_middle = std::u32string_view(old_chars).substr(head, old_chars.size() - head - tail);
     const std::u32string_view new_middle = std::u32string_view(new_chars).substr(head, new_chars.size() - head - tail);
+    // A reference typed anew would be written as its label's text.
+    if (notes && new_middle.find(U"[^") != std::u32string_view::npos)
+        return std::nullopt;
     const std::size_t begin = content_begin(source);
     auto before = forward(source, begin, source.size(), std::u32string_view(old_chars).substr(0, head));
     if (!before)

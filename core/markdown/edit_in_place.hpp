@@ -39,8 +39,10 @@ std::optional<ItemShape> item_shape(std::string_view line);
 // reference link, inline HTML) is followed as written. Line breaks inside a
 // change are written as "\" and a line break followed by `break_prefix`.
 // `definitions`: the file's reference definitions, one a line, which links in it may name.
+// `names`: the notes' labels, which its note references are written with.
 std::optional<std::string> edit_in_place(std::string_view source, const Paragraph& now, std::uint64_t then,
-                                         const Holds& holds, std::string_view break_prefix, std::string_view definitions);
+                                         const Holds& holds, std::string_view break_prefix, std::string_view definitions,
+                                         const NoteNames& names);
 
 // `source`, the text of a code block as read (fences, quote markers and
 // indentation included), with its code lines changed to read `now` (lines

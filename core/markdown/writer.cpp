@@ -721,7 +721,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                 continue;
             }
             if (as_read && quote.empty())
-                if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions)) {
+                if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions, names)) {
                     if (followed)
                         followed->push_back(b);
                     chunks.push_back({std::move(*text), true, std::nullopt, false, plan->replaces[b]});
@@ -747,7 +747,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                 if (paragraph->format.role.is(Role::Kind::Quote))
                     prefix += "> ";
                 if (was)
-                    if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions)) {
+                    if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions, names)) {
                         if (followed)
                             followed->push_back(b);
                         chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
@@ -767,7 +767,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
             const Role& role = paragraph->format.role;
             std::string quote = role.is(Role::Kind::Quote) ? "> " : "";
             if (was)
-                if (auto text = edit_in_place(*was, *paragraph, then, holds, quote, definitions)) {
+                if (auto text = edit_in_place(*was, *paragraph, then, holds, quote, definitions, names)) {
                     if (followed)
                         followed->push_back(b);
                     chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});

@@ -35,8 +35,9 @@ from editor_xvfb_test import WORD, Editor, onboarded  # noqa: E402
 
 KEPT = ("Use `make` and ``a ` tick`` here.\n\n```cpp\nint main() {}\n```\n\n- [ ] open task\n- [x] done task\n\n"
         "A note[^n].\n\n[^n]: The note.\n")
-# The note reference keeps the paragraph from being written after its text as read.
-TITLED = "See [the site](http://example.com \"Site title\") now[^1].\n\n[^1]: A note.\n"
+# The picture keeps the paragraph from being written after its text as read.
+TITLED = ("See [the site](http://example.com \"Site title\") now ![dot](data:image/png;base64,"
+          "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==).\n")
 
 
 def lines(text):
