@@ -228,7 +228,8 @@ std::string_view skip_prolog(std::string_view head) {
 }
 
 DocumentKind text_kind(const Sample& sample, const Verdict& verdict) {
-    if (sniff::is_binary(sample.bytes()))
+    // A stray zero byte in a file named as text (a log, a dump pasted into notes) leaves it text.
+    if (sniff::is_binary(sample.bytes(), verdict && verdict->kind() == K::Kind::Text))
         return fallback(verdict, true);
     std::string decoded = sniff::decode_head(sample.bytes());
     std::string_view view = decoded;

@@ -52,14 +52,14 @@ std::optional<Utf16> utf16_order(std::span<const std::byte> bytes) {
 
 } // namespace
 
-bool is_binary(std::span<const std::byte> bytes) {
+bool is_binary(std::span<const std::byte> bytes, bool named_text) {
     bytes = bytes.first(std::min<std::size_t>(bytes.size(), 8192));
     if (bytes.empty() || starts_with(bytes, {0xEF, 0xBB, 0xBF}) || utf16_order(bytes))
         return false;
     std::size_t controls = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         unsigned b = byte_at(bytes, i);
-        if (b == 0)
+        if (b == 0 && !named_text)
             return true;
         if (b < 32 && b != '\t' && b != '\n' && b != '\f' && b != '\r' && b != 0x1B)
             ++controls;

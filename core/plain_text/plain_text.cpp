@@ -204,11 +204,29 @@ Losses text_losses(const Document& document, const KeepPlan*) {
     return out;
 }
 
+// The file breaks its lines in more than one way (CRLF, LF, a lone CR).
+bool mixed_line_ends(std::string_view raw) {
+    std::string_view first;
+    for (const Piece& piece : pieces_of(raw)) {
+        if (piece.brk.empty())
+            continue;
+        if (first.empty())
+            first = piece.brk;
+        else if (piece.brk != first)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Bytes encode_keeping(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
     std::string_view raw(reinterpret_cast<const char*>(source.data()), source.size());
-    if (!encoding.encoding.is_utf8() || core::text::utf8::is_valid(raw))
+    if (!encoding.encoding.is_utf8())
+        return ct::encode(text, encoding);
+    // Mixed line ends stand as read, line by line, unless another line ending was chosen for the file.
+    const bool mixed = mixed_line_ends(raw) && ct::decode(source).line_ending == encoding.line_ending;
+    if (core::text::utf8::is_valid(raw) && !mixed)
         return ct::encode(text, encoding);
     if (raw.starts_with(utf8_mark))
         raw.remove_prefix(utf8_mark.size());
@@ -226,12 +244,6 @@ Bytes encode_keeping(std::string_view text, const ct::FileEncoding& encoding, st
     while (suffix < was.size() - prefix && suffix < now.size() - prefix
            && same(was[was.size() - 1 - suffix], now[now.size() - 1 - suffix]))
         ++suffix;
-    std::string middle;
-    for (std::size_t i = prefix; i < now.size() - suffix; ++i) {
-        middle += now[i].content;
-        if (!now[i].brk.empty())
-            middle += '\n';
-    }
     ct::FileEncoding inner = encoding;
     inner.bom = false;
     Bytes out;
@@ -245,8 +257,20 @@ Bytes encode_keeping(std::string_view text, const ct::FileEncoding& encoding, st
         append(kept[i].content);
         append(kept[i].brk);
     }
-    Bytes encoded = ct::encode(middle, inner);
-    out.insert(out.end(), encoded.begin(), encoded.end());
+    // Edited lines that replace as many lines keep those lines' ends; others get the file's.
+    const bool one_for_one = now.size() == was.size();
+    for (std::size_t i = prefix; i < now.size() - suffix; ++i) {
+        Bytes encoded = ct::encode(now[i].content, inner);
+        out.insert(out.end(), encoded.begin(), encoded.end());
+        if (now[i].brk.empty())
+            continue;
+        if (one_for_one && mixed && !kept[i].brk.empty()) {
+            append(kept[i].brk);
+        } else {
+            encoded = ct::encode("\n", inner);
+            out.insert(out.end(), encoded.begin(), encoded.end());
+        }
+    }
     for (std::size_t i = kept.size() - suffix; i < kept.size(); ++i) {
         append(kept[i].content);
         append(kept[i].brk);

@@ -33,10 +33,12 @@ SourceEncoding source_encoding(const core::text::FileEncoding& encoding);
 Bytes encode_like(std::string_view text, const Document& document);
 
 // The text in `encoding` for a file read from `source`. A UTF-8 save of a
-// source that is not valid UTF-8 keeps the source's bytes for the lines
-// before and after the stretch that differs from what the source reads as,
-// so an untouched line's malformed byte stays as it was instead of becoming
-// U+FFFD; any other save is the plain encoding.
+// source that is not valid UTF-8, or breaks its lines in more than one way,
+// keeps the source's bytes for the lines before and after the stretch that
+// differs from what the source reads as, so an untouched line's malformed
+// byte stays as it was instead of becoming U+FFFD and each line keeps its
+// own end (an edited line too, where as many lines replace as many); any
+// other save, or one to another line ending, is the plain encoding.
 Bytes encode_keeping(std::string_view text, const core::text::FileEncoding& encoding, std::span<const std::byte> source);
 // The malformed byte sequences of `source` that such a save writes as U+FFFD.
 std::size_t replaced_keeping(std::string_view text, const core::text::FileEncoding& encoding, std::span<const std::byte> source);

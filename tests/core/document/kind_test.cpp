@@ -58,6 +58,10 @@ std::vector<BytesCase> bytes_cases() {
         {"webp", "x.dat", "RIFF\x10\0\0\0WEBPVP8 "s, K::image()},
         {"djvu", "x.dat", "AT&TFORM\0\0\0\0DJVUINFO"s, K::djvu()},
         {"binary_txt", "a.txt", std::string("\x01\x02\x03\x00\x05\x06", 6), K::unknown()},
+        // One zero byte in text named as text leaves it text; unnamed, it is still taken for binary.
+        {"txt_with_a_zero_byte", "notes.txt", std::string("first line\nsecond\0line\nthird line\n", 34), K::text()},
+        {"log_with_a_zero_byte", "app.log", std::string("12:00 start\n\0\n12:01 stop\n", 25), K::text()},
+        {"zero_byte_unnamed", "x.dat", std::string("first line\nsecond\0line\n", 23), K::unknown()},
         {"binary_csv_legacy_verdict_kept", "a.xls", std::string("\x01\x02\x00\x05", 4), K::workbook(OfficeFamily::Binary)},
         {"utf16_cyrillic_txt", "a.txt", utf16le("Привет, мир.\nЎзбек тили ҳақида."), K::text()},
         {"utf16_cyrillic_no_extension", "notes", utf16le("Ўзбекистон Республикаси"), K::text()},

@@ -173,6 +173,9 @@ TEST_F(Untouched, TextKeepsTheBytesOfUntouchedLines) {
         {"malformed byte, CRLF and a mark", "\xEF\xBB\xBF" "bad \xC3 cut\r\nChange this word here.\r\nlast \xFE"},
         {"malformed bytes after the change", "Change this word here.\n\xD1\x9E\xD0\xB7\xD0\xB1\xD0\xB5\xD0\xBA \x80\x80 "
                                              "\xD0\xBC\xD0\xB0\xD1\x82\xD0\xBD\xD0\xB8 \xD0\xBC\xD0\xB0\xD1\x82\xD0\xBD\xD0\xB8\n"},
+        // Each line keeps its own end, the edited one too.
+        {"mixed line ends", "First line\r\nChange this word here.\rthird\nfourth\r\nlast"},
+        {"mixed line ends and a mark", "\xEF\xBB\xBF" "one\rtwo\r\nChange this word here.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,11 +187,17 @@ TEST_F(Untouched, TextKeepsTheBytesOfUntouchedLines) {
                   replaced(c.source, "word", "term"));
         EXPECT_EQ(as_string(text::encode_keeping(decoded.text, decoded.file_encoding(), source)), c.source);
     }
-    // A valid file saves as the encoding writes it.
-    const Bytes valid = as_bytes("a\r\nb\nc");
+    // A valid file of one line end saves as the encoding writes it.
+    const Bytes valid = as_bytes("a\r\nb\r\nc");
     auto decoded = core::text::decode(valid);
     EXPECT_EQ(text::encode_keeping(decoded.text, decoded.file_encoding(), valid),
               core::text::encode(decoded.text, decoded.file_encoding()));
+    // Another line ending chosen for mixed ones makes them all that.
+    const Bytes mixed = as_bytes("a\r\nb\r\nc\nd");
+    decoded = core::text::decode(mixed);
+    auto lf = decoded.file_encoding();
+    lf.line_ending = core::text::LineEnding::Lf;
+    EXPECT_EQ(as_string(text::encode_keeping(decoded.text, lf, mixed)), "a\nb\nc\nd");
 }
 
 // Files LibreOffice makes, read, changed and written back.
