@@ -360,7 +360,7 @@ bool holds_notes(const KeptText& kept, const KeptUnit& unit) {
 
 // Pairs the blocks written anew with the unkept units between the same two
 // kept neighbours (in order), where they are as many.
-void pair_edits(KeepPlan& plan, const KeptText& kept) {
+void pair_edits(KeepPlan& plan, const KeptText& kept, const std::vector<Block>& blocks) {
     const std::size_t count = plan.unit_at.size();
     plan.replaces.assign(count, std::nullopt);
     std::vector<bool> kept_unit(kept.units.size());
@@ -374,6 +374,12 @@ void pair_edits(KeepPlan& plan, const KeptText& kept) {
         for (std::size_t u = previous ? *previous + 1 : 0; u < next; ++u)
             if (!kept_unit[u])
                 free.push_back(u);
+        // An empty paragraph among them (the editor's, after a last table) stands in for no unit.
+        if (free.size() != gap.size())
+            std::erase_if(gap, [&](std::size_t b) {
+                const auto* paragraph = std::get_if<Paragraph>(&blocks[b]);
+                return paragraph && paragraph->runs.empty();
+            });
         if (free.size() == gap.size())
             for (std::size_t k = 0; k < gap.size(); ++k)
                 plan.replaces[gap[k]] = free[k];
@@ -654,7 +660,7 @@ std::optional<KeepPlan> keep_plan(const Document& document, DocFormat format) {
     }
     if (!kept->inlines.empty() && kept->frames.size() == kept->fingerprints.size())
         patch_in_place(*kept, document, current, matched, plan);
-    pair_edits(plan, *kept);
+    pair_edits(plan, *kept, document.blocks);
     plan.everything_kept = in_order && kept_units == kept->units.size() && plan.notes_kept && plan.rewrites.empty()
                            && std::ranges::all_of(plan.covered, [](bool b) { return b; });
     return plan;

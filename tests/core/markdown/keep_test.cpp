@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "core/document/edit.hpp"
 #include "core/document/io.hpp"
 #include "core/markdown/markdown.hpp"
 #include "core/plain_text/plain_text.hpp"
@@ -256,6 +257,10 @@ TEST_F(MarkdownKeep, AnEditedBlockStaysWhereItStood) {
         EXPECT_EQ(write_md(document), after);
         EXPECT_TRUE(losses(document).empty()) << losses(document).entries().size();
         EXPECT_EQ(read_md(after).blocks, document.blocks);
+        // As the editor holds it, with an empty paragraph after a last table.
+        edit::ensure_editable(document.blocks);
+        EXPECT_EQ(write_md(document), after);
+        EXPECT_TRUE(losses(document).empty());
     }
 }
 

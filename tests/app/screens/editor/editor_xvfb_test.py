@@ -13,6 +13,7 @@ the query, the translate button opens and closes the side panel.
 edit: `ravilo-desktop report.docx` (made by LibreOffice); a typed word, Ctrl+Z,
 Ctrl+Y and Ctrl+S; LibreOffice's text of the saved file holds the word.
 plain: `ravilo-desktop notes.txt`; typing and undo in the plain body, then a save that keeps CRLF.
+mixed: a .txt of mixed line ends and a zero byte opens as text; a save keeps each line's own end.
 stray: a UTF-8 text with one byte that is no character: a word typed on another
 line saves at once and changes that line alone; one typed on its line asks
 first, naming the unreadable bytes, and Save anyway writes that line anew.
@@ -319,6 +320,40 @@ def stray_case(program, outdir):
         check(again == expected, "Save anyway wrote %r" % again)
 
 
+def mixed_case(program, outdir):
+    """A .txt with CRLF, LF and a lone CR and one zero byte opens as text; a word typed on the LF line and
+    Ctrl+S change that line alone, every line keeping its own end."""
+    original = b"First line\r\nsecond\x00line\rthird line\nfourth line\r\nlast\r\n"
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        path = os.path.join(home, "mixed.txt")
+        with open(path, "wb") as f:
+            f.write(original)
+        editor = Editor(program, home, outdir, "mixed", [path])
+        try:
+            start = editor.wait_body("the text", lambda b: b.get("file") == "mixed.txt", 60)
+            check(not start["dirty"], "dirty on opening: %s" % start)
+            editor.window.aim("editor.body")
+            editor.display.run(["xdotool", "windowfocus", "--sync", editor.window.window])
+            check(editor.display.run(["xdotool", "click", "1"]).returncode == 0, "xdotool failed")
+            editor.key("ctrl+Home")
+            for _ in range(2):
+                editor.key("Down")
+            editor.key("End")
+            check(editor.display.run(["xdotool", "type", "--delay", "60", " " + WORD]).returncode == 0, "xdotool")
+            editor.wait_body("the typed word", lambda b: b.get("dirty"))
+            editor.key("ctrl+s")
+            editor.wait_body("the save", lambda b: not b.get("dirty") and not b.get("saving"), 60)
+            check(not find_probe(read_probes(editor.probes), "editor.prompt.primary"), "a prompt for a save that loses nothing")
+            editor.window.shot("editor-plain-mixed.png")
+        finally:
+            editor.close()
+        with open(path, "rb") as f:
+            saved = f.read()
+        expected = original.replace(b"third line\n", ("third line " + WORD + "\n").encode("utf-8"))
+        check(saved == expected, "the saved bytes are %r" % saved)
+
+
 def html_of(folder, docx):
     return converted(folder, docx, "html", "html")
 
@@ -520,7 +555,8 @@ def translit_case(program, outdir):
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
     {"edit": edit_case, "prompts": prompts_case, "plain": plain_case, "start": start_case,
-     "chrome": chrome_case, "looks": looks_case, "translit": translit_case, "stray": stray_case}[case](program, outdir)
+     "chrome": chrome_case, "looks": looks_case, "translit": translit_case, "stray": stray_case,
+     "mixed": mixed_case}[case](program, outdir)
 
 
 if __name__ == "__main__":
