@@ -313,6 +313,18 @@ std::string reference_definitions(std::string_view text) {
 
 namespace {
 
+// How many elements the two sequences begin with alike, and then end with alike.
+template <class Sequence>
+std::pair<std::size_t, std::size_t> common_ends(const Sequence& was, const Sequence& now) {
+    std::size_t head = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < was.size() - head && tail < now.size() - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    return {head, tail};
+}
+
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> out;
     while (true) {
@@ -375,13 +387,7 @@ std::optional<std::string> code_in_place(std::string_view source, std::string_vi
     }
     if (!common)
         return std::nullopt;
-    std::size_t head = 0;
-    while (head < old_lines.size() && head < new_lines.size() && old_lines[head] == new_lines[head])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < old_lines.size() - head && tail < new_lines.size() - head
-           && old_lines[old_lines.size() - 1 - tail] == new_lines[new_lines.size() - 1 - tail])
-        ++tail;
+    const auto [head, tail] = common_ends(old_lines, new_lines);
     const bool one_for_one = old_lines.size() == new_lines.size();
     std::vector<std::string> written;
     for (std::size_t k = 0; k < first + head; ++k)
@@ -569,13 +575,7 @@ std::optional<std::string> edit_in_place(std::string_view source, const Paragrap
     const std::u32string old_chars = chars_of(*was), new_chars = chars_of(now);
     if (old_chars == new_chars)
         return std::nullopt;
-    std::size_t head = 0;
-    while (head < old_chars.size() && head < new_chars.size() && old_chars[head] == new_chars[head])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < old_chars.size() - head && tail < new_chars.size() - head
-           && old_chars[old_chars.size() - 1 - tail] == new_chars[new_chars.size() - 1 - tail])
-        ++tail;
+    const auto [head, tail] = common_ends(old_chars, new_chars);
     const std::u32string_view old_middle = std::u32string_view(old_chars).substr(head, old_chars.size() - head - tail);
     const std::u32string_view new_middle = std::u32string_view(new_chars).substr(head, new_chars.size() - head - tail);
     // A reference typed anew would be written as its label's text.
