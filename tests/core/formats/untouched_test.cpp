@@ -101,9 +101,11 @@ TEST_F(Untouched, MarkdownAndHtmlKeepWhatTheyCannotModelOrSayTheyLoseIt) {
          Outcome::Kept},
         {"HTML comment", DocFormat::Markdown, change + "<!-- a\n\nremark -->\n\nAfter.\n", Outcome::Kept},
         {"link title", DocFormat::Markdown, change + "[site](http://example.com \"Site title\")\n", Outcome::Kept},
-        // Markup around the changed text is written as read; inside it, it goes with the text.
+        // Markup around the changed text is written as read, in its paragraph too; inside the changed words it goes with them.
         {"script", DocFormat::Html, "<p>Change this word here.</p><script>var x = 1;</script>", Outcome::Kept},
-        {"script in the changed text", DocFormat::Html, "<p>Change this word <script>var x = 1;</script>here.</p>",
+        {"script beside the changed text", DocFormat::Html, "<p>Change this word <script>var x = 1;</script>here.</p>",
+         Outcome::Kept},
+        {"script in the changed text", DocFormat::Html, "<p>Change this wo<script>var x = 1;</script>rd here.</p>",
          Outcome::Lossy},
         {"style sheet", DocFormat::Html, "<head><style>p{color:red}</style></head><p>Change this word here.</p>",
          Outcome::Kept},
