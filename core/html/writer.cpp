@@ -609,11 +609,19 @@ std::optional<std::string> words_changed(std::string_view source, std::string_vi
     const auto pieces = markup_pieces(source);
     std::string was, now;
     if (pre) {
+        // This writer's text, where its tags are none or the source's own.
+        std::vector<std::string> own_tags, source_tags;
         for (const MarkupPiece& piece : markup_pieces(own)) {
             if (!piece.text)
-                return std::nullopt;
-            now += text::decode_references(own.substr(piece.begin, piece.end - piece.begin));
+                own_tags.push_back(piece.name);
+            else
+                now += text::decode_references(own.substr(piece.begin, piece.end - piece.begin));
         }
+        for (const MarkupPiece& piece : pieces)
+            if (!piece.text)
+                source_tags.push_back(piece.name);
+        if (!own_tags.empty() && own_tags != source_tags)
+            return std::nullopt;
     } else {
         Document alone = read(source);
         const auto* before = alone.blocks.size() == 1 ? std::get_if<Paragraph>(&alone.blocks[0]) : nullptr;

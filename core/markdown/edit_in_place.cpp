@@ -337,8 +337,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 // The code a Markdown text reads as on its own, lines apart by "\n", where it is one code block.
-std::optional<std::string> code_alone(std::string_view text) {
-    Document document = read(dedent(text, blank_width(text.substr(0, text.find('\n')))));
+std::optional<std::string> code_alone(std::string_view text, std::size_t columns) {
+    Document document = read(dedent(text, columns));
     const auto* paragraph = document.blocks.size() == 1 ? std::get_if<Paragraph>(&document.blocks[0]) : nullptr;
     if (!paragraph || !paragraph->format.role.is(Role::Kind::Code) || !document.notes.empty())
         return std::nullopt;
@@ -359,12 +359,9 @@ std::string_view trimmed_end(std::string_view text) {
     return text;
 }
 
-} // namespace
-
-std::optional<std::string> code_in_place(std::string_view source, std::string_view now) {
-    if (source.size() > 65536)
-        return std::nullopt;
-    auto was = code_alone(source);
+// code_in_place with the source read as if its lines stood `columns` further left.
+std::optional<std::string> code_in_place(std::string_view source, std::string_view now, std::size_t columns) {
+    auto was = code_alone(source, columns);
     if (!was || was->empty() || *was == now)
         return std::nullopt;
     const auto source_lines = split_lines(source), old_lines = split_lines(*was), new_lines = split_lines(now);
@@ -404,9 +401,21 @@ std::optional<std::string> code_in_place(std::string_view source, std::string_vi
             out += '\n';
         out += written[k];
     }
-    if (code_alone(out) != std::optional<std::string>(now))
+    if (code_alone(out, columns) != std::optional<std::string>(now))
         return std::nullopt;
     return out;
+}
+
+} // namespace
+
+std::optional<std::string> code_in_place(std::string_view source, std::string_view now) {
+    if (source.size() > 65536)
+        return std::nullopt;
+    // Indented code reads as code where it stands; a list item's code once its item's columns are gone.
+    if (auto out = code_in_place(source, now, 0))
+        return out;
+    const std::size_t columns = blank_width(source.substr(0, source.find('\n')));
+    return columns > 0 ? code_in_place(source, now, columns) : std::nullopt;
 }
 
 namespace {
@@ -451,12 +460,24 @@ std::optional<Table> table_alone(std::string_view text) {
     return *table;
 }
 
+std::optional<Paragraph> notes_as_text(const Paragraph& paragraph, const NoteNames& names);
+
 } // namespace
 
-std::optional<std::string> table_in_place(std::string_view source, const Table& now,
+std::optional<std::string> table_in_place(std::string_view source, const Table& typed, const NoteNames& names,
                                           const std::function<std::string(const Cell&)>& cell_text) {
     if (source.size() > 262144)
         return std::nullopt;
+    // Note references as the labels a table read alone shows.
+    Table now = typed;
+    for (Row& row : now.rows)
+        for (Cell& cell : row.cells)
+            for (Paragraph& paragraph : cell.paragraphs) {
+                auto as_text = notes_as_text(paragraph, names);
+                if (!as_text)
+                    return std::nullopt;
+                paragraph = std::move(*as_text);
+            }
     auto was = table_alone(source);
     const auto lines = split_lines(source);
     if (!was || was->rows.size() != now.rows.size() || lines.size() != was->rows.size() + 1 || *was == now)
@@ -481,7 +502,7 @@ std::optional<std::string> table_in_place(std::string_view source, const Table& 
                 continue;
             auto [begin, end] = ranges[c];
             out += lines[l].substr(at, begin - at);
-            out += cell_text(after.cells[c]);
+            out += cell_text(typed.rows[l == 0 ? 0 : l - 1].cells[c]);
             at = end;
         }
         out += lines[l].substr(at);

@@ -55,7 +55,8 @@ std::optional<std::string> code_in_place(std::string_view source, std::string_vi
 // that differ in `now` written by `cell_text` and every other byte as read
 // (the delimiter row, padding, escapes); none where the table's shape
 // changed or no such text reads back alone as `now`.
-std::optional<std::string> table_in_place(std::string_view source, const Table& now,
+// `names`: the notes' labels, which its cells' note references are written with.
+std::optional<std::string> table_in_place(std::string_view source, const Table& now, const NoteNames& names,
                                           const std::function<std::string(const Cell&)>& cell_text);
 
 // The lines of a Markdown text that define link references.
