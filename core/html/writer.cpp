@@ -378,6 +378,10 @@ void Writer::block(const Block& block, OpenLists& lists) {
         flow_paragraph(lists, *p);
         return;
     }
+    // Another format's markup that shows nothing (a Markdown file's link
+    // definitions) leaves nothing, not even a break in the list around it.
+    if (const auto* n = std::get_if<Native>(&block); n && n->format != DocFormat::Html && n->text.empty())
+        return;
     close_lists(lists);
     close_quote();
     if (const auto* t = std::get_if<Table>(&block)) {

@@ -301,8 +301,9 @@ std::string reference_definitions(std::string_view text) {
         std::string_view line = text.substr(0, end);
         std::string_view bare = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
         if (blank_width(line) < 4 && bare.starts_with('[') && !bare.starts_with("[^") && bare.find("]:") != std::string_view::npos) {
+            // Apart, so that one that defines nothing does not take the next as its destination.
             out += line;
-            out += '\n';
+            out += "\n\n";
         }
         if (end == std::string_view::npos)
             break;

@@ -1,6 +1,7 @@
 #include "core/markdown/inline.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <optional>
@@ -10,9 +11,10 @@
 #include <fmt/format.h>
 
 #include "core/document/data_uri.hpp"
-#include "core/text/entities.hpp"
 #include "core/document/links.hpp"
+#include "core/markdown/html_tag.hpp"
 #include "core/text/ascii.hpp"
+#include "core/text/entities.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::markdown {
@@ -22,7 +24,6 @@ namespace utf8 = text::utf8;
 constexpr std::size_t npos = std::u32string::npos;
 
 bool is_space(char32_t c) { return utf8::is_white_space(c); }
-bool is_alnum(char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; }
 bool is_ascii_punct(char32_t c) {
     return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
@@ -80,78 +81,278 @@ std::optional<std::pair<std::size_t, std::string>> escape_after_percent(std::str
     return found;
 }
 
-enum class Kind { Strong, Emphasis, Strike };
+// CommonMark's white space and punctuation (Unicode P and S), for delimiter runs.
+bool is_unicode_space(char32_t c) {
+    return c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+bool is_unicode_punct(char32_t c) {
+    if (c < 0x80)
+        return is_ascii_punct(c);
+    switch (u_charType(static_cast<UChar32>(c))) {
+    case U_DASH_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_CONNECTOR_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_MATH_SYMBOL:
+    case U_CURRENCY_SYMBOL:
+    case U_MODIFIER_SYMBOL:
+    case U_OTHER_SYMBOL: return true;
+    default: return false;
+    }
+}
+bool is_blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n'; }
+
+// A destination's or title's backslash escapes and character references undone.
+std::string unescape(std::u32string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c == U'\\' && i + 1 < text.size() && is_ascii_punct(text[i + 1])) {
+            utf8::append(out, text[++i]);
+        } else if (c == U'&') {
+            // References are ASCII: their bytes are their characters.
+            auto decoded = text::decode_entity(to_utf8(text.substr(i, 34)));
+            if (decoded) {
+                out += decoded->text;
+                i += decoded->consumed - 1;
+            } else {
+                out += '&';
+            }
+        } else {
+            utf8::append(out, c);
+        }
+    }
+    return out;
+}
+
+std::size_t skip_blanks(std::u32string_view s, std::size_t pos) {
+    while (pos < s.size() && is_blank(s[pos]))
+        ++pos;
+    return pos;
+}
+
+// A link destination at `pos`: "<...>" on one line, or a run without blanks
+// or controls whose parentheses balance (32 deep at most). Its end and its text.
+std::optional<std::pair<std::size_t, std::u32string_view>> link_destination(std::u32string_view s, std::size_t pos) {
+    if (pos < s.size() && s[pos] == U'<') {
+        for (std::size_t p = pos + 1; p < s.size(); ++p) {
+            if (s[p] == U'\\' && p + 1 < s.size() && is_ascii_punct(s[p + 1]))
+                ++p;
+            else if (s[p] == U'>')
+                return std::pair{p + 1, s.substr(pos + 1, p - pos - 1)};
+            else if (s[p] == U'<' || s[p] == U'\n')
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    std::size_t p = pos;
+    int depth = 0;
+    while (p < s.size()) {
+        char32_t c = s[p];
+        if (c <= U' ' || c == 0x7F)
+            break;
+        if (c == U'\\' && p + 1 < s.size() && is_ascii_punct(s[p + 1])) {
+            p += 2;
+            continue;
+        }
+        if (c == U'(' && ++depth > 32)
+            return std::nullopt;
+        if (c == U')' && depth-- == 0)
+            break;
+        ++p;
+    }
+    if (depth > 0)
+        return std::nullopt;
+    return std::pair{p, s.substr(pos, p - pos)};
+}
+
+// A link title at `pos`, in double or single quotes or in parentheses. Its end and its text.
+std::optional<std::pair<std::size_t, std::u32string_view>> link_title(std::u32string_view s, std::size_t pos) {
+    if (pos >= s.size() || (s[pos] != U'"' && s[pos] != U'\'' && s[pos] != U'('))
+        return std::nullopt;
+    const char32_t close = s[pos] == U'(' ? U')' : s[pos];
+    for (std::size_t p = pos + 1; p < s.size(); ++p) {
+        if (s[p] == U'\\' && p + 1 < s.size() && is_ascii_punct(s[p + 1]))
+            ++p;
+        else if (s[p] == close)
+            return std::pair{p + 1, s.substr(pos + 1, p - pos - 1)};
+        else if (close == U')' && s[p] == U'(')
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Where the link label that begins with the "[" at `pos` ends (its "]"):
+// at most 999 characters, no bracket unescaped, not all blank.
+std::optional<std::size_t> link_label_end(std::u32string_view s, std::size_t pos) {
+    bool content = false;
+    for (std::size_t p = pos + 1; p < s.size() && p <= pos + 1000; ++p) {
+        char32_t c = s[p];
+        if (c == U'\\' && p + 1 < s.size()) {
+            content = true;
+            ++p;
+        } else if (c == U'[') {
+            return std::nullopt;
+        } else if (c == U']') {
+            return content && p - pos - 1 <= 999 ? std::optional(p) : std::nullopt;
+        } else if (!is_blank(c)) {
+            content = true;
+        }
+    }
+    return std::nullopt;
+}
+
+enum class NodeKind : std::uint8_t {
+    Root, Text, Code, HardBreak, SoftBreak, Emphasis, Strong, Strike, Link, Image, Raw, Note, Tag, Vertical
+};
+
+// The tags that set a style the model holds, on or off wherever they stand.
+enum class TagStyle : std::uint8_t { Italic, Bold, Strike, Underline };
+
+// One inline of the tree that brackets and delimiter runs are folded into.
+struct Node {
+    NodeKind kind = NodeKind::Text;
+    bool fixed = false;  // a delimiter run's or a bracket's text: no other text joins it
+    bool on = false;     // Tag: begins its style
+    std::uint8_t vertical = baseline;  // Tag: its style; Vertical: the position it sets
+    std::u32string text;  // Text, Code, Raw, Note (its label)
+    std::string target;   // Link, Image
+    std::size_t source_begin = 0, source_end = 0;  // an Image's markup
+    int parent = -1, first = -1, last = -1, prev = -1, next = -1;
+};
+
+struct Delimiter {
+    int node;
+    char32_t mark;
+    std::size_t count, original;
+    bool can_open, can_close;
+    int prev = -1, next = -1;
+};
+
+struct Bracket {
+    int node;
+    std::size_t start;  // the "[" or "!"
+    std::size_t after;  // past the "["
+    bool image;
+    int delimiters;  // the delimiter on top when it opened
+};
 
 class Inline {
 public:
     Inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images, NoteLabels& labels,
-           const References& references, const References& footnotes)
+           const Definitions& definitions, const FootnoteLabels& footnotes)
         : m_chars(utf8::decode(text)), m_paragraph(paragraph), m_images(images), m_labels(labels),
-          m_references(references), m_footnotes(footnotes) {
-        for (std::u32string_view d : {U"**", U"__", U"*", U"_", U"~~"})
-            m_last_closer[std::u32string(d)] = last_closer(d);
+          m_definitions(definitions), m_footnotes(footnotes) {
+        m_nodes.push_back(Node{NodeKind::Root});
     }
 
     InlineFindings parse();
 
 private:
-    struct OpenLink {
-        std::size_t label_end;
-        std::size_t after;
-        std::optional<Symbol> previous;
-    };
-    struct Bracketed {
-        std::size_t label_end;
-        std::size_t after;
-        std::u32string_view target;
-        bool titled = false;
-    };
-
     bool at(std::size_t pos, std::u32string_view s) const { return std::u32string_view(m_chars).substr(pos, s.size()) == s; }
-    void add(std::u32string_view text) { m_paragraph.push_text(to_utf8(text), m_style); }
-    void add(char32_t c) { add(std::u32string_view(&c, 1)); }
-    std::size_t last_closer(std::u32string_view delimiter) const;
+    std::u32string_view slice(std::size_t from, std::size_t to) const {
+        return std::u32string_view(m_chars).substr(from, to - from);
+    }
+    int make(Node node);
+    int append(Node node);
+    void unlink(int n);
+    void insert_after(int where, int n);
+    void text(std::u32string_view text);
     std::size_t find_cached(std::u32string_view what, std::size_t from);
-    bool toggle(Kind kind, std::u32string_view delimiter, bool underscore);
-    // `open` is the position of the "[".
-    std::optional<Bracketed> bracketed(std::size_t open);
-    void image();
-    void link();
-    bool reference_link(std::size_t label_end);
+    void line_end();
+    void delimiter_run();
+    void close_bracket();
+    void process_emphasis(int bottom);
+    void remove_delimiter(int d);
     bool note_reference();
-    bool inline_tag();
+    bool inline_tag(std::size_t end);
     bool autolink();
-    bool raw_tag();
+    bool raw_html();
     void code_span();
     bool entity();
+    // The tree into runs.
+    void emit();
+    std::string alt_text(int image) const;
+    void push(std::u32string_view text, const RunStyle& style);
 
     std::u32string m_chars;
     std::size_t m_pos = 0;
-    RunStyle m_style;
-    std::vector<OpenLink> m_links;
+    std::vector<Node> m_nodes;
+    std::vector<Delimiter> m_delimiters;
+    int m_top = -1;  // the delimiter stack's top
+    std::vector<Bracket> m_brackets;
+    // The brackets below this index open no link: a link closed after them.
+    std::size_t m_link_floor = 0;
     Paragraph& m_paragraph;
     std::vector<Image>& m_images;
     NoteLabels& m_labels;
-    const References& m_references;
-    const References& m_footnotes;
+    const Definitions& m_definitions;
+    const FootnoteLabels& m_footnotes;
     InlineFindings m_findings;
-    bool m_on[3] = {false, false, false};
-    std::unordered_map<std::u32string, std::size_t> m_last_closer;
+    bool m_tagged[4] = {false, false, false, false};  // by TagStyle
+    std::uint8_t m_vertical = baseline;
     // Forward searches are remembered (query start, answer), so that many
     // openers without a closer cost one pass instead of one pass each.
     std::unordered_map<std::u32string, std::pair<std::size_t, std::size_t>> m_found;
-    // For each "[", the "]" that closes it (nested pairs balanced, escaped
-    // brackets ignored) or npos; made in one pass at the first bracket.
-    std::vector<std::size_t> m_closing;
+    // The starts of the text's backtick runs by length, made at the first backtick.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> m_ticks;
+    bool m_ticks_made = false;
 };
 
-std::size_t Inline::last_closer(std::u32string_view delimiter) const {
-    if (m_chars.size() < delimiter.size() + 1)
-        return npos;
-    for (std::size_t p = m_chars.size() - delimiter.size(); p >= 1; --p)
-        if (at(p, delimiter) && !is_space(m_chars[p - 1]))
-            return p;
-    return npos;
+int Inline::make(Node node) {
+    m_nodes.push_back(std::move(node));
+    return static_cast<int>(m_nodes.size()) - 1;
+}
+
+int Inline::append(Node node) {
+    int n = make(std::move(node));
+    Node& root = m_nodes[0];
+    m_nodes[n].parent = 0;
+    m_nodes[n].prev = root.last;
+    if (root.last >= 0)
+        m_nodes[root.last].next = n;
+    else
+        root.first = n;
+    root.last = n;
+    return n;
+}
+
+void Inline::unlink(int n) {
+    Node& node = m_nodes[n];
+    Node& parent = m_nodes[node.parent];
+    if (node.prev >= 0)
+        m_nodes[node.prev].next = node.next;
+    else
+        parent.first = node.next;
+    if (node.next >= 0)
+        m_nodes[node.next].prev = node.prev;
+    else
+        parent.last = node.prev;
+    node.prev = node.next = -1;
+}
+
+void Inline::insert_after(int where, int n) {
+    Node& w = m_nodes[where];
+    Node& node = m_nodes[n];
+    node.parent = w.parent;
+    node.prev = where;
+    node.next = w.next;
+    if (w.next >= 0)
+        m_nodes[w.next].prev = n;
+    else
+        m_nodes[w.parent].last = n;
+    m_nodes[where].next = n;
+}
+
+void Inline::text(std::u32string_view text) {
+    int last = m_nodes[0].last;
+    if (last >= 0 && m_nodes[last].kind == NodeKind::Text && !m_nodes[last].fixed)
+        m_nodes[last].text += text;
+    else
+        append(Node{NodeKind::Text, false, false, baseline, std::u32string(text)});
 }
 
 std::size_t Inline::find_cached(std::u32string_view what, std::size_t from) {
@@ -164,238 +365,284 @@ std::size_t Inline::find_cached(std::u32string_view what, std::size_t from) {
     return answer;
 }
 
-bool Inline::toggle(Kind kind, std::u32string_view delimiter, bool underscore) {
-    if (!at(m_pos, delimiter))
-        return false;
-    const std::size_t after = m_pos + delimiter.size();
-    const bool has_prev = m_pos > 0;
-    const bool has_next = after < m_chars.size();
-    const char32_t prev = has_prev ? m_chars[m_pos - 1] : U' ';
-    const char32_t next = has_next ? m_chars[after] : U' ';
-    bool& on = m_on[static_cast<int>(kind)];
-    if (on) {
-        if (!has_prev || is_space(prev) || (underscore && has_next && is_alnum(next)))
-            return false;
-    } else {
-        if (!has_next || is_space(next) || (underscore && has_prev && is_alnum(prev)))
-            return false;
-        std::size_t closer = m_last_closer[std::u32string(delimiter)];
-        if (closer == npos || closer <= after)
-            return false;
+// Two spaces or more before a line break make it a hard one; the blanks
+// around a line break go.
+void Inline::line_end() {
+    int last = m_nodes[0].last;
+    std::size_t spaces = 0;
+    if (last >= 0 && m_nodes[last].kind == NodeKind::Text && !m_nodes[last].fixed) {
+        std::u32string& t = m_nodes[last].text;
+        while (spaces < t.size() && t[t.size() - 1 - spaces] == U' ')
+            ++spaces;
+        t.resize(t.size() - spaces);
     }
-    on = !on;
-    if (kind == Kind::Strong)
-        m_style.bold = on;
-    else if (kind == Kind::Emphasis)
-        m_style.italic = on;
-    else
-        m_style.strike = on;
-    m_pos = after;
-    return true;
-}
-
-std::optional<Inline::Bracketed> Inline::bracketed(std::size_t open) {
-    if (m_closing.empty()) {
-        m_closing.assign(m_chars.size(), npos);
-        std::vector<std::size_t> opened;
-        for (std::size_t i = 0; i < m_chars.size(); ++i) {
-            if (m_chars[i] == U'\\') {
-                ++i;
-            } else if (m_chars[i] == U'[') {
-                opened.push_back(i);
-            } else if (m_chars[i] == U']' && !opened.empty()) {
-                m_closing[opened.back()] = i;
-                opened.pop_back();
-            }
-        }
-    }
-    std::size_t label_end = m_closing[open];
-    if (label_end == npos || !at(label_end, U"]("))
-        return std::nullopt;
-    // A target in "<" ">" may hold spaces; a bare one holds none and its
-    // parentheses balance (at most 32 deep, as CommonMark readers have it).
-    // An optional title in quotes or parentheses follows, then ")".
-    const std::size_t size = m_chars.size();
-    std::size_t p = label_end + 2;
-    while (p < size && is_space(m_chars[p]))
-        ++p;
-    std::size_t target_start = p, target_end = p;
-    if (p < size && m_chars[p] == U'<') {
-        std::size_t close = find_cached(U">", p + 1);
-        if (close == npos)
-            return std::nullopt;
-        for (std::size_t i = p + 1; i < close; ++i)
-            if (m_chars[i] == U'<')
-                return std::nullopt;
-        target_start = p + 1;
-        target_end = close;
-        p = close + 1;
-    } else {
-        if (find_cached(U")", p) == npos)
-            return std::nullopt;
-        int depth = 0;
-        while (p < size && !is_space(m_chars[p])) {
-            char32_t c = m_chars[p];
-            if (c == U'\\' && p + 1 < size) {
-                p += 2;
-                continue;
-            }
-            if (c == U'(' && ++depth > 32)
-                return std::nullopt;
-            if (c == U')' && depth-- == 0)
-                break;
-            ++p;
-        }
-        target_end = p;
-    }
-    std::size_t before_title = p;
-    while (p < size && is_space(m_chars[p]))
-        ++p;
-    bool titled = false;
-    if (p < size && p > before_title && (m_chars[p] == U'"' || m_chars[p] == U'\'' || m_chars[p] == U'(')) {
-        const char32_t closer = m_chars[p] == U'(' ? U')' : m_chars[p];
-        std::size_t q = p + 1;
-        while (q < size && m_chars[q] != closer)
-            q += m_chars[q] == U'\\' ? 2 : 1;
-        if (q >= size)
-            return std::nullopt;
-        titled = true;
-        p = q + 1;
-        while (p < size && is_space(m_chars[p]))
-            ++p;
-    }
-    if (p >= size || m_chars[p] != U')')
-        return std::nullopt;
-    return Bracketed{label_end, p + 1, std::u32string_view(m_chars).substr(target_start, target_end - target_start), titled};
-}
-
-// A target's backslash escapes of ASCII punctuation undone.
-std::string unescaped(std::string_view target) {
-    std::string out;
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] == '\\' && i + 1 < target.size() && is_ascii_punct(static_cast<unsigned char>(target[i + 1])))
-            ++i;
-        out += target[i];
-    }
-    return out;
-}
-
-void Inline::image() {
-    auto found = bracketed(m_pos + 1);
-    if (!found) {
-        add(U'!');
-        ++m_pos;
-        return;
-    }
-    std::string target = to_utf8(found->target);
-    if (auto data = parse_data_uri(target)) {
-        m_images.push_back(Image::from_data(SharedBytes(std::move(data->bytes)), std::move(data->format)));
-        m_paragraph.runs.push_back(Run::image_atom(m_images.size() - 1));
-    } else {
-        Run run = Run::plain(atom_text);
-        std::u32string_view source = std::u32string_view(m_chars).substr(m_pos, found->after - m_pos);
-        std::u32string_view label = std::u32string_view(m_chars).substr(m_pos + 2, found->label_end - m_pos - 2);
-        run.native = Native{to_utf8(source), to_utf8(label), DocFormat::Markdown};
-        m_paragraph.runs.push_back(std::move(run));
-    }
-    m_pos = found->after;
-}
-
-void Inline::link() {
-    auto found = bracketed(m_pos);
-    if (!found) {
-        if (m_closing[m_pos] == npos || !reference_link(m_closing[m_pos])) {
-            add(U'[');
-            ++m_pos;
-        }
-        return;
-    }
-    // A title after the target is not modelled.
-    if (found->titled)
-        ++m_findings.link_titles;
-    m_links.push_back(OpenLink{found->label_end, found->after, m_style.link});
-    std::string target = decode_target(unescaped(to_utf8(found->target)));
-    if (!target.empty() && link_allowed(target))
-        m_style.link = Symbol(target);
+    append(Node{spaces >= 2 ? NodeKind::HardBreak : NodeKind::SoftBreak});
     ++m_pos;
+    while (m_pos < m_chars.size() && (m_chars[m_pos] == U' ' || m_chars[m_pos] == U'\t'))
+        ++m_pos;
 }
 
-// "[label][ref]", "[label][]" or "[label]" naming a definition: kept as
-// written, the label shown.
-bool Inline::reference_link(std::size_t label_end) {
-    if (m_references.empty())
-        return false;
-    std::u32string_view label = std::u32string_view(m_chars).substr(m_pos + 1, label_end - m_pos - 1);
-    std::u32string_view ref = label;
-    std::size_t end = label_end + 1;
-    if (at(end, U"[")) {
-        std::size_t close = m_chars.find(U']', end + 1);
-        if (close == npos)
-            return false;
-        if (close > end + 1)
-            ref = std::u32string_view(m_chars).substr(end + 1, close - end - 1);
-        end = close + 1;
-    } else if (at(end, U"(")) {
-        return false;
+void Inline::delimiter_run() {
+    const char32_t mark = m_chars[m_pos];
+    std::size_t end = m_pos;
+    while (end < m_chars.size() && m_chars[end] == mark)
+        ++end;
+    const std::size_t count = end - m_pos;
+    const char32_t before = m_pos > 0 ? m_chars[m_pos - 1] : U'\n';
+    const char32_t after = end < m_chars.size() ? m_chars[end] : U'\n';
+    const bool left = !is_unicode_space(after)
+                   && (!is_unicode_punct(after) || is_unicode_space(before) || is_unicode_punct(before));
+    const bool right = !is_unicode_space(before)
+                    && (!is_unicode_punct(before) || is_unicode_space(after) || is_unicode_punct(after));
+    bool can_open = left, can_close = right;
+    if (mark == U'_') {
+        can_open = left && (!right || is_unicode_punct(before));
+        can_close = right && (!left || is_unicode_punct(after));
     }
-    if (!m_references.contains(text::ascii_lower(utf8::trim_white_space(to_utf8(ref)))))
-        return false;
-    // The label shows as its inlines read: its code spans and emphasis, when
-    // they hold the whole label, style the link's text.
-    Paragraph label_runs;
-    std::vector<Image> label_images;
-    static const References none;
-    Inline(to_utf8(label), label_runs, label_images, m_labels, none, none).parse();
-    std::string shown;
-    for (const Run& r : label_runs.runs)
-        shown += r.native ? r.native->text : r.image ? std::string() : r.text;
-    RunStyle style;
-    if (!label_runs.runs.empty()
-        && std::ranges::all_of(label_runs.runs, [&](const Run& r) { return r.style == label_runs.runs.front().style; }))
-        style = label_runs.runs.front().style;
-    Run run = Run::plain(atom_text, std::move(style));
-    run.native = Native{to_utf8(std::u32string_view(m_chars).substr(m_pos, end - m_pos)), std::move(shown), DocFormat::Markdown};
-    m_paragraph.runs.push_back(std::move(run));
-    ++m_findings.reference_links;
+    // Strikethrough is two tildes, no more, no fewer.
+    if (mark == U'~' && count != 2)
+        can_open = can_close = false;
+    int node = append(Node{NodeKind::Text, true, false, baseline, std::u32string(slice(m_pos, end))});
     m_pos = end;
-    return true;
+    if (!can_open && !can_close)
+        return;
+    m_delimiters.push_back(Delimiter{node, mark, count, count, can_open, can_close, m_top, -1});
+    int d = static_cast<int>(m_delimiters.size()) - 1;
+    if (m_top >= 0)
+        m_delimiters[m_top].next = d;
+    m_top = d;
+}
+
+void Inline::remove_delimiter(int d) {
+    Delimiter& delimiter = m_delimiters[d];
+    if (delimiter.prev >= 0)
+        m_delimiters[delimiter.prev].next = delimiter.next;
+    if (delimiter.next >= 0)
+        m_delimiters[delimiter.next].prev = delimiter.prev;
+    else
+        m_top = delimiter.prev;
+}
+
+// CommonMark's "process emphasis": closers matched with the nearest
+// possible opener above `bottom`, the rule of three kept; where a closer
+// found none, later closers of its kind do not look below it again.
+void Inline::process_emphasis(int bottom) {
+    // By mark (*, _, ~), whether the closer can open, its length mod 3.
+    int openers_bottom[3][2][3];
+    for (auto& by_mark : openers_bottom)
+        for (auto& by_open : by_mark)
+            for (int& b : by_open)
+                b = bottom;
+    auto mark_index = [](char32_t c) { return c == U'*' ? 0 : c == U'_' ? 1 : 2; };
+    int current = bottom >= 0 ? m_delimiters[bottom].next : -1;
+    if (bottom < 0) {
+        current = m_top;
+        while (current >= 0 && m_delimiters[current].prev >= 0)
+            current = m_delimiters[current].prev;
+    }
+    while (current >= 0) {
+        Delimiter& closer = m_delimiters[current];
+        if (!closer.can_close) {
+            current = closer.next;
+            continue;
+        }
+        int& floor = openers_bottom[mark_index(closer.mark)][closer.can_open][closer.original % 3];
+        int opener = closer.prev;
+        bool found = false;
+        while (opener >= 0 && opener != bottom && opener != floor) {
+            const Delimiter& o = m_delimiters[opener];
+            if (o.mark == closer.mark && o.can_open) {
+                const bool odd = (closer.can_open || o.can_close) && (o.original + closer.original) % 3 == 0
+                              && !(o.original % 3 == 0 && closer.original % 3 == 0);
+                if (!odd && (closer.mark != U'~' || (o.count == 2 && closer.count == 2))) {
+                    found = true;
+                    break;
+                }
+            }
+            opener = o.prev;
+        }
+        if (!found) {
+            floor = closer.prev;
+            const int next = closer.next;
+            if (!closer.can_open)
+                remove_delimiter(current);
+            current = next;
+            continue;
+        }
+        Delimiter& o = m_delimiters[opener];
+        const std::size_t use = closer.mark == U'~' ? 2 : o.count >= 2 && closer.count >= 2 ? 2 : 1;
+        const NodeKind kind = closer.mark == U'~' ? NodeKind::Strike : use == 2 ? NodeKind::Strong : NodeKind::Emphasis;
+        o.count -= use;
+        closer.count -= use;
+        m_nodes[o.node].text.resize(o.count);
+        m_nodes[closer.node].text.resize(closer.count);
+        // The inlines between the two runs go into the new one.
+        int wrap = make(Node{kind});
+        int child = m_nodes[o.node].next;
+        insert_after(o.node, wrap);
+        while (child >= 0 && child != closer.node) {
+            int next = m_nodes[child].next;
+            unlink(child);
+            Node& w = m_nodes[wrap];
+            m_nodes[child].parent = wrap;
+            m_nodes[child].prev = w.last;
+            if (w.last >= 0)
+                m_nodes[w.last].next = child;
+            else
+                w.first = child;
+            w.last = child;
+            child = next;
+        }
+        // The delimiters between them are text now.
+        for (int between = o.next; between >= 0 && between != current;) {
+            int next = m_delimiters[between].next;
+            remove_delimiter(between);
+            between = next;
+        }
+        if (o.count == 0) {
+            unlink(o.node);
+            remove_delimiter(opener);
+        }
+        if (closer.count == 0) {
+            const int next = closer.next;
+            unlink(closer.node);
+            remove_delimiter(current);
+            current = next;
+        }
+    }
+    // What is left above the bottom is text.
+    while (m_top >= 0 && m_top != bottom)
+        remove_delimiter(m_top);
+}
+
+void Inline::close_bracket() {
+    const std::size_t close = m_pos;
+    ++m_pos;
+    if (m_brackets.empty()) {
+        text(U"]");
+        return;
+    }
+    Bracket opener = m_brackets.back();
+    const bool active = opener.image || m_brackets.size() > m_link_floor;
+    m_brackets.pop_back();
+    m_link_floor = std::min(m_link_floor, m_brackets.size());
+    if (!active) {
+        text(U"]");
+        return;
+    }
+    std::optional<std::string> target;
+    bool titled = false;
+    std::size_t end = m_pos;
+    // An inline link: "(", a destination, a title, ")".
+    if (at(m_pos, U"(")) {
+        std::size_t p = skip_blanks(m_chars, m_pos + 1);
+        if (auto destination = link_destination(m_chars, p)) {
+            std::size_t q = skip_blanks(m_chars, destination->first);
+            std::optional<std::pair<std::size_t, std::u32string_view>> title;
+            if (q > destination->first)
+                title = link_title(m_chars, q);
+            if (title)
+                q = skip_blanks(m_chars, title->first);
+            if (q < m_chars.size() && m_chars[q] == U')') {
+                target = unescape(destination->second);
+                titled = title && !title->second.empty();
+                end = q + 1;
+            }
+        }
+    }
+    // A reference: "[label]", "[]" or nothing after the link's text.
+    // A label is 999 characters at most, which keeps nested brackets from being read again and again.
+    if (!target && !m_definitions.empty() && close - opener.after <= 999) {
+        std::u32string_view label = slice(opener.after, close);
+        std::size_t after = m_pos;
+        if (at(m_pos, U"[")) {
+            if (auto label_end = link_label_end(m_chars, m_pos)) {
+                label = slice(m_pos + 1, *label_end);
+                after = *label_end + 1;
+            } else if (at(m_pos, U"[]")) {
+                after = m_pos + 2;
+            }
+        }
+        auto found = m_definitions.find(label_key(to_utf8(label)));
+        if (found != m_definitions.end()) {
+            target = found->second.target;
+            titled = !found->second.title.empty();
+            end = after;
+        }
+    }
+    if (!target) {
+        text(U"]");
+        return;
+    }
+    m_pos = end;
+    if (titled)
+        ++m_findings.link_titles;
+    Node made{opener.image ? NodeKind::Image : NodeKind::Link};
+    made.target = decode_target(*target);
+    made.source_begin = opener.start;
+    made.source_end = end;
+    int link = make(std::move(made));
+    int child = m_nodes[opener.node].next;
+    insert_after(opener.node, link);
+    while (child >= 0) {
+        int next = m_nodes[child].next;
+        unlink(child);
+        Node& l = m_nodes[link];
+        m_nodes[child].parent = link;
+        m_nodes[child].prev = l.last;
+        if (l.last >= 0)
+            m_nodes[l.last].next = child;
+        else
+            l.first = child;
+        l.last = child;
+        child = next;
+    }
+    unlink(opener.node);
+    process_emphasis(opener.delimiters);
+    // A link holds no link: the brackets before it open none.
+    if (!opener.image)
+        m_link_floor = m_brackets.size();
 }
 
 bool Inline::note_reference() {
     std::size_t close = find_cached(U"]", m_pos + 2);
     if (close == npos || close == m_pos + 2)
         return false;
-    std::u32string_view label = std::u32string_view(m_chars).substr(m_pos + 2, close - m_pos - 2);
+    std::u32string_view label = slice(m_pos + 2, close);
     // Without a definition "[^x]" is text, as CommonMark readers show it.
     if (std::ranges::any_of(label, is_space) || !m_footnotes.contains(to_utf8(label)))
         return false;
-    m_paragraph.runs.push_back(m_labels.reference(to_utf8(label)));
+    append(Node{NodeKind::Note, false, false, baseline, std::u32string(label)});
     m_pos = close + 1;
     return true;
 }
 
-bool Inline::inline_tag() {
-    std::u32string window(std::u32string_view(m_chars).substr(m_pos, 6));
-    for (char32_t& c : window)
+// The tags the model holds: a line break, emphasis, strong emphasis,
+// strikethrough, underline, superscript and subscript.
+bool Inline::inline_tag(std::size_t end) {
+    std::u32string tag(slice(m_pos, end));
+    for (char32_t& c : tag)
         if (c >= U'A' && c <= U'Z')
             c = c - U'A' + U'a';
-    auto starts = [&](std::u32string_view tag) { return std::u32string_view(window).starts_with(tag); };
-    std::size_t length = 0;
-    if (starts(U"<br>") || starts(U"<br/>") || starts(U"<br />")) {
-        length = starts(U"<br>") ? 4 : starts(U"<br/>") ? 5 : 6;
-        add(U'\u2028');
-    } else if (starts(U"<u>")) {
-        length = 3, m_style.underline = true;
-    } else if (starts(U"</u>")) {
-        length = 4, m_style.underline = false;
-    } else if (starts(U"<sup>") || starts(U"<sub>")) {
-        length = 5, m_style.vertical = window[3] == U'p' ? superscript : subscript;
-    } else if (starts(U"</sup>") || starts(U"</sub>")) {
-        length = 6, m_style.vertical = baseline;
-    } else {
+    struct Styled {
+        std::u32string_view name;
+        TagStyle style;
+    };
+    static constexpr Styled styled[] = {{U"em", TagStyle::Italic},      {U"i", TagStyle::Italic},  {U"strong", TagStyle::Bold},
+                                        {U"b", TagStyle::Bold},         {U"del", TagStyle::Strike}, {U"s", TagStyle::Strike},
+                                        {U"u", TagStyle::Underline}};
+    const bool closing = tag.starts_with(U"</");
+    const std::u32string_view name = std::u32string_view(tag).substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
+    auto found = std::ranges::find(styled, name, &Styled::name);
+    if (tag == U"<br>" || tag == U"<br/>" || tag == U"<br />")
+        append(Node{NodeKind::HardBreak});
+    else if (found != std::end(styled))
+        append(Node{NodeKind::Tag, false, !closing, static_cast<std::uint8_t>(found->style)});
+    else if (tag == U"<sup>" || tag == U"<sub>" || tag == U"</sup>" || tag == U"</sub>")
+        append(Node{NodeKind::Vertical, false, false, tag[1] == U'/' ? baseline : tag[3] == U'p' ? superscript : subscript});
+    else
         return false;
-    }
-    m_pos += length;
+    m_pos = end;
     return true;
 }
 
@@ -404,7 +651,7 @@ bool Inline::autolink() {
     std::size_t close = find_cached(U">", m_pos + 1);
     if (close == npos || close == m_pos + 1)
         return false;
-    std::u32string_view inside = std::u32string_view(m_chars).substr(m_pos + 1, close - m_pos - 1);
+    std::u32string_view inside = slice(m_pos + 1, close);
     if (std::ranges::any_of(inside, [](char32_t c) { return c == U'<' || c <= U' ' || is_space(c); }))
         return false;
     auto ascii_alpha = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); };
@@ -421,49 +668,48 @@ bool Inline::autolink() {
         constexpr std::u32string_view local_extra = U".!#$%&'*+/=?^_`{|}~-";
         if (!std::ranges::all_of(inside.substr(0, at_sign), [&](char32_t c) { return ascii_alnum(c) || local_extra.find(c) != npos; })
             || !std::ranges::all_of(inside.substr(at_sign + 1), [&](char32_t c) { return ascii_alnum(c) || c == U'-' || c == U'.'; })
-            || inside.back() == U'.' || inside[at_sign + 1] == U'.')
+            || inside.back() == U'.' || inside[at_sign + 1] == U'.' || inside.back() == U'-')
             return false;
         target = "mailto:" + to_utf8(inside);
     }
-    RunStyle style = m_style;
-    if (link_allowed(target))
-        style.link = Symbol(target);
-    m_paragraph.push_text(to_utf8(inside), style);
+    Node link{NodeKind::Link};
+    link.target = std::move(target);
+    int n = append(std::move(link));
+    int t = make(Node{NodeKind::Text, false, false, baseline, std::u32string(inside)});
+    m_nodes[t].parent = n;
+    m_nodes[n].first = m_nodes[n].last = t;
     m_pos = close + 1;
     return true;
 }
 
-// An inline HTML tag or comment: kept as written for Markdown, shown as nothing.
-bool Inline::raw_tag() {
-    const std::size_t size = m_chars.size();
+// Inline HTML (a tag, a comment, a processing instruction, a declaration or
+// CDATA): kept as written for Markdown, shown as nothing.
+bool Inline::raw_html() {
     std::size_t end = npos;
-    if (at(m_pos, U"<!--")) {
-        std::size_t close = find_cached(U"-->", m_pos + 4);
-        if (close == npos)
-            return false;
-        end = close + 3;
-    } else {
-        std::size_t p = m_pos + 1;
-        if (p < size && m_chars[p] == U'/')
-            ++p;
-        auto letter = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); };
-        if (p >= size || !letter(m_chars[p]))
-            return false;
-        while (p < size && (letter(m_chars[p]) || (m_chars[p] >= U'0' && m_chars[p] <= U'9') || m_chars[p] == U'-'))
-            ++p;
-        if (p >= size || !(is_space(m_chars[p]) || m_chars[p] == U'/' || m_chars[p] == U'>'))
-            return false;
-        std::size_t close = find_cached(U">", p);
-        if (close == npos)
-            return false;
-        for (std::size_t i = p; i < close; ++i)
-            if (m_chars[i] == U'<')
-                return false;
-        end = close + 1;
-    }
-    Run run = Run::plain(atom_text);
-    run.native = Native{to_utf8(std::u32string_view(m_chars).substr(m_pos, end - m_pos)), "", DocFormat::Markdown};
-    m_paragraph.runs.push_back(std::move(run));
+    auto through = [&](std::u32string_view closing, std::size_t from) {
+        std::size_t found = find_cached(closing, from);
+        return found == npos ? npos : found + closing.size();
+    };
+    auto letter = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); };
+    if (at(m_pos, U"<!-->"))
+        end = m_pos + 5;
+    else if (at(m_pos, U"<!--->"))
+        end = m_pos + 6;
+    else if (at(m_pos, U"<!--"))
+        end = through(U"-->", m_pos + 4);
+    else if (at(m_pos, U"<?"))
+        end = through(U"?>", m_pos + 2);
+    else if (at(m_pos, U"<![CDATA["))
+        end = through(U"]]>", m_pos + 9);
+    else if (at(m_pos, U"<!") && m_pos + 2 < m_chars.size() && letter(m_chars[m_pos + 2]))
+        end = through(U">", m_pos + 2);
+    else if (auto tag = tag_end(std::u32string_view(m_chars).substr(m_pos)))
+        end = m_pos + *tag;
+    if (end == npos)
+        return false;
+    if (inline_tag(end))
+        return true;
+    append(Node{NodeKind::Raw, false, false, baseline, std::u32string(slice(m_pos, end))});
     ++m_findings.raw_html;
     m_pos = end;
     return true;
@@ -473,103 +719,289 @@ void Inline::code_span() {
     std::size_t n = 0;
     while (m_pos + n < m_chars.size() && m_chars[m_pos + n] == U'`')
         ++n;
-    std::u32string ticks(n, U'`');
-    std::size_t close = find_cached(ticks, m_pos + n);
+    if (!m_ticks_made) {
+        m_ticks_made = true;
+        for (std::size_t i = 0; i < m_chars.size();) {
+            std::size_t run = 0;
+            while (i + run < m_chars.size() && m_chars[i + run] == U'`')
+                ++run;
+            if (run > 0)
+                m_ticks[run].push_back(i);
+            i += run == 0 ? 1 : run;
+        }
+    }
+    std::size_t close = npos;
+    if (auto runs = m_ticks.find(n); runs != m_ticks.end()) {
+        auto next = std::ranges::upper_bound(runs->second, m_pos);
+        if (next != runs->second.end())
+            close = *next;
+    }
     if (close == npos) {
-        add(U'`');
-        ++m_pos;
+        text(slice(m_pos, m_pos + n));
+        m_pos += n;
         return;
     }
-    std::u32string_view inside = std::u32string_view(m_chars).substr(m_pos + n, close - m_pos - n);
-    if (inside.size() >= 3 && inside.front() == U' ' && inside.back() == U' ')
+    std::u32string inside(slice(m_pos + n, close));
+    std::ranges::replace(inside, U'\n', U' ');
+    if (inside.size() >= 2 && inside.front() == U' ' && inside.back() == U' '
+        && inside.find_first_not_of(U' ') != std::u32string::npos)
         inside = inside.substr(1, inside.size() - 2);
-    if (!inside.empty()) {
-        RunStyle code = m_style;
-        code.code = true;
-        m_paragraph.push_text(to_utf8(inside), code);
-    }
+    append(Node{NodeKind::Code, false, false, baseline, std::move(inside)});
     m_pos = close + n;
 }
 
 bool Inline::entity() {
     // References are ASCII and at most 33 characters long.
-    std::string rest = to_utf8(std::u32string_view(m_chars).substr(m_pos, 34));
+    std::string rest = to_utf8(slice(m_pos, std::min(m_chars.size(), m_pos + 34)));
     auto decoded = text::decode_entity(rest);
     if (!decoded)
         return false;
-    m_paragraph.push_text(decoded->text, m_style);
+    text(utf8::decode(decoded->text));
     m_pos += decoded->consumed;
     return true;
 }
 
-InlineFindings Inline::parse() {
-    while (m_pos < m_chars.size()) {
-        if (!m_links.empty() && m_pos >= m_links.back().label_end) {
-            m_style.link = m_links.back().previous;
-            m_pos = m_links.back().after;
-            m_links.pop_back();
+void Inline::push(std::u32string_view text, const RunStyle& style) {
+    if (text.empty())
+        return;
+    RunStyle shown = style;
+    shown.italic = shown.italic || m_tagged[static_cast<int>(TagStyle::Italic)];
+    shown.bold = shown.bold || m_tagged[static_cast<int>(TagStyle::Bold)];
+    shown.strike = shown.strike || m_tagged[static_cast<int>(TagStyle::Strike)];
+    shown.underline = shown.underline || m_tagged[static_cast<int>(TagStyle::Underline)];
+    if (m_vertical != baseline)
+        shown.vertical = m_vertical;
+    m_paragraph.push_text(to_utf8(text), shown);
+}
+
+std::string Inline::alt_text(int image) const {
+    std::string out;
+    std::vector<int> pending{m_nodes[image].first};
+    while (!pending.empty()) {
+        int n = pending.back();
+        if (n < 0) {
+            pending.pop_back();
             continue;
         }
-        char32_t c = m_chars[m_pos];
-        char32_t next = m_pos + 1 < m_chars.size() ? m_chars[m_pos + 1] : 0;
+        pending.back() = m_nodes[n].next;
+        const Node& node = m_nodes[n];
+        if (node.kind == NodeKind::Text || node.kind == NodeKind::Code)
+            out += to_utf8(node.text);
+        else if (node.kind == NodeKind::SoftBreak || node.kind == NodeKind::HardBreak)
+            out += ' ';
+        pending.push_back(node.first);
+    }
+    return out;
+}
+
+void Inline::emit() {
+    struct Frame {
+        int next;
+        RunStyle style;
+    };
+    std::vector<Frame> frames{{m_nodes[0].first, RunStyle{}}};
+    while (!frames.empty()) {
+        int n = frames.back().next;
+        if (n < 0) {
+            frames.pop_back();
+            continue;
+        }
+        frames.back().next = m_nodes[n].next;
+        RunStyle style = frames.back().style;
+        const Node& node = m_nodes[n];
+        switch (node.kind) {
+        case NodeKind::Root:
+        case NodeKind::Text: push(node.text, style); break;
+        case NodeKind::Code:
+            style.code = true;
+            push(node.text, style);
+            break;
+        case NodeKind::HardBreak: push(U"\u2028", style); break;
+        case NodeKind::SoftBreak: push(U" ", style); break;
+        case NodeKind::Emphasis:
+        case NodeKind::Strong:
+        case NodeKind::Strike:
+        case NodeKind::Link:
+            if (node.kind == NodeKind::Emphasis)
+                style.italic = true;
+            else if (node.kind == NodeKind::Strong)
+                style.bold = true;
+            else if (node.kind == NodeKind::Strike)
+                style.strike = true;
+            else if (!node.target.empty() && link_allowed(node.target))
+                style.link = Symbol(node.target);
+            frames.push_back({node.first, std::move(style)});
+            break;
+        case NodeKind::Image:
+            if (auto data = parse_data_uri(node.target)) {
+                m_images.push_back(Image::from_data(SharedBytes(std::move(data->bytes)), std::move(data->format)));
+                m_paragraph.runs.push_back(Run::image_atom(m_images.size() - 1));
+            } else {
+                Run run = Run::plain(atom_text, style);
+                run.native = Native{to_utf8(slice(node.source_begin, node.source_end)), alt_text(n), DocFormat::Markdown};
+                m_paragraph.runs.push_back(std::move(run));
+            }
+            break;
+        case NodeKind::Raw: {
+            Run run = Run::plain(atom_text);
+            run.native = Native{to_utf8(node.text), "", DocFormat::Markdown};
+            m_paragraph.runs.push_back(std::move(run));
+            break;
+        }
+        case NodeKind::Note: m_paragraph.runs.push_back(m_labels.reference(to_utf8(node.text))); break;
+        case NodeKind::Tag: m_tagged[node.vertical] = node.on; break;
+        case NodeKind::Vertical: m_vertical = node.vertical; break;
+        }
+    }
+}
+
+InlineFindings Inline::parse() {
+    const std::size_t size = m_chars.size();
+    auto special = [](char32_t c) {
         switch (c) {
-        case U'!':
-            if (next == U'[') {
-                image();
+        case U'\n': case U'\\': case U'`': case U'*': case U'_': case U'~': case U'[': case U']': case U'!': case U'<':
+        case U'&': return true;
+        default: return false;
+        }
+    };
+    while (m_pos < size) {
+        const char32_t c = m_chars[m_pos];
+        const char32_t next = m_pos + 1 < size ? m_chars[m_pos + 1] : 0;
+        switch (c) {
+        case U'\n': line_end(); continue;
+        case U'\\':
+            if (next == U'\n') {
+                append(Node{NodeKind::HardBreak});
+                m_pos += 2;
+                while (m_pos < size && (m_chars[m_pos] == U' ' || m_chars[m_pos] == U'\t'))
+                    ++m_pos;
                 continue;
             }
+            if (is_ascii_punct(next)) {
+                text(slice(m_pos + 1, m_pos + 2));
+                m_pos += 2;
+                continue;
+            }
+            break;
+        case U'`': code_span(); continue;
+        case U'*':
+        case U'_':
+        case U'~': delimiter_run(); continue;
+        case U'!':
+            if (next == U'[') {
+                int node = append(Node{NodeKind::Text, true, false, baseline, U"!["});
+                m_brackets.push_back(Bracket{node, m_pos, m_pos + 2, true, m_top});
+                m_pos += 2;
+                continue;
+            }
+            break;
+        case U'[': {
+            if (next == U'^' && note_reference())
+                continue;
+            int node = append(Node{NodeKind::Text, true, false, baseline, U"["});
+            m_brackets.push_back(Bracket{node, m_pos, m_pos + 1, false, m_top});
+            ++m_pos;
+            continue;
+        }
+        case U']': close_bracket(); continue;
+        case U'<':
+            if (autolink() || raw_html())
+                continue;
             break;
         case U'&':
             if (entity())
                 continue;
             break;
-        case U'*':
-        case U'_': {
-            bool underscore = c == U'_';
-            std::u32string pair(2, c);
-            if (next == c && toggle(Kind::Strong, pair, underscore))
-                continue;
-            if (toggle(Kind::Emphasis, std::u32string(1, c), underscore))
-                continue;
-            break;
-        }
-        case U'~':
-            if (toggle(Kind::Strike, U"~~", false))
-                continue;
-            break;
-        case U'<':
-            if (inline_tag() || autolink() || raw_tag())
-                continue;
-            break;
-        case U'[':
-            if (next == U'^' && note_reference())
-                continue;
-            link();
-            continue;
-        case U'\\':
-            if (is_ascii_punct(next)) {
-                add(next);
-                m_pos += 2;
-                continue;
-            }
-            break;
-        case U'`':
-            code_span();
-            continue;
         default: break;
         }
-        add(c);
-        ++m_pos;
+        std::size_t end = m_pos + 1;
+        while (end < size && !special(m_chars[end]))
+            ++end;
+        text(slice(m_pos, end));
+        m_pos = end;
     }
-    // Labels of links still open at the end were read as they came.
+    process_emphasis(-1);
+    emit();
     return m_findings;
 }
 
 } // namespace
 
 InlineFindings parse_inline(std::string_view text, Paragraph& paragraph, std::vector<Image>& images,
-                            NoteLabels& labels, const References& references, const References& footnotes) {
-    return Inline(text, paragraph, images, labels, references, footnotes).parse();
+                            NoteLabels& labels, const Definitions& definitions, const FootnoteLabels& footnotes) {
+    return Inline(text, paragraph, images, labels, definitions, footnotes).parse();
+}
+
+std::string label_key(std::string_view label) {
+    std::string folded;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(label.data(), static_cast<std::int32_t>(label.size())))
+        .foldCase()
+        .toUTF8String(folded);
+    std::string out;
+    bool blank = false;
+    std::size_t pos = 0;
+    while (pos < folded.size()) {
+        std::size_t at = pos;
+        char32_t c = utf8::next(folded, at);
+        if (utf8::is_white_space(c)) {
+            blank = !out.empty();
+        } else {
+            if (blank)
+                out += ' ';
+            blank = false;
+            out.append(folded, pos, at - pos);
+        }
+        pos = at;
+    }
+    return out;
+}
+
+std::optional<ParsedDefinition> parse_definition(std::string_view text) {
+    const std::u32string chars = utf8::decode(text);
+    const std::u32string_view s = chars;
+    std::size_t p = 0;
+    while (p < s.size() && p < 3 && s[p] == U' ')
+        ++p;
+    if (p >= s.size() || s[p] != U'[')
+        return std::nullopt;
+    auto label_end = link_label_end(s, p);
+    if (!label_end || *label_end + 1 >= s.size() || s[*label_end + 1] != U':')
+        return std::nullopt;
+    std::u32string_view label = s.substr(p + 1, *label_end - p - 1);
+    if (label.starts_with(U'^'))
+        return std::nullopt;  // a footnote's
+    p = skip_blanks(s, *label_end + 2);
+    auto destination = link_destination(s, p);
+    if (!destination || (destination->first == p) || (s[p] != U'<' && destination->second.empty()))
+        return std::nullopt;
+    // What ends a line: only blanks before it.
+    auto line_ends_at = [&](std::size_t q) -> std::optional<std::size_t> {
+        while (q < s.size() && (s[q] == U' ' || s[q] == U'\t'))
+            ++q;
+        if (q == s.size())
+            return q;
+        if (s[q] == U'\n')
+            return q + 1;
+        return std::nullopt;
+    };
+    ParsedDefinition parsed;
+    parsed.key = label_key(to_utf8(label));
+    parsed.definition.target = unescape(destination->second);
+    std::size_t q = skip_blanks(s, destination->first);
+    std::optional<std::size_t> end;
+    if (q > destination->first) {
+        if (auto title = link_title(s, q)) {
+            if ((end = line_ends_at(title->first)))
+                parsed.definition.title = unescape(title->second);
+        }
+    }
+    // A title that does not end its line is no title: the destination's line ends the definition.
+    if (!end)
+        end = line_ends_at(destination->first);
+    if (!end || parsed.key.empty())
+        return std::nullopt;
+    parsed.length = to_utf8(s.substr(0, *end)).size();
+    return parsed;
 }
 
 bool has_white_space(std::string_view text) {

@@ -11,6 +11,7 @@
 #include "core/document/room.hpp"
 #include "core/document/note_labels.hpp"
 #include "core/markdown/edit_in_place.hpp"
+#include "core/markdown/html_tag.hpp"
 #include "core/markdown/inline.hpp"
 #include "core/markdown/markdown.hpp"
 #include "core/text/ascii.hpp"
@@ -95,11 +96,12 @@ std::optional<ListMarker> list_marker(std::string_view content) {
     if (content[0] == '-' || content[0] == '*' || content[0] == '+') {
         end = 1;
     } else {
-        while (end < content.size() && content[end] >= '0' && content[end] <= '9') {
+        // Nine digits at most, as CommonMark has it.
+        while (end < content.size() && end < 10 && content[end] >= '0' && content[end] <= '9') {
             number = std::min<std::uint64_t>(number * 10 + static_cast<std::uint64_t>(content[end] - '0'), UINT32_MAX);
             ++end;
         }
-        if (end == 0 || end >= content.size() || (content[end] != '.' && content[end] != ')'))
+        if (end == 0 || end > 9 || end >= content.size() || (content[end] != '.' && content[end] != ')'))
             return std::nullopt;
         ++end;
         kind = ListKind::Numbered;
@@ -121,6 +123,20 @@ std::string strip_columns(std::string_view line, std::size_t columns) {
         ++pos;
     }
     return std::string(line.substr(pos));
+}
+
+// How many columns the blanks at the start of `text` take when it begins at `column` (a tab reaches the next multiple of 4).
+std::size_t blank_columns(std::string_view text, std::size_t column) {
+    const std::size_t start = column;
+    for (char c : text) {
+        if (c == ' ')
+            ++column;
+        else if (c == '\t')
+            column = (column / 4 + 1) * 4;
+        else
+            break;
+    }
+    return column - start;
 }
 
 // The fence a line opens: three or more backticks or tildes (an info string
@@ -155,23 +171,6 @@ std::optional<std::pair<std::string_view, std::size_t>> atx_heading(std::string_
 
 bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The lower-cased label of a reference definition line ("[label]: target"),
-// which cannot be a footnote's.
-std::optional<std::string> definition_label(std::string_view raw) {
-    if (blank_width(raw) >= 4)
-        return std::nullopt;
-    std::string_view line = trim(raw);
-    if (!line.starts_with('[') || line.starts_with("[^"))
-        return std::nullopt;
-    std::size_t close = line.find("]:");
-    if (close == std::string_view::npos || close < 2)
-        return std::nullopt;
-    std::string_view label = trim(line.substr(1, close - 1));
-    if (label.empty() || label.find_first_of("[]") != std::string_view::npos || trim(line.substr(close + 2)).empty())
-        return std::nullopt;
-    return text::ascii_lower(label);
-}
-
 // The label of a footnote definition line ("[^label]: text").
 std::optional<std::string_view> footnote_label(std::string_view raw) {
     if (blank_width(raw) >= 4)
@@ -194,95 +193,51 @@ constexpr std::string_view html_block_names[] = {
     "form",    "frame",   "frameset", "h1",         "h2",     "h3",      "h4",     "h5",       "h6",       "head",
     "header",  "hr",      "html",     "iframe",     "legend", "li",      "link",   "main",     "menu",     "nav",
     "noframes", "ol",     "optgroup", "option",     "p",      "param",   "section", "summary", "table",    "tbody",
-    "td",      "tfoot",   "th",       "thead",      "title",  "tr",      "ul",     "script",   "pre",      "style",
-    "textarea"};
+    "td",      "tfoot",   "th",       "thead",      "title",  "tr",      "ul",     "base",     "basefont", "menuitem",
+    "search",  "track"};
 
-// Where a complete open tag ("<name", attributes, an optional "/", ">") or
-// closing tag ("</name>") at the start of `text` ends, past its ">"; an
-// attribute's quoted value may hold any character but its quote.
-std::optional<std::size_t> tag_end(std::string_view text) {
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-    auto name_char = [&](char c) { return is_ascii_alnum(c) || c == '-'; };
-    auto attribute_char = [&](char c) { return is_ascii_alnum(c) || c == '_' || c == '.' || c == ':' || c == '-'; };
-    const bool closing = text.starts_with("</");
-    std::size_t pos = closing ? 2 : 1;
-    if (!text.starts_with('<') || pos >= text.size() || !letter(text[pos]))
-        return std::nullopt;
-    while (pos < text.size() && name_char(text[pos]))
-        ++pos;
-    auto skip_blanks = [&] {
-        std::size_t from = pos;
-        while (pos < text.size() && blank(text[pos]))
-            ++pos;
-        return pos > from;
-    };
-    if (closing) {
-        skip_blanks();
-        return pos < text.size() && text[pos] == '>' ? std::optional(pos + 1) : std::nullopt;
-    }
-    while (true) {
-        const bool spaced = skip_blanks();
-        if (pos >= text.size())
-            return std::nullopt;
-        if (text[pos] == '>')
-            return pos + 1;
-        if (text.substr(pos).starts_with("/>"))
-            return pos + 2;
-        const char c = text[pos];
-        if (!spaced || !(letter(c) || c == '_' || c == ':'))
-            return std::nullopt;
-        while (pos < text.size() && attribute_char(text[pos]))
-            ++pos;
-        const std::size_t after_name = pos;
-        skip_blanks();
-        if (pos >= text.size() || text[pos] != '=') {
-            pos = after_name;
-            continue;
-        }
-        ++pos;
-        skip_blanks();
-        if (pos >= text.size())
-            return std::nullopt;
-        if (text[pos] == '"' || text[pos] == '\'') {
-            std::size_t close = text.find(text[pos], pos + 1);
-            if (close == std::string_view::npos)
-                return std::nullopt;
-            pos = close + 1;
-        } else {
-            const std::size_t from = pos;
-            while (pos < text.size() && !blank(text[pos]) && std::string_view("\"'=<>`").find(text[pos]) == std::string_view::npos)
-                ++pos;
-            if (pos == from)
-                return std::nullopt;
-        }
-    }
-}
+// What ends a raw HTML block: a blank line (an empty text), a text on the
+// line holding it, or any of the end tags of script, pre, style and textarea
+// ("</"); and whether the block may break into a paragraph.
+struct HtmlStart {
+    std::string end;
+    bool interrupts = true;
+};
 
-// The end a raw HTML block that `line` begins waits for: "" for a blank
-// line, else a text that ends it on the line holding it. None when the line
-// begins no HTML block.
-std::optional<std::string> html_block_end(std::string_view line) {
-    if (line.starts_with("<!--"))
-        return "-->";
+constexpr std::string_view raw_text_ends[] = {"</script>", "</pre>", "</style>", "</textarea>"};
+
+// The HTML block `line` begins, none when it begins none.
+std::optional<HtmlStart> html_block_start(std::string_view line) {
     if (!line.starts_with('<'))
         return std::nullopt;
+    if (line.starts_with("<!--"))
+        return HtmlStart{"-->"};
+    if (line.starts_with("<?"))
+        return HtmlStart{"?>"};
+    if (line.starts_with("<![CDATA["))
+        return HtmlStart{"]]>"};
+    if (line.size() > 2 && line[1] == '!' && ((line[2] >= 'a' && line[2] <= 'z') || (line[2] >= 'A' && line[2] <= 'Z')))
+        return HtmlStart{">"};
     std::size_t pos = line.size() > 1 && line[1] == '/' ? 2 : 1;
     std::size_t end = pos;
     while (end < line.size() && is_ascii_alnum(line[end]))
         ++end;
     std::string name = text::ascii_lower(line.substr(pos, end - pos));
-    if (end == pos || (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '>' && line[end] != '/')
-        || std::ranges::find(html_block_names, name) == std::end(html_block_names)) {
-        // Any other tag begins a block when it is complete and alone on its line.
-        auto tag = tag_end(line);
-        if (tag && trim(line.substr(*tag)).empty())
-            return "";
+    const bool bounded = end == line.size() || line[end] == ' ' || line[end] == '\t' || line[end] == '>';
+    const bool raw_text = name == "script" || name == "pre" || name == "style" || name == "textarea";
+    if (pos == 1 && raw_text && bounded)
+        return HtmlStart{"</"};
+    if (end > pos && !raw_text && (bounded || line.substr(end).starts_with("/>"))
+        && std::ranges::find(html_block_names, name) != std::end(html_block_names))
+        return HtmlStart{""};
+    // Any other tag begins a block when it is complete and alone on its line;
+    // such a block does not break into a paragraph.
+    if (raw_text)
         return std::nullopt;
-    }
-    if (pos == 1 && (name == "script" || name == "pre" || name == "style" || name == "textarea"))
-        return "</" + name + ">";
-    return "";
+    auto tag = tag_end(line);
+    if (tag && trim(line.substr(*tag)).empty())
+        return HtmlStart{"", false};
+    return std::nullopt;
 }
 
 // What a raw HTML block shows: its text outside tags and comments, white space collapsed.
@@ -377,8 +332,13 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_recorder(DocFormat::Markdown, text) { m_losses.at_block(0); }
+    // `definitions`: the text's link reference definitions, which `collect` finds.
+    Reader(std::string_view text, Definitions definitions)
+        : m_definitions(std::move(definitions)), m_recorder(DocFormat::Markdown, text) {
+        m_losses.at_block(0);
+    }
     Document read(std::string_view text);
+    Definitions collect(std::string_view text);
 
 private:
     // The line belongs to the block being built.
@@ -386,7 +346,11 @@ private:
     // The blocks added since the last unit came from the lines from `first` to `last`.
     void record(std::string_view first, std::string_view last);
     void end_note();
-    bool definition(std::string_view raw);
+    // The paragraph's first lines that define link references, as one block; how many they are.
+    std::size_t definitions();
+    void add_line(std::string_view text);
+    // Reads the text's lines into blocks.
+    void read_lines(std::string_view text);
     bool html_block(Lines& lines, std::size_t& i);
     void line(Lines& lines, std::size_t& i);
     void flush();
@@ -427,9 +391,10 @@ private:
     // Per open list level: the column its items' text begins at.
     std::vector<std::size_t> m_content;
     bool m_item_open = false;   // a list item began and its text has not come yet
-    References m_references;
-    References m_footnotes;  // the labels footnote definitions name
-    bool m_in_definitions = false;  // the last line was a reference definition
+    Definitions m_definitions;
+    bool m_collecting = false;  // the first pass, which finds the definitions alone
+    FootnoteLabels m_footnotes;  // the labels footnote definitions name
+    std::vector<std::string_view> m_sources;  // the source line of each of m_lines
     LossLog m_losses;
     BlockRecorder m_recorder;
     std::string_view m_raw;  // the line being read
@@ -577,10 +542,11 @@ void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, Pa
 Paragraph Reader::parse(std::string_view text, ParagraphFormat format) {
     Paragraph paragraph;
     paragraph.format = std::move(format);
-    auto found = parse_inline(text, paragraph, m_images, m_labels, m_references, m_footnotes);
+    if (m_collecting)
+        return paragraph;
+    auto found = parse_inline(text, paragraph, m_images, m_labels, m_definitions, m_footnotes);
     m_losses.note(link_titles, found.link_titles);
     m_losses.note(inline_html, found.raw_html, Kept::ByMarkup);
-    m_losses.note(reference_links, found.reference_links, Kept::ByMarkup);
     return paragraph;
 }
 
@@ -640,31 +606,64 @@ void Reader::flush() {
         return;
     }
     m_item_open = false;
+    std::size_t taken = format.role.is(Role::Kind::Normal) || format.role.is(Role::Kind::Quote) ? definitions() : 0;
+    if (taken == m_lines.size()) {
+        m_lines.clear();
+        m_sources.clear();
+        return;
+    }
+    if (taken > 0)
+        first = m_sources[taken];
+    // Line breaks stay for the inline reader, which tells hard ones from soft ones.
     std::string text;
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        std::string_view line = m_lines[i];
-        if (i + 1 == m_lines.size()) {
-            text += trim_end(line);
-            break;
-        }
-        std::size_t backslashes = 0;
-        while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\')
-            ++backslashes;
-        if (backslashes % 2 == 1) {
-            text += line.substr(0, line.size() - 1);
-            text += "\xE2\x80\xA8";
-        } else if (line.ends_with("  ")) {
-            text += trim_end(line);
-            text += "\xE2\x80\xA8";
-        } else {
-            text += trim_end(line);
-            text += ' ';
-        }
+    for (std::size_t i = taken; i < m_lines.size(); ++i) {
+        if (i > taken)
+            text += '\n';
+        text += i + 1 == m_lines.size() ? trim_end(m_lines[i]) : std::string_view(m_lines[i]);
     }
     m_lines.clear();
+    m_sources.clear();
     add_paragraph(parse(text, std::move(format)), number);
     if (first)
         record(*first, m_last);
+}
+
+void Reader::add_line(std::string_view text) {
+    m_lines.emplace_back(text);
+    m_sources.push_back(m_raw);
+}
+
+std::size_t Reader::definitions() {
+    // Cheap refusal first: a definition's line begins with "[".
+    if (m_lines.empty() || !trim_start(m_lines[0]).starts_with('['))
+        return 0;
+    std::string joined;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (i > 0)
+            joined += '\n';
+        joined += m_lines[i];
+    }
+    std::string_view rest = joined;
+    std::size_t taken = 0;
+    while (auto parsed = parse_definition(rest)) {
+        m_definitions.try_emplace(std::move(parsed->key), std::move(parsed->definition));
+        std::string_view used = rest.substr(0, parsed->length);
+        taken += static_cast<std::size_t>(std::ranges::count(used, '\n')) + (used.ends_with('\n') ? 0 : 1);
+        rest.remove_prefix(parsed->length);
+    }
+    if (taken == 0)
+        return 0;
+    // They stay as written and show nothing.
+    std::string xml;
+    for (std::size_t i = 0; i < taken; ++i) {
+        if (i > 0)
+            xml += '\n';
+        xml += m_sources[i];
+    }
+    m_numbers.clear();
+    add_block(Native{std::move(xml), "", DocFormat::Markdown});
+    record(m_sources[0], m_sources[taken - 1]);
+    return taken;
 }
 
 std::size_t Reader::table(Lines& lines, std::size_t i) {
@@ -727,33 +726,14 @@ Cell Reader::cell(std::string_view escaped) {
     return cell;
 }
 
-// Definitions stay as written, one block for the lines that follow each other;
-// they show nothing.
-bool Reader::definition(std::string_view raw) {
-    if (m_references.empty() || !definition_label(raw))
-        return false;
-    flush();
-    m_numbers.clear();
-    auto* kept = m_in_definitions && !m_blocks.empty() ? std::get_if<Native>(&m_blocks.back()) : nullptr;
-    if (kept) {
-        kept->xml += '\n';
-        kept->xml += raw;
-        m_recorder.extend(m_recorder.offset(raw) + raw.size());
-    } else {
-        add_block(Native{std::string(raw), "", DocFormat::Markdown});
-        record(raw, raw);
-    }
-    m_in_definitions = true;
-    return true;
-}
-
 // A raw HTML block stays as written, up to its end; other formats get its text.
 // `i` is past its first line.
 bool Reader::html_block(Lines& lines, std::size_t& i) {
     std::string_view first = lines[i - 1];
-    auto end = html_block_end(trim(first));
-    if (!end)
+    auto start = html_block_start(trim(first));
+    if (!start || (!m_lines.empty() && !start->interrupts))
         return false;
+    const std::string* end = &start->end;
     flush();
     // One indented under an item stands in the item: its lists go on after it.
     if (m_list_stack.empty() || m_in_note || !continued(blank_width(first)))
@@ -761,7 +741,12 @@ bool Reader::html_block(Lines& lines, std::size_t& i) {
     std::string html(first);
     std::string_view last = first;
     auto ends = [&](std::string_view line) {
-        return end->empty() ? trim(line).empty() : text::ascii_lower(line).find(*end) != std::string::npos;
+        if (end->empty())
+            return trim(line).empty();
+        const std::string lower = text::ascii_lower(line);
+        if (*end == "</")
+            return std::ranges::any_of(raw_text_ends, [&](std::string_view e) { return lower.find(e) != std::string::npos; });
+        return lower.find(*end) != std::string::npos;
     };
     if (end->empty() || !ends(first)) {
         while (i < lines.size()) {
@@ -788,6 +773,16 @@ void Reader::line(Lines& lines, std::size_t& i) {
     std::string_view trimmed = trim(raw);
     m_raw = raw;
     ++i;
+    // Indented code an item begins with runs on while its lines stand four columns past the item's text.
+    if (m_code && m_code->fence.empty()) {
+        if (trimmed.empty() || blank_width(raw) >= m_code->strip) {
+            m_code->lines.push_back(trimmed.empty() ? std::string() : strip_columns(raw, m_code->strip));
+            if (!trimmed.empty())
+                m_code->last_line = raw;
+            return;
+        }
+        finish_code();
+    }
     if (m_code) {
         std::string_view text = raw;
         bool inside = true;
@@ -821,8 +816,11 @@ void Reader::line(Lines& lines, std::size_t& i) {
         trimmed = trim(raw);
     }
     if (trimmed.empty()) {
-        m_in_definitions = false;
+        // An item that is still empty at a blank line stays empty: what follows is not its text.
+        const bool empty_item = m_item_open && m_lines.empty();
         flush();
+        if (empty_item && !m_content.empty())
+            m_content.back() = SIZE_MAX / 2;
         return;
     }
     const std::size_t indent = blank_width(raw);
@@ -853,9 +851,6 @@ void Reader::line(Lines& lines, std::size_t& i) {
             return;
         }
     }
-    if (m_lines.empty() && !m_in_note && definition(raw))
-        return;
-    m_in_definitions = false;
     if (auto label = footnote_label(raw)) {
         flush();
         end_lists();
@@ -866,7 +861,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         m_note = std::pair{m_recorder.offset(raw), m_recorder.offset(raw) + raw.size()};
         std::string_view rest = trim(trimmed.substr(trimmed.find("]:", 2) + 2));
         if (!rest.empty()) {
-            m_lines.emplace_back(rest);
+            add_line(rest);
             take(raw);
         }
         return;
@@ -906,9 +901,12 @@ void Reader::line(Lines& lines, std::size_t& i) {
         record(raw, raw);
         return;
     }
-    if (m_lines.empty() && indent < 4 && html_block(lines, i))
+    if (indent < 4 && html_block(lines, i))
         return;
-    if (!m_lines.empty() && !m_format.list && (all_of_char(trimmed, '=') || all_of_char(trimmed, '-'))) {
+    // A line outside the quote that a quote's paragraph runs on into underlines no heading.
+    if (!m_lines.empty() && !m_format.role.is(Role::Kind::Quote)
+        && (!m_format.list || (!m_content.empty() && indent >= m_content.back()))
+        && (all_of_char(trimmed, '=') || all_of_char(trimmed, '-'))) {
         m_format.role = Role::heading(trimmed[0] == '=' ? 1 : 2);
         take(raw);
         flush();
@@ -927,7 +925,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         if (heading->second > 3)
             m_losses.note(deep_headings);
         take(raw);
-        m_lines.emplace_back(heading->first);
+        add_line(heading->first);
         m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(heading->second, 3)));
         flush();
         return;
@@ -1030,13 +1028,29 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
         std::size_t width = 0;
         while (width < content.size() && content[width] != ' ' && content[width] != '\t')
             ++width;
-        const std::size_t blanks_written = blank_width(content.substr(width));
+        const std::size_t blanks_written = blank_columns(content.substr(width), column + width);
         const bool text_follows = blanks_written >= 1 && blanks_written <= 4 && !marker.rest.empty();
         const std::size_t text_column = column + width + (text_follows ? blanks_written : 1);
         m_content.push_back(text_column);
         m_format.list = item;
         take(m_raw);
         std::string_view rest = marker.rest;
+        // Five columns of blanks or more after the marker: the item begins with indented code.
+        if (!text_follows && !rest.empty() && !quote && blank_width(m_raw) == column) {
+            m_code = Code{"", text_column + 4, false, {strip_columns(m_raw, text_column + 4)}, "", std::exchange(m_format, {}),
+                          std::exchange(m_item_number, std::nullopt), m_raw, m_raw};
+            m_first.reset();
+            return;
+        }
+        // A heading may be the item's text.
+        if (auto heading = text_follows ? atx_heading(trim(rest)) : std::nullopt) {
+            if (heading->second > 3)
+                m_losses.note(deep_headings);
+            add_line(heading->first);
+            m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(heading->second, 3)));
+            flush();
+            return;
+        }
         // A fence may begin the item: the code is the item's.
         if (auto fence = fence_opening(trim(rest))) {
             std::string info(trim(trim(rest).substr(fence->size())));
@@ -1077,7 +1091,7 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
             }
         }
         if (!rest.empty())
-            m_lines.emplace_back(rest);
+            add_line(rest);
         else
             m_item_open = true;
         return;
@@ -1118,29 +1132,14 @@ void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
         m_format.role = Role::quote();
     m_item_open = false;
     take(m_raw);
-    m_lines.emplace_back(content);
+    add_line(content);
 }
 
-Document Reader::read(std::string_view text) {
-    // Controls other than tab and line feed carry nothing a document can show.
-    // Most texts have none, and then no copy is made.
-    const auto shown = [](char c) { return static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n'; };
-    std::string clean;
-    if (!std::ranges::all_of(text, shown)) {
-        clean.reserve(text.size());
-        for (char c : text)
-            if (shown(c))
-                clean += c;
-        text = clean;
-        m_recorder = BlockRecorder(DocFormat::Markdown, text);
-    }
+void Reader::read_lines(std::string_view text) {
     Lines scan(text);
-    for (std::size_t at = 0; at < scan.size(); ++at) {
-        if (auto label = definition_label(scan[at]))
-            m_references.insert(std::move(*label));
-        else if (auto note = footnote_label(scan[at]))
+    for (std::size_t at = 0; at < scan.size(); ++at)
+        if (auto note = footnote_label(scan[at]))
             m_footnotes.insert(std::string(*note));
-    }
     Lines lines(text);
     std::size_t i = 0;
     while (i < lines.size()) {
@@ -1151,6 +1150,16 @@ Document Reader::read(std::string_view text) {
         finish_code();
     flush();
     end_note();
+}
+
+Definitions Reader::collect(std::string_view text) {
+    m_collecting = true;
+    read_lines(text);
+    return std::move(m_definitions);
+}
+
+Document Reader::read(std::string_view text) {
+    read_lines(text);
     m_labels.keep_labels();
     Document document = std::move(m_labels).document(std::move(m_blocks), std::move(m_images));
     document.read_losses = m_losses.take();
@@ -1183,6 +1192,21 @@ std::vector<std::string> split_row(std::string_view line) {
     return cells;
 }
 
-Document read(std::string_view text) { return Reader(text).read(text); }
+Document read(std::string_view text) {
+    // Controls other than tab and line feed carry nothing a document can show.
+    // Most texts have none, and then no copy is made.
+    const auto shown = [](char c) { return static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n'; };
+    std::string clean;
+    if (!std::ranges::all_of(text, shown)) {
+        clean.reserve(text.size());
+        for (char c : text)
+            if (shown(c))
+                clean += c;
+        text = clean;
+    }
+    // A link may name a definition further down: the definitions are found first.
+    Definitions definitions = Reader(text, {}).collect(text);
+    return Reader(text, std::move(definitions)).read(text);
+}
 
 } // namespace core::document::markdown

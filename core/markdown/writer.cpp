@@ -24,6 +24,10 @@ namespace utf8 = text::utf8;
 enum Marker : int { Strike, Bold, Italic, Underline, Super, Sub };
 constexpr std::string_view opening[] = {"~~", "**", "*", "<u>", "<sup>", "<sub>"};
 constexpr std::string_view closing[] = {"~~", "**", "*", "</u>", "</sup>", "</sub>"};
+// Where delimiter runs would not read back as written (a run of punctuation
+// against a letter), the reader's tags say the same.
+constexpr std::string_view opening_tags[] = {"<del>", "<strong>", "<em>", "<u>", "<sup>", "<sub>"};
+constexpr std::string_view closing_tags[] = {"</del>", "</strong>", "</em>", "</u>", "</sup>", "</sub>"};
 
 bool has(const RunStyle& s, int marker) {
     switch (marker) {
@@ -66,15 +70,16 @@ std::string link_target(std::string_view target) {
 class InlineWriter {
 public:
     InlineWriter(const Paragraph& paragraph, const std::vector<Image>& images, std::string_view prefix, bool table,
-                 const Holds& holds, const NoteNames* labels)
-        : m_paragraph(paragraph), m_images(images), m_prefix(prefix), m_table(table), m_holds(holds), m_labels(labels) {}
+                 const Holds& holds, const NoteNames* labels, bool tags = false)
+        : m_paragraph(paragraph), m_images(images), m_prefix(prefix), m_table(table), m_holds(holds), m_labels(labels),
+          m_opening(tags ? opening_tags : opening), m_closing(tags ? closing_tags : closing) {}
 
     std::string write() &&;
 
 private:
     void close_markers() {
         while (!m_open.empty()) {
-            m_out += closing[m_open.back()];
+            m_out += m_closing[m_open.back()];
             m_open.pop_back();
         }
     }
@@ -105,6 +110,8 @@ private:
     const NoteNames* m_labels;
     std::u32string m_chars;
     bool m_task_box = false;  // a list item's text begins with "[ ] ", "[x] " or "[X] "
+    const std::string_view* m_opening;
+    const std::string_view* m_closing;
 
     std::string m_out;
     std::vector<int> m_open;
@@ -190,7 +197,7 @@ void InlineWriter::text_run(const Run& run, std::size_t begin, std::size_t end) 
     // side by side ("*" "**" "*") that read back as another pair.
     for (std::size_t k = m_open.size(); k-- > 0;) {
         if (!has(run.style, m_open[k])) {
-            m_out += closing[m_open[k]];
+            m_out += m_closing[m_open[k]];
             m_open.erase(m_open.begin() + static_cast<std::ptrdiff_t>(k));
         }
     }
@@ -206,7 +213,7 @@ void InlineWriter::text_run(const Run& run, std::size_t begin, std::size_t end) 
     if (first < last) {
         for (int marker = Strike; marker <= Sub; ++marker) {
             if (has(run.style, marker) && std::ranges::find(m_open, marker) == m_open.end()) {
-                m_out += opening[marker];
+                m_out += m_opening[marker];
                 m_open.push_back(marker);
             }
         }
@@ -496,9 +503,62 @@ Holds holds_for(const Document& document) {
 
 } // namespace
 
+// Each character of the paragraph's text runs with the emphasis it shows; U+FFFC for anything else.
+std::vector<std::pair<char32_t, int>> emphasis_of(const Paragraph& paragraph) {
+    std::vector<std::pair<char32_t, int>> out;
+    for (const Run& run : paragraph.runs) {
+        const int flags = (run.style.bold ? 1 : 0) | (run.style.italic ? 2 : 0) | (run.style.strike ? 4 : 0);
+        if (!run.is_plain()) {
+            out.emplace_back(atom_char, 0);
+            continue;
+        }
+        std::size_t pos = 0;
+        while (pos < run.text.size()) {
+            // A line break shows no emphasis: the writer puts it outside the markers.
+            const char32_t c = utf8::next(run.text, pos);
+            out.emplace_back(c, c == U'\u2028' ? 0 : flags);
+        }
+    }
+    return out;
+}
+
+// Whether the inline text written for the paragraph reads back with the emphasis it has.
+bool emphasis_reads_back(const Paragraph& paragraph, std::string_view written, std::string_view prefix, bool table,
+                         const NoteNames* labels) {
+    std::string text;
+    for (std::size_t pos = 0; pos < written.size();) {
+        if (!table && written[pos] == '\n' && written.substr(pos + 1).starts_with(prefix)) {
+            text += '\n';
+            pos += 1 + prefix.size();
+        } else if (table && written.substr(pos).starts_with("\\|")) {
+            text += '|';
+            pos += 2;
+        } else {
+            text += written[pos++];
+        }
+    }
+    FootnoteLabels footnotes;
+    for (const Run& run : paragraph.runs)
+        if (run.note)
+            footnotes.insert(labels && *run.note < labels->size() ? (*labels)[*run.note] : fmt::format("{}", *run.note + 1));
+    Paragraph again;
+    std::vector<Image> images;
+    NoteLabels notes;
+    parse_inline(text, again, images, notes, {}, footnotes);
+    return emphasis_of(paragraph) == emphasis_of(again);
+}
+
 std::string write_inline(const Paragraph& paragraph, const std::vector<Image>& images, std::string_view prefix,
                          bool table, const Holds& holds, const NoteNames* labels) {
-    return InlineWriter(paragraph, images, prefix, table, holds, labels).write();
+    std::string written = InlineWriter(paragraph, images, prefix, table, holds, labels).write();
+    const bool emphasis = std::ranges::any_of(paragraph.runs, [](const Run& run) {
+        return run.style.bold || run.style.italic || run.style.strike;
+    });
+    if (!emphasis || emphasis_reads_back(paragraph, written, prefix, table, labels))
+        return written;
+    std::string tagged = InlineWriter(paragraph, images, prefix, table, holds, labels, true).write();
+    // Where neither reads back, what differs is no matter of emphasis: the usual form stays.
+    return emphasis_reads_back(paragraph, tagged, prefix, table, labels) ? tagged : written;
 }
 
 namespace {

@@ -101,6 +101,9 @@ TEST_F(MarkdownInterchange, ModelledConstructsSurviveHtmlAndDocxAsPandocReadsThe
         {"inline_code", "Use `x = 1` and ``a ` b`` here.\n"},
         {"undefined_note", "Text[^nope] here.\n"},
         {"note", "Text[^1] here.\n\n[^1]: The note.\n", false},
+        // Each kind of reference is a link in every format, its text one link however many inlines it holds.
+        {"reference_links", "See [the site][site], [Docs] and [*x* y][].\n\n[site]: https://example.org/\n[docs]: docs/a.md\n"
+                            "[*x* y]:\n  http://x.org\n"},
     };
     for (const Construct& c : constructs) {
         SCOPED_TRACE(c.name);
@@ -170,7 +173,6 @@ TEST_F(MarkdownInterchange, UnmodelledConstructsAreNamedBeforeASaveDropsThem) {
         {"> # T\n", &markdown::quoted_headings, "a heading in a quote becomes quoted text"},
         {"> ```\n> x\n> ```\n", &markdown::quoted_code, "a code block in a quote leaves the quote"},
         {"- a\n\n  | b |\n  |---|\n", &markdown::list_tables, "a table in a list item ends the list"},
-        {"[a][r]\n\n[r]: http://x\n", &markdown::reference_links, "a reference link loses its target"},
     };
     for (const Unmodelled& c : cases) {
         SCOPED_TRACE(c.markdown);

@@ -143,34 +143,96 @@ TEST(MarkdownCommonMark, BlocksHaveTheShapePandocReads) {
     }
 }
 
-// A code span or emphasis that is a reference link's whole text styles the text shown.
-TEST(MarkdownCommonMark, ReferenceLinkTextKeepsItsCode) {
+// CommonMark's own examples where a reader that looks only at neighbours
+// goes wrong: delimiter runs, link destinations and titles, reference labels
+// and definitions, code spans, and the block rules they meet.
+const Case spec_cases[] = {
+    // Flanking runs: punctuation inside and a letter or space outside opens nothing.
+    {"a*\"foo\"*", "p:a*\"foo\"*"},
+    {"*$*alpha.\n\n*\u00a3*bravo.", "p:*$*alpha.\np:*\u00a3*bravo."},
+    {"*(*foo*)*", "p:I{(foo)}"},
+    {"*foo**bar**baz*", "p:I{foo}|BI{bar}|I{baz}"},
+    {"foo***bar***baz", "p:foo|BI{bar}|baz"},
+    {"foo******bar*********baz", "p:foo|B{bar}|***baz"},
+    {"**foo*", "p:*|I{foo}"},
+    {"*foo**", "p:I{foo}|*"},
+    {"_foo_bar_baz_", "p:I{foo_bar_baz}"},
+    {"**foo \"*bar*\" foo**", "p:B{foo \"}|BI{bar}|B{\" foo}"},
+    {"*a `*`*", "p:I{a }|I{*}"},
+    {"**a<http://foo.bar/?q=**>", "p:**a|@http://foo.bar/?q=**{http://foo.bar/?q=**}"},
+    // Destinations: "<>" may hold spaces, escapes and references are undone, a title needs a blank before it.
+    {"[link](</my uri>)", "p:@/my uri{link}"},
+    {"[link](foo\\)\\:)", "p:@foo):{link}"},
+    {"[link](foo(and(bar)))", "p:@foo(and(bar)){link}"},
+    {"[link](<foo\nbar>)", "p:[link](|native(<foo\nbar>,){}|)"},
+    {"[link](/url\"title\")", "p:@/url\"title\"{link}"},
+    {"[link](   /uri\n  \"title\"  )", "p:@/uri{link}"},
+    {"[a](<b)c>)", "p:@b)c{a}"},
+    {"[link [foo [bar]]](/uri)", "p:@/uri{link [foo [bar]]}"},
+    {"[foo [bar](/uri)](/uri2)", "p:[foo |@/uri{bar}|](/uri2)"},
+    {"[foo`](/uri)`", "p:[foo|](/uri)"},
+    // References: labels match case folded, the first definition holds, the text keeps its inlines as one link.
+    {"[foo][bar]\n\n[bar]: /url \"title\"", "p:@/url{foo}\n"},
+    {"[*foo* bar]\n\n[*foo* bar]: /url", "p:I@/url{foo}|@/url{ bar}\n"},
+    {"[\u1e9e]\n\n[SS]: /url", "p:@/url{\u1e9e}\n"},
+    {"[Foo\n  bar]: /url\n\n[Baz][Foo bar]", "p:@/url{Baz}"},
+    {"[foo]: /url1\n\n[foo]: /url2\n\n[foo][]", "p:@/url1{foo}"},
+    {"[foo]:\n/url\n\n[foo]", "p:@/url{foo}"},
+    {"   [foo]: \n      /url  \n           'the title'  \n\n[foo]", "p:@/url{foo}"},
+    {"[foo]: /url 'title\n\nwith blank line'\n\n[foo]", "p:[foo]: /url 'title\np:with blank line'\np:[foo]"},
+    {"[foo]: /url \"title\" ok", "p:[foo]: /url \"title\" ok"},
+    {"[foo]: /url\n\"title\" ok", "p:\"title\" ok"},
+    {"[foo]:\n\n[foo]", "p:[foo]:\np:[foo]"},
+    {"[foo]: <>\n\n[foo]", "p:foo"},
+    {"[foo]\n\n> [foo]: /url", "p:@/url{foo}\n"},
+    {"[foo][ref[]\n\n[ref[]: /uri", "p:[foo][ref[]\np:[ref[]: /uri"},
+    {"[foo] bar\n\n[foo]: /url", "p:@/url{foo}| bar\n"},
+    // Code spans: one space off each side, line ends as spaces, runs of other lengths inside.
+    {"`` foo ` bar ``", "p:foo ` bar"},
+    {"`  ``  `", "p: `` "},
+    {"`foo   bar \nbaz`", "p:foo   bar  baz"},
+    {"`foo\\`bar`", "p:foo\\|bar`"},
+    {"`foo``bar``", "p:`foo|bar"},
+    // Inline HTML over several lines, comments and declarations shown as nothing.
+    {"<a\n  href=\"x\">b</a> <!-- c --> <?php d ?>", "p:native(<a\nhref=\"x\">,){}|b|native(</a>,){}| |native(<!-- c -->,){}| |native(<?php d ?>,){}"},
+    {"foo <!--> bar -->", "p:foo |native(<!-->,){}| bar -->"},
+    // Blocks: a quote's lazy line underlines no heading; nine digits at most; an item empty at a blank line stays empty.
+    {"> foo\n---", "quote:foo\nrule"},
+    {"1234567890. not ok", "p:1234567890. not ok"},
+    {"-\n\n  foo", "p ul0:\np:foo"},
+};
+
+TEST(MarkdownCommonMark, ExamplesReadAsTheSpecReadsThem) {
+    for (const Case& c : spec_cases)
+        EXPECT_EQ(testing_outline::outline_with_notes(read(c.markdown)), c.outline) << c.markdown;
+}
+
+// A reference link is a link: its text keeps its inlines, each run of it
+// leading to the definition's target.
+TEST(MarkdownCommonMark, ReferenceLinkTextKeepsItsInlines) {
     struct Styled {
         std::string_view markdown;
-        std::string_view shown;
-        bool code;
-        bool bold;
+        std::string_view outline;
+        bool code;  // the first run's
     };
     const Styled cases[] = {
-        {"[`name`][ref]\n\n[ref]: http://x", "name", true, false},
-        {"[`name`]\n\n[`name`]: http://x", "name", true, false},
-        {"[**big** deal][]\n\n[**big** deal]: http://x", "big deal", false, false},
-        {"[**big**][ref]\n\n[ref]: http://x", "big", false, true},
+        {"[`name`][ref]\n\n[ref]: http://x", "p:@http://x{name}\n", true},
+        {"[`name`]\n\n[`name`]: http://x", "p:@http://x{name}\n", true},
+        {"[**big** deal][]\n\n[**big** deal]: http://x", "p:B@http://x{big}|@http://x{ deal}\n", false},
+        {"[**big**][ref]\n\n[ref]: http://x", "p:B@http://x{big}\n", false},
     };
     for (const Styled& c : cases) {
         Document d = read(c.markdown);
+        EXPECT_EQ(testing_outline::outline_with_notes(d), c.outline) << c.markdown;
         ASSERT_FALSE(d.blocks.empty()) << c.markdown;
         const auto& runs = std::get<Paragraph>(d.blocks[0]).runs;
-        ASSERT_EQ(runs.size(), 1u) << c.markdown;
-        ASSERT_TRUE(runs[0].native) << c.markdown;
-        EXPECT_EQ(runs[0].native->xml, c.markdown.substr(0, c.markdown.find('\n'))) << c.markdown;
-        EXPECT_EQ(runs[0].native->text, c.shown) << c.markdown;
+        ASSERT_FALSE(runs.empty()) << c.markdown;
         EXPECT_EQ(runs[0].style.code, c.code) << c.markdown;
-        EXPECT_EQ(runs[0].style.bold, c.bold) << c.markdown;
     }
-    // A page shows the text as code.
+    // A page shows the text as linked code, and the definition not at all.
     std::string page = html::write(read(cases[0].markdown));
-    EXPECT_NE(page.find("<p><code>name</code></p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"http://x\"><code>name</code></a>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<p></p>"), std::string::npos) << page;
 }
 
 // The HTML block shows the text between its tags, a ">" inside a quoted attribute no end of a tag.

@@ -76,7 +76,7 @@ TEST(MarkdownReader, ListNumbersAsTheSourceCountsThem) {
         {"1. a\n```\ncode\n```\n1. b", "1. - 1."},
         {"1. a\n***\n1. b", "1. 1."},
         {"- a\n2. b", "\u2022 2."},
-        {"0. a\n\nx\n\n99999999999. b\n1. c", "0. - 4294967295. 4294967295."},
+        {"0. a\n\nx\n\n999999999. b\n1. c", "0. - 999999999. 1000000000."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(testing_outline::markers(read(c.markdown)), c.outline) << c.markdown;
@@ -185,7 +185,7 @@ TEST(MarkdownReader, NamesWhatOtherFormatsLose) {
         {"> # T", &quoted_headings, 1, 0},
         {"> ```\n> x\n> ```", &quoted_code, 1, 0},
         {"- a\n\n  | b |\n  |---|", &list_tables, 1, 1},
-        {"[a][r]\n\n[r]: http://x", &reference_links, 1, 0},
+        {"[a][r]\n\n[r]: http://x \"t\"", &link_titles, 1, 0},
         {"t[^1]\n\n[^1]: [a](b \"t\")", &link_titles, 1, std::nullopt},
     };
     for (const Loss& c : cases) {

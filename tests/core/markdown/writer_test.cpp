@@ -79,7 +79,8 @@ TEST(MarkdownWriter, EscapesWhatWouldReadAsMarkup) {
 }
 
 TEST(MarkdownWriter, MarkersAndLinks) {
-    EXPECT_EQ(of({runs({{"a", {}}, {" b", bold()}})}), "a**&#32;b**\n");
+    // "**" between a letter and "&" opens nothing in CommonMark: the tag does.
+    EXPECT_EQ(of({runs({{"a", {}}, {" b", bold()}})}), "a<strong>&#32;b</strong>\n");
     EXPECT_EQ(of({runs({{"bold", bold()}, {" text", {}}})}), "**bold** text\n");
     RunStyle linked;
     linked.link = Symbol("docs/a.md");
