@@ -242,29 +242,24 @@ void Writer::styled_text(const Run& run, std::string_view text) {
     text_run(shown, chars, 0, chars.size());
 }
 
-void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end) {
+Writer::ElementTags Writer::tags_of(const Run& run) const {
     const RunStyle& s = run.style;
-    std::vector<std::string_view> closings;
+    ElementTags tags;
     if (s.link) {
         auto target = s.link->name();
-        if (link_allowed(*target)) {
-            m_out += "<a href=\"" + escape_attr(*target) + "\">";
-            closings.push_back("</a>");
-        }
+        if (link_allowed(*target))
+            tags.emplace_back("<a href=\"" + escape_attr(*target) + "\">", "</a>");
     }
     if (run.revision) {
         bool insertion = run.revision->kind == RevisionKind::Insertion;
-        m_out += insertion ? "<ins" : "<del";
+        std::string open = insertion ? "<ins" : "<del";
         if (run.revision->author)
-            m_out += " data-author=\"" + escape_attr(*run.revision->author->name()) + "\"";
-        m_out += '>';
-        closings.push_back(insertion ? "</ins>" : "</del>");
+            open += " data-author=\"" + escape_attr(*run.revision->author->name()) + "\"";
+        tags.emplace_back(open + '>', insertion ? "</ins>" : "</del>");
     }
     auto wrap = [&](bool on, std::string_view open, std::string_view close) {
-        if (on) {
-            m_out += open;
-            closings.push_back(close);
-        }
+        if (on)
+            tags.emplace_back(std::string(open), close);
     };
     wrap(s.bold, "<strong>", "</strong>");
     wrap(s.italic, "<em>", "</em>");
@@ -283,9 +278,12 @@ void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t beg
             declarations.push_back("font-family:'" + escape_attr(css_escape(*s.font->name())) + "'");
         if (s.highlight)
             declarations.push_back("background-color:#" + hex(*s.highlight));
-        m_out += fmt::format("<span style=\"{}\">", fmt::join(declarations, ";"));
-        closings.push_back("</span>");
+        tags.emplace_back(fmt::format("<span style=\"{}\">", fmt::join(declarations, ";")), "</span>");
     }
+    return tags;
+}
+
+void Writer::text_chars(std::u32string_view chars, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
         // Inside a pre kept as read, white space and line breaks stand as written.
         const char32_t c = chars[i];
@@ -296,8 +294,15 @@ void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t beg
         else
             escape_char(m_out, chars, i);
     }
-    for (auto it = closings.rbegin(); it != closings.rend(); ++it)
-        m_out += *it;
+}
+
+void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end) {
+    const ElementTags tags = tags_of(run);
+    for (const auto& tag : tags)
+        m_out += tag.first;
+    text_chars(chars, begin, end);
+    for (auto it = tags.rbegin(); it != tags.rend(); ++it)
+        m_out += it->second;
 }
 
 void Writer::anchors(const std::vector<std::string>& names) {
@@ -315,8 +320,53 @@ void Writer::inline_runs(const Paragraph& paragraph) {
         chars += text::utf8::decode(run.text);
     }
     starts.push_back(chars.size());
-    for (std::size_t r = 0; r < paragraph.runs.size(); ++r) {
+    // Elements stay open over the text runs that share them, the longer
+    // lasting outside: a link of several styles is one link, emphasis around
+    // a link one element.
+    const std::size_t count = paragraph.runs.size();
+    auto text = [&](std::size_t r) {
         const Run& run = paragraph.runs[r];
+        return !run.native && !run.image && !run.note && !run.field && !(run.comment && run.text == atom_text);
+    };
+    std::vector<ElementTags> tags(count);
+    for (std::size_t r = 0; r < count; ++r)
+        if (text(r))
+            tags[r] = tags_of(paragraph.runs[r]);
+    std::vector<std::pair<std::string, std::string_view>> open;
+    auto close_to = [&](std::size_t size) {
+        while (open.size() > size) {
+            m_out += open.back().second;
+            open.pop_back();
+        }
+    };
+    for (std::size_t r = 0; r < count; ++r) {
+        const Run& run = paragraph.runs[r];
+        if (text(r)) {
+            const ElementTags& want = tags[r];
+            auto wanted = [&](const auto& tag) { return std::ranges::find(want, tag) != want.end(); };
+            std::size_t keep = 0;
+            while (keep < open.size() && wanted(open[keep]))
+                ++keep;
+            close_to(keep);
+            // How many runs from here on each new element lasts.
+            std::vector<std::pair<std::size_t, std::size_t>> fresh;  // (runs it lasts, index in want)
+            for (std::size_t k = 0; k < want.size(); ++k) {
+                if (std::ranges::find(open, want[k]) != open.end())
+                    continue;
+                std::size_t last = r + 1;
+                while (last < count && text(last) && std::ranges::find(tags[last], want[k]) != tags[last].end())
+                    ++last;
+                fresh.emplace_back(last - r, k);
+            }
+            std::ranges::stable_sort(fresh, [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [lasts, k] : fresh) {
+                m_out += want[k].first;
+                open.push_back(want[k]);
+            }
+            text_chars(chars, starts[r], starts[r + 1]);
+            continue;
+        }
+        close_to(0);
         if (run.native && run.native->format == DocFormat::Html) {
             // Markup as the page wrote it, a picture it names by its address included.
             m_out += run.native->xml;
@@ -341,12 +391,10 @@ void Writer::inline_runs(const Paragraph& paragraph) {
                 styled_text(run, run.native->text);
         } else if (run.note) {
             m_out += fmt::format("<sup><a href=\"#fn{0}\">{0}</a></sup>", *run.note + 1);
-        } else if (run.field || (run.comment && run.text == atom_text)) {
-            // Fields and comment anchors have no HTML form; the text a comment is on stays.
-        } else {
-            text_run(run, chars, starts[r], starts[r + 1]);
         }
+        // Fields and comment anchors have no HTML form; the text a comment is on stays.
     }
+    close_to(0);
 }
 
 void Writer::table(const Table& table) {

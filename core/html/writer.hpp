@@ -54,6 +54,10 @@ private:
     void block(const Block& block, OpenLists& lists);
     void table(const Table& table);
     void text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end);
+    void text_chars(std::u32string_view chars, std::size_t begin, std::size_t end);
+    // The elements a run's style stands in, each its opening and closing tag, outermost first.
+    using ElementTags = std::vector<std::pair<std::string, std::string_view>>;
+    ElementTags tags_of(const Run& run) const;
     // `text` in the run's style, as a text run of its own.
     void styled_text(const Run& run, std::string_view text);
     // The list level whose item the paragraph continues, if it stands at an open item's text.
