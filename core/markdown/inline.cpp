@@ -260,6 +260,8 @@ private:
     int append(Node node);
     void unlink(int n);
     void insert_after(int where, int n);
+    // The siblings from `child` up to `stop` (-1: to the last) become the last children of `parent`.
+    void adopt(int parent, int child, int stop);
     void text(std::u32string_view text);
     std::size_t find_cached(std::u32string_view what, std::size_t from);
     void line_end();
@@ -345,6 +347,22 @@ void Inline::insert_after(int where, int n) {
     else
         m_nodes[w.parent].last = n;
     m_nodes[where].next = n;
+}
+
+void Inline::adopt(int parent, int child, int stop) {
+    while (child >= 0 && child != stop) {
+        int next = m_nodes[child].next;
+        unlink(child);
+        Node& p = m_nodes[parent];
+        m_nodes[child].parent = parent;
+        m_nodes[child].prev = p.last;
+        if (p.last >= 0)
+            m_nodes[p.last].next = child;
+        else
+            p.first = child;
+        p.last = child;
+        child = next;
+    }
 }
 
 void Inline::text(std::u32string_view text) {
@@ -478,21 +496,9 @@ void Inline::process_emphasis(int bottom) {
         m_nodes[closer.node].text.resize(closer.count);
         // The inlines between the two runs go into the new one.
         int wrap = make(Node{kind});
-        int child = m_nodes[o.node].next;
+        const int first = m_nodes[o.node].next;
         insert_after(o.node, wrap);
-        while (child >= 0 && child != closer.node) {
-            int next = m_nodes[child].next;
-            unlink(child);
-            Node& w = m_nodes[wrap];
-            m_nodes[child].parent = wrap;
-            m_nodes[child].prev = w.last;
-            if (w.last >= 0)
-                m_nodes[w.last].next = child;
-            else
-                w.first = child;
-            w.last = child;
-            child = next;
-        }
+        adopt(wrap, first, closer.node);
         // The delimiters between them are text now.
         for (int between = o.next; between >= 0 && between != current;) {
             int next = m_delimiters[between].next;
@@ -582,21 +588,9 @@ void Inline::close_bracket() {
     made.source_begin = opener.start;
     made.source_end = end;
     int link = make(std::move(made));
-    int child = m_nodes[opener.node].next;
+    const int first = m_nodes[opener.node].next;
     insert_after(opener.node, link);
-    while (child >= 0) {
-        int next = m_nodes[child].next;
-        unlink(child);
-        Node& l = m_nodes[link];
-        m_nodes[child].parent = link;
-        m_nodes[child].prev = l.last;
-        if (l.last >= 0)
-            m_nodes[l.last].next = child;
-        else
-            l.first = child;
-        l.last = child;
-        child = next;
-    }
+    adopt(link, first, -1);
     unlink(opener.node);
     process_emphasis(opener.delimiters);
     // A link holds no link: the brackets before it open none.
