@@ -453,7 +453,8 @@ struct Workbook {
 
 namespace eval {
 // Re-evaluates the formulas depending on the seeds in dependency order and
-// gives the positions whose stored value changed, in storing order.
+// gives the positions whose stored value changed, or whose kept value the
+// evaluation could not derive (stale), in storing order.
 std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds);
 // The same over a graph built before.
 std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds,

@@ -249,11 +249,9 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
             for (CellRef at : sheet.computed)
                 pending.try_emplace(at, Edit::Value);
         patch::SheetEdits edits;
-        for (const auto& [at, edit] : pending) {
-            if (edit == Edit::Value && sheet.stale_cells.contains(at))
-                continue;
+        // A stale cell's value is written as none: the reader computes it.
+        for (const auto& [at, edit] : pending)
             edits.changes.emplace(at, change(sheet, at, edit == Edit::Value, shared));
-        }
         for (CellRef at : sheet.restyled) {
             if (edits.changes.contains(at))
                 continue;

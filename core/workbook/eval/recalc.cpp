@@ -413,13 +413,17 @@ std::vector<std::size_t> evaluation_order(const Graph& graph, const std::vector<
     return order;
 }
 
-void store(std::vector<Sheet>& sheets, const Position& p, CellValue value, std::vector<Position>& changed) {
+// True when the stored value changed (and the position was listed).
+bool store(std::vector<Sheet>& sheets, const Position& p, CellValue value, std::vector<Position>& changed) {
     auto& cells = sheets[p.sheet].cells;
     auto it = cells.find(p.cell);
-    if (it == cells.end() || it->second.value == value)
-        return;
+    if (it == cells.end())
+        return true;
+    if (it->second.value == value)
+        return false;
     it->second.value = std::move(value);
     changed.push_back(p);
+    return true;
 }
 
 void evaluate(std::vector<Sheet>& sheets, const Node& node, std::vector<Position>& changed) {
@@ -429,18 +433,23 @@ void evaluate(std::vector<Sheet>& sheets, const Node& node, std::vector<Position
         const Cell* cell = sheet.cell(ref);
         CellValue kept = cell && !cell->value.is_empty() ? cell->value : eval::error("#NAME?");
         sheet.stale_cells.insert(ref);
-        store(sheets, node.position, std::move(kept), changed);
+        // The value it keeps is no longer current: it counts as changed,
+        // so that a save does not write it as the formula's.
+        if (!store(sheets, node.position, std::move(kept), changed))
+            changed.push_back(node.position);
         return;
     }
     eval::Context context(sheets, node.position.sheet);
     CellValue value = context.value(*node.expr);
     if (value.is_empty())
         value = CellValue::number(0);
-    if (context.read_stale())
+    const bool stale = context.read_stale();
+    if (stale)
         sheet.stale_cells.insert(ref);
     else if (!sheet.stale_cells.empty())
         sheet.stale_cells.erase(ref);
-    store(sheets, node.position, std::move(value), changed);
+    if (!store(sheets, node.position, std::move(value), changed) && stale)
+        changed.push_back(node.position);
 }
 
 } // namespace

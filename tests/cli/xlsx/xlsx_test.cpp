@@ -279,8 +279,9 @@ print([str(r) for r in edited["Data"].merged_cells.ranges], edited["Data"].colum
 }
 
 // A function the engine lacks (LOG10) keeps Calc's cached values, marked as
-// such; after an edit reaching it the saved file asks its reader to compute
-// it anew (Calc itself never recalculates a file on load by default).
+// such; after an edit reaching it the saved file holds its formula and those
+// computed from it without a value, and asks its reader to compute them anew
+// (Calc itself never recalculates a file on load by default).
 TEST_F(CliXlsx, AnEditReachingAFunctionTheEngineLacksAsksForRecalculation) {
     test_support::write_file(m_dir / "log.py", "import sys, openpyxl\nb = openpyxl.Workbook()\ns = b.active\n"
                                                "s['A1'] = 100\ns['B1'] = '=LOG10(A1)'\ns['C1'] = '=B1*2'\ns['D1'] = '=A1+1'\n"
@@ -298,11 +299,14 @@ TEST_F(CliXlsx, AnEditReachingAFunctionTheEngineLacksAsksForRecalculation) {
               std::string::npos);
 
     cli("xlsx set " + book + " A1 1000");
-    EXPECT_NE(cli("xlsx dump " + book).find("  B1 number 2 (cached) formula =LOG10(A1) "), std::string::npos);
+    EXPECT_NE(cli("xlsx dump " + book).find("  B1 error #NAME? (not computed) formula =LOG10(A1) "), std::string::npos);
     std::string out;
-    test_support::write_file(m_dir / "flag.py", "import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).calculation.fullCalcOnLoad)\n");
+    test_support::write_file(m_dir / "flag.py",
+                             "import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).calculation.fullCalcOnLoad)\n"
+                             "s = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+                             "print(s['B1'].value, s['C1'].value, s['D1'].value)\n");
     ASSERT_EQ(test_support::run_in(m_dir.path(), "/usr/bin/python3 flag.py calc/log.xlsx", &out), 0) << out;
-    EXPECT_EQ(out, "True\n");
+    EXPECT_EQ(out, "True\nNone None 1001\n");
 }
 
 // A windows-1251 or UTF-16 export imports and pastes as its UTF-8 original.

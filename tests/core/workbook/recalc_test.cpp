@@ -79,7 +79,8 @@ TEST(Recalc, UnknownFunctionKeepsItsCacheOrGetsName) {
     EXPECT_EQ(value_at(sheets, 0, "E1"), e("#NAME?"));
     for (const char* cell : {"B1", "C1", "D1", "E1"})
         EXPECT_TRUE(sheets[0].stale_cells.contains(at(cell))) << cell;
-    EXPECT_EQ(changed, (std::vector<Position>{p(0, "C1"), p(0, "E1")}));
+    // Each value kept is no longer current: all four count as changed.
+    EXPECT_EQ(changed, (std::vector<Position>{p(0, "B1"), p(0, "C1"), p(0, "D1"), p(0, "E1")}));
 }
 
 TEST(Recalc, StaleCellsSpreadToReadersAndClearAgain) {

@@ -73,8 +73,9 @@ TEST(Saving, EditedNumberReplacesOnlyItsCellAndDropsTheChain) {
     EXPECT_EQ(again->sheets[0].cells, book->sheets[0].cells);
 }
 
-// A value the engine cannot compute keeps the file's old one; the reader is
-// then asked to compute the workbook anew.
+// A value the engine cannot compute keeps the file's old one in the model,
+// but a save writes its formula, and those computed from it, without a
+// value, and asks the reader to compute the workbook anew.
 TEST(Saving, AnEditReachingAFormulaTheEngineCannotComputeAsksForRecalculation) {
     Book b;
     b.sheets = {{"S", worksheet("<row r=\"1\"><c r=\"A1\"><v>100</v></c><c r=\"B1\"><f>LOG10(A1)</f><v>2</v></c>"
@@ -93,6 +94,15 @@ TEST(Saving, AnEditReachingAFormulaTheEngineCannotComputeAsksForRecalculation) {
         EXPECT_EQ(part_of(*saved, "xl/workbook.xml").find("<calcPr calcId=\"1\" fullCalcOnLoad=\"1\"/>") != std::string::npos,
                   recalculation)
             << cell;
+        const std::string part = part_of(*saved, "xl/worksheets/sheet1.xml");
+        for (std::string_view old_value : {"<f>LOG10(A1)</f><v>2</v>", "<f>B1*2</f><v>4</v>"})
+            EXPECT_EQ(part.find(old_value) == std::string::npos, recalculation) << cell << " " << part;
+        if (recalculation) {
+            auto again = Workbook::from_bytes(*saved);
+            ASSERT_TRUE(again);
+            EXPECT_TRUE(again->sheets[0].cell(*CellRef::parse("B1"))->value.is_empty() ||
+                        again->sheets[0].stale_cells.contains(*CellRef::parse("B1")));
+        }
     }
 }
 
