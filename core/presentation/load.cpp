@@ -368,8 +368,20 @@ Result<void> Presentation::load_slides() {
 }
 
 std::vector<Layout> Presentation::layouts() const {
+    // Masters in the presentation's own order; one it does not list goes last.
+    std::vector<std::string> order;
+    for (const std::string& id : ids_of_list(root.child("sldMasterIdLst")))
+        if (auto part = relationships.target(id)) order.push_back(*part);
     std::vector<Layout> out;
-    for (const auto& entry : layout_entries) out.push_back(Layout{entry.part, entry.name, entry.type});
+    for (const auto& entry : layout_entries) {
+        Layout layout{entry.part, entry.name, entry.type, entry.master, {}, order.size()};
+        if (auto at = std::ranges::find(order, entry.master); at != order.end())
+            layout.master_index = std::size_t(at - order.begin());
+        if (auto master = masters.find(entry.master); master != masters.end())
+            if (const xml::Element* c_sld = master->second.child("cSld"))
+                layout.master_name = std::string(c_sld->attr("name").value_or(""));
+        out.push_back(std::move(layout));
+    }
     return out;
 }
 

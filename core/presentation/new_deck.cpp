@@ -1,5 +1,6 @@
 // New presentations from the built-in template parts, and new slides from a
 // layout's content placeholders.
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -18,7 +19,34 @@ constexpr std::string_view layout_type =
 constexpr std::string_view slide_content_type =
     "application/vnd.openxmlformats-officedocument.presentationml.slide+xml";
 
-xml::Element placeholder_shape(const xml::Element& ph, std::uint32_t id, std::string_view name) {
+// The empty paragraph of a new placeholder, with the layout's own
+// paragraph and character properties of its first paragraph, so the slide
+// shows its text where and as the layout does (a centred title stays
+// centred) in this program and in others that take them from the slide.
+xml::Element first_paragraph(const xml::Element& layout_shape) {
+    xml::Element paragraph("a:p");
+    const xml::Element* body = layout_shape.child("txBody");
+    const xml::Element* first = body == nullptr ? nullptr : body->child("p");
+    if (first == nullptr || first->name != "a:p") return paragraph;
+    if (const xml::Element* ppr = first->child("pPr"); ppr != nullptr && ppr->name == "a:pPr") paragraph.push(xml::Node{*ppr});
+    const xml::Element* run_props = first->child("endParaRPr");
+    if (run_props == nullptr)
+        if (const xml::Element* run = first->child("r")) run_props = run->child("rPr");
+    // A language alone says nothing of how the text looks.
+    const bool looks = run_props != nullptr && (!run_props->elements().empty() ||
+                                                std::ranges::any_of(run_props->attrs, [](const xml::Attribute& a) {
+                                                    return a.name != "lang" && a.name != "altLang";
+                                                }));
+    if (looks && run_props->name.starts_with("a:")) {
+        xml::Element end = *run_props;
+        end.name = "a:endParaRPr";
+        paragraph.push(xml::Node{std::move(end)});
+    }
+    return paragraph;
+}
+
+xml::Element placeholder_shape(const xml::Element& layout_shape, const xml::Element& ph, std::uint32_t id,
+                               std::string_view name) {
     xml::Element copied("p:ph");
     for (std::string_view attribute : {"type", "orient", "sz", "idx"})
         if (auto value = ph.attr(attribute)) copied.set_attr(attribute, *value);
@@ -28,7 +56,10 @@ xml::Element placeholder_shape(const xml::Element& ph, std::uint32_t id, std::st
                         .with_child(xml::Element("p:cNvSpPr").with_child(xml::Element("a:spLocks").with_attr("noGrp", "1")))
                         .with_child(xml::Element("p:nvPr").with_child(std::move(copied))))
         .with_child(xml::Element("p:spPr"))
-        .with_child(empty_text_body("p", "a"));
+        .with_child(xml::Element("p:txBody")
+                        .with_child(xml::Element("a:bodyPr"))
+                        .with_child(xml::Element("a:lstStyle"))
+                        .with_child(first_paragraph(layout_shape)));
 }
 
 // The layout's own content placeholders, as empty shapes of a new slide.
@@ -44,7 +75,7 @@ void copy_placeholders(const xml::Element& layout_root, xml::Element& tree) {
         if (type == "sldNum" || type == "ftr" || type == "dt") continue;
         const xml::Element* c_nv_pr = shape.find("cNvPr");
         const std::string_view name = c_nv_pr == nullptr ? "" : c_nv_pr->attr("name").value_or("");
-        tree.push(placeholder_shape(*ph, id++, name));
+        tree.push(placeholder_shape(shape, *ph, id++, name));
     }
 }
 

@@ -244,6 +244,11 @@ struct Layout {
     std::string part;
     std::string name;
     std::string type;
+    // The slide master it belongs to: its part, its own name (often empty)
+    // and its place in the presentation's list of masters.
+    std::string master;
+    std::string master_name;
+    std::size_t master_index = 0;
     friend bool operator==(const Layout&, const Layout&) = default;
 };
 

@@ -95,15 +95,34 @@ void SlideEditor::toolbar(ui::Ui& ui, AppCtx& ctx, std::optional<Command>& comma
     if (ImGui::BeginPopup("slides.add_menu")) {
         weak(ui, "slides.layout_caption", ctx.t("slides_editor.layout"));
         const auto layouts = presentation->layouts();
-        for (std::size_t i = 0; i < layouts.size(); ++i) {
-            ui.fonts().add_text(layouts[i].name);
-            ImGui::PushID(int(i));
-            if (ImGui::Selectable(layouts[i].name.empty() ? "-" : layouts[i].name.c_str())) {
-                command = command::AddSlide{i};
-                ImGui::CloseCurrentPopup();
+        // Each master's layouts under its name, in the presentation's order of masters.
+        std::vector<std::size_t> masters;
+        for (const auto& layout : layouts)
+            if (std::ranges::find(masters, layout.master_index) == masters.end())
+                masters.push_back(layout.master_index);
+        std::ranges::sort(masters);
+        for (std::size_t m = 0; m < masters.size(); ++m) {
+            if (masters.size() > 1) {
+                const auto first = std::ranges::find(layouts, masters[m], &pres::Layout::master_index);
+                std::string caption = ctx.i18n.tf("slides_editor.master", {{"number", std::to_string(m + 1)}});
+                if (!first->master_name.empty())
+                    caption += ": " + first->master_name;
+                if (m > 0)
+                    ImGui::Separator();
+                weak(ui, fmt::format("slides.master.{}", m), caption);
             }
-            ui.probes().record({fmt::format("slides.layout.{}", i), ui::Role::Button, layouts[i].name, item_rect()});
-            ImGui::PopID();
+            for (std::size_t i = 0; i < layouts.size(); ++i) {
+                if (layouts[i].master_index != masters[m])
+                    continue;
+                ui.fonts().add_text(layouts[i].name);
+                ImGui::PushID(int(i));
+                if (ImGui::Selectable(layouts[i].name.empty() ? "-" : layouts[i].name.c_str())) {
+                    command = command::AddSlide{i};
+                    ImGui::CloseCurrentPopup();
+                }
+                ui.probes().record({fmt::format("slides.layout.{}", i), ui::Role::Button, layouts[i].name, item_rect()});
+                ImGui::PopID();
+            }
         }
         ImGui::EndPopup();
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/package/part_names.hpp"
 #include "core/package/xml.hpp"
 #include "core/presentation/edit.hpp"
@@ -225,3 +227,63 @@ INSTANTIATE_TEST_SUITE_P(AddSlide, AddSlidePlace, testing::ValuesIn(insert_cases
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
+
+namespace {
+
+// The fixture deck with a second master and layout, each layout's title
+// centred by its own first paragraph, as LibreOffice writes layouts, over
+// masters that align titles left.
+std::string two_master_deck() {
+    deck::Deck d;
+    auto& master = d.parts["ppt/slideMasters/slideMaster1.xml"];
+    master.replace(master.find("algn=\"ctr\""), 10, "algn=\"l\"");
+    const std::string centred = "<a:p><a:pPr indent=\"0\" algn=\"ctr\"/><a:endParaRPr lang=\"en-US\" sz=\"4000\"/></a:p>";
+    auto& layout = d.parts["ppt/slideLayouts/slideLayout1.xml"];
+    const std::string title = deck::sp("Title", "<p:ph type=\"title\"/>", deck::xfrm(500, 600, 7000, 800), "");
+    layout.replace(layout.find(title), title.size(),
+                   deck::sp("Title", "<p:ph type=\"title\"/>", deck::xfrm(500, 600, 7000, 800), centred));
+    d.parts["ppt/slideMasters/slideMaster2.xml"] = master;
+    d.parts["ppt/slideMasters/_rels/slideMaster2.xml.rels"] =
+        deck::rels(deck::rel("rId1", "slideLayout", "../slideLayouts/slideLayout2.xml") +
+                   deck::rel("rId2", "theme", "../theme/theme1.xml"));
+    d.parts["ppt/slideLayouts/slideLayout2.xml"] = layout;
+    d.parts["ppt/slideLayouts/_rels/slideLayout2.xml.rels"] =
+        deck::rels(deck::rel("rId1", "slideMaster", "../slideMasters/slideMaster2.xml"));
+    d.add_slide(1, deck::sp("Title", "<p:ph type=\"title\"/>", "", deck::para("Own title")));
+    auto entries = d.entries();
+    for (auto& [name, bytes] : entries) {
+        if (name == "ppt/presentation.xml")
+            bytes.replace(bytes.find("</p:sldMasterIdLst>"), 0, "<p:sldMasterId id=\"2147483650\" r:id=\"rId2\"/>");
+        if (name == "ppt/_rels/presentation.xml.rels")
+            bytes.replace(bytes.find("</Relationships>"), 0, deck::rel("rId2", "slideMaster", "slideMasters/slideMaster2.xml"));
+    }
+    return test_support::zip_of(entries);
+}
+
+} // namespace
+
+TEST(AddSlide, LayoutsNameTheirMasterAndANewSlideTakesTheLayoutsParagraph) {
+    auto p = Presentation::from_bytes(two_master_deck()).value();
+    const auto layouts = p.layouts();
+    ASSERT_EQ(layouts.size(), 2u);
+    EXPECT_EQ(layouts[0].name, layouts[1].name);
+    std::vector<std::size_t> masters;
+    for (const auto& layout : layouts)
+        masters.push_back(layout.master_index);
+    std::ranges::sort(masters);
+    EXPECT_EQ(masters, (std::vector<std::size_t>{0, 1}));
+    EXPECT_NE(layouts[0].master, layouts[1].master);
+
+    for (std::size_t layout = 0; layout < 2; ++layout) {
+        const std::size_t index = p.add_slide(std::optional<std::size_t>(p.slides.size() - 1), layout).value();
+        const auto& shapes = p.views[index].shapes;
+        ASSERT_FALSE(shapes.empty()) << layout;
+        EXPECT_EQ(shapes[0].role, presentation::PlaceholderRole::Title) << layout;
+        EXPECT_EQ(shapes[0].align, presentation::TextAlign::Center) << layout;
+        EXPECT_EQ(shapes[0].size, 40.0f) << layout;
+    }
+    // Saved and read again, the new slides say so themselves.
+    auto again = Presentation::from_bytes(p.to_bytes().value()).value();
+    EXPECT_EQ(again.views[1].shapes[0].align, presentation::TextAlign::Center);
+    EXPECT_EQ(again.views[2].shapes[0].align, presentation::TextAlign::Center);
+}
