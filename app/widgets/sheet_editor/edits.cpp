@@ -61,7 +61,8 @@ void SheetEditor::commit(AppCtx& ctx) {
     // Writing into a shared formula turns its whole group into plain
     // formulas: only a snapshot gives all of them back.
     if (active < workbook->sheets.size() && workbook->sheets[active].shared_member.contains(cell)) {
-        change(ctx, std::nullopt, [&](Workbook& book) { return book.set_input(active, cell, *typed); });
+        change(ctx, std::nullopt, [&](Workbook& book) { return book.set_input(active, cell, *typed); },
+               {{active, CellRange{cell, cell}}});
         return;
     }
     history::CellRecord was = history::record_of(*workbook, active, cell);
@@ -105,28 +106,39 @@ bool SheetEditor::keeps(std::size_t bytes, AppCtx& ctx) {
 }
 
 bool SheetEditor::change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
-                         const std::function<core::Result<void>(Workbook&)>& apply) {
+                         const std::function<core::Result<void>(Workbook&)>& apply,
+                         const std::vector<history::Region::Area>& areas,
+                         std::optional<std::pair<std::size_t, core::workbook::structure::Shift>> shift) {
     if (!workbook)
         return false;
     reads.wait();
     const CellRange range = selection.range();
     const bool folded = history.continues(active, range, kind);
-    std::optional<Workbook> copy;
+    std::optional<history::Snapshot> step;
     if (!folded)
-        copy = *workbook;
+        step = history::Snapshot::capture(*workbook, active, range, kind, shift, areas);
     auto applied = apply(*workbook);
     if (!applied) {
-        // A folded change (a size field held down) has no copy of its own;
-        // the size setters refuse without changing anything.
-        if (copy)
-            workbook = std::move(*copy);
+        // What the change wrote before it failed goes back, the shift too
+        // when it was made. A folded change (a size field held down) has no step of its
+        // own; the size setters refuse without changing anything.
+        if (step) {
+            if (workbook->shifts.size() == step->book.shifts.size())
+                step->shift.reset();
+            step->finish(*workbook);
+            (void)step->exchange(*workbook, false);
+            build_graph(*workbook);
+        }
         ctx.fail(applied.error().text());
         return false;
     }
-    if (copy && keeps(history::workbook_bytes(*copy), ctx)) {
-        history.snapshot({std::move(*copy), active, range, kind});
-        free_dropped(ctx);
-        prepare_snapshot(ctx);
+    if (step) {
+        step->finish(*workbook);
+        if (keeps(step->held, ctx)) {
+            history.snapshot(std::move(*step));
+            free_dropped(ctx);
+            tell_trimmed(ctx);
+        }
     }
     ++revision;
     return true;
@@ -141,10 +153,10 @@ bool SheetEditor::change_cells(AppCtx& ctx, std::vector<history::Region::Area> a
     // formulas, cells beyond the areas: only a copy gives them back.
     for (const auto& [sheet, area] : areas) {
         if (sheet >= workbook->sheets.size())
-            return change(ctx, std::nullopt, apply);
+            return change(ctx, std::nullopt, apply, areas);
         const auto& members = workbook->sheets[sheet].shared_member;
         if (std::ranges::any_of(members, [&](const auto& member) { return area.contains(member.first); }))
-            return change(ctx, std::nullopt, apply);
+            return change(ctx, std::nullopt, apply, areas);
     }
     if (!keeps(history::Region::estimate(*workbook, areas), ctx)) {
         // Its records alone would be more than the history may hold.
@@ -166,6 +178,7 @@ bool SheetEditor::change_cells(AppCtx& ctx, std::vector<history::Region::Area> a
     }
     history.region(std::move(step));
     free_dropped(ctx);
+    tell_trimmed(ctx);
     ++revision;
     return true;
 }
@@ -205,6 +218,7 @@ void SheetEditor::format(const core::workbook::style::FormatChange& edit, AppCtx
     }
     history.restyle(std::move(step));
     free_dropped(ctx);
+    tell_trimmed(ctx);
     ++revision;
 }
 
@@ -221,15 +235,19 @@ void SheetEditor::shift(Axis axis, ShiftOp operation, AppCtx& ctx) {
         // large one: a job does them and the shift on a copy. The open edit
         // goes into the copy, so a blocked shift has committed it.
         commit(ctx);
-        shift_job = Shifting{ctx.jobs.spawn([copy = *workbook, sheet = active, request](core::JobContext&) mutable
+        shift_job = Shifting{ctx.jobs.spawn([copy = *workbook, sheet = active, request,
+                                             range = selection.range()](core::JobContext&) mutable
                                                 -> core::Result<Shifted> {
                                  if (auto blocker = copy.shift_blocker(sheet, request))
                                      return Shifted{*blocker};
+                                 auto step = history::Snapshot::capture(copy, sheet, range, std::nullopt,
+                                                                        std::pair{sheet, request});
                                  TRY(copy.shift(sheet, request));
+                                 step.finish(copy);
                                  build_graph(copy);
-                                 return Shifted{std::move(copy)};
+                                 return Shifted{Reshaped{std::move(copy), std::move(step)}};
                              }),
-                             active, selection.range()};
+                             active, range};
         return;
     }
     if (workbook) {
@@ -240,7 +258,8 @@ void SheetEditor::shift(Axis axis, ShiftOp operation, AppCtx& ctx) {
     }
     clip.reset();
     commit(ctx);
-    (void)change(ctx, std::nullopt, [&](Workbook& book) { return book.shift(active, request); });
+    (void)change(ctx, std::nullopt, [&](Workbook& book) { return book.shift(active, request); }, {},
+                 std::pair{active, request});
 }
 
 void SheetEditor::poll_shift(AppCtx& ctx) {
@@ -264,10 +283,19 @@ void SheetEditor::poll_shift(AppCtx& ctx) {
         return;
     reads.wait();
     clip.reset();
-    Workbook before = std::exchange(*workbook, std::move(std::get<Workbook>(**result)));
-    if (keeps(history::workbook_bytes(before), ctx)) {
-        history.snapshot({std::move(before), done.sheet, done.range, std::nullopt});
+    auto& [shifted, step] = std::get<Reshaped>(**result);
+    // The workbook as it was goes on the pool, which gives its memory back.
+    auto before = std::make_shared<Workbook>(std::exchange(*workbook, std::move(shifted)));
+    asio::post(ctx.jobs.runtime().blocking_pool(), [before = std::move(before)]() mutable {
+        before.reset();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
+    if (keeps(step.held, ctx)) {
+        history.snapshot(std::move(step));
         free_dropped(ctx);
+        tell_trimmed(ctx);
     }
     ++revision;
 }
@@ -299,15 +327,11 @@ void SheetEditor::add_sheet(AppCtx& ctx) {
     }
 }
 
-void SheetEditor::prepare_snapshot(AppCtx& ctx) {
-    if (history.undo_steps().empty())
+void SheetEditor::prepare_graph(AppCtx& ctx) {
+    if (!workbook || workbook->graph.bytes() > 0)
         return;
-    const auto* snapshot = std::get_if<history::Snapshot>(&history.undo_steps().back());
-    if (!snapshot || !snapshot->workbook)
-        return;
-    // The history leaves the snapshot alone until the read ended: an undo,
-    // the next step and the editor's end all wait for it.
-    Workbook* book = snapshot->workbook.get();
+    // Every change waits for the build; the frame only reads the cells.
+    Workbook* book = &*workbook;
     auto built = std::make_shared<std::promise<void>>();
     reads.add(built->get_future().share());
     asio::post(ctx.jobs.runtime().blocking_pool(), [book, built] {
@@ -318,6 +342,11 @@ void SheetEditor::prepare_snapshot(AppCtx& ctx) {
         }
         built->set_value();
     });
+}
+
+void SheetEditor::tell_trimmed(AppCtx& ctx) {
+    if (history.take_trimmed() > 0)
+        ctx.notify(context::ToastKind::Info, "sheet_editor.undo_trimmed");
 }
 
 void SheetEditor::free_dropped(AppCtx& ctx, bool replayed) {
@@ -354,6 +383,7 @@ void SheetEditor::travel(bool forward, AppCtx& ctx) {
     auto moved = forward ? history.redo(*workbook) : history.undo(*workbook);
     // What the replay freed of a long range goes back to the system too.
     free_dropped(ctx, true);
+    prepare_graph(ctx);
     if (!moved) {
         ctx.fail(moved.error().text());
         return;

@@ -13,6 +13,8 @@ constexpr std::size_t block = 16;
 
 std::size_t text_bytes(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 + block : 0; }
 
+} // namespace
+
 std::size_t record_bytes(const CellRecord& record) {
     std::size_t bytes = record.formula_text ? text_bytes(*record.formula_text) : 0;
     // A replaced text is held by the step alone.
@@ -21,6 +23,7 @@ std::size_t record_bytes(const CellRecord& record) {
     return bytes;
 }
 
+namespace {
 
 // A node of a hash container: its link, the cached hash, the value.
 template <typename Map>
@@ -38,6 +41,8 @@ template <typename T>
 std::size_t vector_bytes(const std::vector<T>& items) {
     return items.capacity() * sizeof(T) + (items.capacity() > 0 ? block : 0);
 }
+
+} // namespace
 
 // What a copy of the sheet holds on the heap. Texts of cells are shared
 // between copies and not counted; formula texts are the copy's own.
@@ -68,34 +73,25 @@ std::size_t styles_bytes(const core::workbook::style::Styles& styles) {
     return bytes;
 }
 
+namespace {
+
 std::size_t restyle_bytes(const Restyle& step) {
     return vector_bytes(step.runs) + vector_bytes(step.shown_columns) + (step.styles ? styles_bytes(*step.styles) : 0) +
            (step.column_styles ? tree_bytes(*step.column_styles) : 0);
 }
 
-void put(Workbook& workbook, std::size_t sheet, CellRef ref, const CellRecord& record) {
+} // namespace
+
+void put_record(Workbook& workbook, std::size_t sheet, CellRef ref, const CellRecord& record) {
     Sheet& target = workbook.sheets[sheet];
-    if (record.cell)
-        target.cells.insert_or_assign(ref, core::workbook::Cell(*record.cell));
-    else
-        target.cells.erase(ref);
-    if (record.formula_text)
-        target.formula_text.insert_or_assign(ref, *record.formula_text);
-    else
-        target.formula_text.erase(ref);
-    if (record.mark)
-        target.edits.insert_or_assign(ref, *record.mark);
-    else
-        target.edits.erase(ref);
-    if (record.stale)
-        target.stale_cells.insert(ref);
-    else
-        target.stale_cells.erase(ref);
-    if (record.computed)
-        target.computed.insert(ref);
-    else
-        target.computed.erase(ref);
+    put_entry(target.cells, ref, record.cell);
+    put_entry(target.formula_text, ref, record.formula_text);
+    put_entry(target.edits, ref, record.mark);
+    put_member(target.stale_cells, ref, record.stale);
+    put_member(target.computed, ref, record.computed);
 }
+
+namespace {
 
 void put_mark(Workbook& workbook, const Position& at, const std::optional<core::workbook::Edit>& mark) {
     if (at.sheet >= workbook.sheets.size())
@@ -119,10 +115,10 @@ core::Result<void> restore(Workbook& workbook, const Edit& edit, bool forward, b
     CellRecord record = forward ? edit.now : edit.was;
     if (rebased)
         record.mark = core::workbook::Edit::Content;
-    put(workbook, edit.sheet, edit.cell, record);
+    put_record(workbook, edit.sheet, edit.cell, record);
     workbook.recalculate({{edit.sheet, edit.cell}});
     // The recalculation may have re-evaluated the cell itself.
-    put(workbook, edit.sheet, edit.cell, record);
+    put_record(workbook, edit.sheet, edit.cell, record);
     if (!rebased)
         for (const Mark& mark : edit.marks)
             put_mark(workbook, mark.at, forward ? mark.after : mark.before);
@@ -208,7 +204,7 @@ std::size_t workbook_bytes(const Workbook& workbook) {
 
 std::size_t step_bytes(const Step& step) {
     if (const auto* snapshot = std::get_if<Snapshot>(&step))
-        return sizeof(Step) + snapshot->held + snapshot->graph;
+        return sizeof(Step) + snapshot->held;
     if (const auto* restyle = std::get_if<Restyle>(&step))
         return sizeof(Step) + restyle_bytes(*restyle);
     if (const auto* region = std::get_if<Region>(&step)) {
@@ -427,13 +423,13 @@ core::Result<void> Region::exchange(Workbook& workbook, bool forward, bool rebas
         live.push_back(record_of(workbook, held.at.sheet, held.at.cell));
         if (rebased)
             held.record.mark = core::workbook::Edit::Content;
-        put(workbook, held.at.sheet, held.at.cell, held.record);
+        put_record(workbook, held.at.sheet, held.at.cell, held.record);
         changed.push_back(held.at);
     }
     workbook.recalculate(changed);
     // The recalculation may have re-evaluated the cells themselves.
     for (const Held& held : cells)
-        put(workbook, held.at.sheet, held.at.cell, held.record);
+        put_record(workbook, held.at.sheet, held.at.cell, held.record);
     if (!rebased)
         for (const Mark& mark : marks)
             put_mark(workbook, mark.at, forward ? mark.after : mark.before);
@@ -462,12 +458,10 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
     from.pop_back();
     Location location;
     if (auto* snapshot = std::get_if<Snapshot>(&step)) {
-        std::swap(*snapshot->workbook, workbook);
-        std::swap(snapshot->base, base);
-        // A kept step needs no dependency graph; the live workbook builds its own.
-        snapshot->workbook->graph = {};
-        snapshot->held = workbook_bytes(*snapshot->workbook);
-        snapshot->graph = 0;
+        if (auto exchanged = snapshot->exchange(workbook, snapshot->base != base); !exchanged) {
+            from.push_back(std::move(step));
+            return std::unexpected(std::move(exchanged).error());
+        }
         location = {snapshot->sheet, snapshot->range};
     } else if (auto* restyle = std::get_if<Restyle>(&step)) {
         if (restyle->sheet >= workbook.sheets.size()) {
@@ -536,14 +530,13 @@ bool History::continues(std::size_t sheet, const CellRange& range, std::optional
     return kind && m_key.kind && m_key.sheet == sheet && m_key.range == range && *m_key.kind == *kind;
 }
 
-void History::snapshot(SheetSnapshot request) {
-    if (continues(request.sheet, request.range, request.kind))
+void History::snapshot(Snapshot step) {
+    if (continues(step.sheet, step.range, step.kind))
         return;
-    m_key = {request.sheet, request.range, request.kind};
+    m_key = {step.sheet, step.range, step.kind};
     m_dropped.clear();
-    auto copy = std::make_unique<Workbook>(std::move(request.workbook));
-    const std::size_t held = workbook_bytes(*copy);
-    m_undo.emplace_back(Snapshot{std::move(copy), request.sheet, request.range, request.kind, held, 0, m_base});
+    step.base = m_base;
+    m_undo.emplace_back(std::move(step));
     drop(m_redo, m_redo.begin(), m_redo.end());
     keep_within_bounds();
 }
@@ -555,24 +548,22 @@ void History::snapshot(SheetSnapshot request) {
 void History::keep_within_bounds() {
     m_bytes = 0;
     for (auto* steps : {&m_undo, &m_redo})
-        for (Step& step : *steps) {
-            // A snapshot's graph is built off the frame after the step is kept.
-            if (auto* snapshot = std::get_if<Snapshot>(&step); snapshot && snapshot->graph == 0 && snapshot->workbook)
-                snapshot->graph = snapshot->workbook->graph.bytes();
+        for (const Step& step : *steps)
             m_bytes += step_bytes(step);
-        }
     const auto is_snapshot = [](const Step& s) { return std::holds_alternative<Snapshot>(s); };
     while (snapshots() > max_snapshots) {
         // The oldest snapshot goes with every edit before it.
         auto oldest = std::ranges::find_if(m_undo, is_snapshot);
         for (auto it = m_undo.begin(); it != oldest + 1; ++it)
             m_bytes -= step_bytes(*it);
+        m_trimmed += std::size_t(oldest + 1 - m_undo.begin());
         drop(m_undo, m_undo.begin(), oldest + 1);
     }
     // The newest step stays: the editor tells of a change too large to keep before making it.
     std::size_t dropped = 0;
     while (m_bytes > m_limit && dropped + 1 < m_undo.size())
         m_bytes -= step_bytes(m_undo[dropped++]);
+    m_trimmed += dropped;
     drop(m_undo, m_undo.begin(), m_undo.begin() + std::ptrdiff_t(dropped));
 }
 

@@ -2,11 +2,11 @@
 // record before and after (never re-typed from its text, which would read
 // "003" as a number), format changes as runs of the styles of the cells they
 // touched, changes of the cells of a few ranges (paste, clear, fill) as the
-// records they replaced, and whole-workbook snapshots taken before any other
-// change (shifts, sizes, sheets). At most 32 snapshots and 256 MiB, counted
-// as the memory the steps hold, are kept, the oldest steps dropped first and
+// records they replaced, and any other change (shifts, sizes, sheets) as the
+// records of what it changed. At most 32 of the last and 256 MiB, counted as
+// the memory the steps hold, are kept, the oldest steps dropped first and
 // the newest never; a run of size changes of one range folds into its first
-// snapshot.
+// step.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +68,23 @@ struct Edit {
 
 // The cell's record in the workbook (empty for a missing sheet or cell).
 CellRecord record_of(const Workbook& workbook, std::size_t sheet, CellRef cell);
+// The entry of `at` in a map or set of cells becomes `value`; none removes it.
+template <typename Map, typename Value>
+void put_entry(Map& map, CellRef at, const std::optional<Value>& value) {
+    if (value)
+        map.insert_or_assign(at, *value);
+    else
+        map.erase(at);
+}
+template <typename Set>
+void put_member(Set& set, CellRef at, bool member) {
+    if (member)
+        set.insert(at);
+    else
+        set.erase(at);
+}
+// The cell becomes the record: erased where it has nothing.
+void put_record(Workbook& workbook, std::size_t sheet, CellRef cell, const CellRecord& record);
 // Every sheet's save marks, to tell afterwards what an edit added.
 using MarkMaps = std::vector<std::map<CellRef, core::workbook::Edit>>;
 MarkMaps marks_of(const Workbook& workbook);
@@ -76,17 +93,70 @@ Edit edit_step(const Workbook& workbook, std::size_t sheet, CellRef cell, std::s
                CellRecord was, const MarkMaps& marks_before);
 
 
+// A change of the workbook beyond a few cells (a row or column shift, a
+// size, a sheet renamed or added, a write into a shared formula): the
+// records of the cells it changed other than by moving them (the formulas a
+// shift rewrote, the values its recalculation changed), the cells, marks
+// and heights a deletion removed, and each sheet's and the workbook's own
+// fields (merges, widths, names, shifts), not a copy of the workbook.
+// Travel exchanges them with the workbook's, making the shift or its
+// inverse on the way, so the step always holds the other state.
 struct Snapshot {
-    std::unique_ptr<Workbook> workbook;
+    // Everything keyed by one cell.
+    struct Keyed {
+        CellRecord record;
+        bool restyled = false;
+        bool array_cell = false;
+        std::optional<std::uint32_t> shared;
+        friend bool operator==(const Keyed&, const Keyed&) = default;
+    };
+    struct Held {
+        Position at;
+        Keyed keyed;
+    };
+    // The workbook's fields beside its sheets that such a change may set.
+    struct Book {
+        std::vector<std::pair<std::size_t, core::workbook::structure::Shift>> shifts;
+        std::vector<std::string> relationship_ids;
+        std::uint32_t max_sheet_id = 0;
+        bool modified = false;
+        std::optional<core::workbook::style::Styles> styles;
+    };
     std::size_t sheet = 0;
     CellRange range;
     std::optional<SnapshotKind> kind;
-    // What the copy's cells and styles hold, counted once when the step is
-    // kept (a count walks every row), and its formula graph once built.
+    // The shift the change made: (sheet, shift). Redo makes it, undo its inverse.
+    std::optional<std::pair<std::size_t, core::workbook::structure::Shift>> shift;
+    // The held state is the one before the change.
+    bool before = true;
+    // In the held state's positions.
+    std::vector<Held> cells;
+    // Row heights of the shifted sheet a shift drops (a deletion's rows).
+    std::vector<std::pair<std::uint32_t, float>> heights;
+    // Each sheet both states have, with its own fields and no cells.
+    std::vector<core::workbook::Sheet> shells;
+    // The sheets only the held state has, whole.
+    std::vector<core::workbook::Sheet> extra;
+    Book book;
+    // Between capture and finish: the areas whose cells the change may make.
+    std::vector<std::pair<std::size_t, CellRange>> areas;
+    // What the step holds, counted when it is made and after each travel.
     std::size_t held = 0;
-    std::size_t graph = 0;
-    // The file the copy was read from; exchanged with the live one on travel.
     std::uint64_t base = 0;
+
+    // The state a change is about to alter: every formula cell (a shift or
+    // a rename rewrites them, a recalculation revalues them), the cells of
+    // `areas`, what `shift` drops, and every sheet's own fields.
+    static Snapshot capture(const Workbook& workbook, std::size_t sheet, const CellRange& range,
+                            std::optional<SnapshotKind> kind,
+                            std::optional<std::pair<std::size_t, core::workbook::structure::Shift>> shift,
+                            const std::vector<std::pair<std::size_t, CellRange>>& areas = {});
+    // After the change: keeps only the records it changed.
+    void finish(const Workbook& workbook);
+    // Puts the held state in and holds the workbook's. `rebased`: the
+    // workbook was read from a save made after the step, so the shift is
+    // made anew on the file and every cell put back is written anew.
+    core::Result<void> exchange(Workbook& workbook, bool rebased);
 };
 
 // A format change of a range: the style of each cell it touched, as runs
@@ -168,16 +238,13 @@ using Step = std::variant<Edit, Snapshot, Restyle, Region>;
 // The memory a step holds: its records and, for a snapshot, the heap blocks
 // of the workbook copy (the package bytes that every copy shares not counted).
 std::size_t step_bytes(const Step& step);
-// The same for a whole workbook.
+// The same for a whole workbook, and for one sheet.
 std::size_t workbook_bytes(const Workbook& workbook);
+std::size_t sheet_bytes(const core::workbook::Sheet& sheet);
+std::size_t styles_bytes(const core::workbook::style::Styles& styles);
+std::size_t record_bytes(const CellRecord& record);
 
-// The workbook as it was before a change, with where the change was made.
-struct SheetSnapshot {
-    Workbook workbook;
-    std::size_t sheet = 0;
-    CellRange range;
-    std::optional<SnapshotKind> kind;
-};
+
 
 // Where an undone or redone step took place.
 struct Location {
@@ -198,7 +265,9 @@ public:
     void region(Region step);
     // Lets go of every step: a change the history cannot hold was made.
     void clear();
-    void snapshot(SheetSnapshot request);
+    // How many steps the memory bound let go of since last asked.
+    std::size_t take_trimmed() { return std::exchange(m_trimmed, 0); }
+    void snapshot(Snapshot step);
     // Whether a snapshot of these values would fold into the current run.
     bool continues(std::size_t sheet, const CellRange& range, std::optional<SnapshotKind> kind) const;
     std::size_t snapshots() const;
@@ -242,6 +311,7 @@ private:
     Key m_key;
     std::size_t m_bytes = 0;
     std::size_t m_limit = max_bytes;
+    std::size_t m_trimmed = 0;
     // Which file the live workbook was read from: the one opened, or a save.
     std::uint64_t m_base = 0;
     std::uint64_t m_bases = 0;

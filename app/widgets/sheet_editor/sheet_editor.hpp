@@ -130,11 +130,14 @@ public:
     void fill_down(AppCtx& ctx);
     void add_sheet(AppCtx& ctx);
     void rename_sheet(std::size_t sheet, std::string_view name, AppCtx& ctx);
-    // The copy-first frame of every change to more than one cell: `apply` runs
-    // on the live workbook; on failure the copy is put back and the error shown,
-    // on success the copy becomes a snapshot of the selection range.
+    // The frame of every change beyond the cells of a few ranges: `apply`
+    // runs on the live workbook, the step holding what it changed (the
+    // cells of `areas`, every formula, what `shift` drops, each sheet's own
+    // fields); on failure that is put back and the error shown.
     bool change(AppCtx& ctx, std::optional<history::SnapshotKind> kind,
-                const std::function<core::Result<void>(Workbook&)>& apply);
+                const std::function<core::Result<void>(Workbook&)>& apply,
+                const std::vector<history::Region::Area>& areas = {},
+                std::optional<std::pair<std::size_t, core::workbook::structure::Shift>> shift = std::nullopt);
     // A change of the cells of `areas` and nothing else: the step holds
     // what they held, not a copy of the workbook.
     bool change_cells(AppCtx& ctx, std::vector<history::Region::Area> areas,
@@ -219,8 +222,13 @@ public:
     std::optional<Saving> save_job;
     // A row or column shift of a large workbook, made on a copy in a job
     // while the frame goes on drawing the workbook as it was, its input held
-    // off; the result replaces the workbook, which becomes the undo snapshot.
-    using Shifted = std::variant<Workbook, core::workbook::structure::ShiftBlocker>;
+    // off; the result replaces the workbook, and the step holds what the
+    // shift changed.
+    struct Reshaped {
+        Workbook workbook;
+        history::Snapshot step;
+    };
+    using Shifted = std::variant<Reshaped, core::workbook::structure::ShiftBlocker>;
     struct Shifting {
         jobs::JobHandle<Shifted> job;
         std::size_t sheet = 0;
@@ -298,8 +306,11 @@ private:
     // tells the user, before the change is made, that it cannot be undone,
     // and lets go of the steps before it, which could no longer be replayed.
     bool keeps(std::size_t bytes, AppCtx& ctx);
-    // Builds the graph of the snapshot just taken on the blocking pool.
-    void prepare_snapshot(AppCtx& ctx);
+    // Builds the live workbook's dependency graph on the blocking pool, after
+    // a travel that changed its structure left it without one.
+    void prepare_graph(AppCtx& ctx);
+    // Tells the user when the memory bound let go of older steps.
+    void tell_trimmed(AppCtx& ctx);
     // Frees what the history let go of on the blocking pool; after a
     // replay (`replayed`) gives the freed memory back to the system too.
     void free_dropped(AppCtx& ctx, bool replayed = false);

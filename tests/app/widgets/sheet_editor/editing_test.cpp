@@ -145,11 +145,15 @@ TEST_F(SheetEditing, AFailedChangeLeavesCellsAndHistoryAsTheyWere) {
     const auto before = editor.workbook->to_bytes();
     const std::size_t steps = editor.history.undo_steps().size();
     select("A2:A3");
-    const bool changed = editor.change(ctx(), std::nullopt, [](Workbook& book) -> core::Result<void> {
-        // The shift is done, then the operation fails: nothing of it may remain.
-        TRY(book.shift(0, {1, 2, false, false}));
-        return core::fail(core::CoreError::convert("forced"));
-    });
+    const core::workbook::structure::Shift shift{1, 2, false, false};
+    const bool changed = editor.change(
+        ctx(), std::nullopt,
+        [&](Workbook& book) -> core::Result<void> {
+            // The shift is done, then the operation fails: nothing of it may remain.
+            TRY(book.shift(0, shift));
+            return core::fail(core::CoreError::convert("forced"));
+        },
+        {}, std::pair{std::size_t(0), shift});
     EXPECT_FALSE(changed);
     EXPECT_EQ(editor.workbook->to_bytes(), before);
     EXPECT_EQ(input("A2"), test.ctx.t("office_templates.budget_rent"));

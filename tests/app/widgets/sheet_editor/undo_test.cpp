@@ -3,7 +3,9 @@
 // literal text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "tests/app/support/test_ctx.hpp"
@@ -161,6 +163,40 @@ const StepCase step_cases[] = {
          editor.paste(text, ctx);
      },
      "A7"},
+    {"column_deleted",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         editor.selection = {at("C1"), at("C1")};
+         editor.shift(Axis::Columns, ShiftOp::Delete, ctx);
+     },
+     "A7"},
+    {"columns_inserted",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         editor.selection = {at("C1"), at("D1")};
+         editor.shift(Axis::Columns, ShiftOp::Insert, ctx);
+     },
+     "A7"},
+    {"rows_deleted_across_the_formulas",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         editor.selection = {at("A5"), at("A6")};
+         editor.shift(Axis::Rows, ShiftOp::Delete, ctx);
+     },
+     "A5"},
+    {"column_widened",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         editor.selection = {at("A1"), at("B1")};
+         editor.change(ctx, history::SnapshotKind::ColumnWidth,
+                       [](Workbook& book) { return book.set_column_width(0, 0, 1, 20); });
+     },
+     "A7"},
+    {"sheet_renamed",
+     [](SheetEditor& editor, AppCtx& ctx) { editor.rename_sheet(0, "Renamed", ctx); },
+     "A7"},
+    {"sheet_added",
+     [](SheetEditor& editor, AppCtx& ctx) {
+         editor.add_sheet(ctx);
+         editor.active = 0;
+     },
+     "A7"},
 };
 
 class WholeWorkbookSteps : public ::testing::TestWithParam<StepCase> {};
@@ -229,6 +265,8 @@ struct HeldCase {
     const char* label;
     std::function<void(SheetEditor&, std::uint32_t, AppCtx&)> step;
     std::size_t most_bytes; // that one step may hold
+    // Made on the sheet first, not undone.
+    std::function<void(Workbook&)> prepare = {};
 };
 
 const HeldCase held_cases[] = {
@@ -256,24 +294,73 @@ const HeldCase held_cases[] = {
          editor.clear(ctx);
      },
      2u << 20},
+    // A deletion holds the cells it removed; its neighbours only move.
+    {"row_deleted",
+     [](SheetEditor& editor, std::uint32_t i, AppCtx& ctx) {
+         editor.selection = {{i * 3 + 4, 0}, {i * 3 + 4, 0}};
+         editor.shift(Axis::Rows, ShiftOp::Delete, ctx);
+     },
+     64u << 10},
+    // The record of each of the column's 20,000 cells, some 180 bytes.
+    {"column_deleted",
+     [](SheetEditor& editor, std::uint32_t, AppCtx& ctx) {
+         editor.selection = {{0, 2}, {0, 2}};
+         editor.shift(Axis::Columns, ShiftOp::Delete, ctx);
+     },
+     4u << 20},
+    {"rows_inserted",
+     [](SheetEditor& editor, std::uint32_t i, AppCtx& ctx) {
+         editor.selection = {{i * 7 + 1, 0}, {i * 7 + 3, 0}};
+         editor.shift(Axis::Rows, ShiftOp::Insert, ctx);
+     },
+     64u << 10},
+    // Each formula below the deleted row is rewritten: its old text is held.
+    {"row_deleted_above_formulas",
+     [](SheetEditor& editor, std::uint32_t i, AppCtx& ctx) {
+         editor.selection = {{i + 10, 0}, {i + 10, 0}};
+         editor.shift(Axis::Rows, ShiftOp::Delete, ctx);
+     },
+     1u << 20,
+     [](Workbook& book) {
+         std::vector<std::pair<CellRef, std::string>> formulas;
+         for (std::uint32_t r = 0; r < 2000; ++r)
+             formulas.emplace_back(CellRef{r, 10}, "=A" + std::to_string(r + 1) + "*2");
+         ASSERT_TRUE(book.set_inputs(0, formulas));
+     }},
 };
 
 class StepsHoldWhatTheyChanged : public ::testing::TestWithParam<HeldCase> {};
 
+// A shift of a sheet this long runs as a job: its step comes when it ends.
+void settle(SheetEditor& editor, AppCtx& ctx) {
+    while (editor.shift_job) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        editor.poll(ctx);
+    }
+    editor.reads.wait();
+}
+
 TEST_P(StepsHoldWhatTheyChanged, FiveStepsUndoToTheBytesAndRedoToTheChange) {
     testing::TestCtx test;
-    auto editor = SheetEditor::over(*Workbook::from_bytes(long_bytes()));
+    std::vector<std::byte> start = long_bytes();
+    if (GetParam().prepare) {
+        auto book = *Workbook::from_bytes(start);
+        GetParam().prepare(book);
+        start = *book.to_bytes();
+    }
+    auto editor = SheetEditor::over(*Workbook::from_bytes(start));
     for (std::uint32_t i = 0; i < 5; ++i) {
         GetParam().step(editor, i, test.ctx);
+        settle(editor, test.ctx);
         ASSERT_EQ(editor.history.undo_steps().size(), i + 1);
         EXPECT_LE(history::step_bytes(editor.history.undo_steps().back()), GetParam().most_bytes);
     }
     const std::vector<std::byte> changed = *editor.workbook->to_bytes();
-    ASSERT_NE(changed, long_bytes());
+    ASSERT_NE(changed, start);
     for (int i = 0; i < 5; ++i)
         editor.undo(test.ctx);
     EXPECT_TRUE(editor.history.undo_steps().empty());
-    EXPECT_TRUE(*editor.workbook->to_bytes() == long_bytes());
+    EXPECT_TRUE(*editor.workbook->to_bytes() == start);
     for (int i = 0; i < 5; ++i)
         editor.redo(test.ctx);
     EXPECT_TRUE(*editor.workbook->to_bytes() == changed);
@@ -301,18 +388,22 @@ TEST(SheetUndo, TheBoundDropsTheOldestAndTellsOfAStepTooLargeToKeep) {
         paste(i * 100, 100);
     ASSERT_EQ(editor.history.undo_steps().size(), 3u);
     EXPECT_LE(editor.history.bytes(), editor.history.limit());
+    // The user is told that older steps went.
+    const std::size_t told = test.ctx.toasts.list().size();
+    ASSERT_EQ(told, 2u);
+    EXPECT_EQ(test.ctx.toasts.list()[0].text, test.ctx.t("sheet_editor.undo_trimmed"));
     for (int i = 0; i < 3; ++i)
         editor.undo(test.ctx);
     EXPECT_EQ(shown(400), "");
     EXPECT_EQ(shown(200), "");
     EXPECT_EQ(shown(100), "0");
-    EXPECT_TRUE(test.ctx.toasts.list().empty());
+    EXPECT_EQ(test.ctx.toasts.list().size(), told);
 
     // Past the bound: made, told of, and nothing left to undo.
     paste(1000, 400);
     EXPECT_EQ(shown(1399), "3990");
-    ASSERT_EQ(test.ctx.toasts.list().size(), 1u);
-    EXPECT_EQ(test.ctx.toasts.list()[0].text, test.ctx.t("sheet_editor.too_large_to_undo"));
+    ASSERT_EQ(test.ctx.toasts.list().size(), told + 1);
+    EXPECT_EQ(test.ctx.toasts.list()[told].text, test.ctx.t("sheet_editor.too_large_to_undo"));
     EXPECT_TRUE(editor.history.undo_steps().empty());
     EXPECT_TRUE(editor.history.redo_steps().empty());
     paste(2000, 10);
