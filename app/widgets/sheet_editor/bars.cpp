@@ -7,6 +7,7 @@
 #include "app/ui/basic_widgets.hpp"
 #include "app/ui/ui.hpp"
 #include "app/widgets/region.hpp"
+#include "app/widgets/sheet_editor/canvas.hpp"
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 
 namespace app::widgets::sheet_editor {
@@ -67,6 +68,19 @@ void SheetEditor::formula_bar(ui::Ui& ui, AppCtx& ctx) {
         text = *editing;
     else if (workbook)
         text = workbook->input(active, selection.anchor);
+    if (!editing && workbook && active < workbook->sheets.size() &&
+        workbook->sheets[active].stale_cells.contains(selection.anchor)) {
+        // The value shown is the one the file held, or one computed from it.
+        const std::string note = ctx.t("sheet_editor.not_computed");
+        ui.fonts().add_text(note);
+        ImGui::PushStyleColor(ImGuiCol_Text, packed(grid::stale_mark));
+        ImGui::TextUnformatted(note.c_str());
+        ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", ctx.t("sheet_editor.not_computed_hint").c_str());
+        ui.probes().record({"sheet.not_computed", ui::Role::Text, note, item_rect()});
+        ImGui::SameLine();
+    }
     ui.fonts().add_text(text);
     ImGui::SetNextItemWidth(-1);
     const bool changed = ImGui::InputText("##formula-bar", &text);

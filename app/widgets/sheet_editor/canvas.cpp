@@ -170,6 +170,12 @@ void Canvas::paint_cell(core::workbook::CellRef ref, const core::workbook::Cell&
             for (int i = first; i < m_painter.VtxBuffer.Size; ++i)
                 m_painter.VtxBuffer[i].pos.x += (baseline - m_painter.VtxBuffer[i].pos.y) * 0.2f;
         }
+        if (cell.formula && m_sheet.stale_cells.contains(ref)) {
+            // Not computed: the value is the file's, as the formula bar says.
+            const float side = 6 * m_geometry.scale;
+            m_painter.AddTriangleFilled({r.min.x + 1, r.min.y + 1}, {r.min.x + 1 + side, r.min.y + 1},
+                                        {r.min.x + 1, r.min.y + 1 + side}, packed(stale_mark));
+        }
     }
     const Point tl = r.min, br = r.max;
     const Point tr{br.x, tl.y}, bl{tl.x, br.y};

@@ -39,6 +39,8 @@ struct Colors {
 };
 
 inline constexpr Premultiplied error_text{220, 38, 38, 255};
+// The corner of a formula cell whose value the engine did not compute.
+inline constexpr Premultiplied stale_mark{217, 119, 6, 255};
 
 // (0.299 r + 0.587 g + 0.114 b) / 255.
 float luminance(core::workbook::style::Rgb colour);
