@@ -394,25 +394,20 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
         grouped.try_emplace(row);
 
     // Only the rows an edit reaches are kept whole; of the others, where
-    // they start, for rows added between them.
+    // they start, for rows added between them. Through the loaded layout
+    // they are read a slice at a time, so a change of every row (a whole
+    // column restyled) holds the scanned cells of one slice, not of the sheet.
     std::deque<scan::ScannedRow> kept;
     std::vector<std::pair<std::uint32_t, std::size_t>> starts;
     std::optional<scan::SheetXml> scanned;
     const scan::SheetXml* outline = nullptr;
-    if (layout) {
-        std::vector<std::uint32_t> indices;
-        indices.reserve(grouped.size());
-        for (const auto& [index, changes] : grouped)
-            indices.push_back(index);
-        if (auto rows = TRY(scan::layout_rows(part, *layout, indices))) {
-            outline = &layout->outline;
-            kept.insert(kept.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
-            starts.reserve(layout->rows.size());
-            for (const auto& row : layout->rows)
-                starts.emplace_back(row.index, row.start);
-        }
-    }
-    if (!outline) {
+    const bool sliced = layout && part.size() == layout->part_size && layout->outline.sheet_data;
+    if (sliced) {
+        outline = &layout->outline;
+        starts.reserve(layout->rows.size());
+        for (const auto& row : layout->rows)
+            starts.emplace_back(row.index, row.start);
+    } else {
         scanned = TRY(scan::sheet(part, [&](scan::ScannedRow& row) {
             starts.emplace_back(row.index, row.start);
             if (grouped.contains(row.index) ||
@@ -428,12 +423,16 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
     // to the last of them, wherever in the sheet a cell element stands.
     std::map<std::uint32_t, const scan::ScannedRow*> rows;
     std::unordered_map<CellRef, std::vector<const scan::ScannedCell*>> elements;
-    for (const auto& row : kept) {
-        rows.insert_or_assign(row.index, &row);
-        for (const auto& cell : row.cells)
-            if (edits.changes.contains(cell.at))
-                elements[cell.at].push_back(&cell);
-    }
+    const auto index_rows = [&](const auto& list) {
+        rows.clear();
+        elements.clear();
+        for (const auto& row : list) {
+            rows.insert_or_assign(row.index, &row);
+            for (const auto& cell : row.cells)
+                if (edits.changes.contains(cell.at))
+                    elements[cell.at].push_back(&cell);
+        }
+    };
 
     std::vector<Replacement> out;
     if (!edits.column_widths.empty() || !edits.column_styles.empty())
@@ -443,7 +442,8 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
     // Which replacements are new rows, by their number, and the dimension.
     std::vector<std::pair<std::size_t, std::uint32_t>> new_rows;
     std::optional<std::size_t> dimension_at;
-    for (const auto& [index, changes] : grouped) {
+    const auto patch_row = [&](std::uint32_t index, const std::vector<std::pair<CellRef, const Change*>>& changes)
+        -> Result<void> {
         // Cells without an element yet, in column order.
         std::vector<std::pair<CellRef, CellBody>> bodies;
         for (const auto& [at, change] : changes) {
@@ -479,10 +479,10 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
             std::string_view open = part.substr(row.start, row.open_end - row.start);
             if (auto tag = TRY(row_tag(open, span, height, TagForm::Open)))
                 out.push_back({row.start, row.open_end, std::move(*tag)});
-            continue;
+            return {};
         }
         if (bodies.empty() && !height)
-            continue;
+            return {};
         std::string cell_text;
         for (const auto& [at, body] : bodies)
             cell_text += render(xml.prefix, at, body);
@@ -502,7 +502,7 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
                 text = std::move(*tag);
             }
             out.push_back({row.start, row.open_end, std::move(text)});
-            continue;
+            return {};
         }
         std::string text = fmt::format("<{}row r=\"{}\"", xml.prefix, index + 1);
         if (height)
@@ -513,12 +513,37 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
             text += fmt::format(">{}</{}row>", cell_text, xml.prefix);
         if (xml.sheet_data->empty) {
             new_rows_in_empty_data.emplace_back(index, std::move(text));
-            continue;
+            return {};
         }
         auto after = std::ranges::find_if(starts, [&](const auto& row) { return row.first > index; });
         std::size_t offset = after == starts.end() ? xml.sheet_data->end : after->second;
         new_rows.emplace_back(out.size(), index);
         out.push_back({offset, offset, std::move(text)});
+        return {};
+    };
+    if (!sliced) {
+        index_rows(kept);
+        for (const auto& [index, changes] : grouped)
+            TRY(patch_row(index, changes));
+    } else {
+        constexpr std::size_t slice_rows = 4096;
+        std::vector<std::uint32_t> indices;
+        for (auto first = grouped.begin(); first != grouped.end();) {
+            indices.clear();
+            auto last = first;
+            for (; last != grouped.end() && indices.size() < slice_rows; ++last)
+                indices.push_back(last->first);
+            auto read = TRY(scan::layout_rows(part, *layout, indices));
+            // Rows the layout does not describe as they stand: the whole part is read.
+            if (!read)
+                return patch_sheet(part, edits, nullptr, written, changed);
+            index_rows(*read);
+            for (auto it = first; it != last; ++it)
+                TRY(patch_row(it->first, it->second));
+            first = last;
+        }
+        rows.clear();
+        elements.clear();
     }
     std::optional<FilledData> filled;
     if (xml.sheet_data->empty && !new_rows_in_empty_data.empty()) {
