@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/context/app_ctx.hpp"
 #include "app/files/files.hpp"
 #include "app/widgets/file_picker.hpp"
@@ -119,7 +123,14 @@ SheetEditor SheetEditor::over(Workbook workbook) {
 core::Result<std::vector<std::byte>> SheetEditor::recovery_bytes() const {
     if (!workbook)
         return core::fail(core::CoreError::convert("no workbook"));
-    return workbook->to_bytes();
+    auto bytes = workbook->to_bytes();
+#if defined(__GLIBC__)
+    // The copy is made while the user rests, on a pool thread: what its
+    // patching of a long sheet held goes back to the system, not to that
+    // thread's heap, where it would stay as resident memory.
+    malloc_trim(0);
+#endif
+    return bytes;
 }
 
 void SheetEditor::poll_load(AppCtx& ctx) {
