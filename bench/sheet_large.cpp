@@ -138,14 +138,33 @@ void HistoryOfFortyPastes(benchmark::State& state) {
 }
 BENCHMARK(HistoryOfFortyPastes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The process's peak resident memory (VmHWM) since the last reset, in MiB.
+double peak_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // Five steps of one kind, then five undos, as the window test makes them:
 // the resident growth after the steps (grown_mb) and after the undos
 // (undone_mb), both from the start and once the pool freed what the
 // history let go of; the history's own count (history_mb), the steps still
 // undoable after the five (undoable), and the time of each undo (undo_ms).
-void five_and_back(benchmark::State& state, const std::function<void(SheetEditor&, int, AppCtx&)>& step) {
+// Between them the rest: the recovery copy the editor screen serialises on
+// another thread while the user rests, its peak over the state after the
+// steps (rest_peak_mb) and what the process still holds once it is written
+// (rest_mb), nothing trimmed by hand.
+void five_and_back(benchmark::State& state, const std::function<void(SheetEditor&, int, AppCtx&)>& step,
+                   const std::vector<std::byte>& bytes = large_bytes(), int steps = 5) {
     app::testing::TestCtx test;
-    auto editor = SheetEditor::over(*Workbook::from_bytes(large_bytes()));
+    auto editor = SheetEditor::over(*Workbook::from_bytes(bytes));
+    // As the open job hands it over: with its formulas' graph.
+    build_graph(*editor.workbook);
     const auto settle = [&] {
         while (editor.shift_job) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -159,16 +178,23 @@ void five_and_back(benchmark::State& state, const std::function<void(SheetEditor
     };
     settle();
     const double start = resident_mb();
-    double grown = 0, undone = 0, undo_ms = 0, undoable = 0, history_mb = 0;
+    double grown = 0, undone = 0, undo_ms = 0, undoable = 0, history_mb = 0, rest_peak = 0, rest = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < steps; ++i) {
             step(editor, i, test.ctx);
             settle();
         }
         grown = resident_mb() - start;
+        {
+            const double before = resident_mb();
+            reset_peak();
+            std::thread([&] { benchmark::DoNotOptimize(editor.recovery_bytes()); }).join();
+            rest_peak = peak_mb() - before;
+            rest = resident_mb() - before;
+        }
         history_mb = double(editor.history.bytes()) / (1 << 20);
         undoable = double(editor.history.undo_steps().size());
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < steps; ++i) {
             const auto t = Clock::now();
             editor.undo(test.ctx);
             undo_ms += ms_since(t);
@@ -180,7 +206,9 @@ void five_and_back(benchmark::State& state, const std::function<void(SheetEditor
     state.counters["undone_mb"] = undone;
     state.counters["history_mb"] = history_mb;
     state.counters["undoable"] = undoable;
-    state.counters["undo_ms"] = undo_ms / 5;
+    state.counters["undo_ms"] = undo_ms / steps;
+    state.counters["rest_peak_mb"] = rest_peak;
+    state.counters["rest_mb"] = rest;
 }
 
 // A block of 1,000 rows of ten cells pasted below the last.
@@ -213,6 +241,24 @@ void FiveDeletionsOn100kBy10(benchmark::State& state) {
     });
 }
 BENCHMARK(FiveDeletionsOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Six deletions of columns and rows on the book with a formula column, each
+// rewriting the formulas after it, and six undos. Goal: at most +300 MB after
+// the deletions (grown_mb), +150 MB after the undos (undone_mb).
+void SixDeletionsOfFormulaBookOn100kBy10(benchmark::State& state) {
+    static const std::vector<std::byte> bytes = *bench_sheet::large_book_with_formulas().to_bytes();
+    five_and_back(
+        state,
+        [](SheetEditor& editor, int i, AppCtx& ctx) {
+            const std::uint32_t at = std::uint32_t(2 + i);
+            editor.selection = {{at * 3, at}, {at * 3, at}};
+            editor.shift(i % 2 ? Axis::Rows : Axis::Columns, ShiftOp::Delete, ctx);
+        },
+        bytes, 6);
+    state.counters["goal_grown_mb"] = 300;
+    state.counters["goal_undone_mb"] = 150;
+}
+BENCHMARK(SixDeletionsOfFormulaBookOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
