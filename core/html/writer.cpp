@@ -642,6 +642,45 @@ std::size_t char_start(std::string_view text, std::size_t at) {
     return at;
 }
 
+// A pre's raw text `raw` changed to read `words`: the bytes before and after
+// the change as written (character references too), the change with markup escaped.
+std::string pre_text_changed(std::string_view raw, std::string_view words) {
+    // Where each decoded byte's character begins in the raw text: a reference stands for all its bytes.
+    std::string decoded;
+    std::vector<std::size_t> from;
+    for (std::size_t i = 0; i < raw.size();) {
+        std::size_t length = 1;
+        if (raw[i] == '&')
+            if (auto end = raw.find(';', i); end != std::string_view::npos && end - i < 40)
+                length = end + 1 - i;
+        std::string piece = length > 1 ? text::decode_references(raw.substr(i, length)) : std::string(1, raw[i]);
+        if (length > 1 && piece == raw.substr(i, length))
+            piece = raw[i], length = 1;
+        for (char c : piece) {
+            decoded += c;
+            from.push_back(i);
+        }
+        i += length;
+    }
+    from.push_back(raw.size());
+    std::size_t head = 0;
+    while (head < decoded.size() && head < words.size() && decoded[head] == words[head])
+        ++head;
+    while (head > 0 && head < decoded.size() && from[head] == from[head - 1])
+        --head;
+    std::size_t tail = 0;
+    while (tail < decoded.size() - head && tail < words.size() - head
+           && decoded[decoded.size() - 1 - tail] == words[words.size() - 1 - tail])
+        ++tail;
+    while (tail > 0 && from[decoded.size() - tail] == from[decoded.size() - tail - 1])
+        --tail;
+    std::string out(raw.substr(0, from[head]));
+    for (char c : words.substr(head, words.size() - tail - head))
+        out += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+    out += raw.substr(from[decoded.size() - tail]);
+    return out;
+}
+
 std::string runs_text(const Paragraph& paragraph) {
     std::string out;
     for (const Run& run : paragraph.runs)
@@ -744,9 +783,8 @@ std::optional<std::string> words_changed(std::string_view source, std::string_vi
         const std::string_view raw = source.substr(piece.begin, piece.end - piece.begin);
         std::string out(source.substr(0, piece.begin));
         if (pre) {
-            // White space stands as written inside a pre: only markup is escaped.
-            for (char c : words)
-                out += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+            // White space stands as written inside a pre, and so do the references around the change.
+            out += pre_text_changed(raw, words);
         } else {
             // The white space at the text's ends is the source's, as written.
             std::string_view bare = words;

@@ -214,6 +214,7 @@ TEST_F(HtmlKeep, AnEditInsideAContainerChangesOnlyItsText) {
         {"deep_paragraph", deep_divs_page(), {0}, "<p>deep</p>", "<p>deep more</p>"},
         {"code_block", "<div class=\"example\"><pre class=\"c\">\nint x;\n\tif (x  &lt; 2)\n    y();\n</pre></div>\n", {0},
          "    y();\n</pre>", "    y();\n more</pre>"},
+        {"references_in_pre", "<pre>s = &quot;Hi&quot;;\n  t = 1;</pre>\n", {0}, "  t = 1;</pre>", "  t = 1; more</pre>"},
         {"code_element_in_pre", "<pre><code class=\"language-c\">int x;\n  int y;</code></pre>\n<p>After.</p>\n", {0},
          "  int y;</code>", "  int y; more</code>"},
         // A cell of a table the model holds with less (a caption, header cells, spans) changes alone.
