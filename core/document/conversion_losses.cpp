@@ -89,8 +89,13 @@ void add_markdown(const Document& document, Losses& out) {
         const auto& f = paragraph->format;
         out.add(paragraph_layouts, markdown_layout_lost(f) ? 1 : 0);
         out.add(titles, f.role.is(Role::Kind::Title) ? 1 : 0);
+        const bool fenced = f.role.is(Role::Kind::Code);
+        const Run* before = nullptr;
         for (const auto& run : paragraph->runs) {
             const auto& s = run.style;
+            // A fence holds characters alone.
+            out.add(code_links, fenced && s.link && !(before && before->style.link == s.link) ? 1 : 0);
+            before = &run;
             out.add(character_formats, s.size || s.font || s.color || s.highlight ? 1 : 0);
             out.add(tracked_changes, run.revision ? 1 : 0);
             // A picture the file named by its address is written by it.
@@ -110,27 +115,41 @@ void add_markdown(const Document& document, Losses& out) {
     }
 }
 
-bool run_beyond_text(const Run& run) {
-    const auto& s = run.style;
-    return s.bold || s.italic || s.underline || s.strike || s.code || s.size || s.font || s.color || s.highlight || s.link
-        || s.vertical != baseline || !run.is_plain();
+std::size_t nested_tables_in(const Table& table) {
+    std::size_t count = 0;
+    for (const auto& row : table.rows)
+        for (const auto& cell : row.cells)
+            for (const auto& paragraph : cell.paragraphs)
+                if (const Table* inner = nested_table(paragraph))
+                    count += 1 + nested_tables_in(*inner);
+    return count;
 }
 
-bool beyond_text(const Document& document) {
-    for (const auto& block : document.blocks) {
-        if (std::holds_alternative<Table>(block) || std::holds_alternative<Native>(block))
-            return true;
-        const auto* paragraph = std::get_if<Paragraph>(&block);
-        if (!paragraph)
-            continue;
+bool emphasised(const RunStyle& s) { return s.bold || s.italic || s.underline || s.strike || s.code || s.vertical != baseline; }
+
+// What plain text drops of the body, by kind: each stretch of runs alike
+// counts once, as a reader sees one bold phrase or one link.
+void add_text(const Document& document, Losses& out) {
+    for (const auto& block : document.blocks)
+        out.add(tables_as_text, std::holds_alternative<Table>(block) ? 1 : 0);
+    for (const auto* paragraph : document.body_paragraphs()) {
         const auto& f = paragraph->format;
-        if (!f.role.is(Role::Kind::Normal) || f.list || f.align != Align::Left || f.line_spacing || f.space_before
-            || f.space_after || f.indent_left != 0 || f.indent_right != 0 || f.first_line_indent != 0)
-            return true;
-        if (std::ranges::any_of(paragraph->runs, run_beyond_text))
-            return true;
+        out.add(paragraph_roles, f.role.is(Role::Kind::Normal) ? 0 : 1);
+        out.add(list_markers, f.list ? 1 : 0);
+        const bool spacing = f.line_spacing || f.space_before || f.space_after;
+        const bool indented = (f.indent_left != 0 || f.first_line_indent != 0) && !f.list && !continued_level(f);
+        out.add(paragraph_layouts, f.align != Align::Left || spacing || indented || f.indent_right != 0 ? 1 : 0);
+        const Run* before = nullptr;
+        for (const auto& run : paragraph->runs) {
+            const auto& s = run.style;
+            out.add(character_formats, s.size || s.font || s.color || s.highlight ? 1 : 0);
+            out.add(tracked_changes, run.revision ? 1 : 0);
+            out.add(dropped_pictures, run.image ? 1 : 0);
+            out.add(emphasis, emphasised(s) && !(before && emphasised(before->style)) ? 1 : 0);
+            out.add(links_as_text, s.link && !(before && before->style.link == s.link) ? 1 : 0);
+            before = &run;
+        }
     }
-    return false;
 }
 
 void visit_paragraph(const Paragraph& paragraph, const std::function<void(const Native&, MarkupSlot)>& visit) {
@@ -162,13 +181,15 @@ Losses conversion_losses(const Document& document, DocFormat format) {
         out.add(dropped_bookmarks, shown_bookmarks(document));
     if (bands_present(document.section))
         out.add(headers_footers);
-    if (format == DocFormat::Text) {
-        if (beyond_text(document))
-            out.add(formatting);
-        return out;
-    }
+    if (format == DocFormat::Text || format == DocFormat::Markdown)
+        for (const auto& block : document.blocks)
+            if (const auto* table = std::get_if<Table>(&block))
+                out.add(nested_tables, nested_tables_in(*table));
+    if (format == DocFormat::Text)
+        add_text(document, out);
     out.add(page_fields, field_runs(document));
-    if (document.section.page != PageSetup{})
+    // HTML keeps the page in an @page rule.
+    if (document.section.page != PageSetup{} && format != DocFormat::Html)
         out.add(page_setup);
     if (format == DocFormat::Markdown)
         add_markdown(document, out);
@@ -229,7 +250,9 @@ std::size_t lost_list_labels(const Document& document, bool digits_only) {
             continue;
         bool digits = !item->number_style || *item->number_style == NumberStyle::Decimal;
         bool plain_label = !item->label || *item->label == fmt::format("%{}.", std::min<int>(item->level, 8) + 1);
-        if (item->number_style == NumberStyle::None || !plain_label || (digits_only && !digits))
+        // An ordered list's numbers are ASCII digits.
+        bool wide = item->number_style == NumberStyle::FullWidthDecimal;
+        if (item->number_style == NumberStyle::None || wide || !plain_label || (digits_only && !digits))
             ++count;
     }
     return count;

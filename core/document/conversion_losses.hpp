@@ -36,10 +36,20 @@ inline constexpr LossKind column_widths{"column_widths", "a table's column width
                                         "{} tables' column widths are dropped"};
 inline constexpr LossKind column_spans{"column_spans", "a cell spanning columns is split into one cell a column",
                                        "{} cells spanning columns are split into one cell a column"};
+inline constexpr LossKind code_links{"code_links", "a link in preformatted text keeps only its text",
+                                     "{} links in preformatted text keep only their text"};
 inline constexpr LossKind picture_sizes{"picture_sizes", "a picture's size is dropped", "{} pictures' sizes are dropped"};
 // Plain text keeps the words alone.
-inline constexpr LossKind formatting{"formatting", "the formatting, lists, tables and pictures become plain text",
-                                     "the formatting, lists, tables and pictures become plain text"};
+inline constexpr LossKind emphasis{"emphasis", "a stretch of bold, italic, underlined, struck, raised or code text becomes plain",
+                                   "{} stretches of bold, italic, underlined, struck, raised or code text become plain"};
+inline constexpr LossKind links_as_text{"links_as_text", "a link keeps only its text", "{} links keep only their text"};
+inline constexpr LossKind paragraph_roles{"paragraph_roles", "a heading, title, quote or code paragraph becomes an ordinary line",
+                                          "{} headings, titles, quotes and code paragraphs become ordinary lines"};
+inline constexpr LossKind list_markers{"list_markers", "a list item's bullet or number is dropped",
+                                       "{} list items' bullets or numbers are dropped"};
+inline constexpr LossKind tables_as_text{"tables_as_text", "a table becomes lines of cells separated by tabs",
+                                         "{} tables become lines of cells separated by tabs"};
+inline constexpr LossKind dropped_pictures{"dropped_pictures", "a picture is dropped", "{} pictures are dropped"};
 
 // A list item's marker that a list of HTML (or Markdown) cannot show: text
 // around the number, upper levels' numbers ("1.1"), a marker without a number.

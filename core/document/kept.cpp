@@ -86,9 +86,10 @@ public:
         add(names);
     }
     void add(const NativeNames& names) {
-        const auto& [bookmarks, links] = names;
+        const auto& [bookmarks, links, table] = names;
         add(bookmarks);
         add(links);
+        add(table);
     }
     void add(const Revision& revision) {
         const auto& [author, kind] = revision;

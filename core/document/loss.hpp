@@ -116,8 +116,8 @@ inline constexpr LossKind nested_quotes{"nested_quotes", "a quote inside a quote
                                         "{} quotes inside quotes are flattened"};
 inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 to 6 becomes level 3",
                                         "{} headings of levels 4 to 6 become level 3"};
-// The model holds no table in a table's cell: the HTML, DOCX and ODT readers
-// put the inner table's text in the cell.
+// Markdown and plain text hold no table in a table's cell, nor any format one
+// nested deeper than max_table_depth: the inner table's text stands in the cell.
 inline constexpr LossKind nested_tables{"nested_tables", "a table inside a table becomes text", "{} tables inside tables become text"};
 
 // What the model has no place for in a table.

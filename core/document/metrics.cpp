@@ -47,6 +47,14 @@ std::string number_text(NumberStyle style, std::uint64_t n) {
     case NumberStyle::LowerRoman: return roman(n);
     case NumberStyle::UpperRoman: return upper(roman(n));
     case NumberStyle::None: return {};
+    case NumberStyle::FullWidthDecimal: {
+        std::string out;
+        for (char digit : std::to_string(n)) {  // U+FF10 on, in UTF-8
+            out += "\xEF\xBC";
+            out += static_cast<char>(0x90 + (digit - '0'));
+        }
+        return out;
+    }
     }
     return std::to_string(n);
 }

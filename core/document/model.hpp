@@ -58,13 +58,16 @@ struct SourceEncoding {
 
 // Markup the model does not represent, kept for the writer of `format`; every
 // other writer uses `text`. Never edited: copied or dropped whole.
-// The names kept markup holds, for other writers and the view.
+// The names kept markup holds, for other writers and the view, and the
+// table it stands for (a table inside a table's cell, nested_table_paragraph).
+struct Table;
 struct NativeNames {
     std::vector<std::string> bookmarks; // of the bookmarks that start here
     // Per line of the native's text, where its first link leads ("#" and a
     // bookmark's name), empty for a line without one: a contents field's
     // entries lead to their headings.
     std::vector<std::string> links;
+    Box<Table> table;
     friend bool operator==(const NativeNames&, const NativeNames&) = default;
 };
 
@@ -179,7 +182,8 @@ enum class ListKind : std::uint8_t { Bullet, Numbered };
 // How a numbered item writes its number. None shows no number and no bullet:
 // the marker is the label's own text, placeholders left out (a heading
 // outline that numbers nothing).
-enum class NumberStyle : std::uint8_t { Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman, None };
+// FullWidthDecimal: the digits of East Asian text ("１", "２", …).
+enum class NumberStyle : std::uint8_t { Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman, None, FullWidthDecimal };
 
 // A numbered item shows one more than the item before it at its level, unless
 // `start` names its number: a list that begins at another number, or a count
@@ -360,6 +364,16 @@ struct Table {
 
     friend bool operator==(const Table&, const Table&) = default;
 };
+
+// A table inside a table's cell is a cell paragraph of one atom whose kept
+// markup holds the table: the writer of `markup`'s format writes the markup
+// (when it has any), the writers of formats that nest tables write the table,
+// the others show its text, a line a cell paragraph.
+Paragraph nested_table_paragraph(Table table, Native markup);
+// Tables nest this deep; readers put the text of deeper ones in their cells.
+inline constexpr std::size_t max_table_depth = 16;
+// The table such a paragraph holds; none for any other paragraph.
+const Table* nested_table(const Paragraph& paragraph);
 
 struct PageBreak {
     friend bool operator==(const PageBreak&, const PageBreak&) = default;

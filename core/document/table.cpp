@@ -32,7 +32,51 @@ Paragraph empty_like(const Cell& cell) {
     return out;
 }
 
+void append_text_lines(const Table& table, std::string& out) {
+    for (const Row& row : table.rows) {
+        for (const Cell& cell : row.cells) {
+            for (const Paragraph& paragraph : cell.paragraphs) {
+                if (!out.empty())
+                    out += "\u2028";
+                if (const Table* inner = nested_table(paragraph)) {
+                    append_text_lines(*inner, out);
+                    continue;
+                }
+                for (const Run& run : paragraph.runs) {
+                    if (run.text != atom_text)
+                        out += run.text;
+                    else if (run.native)
+                        out += run.native->text;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
+
+Paragraph nested_table_paragraph(Table table, Native markup) {
+    markup.text.clear();
+    append_text_lines(table, markup.text);
+    if (!markup.names)
+        markup.names = NativeNames{};
+    markup.names->table = std::move(table);
+    Run run;
+    run.text = atom_text;
+    run.native = std::move(markup);
+    Paragraph paragraph;
+    paragraph.runs.push_back(std::move(run));
+    return paragraph;
+}
+
+const Table* nested_table(const Paragraph& paragraph) {
+    if (paragraph.runs.size() != 1)
+        return nullptr;
+    const auto& native = paragraph.runs[0].native;
+    if (!native || !native->names || !native->names->table)
+        return nullptr;
+    return &*native->names->table;
+}
 
 Table Table::grid(std::size_t rows, std::size_t columns) {
     Table table;

@@ -299,6 +299,8 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
 }
 
 Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool nested) {
+    // Only the cell's own tables are nested ones, not those of a text box inside it.
+    const bool in_cell = std::exchange(m_in_cell, false);
     auto outer_drop_cap = std::exchange(m_drop_cap, {});
     std::vector<Block> out;
     std::vector<xml::Element> pending;
@@ -339,6 +341,12 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
         } else if (name == "tbl" && !nested) {
             settle_markers(out, pending, false);
             out.emplace_back(TRY(table(child)));
+        } else if (name == "tbl" && in_cell && !m_band && m_depth < max_table_depth) {
+            settle_markers(out, pending, nested);
+            ++m_depth;
+            auto inner = table(child);
+            --m_depth;
+            out.emplace_back(nested_table_paragraph(TRY(std::move(inner)), Native{.xml = {}, .text = {}, .format = DocFormat::Docx}));
         } else if (name == "sectPr" || name == "tcPr") {
             continue;
         } else if (is_marker(name)) {
@@ -412,6 +420,7 @@ Result<Table> Reader::table(const xml::Element& tbl) {
                 cell.look = look->look;
                 m_cell_text = &look->text;
             }
+            m_in_cell = true;
             auto cell_blocks = blocks(*cell_element, true);
             m_cell_text = nullptr;
             cell.paragraphs = paragraphs(TRY(std::move(cell_blocks)));

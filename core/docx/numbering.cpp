@@ -93,6 +93,7 @@ std::string_view format_name(NumberStyle style) {
     case NumberStyle::LowerRoman: return "lowerRoman";
     case NumberStyle::UpperRoman: return "upperRoman";
     case NumberStyle::None: return "none";
+    case NumberStyle::FullWidthDecimal: return "decimalFullWidth";
     case NumberStyle::Decimal: break;
     }
     return "decimal";
@@ -133,6 +134,7 @@ std::optional<LevelShape> level_shape(const xml::Element& lvl) {
                 : val == "lowerRoman"  ? NumberStyle::LowerRoman
                 : val == "upperRoman"  ? NumberStyle::UpperRoman
                 : val == "none"        ? NumberStyle::None
+                : val == "decimalFullWidth" || val == "decimalFullWidth2" ? NumberStyle::FullWidthDecimal
                                        : NumberStyle::Decimal;
     shape.label = std::string(text->attr("val").value_or(""));
     return shape;

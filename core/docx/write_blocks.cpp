@@ -325,7 +325,9 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
 Result<std::vector<xml::Element>> Writer::paragraph_elements(const std::vector<Paragraph>& paragraphs) {
     std::vector<xml::Element> out;
     for (const auto& paragraph : paragraphs) {
-        if (!is_copy(paragraph))
+        if (const Table* inner = nested_table(paragraph))
+            out.push_back(TRY(table(*inner)));
+        else if (!is_copy(paragraph))
             out.push_back(TRY(this->paragraph(paragraph)));
     }
     if (out.empty() || !out.back().is("p"))

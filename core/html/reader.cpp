@@ -756,8 +756,12 @@ void Reader::end_table() {
         return;
     }
     m_tables.back().filed_lost = true;
-    m_losses.note(nested_tables);
     auto& into = m_tables.back().cell->paragraphs;
+    if (m_tables.size() <= max_table_depth) {
+        into.push_back(nested_table_paragraph(std::move(table), Native{.xml = {}, .text = {}, .format = DocFormat::Html}));
+        return;
+    }
+    m_losses.note(nested_tables);
     for (Row& row : table.rows)
         for (Cell& cell : row.cells)
             std::move(cell.paragraphs.begin(), cell.paragraphs.end(), std::back_inserter(into));

@@ -46,6 +46,15 @@ constexpr std::string_view style_sheet =
     "body{font-family:sans-serif;line-height:1.4}table{border-collapse:collapse}"
     "td{border:1px solid #999;padding:4px 8px;vertical-align:top}";
 
+// Printed, the page keeps the source's paper and margins; a page of the
+// defaults says nothing a browser's own would not.
+std::string page_rule(const PageSetup& page) {
+    if (page == PageSetup{})
+        return {};
+    return "@page{size:" + points(page.width) + " " + points(page.height) + ";margin:" + points(page.margin_top) + " "
+         + points(page.margin_right) + " " + points(page.margin_bottom) + " " + points(page.margin_left) + "}";
+}
+
 } // namespace
 
 std::string paragraph_css(const ParagraphFormat& f) {
@@ -104,7 +113,8 @@ namespace {
 // The number style as an ordered list's type; none where the level chooses it.
 std::string_view list_type(std::optional<NumberStyle> style) {
     switch (style.value_or(NumberStyle::None)) {
-    case NumberStyle::Decimal: return " type=\"1\"";
+    case NumberStyle::Decimal:
+    case NumberStyle::FullWidthDecimal: return " type=\"1\"";
     case NumberStyle::LowerLetter: return " type=\"a\"";
     case NumberStyle::UpperLetter: return " type=\"A\"";
     case NumberStyle::LowerRoman: return " type=\"i\"";
@@ -367,7 +377,11 @@ void Writer::inline_runs(const Paragraph& paragraph) {
             continue;
         }
         close_to(0);
-        if (run.native && run.native->format == DocFormat::Html) {
+        // A nested table with words typed beside it is written as its text.
+        const bool table_text = run.native && run.native->names && run.native->names->table;
+        if (table_text) {
+            m_out += escape_plain(run.native->text);
+        } else if (run.native && run.native->format == DocFormat::Html) {
             // Markup as the page wrote it, a picture it names by its address included.
             m_out += run.native->xml;
         } else if (run.image) {
@@ -410,8 +424,15 @@ void Writer::table(const Table& table) {
         for (const Cell& cell : row.cells) {
             m_out += cell.span > 1 ? fmt::format("<td colspan=\"{}\">", cell.span) : std::string("<td>");
             OpenLists lists;
-            for (const Paragraph& p : cell.paragraphs)
-                flow_paragraph(lists, p);
+            for (const Paragraph& p : cell.paragraphs) {
+                if (const Table* inner = nested_table(p)) {
+                    close_lists(lists);
+                    close_quote();
+                    this->table(*inner);
+                } else {
+                    flow_paragraph(lists, p);
+                }
+            }
             close_lists(lists);
             close_quote();
             m_out += "</td>";
@@ -906,7 +927,7 @@ std::string Writer::page(const KeepPlan* plan) && {
         return std::move(*this).kept_page(*plan);
     m_out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     m_out += "<title>" + escape_plain(page_title(m_document)) + "</title>\n";
-    m_out += "<style>" + std::string(style_sheet) + "</style>\n";
+    m_out += "<style>" + std::string(style_sheet) + page_rule(m_document.section.page) + "</style>\n";
     m_out += "</head>\n<body>\n";
     OpenLists lists;
     for (const Block& b : m_document.blocks)

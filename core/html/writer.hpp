@@ -32,7 +32,7 @@ class Writer {
 public:
     explicit Writer(const Document& document) : m_document(document) {}
 
-    // Header and footer bands, page setup, comments and fields are not written.
+    // Header and footer bands, comments and fields are not written.
     // `plan`: the save's keep plan, none to write every block anew.
     std::string page(const KeepPlan* plan) &&;
 

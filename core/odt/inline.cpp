@@ -165,7 +165,9 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
                 attach(collector, std::move(anchor), context);
             } else if (!TRY(read_frame(*child, context, collector))) {
                 attach(collector, object_run(*child), context);
-                lose_if_blank(*child);
+                // A picture the frame only links to, or an object, is named as such.
+                if (!child->child("image") && !child->child("object") && !child->child("object-ole") && !child->child("plugin"))
+                    lose_if_blank(*child);
             }
         } else {
             collector.space = false;
@@ -176,6 +178,17 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
                 if (!form.plain)
                     run.native = Native{child->to_xml(), visible_text(*child), DocFormat::Odt};
                 attach(collector, std::move(run), context);
+            } else if (is_shape(*child) && holds_paragraphs(*child)) {
+                // A shape with paragraphs is how office suites draw a text
+                // box: they follow the paragraph as a frame's text box's do.
+                xml::Element box;
+                for (const auto& part : child->elements())
+                    if (is_text_block(part))
+                        box.push(part);
+                TRY(read_box(box));
+                Run anchor = object_run(*child);
+                anchor.native->text.clear();
+                attach(collector, std::move(anchor), context);
             } else {
                 attach(collector, object_run(*child), context);
                 if (is_shape(*child))

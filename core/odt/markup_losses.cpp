@@ -57,6 +57,9 @@ void object(const xml::Element& element, Losses& out) {
         out.add(fields);
     } else if (is_index(element)) {
         out.add(indexes);
+    } else if (is_shape(element) && holds_paragraphs(element)) {
+        // Its paragraphs follow the anchor, as a frame's text box's do.
+        out.add(text_boxes);
     } else if (element.name.starts_with("draw:") && !visible_text(element).empty()) {
         // A shape with text: the text is written, the shape is not.
         out.add(package::drawing_shapes);

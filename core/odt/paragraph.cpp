@@ -8,6 +8,29 @@ namespace core::document::odt {
 
 // The number the source shows for the item, named as its start where the
 // model's count would give another.
+std::optional<ListItem> Reader::outline_item(const xml::Element& element) const {
+    const auto* numbers = element.is("h") ? m_styles.outline_numbers() : nullptr;
+    if (!numbers)
+        return std::nullopt;
+    auto level = static_cast<std::uint8_t>(std::min<std::size_t>(raw_outline_level(element), list_levels) - 1);
+    const LevelNumber& number = (*numbers)[level];
+    if (!number.style || *number.style == NumberStyle::None)
+        return std::nullopt;
+    return ListItem{ListKind::Numbered, level, std::nullopt, number.style, number.label};
+}
+
+void Reader::number_outline(ListItem& item) {
+    std::size_t level = item.level;
+    m_outline_numbers.resize(level + 1);
+    auto& number = m_outline_numbers[level];
+    number = number ? *number + 1 : (*m_styles.outline_numbers())[level].start;
+    auto flow = m_flow.next(item);
+    if (flow != *number) {
+        item.start = *number;
+        m_flow.counts[level] = *number;
+    }
+}
+
 void Reader::number_item(const ListContext& context, ListItem& item) {
     std::size_t level = item.level;
     if (m_numbers.size() != level + 1)
@@ -83,6 +106,9 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
         if (m_body)
             number_item(context, item);
         list = item;
+    } else if (auto outline = outline_item(element); outline && m_body) {
+        number_outline(*outline);
+        list = outline;
     } else if (m_body) {
         m_flow.next(std::nullopt);
     }

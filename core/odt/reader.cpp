@@ -229,6 +229,12 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
             xml::Element holder;
             holder.push(child);
             blocks = TRY(this->blocks(holder, ListContext{}));
+        } else if (child.is("table") && m_cell && m_depth < max_table_depth) {
+            ++m_depth;
+            auto inner = table(child);
+            --m_depth;
+            out.push_back(nested_table_paragraph(TRY(std::move(inner)), Native{.xml = {}, .text = {}, .format = DocFormat::Odt}));
+            continue;
         } else {
             blocks.emplace_back(odt_native(child));
             if (child.is("table") && !m_band)
@@ -245,11 +251,13 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
     return out;
 }
 
-Result<std::vector<Paragraph>> Reader::collect_outside_body(const xml::Element& container) {
+Result<std::vector<Paragraph>> Reader::collect_outside_body(const xml::Element& container, bool cell) {
     bool saved = m_body;
+    bool saved_cell = std::exchange(m_cell, cell && !m_band);
     m_body = false;
     auto result = collect_paragraphs(container);
     m_body = saved;
+    m_cell = saved_cell;
     return result;
 }
 
@@ -340,7 +348,7 @@ Result<Table> Reader::table(const xml::Element& element) {
                 if (!read) {
                     Cell cell;
                     cell.span = span_of(cell_element);
-                    cell.paragraphs = TRY(collect_outside_body(cell_element));
+                    cell.paragraphs = TRY(collect_outside_body(cell_element, true));
                     read = std::move(cell);
                 }
                 row_skeleton.push(without_repeats(cell_element));
@@ -381,8 +389,9 @@ Result<Table> Reader::table(const xml::Element& element) {
 
 std::string visible_text(const xml::Element& element) {
     // An index's source holds its templates, the title's among them; only its body is shown.
+    // A drawing's title and description describe it for a screen reader; the page shows neither.
     if (element.is("annotation") || element.local().ends_with("index-source") || element.is("table-of-content-source")
-        || element.is("bibliography-source"))
+        || element.is("bibliography-source") || element.name == "svg:title" || element.name == "svg:desc")
         return {};
     if (element.is("note")) {
         const auto* citation = element.child("note-citation");
@@ -428,6 +437,10 @@ std::string annotation_text(const xml::Element& annotation) {
         first = false;
     }
     return out;
+}
+
+bool holds_paragraphs(const xml::Element& element) {
+    return std::ranges::any_of(element.elements(), [](const xml::Element& child) { return is_text_block(child); });
 }
 
 bool is_shape(const xml::Element& element) {

@@ -85,7 +85,8 @@ public:
     LossLog losses;  // what other formats cannot show (drop caps, shapes, nested tables) and what no save keeps
 
 private:
-    Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container);
+    // `cell`: the container is a table cell, whose tables are nested ones.
+    Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container, bool cell = false);
     Result<void> read_note(const xml::Element& element, const Inline& context, Collector& collector);
     void read_comment(const xml::Element& element, const Inline& context, Collector& collector);
     void read_change(const xml::Element& element, const Inline& context, Collector& collector);
@@ -103,6 +104,8 @@ private:
     std::vector<std::pair<std::string, Revision>> m_changes;
     bool m_body = true;
     bool m_band = false;  // reading a header or footer: its tables are not nested ones
+    bool m_cell = false;  // reading a table cell's own paragraphs
+    std::size_t m_depth = 0;  // tables around the cell being read, the outermost not counted
     std::uint64_t m_cells = 0;
     // Numbers the body's lists show, by level, for the list being read and
     // for each list with an xml:id; and what the model's count would give.
@@ -111,6 +114,10 @@ private:
     edit::ListCounter m_flow;
     std::vector<Paragraph> m_boxed;  // the text boxes' paragraphs of the paragraph being read
     void number_item(const ListContext& context, ListItem& item);
+    // A heading the outline style numbers, as a list item; the numbers it shows, by level.
+    std::optional<ListItem> outline_item(const xml::Element& element) const;
+    void number_outline(ListItem& item);
+    std::vector<std::optional<std::uint32_t>> m_outline_numbers;
 };
 
 // Element helpers shared by reading and writing.
@@ -127,6 +134,8 @@ std::string annotation_text(const xml::Element& annotation);
 Run object_run(const xml::Element& element);
 // A drawing shape (not a frame): a custom shape, a rectangle, a line, a group, ...
 bool is_shape(const xml::Element& element);
+// Whether paragraphs or lists stand among its children (a shape's text).
+bool holds_paragraphs(const xml::Element& element);
 struct FieldForm {
     std::optional<Field> kind;
     bool plain = false;

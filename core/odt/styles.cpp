@@ -156,6 +156,7 @@ LevelNumber level_number(const xml::Element& level, std::size_t index) {
         static constexpr std::pair<std::string_view, NumberStyle> styles[] = {
             {"1", NumberStyle::Decimal},    {"a", NumberStyle::LowerLetter}, {"A", NumberStyle::UpperLetter},
             {"i", NumberStyle::LowerRoman}, {"I", NumberStyle::UpperRoman},  {"", NumberStyle::None},
+            {full_width_format, NumberStyle::FullWidthDecimal}, {full_width_format_wide, NumberStyle::FullWidthDecimal},
         };
         for (auto [text, style] : styles) {
             if (*format == text)
@@ -218,6 +219,14 @@ void StyleSheet::register_style(const xml::Element& element, bool automatic) {
         if (const auto* paragraph = element.child("paragraph-properties"))
             read_paragraph_props(*paragraph, entry.props);
         m_styles.insert_or_assign(std::pair{std::string(*family), std::string(*name)}, std::move(entry));
+    } else if (element.is("outline-style")) {
+        ListNumbers numbers{};
+        for (const auto& level : element.elements()) {
+            auto index = level.attr("level").and_then([](std::string_view t) { return parse_count(t, list_levels); });
+            if (level.is("outline-level-style") && index && *index >= 1)
+                numbers[*index - 1] = level_number(level, *index - 1);
+        }
+        m_outline = numbers;
     } else if (element.is("list-style")) {
         auto name = element.attr("name");
         if (!name)

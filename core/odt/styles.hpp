@@ -55,6 +55,9 @@ struct StyleEntry {
 };
 
 inline constexpr std::size_t list_levels = 10;
+// The num-format of full-width digits as office suites write it; older files write the digits full-width.
+inline constexpr std::string_view full_width_format = "1, 2, 3, ...";
+inline constexpr std::string_view full_width_format_wide = "\uFF11, \uFF12, \uFF13, ...";
 using ListKinds = std::array<ListKind, list_levels>;
 
 // How a numbered level of a list style counts and writes its number.
@@ -89,12 +92,15 @@ public:
     // style. None for an unknown style.
     std::optional<ListKind> nested_kind(std::string_view name, std::size_t level) const;
     const ListNumbers* list_numbers(std::string_view name) const;
+    // How headings outside lists number themselves (text:outline-style); none without one.
+    const ListNumbers* outline_numbers() const { return m_outline ? &*m_outline : nullptr; }
     std::unordered_map<std::string, std::string>& fonts() { return m_fonts; }
 
 private:
     std::map<std::pair<std::string, std::string>, StyleEntry, std::less<>> m_styles;
     std::unordered_map<std::string, ListKinds> m_list_styles;
     std::unordered_map<std::string, ListNumbers> m_list_numbers;
+    std::optional<ListNumbers> m_outline;
     std::unordered_map<std::string, std::array<bool, list_levels>> m_list_given;
     std::unordered_map<std::string, std::string> m_fonts;
 };

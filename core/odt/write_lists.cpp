@@ -78,6 +78,7 @@ std::string_view num_format(std::optional<NumberStyle> style) {
     case NumberStyle::LowerRoman: return "i";
     case NumberStyle::UpperRoman: return "I";
     case NumberStyle::None: return "";
+    case NumberStyle::FullWidthDecimal: return full_width_format;
     case NumberStyle::Decimal: break;
     }
     return "1";

@@ -70,7 +70,12 @@ struct Item {
     const document::Native* native = nullptr;
 
     static Item from(const Block& block);
-    static Item of(const document::Paragraph& paragraph) { return {Kind::Paragraph, &paragraph, nullptr, nullptr}; }
+    // A cell's nested table is a table of its own.
+    static Item of(const document::Paragraph& paragraph) {
+        if (const auto* table = nested_table(paragraph))
+            return {Kind::Table, nullptr, table, nullptr};
+        return {Kind::Paragraph, &paragraph, nullptr, nullptr};
+    }
 };
 
 struct RunState;

@@ -156,13 +156,15 @@ Paragraph Parser::finish_paragraph() {
 
 void Parser::end_paragraph() {
     bool in_table = m_story.props.in_table;
+    auto depth = static_cast<std::size_t>(m_story.props.depth);
     bool rule = m_story.props.rule;
     Paragraph paragraph = finish_paragraph();
     auto boxed = std::exchange(m_story.boxed, {});
     if (in_table) {
-        m_story.table.add_paragraph(std::move(paragraph));
+        close_nested(depth);
+        table_at(depth).add_paragraph(std::move(paragraph));
         for (auto& p : boxed)
-            m_story.table.add_paragraph(std::move(p));
+            table_at(depth).add_paragraph(std::move(p));
         return;
     }
     if (rule && paragraph.runs.empty())
@@ -173,7 +175,27 @@ void Parser::end_paragraph() {
         push_block(std::move(p));
 }
 
+TableBuilder& Parser::table_at(std::size_t depth) {
+    if (depth <= 1)
+        return m_story.table;
+    if (m_story.nested.size() < depth - 1)
+        m_story.nested.resize(depth - 1);
+    return m_story.nested[depth - 2];
+}
+
+TableBuilder& Parser::row_table() {
+    return m_state.nest_props ? table_at(static_cast<std::size_t>(std::max(m_story.props.depth, 2))) : m_story.table;
+}
+
+void Parser::close_nested(std::size_t depth) {
+    for (std::size_t k = m_story.nested.size(); k-- > 0 && k + 2 > depth;) {
+        if (auto table = m_story.nested[k].take())
+            table_at(k + 1).add_paragraph(nested_table_paragraph(std::move(*table), Native{.xml = {}, .text = {}, .format = DocFormat::Rtf}));
+    }
+}
+
 void Parser::push_block(Block block) {
+    close_nested(1);
     if (auto table = m_story.table.take())
         m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
     m_story.blocks.push_back(std::move(block));
@@ -217,6 +239,7 @@ std::vector<Paragraph> Parser::story_paragraphs(std::vector<Block> blocks) {
 void Parser::finish_story(StoryKind kind) {
     if (!m_story.paragraph.runs.empty() || m_story.blocks.empty())
         end_paragraph();
+    close_nested(1);
     if (auto table = m_story.table.take())
         m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
     Story finished = std::move(m_story);
@@ -271,6 +294,7 @@ Document Parser::finish() {
     }
     if (!m_story.paragraph.runs.empty())
         end_paragraph();
+    close_nested(1);
     if (auto table = m_story.table.take())
         m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
     m_doc.blocks = std::move(m_story.blocks);

@@ -1,6 +1,7 @@
 // Fields, collected metadata, pictures, bundle attachments and embedded objects.
 #include "core/rtf/parser.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -214,7 +215,10 @@ void Parser::finish_picture() {
                                                                           reinterpret_cast<const std::byte*>(picture.data.data()) + picture.data.size());
     if (bytes.empty())
         return;
-    Image image = Image::from_data(SharedBytes(std::move(bytes)), picture.format == Format::Png ? "png" : "jpeg");
+    static constexpr std::pair<Format, std::string_view> types[] = {
+        {Format::Png, "png"}, {Format::Jpeg, "jpeg"}, {Format::Emf, "emf"}};
+    const auto* type = std::ranges::find(types, picture.format, &std::pair<Format, std::string_view>::first);
+    Image image = Image::from_data(SharedBytes(std::move(bytes)), std::string(type->second));
     auto scaled = [](std::optional<std::int32_t> goal, std::optional<std::int32_t> scale) {
         double percent = scale && *scale >= 1 ? *scale : 100;
         return static_cast<float>(*goal / 20.0 * percent / 100.0);

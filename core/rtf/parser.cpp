@@ -23,7 +23,7 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
 // "{\*\footnote ...}"; skipping it would drop the notes of their files.
 bool honoured_after_star(std::string_view name) {
     return is_one_of(name, {"pn", "atnref", "revtbl", "shppict", "fldinst", "atndate", "atnauthor", "annotation",
-                            "footnote", "shpinst", "bkmkstart"});
+                            "footnote", "shpinst", "bkmkstart", "nesttableprops"});
 }
 
 bool skipped_group_word(std::string_view name) {
@@ -356,6 +356,8 @@ void Parser::shape_word(std::string_view name) {
         m_picture = Picture{};
         switch_to(Destination::Picture);
     } else if (name == "shptxt") {
+        // No format written keeps the box itself.
+        m_losses.note(text_boxes);
         enter_story(StoryKind::TextBox);
     }
 }

@@ -76,6 +76,7 @@ private:
         StoryKind story = StoryKind::Footnote;
         CollectKind collect = CollectKind::Instruction;
         bool opened_here = false;
+        bool nest_props = false;  // inside \nesttableprops: the row words are a nested row's
         // The group entered a story, though a later word may have made it another destination.
         bool story_here = false;
     };
@@ -84,6 +85,7 @@ private:
         std::optional<std::int32_t> style, outline, space_before, space_after, line, level;
         std::int32_t left = 0, right = 0, first = 0;
         bool in_list = false, multiple = false, rule = false, in_table = false;
+        std::int32_t depth = 1;  // \itap: 1 a table's cell, 2 a cell of a table inside one, ...
         std::optional<ListKind> numbering;
         Align align = Align::Left;
         std::optional<ListKind> marker;  // from the list text; survives "pard"
@@ -95,6 +97,7 @@ private:
         std::vector<Block> blocks;
         Paragraph paragraph;
         TableBuilder table;
+        std::vector<TableBuilder> nested;  // the tables being read inside its cells, depth 2 first
         Props props;
         edit::ListCounter flow;  // what the model's count gives the story's items
         bool endnote = false;    // a footnote story marked \ftnalt
@@ -109,7 +112,7 @@ private:
         std::string hex;
         std::string data;
         std::optional<std::int32_t> goal_width, goal_height, scale_x, scale_y;
-        enum class Format : std::uint8_t { None, Png, Jpeg, Unsupported } format = Format::None;
+        enum class Format : std::uint8_t { None, Png, Jpeg, Emf, Unsupported } format = Format::None;
     };
     struct PendingComment {
         std::string author, reference;
@@ -217,6 +220,12 @@ private:
     bool m_title_page = false, m_landscape = false, m_paper_given = false;
 
     Document m_doc;
+    // The table whose cells a paragraph at `depth` (\itap) belongs to.
+    TableBuilder& table_at(std::size_t depth);
+    // Where the row words go: a nested row's inside \nesttableprops.
+    TableBuilder& row_table();
+    // Puts the tables read deeper than `depth` into the cells that hold them.
+    void close_nested(std::size_t depth);
     LossLog m_losses;  // what other formats cannot show; into m_doc.read_losses when finished
     std::string_view m_input;
     std::optional<std::filesystem::path> m_bundle;

@@ -44,6 +44,9 @@ std::optional<PictureData> picture_data(const Image& image) {
         return PictureData{"jpegblip", image.data};
     if (type == "png")
         return PictureData{"pngblip", image.data};
+    // A metafile goes as it is: a word processor draws it at any size.
+    if (type == "emf")
+        return PictureData{"emfblip", image.data};
     auto png = as_png(image.data);
     if (!png)
         return std::nullopt;

@@ -1,7 +1,10 @@
 #include "core/rtf/rtf.hpp"
 
+#include <algorithm>
+
 #include "core/rtf/lexer.hpp"
 #include "core/rtf/parser.hpp"
+#include "core/rtf/picture_data.hpp"
 
 namespace core::document::rtf {
 namespace {
@@ -51,10 +54,29 @@ Losses markup_losses(const Document& document, DocFormat target) {
     return out;
 }
 
+Losses save_losses(const Document& document) {
+    Losses out = read_losses_of(document);
+    auto count = [&](const Paragraph& paragraph) {
+        for (const Run& run : paragraph.runs)
+            if (run.image && *run.image < document.images.size())
+                out.add(unwritable_pictures, picture_data(document.images[*run.image]) ? 0 : 1);
+    };
+    for (const Paragraph* paragraph : document.body_paragraphs())
+        count(*paragraph);
+    for (const auto* bands : {&document.section.bands, document.section.first ? &*document.section.first : nullptr}) {
+        if (bands) {
+            std::ranges::for_each(bands->header, count);
+            std::ranges::for_each(bands->footer, count);
+        }
+    }
+    return out;
+}
+
 void install(FormatRegistry& registry) {
     registry.install(DocFormat::Rtf, {
                                          .read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); },
                                          .write_text = [](const Document& document, const KeepPlan*) { return write(document); },
+                                         .losses = [](const Document& document, const KeepPlan*) { return save_losses(document); },
                                          .markup_losses = [](const Document& document, DocFormat target) {
                                              return markup_losses(document, target);
                                          },

@@ -29,6 +29,11 @@ std::string initials(std::string_view text);
 
 // What the markup an RTF read kept (an embedded object) loses when the document is written in `target`.
 Losses markup_losses(const Document& document, DocFormat target);
+// A picture of a kind RTF has no word for, that the writer cannot turn into PNG either (another maker's metafile).
+inline constexpr LossKind unwritable_pictures{"unwritable_pictures", "a picture in a format RTF cannot hold is left out",
+                                              "{} pictures in formats RTF cannot hold are left out"};
+// What a save as RTF loses: the read losses and the pictures above.
+Losses save_losses(const Document& document);
 // Installs the Rtf reader and writer and the Rtfd reader.
 void install(FormatRegistry& registry);
 

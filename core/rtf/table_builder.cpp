@@ -61,7 +61,10 @@ void TableBuilder::end_cell() {
     m_row_bounds.push_back(defined ? std::optional(m_defs[i].right) : std::nullopt);
 }
 
-void TableBuilder::end_row() {
+void TableBuilder::end_row(bool defined_after) {
+    if (defined_after)
+        for (std::size_t i = 0; i < m_row_bounds.size(); ++i)
+            m_row_bounds[i] = i < m_defs.size() ? std::optional(m_defs[i].right) : std::nullopt;
     m_index = 0;
     if (!m_cells.empty()) {
         m_rows.push_back(Row{std::move(m_cells), std::nullopt});

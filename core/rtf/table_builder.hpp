@@ -26,8 +26,12 @@ public:
     void define_cell(std::int32_t right);
     // A finished paragraph of the open cell.
     void add_paragraph(Paragraph paragraph) { m_cell.push_back(std::move(paragraph)); }
+    // Whether the open cell's last paragraph is a nested table.
+    bool ends_with_table() const { return !m_cell.empty() && nested_table(m_cell.back()); }
     void end_cell();
-    void end_row();
+    // `defined_after`: the row's definitions came after its cells, as a
+    // nested table's do, and give its cells their bounds now.
+    void end_row(bool defined_after = false);
     // Closes an open cell and row; none without rows. The builder keeps only
     // its cell definitions.
     std::optional<Table> take();

@@ -93,8 +93,9 @@ void Parser::picture_word(std::string_view name, std::optional<std::int32_t> n) 
         m_picture.format = Format::Png;
     else if (name == "jpegblip")
         m_picture.format = Format::Jpeg;
-    else if (name == "emfblip" || name == "wmetafile" || name == "pmmetafile" || name == "macpict" ||
-             name == "dibitmap" || name == "wbitmap")
+    else if (name == "emfblip")
+        m_picture.format = Format::Emf;
+    else if (name == "wmetafile" || name == "pmmetafile" || name == "macpict" || name == "dibitmap" || name == "wbitmap")
         m_picture.format = Format::Unsupported;
     else if (name == "picwgoal")
         m_picture.goal_width = n;
@@ -200,6 +201,8 @@ bool Parser::paragraph_word(std::string_view name, std::optional<std::int32_t> n
         p.rule = true;
     else if (name == "intbl")
         p.in_table = true;
+    else if (name == "itap")
+        p.depth = std::clamp<std::int32_t>(n.value_or(1), 1, static_cast<std::int32_t>(max_table_depth));
     else if (name == "pn")
         switch_to(Destination::Numbering);
     else if (name == "listtext" || name == "pntext") {
@@ -289,17 +292,28 @@ bool Parser::destination_word(std::string_view name, std::optional<std::int32_t>
     } else if (name == "fldrslt") {
         if (!m_fields.empty() && m_fields.back() != FieldKind::Other)
             skip_group();
+    } else if (name == "nesttableprops") {
+        m_state.nest_props = true;
     } else if (name == "trowd") {
-        m_story.table.start_row();
+        row_table().start_row();
     } else if (name == "clmrg") {
-        m_story.table.merge_next();
+        row_table().merge_next();
     } else if (name == "cellx") {
-        m_story.table.define_cell(n.value_or(0));
+        row_table().define_cell(n.value_or(0));
     } else if (name == "cell" || name == "nestcell") {
-        m_story.table.add_paragraph(finish_paragraph());
-        if (name == "cell")
-            m_story.table.end_cell();
+        // A \cell ends a cell of the outermost table whatever depth its paragraph names.
+        std::size_t depth = name == "cell" ? 1 : static_cast<std::size_t>(std::max(m_story.props.depth, 2));
+        Paragraph paragraph = finish_paragraph();
+        close_nested(depth);
+        // The paragraph a cell must end with after a nested table is no paragraph of its own.
+        if (!paragraph.runs.empty() || !table_at(depth).ends_with_table())
+            table_at(depth).add_paragraph(std::move(paragraph));
+        table_at(depth).end_cell();
+    } else if (name == "nestrow") {
+        if (m_state.nest_props)
+            row_table().end_row(true);
     } else if (name == "row") {
+        close_nested(1);
         m_story.table.end_row();
     } else if (name == "pict") {
         m_picture = Picture{};

@@ -337,32 +337,62 @@ void Writer::block(const Block& b) {
     }
 }
 
-void Writer::table(const Table& t) {
+// A nested table's rows end as RTF 1.8 has them: its cells with \nestcell,
+// then the row's definition in \nesttableprops, which readers without
+// nested tables skip for the \nonesttables paragraph after it. Paragraphs of
+// a cell that holds one name their depth (\itap).
+void Writer::table(const Table& t, float available) {
+    ++m_depth;
+    const bool nested = m_depth > 1;
+    const std::string_view cell_end = nested ? "\\nestcell" : "\\cell";
     std::size_t columns = 1;
     for (const Row& row : t.rows)
         columns = std::max(columns, row.columns());
-    std::vector<float> widths = t.widths.size() == columns ? t.widths : t.column_widths(468.0f);
+    std::vector<float> widths = t.widths.size() == columns ? t.widths : t.column_widths(available);
     for (const Row& row : t.rows) {
-        m_out += "\\trowd\\trgaph108";
+        std::string definition = "\\trowd\\trgaph108";
+        std::vector<float> cell_widths;
         std::size_t column = 0;
+        double left = 0;
         for (const Cell& cell : row.cells) {
             column = std::min(column + cell.effective_span(), columns);
             double right = 0;
             for (std::size_t c = 0; c < column && c < widths.size(); ++c)
                 right += widths[c];
-            m_out += fmt::format("\\cellx{}", rtf_number(right * 20.0));
+            definition += fmt::format("\\cellx{}", rtf_number(right * 20.0));
+            cell_widths.push_back(static_cast<float>(std::max(right - left, 0.0)));
+            left = right;
         }
-        m_out += '\n';
-        for (const Cell& cell : row.cells) {
+        if (!nested)
+            m_out += definition + '\n';
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const Cell& cell = row.cells[c];
+            const bool holds_table = std::ranges::any_of(cell.paragraphs, [](const Paragraph& p) { return nested_table(p); });
+            const std::string itap = nested || holds_table ? fmt::format("\\itap{}", m_depth) : std::string();
             if (cell.paragraphs.empty()) {
-                m_out += "\\pard\\intbl \\cell\n";
+                m_out += fmt::format("\\pard\\intbl{} {}\n", itap, cell_end);
                 continue;
             }
-            for (std::size_t i = 0; i < cell.paragraphs.size(); ++i)
-                paragraph(cell.paragraphs[i], true, i + 1 < cell.paragraphs.size() ? "\\par" : "\\cell");
+            for (std::size_t i = 0; i < cell.paragraphs.size(); ++i) {
+                const bool last = i + 1 == cell.paragraphs.size();
+                if (const Table* inner = nested_table(cell.paragraphs[i])) {
+                    table(*inner, cell_widths[c]);
+                    // The cell goes on, or ends, in a paragraph of its own.
+                    if (last)
+                        m_out += fmt::format("\\pard\\intbl{} {}\n", itap, cell_end);
+                    continue;
+                }
+                m_itap = itap;
+                paragraph(cell.paragraphs[i], true, last ? cell_end : std::string_view("\\par"));
+                m_itap.clear();
+            }
         }
-        m_out += "\\row\n";
+        if (nested)
+            m_out += fmt::format("{{\\*\\nesttableprops{}\\nestrow}}{{\\nonesttables\\par}}\n", definition);
+        else
+            m_out += "\\row\n";
     }
+    --m_depth;
 }
 
 void Writer::list_marker(const ListItem& item) {
@@ -370,12 +400,13 @@ void Writer::list_marker(const ListItem& item) {
     auto n = static_cast<std::int64_t>(m_counters.next(item).value_or(0));
     static constexpr std::pair<NumberStyle, std::string_view> words[] = {
         {NumberStyle::Decimal, "pndec"},     {NumberStyle::LowerLetter, "pnlcltr"}, {NumberStyle::UpperLetter, "pnucltr"},
-        {NumberStyle::LowerRoman, "pnlcrm"}, {NumberStyle::UpperRoman, "pnucrm"},
+        {NumberStyle::LowerRoman, "pnlcrm"}, {NumberStyle::UpperRoman, "pnucrm"}, {NumberStyle::FullWidthDecimal, "pndec"},
     };
     auto style = item.number_style.value_or(NumberStyle::Decimal);
     auto word = std::ranges::find(words, style, &std::pair<NumberStyle, std::string_view>::first);
     static constexpr std::pair<NumberStyle, int> formats[] = {
         {NumberStyle::UpperRoman, 1}, {NumberStyle::LowerRoman, 2}, {NumberStyle::UpperLetter, 3}, {NumberStyle::LowerLetter, 4},
+        {NumberStyle::FullWidthDecimal, 14},
     };
     auto format = std::ranges::find(formats, style, &std::pair<NumberStyle, int>::first);
     const std::string label = item.kind == ListKind::Numbered ? item.label.value_or("") : std::string();
@@ -415,7 +446,7 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
     auto tw = [](float points) { return rtf_number(static_cast<double>(points) * 20.0); };
     m_out += "\\pard";
     if (in_table)
-        m_out += "\\intbl";
+        m_out += "\\intbl" + m_itap;
     switch (f.role.kind) {
     case Role::Kind::Title:
         m_out += "\\s4";

@@ -37,7 +37,8 @@ private:
     void page();
     void band(std::string_view word, const std::vector<Paragraph>& paragraphs);
     void block(const Block& block);
-    void table(const Table& table);
+    // `available`: the width (points) a nested table's cell gives it.
+    void table(const Table& table, float available = 468.0f);
     void list_marker(const ListItem& item);
     // The list-table list a numbered item names: the current one where it
     // shows the item's style and number, else a new one; 0 past the cap.
@@ -79,6 +80,8 @@ private:
     std::optional<std::size_t> m_current_list;
     std::size_t m_item_list = 0;  // the \\ls of the item being written; 0: none
     std::size_t m_table_at = 0;   // where the list table goes in the output
+    std::size_t m_depth = 0;      // tables around the paragraph being written
+    std::string m_itap;           // its depth as written, where it is named
 };
 
 // The RTF date-time number of an ISO 8601 date ("2020-03-15T10:15..."), or of

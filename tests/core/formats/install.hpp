@@ -2,6 +2,8 @@
 // that read and write across formats.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,20 @@ inline std::string as_string(const core::document::Bytes& bytes) {
 inline core::document::Bytes as_bytes(std::string_view text) {
     const auto* data = reinterpret_cast<const std::byte*>(text.data());
     return {data, data + text.size()};
+}
+
+// The document read from `bytes`, or an empty one and a test failure.
+inline core::document::Document read_as(const std::string& bytes, core::document::DocFormat format) {
+    auto document = core::document::read(as_bytes(bytes), format);
+    EXPECT_TRUE(document) << format_name(format) << ": " << (document ? "" : document.error().text());
+    return document ? std::move(*document) : core::document::Document{};
+}
+
+// The document saved in `format`, or nothing and a test failure.
+inline std::string written(const core::document::Document& document, core::document::DocFormat format) {
+    auto bytes = core::document::write(document, format);
+    EXPECT_TRUE(bytes) << format_name(format);
+    return bytes ? as_string(*bytes) : std::string();
 }
 
 } // namespace formats_test

@@ -21,6 +21,8 @@ using namespace core::document;
 
 using formats_test::as_bytes;
 using formats_test::install_formats;
+using formats_test::read_as;
+using formats_test::written;
 
 constexpr DocFormat office[] = {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf};
 
@@ -61,18 +63,6 @@ std::string fodt_of(const std::string& body) {
            R"(office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
            R"(<office:styles><style:style style:name="Standard" style:family="paragraph"/></office:styles>)"
            R"(<office:body><office:text>)" + body + "</office:text></office:body></office:document>";
-}
-
-Document read_as(const std::string& bytes, DocFormat format) {
-    auto document = read(as_bytes(bytes), format);
-    EXPECT_TRUE(document) << format_name(format) << ": " << (document ? "" : document.error().text());
-    return document ? std::move(*document) : Document{};
-}
-
-std::string written(const Document& document, DocFormat format) {
-    auto bytes = write(document, format);
-    EXPECT_TRUE(bytes) << format_name(format);
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string();
 }
 
 // The source into each other office format, and each result into the third.

@@ -128,7 +128,6 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
         {"<table><tr><td>c</td></tr><tfoot><tr><td>sum</td></tr></tfoot></table>", "table_header_rows"},
         {"<table><tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "row_spans"},
         {"<table><caption>Cap</caption><tr><td>a</td></tr></table>", "table_captions"},
-        {"<table><tr><td><table><tr><td>in</td></tr></table></td></tr></table>", "nested_tables"},
         {"<h2 id=\"intro\">Intro</h2>", "anchors"},
         {"<p><a name=\"here\"></a>x</p>", "anchors"},
         {"<head><title>Another title</title></head><body><h1>Heading</h1>", "page_title"},
@@ -164,6 +163,11 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
         own.kept = {};
         EXPECT_TRUE(names(losses_as(own, DocFormat::Html), c.key)) << c.html;
     }
+    // A table in a cell is carried where tables nest; Markdown names it.
+    Document nested = read("<table><tr><td><table><tr><td>in</td></tr></table></td></tr></table>");
+    for (DocFormat format : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf, DocFormat::Html})
+        EXPECT_FALSE(names(losses_as(nested, format), "nested_tables")) << format_name(format);
+    EXPECT_TRUE(names(losses_as(nested, DocFormat::Markdown), "nested_tables"));
     // What the writer makes reads back with nothing to name.
     Document plain = read("<h1>T</h1><p class=\"title\">x</p><ol><li><p>a</p><p>b</p></li></ol><blockquote><p>q</p></blockquote>");
     EXPECT_TRUE(losses_as(plain, DocFormat::Docx).empty()) << keys(losses_as(plain, DocFormat::Docx));
@@ -182,7 +186,9 @@ TEST_F(Conversion, PagePartsTheWriterCannotCarryAreNamed) {
     Losses losses = losses_as(d, DocFormat::Html);
     EXPECT_TRUE(names(losses, "page_fields")) << keys(losses);
     EXPECT_TRUE(names(losses, "headers_footers")) << keys(losses);
-    EXPECT_TRUE(names(losses, "page_setup")) << keys(losses);
+    // The page's size goes in an @page rule.
+    EXPECT_FALSE(names(losses, "page_setup")) << keys(losses);
+    EXPECT_TRUE(names(losses_as(d, DocFormat::Markdown), "page_setup"));
     EXPECT_TRUE(losses_as(Document::from_paragraphs({Paragraph::plain("x")}), DocFormat::Html).empty());
 }
 

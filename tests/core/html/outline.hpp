@@ -75,6 +75,25 @@ inline std::string describe(const Paragraph& p) {
     return out;
 }
 
+// "table [a,b] [c]"; a table inside a cell stands there as "(table [...])".
+inline std::string table_outline(const Table& t, const std::function<std::string(const Paragraph&)>& paragraph) {
+    std::string out = "table";
+    for (const Row& row : t.rows) {
+        out += " [";
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            out += c ? "," : "";
+            if (row.cells[c].span != 1)
+                out += std::to_string(row.cells[c].span) + "*";
+            for (std::size_t k = 0; k < row.cells[c].paragraphs.size(); ++k) {
+                const Table* inner = nested_table(row.cells[c].paragraphs[k]);
+                out += (k ? "/" : "") + (inner ? "(" + table_outline(*inner, paragraph) + ")" : paragraph(row.cells[c].paragraphs[k]));
+            }
+        }
+        out += "]";
+    }
+    return out;
+}
+
 inline std::string outline(const Document& d, const std::function<std::string(const Paragraph&)>& paragraph = describe) {
     std::string out;
     for (const Block& block : d.blocks) {
@@ -83,18 +102,7 @@ inline std::string outline(const Document& d, const std::function<std::string(co
         if (const auto* p = std::get_if<Paragraph>(&block)) {
             out += paragraph(*p);
         } else if (const auto* t = std::get_if<Table>(&block)) {
-            out += "table";
-            for (const Row& row : t->rows) {
-                out += " [";
-                for (std::size_t c = 0; c < row.cells.size(); ++c) {
-                    out += c ? "," : "";
-                    if (row.cells[c].span != 1)
-                        out += std::to_string(row.cells[c].span) + "*";
-                    for (std::size_t k = 0; k < row.cells[c].paragraphs.size(); ++k)
-                        out += (k ? "/" : "") + paragraph(row.cells[c].paragraphs[k]);
-                }
-                out += "]";
-            }
+            out += table_outline(*t, paragraph);
         } else if (std::holds_alternative<PageBreak>(block)) {
             out += "break";
         } else if (std::holds_alternative<Rule>(block)) {

@@ -74,7 +74,7 @@ TEST(HtmlReader, Tables) {
         {"<table><tr></tr></table>", ""},
         {"<table><tr><td colspan=0>a<td colspan=-2>b<td colspan=x>c<td colspan=''>d<td colspan=' +3'>e</table>",
          "table [p:a,p:b,p:c,p:d,3*p:e]"},
-        {"<table><tr><td>a<table><tr><td>b<td>c</table></td><td>d</table>", "table [p:a/p:b/p:c,p:d]"},
+        {"<table><tr><td>a<table><tr><td>b<td>c</table></td><td>d</table>", "table [p:a/(table [p:b,p:c]),p:d]"},
         {"<table>before<tr><td>x</table>", "p:before\ntable [p:x]"},
         {"<td>loose</td>", "p:loose"},
         {"<table><tr><td><p>x</p><p>y</p></td></tr></table>", "table [p:x/p:y]"},

@@ -174,13 +174,31 @@ TEST(RtfTablesRead, MergesAndMissingBoundaries) {
     EXPECT_EQ(one_row.rows[1].cells[0].span, 2u);
 }
 
-TEST(RtfTablesRead, NestedCellsFlatten) {
-    const Table t = table_at(read_body("\\trowd\\cellx1000\\intbl a\\nestcell b\\nestcell c\\cell\\row"), 0);
+// A nested row's definition follows its cells; the fallback for readers
+// without nested tables repeats what they hold.
+TEST(RtfTablesRead, NestedCellsNest) {
+    const Table t = table_at(read_body("\\trowd\\cellx2000\\intbl\\itap1 a\\par\\pard\\intbl\\itap2 b\\nestcell c\\nestcell"
+                                       "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables b\\tab c\\par}"
+                                       "\\pard\\intbl\\itap1 d\\cell\\row"),
+                             0);
+    ASSERT_EQ(t.rows.size(), 1u);
     ASSERT_EQ(t.rows[0].cells.size(), 1u);
-    EXPECT_EQ(t.rows[0].cells[0].paragraphs.size(), 3u);
-    // The fallback for readers without nested tables repeats what they hold.
-    const Table fallback = table_at(read_body("\\trowd\\cellx1000\\intbl a\\nestcell b\\nestcell{\\nonesttables a\\tab b\\par}c\\cell\\row"), 0);
-    EXPECT_EQ(fallback.rows[0].cells[0].text(), "a\nb\nc");
+    const auto& paragraphs = t.rows[0].cells[0].paragraphs;
+    ASSERT_EQ(paragraphs.size(), 3u);
+    EXPECT_EQ(paragraphs[0].text(), "a");
+    const Table* inner = nested_table(paragraphs[1]);
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(inner->rows.size(), 1u);
+    ASSERT_EQ(inner->rows[0].cells.size(), 2u);
+    EXPECT_EQ(inner->rows[0].cells[1].text(), "c");
+    EXPECT_EQ(inner->widths, (std::vector<float>{50, 50}));
+    EXPECT_EQ(paragraphs[2].text(), "d");
+    // Cells ended as nested ones without their row's words still nest.
+    const Table loose = table_at(read_body("\\trowd\\cellx1000\\intbl a\\nestcell b\\nestcell c\\cell\\row"), 0);
+    ASSERT_EQ(loose.rows[0].cells[0].paragraphs.size(), 2u);
+    ASSERT_TRUE(nested_table(loose.rows[0].cells[0].paragraphs[0]));
+    EXPECT_EQ(nested_table(loose.rows[0].cells[0].paragraphs[0])->rows[0].cells.size(), 2u);
+    EXPECT_EQ(loose.rows[0].cells[0].paragraphs[1].text(), "c");
 }
 
 // The list text says what number an item shows: a list may start at 7,
@@ -228,7 +246,8 @@ TEST(RtfPictures, SizesFormatsAndData) {
     EXPECT_EQ(d.images[0].width, 36.0f);
     EXPECT_EQ(d.images[0].height, 0.75f);
     EXPECT_EQ(first_run(d).image, std::optional<std::size_t>(0));
-    EXPECT_TRUE(read_body("{\\pict\\emfblip 0102}").images.empty());
+    EXPECT_EQ(read_body("{\\pict\\emfblip 0102}").images.at(0).media_type, "emf");
+    EXPECT_TRUE(read_body("{\\pict\\wmetafile8 0102}").images.empty());
     EXPECT_TRUE(read_body("{\\pict 0102}").images.empty());
     EXPECT_TRUE(read_body("{\\pict\\pngblip }").images.empty());
     Document bin = read_body("{\\pict\\jpegblip 4142\\bin2 xy}");

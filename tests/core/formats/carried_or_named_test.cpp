@@ -1,0 +1,274 @@
+// Between the text formats, what the target can hold arrives (a shape's text
+// box with its picture, a metafile, full-width numbers, a table inside a
+// table, a page's size), and what it cannot is named by kind and count; a
+// warning names only what the source really holds.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "core/document/edit.hpp"
+#include "core/document/io.hpp"
+#include "core/document/metrics.hpp"
+#include "core/text/base64.hpp"
+#include "tests/core/docx/docx_fixture.hpp"
+#include "tests/core/formats/install.hpp"
+#include "tests/support/office_package.hpp"
+#include "tests/support/tiny_png.hpp"
+
+namespace {
+
+using namespace core::document;
+using docx::testing_fixture::Fixture;
+using docx::testing_fixture::word_part;
+using formats_test::install_formats;
+using formats_test::read_as;
+using formats_test::written;
+
+std::string warnings(const Document& document, DocFormat target) {
+    std::string out;
+    const Losses losses = losses_as(document, target);
+    for (const auto& entry : losses.entries())
+        out += describe(*entry.kind, entry.count) + "\n";
+    return out;
+}
+
+// A flat ODT whose office:text holds `body`, with `styles` among its styles.
+std::string flat_odt(const std::string& body, const std::string& styles = {}) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+           R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+           R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+           R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+           R"(office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"><office:styles>)"
+           + styles + "</office:styles><office:body><office:text>" + body + "</office:text></office:body></office:document>";
+}
+
+std::string encoded(const std::string& bytes) {
+    return core::text::base64::encode({reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()});
+}
+
+// The smallest metafile a reader takes: its header record and the end-of-file record.
+std::string emf_bytes() {
+    std::string out;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    u32(1);
+    u32(108);
+    for (std::uint32_t v : {0u, 0u, 10u, 10u, 0u, 0u, 264u, 264u})
+        u32(v);
+    u32(0x464D4520);  // " EMF"
+    u32(0x10000);
+    u32(128);
+    u32(2);
+    while (out.size() < 108)
+        out += '\0';
+    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u})
+        u32(v);
+    return out;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes)
+        out += fmt::format("{:02x}", c);
+    return out;
+}
+
+class CarriedOrNamed : public testing::Test {
+protected:
+    void SetUp() override { install_formats(); }
+};
+
+TEST_F(CarriedOrNamed, AnRtfTextBoxIsNamedWhereItsParagraphsFollowTheAnchor) {
+    const Document source = read_as(R"({\rtf1\ansi\pard Anchor{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}})"
+                                    R"({\shptxt \pard Boxed words\par}}}\par})",
+                                    DocFormat::Rtf);
+    for (DocFormat target : {DocFormat::Docx, DocFormat::Odt}) {
+        EXPECT_EQ(warnings(source, target), "a text box becomes paragraphs after its anchor\n") << format_name(target);
+        EXPECT_NE(written(source, target).size(), 0u);
+    }
+    EXPECT_NE(source.plain_text().find("Boxed words"), std::string::npos);
+}
+
+// LibreOffice draws a text box as a custom shape holding paragraphs.
+TEST_F(CarriedOrNamed, APictureInAShapesTextBoxArrivesAndTheBoxIsNamed) {
+    const std::string odt = flat_odt(
+        R"(<text:p>Anchor<draw:custom-shape text:anchor-type="paragraph" svg:width="3cm" svg:height="3cm"><text:p>)"
+        R"(<draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="1cm"><draw:image><office:binary-data>)"
+        + encoded(test_support::tiny_png())
+        + R"(</office:binary-data></draw:image></draw:frame>Caption</text:p><draw:enhanced-geometry draw:type="rectangle"/>)"
+          R"(</draw:custom-shape></text:p>)");
+    const Document source = read_as(odt, DocFormat::Odt);
+    EXPECT_EQ(warnings(source, DocFormat::Docx), "a text box becomes paragraphs after its anchor\n");
+    const std::string docx = written(source, DocFormat::Docx);
+    EXPECT_EQ(test_support::entry_data(docx, "word/media/ravilo_image1.png"), test_support::tiny_png());
+    EXPECT_NE(test_support::entry_data(docx, "word/document.xml").find("Caption"), std::string::npos);
+}
+
+// A frame's title and description are for screen readers: no body text. A
+// frame that only links to its picture is named as that alone.
+TEST_F(CarriedOrNamed, APicturesDescriptionIsNoTextAndALinkedPictureNoShape) {
+    const std::string described = flat_odt(
+        R"(<text:p>See <draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="1cm">)"
+        R"(<draw:image xlink:href="http://example.com/plane.png" xlink:type="simple"/><svg:title>A plane</svg:title>)"
+        R"(<svg:desc>Described plane in the sky</svg:desc></draw:frame> here.</text:p>)");
+    const Document source = read_as(described, DocFormat::Odt);
+    EXPECT_EQ(written(source, DocFormat::Markdown).find("plane"), std::string::npos);
+    EXPECT_EQ(test_support::entry_data(written(source, DocFormat::Docx), "word/document.xml").find("plane"), std::string::npos);
+    const Document linked = read_as(flat_odt(R"(<text:p><draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="1cm">)"
+                                             R"(<draw:image xlink:href="http://example.com/plane.png" xlink:type="simple"/></draw:frame></text:p>)"),
+                                    DocFormat::Odt);
+    EXPECT_EQ(warnings(linked, DocFormat::Docx), "a picture the file only links to is left out\n");
+}
+
+TEST_F(CarriedOrNamed, ALinkInPreformattedTextIsNamedInMarkdown) {
+    const Document source = read_as(
+        flat_odt(R"(<text:p text:style-name="Preformatted_20_Text">see <text:a xlink:type="simple" xlink:href="https://example.com/code">)"
+                 R"(the code</text:a> now</text:p>)",
+                 R"(<style:style style:name="Preformatted_20_Text" style:family="paragraph"/>)"),
+        DocFormat::Odt);
+    EXPECT_EQ(warnings(source, DocFormat::Markdown), "a link in preformatted text keeps only its text\n");
+    EXPECT_EQ(warnings(source, DocFormat::Html), "");
+}
+
+TEST_F(CarriedOrNamed, FullWidthNumbersStayFullWidthInOdt) {
+    Fixture fixture;
+    for (const char* text : {"one", "two"})
+        fixture.body += fmt::format(R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>{}</w:t></w:r></w:p>)", text);
+    fixture.rels = {{"rIdNum", "numbering", "numbering.xml"}};
+    fixture.parts = {{"word/numbering.xml",
+                      word_part("numbering", R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/>)"
+                                             R"(<w:numFmt w:val="decimalFullWidth"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum>)"
+                                             R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)")}};
+    const Document source = read_as(fixture.bytes(), DocFormat::Docx);
+    const std::string odt = written(source, DocFormat::Odt);
+    EXPECT_NE((test_support::entry_data(odt, "content.xml") + test_support::entry_data(odt, "styles.xml")).find(R"(style:num-format="1, 2, 3, ...")"),
+              std::string::npos);
+    const Document again = read_as(odt, DocFormat::Odt);
+    ASSERT_FALSE(again.blocks.empty());
+    const auto& list = std::get<Paragraph>(again.blocks.front()).format.list;
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->number_style, NumberStyle::FullWidthDecimal);
+    EXPECT_EQ(number_text(NumberStyle::FullWidthDecimal, 12), "\uFF11\uFF12");
+}
+
+// Office suites number a heading style's numbering through the outline style.
+TEST_F(CarriedOrNamed, OutlineNumberedHeadingsKeepTheirNumbers) {
+    const Document source = read_as(
+        flat_odt(R"(<text:h text:outline-level="1">One</text:h><text:p>Text.</text:p><text:h text:outline-level="2">Sub</text:h>)"
+                 R"(<text:h text:outline-level="1">Two</text:h>)",
+                 R"(<text:outline-style style:name="Outline"><text:outline-level-style text:level="1" style:num-format="1"/>)"
+                 R"(<text:outline-level-style text:level="2" style:num-format="1" text:display-levels="2"/></text:outline-style>)"),
+        DocFormat::Odt);
+    std::vector<std::string> shown;
+    edit::ListCounter counter;
+    for (const auto& block : source.blocks) {
+        const auto& paragraph = std::get<Paragraph>(block);
+        auto number = counter.next(paragraph.format.list);
+        if (const auto& item = paragraph.format.list)
+            shown.push_back(fmt::format("{} {}={} {}", item->level, item->label.value_or(""), number.value_or(0), paragraph.text()));
+    }
+    // The second level shows the first's number before its own.
+    EXPECT_EQ(shown, (std::vector<std::string>{"0 %1=1 One", "1 %1.%2=1 Sub", "0 %1=2 Two"}));
+}
+
+TEST_F(CarriedOrNamed, AMetafileInAnRtfShapeArrivesAndAPictureRtfCannotHoldIsNamed) {
+    const std::string rtf = R"({\rtf1\ansi\pard Before {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict\emfblip\picwgoal600\pichgoal600 )"
+                          + hex(emf_bytes()) + R"(}}}}}after\par})";
+    const Document source = read_as(rtf, DocFormat::Rtf);
+    ASSERT_EQ(source.images.size(), 1u);
+    EXPECT_EQ(source.images[0].media_type, "emf");
+    EXPECT_EQ(test_support::entry_data(written(source, DocFormat::Docx), "word/media/ravilo_image1.emf"), emf_bytes());
+    EXPECT_NE(written(source, DocFormat::Rtf).find("\\emfblip"), std::string::npos);
+    EXPECT_EQ(warnings(source, DocFormat::Rtf), "");
+    // A formula's replacement picture in a format of the suite's own.
+    const Document formula = read_as(
+        flat_odt(R"(<text:p>Sum <draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="0.5cm"><draw:object/>)"
+                 R"(<draw:image><office:binary-data>)"
+                 + encoded(std::string("VCLMTF\x01\x00", 8) + std::string(40, '\0')) + R"(</office:binary-data></draw:image></draw:frame></text:p>)"),
+        DocFormat::Odt);
+    ASSERT_EQ(formula.images.size(), 1u);
+    EXPECT_EQ(warnings(formula, DocFormat::Rtf), "a picture in a format RTF cannot hold is left out\n");
+}
+
+std::string docx_cell(const std::string& inner) { return "<w:tc>" + inner + "</w:tc>"; }
+std::string docx_text(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+const Table* first_nested(const Document& document) {
+    for (const auto& block : document.blocks)
+        if (const auto* table = std::get_if<Table>(&block))
+            for (const auto& row : table->rows)
+                for (const auto& cell : row.cells)
+                    for (const auto& paragraph : cell.paragraphs)
+                        if (const Table* inner = nested_table(paragraph))
+                            return inner;
+    return nullptr;
+}
+
+// Each format that nests tables writes the inner one inside its cell and reads it back so.
+TEST_F(CarriedOrNamed, ATableInsideATableArrivesInEveryFormatThatNestsThem) {
+    Fixture fixture;
+    const std::string inner = "<w:tbl><w:tr>" + docx_cell(docx_text("inner one")) + docx_cell(docx_text("inner two")) + "</w:tr></w:tbl>";
+    fixture.body = "<w:tbl><w:tr>" + docx_cell(docx_text("outer one") + inner + "<w:p/>") + docx_cell(docx_text("outer two"))
+                 + "</w:tr></w:tbl>" + docx_text("After.");
+    const Document source = read_as(fixture.bytes(), DocFormat::Docx);
+    ASSERT_TRUE(first_nested(source));
+    struct Case {
+        DocFormat format;
+        std::vector<std::string> markup;
+    };
+    const Case cases[] = {
+        {DocFormat::Odt, {"<table:table-cell", "<table:table ", "inner two"}},
+        {DocFormat::Rtf, {"\\itap2 inner one\\nestcell", "\\nesttableprops", "\\nestrow", "\\itap1 \\cell"}},
+        {DocFormat::Html, {"<td><p>outer one</p>\n<table>", "<td><p>inner two</p>"}},
+        {DocFormat::Docx, {"<w:t>outer one</w:t></w:r></w:p><w:tbl>", "<w:t>inner two</w:t>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(format_name(c.format));
+        EXPECT_EQ(warnings(source, c.format), "");
+        std::string bytes = written(source, c.format);
+        const std::string shown = c.format == DocFormat::Odt    ? test_support::entry_data(bytes, "content.xml")
+                                : c.format == DocFormat::Docx ? test_support::entry_data(bytes, "word/document.xml")
+                                                               : bytes;
+        for (const auto& piece : c.markup)
+            EXPECT_NE(shown.find(piece), std::string::npos) << piece << " in " << shown;
+        const Document again = read_as(bytes, c.format);
+        const Table* table = first_nested(again);
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->rows.size(), 1u);
+        ASSERT_EQ(table->rows[0].cells.size(), 2u);
+        EXPECT_EQ(table->rows[0].cells[1].text(), "inner two");
+    }
+    EXPECT_EQ(warnings(source, DocFormat::Markdown), "a table inside a table becomes text\n");
+    EXPECT_NE(written(source, DocFormat::Text).find("inner two"), std::string::npos);
+}
+
+TEST_F(CarriedOrNamed, PlainTextNamesWhatTheSourceHoldsByKind) {
+    EXPECT_EQ(warnings(read_as(R"({\rtf1\ansi\pard\fs40 Big words\par})", DocFormat::Rtf), DocFormat::Text),
+              "a font, size, colour or highlight is dropped\n");
+    const Document rich = read_as(R"({\rtf1\ansi\pard {\b bold} and {\b more bold} words\par)"
+                                  R"(\pard\s1\outlinelevel0 Heading\par\trowd\cellx2000\cellx4000\pard\intbl a\cell b\cell\row)"
+                                  R"(\pard {\field{\*\fldinst HYPERLINK "https://example.com"}{\fldrslt link}}\par})",
+                                  DocFormat::Rtf);
+    EXPECT_EQ(warnings(rich, DocFormat::Text),
+              "a table becomes lines of cells separated by tabs\n"
+              "2 stretches of bold, italic, underlined, struck, raised or code text become plain\n"
+              "a heading, title, quote or code paragraph becomes an ordinary line\n"
+              "a link keeps only its text\n");
+    EXPECT_EQ(warnings(read_as(R"({\rtf1\ansi\pard Words only\par})", DocFormat::Rtf), DocFormat::Text), "");
+}
+
+TEST_F(CarriedOrNamed, HtmlWritesThePageInAnAtPageRule) {
+    const Document letter = read_as(R"({\rtf1\ansi\paperw12240\paperh15840\margl1800\margr1800\pard Page words\par})", DocFormat::Rtf);
+    EXPECT_EQ(warnings(letter, DocFormat::Html), "");
+    EXPECT_NE(written(letter, DocFormat::Html).find("@page{size:612pt 792pt;margin:72pt 90pt 72pt 90pt}"), std::string::npos);
+    for (DocFormat target : {DocFormat::Markdown, DocFormat::Text})
+        EXPECT_EQ(warnings(letter, target), "the page size and margins are dropped\n") << format_name(target);
+    EXPECT_EQ(written(read_as(R"({\rtf1\ansi\pard Default page\par})", DocFormat::Rtf), DocFormat::Html).find("@page"), std::string::npos);
+}
+
+} // namespace
