@@ -447,9 +447,11 @@ void Writer::block(const Block& block, OpenLists& lists) {
         flow_paragraph(lists, *p);
         return;
     }
-    // Another format's markup that shows nothing (a Markdown file's link
-    // definitions) leaves nothing, not even a break in the list around it.
-    if (const auto* n = std::get_if<Native>(&block); n && n->format != DocFormat::Html && n->text.empty())
+    // Another format's markup that shows nothing leaves nothing: an element
+    // (a Markdown file's HTML block) still ends the lists around it, anything
+    // else (its link definitions) not even that.
+    const auto* shown = std::get_if<Native>(&block);
+    if (shown && shown->format != DocFormat::Html && shown->text.empty() && !shown->xml.starts_with('<'))
         return;
     close_lists(lists);
     close_quote();
@@ -462,7 +464,7 @@ void Writer::block(const Block& block, OpenLists& lists) {
     } else if (const auto* n = std::get_if<Native>(&block)) {
         if (n->format == DocFormat::Html)
             m_out += n->xml + "\n";
-        else
+        else if (!n->text.empty())
             m_out += "<p>" + escape_plain(n->text) + "</p>\n";
     }
 }

@@ -113,8 +113,10 @@ std::optional<ListMarker> list_marker(std::string_view content) {
 
 // The line without up to `columns` columns of leading blanks (a tab reaches
 // the next multiple of 4; the part of a tab past the cut stays as spaces).
-std::string strip_columns(std::string_view line, std::size_t columns) {
-    std::size_t column = 0, pos = 0;
+std::string strip_columns(std::string_view line, std::size_t columns, std::size_t start = 0) {
+    // `start`: the column the line begins at, which the tab stops count from.
+    std::size_t column = start, pos = 0;
+    columns += start;
     while (pos < line.size() && column < columns && (line[pos] == ' ' || line[pos] == '\t')) {
         std::size_t next = line[pos] == '\t' ? (column / 4 + 1) * 4 : column + 1;
         if (next > columns)
@@ -829,6 +831,15 @@ void Reader::line(Lines& lines, std::size_t& i) {
         follow_blocks();
         end_note();
     }
+    // An empty item's first line four columns past its text: code, the item's first block.
+    if (m_item_open && m_lines.empty() && !m_in_note && !m_content.empty() && indent >= m_content.back() + 4) {
+        m_item_open = false;
+        std::string_view first = m_first.value_or(raw);
+        m_first.reset();
+        m_code = Code{"", m_content.back() + 4, false, {strip_columns(raw, m_content.back() + 4)}, "",
+                      std::exchange(m_format, {}), std::exchange(m_item_number, std::nullopt), first, raw};
+        return;
+    }
     // Four columns in, outside every item: code, and the lists end.
     if (m_lines.empty() && !m_in_note && !m_item_open && !deepest_level(indent) && indent >= 4) {
         indented_code(lines, i, 4, {});
@@ -1037,7 +1048,9 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
         std::string_view rest = marker.rest;
         // Five columns of blanks or more after the marker: the item begins with indented code.
         if (!text_follows && !rest.empty() && !quote && blank_width(m_raw) == column) {
-            m_code = Code{"", text_column + 4, false, {strip_columns(m_raw, text_column + 4)}, "", std::exchange(m_format, {}),
+            const std::size_t after_marker = column + width;
+            std::string first = strip_columns(content.substr(width), text_column + 4 - after_marker, after_marker);
+            m_code = Code{"", text_column + 4, false, {std::move(first)}, "", std::exchange(m_format, {}),
                           std::exchange(m_item_number, std::nullopt), m_raw, m_raw};
             m_first.reset();
             return;

@@ -200,6 +200,11 @@ const Case spec_cases[] = {
     {"> foo\n---", "quote:foo\nrule"},
     {"1234567890. not ok", "p:1234567890. not ok"},
     {"-\n\n  foo", "p ul0:\np:foo"},
+    // An item may begin with indented code; a tab after the marker reaches the next tab stop.
+    {"1.     indented code\n\n   paragraph\n\n       more code", "code ol0:indented code\np:paragraph\ncode:more code"},
+    {"-\t\tfoo", "code ul0:  foo"},
+    {"-\n      baz", "code ul0:baz"},
+    {"-\tfoo\n\n\tbar", "p ul0:foo\np:bar"},
 };
 
 TEST(MarkdownCommonMark, ExamplesReadAsTheSpecReadsThem) {
