@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -84,10 +85,25 @@ bool resized(const Image& image) {
 }
 
 void add_markdown(const Document& document, Losses& out) {
+    // A cell's alignment that its whole column shares is the column's (":---:").
+    std::set<const Paragraph*> column_aligned;
+    for (const auto& block : document.blocks)
+        if (const auto* table = std::get_if<Table>(&block))
+            for (const auto& row : table->rows)
+                for (std::size_t c = 0; c < row.cells.size(); ++c)
+                    if (auto align = table->column_align(c); align && *align != Align::Justify)
+                        for (const auto& p : row.cells[c].paragraphs)
+                            column_aligned.insert(&p);
     std::vector<bool> shown(document.images.size());
     for (const auto* paragraph : document.body_paragraphs()) {
         const auto& f = paragraph->format;
-        out.add(paragraph_layouts, markdown_layout_lost(f) ? 1 : 0);
+        bool lost = markdown_layout_lost(f);
+        if (lost && column_aligned.contains(paragraph)) {
+            ParagraphFormat left = f;
+            left.align = Align::Left;
+            lost = markdown_layout_lost(left);
+        }
+        out.add(paragraph_layouts, lost ? 1 : 0);
         out.add(titles, f.role.is(Role::Kind::Title) ? 1 : 0);
         const bool fenced = f.role.is(Role::Kind::Code);
         const Run* before = nullptr;

@@ -125,8 +125,31 @@ std::optional<TextCodec> FormatRegistry::text_codec() const {
     return m_text;
 }
 
+namespace {
+
+// Pictures named by address that were not read from the folder: linked, never fetched.
+void link_named_pictures(Document& document, DocFormat format, const FormatRegistry& registry, bool embedded) {
+    auto codec = registry.codec(format);
+    if (!codec || !codec->picture_reference)
+        return;
+    if (link_pictures(document, codec->picture_reference, codec->block_pictures) > 0 || embedded)
+        seal(document);  // the pictures are part of the blocks as read
+}
+
+// The document in the target's terms, where its origin carries markup over.
+std::optional<Document> carried(const Document& document, DocFormat format, const FormatRegistry& registry) {
+    if (!document.origin || *document.origin == format)
+        return std::nullopt;
+    auto origin = registry.codec(*document.origin);
+    return origin && origin->carry_markup ? origin->carry_markup(document, format) : std::nullopt;
+}
+
+} // namespace
+
 Result<Document> read(std::span<const std::byte> bytes, DocFormat format, const FormatRegistry& registry) {
-    return finish_read(read_with(bytes, format, registry), format);
+    auto document = TRY(finish_read(read_with(bytes, format, registry), format));
+    link_named_pictures(document, format, registry, false);
+    return document;
 }
 
 Result<Document> read_path(const std::filesystem::path& path, DocFormat format, const FormatRegistry& registry) {
@@ -141,9 +164,10 @@ Result<Document> read_path(const std::filesystem::path& path, DocFormat format, 
     }
     auto bytes = TRY(read_file(path));
     auto document = TRY(finish_read(read_with(bytes, format, registry, &bytes), format));
+    bool embedded = false;
     if (auto codec = registry.codec(format); codec && codec->picture_reference)
-        if (embed_local_pictures(document, path.parent_path(), codec->picture_reference) > 0)
-            seal(document);  // the pictures are part of the blocks as read
+        embedded = embed_local_pictures(document, path.parent_path(), codec->picture_reference, codec->block_pictures) > 0;
+    link_named_pictures(document, format, registry, embedded);
     return document;
 }
 
@@ -153,8 +177,24 @@ Result<Bytes> write(const Document& document, DocFormat format, Unencodable unen
     return std::move(written.bytes);
 }
 
+namespace {
+
+Result<Written> write_carried(const Document& document, DocFormat format, Unencodable unencodable,
+                              const FormatRegistry& registry);
+
+} // namespace
+
 Result<Written> write_reporting(const Document& document, DocFormat format, Unencodable unencodable,
                                 const FormatRegistry& registry) {
+    if (auto other = carried(document, format, registry))
+        return write_carried(*other, format, unencodable, registry);
+    return write_carried(document, format, unencodable, registry);
+}
+
+namespace {
+
+Result<Written> write_carried(const Document& document, DocFormat format, Unencodable unencodable,
+                              const FormatRegistry& registry) {
     if (format == DocFormat::Rtfd)
         return fail(CoreError::convert("saving rtfd is not supported"));
     auto codec = registry.codec(format);
@@ -190,6 +230,8 @@ Result<Written> write_reporting(const Document& document, DocFormat format, Unen
             encoded.bytes = codec->keep(text, encoding, document.source->span());
     return Written{std::move(encoded.bytes), 0, encoded.unencodable};
 }
+
+} // namespace
 
 Result<SaveReport> save(const Document& document, const std::filesystem::path& path, DocFormat format,
                         Unencodable unencodable, const FormatRegistry& registry) {
@@ -231,7 +273,21 @@ Losses read_losses_of(const Document& document) {
     return out;
 }
 
+namespace {
+
+Losses losses_carried(const Document& document, DocFormat format, const FormatRegistry& registry);
+
+} // namespace
+
 Losses losses_as(const Document& document, DocFormat format, const FormatRegistry& registry) {
+    if (auto other = carried(document, format, registry))
+        return losses_carried(*other, format, registry);
+    return losses_carried(document, format, registry);
+}
+
+namespace {
+
+Losses losses_carried(const Document& document, DocFormat format, const FormatRegistry& registry) {
     auto codec = registry.codec(format);
     const std::optional<KeepPlan> plan = keep_plan(document, format);
     const KeepPlan* kept = plan ? &*plan : nullptr;
@@ -256,11 +312,17 @@ Losses losses_as(const Document& document, DocFormat format, const FormatRegistr
     }
     if (unnamed)
         out.add(unwritable_content);
-    // Only the page's own format writes an address back; the others had the picture only if it was read.
-    if (document.origin && *document.origin != format)
+    // Only the page's own format writes an address it could not link back;
+    // one it only links to the office formats and pages link to too, RTF cannot.
+    if (document.origin && *document.origin != format) {
+        std::size_t left_out = format == DocFormat::Rtf ? link_only_count(document) : 0;
         if (auto origin = registry.codec(*document.origin); origin && origin->picture_reference)
-            out.add(linked_pictures, linked_picture_count(document, origin->picture_reference));
+            left_out += linked_picture_count(document, origin->picture_reference);
+        out.add(linked_pictures, left_out);
+    }
     return out;
 }
+
+} // namespace
 
 } // namespace core::document

@@ -103,6 +103,14 @@ struct FormatCodec {
     // What a run's kept markup names as a picture (Html, Markdown): read_path
     // embeds the ones inside the file's folder (core/document/local_pictures.hpp).
     std::function<std::optional<PictureReference>(const Native&)> picture_reference;
+    // The pictures a block of kept markup names (Markdown's raw HTML): read_path
+    // embeds or links them too, for carry_markup to find by address.
+    BlockPicturesOf block_pictures;
+    // The document as a writer of another format sees it: markup kept from
+    // this format that the target reads its own way given in its terms (a
+    // Markdown page's raw HTML as a page's markup, or as what it shows).
+    // None: nothing to carry, the document stands as it is.
+    std::function<std::optional<Document>(const Document&, DocFormat)> carry_markup;
 };
 
 class FormatRegistry {

@@ -122,13 +122,14 @@ public:
         add(look);
     }
     void add(const Image& image) {
-        const auto& [data, media_type, native, width, height] = image;
+        const auto& [data, media_type, native, width, height, link] = image;
         std::span<const std::byte> bytes = data.span();
         add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         add(media_type);
         add(native);
         add(width);
         add(height);
+        add(link);
     }
     void add(const Run& run) {
         const auto& [text, style, image, note, comment, field, revision, native, wrapper] = run;
@@ -219,9 +220,10 @@ public:
         add(look);
     }
     void add(const Row& row) {
-        const auto& [cells, native] = row;
+        const auto& [cells, native, header] = row;
         add(cells);
         add(native);
+        add(header);
     }
     void add(const Table& table) {
         const auto& [rows, widths, native] = table;

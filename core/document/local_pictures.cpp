@@ -66,16 +66,73 @@ std::optional<std::string> raster_type(std::span<const std::byte> data) {
     return std::nullopt;
 }
 
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The scheme before ":", lower-cased; empty for a relative address.
+std::string scheme_of(std::string_view source) {
+    std::size_t end = source.find_first_of(":/\\?#");
+    if (end == std::string_view::npos || source[end] != ':' || end == 0 || !is_alpha(source[0]))
+        return {};
+    return core::text::ascii_lower(source.substr(0, end));
+}
+
+// A picture by address that other formats may link to: the web or a path
+// relative to the file; never a script, data or another scheme, nor an
+// absolute path (on Windows "//host/share" would reach out to that host).
+bool linkable(std::string_view source) {
+    if (source.empty() || source.find_first_of("\r\n") != std::string_view::npos || source.front() == '/'
+        || source.front() == '\\')
+        return false;
+    std::string scheme = scheme_of(source);
+    return scheme.empty() || scheme == "http" || scheme == "https";
+}
+
+// The media type word an address's extension names, empty when none of the pictures read.
+std::string linked_type(std::string_view source) {
+    source = source.substr(0, std::min(source.find('?'), source.find('#')));
+    std::size_t dot = source.rfind('.');
+    if (dot == std::string_view::npos || source.find('/', dot) != std::string_view::npos)
+        return {};
+    std::string ext = core::text::ascii_lower(source.substr(dot + 1));
+    if (ext == "jpg" || ext == "jpe")
+        return "jpeg";
+    if (ext == "tif")
+        return "tiff";
+    for (std::string_view known : {"png", "jpeg", "gif", "bmp", "tiff", "webp", "svg"})
+        if (ext == known)
+            return ext;
+    return {};
+}
+
+template <class Visit>
+void each_paragraph(Document& document, const Visit& visit) {
+    for (Block& block : document.blocks) {
+        if (auto* paragraph = std::get_if<Paragraph>(&block)) {
+            visit(*paragraph);
+        } else if (auto* table = std::get_if<Table>(&block)) {
+            for (Row& row : table->rows)
+                for (Cell& cell : row.cells)
+                    for (Paragraph& p : cell.paragraphs)
+                        visit(p);
+        }
+    }
+    for (Note& note : document.notes)
+        for (Paragraph& p : note.paragraphs)
+            visit(p);
+}
+
 } // namespace
 
 std::optional<fs::path> local_picture_path(std::string_view source, const fs::path& folder) {
-    while (!source.empty() && (source.front() == ' ' || source.front() == '\t' || source.front() == '\n'))
-        source.remove_prefix(1);
-    while (!source.empty() && (source.back() == ' ' || source.back() == '\t' || source.back() == '\n'))
-        source.remove_suffix(1);
+    source = trimmed(source);
     // A scheme ("http:", "file:", "data:", a drive letter) names no file of the folder.
-    std::size_t scheme_end = source.find_first_of(":/\\?#");
-    if (scheme_end != std::string_view::npos && source[scheme_end] == ':' && scheme_end > 0 && is_alpha(source[0]))
+    if (!scheme_of(source).empty())
         return std::nullopt;
     source = source.substr(0, std::min(source.find('?'), source.find('#')));
     if (source.empty() || source.front() == '/' || source.front() == '\\')
@@ -134,53 +191,93 @@ std::optional<Image> read_local_picture(const fs::path& file) {
     return Image::from_data(SharedBytes(std::move(bytes)), std::move(*type));
 }
 
-std::size_t embed_local_pictures(Document& document, const fs::path& folder, const PictureReferenceOf& reference) {
+std::size_t embed_local_pictures(Document& document, const fs::path& folder, const PictureReferenceOf& reference,
+                                 const BlockPicturesOf& blocks) {
     std::map<fs::path, std::optional<Image>> read;  // each file read once
     // One image a file and size, in the order the runs name them.
     std::map<std::tuple<fs::path, std::optional<float>, std::optional<float>>, std::size_t> placed;
     std::size_t embedded = 0;
-    auto visit = [&](Paragraph& paragraph) {
+    auto place = [&](const PictureReference& named) -> OptionalIndex {
+        auto file = local_picture_path(named.source, folder);
+        if (!file)
+            return {};
+        auto [picture, fresh] = read.try_emplace(*file);
+        if (fresh)
+            picture->second = read_local_picture(*file);
+        if (!picture->second)
+            return {};
+        auto [at, added] = placed.try_emplace({*file, named.width, named.height}, document.images.size());
+        if (added) {
+            Image image = *picture->second;
+            image.link = std::string(trimmed(named.source));
+            if (named.width)
+                image.width = *named.width;
+            if (named.height)
+                image.height = *named.height;
+            document.images.push_back(std::move(image));
+        }
+        return at->second;
+    };
+    each_paragraph(document, [&](Paragraph& paragraph) {
         for (Run& run : paragraph.runs) {
             if (!run.native || run.image)
                 continue;
-            auto named = reference(*run.native);
-            if (!named)
-                continue;
-            auto file = local_picture_path(named->source, folder);
-            if (!file)
-                continue;
-            auto [picture, fresh] = read.try_emplace(*file);
-            if (fresh)
-                picture->second = read_local_picture(*file);
-            if (!picture->second)
-                continue;
-            auto [at, added] = placed.try_emplace({*file, named->width, named->height}, document.images.size());
-            if (added) {
-                Image image = *picture->second;
-                if (named->width)
-                    image.width = *named->width;
-                if (named->height)
-                    image.height = *named->height;
-                document.images.push_back(std::move(image));
+            if (auto named = reference(*run.native)) {
+                run.image = place(*named);
+                embedded += run.image ? 1 : 0;
             }
-            run.image = at->second;
-            ++embedded;
         }
-    };
-    for (Block& block : document.blocks) {
-        if (auto* paragraph = std::get_if<Paragraph>(&block)) {
-            visit(*paragraph);
-        } else if (auto* table = std::get_if<Table>(&block)) {
-            for (Row& row : table->rows)
-                for (Cell& cell : row.cells)
-                    for (Paragraph& p : cell.paragraphs)
-                        visit(p);
-        }
-    }
-    for (Note& note : document.notes)
-        for (Paragraph& p : note.paragraphs)
-            visit(p);
+    });
+    if (blocks)
+        for (const Block& block : document.blocks)
+            if (const auto* native = std::get_if<Native>(&block))
+                for (const PictureReference& named : blocks(*native))
+                    embedded += place(named) ? 1 : 0;
     return embedded;
+}
+
+std::size_t link_pictures(Document& document, const PictureReferenceOf& reference, const BlockPicturesOf& blocks) {
+    std::map<std::tuple<std::string, std::optional<float>, std::optional<float>>, std::size_t> placed;
+    std::size_t linked = 0;
+    auto place = [&](const PictureReference& named) -> OptionalIndex {
+        std::string source(trimmed(named.source));
+        if (!linkable(source))
+            return {};
+        ++linked;
+        auto [at, added] = placed.try_emplace({source, named.width, named.height}, document.images.size());
+        if (added) {
+            Image image;
+            image.media_type = linked_type(source);
+            image.width = named.width.value_or(0);
+            image.height = named.height.value_or(0);
+            image.link = std::move(source);
+            document.images.push_back(std::move(image));
+        }
+        return at->second;
+    };
+    each_paragraph(document, [&](Paragraph& paragraph) {
+        for (Run& run : paragraph.runs)
+            if (run.native && !run.image)
+                if (auto named = reference(*run.native))
+                    run.image = place(*named);
+    });
+    if (blocks)
+        for (const Block& block : document.blocks)
+            if (const auto* native = std::get_if<Native>(&block))
+                for (const PictureReference& named : blocks(*native))
+                    if (!linked_image(document, trimmed(named.source)))
+                        place(named);
+    return linked;
+}
+
+std::optional<std::size_t> linked_image(const Document& document, std::string_view link) {
+    link = trimmed(link);
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < document.images.size(); ++i)
+        if (!link.empty() && document.images[i].link == link && (!found || !document.images[i].data.empty()))
+            if (!found || document.images[*found].data.empty())
+                found = i;
+    return found;
 }
 
 std::size_t linked_picture_count(const Document& document, const PictureReferenceOf& reference) {
@@ -188,6 +285,15 @@ std::size_t linked_picture_count(const Document& document, const PictureReferenc
     for (const Paragraph* paragraph : document.body_paragraphs())
         for (const Run& run : paragraph->runs)
             if (run.native && !run.image && reference(*run.native))
+                ++count;
+    return count;
+}
+
+std::size_t link_only_count(const Document& document) {
+    std::size_t count = 0;
+    for (const Paragraph* paragraph : document.body_paragraphs())
+        for (const Run& run : paragraph->runs)
+            if (run.image && *run.image < document.images.size() && document.images[*run.image].linked_only())
                 ++count;
     return count;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/document/model.hpp"
 
@@ -25,6 +26,8 @@ struct PictureReference {
     std::optional<float> width, height;  // points, as the markup sizes it
 };
 using PictureReferenceOf = std::function<std::optional<PictureReference>(const Native&)>;
+// The pictures a block of kept markup names (a Markdown page's raw HTML).
+using BlockPicturesOf = std::function<std::vector<PictureReference>(const Native&)>;
 
 // What a save in another format than the page's own loses of a picture it
 // only links to (on the web, outside its folder, or not a picture).
@@ -41,9 +44,19 @@ std::optional<Image> read_local_picture(const std::filesystem::path& file);
 
 // Points every run whose markup `reference` names a readable picture at it,
 // adding it to the document's images once per file; returns how many runs.
+// The pictures `blocks` finds in kept markup blocks are added too, shown by
+// no run: writers of other formats that read the markup find them by link.
 std::size_t embed_local_pictures(Document& document, const std::filesystem::path& folder,
-                                 const PictureReferenceOf& reference);
+                                 const PictureReferenceOf& reference, const BlockPicturesOf& blocks = {});
+// Points every other run whose markup names a picture on the web or beside
+// the file at an Image that only links to it (Image::link, no data): nothing
+// is fetched. Returns how many runs.
+std::size_t link_pictures(Document& document, const PictureReferenceOf& reference, const BlockPicturesOf& blocks = {});
+// The image that shows the picture by that address, none when there is none.
+std::optional<std::size_t> linked_image(const Document& document, std::string_view link);
 // The runs whose markup names a picture that was not read.
 std::size_t linked_picture_count(const Document& document, const PictureReferenceOf& reference);
+// The runs showing a picture the document only links to.
+std::size_t link_only_count(const Document& document);
 
 } // namespace core::document

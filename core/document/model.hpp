@@ -322,6 +322,9 @@ struct Row {
     std::vector<Cell> cells;
     // Stored row properties; they travel with the row through table edits.
     Box<Native> native;
+    // A heading row: repeated atop each page the table runs onto. The leading
+    // ones are the table's head (a page's thead, the first Markdown row).
+    bool header = false;
 
     static Row empty(std::size_t cells);
     // Grid columns covered: the sum of effective spans.
@@ -347,6 +350,12 @@ struct Table {
     static Table grid(std::size_t rows, std::size_t columns);
     // The widest row's column count; 0 without rows.
     std::size_t columns() const;
+    // How many rows from the top are header rows: the table's head.
+    std::size_t head_rows() const;
+    // The alignment every paragraph in the cells at that position of their
+    // rows shares (a pipe table's column alignment); none where they differ
+    // or there is none.
+    std::optional<Align> column_align(std::size_t column) const;
     // The new row takes the stored properties of the row it is inserted
     // above (of the last row when appended), cell by grid column, and each
     // cell one empty paragraph formatted as that cell's first: not its text.
@@ -391,9 +400,15 @@ struct Image {
     Box<Native> native;
     float width = 0;   // points
     float height = 0;  // points
+    // The address a page names the picture by, as written; empty for a
+    // picture the file holds. Without data: a picture the file only links to,
+    // never fetched.
+    std::string link;
 
     // Size from the picture's header at 96 pixels per inch; 0 x 0 when unknown.
     static Image from_data(SharedBytes data, std::string media_type);
+    // Linked, not held: the writers that can link to it do, the others name it.
+    bool linked_only() const { return data.empty() && !link.empty(); }
 
     friend bool operator==(const Image&, const Image&) = default;
 };

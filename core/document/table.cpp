@@ -91,6 +91,27 @@ std::size_t Table::columns() const {
     return widest;
 }
 
+std::size_t Table::head_rows() const {
+    std::size_t n = 0;
+    while (n < rows.size() && rows[n].header)
+        ++n;
+    return n;
+}
+
+std::optional<Align> Table::column_align(std::size_t column) const {
+    std::optional<Align> shared;
+    for (const Row& row : rows) {
+        if (column >= row.cells.size())
+            continue;
+        for (const Paragraph& paragraph : row.cells[column].paragraphs) {
+            if (shared && *shared != paragraph.format.align)
+                return std::nullopt;
+            shared = paragraph.format.align;
+        }
+    }
+    return shared;
+}
+
 void Table::insert_row(std::size_t at) {
     auto row = Row::empty(std::max<std::size_t>(columns(), 1));
     at = std::min(at, rows.size());
@@ -100,6 +121,7 @@ void Table::insert_row(std::size_t at) {
         // does not join it.
         const Row& model = rows[at < rows.size() ? at : rows.size() - 1];
         row.native = model.native;
+        row.header = model.header;
         for (std::size_t column = 0; column < row.cells.size(); ++column) {
             if (auto cell = model.cell_at(column)) {
                 row.cells[column].native = model.cells[*cell].native;

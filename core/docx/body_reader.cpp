@@ -407,6 +407,9 @@ Result<Table> Reader::table(const xml::Element& tbl) {
         auto row_head = properties_only(*row_element, {"tblPrEx", "trPr"});
         Row row;
         row.native = docx_native(row_head);
+        if (const auto* trpr = row_element->child("trPr"))
+            if (const auto* header = trpr->child("tblHeader"))
+                row.header = is_on(*header);
         std::size_t column = 0;
         for (const auto* cell_element : content_children(*row_element, "tc")) {
             auto cell_head = properties_only(*cell_element, {"tcPr"});

@@ -151,12 +151,7 @@ void paragraph(const Paragraph& paragraph, Tally& tally) {
 }
 
 void table(const Table& table, Tally& tally) {
-    bool header = false;
     for (const auto& row : table.rows) {
-        if (row.native && row.native->format == DocFormat::Docx)
-            if (auto element = xml::parse(row.native->xml))
-                if (const auto* trpr = element->child("trPr"); trpr && trpr->child("tblHeader") && is_on(*trpr->child("tblHeader")))
-                    header = true;
         for (const auto& cell : row.cells) {
             if (!cell.native || cell.native->format != DocFormat::Docx)
                 continue;
@@ -167,8 +162,6 @@ void table(const Table& table, Tally& tally) {
                 tally.add(row_spans);
         }
     }
-    if (header)
-        tally.add(table_header_rows);
 }
 
 void paragraphs(const std::vector<Paragraph>& list, Tally& tally) {

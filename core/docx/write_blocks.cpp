@@ -39,6 +39,24 @@ void remove_named(xml::Element& element, std::string_view name) {
     remove_children(element.children, [&](const xml::Element& e) { return e.is(name); });
 }
 
+// The row's repeat-as-header flag as the model has it; the rest of its properties stay.
+void mark_header(xml::Element& tr, bool header) {
+    auto* trpr = tr.child("trPr");
+    if (!header) {
+        if (trpr)
+            remove_named(*trpr, "tblHeader");
+        return;
+    }
+    if (trpr && trpr->child("tblHeader") && is_on(*trpr->child("tblHeader")))
+        return;
+    if (!trpr) {
+        tr.push(wel("trPr"));
+        trpr = tr.child("trPr");
+    }
+    remove_named(*trpr, "tblHeader");
+    trpr->push(wel("tblHeader"));
+}
+
 std::string_view jc_value(Align align) {
     switch (align) {
     case Align::Center: return "center";
@@ -481,6 +499,7 @@ Result<xml::Element> Writer::table(const Table& table) {
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const auto& row = table.rows[r];
         auto tr = std::move(row_heads[r]);
+        mark_header(tr, row.header);
         std::size_t start = 0;
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
             const auto& cell = row.cells[c];

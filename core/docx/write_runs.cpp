@@ -158,7 +158,9 @@ void set_character_style(xml::Element& properties, const std::string& id) {
     sort_by_schema(properties.children, run_property_order);
 }
 
-xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, const std::string& rel) {
+// `linked`: the picture is the file the relationship points to, outside the package.
+xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, const std::string& rel, bool linked = false,
+                         std::string_view description = {}) {
     auto name = fmt::format("Picture {}", id);
     auto scx = std::to_string(cx);
     auto scy = std::to_string(cy);
@@ -170,7 +172,7 @@ xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, c
                                        .with_child(pic("cNvPr").with_attr("id", "0").with_attr("name", name))
                                        .with_child(pic("cNvPicPr")))
                        .with_child(pic("blipFill")
-                                       .with_child(a("blip").with_attr("r:embed", rel))
+                                       .with_child(a("blip").with_attr(linked ? "r:link" : "r:embed", rel))
                                        .with_child(a("stretch").with_child(a("fillRect"))))
                        .with_child(pic("spPr")
                                        .with_child(a("xfrm")
@@ -183,7 +185,12 @@ xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, c
                        .with_attr("distL", "0")
                        .with_attr("distR", "0")
                        .with_child(xml::Element("wp:extent").with_attr("cx", scx).with_attr("cy", scy))
-                       .with_child(xml::Element("wp:docPr").with_attr("id", std::to_string(id)).with_attr("name", name))
+                       .with_child(description.empty()
+                                       ? xml::Element("wp:docPr").with_attr("id", std::to_string(id)).with_attr("name", name)
+                                       : xml::Element("wp:docPr")
+                                             .with_attr("id", std::to_string(id))
+                                             .with_attr("name", name)
+                                             .with_attr("descr", std::string(description)))
                        .with_child(xml::Element("wp:cNvGraphicFramePr")
                                        .with_child(a("graphicFrameLocks")
                                                        .with_attr("xmlns:a", drawing_main)
@@ -216,11 +223,17 @@ std::optional<xml::Element> Writer::usable(const Box<Native>& native) const {
     return package::parse_native(native, DocFormat::Docx, m_keep_natives);
 }
 
-std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, std::size_t index) {
+std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, std::size_t index, std::string_view description) {
     if (index >= m_document.images.size())
         return {};
     const auto& picture = m_document.images[index];
     auto [width, height] = package::image_extent(picture);
+    if (picture.linked_only()) {
+        // Nothing to embed: the file keeps the address, as a picture linked to an outside file.
+        auto rel = relationships().insert(image_type, picture.link, true);
+        ++m_drawing_id;
+        return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel, true, description)})};
+    }
     if (auto stored = usable(picture.native)) {
         // A drawing pasted from another part or document names a relationship
         // that is missing here or leads to other bytes: relate its own copy.
@@ -246,7 +259,7 @@ std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, 
     }
     auto rel = relate(index);
     ++m_drawing_id;
-    return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel)})};
+    return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel, false, description)})};
 }
 
 const package::ZipEntry* Writer::source_entry(std::string_view part) const {
@@ -336,7 +349,7 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
     if (run.field)
         return std::vector{text_run("1", std::move(props), "t")};
     if (run.image)
-        return image(std::move(props), *run.image);
+        return image(std::move(props), *run.image, run.native && run.native->format != DocFormat::Docx ? run.native->text : "");
     if (run.comment && run.text == atom_text && !usable(run.native) && comment_id(*run.comment)) {
         const auto& id = *comment_id(*run.comment);
         return std::vector{run_with(std::move(props), {wel("commentReference").with_attr("w:id", id)})};

@@ -108,7 +108,8 @@ private:
     std::optional<std::string> shaped_num(const ListItem& item, std::uint32_t number);
     // Forgets the current list, as a paragraph outside any list does.
     void end_list();
-    std::vector<xml::Element> image(std::optional<xml::Element> properties, std::size_t index);
+    // `description`: the picture's alternative text.
+    std::vector<xml::Element> image(std::optional<xml::Element> properties, std::size_t index, std::string_view description = {});
     // The current part's relationship to a media copy of the image, made once per part.
     std::string relate(std::size_t index);
     bool embeds_picture(std::string_view id, const Image& picture) const;

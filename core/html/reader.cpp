@@ -478,7 +478,7 @@ void Reader::record_losses(const Tag& tag) {
     const bool quoted = !m_stack.empty() && m_stack.back().quotes > 0;
     if (name == "dl")
         m_losses.note(definition_lists);
-    else if (name == "thead" || name == "tfoot")
+    else if (name == "tfoot")
         m_losses.note(table_header_rows);
     else if (name == "caption")
         m_losses.note(table_captions);
@@ -609,8 +609,11 @@ void Reader::end(std::string_view name, std::string_view raw) {
     if (name == "title" && m_title) {
         m_page_title = text::decode_references(*std::exchange(m_title, std::nullopt));
     } else if (name == "style" && std::exchange(m_in_style, false)) {
-        // The sheet the writer puts in every page is no loss.
-        if (collapsed(raw) != collapsed(page_style_sheet()))
+        // The sheet the writer puts in every page is no loss, nor the one it put before it bordered th.
+        static constexpr std::string_view before_th =
+            "body{font-family:sans-serif;line-height:1.4}table{border-collapse:collapse}"
+            "td{border:1px solid #999;padding:4px 8px;vertical-align:top}";
+        if (collapsed(raw) != collapsed(page_style_sheet()) && collapsed(raw) != collapsed(before_th))
             m_losses.note(style_sheets);
     }
     if (name == "head") {
@@ -631,18 +634,29 @@ void Reader::end(std::string_view name, std::string_view raw) {
 }
 
 void Reader::start_row() {
-    if (!m_tables.empty())
-        m_tables.back().table.rows.emplace_back();
+    if (m_tables.empty())
+        return;
+    TableState& state = m_tables.back();
+    state.table.rows.emplace_back();
+    // A row of the nearest table's thead.
+    state.row_in_head = false;
+    for (std::size_t i = m_stack.size(); i-- > 0 && m_stack[i].name != "table";)
+        if (m_stack[i].name == "thead")
+            state.row_in_head = true;
+    state.table.rows.back().header = state.row_in_head;
 }
 
 void Reader::start_cell(const Tag& tag) {
     if (m_tables.empty())
         return;
     TableState& state = m_tables.back();
-    if (state.table.rows.empty())
+    if (state.table.rows.empty()) {
         state.table.rows.emplace_back();
+        state.row_in_head = false;
+    }
     Cell cell;
     cell.span = span_value(tag.attr("colspan"));
+    state.cell_heads = tag.name == "th";
     if (state.cell) {
         // The open cell is given up.
         state.cell_filed.clear();
@@ -669,6 +683,9 @@ void Reader::end_cell() {
     }
     if (state.cell_rows > 1)
         state.tall.push_back({state.table.rows.size() - 1, row.cells.size(), state.cell_rows});
+    // A head row: in a thead, or of th cells alone.
+    if (!state.row_in_head)
+        row.header = state.cell_heads && (row.cells.empty() || row.header);
     row.cells.push_back(std::move(cell));
 }
 

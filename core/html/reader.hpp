@@ -75,6 +75,8 @@ struct TableState {
     bool filed_lost = false;
     std::optional<Cell> cell;
     std::size_t cell_rows = 1;  // the open cell's rowspan
+    bool cell_heads = false;    // the open cell is a th
+    bool row_in_head = false;   // the last row stands in a thead
     struct Tall {
         std::size_t row, cell, rows;
     };

@@ -44,7 +44,7 @@ Tags role_tags(const Role& role) {
 
 constexpr std::string_view style_sheet =
     "body{font-family:sans-serif;line-height:1.4}table{border-collapse:collapse}"
-    "td{border:1px solid #999;padding:4px 8px;vertical-align:top}";
+    "td,th{border:1px solid #999;padding:4px 8px;vertical-align:top}";
 
 // Printed, the page keeps the source's paper and margins; a page of the
 // defaults says nothing a browser's own would not.
@@ -387,8 +387,14 @@ void Writer::inline_runs(const Paragraph& paragraph) {
         } else if (run.image) {
             if (*run.image < m_document.images.size()) {
                 const Image& image = m_document.images[*run.image];
-                m_out += fmt::format("<img src=\"{}\" alt=\"\" style=\"width:{};height:{}\">", data_uri(image),
-                                     points(image.width), points(image.height));
+                // A picture the source named by address is named so again; its markup's text is the alt text.
+                const std::string src = image.link.empty() ? data_uri(image) : escape_attr(image.link);
+                const std::string alt = run.native ? escape_attr(run.native->text) : std::string();
+                if (image.link.empty() || (image.width > 0 && image.height > 0))
+                    m_out += fmt::format("<img src=\"{}\" alt=\"{}\" style=\"width:{};height:{}\">", src, alt,
+                                         points(image.width), points(image.height));
+                else
+                    m_out += fmt::format("<img src=\"{}\" alt=\"{}\">", src, alt);
             }
         } else if (run.native && run.native->format != DocFormat::Html && !bookmarks_of(run.native).empty()) {
             anchors(bookmarks_of(run.native));
@@ -419,10 +425,15 @@ void Writer::table(const Table& table) {
             m_out += "<col style=\"width:" + points(width) + "\">";
         m_out += "</colgroup>\n";
     }
-    for (const Row& row : table.rows) {
+    const std::size_t head = table.head_rows();
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const Row& row = table.rows[r];
+        if (r == 0 && head > 0)
+            m_out += "<thead>\n";
         m_out += "<tr>";
+        const std::string_view tag = row.header ? "th" : "td";
         for (const Cell& cell : row.cells) {
-            m_out += cell.span > 1 ? fmt::format("<td colspan=\"{}\">", cell.span) : std::string("<td>");
+            m_out += cell.span > 1 ? fmt::format("<{} colspan=\"{}\">", tag, cell.span) : fmt::format("<{}>", tag);
             OpenLists lists;
             for (const Paragraph& p : cell.paragraphs) {
                 if (const Table* inner = nested_table(p)) {
@@ -435,9 +446,11 @@ void Writer::table(const Table& table) {
             }
             close_lists(lists);
             close_quote();
-            m_out += "</td>";
+            m_out += fmt::format("</{}>", tag);
         }
         m_out += "</tr>\n";
+        if (r + 1 == head)
+            m_out += "</thead>\n";
     }
     m_out += "</table>\n";
 }

@@ -3,6 +3,7 @@
 #include "core/document/conversion_losses.hpp"
 #include "core/document/kept.hpp"
 #include "core/html/html.hpp"
+#include "core/markdown/carry.hpp"
 
 namespace core::document::markdown {
 namespace {
@@ -62,6 +63,8 @@ void install(FormatRegistry& registry) {
                                               // The reader names what its kept markup leaves out elsewhere.
                                               .markup_losses = [](const Document&, DocFormat) { return Losses{}; },
                                               .picture_reference = picture_reference,
+                                              .block_pictures = block_pictures,
+                                              .carry_markup = carry_markup,
                                           });
 }
 

@@ -65,6 +65,12 @@ bool is_rule(std::string_view text) {
     return bare.size() >= 3 && (all_of_char(bare, '-') || all_of_char(bare, '*') || all_of_char(bare, '_'));
 }
 
+// ":--" left, ":-:" centre, "--:" right.
+Align column_align(std::string_view cell) {
+    const bool left = cell.starts_with(':'), right = cell.size() > 1 && cell.ends_with(':');
+    return left && right ? Align::Center : right ? Align::Right : Align::Left;
+}
+
 // Any ":", one or more "-", any ":".
 bool is_alignment_cell(std::string_view cell) {
     std::size_t pos = 0;
@@ -670,19 +676,26 @@ std::size_t Reader::definitions() {
 
 std::size_t Reader::table(Lines& lines, std::size_t i) {
     Table table;
+    std::vector<Align> aligns;
+    if (i + 1 < lines.size())
+        for (const std::string& text : split_row(lines[i + 1]))
+            aligns.push_back(column_align(text));
     std::size_t j = i;
     while (j < lines.size() && !trim(lines[j]).empty() && lines[j].find('|') != std::string_view::npos) {
         if (j != i + 1) {
             Row row;
-            for (const std::string& text : split_row(lines[j]))
+            row.header = j == i;
+            for (const std::string& text : split_row(lines[j])) {
                 row.cells.push_back(cell(text));
+                const Align align = row.cells.size() <= aligns.size() ? aligns[row.cells.size() - 1] : Align::Left;
+                for (Paragraph& paragraph : row.cells.back().paragraphs)
+                    paragraph.format.align = align;
+            }
             table.rows.push_back(std::move(row));
         }
         ++j;
     }
     end_lists();
-    if (i + 1 < lines.size() && lines[i + 1].find(':') != std::string_view::npos)
-        m_losses.note(table_alignments);
     add_block(std::move(table));
     record(lines[i], lines[j - 1]);
     return j - i;

@@ -309,8 +309,18 @@ std::string InlineWriter::write() && {
         // A picture read from the file's folder is written by the address it was named with.
         if (run.image && !(run.native && run.native->format == DocFormat::Markdown)) {
             close_all();
-            if (*run.image < m_images.size())
-                m_out += "![](" + data_uri(m_images[*run.image]) + ")";
+            if (*run.image < m_images.size()) {
+                const Image& image = m_images[*run.image];
+                // A picture another page named by address keeps the address and its alternative text.
+                if (!image.link.empty()) {
+                    std::string alt;
+                    for (char c : run.native ? std::string_view(run.native->text) : std::string_view())
+                        alt += c == '[' || c == ']' || c == '\\' ? std::string{'\\', c} : std::string{c};
+                    m_out += "![" + alt + "](" + link_target(image.link) + ")";
+                } else {
+                    m_out += "![](" + data_uri(image) + ")";
+                }
+            }
         } else if (run.native) {
             close_all();
             if (run.native->format == DocFormat::Markdown) {
@@ -414,8 +424,13 @@ std::string write_table(const Table& table, const std::vector<Image>& images, co
         out += '\n';
         if (r == 0) {
             out += '|';
-            for (std::size_t c = 0; c < columns; ++c)
-                out += " --- |";
+            for (std::size_t c = 0; c < columns; ++c) {
+                switch (table.column_align(c).value_or(Align::Left)) {
+                case Align::Center: out += " :---: |"; break;
+                case Align::Right: out += " ---: |"; break;
+                default: out += " --- |"; break;
+                }
+            }
             out += '\n';
         }
     }

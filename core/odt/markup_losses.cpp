@@ -86,8 +86,6 @@ void table(const Table& table, Losses& out) {
     auto skeleton = xml::parse(table.native->xml);
     if (!skeleton)
         return;
-    if (skeleton->child("table-header-rows"))
-        out.add(table_header_rows);
     for (const auto* cell : skeleton->descendants("table-cell"))
         out.add(row_spans, number(cell->attr("number-rows-spanned")) > 1 ? 1 : 0);
 }

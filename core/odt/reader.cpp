@@ -378,6 +378,7 @@ Result<Table> Reader::table(const xml::Element& element) {
                 }
                 skeleton.push(row_skeleton);
             }
+            row.header = in_header;
             table.rows.push_back(row);
         }
     }

@@ -191,12 +191,9 @@ Result<xml::Element> Writer::table(const Table& table) {
         source_widths = sheet.column_widths(expanded);
     }
     std::vector<std::pair<const xml::Element*, bool>> skeleton_rows;
-    std::size_t header_count = 0;
-    if (skeleton) {
+    if (skeleton)
         skeleton_rows = table_rows(*skeleton, false);
-        for (auto [row, in_header] : skeleton_rows)
-            header_count += in_header ? 1 : 0;
-    }
+    const std::size_t header_count = table.head_rows();
     // An empty run the reader kept as a count goes back as it came.
     auto kept_run = [&](std::size_t row) -> const xml::Element* {
         if (row >= skeleton_rows.size())

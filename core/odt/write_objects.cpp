@@ -83,7 +83,15 @@ std::optional<xml::Element> Writer::image_object(std::size_t index) {
         extension = "bin";
     auto media = std::string(package::media_type(extension));
     xml::Element picture("draw:image");
-    if (flat) {
+    if (image.linked_only()) {
+        // Nothing to store: the frame names the picture's address, as a linked
+        // graphic. A relative one leads out of the package to the file's folder.
+        const bool relative = image.link.find("://") == std::string::npos && !image.link.starts_with('/');
+        picture.set_attr("xlink:href", relative ? "../" + image.link : image.link);
+        picture.set_attr("xlink:type", "simple");
+        picture.set_attr("xlink:show", "embed");
+        picture.set_attr("xlink:actuate", "onLoad");
+    } else if (flat) {
         picture.push(xml::Element("office:binary-data").with_text(core::text::base64::encode(image.data.span())));
     } else {
         std::string part;

@@ -39,6 +39,7 @@ Grid grid(const std::vector<std::vector<std::optional<std::int32_t>>>& bounds) {
 void TableBuilder::start_row() {
     m_defs.clear();
     m_merge = false;
+    m_header = false;
 }
 
 void TableBuilder::define_cell(std::int32_t right) {
@@ -67,7 +68,7 @@ void TableBuilder::end_row(bool defined_after) {
             m_row_bounds[i] = i < m_defs.size() ? std::optional(m_defs[i].right) : std::nullopt;
     m_index = 0;
     if (!m_cells.empty()) {
-        m_rows.push_back(Row{std::move(m_cells), std::nullopt});
+        m_rows.push_back(Row{std::move(m_cells), std::nullopt, m_header});
         m_bounds.push_back(std::move(m_row_bounds));
     }
     m_cells.clear();

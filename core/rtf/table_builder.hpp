@@ -23,6 +23,8 @@ public:
     // "trowd": the row's cell definitions start again.
     void start_row();
     void merge_next() { m_merge = true; }
+    // "trhdr": the row repeats as a header.
+    void header_row() { m_header = true; }
     void define_cell(std::int32_t right);
     // A finished paragraph of the open cell.
     void add_paragraph(Paragraph paragraph) { m_cell.push_back(std::move(paragraph)); }
@@ -50,6 +52,7 @@ private:
     std::vector<CellDef> m_defs;
     std::size_t m_index = 0;
     bool m_merge = false;
+    bool m_header = false;
 };
 
 } // namespace core::document::rtf

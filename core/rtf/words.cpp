@@ -296,6 +296,8 @@ bool Parser::destination_word(std::string_view name, std::optional<std::int32_t>
         m_state.nest_props = true;
     } else if (name == "trowd") {
         row_table().start_row();
+    } else if (name == "trhdr") {
+        row_table().header_row();
     } else if (name == "clmrg") {
         row_table().merge_next();
     } else if (name == "cellx") {

@@ -351,6 +351,8 @@ void Writer::table(const Table& t, float available) {
     std::vector<float> widths = t.widths.size() == columns ? t.widths : t.column_widths(available);
     for (const Row& row : t.rows) {
         std::string definition = "\\trowd\\trgaph108";
+        if (row.header)
+            definition += "\\trhdr";
         std::vector<float> cell_widths;
         std::size_t column = 0;
         double left = 0;
@@ -552,9 +554,15 @@ void Writer::runs(const Paragraph& p) {
 }
 
 void Writer::run(const Run& r, Role role) {
-    if (r.image) {
+    if (r.image && (*r.image >= m_document.images.size() || !m_document.images[*r.image].linked_only())) {
         if (*r.image < m_document.images.size())
             picture(m_document.images[*r.image]);
+        return;
+    }
+    // A picture the source only links to is named by its alternative text, else its address.
+    if (r.image) {
+        const Image& image = m_document.images[*r.image];
+        text(r.native && !r.native->text.empty() ? std::string_view(r.native->text) : std::string_view(image.link));
         return;
     }
     if (auto index = r.endnote(); index && *index < m_document.endnotes.size()) {

@@ -234,8 +234,12 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
             auto shown = m_images.find(*run.image);
             if (shown == m_images.end())
                 shown = m_images.emplace(*run.image, takes_room(image)).first;
-            if (!shown->second)
-                continue; // a picture format no painter reads (EMF, …)
+            if (!shown->second) {
+                // A picture format no painter reads (EMF, …), or one the file only links to: its markup's text.
+                if (run.native && atom)
+                    push_text(run.native->text, run.style);
+                continue;
+            }
             float w = image.width > 0 ? image.width : 144, h = image.height > 0 ? image.height : 108;
             float fit = std::min({1.0f, width / w, (m_bottom - m_top) * 0.9f / h});
             Item item;
@@ -638,20 +642,6 @@ void Typesetter::place_paragraph(const doc::Paragraph& paragraph, std::optional<
 
 namespace {
 
-// A row the document marks to repeat at the top of every page the table runs onto.
-bool is_header_row(const doc::Row& row) {
-    if (!row.native || row.native->format != doc::DocFormat::Docx)
-        return false;
-    const std::string& xml = row.native->xml;
-    auto at = xml.find("tblHeader");
-    if (at == std::string::npos)
-        return false;
-    auto end = xml.find('>', at);
-    std::string_view tag(xml.data() + at, (end == std::string::npos ? xml.size() : end) - at);
-    return tag.find("\"0\"") == std::string_view::npos && tag.find("\"false\"") == std::string_view::npos &&
-           tag.find("\"off\"") == std::string_view::npos;
-}
-
 // The grid columns a DOCX row leaves empty before its first cell (w:gridBefore).
 std::size_t grid_before(const doc::Row& row) {
     if (!row.native || row.native->format != doc::DocFormat::Docx)
@@ -805,7 +795,7 @@ float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool fo
 void Typesetter::place_table(const doc::Table& table, std::size_t first_row) {
     std::vector<float> widths = grid_widths(table, m_width);
     std::size_t headers = 0;
-    while (headers < table.rows.size() && is_header_row(table.rows[headers]))
+    while (headers < table.rows.size() && table.rows[headers].header)
         ++headers;
     // Header rows are repeated only when they leave room for the body on a page.
     auto repeat_headers = [&](std::size_t row_index) {

@@ -163,12 +163,9 @@ struct Unmodelled {
 
 TEST_F(MarkdownInterchange, UnmodelledConstructsAreNamedBeforeASaveDropsThem) {
     const Unmodelled cases[] = {
-        {"<div>\nhello\n</div>\n", &markdown::html_blocks, "an HTML block is kept as its text only"},
-        {"a <span>b</span> c\n", &markdown::inline_html, "2 inline HTML tags are dropped"},
         {"[a](b \"title\") [c](d 'e')\n", &link_titles, "2 link titles are dropped"},
         {"#### Four\n", &deep_headings, "a heading of level 4 to 6 becomes level 3"},
         {"```py\nx\n```\n", &markdown::code_languages, "a code block's language is dropped"},
-        {"| a |\n|:-:|\n| b |\n", &markdown::table_alignments, "a table's column alignment is dropped"},
         {"> a\n>\n> > b\n", &nested_quotes, "a quote inside a quote is flattened"},
         {"> # T\n", &markdown::quoted_headings, "a heading in a quote becomes quoted text"},
         {"> ```\n> x\n> ```\n", &markdown::quoted_code, "a code block in a quote leaves the quote"},

@@ -149,13 +149,13 @@ TEST_F(Warnings, WhatIsDroppedIsNamedWithItsCount) {
          docx_of(R"(<w:tbl><w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>H</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr>)"
                  R"(<w:tr><w:tc><w:tcPr><w:vMerge w:val="restart"/></w:tcPr><w:p><w:r><w:t>Tall</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr>)"
                  R"(<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>)"),
-         "warning: a cell spanning rows is split into one cell a row\nwarning: a table's header or footer rows become ordinary rows\n"},
+         "warning: a cell spanning rows is split into one cell a row\n"},
         {"odt fields and header rows", DocFormat::Odt,
          fodt_of(R"(<text:p>Today is <text:date>1 May</text:date>, by <text:author-name>Ann</text:author-name>.</text:p>)"
                  R"(<table:table><table:table-column/><table:table-header-rows><table:table-row><table:table-cell><text:p>H</text:p>)"
                  R"(</table:table-cell></table:table-row></table:table-header-rows><table:table-row><table:table-cell><text:p>1</text:p>)"
                  R"(</table:table-cell></table:table-row></table:table>)"),
-         "warning: 2 fields are kept as the text they show\nwarning: a table's header or footer rows become ordinary rows\n"},
+         "warning: 2 fields are kept as the text they show\n"},
     };
     for (const Named& c : cases) {
         const Document document = read_as(c.source, c.from);

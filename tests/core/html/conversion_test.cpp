@@ -124,7 +124,6 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
     };
     const Case cases[] = {
         {"<dl><dt>term</dt><dd>meaning</dd></dl>", "definition_lists"},
-        {"<table><thead><tr><th>h</th></tr></thead><tr><td>c</td></tr></table>", "table_header_rows"},
         {"<table><tr><td>c</td></tr><tfoot><tr><td>sum</td></tr></tfoot></table>", "table_header_rows"},
         {"<table><tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "row_spans"},
         {"<table><caption>Cap</caption><tr><td>a</td></tr></table>", "table_captions"},
@@ -270,19 +269,25 @@ TEST_F(Conversion, PicturesOutsideTheFolderAreNotRead) {
     };
     // Inside the folder, but no picture.
     const std::string not_pictures[] = {"fake.png", "pipe.png", "sub", "missing.png"};
+    // Nothing read: a picture by an address is at most linked to.
+    auto nothing_read = [](const Document& d) { return std::ranges::all_of(d.images, [](const Image& i) { return i.data.empty(); }); };
     for (const std::string& src : not_pictures) {
         test_support::write_file(folder / "page.html", page("<p><img src=\"" + escape_attr(src) + "\"></p>"));
-        EXPECT_TRUE(read_as(folder / "page.html", DocFormat::Html).images.empty()) << src;
+        EXPECT_TRUE(nothing_read(read_as(folder / "page.html", DocFormat::Html))) << src;
     }
     for (const std::string& src : hostile) {
         test_support::write_file(folder / "page.html", page("<p><img src=\"" + escape_attr(src) + "\"></p>"));
         test_support::write_file(folder / "note.md", "![x](<" + src + ">)\n");
         Document d = read_as(folder / "page.html", DocFormat::Html);
-        EXPECT_TRUE(d.images.empty()) << src;
-        EXPECT_TRUE(read_as(folder / "note.md", DocFormat::Markdown).images.empty()) << src;
-        // Left out of the formats that embed pictures, and said so; the page's own keeps the address.
+        EXPECT_TRUE(nothing_read(d)) << src;
+        EXPECT_TRUE(nothing_read(read_as(folder / "note.md", DocFormat::Markdown))) << src;
+        // Linked to where the format links (never an absolute path, which on
+        // Windows reaches other hosts), else left out and said so; the page's own keeps the address.
+        const bool linked = std::ranges::any_of(d.images, [](const Image& i) { return i.linked_only(); });
+        EXPECT_EQ(linked, !src.empty() && src.front() != '/' && !src.starts_with("file:")) << src;
         if (!src.empty()) {
-            EXPECT_TRUE(names(losses_as(d, DocFormat::Docx), "linked_pictures")) << src;
+            EXPECT_EQ(names(losses_as(d, DocFormat::Docx), "linked_pictures"), !linked) << src;
+            EXPECT_TRUE(names(losses_as(d, DocFormat::Rtf), "linked_pictures")) << src;
             EXPECT_FALSE(names(losses_as(d, DocFormat::Html), "linked_pictures")) << src;
         }
         EXPECT_FALSE(local_picture_path(src, folder)) << src;

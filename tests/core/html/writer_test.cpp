@@ -10,7 +10,7 @@ namespace {
 const std::string head_before_title = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
 const std::string head_after_title =
     "</title>\n<style>body{font-family:sans-serif;line-height:1.4}table{border-collapse:collapse}"
-    "td{border:1px solid #999;padding:4px 8px;vertical-align:top}</style>\n</head>\n<body>\n";
+    "td,th{border:1px solid #999;padding:4px 8px;vertical-align:top}</style>\n</head>\n<body>\n";
 
 std::string body(const Document& d) {
     std::string page = write(d);

@@ -180,7 +180,6 @@ TEST(MarkdownReader, NamesWhatOtherFormatsLose) {
         {"x\n\n[a](b \"t\") [c](d (e))", &link_titles, 2, 1},
         {"# One\n\n###### Six", &deep_headings, 1, 1},
         {"```py\nx\n```", &code_languages, 1, 0},
-        {"| a |\n|:-:|\n| b |", &table_alignments, 1, 0},
         {"> > b", &nested_quotes, 1, 0},
         {"> # T", &quoted_headings, 1, 0},
         {"> ```\n> x\n> ```", &quoted_code, 1, 0},

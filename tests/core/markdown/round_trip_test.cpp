@@ -134,6 +134,7 @@ private:
         std::size_t columns = 1 + pick(3);
         for (std::size_t r = 0, rows = 1 + pick(3); r < rows; ++r) {
             Row row;
+            row.header = r == 0;  // a pipe table's first row is its head
             for (std::size_t c = 0; c < columns; ++c) {
                 Cell cell;
                 cell.paragraphs.clear();

@@ -1,0 +1,21 @@
+// A Markdown page's raw HTML carried into other formats (FormatCodec::carry_markup).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/document/local_pictures.hpp"
+#include "core/document/model.hpp"
+
+namespace core::document::markdown {
+
+// The pictures the img elements of a raw HTML block name.
+std::vector<PictureReference> block_pictures(const Native& native);
+
+// The document with its raw HTML in the target's terms: as the page's own
+// markup for HTML (tags that would run script or swallow the page
+// disarmed), as what the HTML reader reads for the other formats. None when
+// it holds no raw HTML or the target is Markdown.
+std::optional<Document> carry_markup(const Document& document, DocFormat target);
+
+} // namespace core::document::markdown
