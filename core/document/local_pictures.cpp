@@ -110,8 +110,9 @@ std::string linked_type(std::string_view source) {
     return {};
 }
 
-template <class Visit>
-void each_paragraph(Document& document, const Visit& visit) {
+} // namespace
+
+void each_paragraph(Document& document, const std::function<void(Paragraph&)>& visit) {
     for (Block& block : document.blocks) {
         if (auto* paragraph = std::get_if<Paragraph>(&block)) {
             visit(*paragraph);
@@ -126,8 +127,6 @@ void each_paragraph(Document& document, const Visit& visit) {
         for (Paragraph& p : note.paragraphs)
             visit(p);
 }
-
-} // namespace
 
 std::optional<fs::path> local_picture_path(std::string_view source, const fs::path& folder) {
     source = trimmed(source);

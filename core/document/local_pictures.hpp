@@ -34,6 +34,9 @@ using BlockPicturesOf = std::function<std::vector<PictureReference>(const Native
 inline constexpr LossKind linked_pictures{"linked_pictures", "a picture the file only links to is left out",
                                           "{} pictures the file only links to are left out"};
 
+// Every paragraph a picture may stand in: the body's, its tables' cells', the notes'.
+void each_paragraph(Document& document, const std::function<void(Paragraph&)>& visit);
+
 // The file a relative address names inside `folder` (resolved, links
 // followed), or none when it names anything else.
 std::optional<std::filesystem::path> local_picture_path(std::string_view source, const std::filesystem::path& folder);

@@ -50,21 +50,6 @@ std::string disarmed(std::string_view html) {
     return out;
 }
 
-template <class Visit>
-void each_paragraph(Document& document, const Visit& visit) {
-    for (Block& block : document.blocks)
-        if (auto* paragraph = std::get_if<Paragraph>(&block))
-            visit(*paragraph);
-        else if (auto* table = std::get_if<Table>(&block))
-            for (Row& row : table->rows)
-                for (Cell& cell : row.cells)
-                    for (Paragraph& p : cell.paragraphs)
-                        visit(p);
-    for (Note& note : document.notes)
-        for (Paragraph& p : note.paragraphs)
-            visit(p);
-}
-
 // For a page: the raw HTML as the page's own markup.
 bool as_page_markup(Document& document) {
     bool changed = false;
