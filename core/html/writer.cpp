@@ -390,11 +390,17 @@ void Writer::inline_runs(const Paragraph& paragraph) {
                 // A picture the source named by address is named so again; its markup's text is the alt text.
                 const std::string src = image.link.empty() ? data_uri(image) : escape_attr(image.link);
                 const std::string alt = run.native ? escape_attr(run.native->text) : std::string();
+                // A picture inside a link (a badge) leads where the link does.
+                const bool linked = run.style.link && link_allowed(*run.style.link->name());
+                if (linked)
+                    m_out += "<a href=\"" + escape_attr(*run.style.link->name()) + "\">";
                 if (image.link.empty() || (image.width > 0 && image.height > 0))
                     m_out += fmt::format("<img src=\"{}\" alt=\"{}\" style=\"width:{};height:{}\">", src, alt,
                                          points(image.width), points(image.height));
                 else
                     m_out += fmt::format("<img src=\"{}\" alt=\"{}\">", src, alt);
+                if (linked)
+                    m_out += "</a>";
             }
         } else if (run.native && run.native->format != DocFormat::Html && !bookmarks_of(run.native).empty()) {
             anchors(bookmarks_of(run.native));
