@@ -209,10 +209,16 @@ std::size_t embed_local_pictures(Document& document, const fs::path& folder, con
         if (added) {
             Image image = *picture->second;
             image.link = std::string(trimmed(named.source));
+            // One side given: the other keeps the picture's proportions.
+            const float natural_width = image.width, natural_height = image.height;
             if (named.width)
                 image.width = *named.width;
             if (named.height)
                 image.height = *named.height;
+            if (named.width && !named.height && natural_width > 0)
+                image.height = natural_height * *named.width / natural_width;
+            if (named.height && !named.width && natural_height > 0)
+                image.width = natural_width * *named.height / natural_height;
             document.images.push_back(std::move(image));
         }
         return at->second;

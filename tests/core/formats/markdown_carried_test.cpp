@@ -148,6 +148,14 @@ TEST_F(MarkdownCarried, PicturesByPathAndByAddressReachEveryFormat) {
     test_support::write_file(page, "![a red box](pic.png)\n\n![remote](https://example.org/r.png) and ![gone](missing.png)\n");
     auto document = read_path(page, DocFormat::Markdown);
     ASSERT_TRUE(document);
+    // One side given keeps the picture's proportions.
+    fs::path sized = m_dir.path() / "sized.md";
+    test_support::write_file(sized, "<img src=\"pic.png\" width=\"30\">\n");
+    auto scaled = read_path(sized, DocFormat::Markdown);
+    ASSERT_TRUE(scaled && !scaled->images.empty());
+    const auto& natural = Image::from_data(document->images[0].data, "png");
+    EXPECT_FLOAT_EQ(scaled->images[0].width, 22.5f);
+    EXPECT_FLOAT_EQ(scaled->images[0].height, natural.height * 22.5f / natural.width);
     struct Expect {
         DocFormat target;
         std::string part;  // in a package: the entry looked at
@@ -186,6 +194,13 @@ TEST_F(MarkdownCarried, PicturesByPathAndByAddressReachEveryFormat) {
     EXPECT_NE(written(*from_bytes, DocFormat::Html).find("<img src=\"pic.png\" alt=\"a red box\">"), std::string::npos);
     // The page's own format writes it as it was.
     EXPECT_EQ(written(*document, DocFormat::Markdown), test_support::read_file(page));
+    // A picture inside a link (a badge) leads where the link does.
+    Document badge = *from_bytes;
+    for (Block& block : badge.blocks)
+        if (auto* paragraph = std::get_if<Paragraph>(&block))
+            for (core::document::Run& run : paragraph->runs)
+                run.style.link = Symbol("https://example.org/ci");
+    EXPECT_NE(written(badge, DocFormat::Html).find("<a href=\"https://example.org/ci\"><img src=\"pic.png\""), std::string::npos);
 }
 
 TEST_F(MarkdownCarried, RawHtmlPassesIntoPagesAndIsReadForOtherFormats) {
