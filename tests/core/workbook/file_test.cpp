@@ -172,7 +172,7 @@ TEST(WorkbookFile, ASaveThatCannotBeCreatedLeavesTheTargetAlone) {
     auto missing = workbook.save(dir / "no" / "book.xlsx");
     ASSERT_FALSE(missing);
     ASSERT_NE(missing.error().as_io(), nullptr);
-    EXPECT_EQ(missing.error().as_io()->path, dir / "no");
+    EXPECT_EQ(missing.error().as_io()->path, dir / "no" / "book.xlsx");
     const auto path = dir / "book.xlsx";
     {
         std::ofstream(path) << "before";
