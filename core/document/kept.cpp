@@ -92,9 +92,10 @@ public:
         add(table);
     }
     void add(const Revision& revision) {
-        const auto& [author, kind] = revision;
+        const auto& [author, kind, date] = revision;
         add(author);
         add(kind);
+        add(date);
     }
     void add(const RunLook& look) {
         const auto& [bold, italic, size, color, font, east_asia_font, complex_font] = look;

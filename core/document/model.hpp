@@ -95,6 +95,8 @@ enum class RevisionKind : std::uint8_t { Insertion = 0, Deletion = 1 };
 struct Revision {
     std::optional<Symbol> author;
     RevisionKind kind = RevisionKind::Insertion;
+    // When the change was made, as the source dates it ("2024-05-01T09:30:00Z").
+    std::optional<Symbol> date;
     friend bool operator==(const Revision&, const Revision&) = default;
 };
 

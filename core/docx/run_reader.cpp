@@ -92,6 +92,8 @@ std::optional<Revision> Reader::revision_of(const std::vector<xml::Element>& cha
         revision.kind = head->is("del") ? RevisionKind::Deletion : RevisionKind::Insertion;
         if (auto author = head->attr("author"); author && !author->empty())
             revision.author = Symbol(*author);
+        if (auto date = known_date(head->attr("date").value_or("")))
+            revision.date = Symbol(*date);
         return revision;
     }
     return std::nullopt;

@@ -544,6 +544,8 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
                 }
             } else {
                 chain.push_back(wel(wanted).with_attr("w:id", std::to_string(m_next_id++)).with_attr("w:author", author));
+                if (run.revision->date)
+                    chain.back().set_attr("w:date", *run.revision->date->name());
             }
         } else if (tracked != chain.rend()) {
             chain.erase(std::next(tracked).base());

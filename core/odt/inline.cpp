@@ -249,10 +249,10 @@ void Reader::read_change(const xml::Element& element, const Inline& context, Col
     const Region* region = found == m_regions.end() ? nullptr : &found->second;
     if (element.is("change") && region && region->kind == 1 && !region->text.empty()) {
         Run run = Run::plain(region->text);
-        run.revision = Revision{region->author, RevisionKind::Deletion};
+        run.revision = Revision{region->author, RevisionKind::Deletion, region->date};
         attach(collector, std::move(run), context, true);
     } else if (element.is("change-start") && region && region->kind == 0) {
-        m_changes.emplace_back(id, Revision{region->author, RevisionKind::Insertion});
+        m_changes.emplace_back(id, Revision{region->author, RevisionKind::Insertion, region->date});
     } else if (element.is("change-end")) {
         std::erase_if(m_changes, [&](const auto& entry) { return entry.first == id; });
     }

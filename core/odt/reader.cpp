@@ -138,6 +138,9 @@ Regions changed_regions(const xml::Element& office_text) {
             if (const auto* info = change->child("change-info")) {
                 if (const auto* creator = info->child("creator"))
                     entry.author = Symbol(creator->text());
+                if (const auto* date = info->child("date"))
+                    if (auto known = known_date(date->text()))
+                        entry.date = Symbol(*known);
             }
             bool first = true;
             for (const auto& child : change->elements()) {

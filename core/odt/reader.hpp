@@ -32,6 +32,7 @@ inline constexpr std::uint64_t max_document_cells = 200000;
 struct Region {
     std::string text;
     std::optional<Symbol> author;
+    std::optional<Symbol> date;
     std::uint8_t kind = 2;  // 0 insertion, 1 deletion, 2 a format change
 };
 using Regions = std::unordered_map<std::string, Region>;

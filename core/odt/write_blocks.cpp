@@ -364,13 +364,17 @@ SourceParagraph Writer::paragraph_native(const Paragraph& paragraph) const {
     return source;
 }
 
-std::string Writer::new_region(std::uint8_t kind, std::optional<Symbol> author, std::optional<std::string_view> deleted) {
+std::string Writer::new_region(std::uint8_t kind, const Revision& revision, std::optional<std::string_view> deleted) {
     auto id = unique("ct");
     xml::Element info("office:change-info");
-    if (author)
-        info.push(xml::Element("dc:creator").with_text(*author->name()));
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    info.push(xml::Element("dc:date").with_text(package::iso_timestamp(now < 0 ? 0 : static_cast<std::uint64_t>(now))));
+    if (revision.author)
+        info.push(xml::Element("dc:creator").with_text(*revision.author->name()));
+    if (revision.date) {
+        info.push(xml::Element("dc:date").with_text(*revision.date->name()));
+    } else {
+        auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        info.push(xml::Element("dc:date").with_text(package::iso_timestamp(now < 0 ? 0 : static_cast<std::uint64_t>(now))));
+    }
     xml::Element change(kind == 0 ? "text:insertion" : "text:deletion");
     change.push(std::move(info));
     if (deleted)

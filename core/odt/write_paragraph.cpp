@@ -341,7 +341,7 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         }
     };
     bool space = true;
-    std::optional<std::pair<std::string, std::optional<Symbol>>> open_change;
+    std::optional<std::pair<std::string, Revision>> open_change;  // the insertion region open, its change
     std::optional<std::string> pending_deletion;
 
     const auto bookmark = [](const std::string& name) { return xml::Element("text:bookmark").with_attr("text:name", name); };
@@ -411,8 +411,8 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         if (revision && revision->kind == RevisionKind::Deletion && taken && *taken == run.text)
             continue;
         bool wanted = revision && revision->kind == RevisionKind::Insertion && !in_change;
-        std::optional<Symbol> author = revision ? revision->author : std::nullopt;
-        if (open_change && (!wanted || author != open_change->second)) {
+        // One region a change: its author and date.
+        if (open_change && (!wanted || revision->author != open_change->second.author || revision->date != open_change->second.date)) {
             push_node(change_mark("change-end", open_change->first));
             open_change.reset();
         }
@@ -455,12 +455,12 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             open.push_back(std::move(chain[i]));
 
         if (wanted && !open_change) {
-            auto id = new_region(0, author, std::nullopt);
+            auto id = new_region(0, *revision, std::nullopt);
             push_node(change_mark("change-start", id));
-            open_change.emplace(id, author);
+            open_change.emplace(id, *revision);
         }
         if (revision && revision->kind == RevisionKind::Deletion) {
-            push_node(change_mark("change", new_region(1, author, run.text)));
+            push_node(change_mark("change", new_region(1, *revision, run.text)));
             continue;
         }
         std::optional<Run> with_face;

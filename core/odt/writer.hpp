@@ -89,7 +89,8 @@ public:
     Result<xml::Element> table(const Table& table);
     std::optional<xml::Element> block_object(std::span<const Run> runs) const;
     SourceParagraph paragraph_native(const Paragraph& paragraph) const;
-    std::string new_region(std::uint8_t kind, std::optional<Symbol> author, std::optional<std::string_view> deleted);
+    // Dated as the change is, else now.
+    std::string new_region(std::uint8_t kind, const Revision& revision, std::optional<std::string_view> deleted);
     std::vector<xml::Element> lists(std::vector<ListEntry> entries);
     xml::Element list_group(std::vector<ListEntry> entries, const std::array<std::optional<ListKind>, list_levels>& kinds);
 

@@ -64,12 +64,8 @@ std::optional<std::int64_t> decimal(std::string_view text) {
 
 std::string annotation_date(std::string_view text) {
     auto value = decimal(text);
-    if (!value)
-        return std::string(text);
-    DateTime t = decode_dttm(*value);
-    if (t.month < 1 || t.day < 1)
-        return std::string(text);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:00Z", t.year, t.month, t.day, t.hour, t.minute);
+    auto date = value ? dttm_text(*value) : std::nullopt;
+    return date ? *date : std::string(text);
 }
 
 std::string text_without_atoms(const Paragraph& paragraph) {
@@ -92,6 +88,13 @@ std::string text_without_atoms(const Paragraph& paragraph) {
 DateTime decode_dttm(std::int64_t value) {
     return {static_cast<int>(1900 + ((value >> 20) & 511)), static_cast<int>((value >> 16) & 15),
             static_cast<int>((value >> 11) & 31), static_cast<int>((value >> 6) & 31), static_cast<int>(value & 63)};
+}
+
+std::optional<std::string> dttm_text(std::int64_t value) {
+    DateTime t = decode_dttm(value);
+    if (t.month < 1 || t.day < 1)
+        return std::nullopt;
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:00Z", t.year, t.month, t.day, t.hour, t.minute);
 }
 
 Bytes decode_hex(std::string_view text) {

@@ -47,6 +47,8 @@ struct DateTime {
     int year = 1900, month = 0, day = 0, hour = 0, minute = 0;
 };
 DateTime decode_dttm(std::int64_t value);
+// "2024-05-01T09:30:00Z"; none for a value without a month or a day.
+std::optional<std::string> dttm_text(std::int64_t value);
 // Every hexadecimal digit paired into bytes, high half first; other
 // characters are skipped and an odd last digit is dropped.
 Bytes decode_hex(std::string_view text);
@@ -66,6 +68,7 @@ public:
 private:
     struct Group {
         std::optional<std::int32_t> color, highlight, rev_author, rev_author_del, size, font, char_style;
+        std::optional<std::int32_t> rev_date, rev_date_del;  // DTTM values
         std::optional<Symbol> link;
         bool bold = false, italic = false, underline = false, strike = false, inserted = false, deleted = false;
         bool hidden = false;

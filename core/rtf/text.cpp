@@ -221,13 +221,22 @@ RunStyle Parser::run_style() const {
     return style;
 }
 
+namespace {
+
+std::optional<Symbol> revision_date(std::optional<std::int32_t> dttm) {
+    auto text = dttm ? dttm_text(*dttm) : std::nullopt;
+    return text ? std::optional<Symbol>(*text) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<Revision> Parser::revision() const {
     if (m_state.deleted) {
         auto index = m_state.rev_author_del ? m_state.rev_author_del : m_state.rev_author;
-        return Revision{entry(m_revision_authors, index), RevisionKind::Deletion};
+        return Revision{entry(m_revision_authors, index), RevisionKind::Deletion, revision_date(m_state.rev_date_del)};
     }
     if (m_state.inserted)
-        return Revision{entry(m_revision_authors, m_state.rev_author), RevisionKind::Insertion};
+        return Revision{entry(m_revision_authors, m_state.rev_author), RevisionKind::Insertion, revision_date(m_state.rev_date)};
     return std::nullopt;
 }
 

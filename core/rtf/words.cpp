@@ -150,10 +150,14 @@ bool Parser::character_word(std::string_view name, std::optional<std::int32_t> n
         s.rev_author = at_least(n, 0);
     else if (name == "revauthdel")
         s.rev_author_del = at_least(n, 0);
+    else if (name == "revdttm")
+        s.rev_date = n;
+    else if (name == "revdttmdel")
+        s.rev_date_del = n;
     else if (name == "cs")
         s.char_style = n;
     else if (name == "plain") {
-        s.color = s.highlight = s.rev_author = s.rev_author_del = s.size = s.font = s.char_style = std::nullopt;
+        s.color = s.highlight = s.rev_author = s.rev_author_del = s.rev_date = s.rev_date_del = s.size = s.font = s.char_style = std::nullopt;
         s.bold = s.italic = s.underline = s.strike = s.inserted = s.deleted = s.hidden = false;
         s.vertical = baseline;
     } else

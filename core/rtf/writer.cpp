@@ -644,6 +644,8 @@ std::string Writer::style_words(const RunStyle& s, const Box<Revision>& revision
             auto index = std::ranges::find(m_authors, *revision->author) - m_authors.begin() + 1;
             w += fmt::format("\\{}{}", deletion ? "revauthdel" : "revauth", index);
         }
+        if (auto dttm = revision->date ? dttm_of(*revision->date->name()) : std::nullopt)
+            w += fmt::format("\\{}{}", deletion ? "revdttmdel" : "revdttm", *dttm);
     }
     return w;
 }

@@ -93,7 +93,9 @@ TEST_F(Interop, OfficeRtfReadsAsOfficeAndPandocReadIt) {
     for (const Block& block : d.blocks)
         for (const Paragraph* p : Document::block_paragraphs(block))
             for (const auto& run : p->runs)
-                inserted_by_editor |= run.revision == Revision{Symbol("Editor"), RevisionKind::Insertion};
+                // Dated as LibreOffice dates it.
+                inserted_by_editor |= run.revision && run.revision->author == Symbol("Editor")
+                                      && run.revision->kind == RevisionKind::Insertion && run.revision->date;
     EXPECT_TRUE(inserted_by_editor);
     const Table* table = nullptr;
     for (const Block& block : d.blocks)
