@@ -950,11 +950,12 @@ std::string label_key(std::string_view label) {
     return out;
 }
 
-std::optional<ParsedDefinition> parse_definition(std::string_view text) {
-    const std::u32string chars = utf8::decode(text);
-    const std::u32string_view s = chars;
-    std::size_t p = 0;
-    while (p < s.size() && p < 3 && s[p] == U' ')
+namespace {
+
+// The definition at `from`; its length in characters.
+std::optional<ParsedDefinition> definition_at(std::u32string_view s, std::size_t from) {
+    std::size_t p = from;
+    while (p < s.size() && p < from + 3 && s[p] == U' ')
         ++p;
     if (p >= s.size() || s[p] != U'[')
         return std::nullopt;
@@ -994,8 +995,24 @@ std::optional<ParsedDefinition> parse_definition(std::string_view text) {
         end = line_ends_at(destination->first);
     if (!end || parsed.key.empty())
         return std::nullopt;
-    parsed.length = to_utf8(s.substr(0, *end)).size();
+    parsed.length = *end - from;
     return parsed;
+}
+
+} // namespace
+
+std::vector<ParsedDefinition> parse_definitions(std::string_view text) {
+    // Decoded once: a paragraph of many definitions is read in one pass.
+    const std::u32string chars = utf8::decode(text);
+    std::vector<ParsedDefinition> out;
+    std::size_t at = 0;
+    while (auto parsed = definition_at(chars, at)) {
+        const std::size_t length = parsed->length;
+        parsed->length = to_utf8(std::u32string_view(chars).substr(at, length)).size();
+        out.push_back(std::move(*parsed));
+        at += length;
+    }
+    return out;
 }
 
 bool has_white_space(std::string_view text) {

@@ -28,15 +28,16 @@ using FootnoteLabels = std::unordered_set<std::string>;
 // A link label's matching form: case folded, inner white space one space, none at the ends.
 std::string label_key(std::string_view label);
 
-// One link reference definition at the start of `text` (a paragraph's lines
-// joined by LF, container markers gone): how many bytes it takes, through the
-// end of its last line, its label's matching form, and where it leads.
+// The link reference definitions at the start of `text` (a paragraph's lines
+// joined by LF, container markers gone), one after the other: how many bytes
+// each takes, through the end of its last line, its label's matching form,
+// and where it leads.
 struct ParsedDefinition {
     std::size_t length = 0;
     std::string key;
     Definition definition;
 };
-std::optional<ParsedDefinition> parse_definition(std::string_view text);
+std::vector<ParsedDefinition> parse_definitions(std::string_view text);
 
 // What an inline parse kept only for Markdown or left out.
 struct InlineFindings {

@@ -653,11 +653,11 @@ std::size_t Reader::definitions() {
     }
     std::string_view rest = joined;
     std::size_t taken = 0;
-    while (auto parsed = parse_definition(rest)) {
-        m_definitions.try_emplace(std::move(parsed->key), std::move(parsed->definition));
-        std::string_view used = rest.substr(0, parsed->length);
+    for (ParsedDefinition& parsed : parse_definitions(rest)) {
+        m_definitions.try_emplace(std::move(parsed.key), std::move(parsed.definition));
+        std::string_view used = rest.substr(0, parsed.length);
         taken += static_cast<std::size_t>(std::ranges::count(used, '\n')) + (used.ends_with('\n') ? 0 : 1);
-        rest.remove_prefix(parsed->length);
+        rest.remove_prefix(parsed.length);
     }
     if (taken == 0)
         return 0;

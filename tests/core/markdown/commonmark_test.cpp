@@ -268,6 +268,11 @@ TEST(MarkdownCommonMark, ManyNestedMarkersStayLinear) {
     EXPECT_EQ(std::get<Paragraph>(d.blocks.back()).format.list->level, 255);
     EXPECT_EQ(read(quoted + "a\n" + quoted + "\n" + quoted + "    b\n").blocks.size(), 2u);
     EXPECT_EQ(read(ruled + "\n").blocks.size(), 1u);
+    // A paragraph of many definitions, each taking the next line as its destination, is one block.
+    std::string definitions;
+    for (int i = 0; i < 100000; ++i)
+        definitions += "[a]:\n";
+    EXPECT_EQ(read(definitions).blocks.size(), 1u);
 }
 
 } // namespace
