@@ -57,6 +57,12 @@ public:
             add(*value);
     }
     template <class T>
+    void add(const std::shared_ptr<const T>& value) {
+        add(value != nullptr);
+        if (value)
+            add(*value);
+    }
+    template <class T>
     void add(const Box<T>& value) {
         add(value.has_value());
         if (value)

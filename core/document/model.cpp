@@ -8,6 +8,14 @@
 
 namespace core::document {
 
+bool operator==(const NativeNames& a, const NativeNames& b) {
+    // Naming every field: one added to the record stops the build here until it is compared.
+    const auto& [a_bookmarks, a_links, a_table] = a;
+    const auto& [b_bookmarks, b_links, b_table] = b;
+    return a_bookmarks == b_bookmarks && a_links == b_links &&
+           (a_table == b_table || (a_table && b_table && *a_table == *b_table));
+}
+
 const std::vector<std::string>& bookmarks_of(const Box<Native>& native) {
     static const std::vector<std::string> none;
     return native && native->names ? native->names->bookmarks : none;

@@ -67,8 +67,12 @@ struct NativeNames {
     // bookmark's name), empty for a line without one: a contents field's
     // entries lead to their headings.
     std::vector<std::string> links;
-    Box<Table> table;
-    friend bool operator==(const NativeNames&, const NativeNames&) = default;
+    // Shared, never changed: kept markup is copied or dropped whole. A pointer
+    // to a type still incomplete here, unlike a Box, which needs it complete
+    // wherever the record is copied or compared.
+    std::shared_ptr<const Table> table;
+    // Out of line, where Table is complete; compares the tables, not the pointers.
+    friend bool operator==(const NativeNames&, const NativeNames&);
 };
 
 struct Native {

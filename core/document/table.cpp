@@ -60,7 +60,7 @@ Paragraph nested_table_paragraph(Table table, Native markup) {
     append_text_lines(table, markup.text);
     if (!markup.names)
         markup.names = NativeNames{};
-    markup.names->table = std::move(table);
+    markup.names->table = std::make_shared<const Table>(std::move(table));
     Run run;
     run.text = atom_text;
     run.native = std::move(markup);
@@ -75,7 +75,7 @@ const Table* nested_table(const Paragraph& paragraph) {
     const auto& native = paragraph.runs[0].native;
     if (!native || !native->names || !native->names->table)
         return nullptr;
-    return &*native->names->table;
+    return native->names->table.get();
 }
 
 Table Table::grid(std::size_t rows, std::size_t columns) {
