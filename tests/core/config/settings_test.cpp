@@ -108,7 +108,7 @@ TEST_F(SettingsFile, SaveIntoAMissingFolderFailsAndCreatesNothing) {
     auto saved = Settings::defaults().save_to(inside);
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().is(ErrorKind::Io));
-    EXPECT_EQ(saved.error().as_io()->path, inside.parent_path()) << "the folder that is missing";
+    EXPECT_EQ(saved.error().as_io()->path, inside) << "the file it was asked to write";
     EXPECT_TRUE(names().empty());
 }
 

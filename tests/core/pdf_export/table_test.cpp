@@ -27,7 +27,7 @@ TEST(PdfExportTable, ARowTallerThanThePageRunsOnWithItsHeaderRepeated) {
     doc::Table table = doc::Table::grid(2, 2);
     table.rows[0].cells[0].paragraphs[0] = doc::Paragraph::plain("Sarlavha");
     table.rows[0].cells[1].paragraphs[0] = doc::Paragraph::plain("Izoh");
-    table.rows[0].native = doc::Native{"<w:trPr><w:tblHeader/></w:trPr>", {}, doc::DocFormat::Docx};
+    table.rows[0].header = true;
     table.rows[1].cells[0].paragraphs.clear();
     for (int i = 1; i <= 90; ++i)
         table.rows[1].cells[0].paragraphs.push_back(doc::Paragraph::plain("qator " + std::to_string(i)));
