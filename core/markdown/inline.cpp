@@ -258,6 +258,8 @@ private:
     }
     int make(Node node);
     int append(Node node);
+    // Makes `n`, linked nowhere, the last child of `parent`.
+    void link_last(int parent, int n);
     void unlink(int n);
     void insert_after(int where, int n);
     // The siblings from `child` up to `stop` (-1: to the last) become the last children of `parent`.
@@ -311,15 +313,19 @@ int Inline::make(Node node) {
 
 int Inline::append(Node node) {
     int n = make(std::move(node));
-    Node& root = m_nodes[0];
-    m_nodes[n].parent = 0;
-    m_nodes[n].prev = root.last;
-    if (root.last >= 0)
-        m_nodes[root.last].next = n;
-    else
-        root.first = n;
-    root.last = n;
+    link_last(0, n);
     return n;
+}
+
+void Inline::link_last(int parent, int n) {
+    Node& p = m_nodes[parent];
+    m_nodes[n].parent = parent;
+    m_nodes[n].prev = p.last;
+    if (p.last >= 0)
+        m_nodes[p.last].next = n;
+    else
+        p.first = n;
+    p.last = n;
 }
 
 void Inline::unlink(int n) {
@@ -353,14 +359,7 @@ void Inline::adopt(int parent, int child, int stop) {
     while (child >= 0 && child != stop) {
         int next = m_nodes[child].next;
         unlink(child);
-        Node& p = m_nodes[parent];
-        m_nodes[child].parent = parent;
-        m_nodes[child].prev = p.last;
-        if (p.last >= 0)
-            m_nodes[p.last].next = child;
-        else
-            p.first = child;
-        p.last = child;
+        link_last(parent, child);
         child = next;
     }
 }
