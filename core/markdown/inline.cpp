@@ -1002,12 +1002,22 @@ std::optional<ParsedDefinition> definition_at(std::u32string_view s, std::size_t
 
 std::vector<ParsedDefinition> parse_definitions(std::string_view text) {
     // Decoded once: a paragraph of many definitions is read in one pass.
-    const std::u32string chars = utf8::decode(text);
+    // Lengths are counted in the text's own bytes: a broken sequence decodes
+    // to U+FFFD, which is longer than the byte it stands for.
+    std::u32string chars;
+    std::vector<std::size_t> offsets;
+    chars.reserve(text.size());
+    offsets.reserve(text.size() + 1);
+    for (std::size_t pos = 0; pos < text.size();) {
+        offsets.push_back(pos);
+        chars += utf8::next(text, pos);
+    }
+    offsets.push_back(text.size());
     std::vector<ParsedDefinition> out;
     std::size_t at = 0;
     while (auto parsed = definition_at(chars, at)) {
         const std::size_t length = parsed->length;
-        parsed->length = to_utf8(std::u32string_view(chars).substr(at, length)).size();
+        parsed->length = offsets[at + length] - offsets[at];
         out.push_back(std::move(*parsed));
         at += length;
     }
