@@ -117,6 +117,8 @@ TEST(MarkdownReader, InlineRules) {
          "p:body|#1{}|#0{}\nnote0: [p:second]\nnote1: [p:first] [p:more]"},
         {"[^1]: note\n\n```\ncode\n```", "code:code\nnote0: [p:note]"},
         {"a\x01\x1b" "b\rc", "p:abc"},
+        // A broken byte decodes to a longer U+FFFD: the next definition is still found where it starts.
+        {"[a]: /x\xA7\xA7\xA7\xA7\n[b]: /y\n\n[b]", "p:@/y{b}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(outline(c.markdown), c.outline) << c.markdown;
