@@ -97,7 +97,13 @@ void Writer::paragraph(const Paragraph& paragraph) {
         m_out += paragraph_css(paragraph.format);
     }
     m_out += '>';
+    // A code block's lines are the code element's, as pages write them.
+    m_preformatted = paragraph.format.role.is(Role::Kind::Code);
+    if (m_preformatted)
+        m_out += "<code>";
     inline_runs(paragraph);
+    if (std::exchange(m_preformatted, false))
+        m_out += "</code>";
     m_out += tags.close;
 }
 
@@ -295,7 +301,8 @@ Writer::ElementTags Writer::tags_of(const Run& run) const {
 
 void Writer::text_chars(std::u32string_view chars, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-        // Inside a pre kept as read, white space and line breaks stand as written.
+        // Inside a pre, white space and line breaks stand as written: a tab
+        // keeps its stops, which a reference would lose in a page's reader.
         const char32_t c = chars[i];
         if (m_preformatted && (c == U' ' || c == U'\t'))
             m_out += static_cast<char>(c);

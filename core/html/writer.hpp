@@ -69,7 +69,7 @@ private:
     std::string m_out;
     bool m_quote = false;       // a blockquote holds the flow's last paragraphs
     bool m_quote_line = false;  // its last paragraph's line is not ended yet
-    bool m_preformatted = false;  // the runs go inside a pre element of the source
+    bool m_preformatted = false;  // the runs go inside a pre element, the source's or a code block's
 };
 
 // The plan's rewrites (by index) that keep their source's tags, and so all the losses noted there.

@@ -356,7 +356,11 @@ private:
     void end_note();
     // The paragraph's first lines that define link references, as one block; how many they are.
     std::size_t definitions();
+    // Before a setext underline: the pending definitions taken out of the
+    // paragraph; whether nothing is left for the heading to hold.
+    bool heading_definitions();
     void add_line(std::string_view text);
+    void end_empty_quote();
     // Reads the text's lines into blocks.
     void read_lines(std::string_view text);
     bool html_block(Lines& lines, std::size_t& i);
@@ -409,6 +413,10 @@ private:
     std::optional<std::string_view> m_first;  // the first and last lines of the block being built
     std::string_view m_last;
     std::optional<std::pair<std::size_t, std::size_t>> m_note;  // the footnote definition being read
+    bool m_quoted = false;       // the line being read begins with a quote marker
+    bool m_after_quote = false;  // the line before it did
+    // The first and last lines of a quote that holds nothing so far.
+    std::optional<std::pair<std::string_view, std::string_view>> m_empty_quote;
     // Every top-level block goes in here, and the losses follow the count.
     void add_block(Block block);
     void follow_blocks();
@@ -636,6 +644,31 @@ void Reader::flush() {
         record(*first, m_last);
 }
 
+bool Reader::heading_definitions() {
+    if (!m_format.role.is(Role::Kind::Normal) || m_format.list)
+        return false;
+    const std::size_t taken = definitions();
+    if (taken == 0)
+        return false;
+    m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<std::ptrdiff_t>(taken));
+    m_sources.erase(m_sources.begin(), m_sources.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (m_lines.empty()) {
+        m_first.reset();
+        return true;
+    }
+    m_first = m_sources.front();
+    return false;
+}
+
+void Reader::end_empty_quote() {
+    auto [first, last] = *std::exchange(m_empty_quote, std::nullopt);
+    Paragraph quote;
+    quote.format.role = Role::quote();
+    end_lists();
+    add_paragraph(std::move(quote));
+    record(first, last);
+}
+
 void Reader::add_line(std::string_view text) {
     m_lines.emplace_back(text);
     m_sources.push_back(m_raw);
@@ -788,6 +821,10 @@ void Reader::line(Lines& lines, std::size_t& i) {
     std::string_view trimmed = trim(raw);
     m_raw = raw;
     ++i;
+    const bool quoted = trim_start(raw).starts_with('>');
+    m_after_quote = std::exchange(m_quoted, quoted);
+    if (m_empty_quote && !quoted)
+        end_empty_quote();
     // Indented code an item begins with runs on while its lines stand four columns past the item's text.
     if (m_code && m_code->fence.empty()) {
         if (trimmed.empty() || blank_width(raw) >= m_code->strip) {
@@ -875,6 +912,11 @@ void Reader::line(Lines& lines, std::size_t& i) {
             return;
         }
     }
+    // Four columns past where a block could begin, a line only goes on with the paragraph.
+    if (!m_lines.empty() && indented_past(indent)) {
+        text_line(raw, indent, false);
+        return;
+    }
     if (auto label = footnote_label(raw)) {
         flush();
         end_lists();
@@ -930,7 +972,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
     // A line outside the quote that a quote's paragraph runs on into underlines no heading.
     if (!m_lines.empty() && !m_format.role.is(Role::Kind::Quote)
         && (!m_format.list || (!m_content.empty() && indent >= m_content.back()))
-        && (all_of_char(trimmed, '=') || all_of_char(trimmed, '-'))) {
+        && (all_of_char(trimmed, '=') || all_of_char(trimmed, '-')) && !heading_definitions()) {
         m_format.role = Role::heading(trimmed[0] == '=' ? 1 : 2);
         take(raw);
         flush();
@@ -975,9 +1017,14 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
     // The markers of nested quotes go; the model holds one quote level.
     auto [body, depth] = quote_body(raw);
     if (trim(body).empty()) {
+        // A quote of nothing but its markers is a quote all the same.
+        const bool quote_pending = !m_lines.empty() && m_format.role.is(Role::Kind::Quote);
+        if (!quote_pending && (m_empty_quote || !m_after_quote) && !m_in_note && !deepest_level(indent))
+            m_empty_quote = std::pair{m_empty_quote ? m_empty_quote->first : raw, raw};
         flush();
         return;
     }
+    m_empty_quote.reset();
     if (!m_lines.empty() && !m_format.role.is(Role::Kind::Quote))
         flush();
     if (depth > 1)
@@ -1175,6 +1222,8 @@ void Reader::read_lines(std::string_view text) {
     if (m_code)
         finish_code();
     flush();
+    if (m_empty_quote)
+        end_empty_quote();
     end_note();
 }
 

@@ -837,8 +837,12 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
         if (paragraph)
             numbering.next(std::nullopt);
         if (paragraph) {
-            if (paragraph->runs.empty())
+            if (paragraph->runs.empty()) {
+                // A quote of nothing is its marker alone.
+                if (paragraph->format.role.is(Role::Kind::Quote))
+                    chunks.push_back({">"});
                 continue;
+            }
             const Role& role = paragraph->format.role;
             std::string quote = role.is(Role::Kind::Quote) ? "> " : "";
             if (was)

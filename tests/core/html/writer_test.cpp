@@ -90,14 +90,15 @@ TEST(HtmlWriter, ParagraphElementsAndTheirCss) {
     spaced.format.line_spacing = 1.15f;
     Paragraph title = Paragraph::plain("t");
     title.format.role = Role::title();
-    Paragraph quote = Paragraph::plain("q");
+    Paragraph quote = Paragraph::plain("q\tr");
     quote.format.role = Role::quote();
-    Paragraph code = Paragraph::plain("x\u2028y");
+    // A tab in code keeps its stops; elsewhere it is a reference, which no reader collapses.
+    Paragraph code = Paragraph::plain("x\u2028\ty");
     code.format.role = Role::code();
     EXPECT_EQ(body(of({centred, spaced, title, quote, code})),
               "<p style=\"text-align:center;text-indent:18pt\">c</p>\n"
               "<p style=\"margin-top:6pt;margin-bottom:0pt;margin-left:-18pt;margin-right:4.5pt;line-height:1.15\">s</p>\n"
-              "<h1 class=\"title\">t</h1>\n<blockquote><p>q</p></blockquote>\n<pre>x<br>y</pre>\n");
+              "<h1 class=\"title\">t</h1>\n<blockquote><p>q&#9;r</p></blockquote>\n<pre><code>x\n\ty</code></pre>\n");
 }
 
 TEST(HtmlWriter, RunsWithTheirWrappersInOrder) {

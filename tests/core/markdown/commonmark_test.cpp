@@ -198,6 +198,19 @@ const Case spec_cases[] = {
     {"foo <!--> bar -->", "p:foo |native(<!-->,){}| bar -->"},
     // Blocks: a quote's lazy line underlines no heading; nine digits at most; an item empty at a blank line stays empty.
     {"> foo\n---", "quote:foo\nrule"},
+    // Four columns in, a line only goes on with the paragraph before it.
+    {"Foo\n    ***\nbar\n    # baz\n    ---", "p:Foo *** bar # baz ---"},
+    {"- a\n      - b", "p ul0:a - b"},
+    // Definitions before an underline are no part of the heading; with nothing left it is text.
+    {"[foo]: /url\nbar\n===\n[foo]", "h1:bar\np:@/url{foo}"},
+    {"[foo]: /url\n===\n[foo]", "p:=== |@/url{foo}"},
+    {"[foo]: /url\n---", "rule"},
+    // A quote of markers alone is an empty quote; markers after a quote's text add nothing.
+    {">\n>  \n> \n\nafter", "quote:\np:after"},
+    {"> a\n>\n\n>", "quote:a\nquote:"},
+    {"> # T\n>", "quote:T"},
+    {"para\n>", "p:para\nquote:"},
+    {"- a\n>", "p ul0:a\nquote:"},
     {"1234567890. not ok", "p:1234567890. not ok"},
     {"-\n\n  foo", "p ul0:\np:foo"},
     // An item may begin with indented code; a tab after the marker reaches the next tab stop.

@@ -39,7 +39,7 @@ TEST(MarkdownReader, BlockRules) {
         {"> quoted\nlazy", "quote:quoted lazy"},
         {"> - q\n>     - r", "quote ul0:q\nquote ul1:r"},
         {"para\n> quote", "p:para\nquote:quote"},
-        {">\n", ""},
+        {">\n", "quote:"},
         {"line one\\\nline two", "p:line one\u2028line two"},
         {"line one  \nline two", "p:line one\u2028line two"},
         {"line one\nline two", "p:line one line two"},
