@@ -41,6 +41,12 @@ TEST(MarkdownWriter, Blocks) {
     EXPECT_EQ(of({Paragraph{}}), "");
     EXPECT_EQ(of({with_role("Intro", Role::heading(2)), Paragraph::plain("Text")}), "## Intro\n\nText\n");
     EXPECT_EQ(of({with_role("T", Role::title()), with_role("q", Role::quote())}), "# T\n\n> q\n");
+    // A quote of nothing is its marker alone, apart from the quote before it.
+    Paragraph empty_quote;
+    empty_quote.format.role = Role::quote();
+    EXPECT_EQ(of({with_role("q", Role::quote()), empty_quote}), "> q\n\n>\n");
+    EXPECT_EQ(read(of({with_role("q", Role::quote()), empty_quote})).blocks,
+              Document::from_paragraphs({with_role("q", Role::quote()), empty_quote}).blocks);
     EXPECT_EQ(of({item("a", ListKind::Bullet, 0), item("b", ListKind::Bullet, 1), item("c", ListKind::Bullet, 0)}),
               "- a\n    - b\n- c\n");
     EXPECT_EQ(of({item("a", ListKind::Numbered, 0), item("x", ListKind::Bullet, 1), item("b", ListKind::Numbered, 0),
