@@ -114,7 +114,8 @@ public:
         add(complex_font);
     }
     void add(const RunStyle& style) {
-        const auto& [bold, italic, underline, strike, size, color, font, highlight, vertical, code, link, look] = style;
+        const auto& [bold, italic, underline, strike, size, color, font, highlight, vertical, code, nested_italic,
+                     nested_bold, link, look] = style;
         add(bold);
         add(italic);
         add(underline);
@@ -125,6 +126,8 @@ public:
         add(highlight);
         add(vertical);
         add(code);
+        add(nested_italic);
+        add(nested_bold);
         add(link);
         add(look);
     }

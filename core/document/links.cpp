@@ -1,5 +1,7 @@
 #include "core/document/links.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/text/ascii.hpp"
@@ -27,8 +29,16 @@ bool link_allowed(std::string_view target) {
         ++i;
     if (i == cleaned.size() || cleaned[i] != ':')
         return true;  // no scheme: a relative path such as "docs/a.md"
-    std::string scheme = text::ascii_lower(std::string_view(cleaned).substr(0, i));
-    return scheme == "http" || scheme == "https" || scheme == "mailto";
+    const std::string scheme = text::ascii_lower(std::string_view(cleaned).substr(0, i));
+    // What runs script, shows bytes the link itself holds, reads a file or
+    // package of this machine, or starts a program of the system.
+    static constexpr std::string_view refused[] = {"javascript", "vbscript", "livescript", "data",   "file",
+                                                   "blob",       "filesystem", "jar",      "view-source", "about",
+                                                   "chrome",     "resource",  "res",        "mhtml",  "ms-its",
+                                                   "mk",         "its",       "shell",      "search", "search-ms"};
+    if (scheme.starts_with("ms-"))
+        return false;
+    return std::ranges::find(refused, scheme) == std::end(refused);
 }
 
 } // namespace core::document

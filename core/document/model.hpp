@@ -65,7 +65,8 @@ struct NativeNames {
     std::vector<std::string> bookmarks; // of the bookmarks that start here
     // Per line of the native's text, where its first link leads ("#" and a
     // bookmark's name), empty for a line without one: a contents field's
-    // entries lead to their headings.
+    // entries lead to their headings. A Markdown picture's markup: the one
+    // address it names, a reference's as its definition gives it.
     std::vector<std::string> links;
     // Shared, never changed: kept markup is copied or dropped whole. A pointer
     // to a type still incomplete here, unlike a Box, which needs it complete
@@ -138,6 +139,11 @@ struct RunStyle {
     // Inline code: written as the format's code character style (a code
     // span, <code>, a monospace character style) and shown in a monospace face.
     bool code = false;
+    // Emphasis inside emphasis of its own kind (a page's <em> in <em>): the
+    // levels past the first, while italic or bold. They show as one; pages
+    // write them, other formats have no such thing.
+    std::uint8_t nested_italic = 0;
+    std::uint8_t nested_bold = 0;
     std::optional<Symbol> link;
     DefaultedBox<RunLook> look;
     friend bool operator==(const RunStyle&, const RunStyle&) = default;

@@ -57,6 +57,23 @@ std::string escape_attr(std::string_view text) {
     return out;
 }
 
+std::string escape_url(std::string_view address) {
+    constexpr std::string_view kept = "-_.+!*'(),%#@?=;:/&$~";
+    std::string out;
+    out.reserve(address.size());
+    for (char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (c == '&')
+            out += "&amp;";
+        else if (alnum || (byte < 0x80 && kept.find(c) != std::string_view::npos))
+            out += c;
+        else
+            out += fmt::format("%{:02X}", byte);
+    }
+    return out;
+}
+
 std::string css_escape(std::string_view text) {
     std::string out;
     std::size_t pos = 0;

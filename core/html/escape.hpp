@@ -14,6 +14,11 @@ void escape_char(std::string& out, std::u32string_view chars, std::size_t i);
 std::string escape_plain(std::string_view text);
 // escape_plain with double quotes as "&quot;" and U+2028 as a reference.
 std::string escape_attr(std::string_view text);
+// An address as an attribute value: the bytes a URL may not hold as they
+// stand (white space, controls, quotes, brackets, backslashes, everything past
+// ASCII) percent-encoded, a "%" kept, so an address already encoded stays as
+// it is.
+std::string escape_url(std::string_view address);
 // A font name made safe inside a quoted CSS string: quotes, backslash, ";",
 // "(", ")", "<", ">" and controls as CSS escapes ("\27 ").
 std::string css_escape(std::string_view text);

@@ -216,8 +216,13 @@ RunStyle inline_style(const Tag& tag, const CssDeclarations& css, RunStyle style
         if (href && !href->empty() && !note_link && link_allowed(*href))
             style.link = Symbol(*href);
     } else if (name == "b" || name == "strong") {
+        // Inside its own kind: one level more, which shows as one.
+        if (style.bold)
+            style.nested_bold = static_cast<std::uint8_t>(std::min(style.nested_bold + 1, 255));
         style.bold = true;
     } else if (name == "i" || name == "em" || name == "var" || name == "dfn" || name == "cite") {
+        if (style.italic && (name == "i" || name == "em"))
+            style.nested_italic = static_cast<std::uint8_t>(std::min(style.nested_italic + 1, 255));
         style.italic = true;
     } else if (name == "u") {
         style.underline = true;

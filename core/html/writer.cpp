@@ -264,23 +264,24 @@ Writer::ElementTags Writer::tags_of(const Run& run) const {
     if (s.link) {
         auto target = s.link->name();
         if (link_allowed(*target))
-            tags.emplace_back("<a href=\"" + escape_attr(*target) + "\">", "</a>");
+            tags.push_back({"<a href=\"" + escape_url(*target) + "\">", "</a>"});
     }
     if (run.revision) {
         bool insertion = run.revision->kind == RevisionKind::Insertion;
         std::string open = insertion ? "<ins" : "<del";
         if (run.revision->author)
             open += " data-author=\"" + escape_attr(*run.revision->author->name()) + "\"";
-        tags.emplace_back(open + '>', insertion ? "</ins>" : "</del>");
+        tags.push_back({open + '>', insertion ? "</ins>" : "</del>"});
     }
-    auto wrap = [&](bool on, std::string_view open, std::string_view close) {
-        if (on)
-            tags.emplace_back(std::string(open), close);
+    auto wrap = [&](bool on, std::string_view open, std::string_view close, std::uint8_t nested = 0) {
+        for (int level = 0; on && level <= nested; ++level)
+            tags.push_back({std::string(open), close, static_cast<std::uint8_t>(level)});
     };
-    wrap(s.bold, "<strong>", "</strong>");
-    wrap(s.italic, "<em>", "</em>");
+    // Where elements last as long, strikethrough holds emphasis, emphasis strong emphasis.
     wrap(s.underline, "<u>", "</u>");
     wrap(s.strike, "<s>", "</s>");
+    wrap(s.italic, "<em>", "</em>", s.nested_italic);
+    wrap(s.bold, "<strong>", "</strong>", s.nested_bold);
     wrap(s.vertical == superscript, "<sup>", "</sup>");
     wrap(s.vertical == subscript, "<sub>", "</sub>");
     wrap(s.code, "<code>", "</code>");
@@ -294,7 +295,7 @@ Writer::ElementTags Writer::tags_of(const Run& run) const {
             declarations.push_back("font-family:'" + escape_attr(css_escape(*s.font->name())) + "'");
         if (s.highlight)
             declarations.push_back("background-color:#" + hex(*s.highlight));
-        tags.emplace_back(fmt::format("<span style=\"{}\">", fmt::join(declarations, ";")), "</span>");
+        tags.push_back({fmt::format("<span style=\"{}\">", fmt::join(declarations, ";")), "</span>"});
     }
     return tags;
 }
@@ -316,10 +317,10 @@ void Writer::text_chars(std::u32string_view chars, std::size_t begin, std::size_
 void Writer::text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end) {
     const ElementTags tags = tags_of(run);
     for (const auto& tag : tags)
-        m_out += tag.first;
+        m_out += tag.open;
     text_chars(chars, begin, end);
     for (auto it = tags.rbegin(); it != tags.rend(); ++it)
-        m_out += it->second;
+        m_out += it->close;
 }
 
 void Writer::anchors(const std::vector<std::string>& names) {
@@ -349,10 +350,10 @@ void Writer::inline_runs(const Paragraph& paragraph) {
     for (std::size_t r = 0; r < count; ++r)
         if (text(r))
             tags[r] = tags_of(paragraph.runs[r]);
-    std::vector<std::pair<std::string, std::string_view>> open;
+    ElementTags open;
     auto close_to = [&](std::size_t size) {
         while (open.size() > size) {
-            m_out += open.back().second;
+            m_out += open.back().close;
             open.pop_back();
         }
     };
@@ -377,7 +378,7 @@ void Writer::inline_runs(const Paragraph& paragraph) {
             }
             std::ranges::stable_sort(fresh, [](const auto& a, const auto& b) { return a.first > b.first; });
             for (const auto& [lasts, k] : fresh) {
-                m_out += want[k].first;
+                m_out += want[k].open;
                 open.push_back(want[k]);
             }
             text_chars(chars, starts[r], starts[r + 1]);
@@ -395,12 +396,12 @@ void Writer::inline_runs(const Paragraph& paragraph) {
             if (*run.image < m_document.images.size()) {
                 const Image& image = m_document.images[*run.image];
                 // A picture the source named by address is named so again; its markup's text is the alt text.
-                const std::string src = image.link.empty() ? data_uri(image) : escape_attr(image.link);
+                const std::string src = image.link.empty() ? data_uri(image) : escape_url(image.link);
                 const std::string alt = run.native ? escape_attr(run.native->text) : std::string();
                 // A picture inside a link (a badge) leads where the link does.
                 const bool linked = run.style.link && link_allowed(*run.style.link->name());
                 if (linked)
-                    m_out += "<a href=\"" + escape_attr(*run.style.link->name()) + "\">";
+                    m_out += "<a href=\"" + escape_url(*run.style.link->name()) + "\">";
                 if (image.link.empty() || (image.width > 0 && image.height > 0))
                     m_out += fmt::format("<img src=\"{}\" alt=\"{}\" style=\"width:{};height:{}\">", src, alt,
                                          points(image.width), points(image.height));

@@ -56,7 +56,13 @@ private:
     void text_run(const Run& run, std::u32string_view chars, std::size_t begin, std::size_t end);
     void text_chars(std::u32string_view chars, std::size_t begin, std::size_t end);
     // The elements a run's style stands in, each its opening and closing tag, outermost first.
-    using ElementTags = std::vector<std::pair<std::string, std::string_view>>;
+    struct ElementTag {
+        std::string open;
+        std::string_view close;
+        std::uint8_t level = 0;  // of an element inside its own kind (<em> in <em>)
+        friend bool operator==(const ElementTag&, const ElementTag&) = default;
+    };
+    using ElementTags = std::vector<ElementTag>;
     ElementTags tags_of(const Run& run) const;
     // `text` in the run's style, as a text run of its own.
     void styled_text(const Run& run, std::string_view text);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <map>
 
+#include "core/document/links.hpp"
 #include "core/document/local_pictures.hpp"
+#include "core/html/escape.hpp"
 #include "core/html/html.hpp"
 #include "core/html/tokenizer.hpp"
 #include "core/markdown/markdown.hpp"
@@ -50,6 +52,20 @@ std::string disarmed(std::string_view html) {
     return out;
 }
 
+// A picture by address that no image shows (an absolute path, which is not
+// read or linked for the other formats): a page names it by its address as
+// written, which reads nothing.
+bool as_page_picture(Run& run) {
+    if (run.image || !run.native || raw_html(*run.native))
+        return false;
+    auto named = picture_reference(*run.native);
+    if (!named || !link_allowed(named->source))
+        return false;
+    run.native = Native{"<img src=\"" + html::escape_url(named->source) + "\" alt=\"" + html::escape_attr(run.native->text) + "\">",
+                        run.native->text, DocFormat::Html};
+    return true;
+}
+
 // For a page: the raw HTML as the page's own markup.
 bool as_page_markup(Document& document) {
     bool changed = false;
@@ -62,9 +78,12 @@ bool as_page_markup(Document& document) {
         if (auto* native = std::get_if<Native>(&block); native && raw_html(*native))
             mark(*native);
     each_paragraph(document, [&](Paragraph& paragraph) {
-        for (Run& run : paragraph.runs)
+        for (Run& run : paragraph.runs) {
             if (raw_html(run.native))
                 mark(*run.native);
+            else
+                changed = as_page_picture(run) || changed;
+        }
     });
     return changed;
 }
@@ -221,7 +240,55 @@ bool as_read(Document& document) {
     return changed;
 }
 
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
 } // namespace
+
+std::optional<PictureReference> picture_reference(const Native& native) {
+    if (native.format != DocFormat::Markdown)
+        return std::nullopt;
+    std::string_view xml = native.xml;
+    if (xml.starts_with("<img") || xml.starts_with("<IMG"))
+        return html::picture_reference(Native{native.xml, native.text, DocFormat::Html});
+    if (!xml.starts_with("!["))
+        return std::nullopt;
+    // The reader names the address it read, a reference's included.
+    if (const auto& read = links_of(native); !read.empty()) {
+        if (read.front().empty())
+            return std::nullopt;
+        return PictureReference{read.front(), std::nullopt, std::nullopt};
+    }
+    if (!xml.ends_with(")"))
+        return std::nullopt;
+    std::size_t depth = 1, at = 2;
+    for (; at < xml.size() && depth > 0; ++at) {
+        if (xml[at] == '\\')
+            ++at;
+        else if (xml[at] == '[')
+            ++depth;
+        else if (xml[at] == ']')
+            --depth;
+    }
+    if (depth > 0 || at >= xml.size() || xml[at] != '(')
+        return std::nullopt;
+    std::string_view target = xml.substr(at + 1, xml.size() - at - 2);
+    while (!target.empty() && is_space(target.front()))
+        target.remove_prefix(1);
+    if (target.starts_with('<')) {
+        std::size_t close = target.find('>');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        target = target.substr(1, close - 1);
+    } else {
+        std::size_t end = 0;
+        while (end < target.size() && !is_space(target[end]))
+            ++end;
+        target = target.substr(0, end);
+    }
+    if (target.empty())
+        return std::nullopt;
+    return PictureReference{std::string(target), std::nullopt, std::nullopt};
+}
 
 std::vector<PictureReference> block_pictures(const Native& native) {
     std::vector<PictureReference> out;

@@ -9,6 +9,10 @@
 
 namespace core::document::markdown {
 
+// The address of a picture "![label](address "title")", "![label][ref]" or an
+// inline "<img>" as the reader read it.
+std::optional<PictureReference> picture_reference(const Native& native);
+
 // The pictures the img elements of a raw HTML block name.
 std::vector<PictureReference> block_pictures(const Native& native);
 

@@ -105,6 +105,18 @@ bool is_unicode_punct(char32_t c) {
 }
 bool is_blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n'; }
 
+// A character reference as Markdown reads one: a number of at most seven
+// decimal or six hexadecimal digits; a longer one is text.
+std::optional<text::DecodedReference> reference_at(std::string_view text) {
+    if (text.starts_with("&#")) {
+        const bool hex = text.size() > 2 && (text[2] == 'x' || text[2] == 'X');
+        const std::size_t semicolon = text.find(';', 2);
+        if (semicolon == std::string_view::npos || semicolon - (hex ? 3 : 2) > (hex ? 6u : 7u))
+            return std::nullopt;
+    }
+    return text::decode_entity(text);
+}
+
 // A destination's or title's backslash escapes and character references undone.
 std::string unescape(std::u32string_view text) {
     std::string out;
@@ -114,7 +126,7 @@ std::string unescape(std::u32string_view text) {
             utf8::append(out, text[++i]);
         } else if (c == U'&') {
             // References are ASCII: their bytes are their characters.
-            auto decoded = text::decode_entity(to_utf8(text.substr(i, 34)));
+            auto decoded = reference_at(to_utf8(text.substr(i, 34)));
             if (decoded) {
                 out += decoded->text;
                 i += decoded->consumed - 1;
@@ -297,6 +309,7 @@ private:
     const FootnoteLabels& m_footnotes;
     InlineFindings m_findings;
     bool m_tagged[4] = {false, false, false, false};  // by TagStyle
+    int m_tags_open[4] = {0, 0, 0, 0};                 // by TagStyle, as read
     std::uint8_t m_vertical = baseline;
     // Forward searches are remembered (query start, answer), so that many
     // openers without a closer cost one pass instead of one pass each.
@@ -627,14 +640,20 @@ bool Inline::inline_tag(std::size_t end) {
     const bool closing = tag.starts_with(U"</");
     const std::u32string_view name = std::u32string_view(tag).substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
     auto found = std::ranges::find(styled, name, &Styled::name);
-    if (tag == U"<br>" || tag == U"<br/>" || tag == U"<br />")
+    if (tag == U"<br>" || tag == U"<br/>" || tag == U"<br />") {
         append(Node{NodeKind::HardBreak});
-    else if (found != std::end(styled))
+    } else if (found != std::end(styled)) {
+        // One that closes none read as a style (an opening with attributes stays as written) stays as written too.
+        int& open = m_tags_open[static_cast<int>(found->style)];
+        if (closing && open == 0)
+            return false;
+        open += closing ? -1 : 1;
         append(Node{NodeKind::Tag, false, !closing, static_cast<std::uint8_t>(found->style)});
-    else if (tag == U"<sup>" || tag == U"<sub>" || tag == U"</sup>" || tag == U"</sub>")
+    } else if (tag == U"<sup>" || tag == U"<sub>" || tag == U"</sup>" || tag == U"</sub>") {
         append(Node{NodeKind::Vertical, false, false, tag[1] == U'/' ? baseline : tag[3] == U'p' ? superscript : subscript});
-    else
+    } else {
         return false;
+    }
     m_pos = end;
     return true;
 }
@@ -746,7 +765,7 @@ void Inline::code_span() {
 bool Inline::entity() {
     // References are ASCII and at most 33 characters long.
     std::string rest = to_utf8(slice(m_pos, std::min(m_chars.size(), m_pos + 34)));
-    auto decoded = text::decode_entity(rest);
+    auto decoded = reference_at(rest);
     if (!decoded)
         return false;
     text(utf8::decode(decoded->text));
@@ -815,14 +834,19 @@ void Inline::emit() {
         case NodeKind::Strong:
         case NodeKind::Strike:
         case NodeKind::Link:
+            // Emphasis inside emphasis of its kind is one level more.
+            if (node.kind == NodeKind::Emphasis && style.italic)
+                style.nested_italic = static_cast<std::uint8_t>(std::min(style.nested_italic + 1, 255));
+            else if (node.kind == NodeKind::Strong && style.bold)
+                style.nested_bold = static_cast<std::uint8_t>(std::min(style.nested_bold + 1, 255));
             if (node.kind == NodeKind::Emphasis)
                 style.italic = true;
             else if (node.kind == NodeKind::Strong)
                 style.bold = true;
             else if (node.kind == NodeKind::Strike)
                 style.strike = true;
-            else if (!node.target.empty() && link_allowed(node.target))
-                style.link = Symbol(node.target);
+            else if (link_allowed(node.target))
+                style.link = Symbol(node.target);  // an empty target leads to the page itself
             frames.push_back({node.first, std::move(style)});
             break;
         case NodeKind::Image:
@@ -831,7 +855,10 @@ void Inline::emit() {
                 m_paragraph.runs.push_back(Run::image_atom(m_images.size() - 1));
             } else {
                 Run run = Run::plain(atom_text, style);
-                run.native = Native{to_utf8(slice(node.source_begin, node.source_end)), alt_text(n), DocFormat::Markdown};
+                Native markup{to_utf8(slice(node.source_begin, node.source_end)), alt_text(n), DocFormat::Markdown};
+                // Where the picture is, as read: a reference's definition is not in the markup.
+                markup.names = NativeNames{{}, {node.target}};
+                run.native = std::move(markup);
                 m_paragraph.runs.push_back(std::move(run));
             }
             break;

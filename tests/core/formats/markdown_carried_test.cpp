@@ -203,6 +203,32 @@ TEST_F(MarkdownCarried, PicturesByPathAndByAddressReachEveryFormat) {
     EXPECT_NE(written(badge, DocFormat::Html).find("<a href=\"https://example.org/ci\"><img src=\"pic.png\""), std::string::npos);
 }
 
+// A page names a picture by the address written, an absolute path too: that
+// reads no file. The office formats would read or link a file outside the
+// page's folder, so they leave it out and say so. A reference's picture is
+// the definition's.
+TEST_F(MarkdownCarried, PicturesAtAbsolutePathsReachOnlyPages) {
+    test_support::write_file(m_dir.path() / "pic.png", test_support::tiny_png());
+    fs::path page = m_dir.path() / "page.md";
+    test_support::write_file(page, "![abs](/srv/p\\x.png \"t\") ![ref][p]\n\n[p]: <pic.png> \"title\"\n");
+    auto document = read_path(page, DocFormat::Markdown);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->images.size(), 1u);
+    EXPECT_FALSE(document->images[0].data.empty());  // the reference's picture, read from the folder
+    const std::string html = written(*document, DocFormat::Html);
+    for (std::string_view shown : {"<img src=\"/srv/p%5Cx.png\" alt=\"abs\">", "<img src=\"pic.png\" alt=\"ref\""})
+        EXPECT_NE(html.find(shown), std::string::npos) << shown << "\n" << html;
+    EXPECT_FALSE(names(losses_as(*document, DocFormat::Html), "linked_pictures"));
+    for (DocFormat target : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf}) {
+        std::string out = written(*document, target);
+        if (target != DocFormat::Rtf)
+            out = test_support::entry_data(out, target == DocFormat::Docx ? "word/_rels/document.xml.rels" : "content.xml");
+        EXPECT_EQ(out.find("/srv"), std::string::npos) << format_name(target);
+        EXPECT_TRUE(names(losses_as(*document, target), "linked_pictures")) << format_name(target);
+    }
+    EXPECT_EQ(written(*document, DocFormat::Markdown), test_support::read_file(page));
+}
+
 TEST_F(MarkdownCarried, RawHtmlPassesIntoPagesAndIsReadForOtherFormats) {
     test_support::write_file(m_dir.path() / "pic.png", test_support::tiny_png());
     const std::string source =

@@ -43,17 +43,18 @@ inline std::string role_prefix(const Paragraph& p) {
 }
 
 // The role prefix, then the runs split by "|", each marked with its style:
-// B, I, S, U, ^, _, @target, #note, img0, native(markup,text), e.g. "p:a|B{b}".
+// B, I (BB, II inside their own kind), S, U, ^, _, @target, #note, img0, native(markup,text), e.g. "p:a|B{b}".
 inline std::string describe(const Paragraph& p) {
     std::string out = role_prefix(p);
     for (std::size_t i = 0; i < p.runs.size(); ++i) {
         const auto& r = p.runs[i];
         out += i ? "|" : "";
         std::string marks;
+        // Emphasis inside its own kind once more for each level.
         if (r.style.bold)
-            marks += "B";
+            marks += std::string(1u + r.style.nested_bold, 'B');
         if (r.style.italic)
-            marks += "I";
+            marks += std::string(1u + r.style.nested_italic, 'I');
         if (r.style.strike)
             marks += "S";
         if (r.style.underline)

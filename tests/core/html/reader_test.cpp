@@ -131,6 +131,16 @@ TEST(HtmlReader, CharacterFormattingFromTagsAndCss) {
         {"<em style='font-style:normal'>x</em>", {}},
         {"<span style='font-style:Oblique'>x</span>", style([](RunStyle& s) { s.italic = true; })},
         {"<u><s>x</s></u>", style([](RunStyle& s) { s.underline = s.strike = true; })},
+        // Inside its own kind a level more, which a page writes again.
+        {"<em><i>x</i></em>", style([](RunStyle& s) {
+             s.italic = true;
+             s.nested_italic = 1;
+         })},
+        {"<b><strong><b>x</b></strong></b>", style([](RunStyle& s) {
+             s.bold = true;
+             s.nested_bold = 2;
+         })},
+        {"<em><cite>x</cite></em>", style([](RunStyle& s) { s.italic = true; })},
         {"<u style='text-decoration:none'>x</u>", {}},
         {"<span style='text-decoration:underline line-through'>x</span>",
          style([](RunStyle& s) { s.underline = s.strike = true; })},
@@ -160,6 +170,8 @@ TEST(HtmlReader, CharacterFormattingFromTagsAndCss) {
         {"<a href='data:text/html,x'>x</a>", {}},
         {"<a href='vbscript:x'>x</a>", {}},
         {"<a href='file:///etc/passwd'>x</a>", {}},
+        {"<a href='irc://h/x'>x</a>", style([](RunStyle& s) { s.link = Symbol("irc://h/x"); })},
+        {"<a href='ms-msdt:x'>x</a>", {}},
     };
     for (const Case& c : cases) {
         Document d = read(c.html);

@@ -109,7 +109,7 @@ TEST(HtmlWriter, RunsWithTheirWrappersInOrder) {
     all.link = Symbol("L");
     Paragraph p;
     p.runs.push_back(Run::plain("x", all));
-    EXPECT_EQ(body(of({p})), "<p><a href=\"L\"><strong><em><span style=\"color:#ff0000;font-size:14pt\">x</span></em></strong></a></p>\n");
+    EXPECT_EQ(body(of({p})), "<p><a href=\"L\"><em><strong><span style=\"color:#ff0000;font-size:14pt\">x</span></strong></em></a></p>\n");
 
     RunStyle rest;
     rest.underline = rest.strike = true;

@@ -150,10 +150,13 @@ const Case spec_cases[] = {
     // Flanking runs: punctuation inside and a letter or space outside opens nothing.
     {"a*\"foo\"*", "p:a*\"foo\"*"},
     {"*$*alpha.\n\n*\u00a3*bravo.", "p:*$*alpha.\np:*\u00a3*bravo."},
-    {"*(*foo*)*", "p:I{(foo)}"},
+    {"*(*foo*)*", "p:I{(}|II{foo}|I{)}"},
     {"*foo**bar**baz*", "p:I{foo}|BI{bar}|I{baz}"},
     {"foo***bar***baz", "p:foo|BI{bar}|baz"},
-    {"foo******bar*********baz", "p:foo|B{bar}|***baz"},
+    {"foo******bar*********baz", "p:foo|BBB{bar}|***baz"},
+    {"*foo [*bar*](/url)*", "p:I{foo }|II@/url{bar}"},
+    {"**foo *bar **baz**\nbim* bop**", "p:B{foo }|BI{bar }|BBI{baz}|BI{ bim}|B{ bop}"},
+    {"_____foo_____", "p:BBI{foo}"},
     {"**foo*", "p:*|I{foo}"},
     {"*foo**", "p:I{foo}|*"},
     {"_foo_bar_baz_", "p:I{foo_bar_baz}"},
@@ -183,7 +186,7 @@ const Case spec_cases[] = {
     {"[foo]: /url \"title\" ok", "p:[foo]: /url \"title\" ok"},
     {"[foo]: /url\n\"title\" ok", "p:\"title\" ok"},
     {"[foo]:\n\n[foo]", "p:[foo]:\np:[foo]"},
-    {"[foo]: <>\n\n[foo]", "p:foo"},
+    {"[foo]: <>\n\n[foo]", "p:@{foo}"},
     {"[foo]\n\n> [foo]: /url", "p:@/url{foo}\n"},
     {"[foo][ref[]\n\n[ref[]: /uri", "p:[foo][ref[]\np:[ref[]: /uri"},
     {"[foo] bar\n\n[foo]: /url", "p:@/url{foo}| bar\n"},
@@ -223,6 +226,28 @@ const Case spec_cases[] = {
 TEST(MarkdownCommonMark, ExamplesReadAsTheSpecReadsThem) {
     for (const Case& c : spec_cases)
         EXPECT_EQ(testing_outline::outline_with_notes(read(c.markdown)), c.outline) << c.markdown;
+}
+
+// A page shows the examples' emphasis as they nest it, and their addresses
+// with what a URL may not hold percent-encoded.
+TEST(MarkdownCommonMark, PagesNestAndEncodeAsTheExamplesDo) {
+    const Case cases[] = {
+        {"***foo***", "<em><strong>foo</strong></em>"},
+        {"*(*foo*)*", "<em>(<em>foo</em>)</em>"},
+        {"****foo****", "<strong><strong>foo</strong></strong>"},
+        {"**foo *bar **baz**\nbim* bop**", "<strong>foo <em>bar <strong>baz</strong> bim</em> bop</strong>"},
+        {"*foo [*bar*](/url)*", "<em>foo <a href=\"/url\"><em>bar</em></a></em>"},
+        {"<del>*foo*</del>", "<s><em>foo</em></s>"},
+        {"[link](foo\\bar)", "<a href=\"foo%5Cbar\">"},
+        {"[link](foo%20b&auml;)", "<a href=\"foo%20b%C3%A4\">"},
+        {"<https://example.com/\\[\\>", "<a href=\"https://example.com/%5C%5B%5C\">https://example.com/\\[\\</a>"},
+        {"[a](/q?x=\"1\"&y=2)", "<a href=\"/q?x=%221%22&amp;y=2\">"},
+        {"&#87654321; &#x1234567; &#0000035;", "&amp;#87654321; &amp;#x1234567; #"},
+    };
+    for (const Case& c : cases) {
+        const std::string page = html::write(read(c.markdown));
+        EXPECT_NE(page.find(c.outline), std::string::npos) << c.markdown << "\n" << page;
+    }
 }
 
 // A reference link is a link: its text keeps its inlines, each run of it
