@@ -189,9 +189,10 @@ public:
         add(level);
     }
     void add(const ParagraphFormat& format) {
-        const auto& [role, align, line_spacing, space_before, space_after, indent_left, indent_right, first_line_indent, list,
-                     look] = format;
+        const auto& [role, quote_depth, align, line_spacing, space_before, space_after, indent_left, indent_right,
+                     first_line_indent, list, look] = format;
         add(role);
+        add(quote_depth);
         add(align);
         add(line_spacing);
         add(space_before);

@@ -1,5 +1,6 @@
 #include "core/document/model.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/document/image_probe.hpp"
@@ -81,6 +82,10 @@ Run Run::note_atom(std::size_t index) {
 }
 
 std::size_t Run::char_len() const { return text::utf8::count_leads(text); }
+
+std::size_t quotes_around(const ParagraphFormat& format) {
+    return std::max<std::size_t>(format.quote_depth, format.role.is(Role::Kind::Quote) ? 1 : 0);
+}
 
 std::optional<std::uint8_t> continued_level(const ParagraphFormat& format) {
     if (format.list || format.first_line_indent != 0 || !(format.indent_left > 0))

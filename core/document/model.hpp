@@ -258,6 +258,11 @@ struct StyleLook {
 
 struct ParagraphFormat {
     Role role;
+    // The block quotes the paragraph stands in where that is more than its
+    // role says: a heading or code in a quote, a quote in a quote. 0: as the
+    // role says (one for Quote, none otherwise). Writers that hold one quote
+    // level write the role alone.
+    std::uint8_t quote_depth = 0;
     Align align = Align::Left;
     std::optional<float> line_spacing;  // multiple of a single line
     std::optional<float> space_before;  // points
@@ -269,6 +274,9 @@ struct ParagraphFormat {
     DefaultedBox<StyleLook> look;
     friend bool operator==(const ParagraphFormat&, const ParagraphFormat&) = default;
 };
+
+// How many block quotes the paragraph stands in.
+std::size_t quotes_around(const ParagraphFormat& format);
 
 // The list level a paragraph continues when its indent is a list text
 // indent (list_text_indent, metrics.hpp); none for list items and other paragraphs.

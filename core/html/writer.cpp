@@ -134,16 +134,23 @@ std::string_view list_type(std::optional<NumberStyle> style) {
 
 // A quote's paragraph ends its line only when more of the quote follows, so
 // a quote of one paragraph is written as it always was.
-void Writer::open_quote() {
-    if (!std::exchange(m_quote, true))
-        m_out += "<blockquote>";
-    else if (std::exchange(m_quote_line, false))
+void Writer::open_quote(std::size_t depth) {
+    for (; m_quotes > depth; --m_quotes) {
+        m_out += "</blockquote>";
+        m_quote_line = true;
+    }
+    if (std::exchange(m_quote_line, false))
         m_out += '\n';
+    for (; m_quotes < depth; ++m_quotes)
+        m_out += "<blockquote>";
 }
 
 void Writer::close_quote() {
-    if (std::exchange(m_quote, false))
-        m_out += "</blockquote>\n";
+    if (m_quotes > 0) {
+        for (; m_quotes > 0; --m_quotes)
+            m_out += "</blockquote>";
+        m_out += '\n';
+    }
     m_quote_line = false;
 }
 
@@ -159,6 +166,7 @@ std::optional<std::size_t> Writer::continued_level(const OpenLists& lists, const
 void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
     auto& open = lists.open;
     const bool quote = paragraph.format.role.is(Role::Kind::Quote);
+    const std::size_t quotes = quotes_around(paragraph.format);
     if (!paragraph.format.list) {
         if (auto level = continued_level(lists, paragraph)) {
             // A later block of the item: inside it, the item's indent implied.
@@ -168,7 +176,7 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
             }
             Paragraph inner = paragraph;
             inner.format.indent_left -= list_text_indent(static_cast<std::uint8_t>(*level));
-            if (quote && m_quote)
+            if (quote && m_quotes > 0)
                 inner.format.role = Role::normal();
             this->paragraph(inner);
             m_out += '\n';
@@ -176,11 +184,12 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
         }
         lists.model.next(paragraph.format.list);
         close_lists(lists);
-        if (quote) {
-            // Consecutive quote paragraphs are one quote.
-            open_quote();
+        if (quotes > 0) {
+            // Consecutive quote paragraphs are one quote; a heading or code in it stands inside.
+            open_quote(quotes);
             Paragraph inner = paragraph;
-            inner.format.role = Role::normal();
+            if (quote)
+                inner.format.role = Role::normal();
             this->paragraph(inner);
             m_quote_line = true;
             return;
@@ -191,16 +200,16 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
         return;
     }
     const auto number = lists.model.next(paragraph.format.list);
-    if (m_quote && !quote && !open.empty()) {
+    if (m_quotes > 0 && quotes == 0 && !open.empty()) {
         // An item outside the quote ends the quote's lists.
         close_lists(lists);
         close_quote();
     }
     if (open.empty()) {
         // A list in a quote stands inside the blockquote.
-        if (quote) {
-            bool was_open = m_quote;
-            open_quote();
+        if (quotes > 0) {
+            bool was_open = m_quotes > 0;
+            open_quote(quotes);
             if (!was_open)
                 m_out += '\n';
         } else {
@@ -241,7 +250,7 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
     }
     open.back().shown = n;
     m_out += "<li";
-    if (paragraph.format.role.is(Role::Kind::Normal) || (quote && m_quote)) {
+    if (paragraph.format.role.is(Role::Kind::Normal) || (quote && m_quotes > 0)) {
         m_out += paragraph_css(paragraph.format);
         m_out += '>';
         inline_runs(paragraph);

@@ -68,12 +68,13 @@ private:
     void styled_text(const Run& run, std::string_view text);
     // The list level whose item the paragraph continues, if it stands at an open item's text.
     std::optional<std::size_t> continued_level(const OpenLists& lists, const Paragraph& paragraph) const;
-    void open_quote();
+    // Blockquotes opened or closed to `depth`.
+    void open_quote(std::size_t depth);
     void close_quote();
 
     const Document& m_document;
     std::string m_out;
-    bool m_quote = false;       // a blockquote holds the flow's last paragraphs
+    std::size_t m_quotes = 0;   // the blockquotes open around the flow's last paragraphs
     bool m_quote_line = false;  // its last paragraph's line is not ended yet
     bool m_preformatted = false;  // the runs go inside a pre element, the source's or a code block's
 };

@@ -304,6 +304,22 @@ std::pair<std::string_view, std::size_t> quote_body(std::string_view line) {
     }
 }
 
+// The line's text behind its first `depth` quote markers; none when it has fewer.
+std::optional<std::string_view> behind_quotes(std::string_view line, std::size_t depth) {
+    for (std::size_t k = 0; k < depth; ++k) {
+        std::string_view rest = trim_start(line);
+        if (!rest.starts_with('>'))
+            return std::nullopt;
+        rest.remove_prefix(1);
+        if (rest.starts_with(' '))
+            rest.remove_prefix(1);
+        line = rest;
+    }
+    return line;
+}
+
+std::uint8_t depth_byte(std::size_t depth) { return static_cast<std::uint8_t>(std::min<std::size_t>(depth, 255)); }
+
 // The lines of the text, each found when it is asked for. The reader moves
 // through them in order, looking one line ahead and stepping one back, so a
 // list of every line beside the text is never needed.
@@ -387,12 +403,12 @@ private:
     ParagraphFormat m_format;
     bool m_in_note = false;
     // The code block being read: its fence (none for indented code), the
-    // columns its lines give up, whether its lines stand in a quote, its lines
-    // and its language.
+    // columns its lines give up, the quote markers its lines stand behind,
+    // its lines and its language.
     struct Code {
         std::string fence;
         std::size_t strip = 0;
-        bool quoted = false;
+        std::size_t quotes = 0;
         std::vector<std::string> lines;
         std::string info;
         ParagraphFormat format;
@@ -414,6 +430,7 @@ private:
     std::string_view m_last;
     std::optional<std::pair<std::size_t, std::size_t>> m_note;  // the footnote definition being read
     bool m_quoted = false;       // the line being read begins with a quote marker
+    std::size_t m_line_quotes = 0;  // the quote markers of the quote line being read
     bool m_after_quote = false;  // the line before it did
     // The first and last lines of a quote that holds nothing so far.
     std::optional<std::pair<std::string_view, std::string_view>> m_empty_quote;
@@ -422,8 +439,8 @@ private:
     void follow_blocks();
     void finish_code();
     // `columns`: what each line gives up; `format`: the block's, a continuation's indent.
-    // `quoted`: the code stands in a quote, each line its text after the markers.
-    void indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format, bool quoted = false);
+    // `quotes`: the quotes the code stands in, each line its text after their markers.
+    void indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format, std::size_t quotes = 0);
     // The list level a line indented so far continues, keeping that level's
     // lists open; none when it continues no item.
     std::optional<std::uint8_t> continued(std::size_t indent);
@@ -526,20 +543,15 @@ void Reader::finish_code() {
 
 // Lines indented by four or more columns after a blank line or a block: one
 // code block, each line its own, blank lines inside kept.
-void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format, bool quoted) {
+void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, ParagraphFormat format, std::size_t quotes) {
     flush();
     if (!continued_level(format))
         end_lists();
     // A line outside the quote ends the quote's code.
-    auto text = [quoted](std::string_view line) -> std::optional<std::string_view> {
-        if (!quoted)
-            return line;
-        auto body = quote_body(line);
-        return body.second > 0 ? std::optional(body.first) : std::nullopt;
-    };
+    auto text = [quotes](std::string_view line) { return behind_quotes(line, quotes); };
     m_code = Code{};
     m_code->format = std::move(format);
-    m_code->quoted = quoted;
+    m_code->quotes = quotes;
     m_code->first_line = m_code->last_line = lines[i - 1];
     m_code->lines.push_back(strip_columns(text(lines[i - 1]).value_or(""), columns));
     while (i < lines.size()) {
@@ -823,6 +835,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
     ++i;
     const bool quoted = trim_start(raw).starts_with('>');
     m_after_quote = std::exchange(m_quoted, quoted);
+    m_line_quotes = 0;
     if (m_empty_quote && !quoted)
         end_empty_quote();
     // Indented code an item begins with runs on while its lines stand four columns past the item's text.
@@ -838,18 +851,14 @@ void Reader::line(Lines& lines, std::size_t& i) {
     if (m_code) {
         std::string_view text = raw;
         bool inside = true;
-        if (m_code->quoted) {
+        if (m_code->quotes > 0) {
             // A line outside the quote ends the quote and its code.
-            std::string_view rest = trim_start(raw);
-            inside = rest.starts_with('>');
-            if (inside) {
-                rest.remove_prefix(1);
-                if (rest.starts_with(' '))
-                    rest.remove_prefix(1);
-                text = rest;
-            } else {
+            auto body = behind_quotes(raw, m_code->quotes);
+            inside = body.has_value();
+            if (inside)
+                text = *body;
+            else
                 finish_code();
-            }
         }
         if (inside) {
             std::string_view bare = trim(text);
@@ -886,7 +895,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         m_item_open = false;
         std::string_view first = m_first.value_or(raw);
         m_first.reset();
-        m_code = Code{"", m_content.back() + 4, false, {strip_columns(raw, m_content.back() + 4)}, "",
+        m_code = Code{"", m_content.back() + 4, 0, {strip_columns(raw, m_content.back() + 4)}, "",
                       std::exchange(m_format, {}), std::exchange(m_item_number, std::nullopt), first, raw};
         return;
     }
@@ -956,7 +965,7 @@ void Reader::line(Lines& lines, std::size_t& i) {
         // A fence that begins an item takes the item's line.
         std::string_view opening = format.list && m_first ? *m_first : raw;
         m_first.reset();
-        m_code = Code{std::string(*fence), strip, false, {}, std::string(trim(trimmed.substr(fence->size()))),
+        m_code = Code{std::string(*fence), strip, 0, {}, std::string(trim(trimmed.substr(fence->size()))),
                       std::move(format), number, opening, raw};
         return;
     }
@@ -1014,8 +1023,8 @@ void Reader::line(Lines& lines, std::size_t& i) {
 }
 
 void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std::size_t indent) {
-    // The markers of nested quotes go; the model holds one quote level.
     auto [body, depth] = quote_body(raw);
+    m_line_quotes = depth;
     if (trim(body).empty()) {
         // A quote of nothing but its markers is a quote all the same.
         const bool quote_pending = !m_lines.empty() && m_format.role.is(Role::Kind::Quote);
@@ -1025,7 +1034,8 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
         return;
     }
     m_empty_quote.reset();
-    if (!m_lines.empty() && !m_format.role.is(Role::Kind::Quote))
+    // A deeper quote begins where a quote's paragraph was; a shallower line goes on with it.
+    if (!m_lines.empty() && (!m_format.role.is(Role::Kind::Quote) || depth > quotes_around(m_format)))
         flush();
     if (depth > 1)
         m_losses.note_once(nested_quotes);
@@ -1038,23 +1048,35 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
             ParagraphFormat format;
             if (level)
                 format.indent_left = list_text_indent(*continued(body_indent));
-            m_losses.note(quoted_code);
-            indented_code(lines, i, columns, std::move(format), true);
+            format.quote_depth = depth_byte(depth);
+            m_losses.note(quoted_code, 1, Kept::ByMarkup);
+            indented_code(lines, i, columns, std::move(format), depth);
             return;
         }
     }
     std::string_view text = trim(body);
     if (auto fence = fence_opening(text)) {
         flush();
-        m_losses.note(quoted_code);
-        m_code = Code{std::string(*fence), blank_width(body), true, {}, std::string(trim(text.substr(fence->size()))), {}, {},
-                      raw, raw};
+        m_losses.note(quoted_code, 1, Kept::ByMarkup);
+        ParagraphFormat format;
+        format.quote_depth = depth_byte(depth);
+        m_code = Code{std::string(*fence), blank_width(body), depth, {}, std::string(trim(text.substr(fence->size()))),
+                      std::move(format), {}, raw, raw};
         return;
     }
     if (auto heading = atx_heading(text)) {
         flush();
-        m_losses.note(quoted_headings);
-        text_line(heading->first, indent, true);
+        m_losses.note(quoted_headings, 1, Kept::ByMarkup);
+        if (heading->second > 3)
+            m_losses.note(deep_headings);
+        if (auto level = m_list_stack.empty() || m_in_note ? std::nullopt : continued(indent))
+            m_format.indent_left = list_text_indent(*level);
+        else if (indent == 0 || !m_in_note)
+            end_lists();
+        take(raw);
+        add_line(heading->first);
+        m_format.role = Role::heading(static_cast<std::uint8_t>(std::min<std::size_t>(heading->second, 3)));
+        m_format.quote_depth = depth_byte(depth);
         flush();
         return;
     }
@@ -1082,8 +1104,10 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
     auto rule = [&](std::string_view text) { return text.data() >= tail_start && is_rule(text); };
     while (true) {
         flush();
-        if (quote)
+        if (quote) {
             m_format.role = Role::quote();
+            m_format.quote_depth = m_line_quotes > 1 ? depth_byte(m_line_quotes) : 0;
+        }
         // An item nests under one whose text begins at or before its marker
         // (the columns open are ascending).
         const std::size_t keep = static_cast<std::size_t>(std::ranges::upper_bound(m_content, column) - m_content.begin());
@@ -1110,7 +1134,7 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
         if (!text_follows && !rest.empty() && !quote && blank_width(m_raw) == column) {
             const std::size_t after_marker = column + width;
             std::string first = strip_columns(content.substr(width), text_column + 4 - after_marker, after_marker);
-            m_code = Code{"", text_column + 4, false, {std::move(first)}, "", std::exchange(m_format, {}),
+            m_code = Code{"", text_column + 4, 0, {std::move(first)}, "", std::exchange(m_format, {}),
                           std::exchange(m_item_number, std::nullopt), m_raw, m_raw};
             m_first.reset();
             return;
@@ -1127,7 +1151,7 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
         // A fence may begin the item: the code is the item's.
         if (auto fence = fence_opening(trim(rest))) {
             std::string info(trim(trim(rest).substr(fence->size())));
-            m_code = Code{std::string(*fence), m_content.back(), quote, {}, std::move(info), std::exchange(m_format, {}),
+            m_code = Code{std::string(*fence), m_content.back(), quote ? 1u : 0u, {}, std::move(info), std::exchange(m_format, {}),
                           std::exchange(m_item_number, std::nullopt), m_raw, m_raw};
             m_first.reset();
             return;
@@ -1201,8 +1225,11 @@ void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
             end_lists();
         }
     }
-    if (quote)
+    if (quote) {
+        if (m_lines.empty())
+            m_format.quote_depth = m_line_quotes > 1 ? depth_byte(m_line_quotes) : 0;
         m_format.role = Role::quote();
+    }
     m_item_open = false;
     take(m_raw);
     add_line(content);

@@ -637,6 +637,14 @@ std::string write(const Document& document) {
 
 namespace {
 
+// The markers of the quotes a paragraph stands in, one space after each.
+std::string quote_marks(const ParagraphFormat& format) {
+    std::string out;
+    for (std::size_t k = quotes_around(format); k > 0; --k)
+        out += "> ";
+    return out;
+}
+
 std::string write_following(const Document& document, const KeepPlan* plan, std::vector<std::size_t>* followed) {
     const Holds holds = holds_for(document);
     const NoteNames names = note_names(document.notes);
@@ -723,7 +731,8 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                     const auto* p = std::get_if<Paragraph>(&blocks[b + 1]);
                     if (!p || !p->format.role.is(Role::Kind::Code) || markdown_native(p->native) || has_break(*p)
                         || p->format.space_before.value_or(0) > 0
-                        || p->format.list || p->format.indent_left != format.indent_left || (plan && plan->covered[b + 1]))
+                        || p->format.list || p->format.indent_left != format.indent_left
+                        || p->format.quote_depth != format.quote_depth || (plan && plan->covered[b + 1]))
                         break;
                     lines.push_back(code_line(p->runs));
                     ++b;
@@ -756,6 +765,11 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                     chunks.push_back({std::move(*text), item, std::nullopt, false, plan->replaces[first_block]});
                     continue;
                 }
+            // Code in a quote: every line behind the quote's markers, an empty one too.
+            const std::string marks = quote_marks(format);
+            lead.insert(0, marks);
+            prefix.insert(0, marks);
+            const std::string_view empty_line = utf8::trim_white_space(marks);
             std::string_view fence = fence_for(lines);
             std::string text = lead + std::string(fence) + info;
             for (const std::string& line : lines) {
@@ -763,8 +777,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                 while (true) {
                     std::size_t end = rest.find('\n');
                     text += '\n';
-                    if (!rest.substr(0, end).empty())
-                        text += prefix;
+                    text += rest.substr(0, end).empty() ? empty_line : std::string_view(prefix);
                     text += rest.substr(0, end);
                     if (end == std::string_view::npos)
                         break;
@@ -779,7 +792,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
             const ListItem& item = *paragraph->format.list;
             auto n = numbering.next(item).value_or(0);
             open_level = item.level;
-            std::string quote = paragraph->format.role.is(Role::Kind::Quote) ? "> " : "";
+            std::string quote = quote_marks(paragraph->format);
             // An edited item keeps its own indentation and marker.
             auto source = was ? item_shape(was->substr(0, was->find('\n'))) : std::nullopt;
             auto shape = source ? fitting_source(*source, items, item.level, item.kind, n) : std::nullopt;
@@ -819,8 +832,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                     if (as_read)
                         prefix = lead;
                 }
-                if (paragraph->format.role.is(Role::Kind::Quote))
-                    prefix += "> ";
+                prefix += quote_marks(paragraph->format);
                 if (was)
                     if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions, names)) {
                         if (followed)
@@ -844,7 +856,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                 continue;
             }
             const Role& role = paragraph->format.role;
-            std::string quote = role.is(Role::Kind::Quote) ? "> " : "";
+            std::string quote = quote_marks(paragraph->format);
             if (was)
                 if (auto text = edit_in_place(*was, *paragraph, then, holds, quote, definitions, names)) {
                     if (followed)

@@ -101,6 +101,23 @@ TEST(HtmlWriter, ParagraphElementsAndTheirCss) {
               "<h1 class=\"title\">t</h1>\n<blockquote><p>q&#9;r</p></blockquote>\n<pre><code>x\n\ty</code></pre>\n");
 }
 
+TEST(HtmlWriter, QuotesHoldTheirHeadingsCodeAndQuotes) {
+    Paragraph heading = Paragraph::plain("T");
+    heading.format.role = Role::heading(1);
+    heading.format.quote_depth = 1;
+    Paragraph quote = Paragraph::plain("q");
+    quote.format.role = Role::quote();
+    Paragraph inner = quote;
+    inner.format.quote_depth = 3;
+    Paragraph code = Paragraph::plain("x");
+    code.format.role = Role::code();
+    code.format.quote_depth = 1;
+    EXPECT_EQ(body(of({heading, quote, inner, code, Paragraph::plain("p")})),
+              "<blockquote><h1>T</h1>\n<p>q</p>\n<blockquote><blockquote><p>q</p></blockquote></blockquote>\n"
+              "<pre><code>x</code></pre></blockquote>\n<p>p</p>\n");
+    EXPECT_EQ(body(of({inner})), "<blockquote><blockquote><blockquote><p>q</p></blockquote></blockquote></blockquote>\n");
+}
+
 TEST(HtmlWriter, RunsWithTheirWrappersInOrder) {
     RunStyle all;
     all.bold = all.italic = true;

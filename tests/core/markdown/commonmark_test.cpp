@@ -211,7 +211,7 @@ const Case spec_cases[] = {
     // A quote of markers alone is an empty quote; markers after a quote's text add nothing.
     {">\n>  \n> \n\nafter", "quote:\np:after"},
     {"> a\n>\n\n>", "quote:a\nquote:"},
-    {"> # T\n>", "quote:T"},
+    {"> # T\n>", "h1:T"},
     {"para\n>", "p:para\nquote:"},
     {"- a\n>", "p ul0:a\nquote:"},
     {"1234567890. not ok", "p:1234567890. not ok"},

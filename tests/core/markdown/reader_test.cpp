@@ -150,7 +150,7 @@ TEST(MarkdownReader, CommonMarkConstructs) {
         {"- a\n\n  > q\n- b", "p ul0:a\nquote:q\np ul0:b"},
         {"> one\n>\n> two", "quote:one\nquote:two"},
         {"> a\n>\n> > b", "quote:a\nquote:b"},
-        {"> # T\n> text", "quote:T\nquote:text"},
+        {"> # T\n> text", "h1:T\nquote:text"},
         {"[x](https://e.org/Foo_(bar)) y", "p:@https://e.org/Foo_(bar){x}| y"},
         {"[x](<my file.md> 'T')", "p:@my file.md{x}"},
         {"<http://e.org/a> <me@x.org>", "p:@http://e.org/a{http://e.org/a}| |@mailto:me@x.org{me@x.org}"},
@@ -172,6 +172,30 @@ TEST(MarkdownReader, CommonMarkConstructs) {
     EXPECT_TRUE(runs[1].style.code);
     EXPECT_EQ(runs[1].text, "x = 1");
     EXPECT_FALSE(runs[2].style.code);
+}
+
+// A heading or code in a quote, and a quote in a quote, stand in as many
+// quotes as their markers say; a lazy line goes on with the deepest.
+TEST(MarkdownReader, BlocksStandInTheirQuotes) {
+    const Case cases[] = {
+        {"> # Foo\n> bar\n> baz", "h1:Foo 1|quote:bar baz 1"},
+        {"> > > foo\nbar", "quote:foo bar 3"},
+        {">>> foo\n> bar\n>>baz", "quote:foo bar baz 3"},
+        {"> a\n> > b\n>\n> c", "quote:a 1|quote:b 2|quote:c 1"},
+        {"> ```\n> aaa\n\nbbb", "code:aaa 1|p:bbb 0"},
+        {">     foo\n    bar", "code:foo 1|code:bar 0"},
+        {"> > ```\n> > x\n> y", "code:x 2|quote:y 1"},
+        {"> > - a\n> > - b", "quote ul0:a 2|quote ul0:b 2"},
+        {"- a\n\n  > # T", "p ul0:a 0|h1:T 1"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        for (const Block& block : read(c.markdown).blocks) {
+            const auto& p = std::get<Paragraph>(block);
+            out += (out.empty() ? "" : "|") + describe(p) + " " + std::to_string(quotes_around(p.format));
+        }
+        EXPECT_EQ(out, c.outline) << c.markdown;
+    }
 }
 
 // What only Markdown holds, or nothing does, is named, tied to its block.

@@ -47,6 +47,16 @@ TEST(MarkdownWriter, Blocks) {
     EXPECT_EQ(of({with_role("q", Role::quote()), empty_quote}), "> q\n\n>\n");
     EXPECT_EQ(read(of({with_role("q", Role::quote()), empty_quote})).blocks,
               Document::from_paragraphs({with_role("q", Role::quote()), empty_quote}).blocks);
+    // A heading or code in a quote and a quote in a quote stand behind as many markers.
+    Paragraph heading = with_role("T", Role::heading(2));
+    heading.format.quote_depth = 1;
+    Paragraph code = with_role("x\u2028\u2028  y", Role::code());
+    code.format.quote_depth = 1;
+    Paragraph inner = with_role("q", Role::quote());
+    inner.format.quote_depth = 2;
+    const std::vector<Paragraph> quoted = {heading, with_role("a", Role::quote()), code, inner};
+    EXPECT_EQ(of(quoted), "> ## T\n>\n> a\n\n> ```\n> x\n>\n>   y\n> ```\n\n> > q\n");
+    EXPECT_EQ(read(of(quoted)).blocks, Document::from_paragraphs(quoted).blocks);
     EXPECT_EQ(of({item("a", ListKind::Bullet, 0), item("b", ListKind::Bullet, 1), item("c", ListKind::Bullet, 0)}),
               "- a\n    - b\n- c\n");
     EXPECT_EQ(of({item("a", ListKind::Numbered, 0), item("x", ListKind::Bullet, 1), item("b", ListKind::Numbered, 0),
