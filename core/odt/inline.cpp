@@ -3,6 +3,7 @@
 #include "core/odt/reader.hpp"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/package/native_helpers.hpp"
 #include "core/text/base64.hpp"
@@ -149,7 +150,8 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
         } else if (child->is("annotation")) {
             read_comment(*child, context, collector);
         } else if (child->is("change") || child->is("change-start") || child->is("change-end")) {
-            read_change(*child, context, collector);
+            if (!m_in_deletion)
+                TRY(read_change(*child, context, collector));
         } else if (is_marker(*child)) {
             collector.markers.push(*child, !collector.runs.empty());
         } else if (child->is("frame")) {
@@ -242,21 +244,50 @@ void Reader::read_comment(const xml::Element& element, const Inline& context, Co
     attach(collector, std::move(run), context);
 }
 
-void Reader::read_change(const xml::Element& element, const Inline& context, Collector& collector) {
+Result<void> Reader::read_change(const xml::Element& element, const Inline& context, Collector& collector) {
     attach(collector, object_run(element), context, true);
     std::string id(element.attr("change-id").value_or(""));
     auto found = m_regions.find(id);
     const Region* region = found == m_regions.end() ? nullptr : &found->second;
-    if (element.is("change") && region && region->kind == 1 && !region->text.empty()) {
-        Run run = Run::plain(region->text);
-        run.revision = Revision{region->author, RevisionKind::Deletion, region->date};
-        attach(collector, std::move(run), context, true);
+    if (element.is("change") && region && region->kind == 1) {
+        TRY(read_deletion(*region, collector));
     } else if (element.is("change-start") && region && region->kind == 0) {
         m_changes.emplace_back(id, Revision{region->author, RevisionKind::Insertion, region->date});
     } else if (element.is("change-end")) {
         std::erase_if(m_changes, [&](const auto& entry) { return entry.first == id; });
     }
     collector.revision = m_changes.empty() ? std::nullopt : std::optional<Revision>(m_changes.back().second);
+    return {};
+}
+
+Result<void> Reader::read_deletion(const Region& region, Collector& collector) {
+    if (!region.deleted)
+        return {};
+    Collector deleted;
+    deleted.revision = Revision{region.author, RevisionKind::Deletion, region.date};
+    // A failed read fails the whole document: the flag needs no restoring then.
+    const bool outer = std::exchange(m_in_deletion, true);
+    Inline previous;
+    bool first = true;
+    for (const auto& child : region.deleted->elements()) {
+        if (child.is("change-info"))
+            continue;
+        if (!first)
+            attach(deleted, Run::plain("\u2028"), previous);
+        first = false;
+        if (child.is("p") || child.is("h")) {
+            previous = Inline{};
+            previous.props = m_styles.resolve_with(child.attr("style-name"), false).text;
+            deleted.space = true;
+            TRY(read_inline(child, previous, deleted));
+        } else if (auto text = visible_text(child); !text.empty()) {
+            attach(deleted, Run::plain(std::move(text)), Inline{});
+        }
+    }
+    m_in_deletion = outer;
+    // Marks inside deleted text (a bookmark, say) stand nowhere the body shows.
+    std::ranges::move(deleted.runs, std::back_inserter(collector.runs));
+    return {};
 }
 
 Result<void> Reader::read_box(const xml::Element& box) {

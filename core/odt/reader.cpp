@@ -142,15 +142,8 @@ Regions changed_regions(const xml::Element& office_text) {
                     if (auto known = known_date(date->text()))
                         entry.date = Symbol(*known);
             }
-            bool first = true;
-            for (const auto& child : change->elements()) {
-                if (child.is("change-info"))
-                    continue;
-                if (!first)
-                    entry.text += "\u2028";
-                entry.text += visible_text(child);
-                first = false;
-            }
+            if (entry.kind == 1)
+                entry.deleted = *change;
         }
         regions.insert_or_assign(std::string(*id), std::move(entry));
     }

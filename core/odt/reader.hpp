@@ -30,7 +30,8 @@ inline constexpr std::uint64_t max_repeat = max_table_columns;
 inline constexpr std::uint64_t max_document_cells = 200000;
 
 struct Region {
-    std::string text;
+    // A deletion's text:deletion, whose paragraphs hold what was deleted.
+    std::optional<xml::Element> deleted;
     std::optional<Symbol> author;
     std::optional<Symbol> date;
     std::uint8_t kind = 2;  // 0 insertion, 1 deletion, 2 a format change
@@ -76,6 +77,9 @@ public:
     Result<Table> table(const xml::Element& element);
     Result<std::vector<Block>> paragraph(const xml::Element& element, const ListContext& context);
     Result<void> read_inline(const xml::Element& element, const Inline& context, Collector& collector);
+    // What a deletion region holds, as runs deleted in its revision; its
+    // paragraphs are joined by line breaks.
+    Result<void> read_deletion(const Region& region, Collector& collector);
     // Bands and page setup from the master page the body asks for.
     Result<Section> section(const xml::Element& master_root, const xml::Element* first_body_element);
 
@@ -90,7 +94,7 @@ private:
     Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container, bool cell = false);
     Result<void> read_note(const xml::Element& element, const Inline& context, Collector& collector);
     void read_comment(const xml::Element& element, const Inline& context, Collector& collector);
-    void read_change(const xml::Element& element, const Inline& context, Collector& collector);
+    Result<void> read_change(const xml::Element& element, const Inline& context, Collector& collector);
     Result<bool> read_frame(const xml::Element& element, const Inline& context, Collector& collector);
     // A drawing that shows nothing in other formats is named among the losses.
     void lose_if_blank(const xml::Element& element);
@@ -101,6 +105,7 @@ private:
     const StyleSheet& m_styles;
     const package::Package* m_package;
     Regions m_regions;
+    bool m_in_deletion = false;  // reading a deletion's paragraphs: change marks there mark nothing
     bool m_top_level = false;  // the next blocks() call reads the body's top level
     std::vector<std::pair<std::string, Revision>> m_changes;
     bool m_body = true;

@@ -364,7 +364,7 @@ SourceParagraph Writer::paragraph_native(const Paragraph& paragraph) const {
     return source;
 }
 
-std::string Writer::new_region(std::uint8_t kind, const Revision& revision, std::optional<std::string_view> deleted) {
+std::string Writer::new_region(std::uint8_t kind, const Revision& revision, std::optional<xml::Element> deleted) {
     auto id = unique("ct");
     xml::Element info("office:change-info");
     if (revision.author)
@@ -378,7 +378,7 @@ std::string Writer::new_region(std::uint8_t kind, const Revision& revision, std:
     xml::Element change(kind == 0 ? "text:insertion" : "text:deletion");
     change.push(std::move(info));
     if (deleted)
-        change.push(text_paragraph(*deleted));
+        change.push(std::move(*deleted));
     new_regions.push_back(xml::Element("text:changed-region")
                               .with_attr("text:id", id)
                               .with_attr("xml:id", id)

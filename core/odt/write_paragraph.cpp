@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ranges>
 
 #include "core/package/native_helpers.hpp"
 #include "core/text/utf8.hpp"
@@ -253,6 +254,48 @@ std::optional<std::string> Writer::span_style(const Run& run, const std::vector<
     return register_style(std::move(element), "RvT");
 }
 
+bool Writer::is_change_mark(const Run& run) const {
+    auto native = own_native(run.native);
+    return native && (native->is("change-start") || native->is("change-end") || native->is("change"));
+}
+
+std::vector<char> Writer::read_from_regions(const std::vector<Run>& runs) const {
+    std::vector<char> out(runs.size(), 0);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        auto native = own_native(runs[i].native);
+        if (!native || !native->is("change"))
+            continue;
+        auto found = regions.find(std::string(native->attr("change-id").value_or("")));
+        if (found == regions.end() || found->second.kind != 1)
+            continue;
+        const auto& region = found->second;
+        const Revision revision{region.author, RevisionKind::Deletion, region.date};
+        std::string text;
+        auto end = i + 1;
+        for (; end < runs.size() && runs[end].revision && *runs[end].revision == revision; ++end) {
+            if (runs[end].text != atom_text)
+                text += runs[end].text;
+        }
+        // Deleted text edited since is no longer what the region holds: it is written anew.
+        if (end > i + 1 && text == deleted_text(region))
+            std::fill(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, out.begin() + static_cast<std::ptrdiff_t>(end), 1);
+    }
+    return out;
+}
+
+std::string Writer::deleted_text(const Region& region) const {
+    Reader reader(sheet, nullptr, {});
+    Collector collector;
+    std::string text;
+    if (reader.read_deletion(region, collector)) {
+        for (const auto& run : collector.runs) {
+            if (run.text != atom_text)
+                text += run.text;
+        }
+    }
+    return text;
+}
+
 Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_before, bool break_after) {
     if (auto object = block_object(paragraph.runs))
         return std::move(*object);
@@ -342,7 +385,6 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
     };
     bool space = true;
     std::optional<std::pair<std::string, Revision>> open_change;  // the insertion region open, its change
-    std::optional<std::string> pending_deletion;
 
     const auto bookmark = [](const std::string& name) { return xml::Element("text:bookmark").with_attr("text:name", name); };
     if (!own_native(paragraph.native)) {
@@ -389,27 +431,117 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         if (start == reference)
             open_annotation(*runs[reference].comment);
     }
+
+    // Text deleted in a revision is written into its change's region whole,
+    // links and comments with it; the body holds the change's point only.
+    const auto kept = read_from_regions(runs);
+    auto fresh_deletion = [&](std::size_t i) {
+        return !kept[i] && runs[i].revision && runs[i].revision->kind == RevisionKind::Deletion && !is_change_mark(runs[i]);
+    };
+    // A mark that shows nothing stands inside a deletion that goes on after it.
+    auto blank_mark = [&](std::size_t i) { return runs[i].is_mark() && !runs[i].revision && !is_change_mark(runs[i]); };
+    struct Stretch {
+        std::size_t first;
+        std::size_t last;
+        Revision revision;
+    };
+    std::vector<Stretch> stretches;
+    std::vector<std::size_t> stretch_at(runs.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!fresh_deletion(i))
+            continue;
+        Stretch stretch{i, i, *runs[i].revision};
+        for (std::size_t j = i + 1; j < runs.size() && (fresh_deletion(j) || blank_mark(j)); ++j) {
+            if (fresh_deletion(j) && *runs[j].revision != stretch.revision)
+                break;
+            if (fresh_deletion(j))
+                stretch.last = j;
+        }
+        // A comment's range that starts just before the deletion and ends in it lies in it.
+        for (const auto& [start, reference] : docx_ranges) {
+            if (start < stretch.first && reference >= i && reference <= stretch.last
+                && std::ranges::all_of(std::views::iota(start, i), blank_mark))
+                stretch.first = start;
+        }
+        for (std::size_t k = stretch.first; k <= stretch.last; ++k)
+            stretch_at[k] = stretches.size();
+        i = stretch.last;
+        stretches.push_back(std::move(stretch));
+    }
+    auto outside = [&](std::size_t i) { return stretch_at[i] == SIZE_MAX; };
+    auto tied_at = [&](std::size_t i) { return outside(i) ? tied(runs[i]) : std::nullopt; };
+    // Whether the body writes the comment: its range starts or ends outside the stretch.
+    auto in_body = [&](std::size_t comment, const Stretch& stretch) {
+        auto within = [&](std::size_t i) { return i >= stretch.first && i <= stretch.last; };
+        for (const auto& [start, reference] : docx_ranges) {
+            if (*runs[reference].comment == comment && (!within(reference) || !within(start) || start == reference))
+                return true;
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (!within(i) && tied(runs[i]) == comment)
+                return true;
+        }
+        return false;
+    };
+    auto write_deletion = [&](const Stretch& stretch) -> Result<void> {
+        if (open_change) {
+            push_node(change_mark("change-end", open_change->first));
+            open_change.reset();
+        }
+        close_to(0);
+        // A range the body opened ends where the deletion starts.
+        for (const auto& [start, reference] : docx_ranges) {
+            if (reference >= stretch.first && reference <= stretch.last && (start < stretch.first || start == reference))
+                push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name(*runs[reference].comment)));
+        }
+        Paragraph removed;
+        removed.format = paragraph.format;
+        for (std::size_t k = stretch.first; k <= stretch.last; ++k) {
+            Run copy = runs[k];
+            copy.revision = std::nullopt;
+            if (copy.comment && in_body(*copy.comment, stretch)) {
+                if (copy.text == atom_text)
+                    continue;
+                copy.comment.reset();
+            }
+            removed.runs.push_back(std::move(copy));
+        }
+        auto content = TRY(this->paragraph(removed, false, false));
+        push_node(change_mark("change", new_region(1, stretch.revision, std::move(content))));
+        // A range that starts in the deletion and ends after it starts at its point.
+        for (const auto& [start, reference] : docx_ranges) {
+            if (start >= stretch.first && start <= stretch.last && start != reference && reference > stretch.last)
+                open_annotation(*runs[reference].comment);
+        }
+        return {};
+    };
+
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const auto& run = runs[index];
+        if (kept[index])
+            continue;
+        if (!outside(index)) {
+            const auto& stretch = stretches[stretch_at[index]];
+            TRY(write_deletion(stretch));
+            index = stretch.last;
+            continue;
+        }
         auto docx_range = std::ranges::find_if(docx_ranges, [&](const auto& r) { return r.second == index; });
         if (docx_range != docx_ranges.end()) {
             push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name(*run.comment)));
             continue;
         }
-        auto range = tied(run);
+        auto range = tied_at(index);
         if (run.comment && run.text == atom_text && std::ranges::find(kept_ranges, *run.comment) == kept_ranges.end()
             && holds_range(runs, *run.comment))
             continue;
-        if (range && (index == 0 || tied(runs[index - 1]) != range))
+        if (range && (index == 0 || tied_at(index - 1) != range))
             open_annotation(*range);
         auto native = own_native(run.native);
         bool mark = native && (native->is("change-start") || native->is("change-end") || native->is("change"));
         std::string mark_id = mark ? std::string(native->attr("change-id").value_or("")) : std::string();
         std::string mark_local = mark ? std::string(native->local()) : std::string();
         const Revision* revision = mark || !run.revision ? nullptr : &*run.revision;
-        auto taken = std::exchange(pending_deletion, std::nullopt);
-        if (revision && revision->kind == RevisionKind::Deletion && taken && *taken == run.text)
-            continue;
         bool wanted = revision && revision->kind == RevisionKind::Insertion && !in_change;
         // One region a change: its author and date.
         if (open_change && (!wanted || revision->author != open_change->second.author || revision->date != open_change->second.date)) {
@@ -458,10 +590,6 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             auto id = new_region(0, *revision, std::nullopt);
             push_node(change_mark("change-start", id));
             open_change.emplace(id, *revision);
-        }
-        if (revision && revision->kind == RevisionKind::Deletion) {
-            push_node(change_mark("change", new_region(1, *revision, run.text)));
-            continue;
         }
         std::optional<Run> with_face;
         if (auto font = markup_font(run, DocFormat::Odt)) {
@@ -527,11 +655,9 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
                 const auto& region = found->second;
                 if (mark_local == "change-start" && region.kind == 0)
                     in_change = true;
-                else if (mark_local == "change" && region.kind == 1 && !region.text.empty())
-                    pending_deletion = region.text;
             }
         }
-        if (range && (index + 1 == runs.size() || tied(runs[index + 1]) != range))
+        if (range && (index + 1 == runs.size() || tied_at(index + 1) != range))
             push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name(*range)));
         for (const auto& [start, reference] : docx_ranges) {
             if (start == index && reference != index)

@@ -90,7 +90,8 @@ public:
     std::optional<xml::Element> block_object(std::span<const Run> runs) const;
     SourceParagraph paragraph_native(const Paragraph& paragraph) const;
     // Dated as the change is, else now.
-    std::string new_region(std::uint8_t kind, const Revision& revision, std::optional<std::string_view> deleted);
+    // `deleted`: the paragraph holding what a deletion removed.
+    std::string new_region(std::uint8_t kind, const Revision& revision, std::optional<xml::Element> deleted);
     std::vector<xml::Element> lists(std::vector<ListEntry> entries);
     xml::Element list_group(std::vector<ListEntry> entries, const std::array<std::optional<ListKind>, list_levels>& kinds);
 
@@ -131,6 +132,13 @@ private:
     std::optional<std::string> span_style(const Run& run, const std::vector<xml::Element>& open, const TextProps& pstyle,
                                           const std::optional<std::string>& source_span);
     std::string font_face(Symbol font);
+    // A change's point kept from the source.
+    bool is_change_mark(const Run& run) const;
+    // Per run, whether it was read from the deletion region a kept change
+    // point names, as the region still holds it: the region writes it.
+    std::vector<char> read_from_regions(const std::vector<Run>& runs) const;
+    // The text a read of the deletion region gives.
+    std::string deleted_text(const Region& region) const;
     // "Pictures/ravilo_image<n>.<extension>" for the first n not in use.
     std::string picture_part(std::string_view extension);
 

@@ -1,20 +1,29 @@
 // A tracked change converted between the word-processor formats keeps its
 // author and the date the source gives it: the same file converts to the
-// same bytes however late it is converted.
+// same bytes however late it is converted; deleted text keeps its links and
+// comments.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/document/io.hpp"
 #include "tests/core/docx/docx_fixture.hpp"
 #include "tests/core/formats/install.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/office_package.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
 using namespace core::document;
 using docx::testing_fixture::Fixture;
+using docx::testing_fixture::word_part;
 
 using formats_test::as_bytes;
 using formats_test::as_string;
@@ -83,5 +92,128 @@ INSTANTIATE_TEST_SUITE_P(
         std::erase(name, ' ');
         return name;
     });
+
+// Text deleted in a revision, written with what it holds: the body keeps the
+// change's point only, its region the deleted text with its link or comment;
+// LibreOffice shows them as a tracked change, and reading the result back
+// gives them again.
+std::string deleted(int id, std::string_view runs) {
+    return fmt::format(R"(<w:del w:id="{}" w:author="Ann" w:date="2021-03-04T05:06:00Z">{}</w:del>)", id, runs);
+}
+
+std::string deleted_link() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r><w:hyperlink r:id="rIdLink">)"
+                 + deleted(1, "<w:r><w:delText>gone link</w:delText></w:r>")
+                 + R"(</w:hyperlink><w:r><w:t xml:space="preserve"> after.</w:t></w:r></w:p>)";
+    fixture.rels = {{"rIdLink", "hyperlink", "https://example.com/gone", true}};
+    return fixture.bytes();
+}
+
+std::string deleted_comment() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r>)"
+                 + deleted(1, R"(<w:r><w:delText xml:space="preserve">gone </w:delText></w:r>)")
+                 + R"(<w:commentRangeStart w:id="0"/>)" + deleted(2, "<w:r><w:delText>commented</w:delText></w:r>")
+                 + R"(<w:commentRangeEnd w:id="0"/>)" + deleted(3, R"(<w:r><w:commentReference w:id="0"/></w:r>)")
+                 + R"(<w:r><w:t xml:space="preserve"> after.</w:t></w:r></w:p>)";
+    fixture.rels = {{"rIdComments", "comments", "comments.xml"}};
+    fixture.parts = {{"word/comments.xml", word_part("comments", R"(<w:comment w:id="0" w:author="Bob"><w:p><w:r><w:t>Comment body</w:t></w:r></w:p></w:comment>)")}};
+    return fixture.bytes();
+}
+
+struct DeletionCase {
+    const char* label;
+    std::string (*source)();
+    std::vector<std::string> region;  // what the deletion's region holds
+    std::string text;                 // a deleted run read back
+    std::optional<std::string> link;
+    std::optional<std::string> comment;  // the text of a comment on the deleted text
+    std::string office;  // what LibreOffice's DOCX of the ODT holds: the deletion as a tracked change
+};
+
+void PrintTo(const DeletionCase& c, std::ostream* out) { *out << c.label; }
+
+class DeletedContent : public ::testing::TestWithParam<DeletionCase> {
+protected:
+    static void SetUpTestSuite() { install_formats(); }
+    test_support::TempDir m_dir;
+};
+
+const Run* run_of(const Document& document, std::string_view text) {
+    for (const auto& block : document.blocks) {
+        if (const auto* paragraph = std::get_if<Paragraph>(&block))
+            for (const auto& run : paragraph->runs)
+                if (run.text == text)
+                    return &run;
+    }
+    return nullptr;
+}
+
+TEST_P(DeletedContent, StaysInTheRegion) {
+    const auto& c = GetParam();
+    auto document = read(as_bytes(c.source()), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    auto odt = write(*document, DocFormat::Odt);
+    ASSERT_TRUE(odt);
+    auto content = test_support::entry_data(as_string(*odt), "content.xml");
+    auto open = content.find("<text:tracked-changes>");
+    auto close = content.find("</text:tracked-changes>");
+    ASSERT_NE(open, std::string::npos) << content;
+    ASSERT_NE(close, std::string::npos) << content;
+    auto region = content.substr(open, close - open);
+    auto body = content.substr(0, open) + content.substr(close);
+    for (const auto& expected : c.region)
+        EXPECT_NE(region.find(expected), std::string::npos) << c.label << ": " << expected << " in\n" << region;
+    // Nothing of the deletion stands in the body but its point.
+    for (std::string_view stray : {"<text:a", "office:annotation", "gone"})
+        EXPECT_EQ(body.find(stray), std::string::npos) << c.label << ": " << stray << " in\n" << body;
+    EXPECT_NE(body.find("Kept <text:change text:change-id="), std::string::npos) << body;
+
+    // Back through ODT into DOCX, the deleted run keeps its link and comment.
+    auto between = read(*odt, DocFormat::Odt);
+    ASSERT_TRUE(between);
+    auto docx = write(*between, DocFormat::Docx);
+    ASSERT_TRUE(docx);
+    auto back = read(*docx, DocFormat::Docx);
+    ASSERT_TRUE(back);
+    for (const auto* read_back : {&*between, &*back}) {
+        const auto* run = run_of(*read_back, c.text);
+        ASSERT_TRUE(run) << c.label;
+        EXPECT_EQ(run->revision, (Revision{Symbol("Ann"), RevisionKind::Deletion, Symbol("2021-03-04T05:06:00Z")})) << c.label;
+        EXPECT_EQ(run->style.link ? std::optional<std::string>(*run->style.link->name()) : std::nullopt, c.link) << c.label;
+        if (c.comment) {
+            ASSERT_EQ(read_back->comments.size(), 1u) << c.label;
+            EXPECT_EQ(read_back->comments[0].text, *c.comment);
+        }
+    }
+
+    auto path = m_dir.path() / "deleted.odt";
+    std::ofstream(path, std::ios::binary) << as_string(*odt);
+    auto office = test_support::soffice_convert(m_dir.path(), path, "docx", "docx", m_dir.path() / "office");
+    ASSERT_TRUE(office) << "LibreOffice could not open the ODT";
+    auto package = test_support::read_file(*office);
+    auto office_body = test_support::entry_data(package, "word/document.xml");
+    EXPECT_NE(office_body.find(c.office), std::string::npos) << c.office << " in\n" << office_body;
+    if (c.comment) {
+        EXPECT_NE(test_support::entry_data(package, "word/comments.xml").find(*c.comment), std::string::npos);
+        auto markup = test_support::entry_data(as_string(*docx), "word/document.xml");
+        EXPECT_NE(markup.find(R"(<w:commentRangeStart w:id="0"/>)"), std::string::npos) << markup;
+        EXPECT_NE(markup.find(R"(<w:r><w:commentReference w:id="0"/></w:r></w:del>)"), std::string::npos) << markup;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DeletedContent,
+    ::testing::Values(
+        DeletionCase{"link", deleted_link,
+                     {R"(<text:p><text:a xlink:type="simple" xlink:href="https://example.com/gone">gone link</text:a></text:p>)"},
+                     "gone link", "https://example.com/gone", std::nullopt,
+                     "<w:delText>gone link</w:delText></w:r></w:del></w:hyperlink>"},
+        DeletionCase{"comment", deleted_comment,
+                     {"<text:p>gone <office:annotation ", "<text:p>Comment body</text:p></office:annotation>commented<office:annotation-end "},
+                     "commented", std::nullopt, "Comment body",
+                     "<w:delText>commented</w:delText>"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
