@@ -230,7 +230,7 @@ struct Node {
     bool fixed = false;  // a delimiter run's or a bracket's text: no other text joins it
     bool on = false;     // Tag: begins its style
     std::uint8_t vertical = baseline;  // Tag: its style; Vertical: the position it sets
-    std::u32string text;  // Text, Code, Raw, Note (its label)
+    std::u32string text;  // Text, Code, Raw, Note (its label), Tag (as written)
     std::string target;   // Link, Image
     std::size_t source_begin = 0, source_end = 0;  // an Image's markup
     int parent = -1, first = -1, last = -1, prev = -1, next = -1;
@@ -290,6 +290,8 @@ private:
     void code_span();
     bool entity();
     // The tree into runs.
+    // Style tags come in pairs; one without its other half is kept as written.
+    void pair_tags();
     void emit();
     std::string alt_text(int image) const;
     void push(std::u32string_view text, const RunStyle& style);
@@ -309,7 +311,6 @@ private:
     const FootnoteLabels& m_footnotes;
     InlineFindings m_findings;
     bool m_tagged[4] = {false, false, false, false};  // by TagStyle
-    int m_tags_open[4] = {0, 0, 0, 0};                 // by TagStyle, as read
     std::uint8_t m_vertical = baseline;
     // Forward searches are remembered (query start, answer), so that many
     // openers without a closer cost one pass instead of one pass each.
@@ -643,12 +644,7 @@ bool Inline::inline_tag(std::size_t end) {
     if (tag == U"<br>" || tag == U"<br/>" || tag == U"<br />") {
         append(Node{NodeKind::HardBreak});
     } else if (found != std::end(styled)) {
-        // One that closes none read as a style (an opening with attributes stays as written) stays as written too.
-        int& open = m_tags_open[static_cast<int>(found->style)];
-        if (closing && open == 0)
-            return false;
-        open += closing ? -1 : 1;
-        append(Node{NodeKind::Tag, false, !closing, static_cast<std::uint8_t>(found->style)});
+        append(Node{NodeKind::Tag, false, !closing, static_cast<std::uint8_t>(found->style), std::u32string(slice(m_pos, end))});
     } else if (tag == U"<sup>" || tag == U"<sub>" || tag == U"</sup>" || tag == U"</sub>") {
         append(Node{NodeKind::Vertical, false, false, tag[1] == U'/' ? baseline : tag[3] == U'p' ? superscript : subscript});
     } else {
@@ -784,6 +780,37 @@ void Inline::push(std::u32string_view text, const RunStyle& style) {
     if (m_vertical != baseline)
         shown.vertical = m_vertical;
     m_paragraph.push_text(to_utf8(text), shown);
+}
+
+void Inline::pair_tags() {
+    std::vector<int> open[4];  // by TagStyle
+    std::vector<int> unpaired;
+    std::vector<int> pending{m_nodes[0].first};
+    while (!pending.empty()) {
+        const int n = pending.back();
+        if (n < 0) {
+            pending.pop_back();
+            continue;
+        }
+        pending.back() = m_nodes[n].next;
+        const Node& node = m_nodes[n];
+        if (node.kind == NodeKind::Tag) {
+            std::vector<int>& same = open[node.vertical];
+            if (node.on)
+                same.push_back(n);
+            else if (!same.empty())
+                same.pop_back();
+            else
+                unpaired.push_back(n);
+        }
+        pending.push_back(node.first);
+    }
+    for (const std::vector<int>& same : open)
+        unpaired.insert(unpaired.end(), same.begin(), same.end());
+    for (int n : unpaired) {
+        m_nodes[n].kind = NodeKind::Raw;
+        ++m_findings.raw_html;
+    }
 }
 
 std::string Inline::alt_text(int image) const {
@@ -941,6 +968,7 @@ InlineFindings Inline::parse() {
         m_pos = end;
     }
     process_emphasis(-1);
+    pair_tags();
     emit();
     return m_findings;
 }

@@ -110,8 +110,9 @@ TEST(MarkdownReader, InlineRules) {
         // A scheme that only names something elsewhere is a link; one that reads this machine or starts a program is not.
         {"<irc://h/x> [f](file:///etc/passwd) [m](MS-MSDT:x) [v](VBScript:x)", "p:@irc://h/x{irc://h/x}| f m v"},
         {"<MAILTO:a@b.c> <a+b+c:d>", "p:@MAILTO:a@b.c{MAILTO:a@b.c}| |@a+b+c:d{a+b+c:d}"},
-        // Inline tags: one that closes what no tag read as a style opened stays as written.
+        // Style tags come in pairs: one without its other half stays as written.
         {"<del class=\"x\">a</del> <u>b</u></u>", "p:native(<del class=\"x\">,){}|a|native(</del>,){}| |U{b}|native(</u>,){}"},
+        {"<b>a <I>b</i> *<b>c*", "p:native(<b>,){}|a |I{b}| |native(<b>,){}|I{c}"},
         {"![alt](pic.png) end", "p:native(![alt](pic.png),alt){}| end"},
         {"![alt](data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNg+M/AAAADAQEAyf6S7wAAAABJRU5ErkJggg==)",
          "p:img0{}"},
