@@ -418,6 +418,7 @@ private:
     std::optional<Code> m_code;
     // Per open list level: the column its items' text begins at.
     std::vector<std::size_t> m_content;
+    bool m_list_quoted = false;  // the open lists began in a quote
     bool m_item_open = false;   // a list item began and its text has not come yet
     Definitions m_definitions;
     bool m_collecting = false;  // the first pass, which finds the definitions alone
@@ -612,6 +613,7 @@ std::optional<std::uint32_t> Reader::source_number(const ListMarker& marker, std
 }
 
 void Reader::end_lists() {
+    m_list_quoted = false;
     m_list_stack.clear();
     m_content.clear();
     m_numbers.clear();
@@ -1113,6 +1115,8 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
         const std::size_t keep = static_cast<std::size_t>(std::ranges::upper_bound(m_content, column) - m_content.begin());
         m_list_stack.resize(keep);
         m_content.resize(keep);
+        if (keep == 0)
+            m_list_quoted = quote;
         ListItem item;
         item.kind = marker.kind;
         item.level = static_cast<std::uint8_t>(std::min<std::size_t>(m_list_stack.size(), 255));
@@ -1218,7 +1222,9 @@ void Reader::text_line(std::string_view body, std::size_t indent, bool quote) {
     if (m_item_open && m_lines.empty() && !m_content.empty() && indent < m_content.back() && !quote)
         flush();
     if (m_lines.empty() && !m_format.list) {
-        if (auto level = m_list_stack.empty() || m_in_note ? std::nullopt : continued(indent)) {
+        // A list begun in a quote counts its columns from the quote's text.
+        const std::size_t item_indent = quote && m_list_quoted ? level_indent : indent;
+        if (auto level = m_list_stack.empty() || m_in_note ? std::nullopt : continued(item_indent)) {
             m_format.indent_left = list_text_indent(*level);
         } else if (indent == 0 || !m_in_note) {
             // Text that begins before every open item's text ends their lists.

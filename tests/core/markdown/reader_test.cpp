@@ -176,7 +176,9 @@ TEST(MarkdownReader, CommonMarkConstructs) {
 }
 
 // A heading or code in a quote, and a quote in a quote, stand in as many
-// quotes as their markers say; a lazy line goes on with the deepest.
+// quotes as their markers say; a lazy line goes on with the deepest. A list
+// begun in a quote counts its items' columns from the quote's text ("in0":
+// the block goes on with the item at level 0).
 TEST(MarkdownReader, BlocksStandInTheirQuotes) {
     const Case cases[] = {
         {"> # Foo\n> bar\n> baz", "h1:Foo 1|quote:bar baz 1"},
@@ -187,13 +189,16 @@ TEST(MarkdownReader, BlocksStandInTheirQuotes) {
         {">     foo\n    bar", "code:foo 1|code:bar 0"},
         {"> > ```\n> > x\n> y", "code:x 2|quote:y 1"},
         {"> > - a\n> > - b", "quote ul0:a 2|quote ul0:b 2"},
-        {"- a\n\n  > # T", "p ul0:a 0|h1:T 1"},
+        {"- a\n\n  > # T", "p ul0:a 0|h1:T 1 in0"},
+        {"   > > 1.  one\n>>\n>>     two", "quote ol0:one 2|quote:two 2 in0"},
+        {">>- one\n>>\n  >  > two", "quote ul0:one 2|quote:two 2"},
     };
     for (const Case& c : cases) {
         std::string out;
         for (const Block& block : read(c.markdown).blocks) {
             const auto& p = std::get<Paragraph>(block);
-            out += (out.empty() ? "" : "|") + describe(p) + " " + std::to_string(quotes_around(p.format));
+            out += (out.empty() ? "" : "|") + describe(p) + " " + std::to_string(quotes_around(p.format))
+                   + (continued_level(p.format) ? " in" + std::to_string(*continued_level(p.format)) : "");
         }
         EXPECT_EQ(out, c.outline) << c.markdown;
     }
