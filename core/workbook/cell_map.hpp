@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -90,6 +91,26 @@ public:
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
 
+    CellMap() = default;
+    // A copy keeps each row's room: a shift job's copy becomes the live
+    // sheet, and the cells an undo of a column deletion puts back then fit
+    // the rows they left instead of moving each row to a larger block.
+    CellMap(const CellMap& other) : m_size(other.m_size) {
+        for (const auto& [index, cells] : other.m_rows) {
+            Row copy;
+            copy.reserve(cells.capacity());
+            copy.assign(cells.begin(), cells.end());
+            m_rows.emplace_hint(m_rows.end(), index, std::move(copy));
+        }
+    }
+    CellMap(CellMap&&) noexcept = default;
+    CellMap& operator=(const CellMap& other) {
+        if (this != &other)
+            *this = CellMap(other);
+        return *this;
+    }
+    CellMap& operator=(CellMap&&) noexcept = default;
+
     iterator begin() { return {m_rows.begin(), 0}; }
     iterator end() { return {m_rows.end(), 0}; }
     const_iterator begin() const { return {m_rows.begin(), 0}; }
@@ -160,6 +181,47 @@ public:
         while (!later.m_rows.empty())
             m_rows.insert(m_rows.end(), later.m_rows.extract(later.m_rows.begin()));
         m_size += std::exchange(later.m_size, 0);
+    }
+
+    // Moves every row to the row `to` gives it, dropping those it gives
+    // none; `to` must keep the rows' order. The rows' arrays move with their
+    // nodes: nothing is allocated, so a shift of a long sheet neither doubles
+    // its cells for a moment nor leaves their old places behind as holes.
+    template <typename To>
+    void move_rows(To&& to) {
+        Rows out;
+        while (!m_rows.empty()) {
+            auto node = m_rows.extract(m_rows.begin());
+            const std::optional<std::uint32_t> moved = to(node.key());
+            if (!moved) {
+                m_size -= node.mapped().size();
+                continue;
+            }
+            node.key() = *moved;
+            for (value_type& cell : node.mapped())
+                cell.first.row = *moved;
+            out.insert(out.end(), std::move(node));
+        }
+        m_rows = std::move(out);
+    }
+    // The same for the columns of each row, in place.
+    template <typename To>
+    void move_columns(To&& to) {
+        for (auto row = m_rows.begin(); row != m_rows.end();) {
+            Row& cells = row->second;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const std::optional<std::uint32_t> moved = to(cells[i].first.column);
+                if (!moved)
+                    continue;
+                if (kept != i)
+                    cells[kept] = std::move(cells[i]);
+                cells[kept++].first.column = *moved;
+            }
+            m_size -= cells.size() - kept;
+            cells.erase(cells.begin() + std::ptrdiff_t(kept), cells.end());
+            row = cells.empty() ? m_rows.erase(row) : std::next(row);
+        }
     }
 
     // Room for `count` cells in the last row, for cells appended to it.

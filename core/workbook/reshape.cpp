@@ -5,22 +5,30 @@
 namespace core::workbook {
 namespace {
 
-template <typename Map>
-std::remove_cvref_t<Map> moved_keys(Map&& map, const structure::Shift& shift) {
-    std::remove_cvref_t<Map> out;
-    for (auto& [ref, value] : map)
-        if (auto moved = structure::cell(ref, shift))
-            out.emplace(*moved, std::move(value));
-    return out;
-}
-
-template <typename Set>
-Set moved_cells(const Set& set, const structure::Shift& shift) {
-    Set out;
-    for (const CellRef& ref : set)
-        if (auto moved = structure::cell(ref, shift))
-            out.insert(*moved);
-    return out;
+// Each entry keyed by a cell moves with its node, or goes: no entry is made
+// anew, so a shift allocates nothing per cell.
+template <typename Container>
+void move_keys(Container& container, const structure::Shift& shift) {
+    Container out;
+    if constexpr (requires { out.reserve(container.size()); })
+        out.reserve(container.size());
+    while (!container.empty()) {
+        auto node = container.extract(container.begin());
+        CellRef* key = nullptr;
+        if constexpr (requires { node.key(); })
+            key = &node.key();
+        else
+            key = &node.value();
+        if (auto moved = structure::cell(*key, shift)) {
+            *key = *moved;
+            // The shift keeps the order of what stays: ordered ones take the end.
+            if constexpr (requires { out.insert(out.end(), std::move(node)); })
+                out.insert(out.end(), std::move(node));
+            else
+                out.insert(std::move(node));
+        }
+    }
+    container = std::move(out);
 }
 
 template <typename Value>
@@ -50,9 +58,15 @@ std::vector<Entry> moved_spans(const std::vector<Entry>& entries, const structur
 } // namespace
 
 void Sheet::reshape(const structure::Shift& shift) {
-    cells = moved_keys(std::move(cells), shift);
-    formula_text = moved_keys(std::move(formula_text), shift);
-    shared_member = moved_keys(std::move(shared_member), shift);
+    const auto moved_point = [&](std::uint32_t point) {
+        return structure::point(point, shift.columns ? structure::column_limit : structure::row_limit, shift);
+    };
+    if (shift.columns)
+        cells.move_columns(moved_point);
+    else
+        cells.move_rows(moved_point);
+    move_keys(formula_text, shift);
+    move_keys(shared_member, shift);
     for (auto& [index, members] : shared_groups) {
         std::vector<CellRef> kept;
         for (const CellRef& ref : members)
@@ -70,11 +84,11 @@ void Sheet::reshape(const structure::Shift& shift) {
         if (auto moved = structure::range(range, shift); moved && moved->area() > 1)
             merges.push_back(*moved);
     merged = std::move(merges);
-    array_cells = moved_cells(array_cells, shift);
-    stale_cells = moved_cells(stale_cells, shift);
-    restyled = moved_cells(restyled, shift);
-    computed = moved_cells(computed, shift);
-    edits = moved_keys(std::move(edits), shift);
+    move_keys(array_cells, shift);
+    move_keys(stale_cells, shift);
+    move_keys(restyled, shift);
+    move_keys(computed, shift);
+    move_keys(edits, shift);
     if (shift.columns) {
         column_width_edits = moved_indexes(column_width_edits, shift, structure::column_limit);
         column_widths = moved_spans(column_widths, shift);

@@ -135,5 +135,64 @@ TEST(CellMap, BehavesAsAnOrderedMapUnderRandomEdits) {
     EXPECT_EQ(copy, cells);
 }
 
+
+// Rows and columns moved by an order-keeping mapping, as a shift moves them:
+// each cell goes where the mapping puts it or is gone, rows emptied go, the
+// count follows, and the map still finds and orders what it holds.
+TEST(CellMap, MovesRowsAndColumnsAsTheMappingSays) {
+    std::mt19937 random(11);
+    struct Case {
+        const char* label;
+        bool columns;
+        std::uint32_t at, count;
+        bool remove;
+    };
+    const Case cases[] = {
+        {"rows_deleted", false, 5, 3, true},       {"rows_inserted", false, 5, 3, false},
+        {"first_row_deleted", false, 0, 1, true},  {"columns_deleted", true, 2, 2, true},
+        {"columns_inserted", true, 0, 4, false},   {"every_column_deleted", true, 0, 12, true},
+        {"rows_past_the_last", false, 60, 5, true}, {"columns_pushed_off", true, 3, 6, false},
+    };
+    // An insertion pushes past a limit of 12 columns or 50 rows, as the sheet's edge.
+    for (const Case& c : cases) {
+        const std::uint32_t limit = c.columns ? 12 : 50;
+        const auto to = [&](std::uint32_t point) -> std::optional<std::uint32_t> {
+            if (point < c.at)
+                return point;
+            if (c.remove)
+                return point < c.at + c.count ? std::nullopt : std::optional(point - c.count);
+            return point + c.count < limit ? std::optional(point + c.count) : std::nullopt;
+        };
+        CellMap cells;
+        std::map<CellRef, double> reference;
+        for (int i = 0; i < 300; ++i) {
+            const CellRef ref{std::uint32_t(random() % 50), std::uint32_t(random() % 12)};
+            cells.insert_or_assign(ref, numeric(i));
+            reference.insert_or_assign(ref, i);
+        }
+        std::map<CellRef, double> moved;
+        for (const auto& [ref, x] : reference) {
+            CellRef now = ref;
+            const auto point = to(c.columns ? ref.column : ref.row);
+            if (!point)
+                continue;
+            (c.columns ? now.column : now.row) = *point;
+            moved.emplace(now, x);
+        }
+        if (c.columns)
+            cells.move_columns(to);
+        else
+            cells.move_rows(to);
+        EXPECT_EQ(listed(cells), listed(moved)) << c.label;
+        EXPECT_EQ(cells.size(), moved.size()) << c.label;
+        for (const auto& [ref, x] : moved)
+            EXPECT_TRUE(cells.contains(ref)) << c.label << " " << ref.a1();
+        // The map takes edits as before: a cell written into a moved row keeps its place.
+        cells.insert_or_assign({7, 5}, numeric(-1));
+        moved.insert_or_assign({7, 5}, -1);
+        EXPECT_EQ(listed(cells), listed(moved)) << c.label;
+    }
+}
+
 } // namespace
 } // namespace core::workbook
