@@ -12,8 +12,18 @@
 namespace core::workbook::patch {
 namespace utf8 = core::text::utf8;
 
+const CellBody* Change::cell_body() const {
+    const auto* boxed = std::get_if<Boxed<CellBody>>(&value);
+    return boxed ? &**boxed : nullptr;
+}
+
+const Change::Value* Change::value_only() const {
+    const auto* boxed = std::get_if<Boxed<Value>>(&value);
+    return boxed ? &**boxed : nullptr;
+}
+
 std::optional<CellBody> Change::body() const {
-    if (const auto* cell = std::get_if<CellBody>(&value))
+    if (const auto* cell = cell_body())
         return *cell;
     if (const auto* style = std::get_if<Style>(&value); style && style->style) {
         CellBody body;
@@ -204,9 +214,9 @@ Result<void> patch_cell(std::string_view part, std::string_view prefix, const sc
                         const Change& change, std::vector<Replacement>& out) {
     if (std::holds_alternative<Change::Remove>(change.value)) {
         out.push_back({cell.span.start, cell.span.end, ""});
-    } else if (const auto* body = std::get_if<CellBody>(&change.value)) {
+    } else if (const auto* body = change.cell_body()) {
         out.push_back({cell.span.start, cell.span.end, render(prefix, at, *body)});
-    } else if (const auto* value = std::get_if<Change::Value>(&change.value)) {
+    } else if (const auto* value = change.value_only()) {
         if (!cell.formula)
             return {};
         std::string_view open = slice(part, cell.open);

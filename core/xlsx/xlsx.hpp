@@ -292,6 +292,26 @@ struct CellBody {
     friend bool operator==(const CellBody&, const CellBody&) = default;
 };
 
+// A value kept on the heap, copied whole: it costs its holder one pointer.
+template <typename T>
+class Boxed {
+public:
+    Boxed(T value) : m_value(std::make_unique<T>(std::move(value))) {}
+    Boxed(const Boxed& other) : m_value(std::make_unique<T>(*other.m_value)) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(Boxed other) noexcept {
+        std::swap(m_value, other.m_value);
+        return *this;
+    }
+    const T& operator*() const { return *m_value; }
+    const T* operator->() const { return m_value.get(); }
+    friend bool operator==(const Boxed& a, const Boxed& b) { return *a == *b; }
+
+private:
+    // Never empty but after a move.
+    std::unique_ptr<T> m_value;
+};
+
 struct Change {
     struct Remove {
         friend bool operator==(const Remove&, const Remove&) = default;
@@ -306,8 +326,13 @@ struct Change {
         std::optional<std::uint32_t> style;
         friend bool operator==(const Style&, const Style&) = default;
     };
-    std::variant<Remove, CellBody, Value, Style> value;
+    // The larger kinds are boxed: a save of a sheet with whole columns
+    // restyled holds a change for each of their cells, most of them styles.
+    std::variant<Remove, Boxed<CellBody>, Boxed<Value>, Style> value;
 
+    // The kind held, or none.
+    const CellBody* cell_body() const;
+    const Value* value_only() const;
     // What is written for a cell that has no element yet.
     std::optional<CellBody> body() const;
     friend bool operator==(const Change&, const Change&) = default;
