@@ -62,6 +62,12 @@ Result<void> Workbook::shift(std::size_t sheet, const structure::Shift& shift) {
     if (auto blocker = shift_blocker(sheet, shift))
         return fail(CoreError::convert(
             fmt::format("rows or columns cannot be moved here: {}", structure::blocker_name(*blocker))));
+    return shift_unblocked(sheet, shift);
+}
+
+Result<void> Workbook::shift_unblocked(std::size_t sheet, const structure::Shift& shift) {
+    if (sheet >= sheets.size())
+        return fail(CoreError::convert(fmt::format("sheet {} does not exist", sheet)));
     const std::string name = sheets[sheet].name;
     const structure::Target target{name, shift};
     for (std::size_t s = 0; s < sheets.size(); ++s) {

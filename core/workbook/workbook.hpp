@@ -449,6 +449,10 @@ struct Workbook {
     // --- rows and columns ---
     std::optional<structure::ShiftBlocker> shift_blocker(std::size_t sheet, const structure::Shift& shift) const;
     Result<void> shift(std::size_t sheet, const structure::Shift& shift);
+    // The same without asking shift_blocker, whose reading of every sheet
+    // part takes seconds on a large file: for a shift made again on the very
+    // state on which nothing blocked it (a redo).
+    Result<void> shift_unblocked(std::size_t sheet, const structure::Shift& shift);
 };
 
 namespace eval {

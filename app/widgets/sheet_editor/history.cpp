@@ -458,10 +458,14 @@ core::Result<std::optional<Location>> travel(std::vector<Step>& from, std::vecto
     from.pop_back();
     Location location;
     if (auto* snapshot = std::get_if<Snapshot>(&step)) {
+        const bool remade = snapshot->remake;
         if (auto exchanged = snapshot->exchange(workbook, snapshot->base != base); !exchanged) {
             from.push_back(std::move(step));
             return std::unexpected(std::move(exchanged).error());
         }
+        // Made again, it holds records of the workbook as it is.
+        if (remade)
+            snapshot->base = base;
         location = {snapshot->sheet, snapshot->range};
     } else if (auto* restyle = std::get_if<Restyle>(&step)) {
         if (restyle->sheet >= workbook.sheets.size()) {

@@ -129,6 +129,12 @@ struct Snapshot {
     std::optional<std::pair<std::size_t, core::workbook::structure::Shift>> shift;
     // The held state is the one before the change.
     bool before = true;
+    // Undone, a shift holds nothing of the changed state: a redo makes the
+    // shift again on the state the undo put back, which is the one it was
+    // first made on, and the step holds that state's records anew. So six
+    // deletions undone on a long sheet of formulas do not keep each
+    // formula's rewritten record twice.
+    bool remake = false;
     // In the held state's positions.
     std::vector<Held> cells;
     // Row heights of the shifted sheet a shift drops (a deletion's rows).
@@ -157,6 +163,10 @@ struct Snapshot {
     // workbook was read from a save made after the step, so the shift is
     // made anew on the file and every cell put back is written anew.
     core::Result<void> exchange(Workbook& workbook, bool rebased);
+
+private:
+    // The redo of a shift the step holds nothing of.
+    core::Result<void> make_again(Workbook& workbook);
 };
 
 // A format change of a range: the style of each cell it touched, as runs

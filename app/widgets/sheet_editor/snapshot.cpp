@@ -262,7 +262,21 @@ void Snapshot::finish(const Workbook& workbook) {
     held = held_bytes(*this);
 }
 
+core::Result<void> Snapshot::make_again(Workbook& workbook) {
+    const auto& [index, made] = *shift;
+    if (index >= workbook.sheets.size())
+        return std::unexpected(core::CoreError::convert("the edited sheet no longer exists"));
+    Snapshot step = capture(workbook, sheet, range, kind, shift);
+    // Nothing blocked it on this state; the check reads every sheet part.
+    TRY(workbook.shift_unblocked(index, made));
+    step.finish(workbook);
+    *this = std::move(step);
+    return {};
+}
+
 core::Result<void> Snapshot::exchange(Workbook& workbook, bool rebased) {
+    if (remake)
+        return make_again(workbook);
     const std::size_t common = shells.size();
     if (workbook.sheets.size() < common)
         return std::unexpected(core::CoreError::convert("the edited sheet no longer exists"));
@@ -345,6 +359,14 @@ core::Result<void> Snapshot::exchange(Workbook& workbook, bool rebased) {
     before = !before;
     // The dependencies are those of another structure: built anew.
     workbook.graph = {};
+    if (shift && !before) {
+        // Assigned anew, not emptied: the vectors' blocks go too.
+        cells = std::vector<Held>();
+        heights = std::vector<std::pair<std::uint32_t, float>>();
+        shells = std::vector<core::workbook::Sheet>();
+        book = Book();
+        remake = true;
+    }
     held = held_bytes(*this);
     return {};
 }

@@ -134,6 +134,15 @@ const SavedStep saved_steps[] = {
     {"pasted", [](SheetEditor& e, AppCtx& ctx) { select(e, "D3", "D3"), e.paste("7\t8\n9\t10", ctx); }},
     {"row_deleted",
      [](SheetEditor& e, AppCtx& ctx) { select(e, "A2", "A2"), e.shift(Axis::Rows, ShiftOp::Delete, ctx); }},
+    {"rows_inserted",
+     [](SheetEditor& e, AppCtx& ctx) { select(e, "A3", "A4"), e.shift(Axis::Rows, ShiftOp::Insert, ctx); }},
+    {"column_deleted",
+     [](SheetEditor& e, AppCtx& ctx) { select(e, "C1", "C1"), e.shift(Axis::Columns, ShiftOp::Delete, ctx); }},
+    // The formulas lose what they read: the file holds #REF!, the undo the formulas.
+    {"column_the_formulas_read_deleted",
+     [](SheetEditor& e, AppCtx& ctx) { select(e, "A1", "A1"), e.shift(Axis::Columns, ShiftOp::Delete, ctx); }},
+    {"column_inserted",
+     [](SheetEditor& e, AppCtx& ctx) { select(e, "B1", "B1"), e.shift(Axis::Columns, ShiftOp::Insert, ctx); }},
 };
 
 class SavedAfterUndo : public SheetFiles, public ::testing::WithParamInterface<SavedStep> {};
