@@ -380,6 +380,10 @@ void SheetEditor::travel(bool forward, AppCtx& ctx) {
         return;
     reads.wait();
     history.end_run();
+    if (history.crosses_saved_sheets(forward, *workbook)) {
+        ctx.notify(context::ToastKind::Info, "sheet_editor.saved_sheet_stays");
+        return;
+    }
     auto moved = forward ? history.redo(*workbook) : history.undo(*workbook);
     // What the replay freed of a long range goes back to the system too.
     free_dropped(ctx, true);

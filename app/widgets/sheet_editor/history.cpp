@@ -578,6 +578,13 @@ std::size_t History::snapshots() const {
     return count(m_undo) + count(m_redo);
 }
 
+bool History::crosses_saved_sheets(bool forward, const Workbook& workbook) const {
+    const auto& steps = forward ? m_redo : m_undo;
+    const auto* snapshot = steps.empty() ? nullptr : std::get_if<Snapshot>(&steps.back());
+    return snapshot && !snapshot->remake && snapshot->base != m_base &&
+           (workbook.sheets.size() > snapshot->shells.size() || !snapshot->extra.empty());
+}
+
 core::Result<std::optional<Location>> History::undo(Workbook& workbook) {
     end_run();
     m_dropped.clear();

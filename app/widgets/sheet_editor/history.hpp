@@ -287,6 +287,10 @@ public:
     void set_limit(std::size_t bytes) { m_limit = bytes; }
     void end_run() { m_key.kind.reset(); }
 
+    // The next undo (or redo) would take out (or put back) a sheet the last
+    // save wrote the other way, which a save cannot do: it is refused.
+    bool crosses_saved_sheets(bool forward, const Workbook& workbook) const;
+
     core::Result<std::optional<Location>> undo(Workbook& workbook);
     core::Result<std::optional<Location>> redo(Workbook& workbook);
 

@@ -199,6 +199,41 @@ TEST_P(SavedAfterUndo, EverySaveWritesWhatTheWindowShows) {
 INSTANTIATE_TEST_SUITE_P(SheetFiles, SavedAfterUndo, ::testing::ValuesIn(saved_steps),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A save cannot take a sheet out of the file: the undo of a sheet added
+// before it is refused and the window says why; the cells stay undoable
+// while that step is not reached, and a later edit still saves.
+TEST_F(SheetFiles, UndoOfASheetAddedBeforeASaveSaysWhyItIsRefused) {
+    auto book = *Workbook::blank();
+    ASSERT_TRUE(book.set_input(0, at("A1"), "1"));
+    ASSERT_TRUE(book.save(path("sheets.xlsx")));
+    auto editor = SheetEditor::open(path("sheets.xlsx"), ctx());
+    settle(editor);
+    ASSERT_TRUE(editor.workbook);
+    editor.add_sheet(ctx());
+    editor.active = 0;
+    editor.selection = {at("B2"), at("B2")};
+    editor.begin_edit("5");
+    editor.commit(ctx());
+    ASSERT_TRUE(editor.save(ctx(), dialogs));
+    settle(editor);
+    const std::size_t told = test.ctx.toasts.list().size();
+
+    editor.undo(ctx());
+    EXPECT_EQ(editor.workbook->input(0, at("B2")), "");
+    editor.undo(ctx());
+    ASSERT_EQ(editor.workbook->sheets.size(), 2u);
+    ASSERT_EQ(test.ctx.toasts.list().size(), told + 1);
+    EXPECT_EQ(test.ctx.toasts.list().back().text, test.ctx.t("sheet_editor.saved_sheet_stays"));
+    EXPECT_EQ(editor.history.undo_steps().size(), 1u);
+    ASSERT_TRUE(editor.save(ctx(), dialogs));
+    settle(editor);
+    const auto reread = *Workbook::open(path("sheets.xlsx"));
+    EXPECT_EQ(reread.sheets.size(), 2u);
+    EXPECT_EQ(reread.input(0, at("B2")), "");
+    EXPECT_EQ(reread.input(0, at("A1")), "1");
+    EXPECT_FALSE(has_error_toast());
+}
+
 TEST_F(SheetFiles, SaveAsOfAMacroBookKeepsItsTypeAndAsksBeforeReplacing) {
     auto editor = budget();
     ASSERT_TRUE(editor.write(path("book.xlsm"), false, ctx()));
