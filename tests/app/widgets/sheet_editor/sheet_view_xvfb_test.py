@@ -19,9 +19,17 @@ history: on a copy of that workbook, five pastes of A1:J1000 undone one by
 memory_steps: on that workbook five pastes of A1:J1000 and five Bolds of
   whole columns each grow the program by at most 300 MB, and undoing them
   all brings it back within 100 MB of where it started;
+deletions: on that workbook columns C and E and rows 5 and 10 deleted, then
+  four undos each bring back the cells in view as they were before the
+  deletion it undoes, latest first, Undo enabled until the last (the
+  resident memory printed beside them);
+formats_at_rest: on that workbook columns B and C made bold by their
+  headers, then no input until the recovery copy is written: their cells,
+  far ones too, still show bold, and the copy holds them bold;
 text: input into a Text-formatted cell stays text as typed, a leading
   apostrophe makes the rest text and is kept as the cell's quote prefix, and
   a quote-prefixed cell written by openpyxl edits with its apostrophe."""
+import glob
 import os
 import shutil
 import subprocess
@@ -350,6 +358,84 @@ def memory_steps_case(screen, book, outdir, app):
     xt.check(screen.cell("L1") == "" and not screen.find("sheet.bold")["selected"], "the undos left a step")
 
 
+# The cells in view at the top left, each a few columns and rows past the deleted ones.
+IN_VIEW = ["%s%d" % (column, row) for row in range(1, 13) for column in "ABCDEFGHIJ"]
+
+
+def in_view(screen):
+    """The texts IN_VIEW show, from one reading of the probes."""
+    state = xt.read_probes(screen.probes_file)
+    return dict((a1, (xt.find_probe(state, "sheet.cell." + a1) or {}).get("label")) for a1 in IN_VIEW)
+
+
+def deletions_case(screen, book, outdir, app):
+    xt.wait_until(lambda: screen.cell("J2") == "1.5", 120, "the big workbook")
+    go_to(screen, "A1")
+    time.sleep(3)
+    start = resident_mb(app.pid)
+    states = [in_view(screen)]
+    xt.check(all(states[0].values()), "cells in view without a text: %r" % states[0])
+    for a1, axis in (("C1", "delete_columns"), ("E1", "delete_columns"), ("A5", "delete_rows"), ("A10", "delete_rows")):
+        delete(screen, a1, axis, a1)
+        go_to(screen, "A1")
+        states.append(in_view(screen))
+    grown = resident_mb(app.pid) - start
+    for undone in range(4):
+        xt.check(screen.find("sheet.undo")["enabled"], "Undo disabled after %d undos of four deletions" % undone)
+        screen.key("ctrl+z")
+        want = states[3 - undone]
+        try:
+            xt.wait_until(lambda: in_view(screen) == want, 120, "the cells before deletion %d" % (4 - undone))
+        except xt.Failure:
+            got = in_view(screen)
+            raise xt.Failure("undo %d: %r" % (undone + 1, dict((a1, (got[a1], want[a1])) for a1 in IN_VIEW
+                                                                if got[a1] != want[a1])))
+    xt.wait_until(lambda: not screen.find("sheet.undo")["enabled"], 60, "Undo disabled after four undos")
+    time.sleep(3)
+    print("resident memory: %.0f MB at the start, %.0f MB more after four deletions, %.0f MB after undoing them, "
+          "%.0f MB at the peak" % (start, grown, resident_mb(app.pid) - start, resident_mb(app.pid, "VmHWM")))
+
+
+BOLD_ROWS = """import sys, openpyxl
+rows = set(int(r) for r in sys.argv[2:])
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active
+for index, row in enumerate(ws.iter_rows(min_col=1, max_col=4), start=1):
+    if index in rows:
+        print(index, "".join("b" if c.font is not None and c.font.b else "-" for c in row))
+"""
+
+
+def formats_at_rest_case(screen, home, app):
+    xt.wait_until(lambda: screen.cell("J2") == "1.5", 120, "the big workbook")
+    recovery = os.path.join(home, "data", "ravilo-rovidiz", "recovery")
+    time.sleep(3)
+    start = resident_mb(app.pid)
+    for column in "BC":
+        screen.click_until("sheet.column." + column, lambda: screen.find("sheet.name_box")["label"].startswith(column + "1:"),
+                           "column " + column)
+        screen.click_until("sheet.bold", lambda: screen.find("sheet.bold")["selected"], "bold for column " + column)
+    bolded = resident_mb(app.pid) - start
+    # No input from here on: the copy falls due while the user rests; its manifest comes last.
+    manifest = xt.wait_until(lambda: (glob.glob(os.path.join(recovery, "*.toml")) or [None])[0], 120,
+                             "the recovery copy")
+    time.sleep(2)
+    rested = resident_mb(app.pid) - start
+    for a1, bold in (("B2", True), ("C7", True), ("D2", False), ("A3", False)):
+        go_to(screen, a1)
+        xt.wait_until(lambda: screen.find("sheet.bold")["selected"] == bold, 10, "bold %s at %s" % (bold, a1))
+    for a1 in ("B100000", "C54321"):
+        go_to(screen, a1)
+        xt.wait_until(lambda: screen.find("sheet.bold")["selected"], 10, "bold at " + a1 + " after the rest")
+    copy = os.path.join(home, "recovered.xlsx")
+    shutil.copy(manifest[:-len(".toml")] + ".bin", copy)
+    out = subprocess.run([PYTHON, "-c", BOLD_ROWS, copy, "1", "2", "54321", "100000"], check=True, stdout=subprocess.PIPE,
+                         text=True, timeout=300).stdout.split()
+    got = dict(zip(out[0::2], out[1::2]))
+    xt.check(got == {"1": "-bb-", "2": "-bb-", "54321": "-bb-", "100000": "-bb-"}, "the recovery copy's bold: %r" % got)
+    print("resident memory: %.0f MB at the start, %.0f MB more after two whole-column Bolds, %.0f MB more once the "
+          "recovery copy was written, %.0f MB at the peak" % (start, bolded, rested, resident_mb(app.pid, "VmHWM")))
+
+
 def formula_bar(screen):
     return screen.find("sheet.formula_bar")["label"]
 
@@ -395,7 +481,7 @@ def main(case, program, outdir):
     display = None
     app = None
     try:
-        if case in ("memory", "memory_steps", "history"):
+        if case in ("memory", "memory_steps", "history", "deletions", "formats_at_rest"):
             # Made once per build tree, as the grid's big case makes it.
             book = os.path.join(outdir, "big.xlsx")
             if not os.path.exists(book):
@@ -420,6 +506,10 @@ def main(case, program, outdir):
         screen.xdo("windowactivate", "--sync", screen.window)
         if case in ("memory", "memory_steps"):
             (memory_case if case == "memory" else memory_steps_case)(screen, book, outdir, app)
+        elif case == "deletions":
+            deletions_case(screen, book, outdir, app)
+        elif case == "formats_at_rest":
+            formats_at_rest_case(screen, env["HOME"], app)
         elif case == "history":
             history_case(screen, book, outdir, original)
         else:
