@@ -150,15 +150,31 @@ double peak_mb() {
 
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// What the allocator hands out now (every arena and the mapped blocks), in
+// MiB: beside the resident memory it tells live data from the freed blocks
+// the process keeps.
+double heap_mb() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1 << 20);
+#else
+    return 0;
+#endif
+}
+
 // Five steps of one kind, then five undos, as the window test makes them:
 // the resident growth after the steps (grown_mb) and after the undos
 // (undone_mb), both from the start and once the pool freed what the
-// history let go of; the history's own count (history_mb), the steps still
-// undoable after the five (undoable), and the time of each undo (undo_ms).
+// history let go of, beside what the allocator hands out (heap_grown_mb,
+// heap_undone_mb: the rest of the resident growth is freed memory the
+// process keeps); the history's own count after the steps (history_mb) and
+// after the undos (history_undone_mb), the steps still undoable after the
+// five (undoable), the time of each undo (undo_ms) and of each redo after
+// them (redo_ms, which makes a shift again).
 // Between them the rest: the recovery copy the editor screen serialises on
-// another thread while the user rests, its peak over the state after the
-// steps (rest_peak_mb) and what the process still holds once it is written
-// (rest_mb), nothing trimmed by hand.
+// another thread while the user rests, twice, its peak over the state after
+// the steps (rest_peak_mb) and what the process still holds once both are
+// written (rest_mb), nothing trimmed by hand.
 void five_and_back(benchmark::State& state, const std::function<void(SheetEditor&, int, AppCtx&)>& step,
                    const std::vector<std::byte>& bytes = large_bytes(), int steps = 5) {
     app::testing::TestCtx test;
@@ -178,17 +194,23 @@ void five_and_back(benchmark::State& state, const std::function<void(SheetEditor
     };
     settle();
     const double start = resident_mb();
+    const double heap_start = heap_mb();
     double grown = 0, undone = 0, undo_ms = 0, undoable = 0, history_mb = 0, rest_peak = 0, rest = 0;
+    double heap_grown = 0, heap_undone = 0, history_undone = 0, redo_ms = 0;
     for (auto _ : state) {
         for (int i = 0; i < steps; ++i) {
             step(editor, i, test.ctx);
             settle();
         }
         grown = resident_mb() - start;
+        heap_grown = heap_mb() - heap_start;
         {
             const double before = resident_mb();
             reset_peak();
-            std::thread([&] { benchmark::DoNotOptimize(editor.recovery_bytes()); }).join();
+            // Twice, as a rest past two intervals writes it: what the first
+            // left must not add to the second's.
+            for (int i = 0; i < 2; ++i)
+                std::thread([&] { benchmark::DoNotOptimize(editor.recovery_bytes()); }).join();
             rest_peak = peak_mb() - before;
             rest = resident_mb() - before;
         }
@@ -201,12 +223,24 @@ void five_and_back(benchmark::State& state, const std::function<void(SheetEditor
             settle();
         }
         undone = resident_mb() - start;
+        heap_undone = heap_mb() - heap_start;
+        history_undone = double(editor.history.bytes()) / (1 << 20);
+        for (int i = 0; i < steps; ++i) {
+            const auto t = Clock::now();
+            editor.redo(test.ctx);
+            redo_ms += ms_since(t);
+            settle();
+        }
     }
     state.counters["grown_mb"] = grown;
     state.counters["undone_mb"] = undone;
+    state.counters["heap_grown_mb"] = heap_grown;
+    state.counters["heap_undone_mb"] = heap_undone;
     state.counters["history_mb"] = history_mb;
     state.counters["undoable"] = undoable;
     state.counters["undo_ms"] = undo_ms / steps;
+    state.counters["history_undone_mb"] = history_undone;
+    state.counters["redo_ms"] = redo_ms / steps;
     state.counters["rest_peak_mb"] = rest_peak;
     state.counters["rest_mb"] = rest;
 }
