@@ -29,6 +29,11 @@ inline constexpr LossKind equations{"equations", "an equation becomes plain text
 // What the markup a DOCX read kept loses when the document is written in `target`, by kind.
 Losses markup_losses(const Document& document, DocFormat target);
 
+// The document as a writer of another format sees it (FormatCodec::carry_markup):
+// a content control's content read from the source package as it would be
+// outside one. None when no control is kept or the package is gone.
+std::optional<Document> carry_markup(const Document& document, DocFormat target);
+
 // Fails with "broken package: …", "malformed xml: …" or "not a word
 // document: missing <part>" Convert errors; never returns a partial document.
 Result<Document> read(std::span<const std::byte> bytes);

@@ -46,6 +46,7 @@ void install_reader(FormatRegistry& registry) {
     auto codec = registry.codec(DocFormat::Docx).value_or(FormatCodec{});
     codec.read_bytes = [](std::span<const std::byte> bytes) { return read(bytes); };
     codec.markup_losses = [](const Document& document, DocFormat target) { return markup_losses(document, target); };
+    codec.carry_markup = [](const Document& document, DocFormat target) { return carry_markup(document, target); };
     registry.install(DocFormat::Docx, std::move(codec));
 }
 

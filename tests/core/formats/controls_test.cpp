@@ -1,0 +1,115 @@
+// What a content control holds arrives in other formats as it would outside
+// one: a page field stays a page number, a contents field's entries stay links
+// and its fields are named; the control itself is named as dropped, and a
+// save back into DOCX keeps it.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/document/io.hpp"
+#include "tests/core/docx/docx_fixture.hpp"
+#include "tests/core/formats/install.hpp"
+#include "tests/support/office_package.hpp"
+
+namespace {
+
+using namespace core::document;
+using docx::testing_fixture::Fixture;
+using docx::testing_fixture::word_part;
+using formats_test::install_formats;
+using formats_test::read_as;
+using formats_test::written;
+
+std::string control(std::string_view gallery, std::string_view content) {
+    return fmt::format(R"(<w:sdt><w:sdtPr><w:id w:val="7"/><w:docPartObj><w:docPartGallery w:val="{}"/><w:docPartUnique/></w:docPartObj>)"
+                       R"(</w:sdtPr><w:sdtContent>{}</w:sdtContent></w:sdt>)",
+                       gallery, content);
+}
+
+std::string field_char(std::string_view type) { return fmt::format(R"(<w:r><w:fldChar w:fldCharType="{}"/></w:r>)", type); }
+
+std::string instruction(std::string_view text) {
+    return fmt::format(R"(<w:r><w:instrText xml:space="preserve">{}</w:instrText></w:r>)", text);
+}
+
+std::string page_field() { return field_char("begin") + instruction(" PAGE ") + field_char("separate") + "<w:r><w:t>1</w:t></w:r>" + field_char("end"); }
+
+// A header whose paragraphs stand in `header`.
+std::string with_header(const std::string& header) {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type="default" r:id="rIdHeader"/></w:sectPr>)";
+    fixture.rels = {{"rIdHeader", "header", "header1.xml"}};
+    fixture.parts = {{"word/header1.xml", word_part("hdr", header)}};
+    return fixture.bytes();
+}
+
+std::string header_block_control() {
+    return with_header(control("Page Numbers (Top of Page)", R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)" + page_field() + "</w:p>"));
+}
+
+std::string header_inline_control() {
+    return with_header(R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r><w:sdt><w:sdtPr><w:id w:val="8"/></w:sdtPr><w:sdtContent>)"
+                       + page_field() + "</w:sdtContent></w:sdt></w:p>");
+}
+
+std::string contents_control() {
+    Fixture fixture;
+    fixture.body = control("Table of Contents",
+                           "<w:p>" + field_char("begin") + instruction(R"( TOC \o "1-3" \h )") + field_char("separate")
+                               + R"(<w:hyperlink w:anchor="_Toc1"><w:r><w:t>Intro</w:t></w:r><w:r><w:tab/></w:r>)" + field_char("begin")
+                               + instruction(R"( PAGEREF _Toc1 \h )") + field_char("separate") + "<w:r><w:t>1</w:t></w:r>"
+                               + field_char("end") + "</w:hyperlink></w:p><w:p>" + field_char("end") + "</w:p>")
+                 + R"(<w:p><w:bookmarkStart w:id="0" w:name="_Toc1"/><w:r><w:t>Intro</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)";
+    return fixture.bytes();
+}
+
+struct ControlCase {
+    const char* name;
+    std::string (*source)();
+    const char* part;  // of the ODT the markup is looked for in
+    std::vector<std::string> markup;
+    std::vector<std::string_view> losses;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
+
+class ControlContent : public testing::TestWithParam<ControlCase> {
+protected:
+    static void SetUpTestSuite() { install_formats(); }
+};
+
+TEST_P(ControlContent, ArrivesAsOutsideOne) {
+    const auto& c = GetParam();
+    const Document source = read_as(c.source(), DocFormat::Docx);
+    auto odt = test_support::entry_data(written(source, DocFormat::Odt), c.part);
+    for (const auto& expected : c.markup)
+        EXPECT_NE(odt.find(expected), std::string::npos) << expected << " in\n" << odt;
+    std::vector<std::string_view> named;
+    const Losses losses = losses_as(source, DocFormat::Odt);
+    for (const auto& entry : losses.entries())
+        named.push_back(entry.kind->key);
+    std::ranges::sort(named);
+    EXPECT_EQ(named, c.losses);
+
+    // Its own format keeps the control as it stood, and it reads back the same.
+    const Document again = read_as(written(source, DocFormat::Docx), DocFormat::Docx);
+    EXPECT_EQ(again.blocks, source.blocks);
+    EXPECT_EQ(again.section.bands, source.section.bands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ControlContent,
+    testing::Values(
+        ControlCase{"HeaderBlockControl", header_block_control, "styles.xml",
+                    {R"(<text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}},
+        ControlCase{"HeaderInlineControl", header_inline_control, "styles.xml",
+                    {R"(<text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}},
+        ControlCase{"ContentsControl", contents_control, "content.xml",
+                    {R"(<text:a xlink:type="simple" xlink:href="#_Toc1">Intro<text:tab/>1</text:a>)"}, {"content_controls", "fields"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
