@@ -318,6 +318,42 @@ std::optional<std::string_view> behind_quotes(std::string_view line, std::size_t
     return line;
 }
 
+// A quote line's text behind its markers, where it begins (tab stops counted
+// from the line's start) and whether the space a marker may take is the first
+// column of a tab the text still begins with.
+struct QuotedText {
+    std::string_view text;
+    std::size_t column = 0;
+    std::size_t borrowed = 0;
+
+    std::size_t indent() const {
+        return column == 0 ? blank_width(text) : blank_columns(text, column) - borrowed;
+    }
+    // The text without `columns` of its indentation.
+    std::string without(std::size_t columns) const { return strip_columns(text, columns + borrowed, column); }
+};
+
+std::optional<QuotedText> quoted_text(std::string_view line, std::size_t depth) {
+    QuotedText out{line};
+    for (std::size_t k = 0; k < depth; ++k) {
+        std::string_view& text = out.text;
+        std::size_t pos = 0;
+        for (; pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'); ++pos)
+            out.column = text[pos] == '\t' ? (out.column / 4 + 1) * 4 : out.column + 1;
+        if (pos == text.size() || text[pos] != '>')
+            return std::nullopt;
+        ++pos;
+        ++out.column;
+        out.borrowed = pos < text.size() && text[pos] == '\t' ? 1 : 0;
+        if (pos < text.size() && text[pos] == ' ') {
+            ++pos;
+            ++out.column;
+        }
+        text.remove_prefix(pos);
+    }
+    return out;
+}
+
 std::uint8_t depth_byte(std::size_t depth) { return static_cast<std::uint8_t>(std::min<std::size_t>(depth, 255)); }
 
 // The lines of the text, each found when it is asked for. The reader moves
@@ -549,19 +585,20 @@ void Reader::indented_code(Lines& lines, std::size_t& i, std::size_t columns, Pa
     if (!continued_level(format))
         end_lists();
     // A line outside the quote ends the quote's code.
-    auto text = [quotes](std::string_view line) { return behind_quotes(line, quotes); };
+    auto text = [quotes](std::string_view line) { return quoted_text(line, quotes); };
     m_code = Code{};
     m_code->format = std::move(format);
     m_code->quotes = quotes;
     m_code->first_line = m_code->last_line = lines[i - 1];
-    m_code->lines.push_back(strip_columns(text(lines[i - 1]).value_or(""), columns));
+    auto first = text(lines[i - 1]);
+    m_code->lines.push_back(first ? first->without(columns) : std::string());
     while (i < lines.size()) {
         std::string_view next = lines[i];
         auto body = text(next);
-        if (!body || (!trim(*body).empty() && blank_width(*body) < columns))
+        if (!body || (!trim(body->text).empty() && body->indent() < columns))
             break;
-        m_code->lines.push_back(strip_columns(*body, columns));
-        if (!trim(*body).empty())
+        m_code->lines.push_back(body->without(columns));
+        if (!trim(body->text).empty())
             m_code->last_line = next;
         ++i;
     }
@@ -1043,7 +1080,8 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
         m_losses.note_once(nested_quotes);
     // Four columns past the quote's text, or past the text of an item in it: code.
     if (m_lines.empty() && !m_item_open) {
-        const std::size_t body_indent = blank_width(body);
+        auto quoted = quoted_text(raw, depth);
+        const std::size_t body_indent = quoted ? quoted->indent() : blank_width(body);
         auto level = deepest_level(body_indent);
         const std::size_t columns = (level ? m_content[*level] : 0) + 4;
         if (body_indent >= columns) {

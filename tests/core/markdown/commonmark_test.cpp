@@ -219,6 +219,8 @@ const Case spec_cases[] = {
     // An item may begin with indented code; a tab after the marker reaches the next tab stop.
     {"1.     indented code\n\n   paragraph\n\n       more code", "code ol0:indented code\np:paragraph\ncode:more code"},
     {"-\t\tfoo", "code ul0:  foo"},
+    {">\t\tfoo\n>\t\t  bar", "code:  foo\u2028    bar"},
+    {"> \tfoo", "quote:foo"},
     {"-\n      baz", "code ul0:baz"},
     {"-\tfoo\n\n\tbar", "p ul0:foo\np:bar"},
 };
