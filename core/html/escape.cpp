@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::html {
@@ -58,6 +59,8 @@ std::string escape_attr(std::string_view text) {
 }
 
 std::string escape_url(std::string_view address) {
+    if (address.starts_with('#'))
+        return escape_attr(address);
     constexpr std::string_view kept = "-_.+!*'(),%#@?=;:/&$~";
     std::string out;
     out.reserve(address.size());
@@ -70,6 +73,41 @@ std::string escape_url(std::string_view address) {
             out += c;
         else
             out += fmt::format("%{:02X}", byte);
+    }
+    return out;
+}
+
+std::string unescape_url(std::string_view address) {
+    auto byte_at = [&](std::size_t i) -> int {
+        if (i + 2 >= address.size() || address[i] != '%')
+            return -1;
+        const int high = text::hex_digit(address[i + 1]), low = text::hex_digit(address[i + 2]);
+        return high < 0 || low < 0 ? -1 : high * 16 + low;
+    };
+    std::string out;
+    out.reserve(address.size());
+    for (std::size_t i = 0; i < address.size();) {
+        const int first = byte_at(i);
+        if (first == 0x20) {
+            out += ' ';
+            i += 3;
+            continue;
+        }
+        // A character past ASCII: its whole encoded sequence, valid, or nothing.
+        std::string bytes;
+        for (std::size_t k = 0, length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0; k < length; ++k) {
+            const int more = byte_at(i + 3 * k);
+            if (more < 0)
+                break;
+            bytes += static_cast<char>(more);
+        }
+        char32_t scalar = 0;
+        if (!bytes.empty() && text::utf8::sequence(bytes, scalar) == bytes.size() && bytes.size() > 1) {
+            out += bytes;
+            i += 3 * bytes.size();
+            continue;
+        }
+        out += address[i++];
     }
     return out;
 }

@@ -17,8 +17,12 @@ std::string escape_attr(std::string_view text);
 // An address as an attribute value: the bytes a URL may not hold as they
 // stand (white space, controls, quotes, brackets, backslashes, everything past
 // ASCII) percent-encoded, a "%" kept, so an address already encoded stays as
-// it is.
+// it is. A place in the page ("#name") is written as the page's ids spell it.
 std::string escape_url(std::string_view address);
+// The spaces ("%20") and the characters past ASCII of an address undone, as
+// the other formats' readers and the Markdown reader hold them; nothing whose
+// meaning an encoding changes ("%2F", "%25").
+std::string unescape_url(std::string_view address);
 // A font name made safe inside a quoted CSS string: quotes, backslash, ";",
 // "(", ")", "<", ">" and controls as CSS escapes ("\27 ").
 std::string css_escape(std::string_view text);

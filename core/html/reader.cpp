@@ -213,8 +213,12 @@ RunStyle inline_style(const Tag& tag, const CssDeclarations& css, RunStyle style
     const std::string& name = tag.name;
     if (name == "a") {
         auto href = tag.attr("href");
-        if (href && !href->empty() && !note_link && link_allowed(*href))
-            style.link = Symbol(*href);
+        if (href && !href->empty() && !note_link) {
+            // Held as the other readers hold addresses: a page written again encodes them alike.
+            const std::string address = unescape_url(*href);
+            if (link_allowed(address))
+                style.link = Symbol(address);
+        }
     } else if (name == "b" || name == "strong") {
         // Inside its own kind: one level more, which shows as one.
         if (style.bold)

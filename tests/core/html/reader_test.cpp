@@ -171,6 +171,9 @@ TEST(HtmlReader, CharacterFormattingFromTagsAndCss) {
         {"<a href='vbscript:x'>x</a>", {}},
         {"<a href='file:///etc/passwd'>x</a>", {}},
         {"<a href='irc://h/x'>x</a>", style([](RunStyle& s) { s.link = Symbol("irc://h/x"); })},
+        // Spaces and characters past ASCII as the other readers hold them; what an encoding means stays encoded.
+        {"<a href='a%20b%C3%A4%2F%25%C3'>x</a>", style([](RunStyle& s) { s.link = Symbol("a b\u00e4%2F%25%C3"); })},
+        {"<a href='%20javascript:x'>x</a>", {}},
         {"<a href='ms-msdt:x'>x</a>", {}},
     };
     for (const Case& c : cases) {

@@ -244,12 +244,16 @@ TEST(MarkdownCommonMark, PagesNestAndEncodeAsTheExamplesDo) {
         {"[link](foo%20b&auml;)", "<a href=\"foo%20b%C3%A4\">"},
         {"<https://example.com/\\[\\>", "<a href=\"https://example.com/%5C%5B%5C\">https://example.com/\\[\\</a>"},
         {"[a](/q?x=\"1\"&y=2)", "<a href=\"/q?x=%221%22&amp;y=2\">"},
+        {"[a](#Z\u00e4)", "<a href=\"#Z\u00e4\">"},
         {"&#87654321; &#x1234567; &#0000035;", "&amp;#87654321; &amp;#x1234567; #"},
     };
     for (const Case& c : cases) {
         const std::string page = html::write(read(c.markdown));
         EXPECT_NE(page.find(c.outline), std::string::npos) << c.markdown << "\n" << page;
     }
+    // The page read again holds the address as the Markdown reader did.
+    const Document again = html::read(html::write(read("[x](foo%20b&auml;)")));
+    EXPECT_EQ(testing_outline::outline(again), "p:@foo b\u00e4{x}");
 }
 
 // A reference link is a link: its text keeps its inlines, each run of it
