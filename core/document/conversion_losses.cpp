@@ -30,10 +30,8 @@ std::size_t hidden_pieces(const Document& document) {
         for (const auto& run : paragraph->runs)
             count += run.hidden().empty() ? 0 : 1;
     }
-    const auto& section = document.section;
-    count += hidden_pieces(section.bands.header) + hidden_pieces(section.bands.footer);
-    if (section.first)
-        count += hidden_pieces(section.first->header) + hidden_pieces(section.first->footer);
+    for (const auto* band : document.band_paragraphs())
+        count += hidden_pieces(*band);
     return count;
 }
 
@@ -51,10 +49,6 @@ std::size_t shown_bookmarks(const Document& document) {
             add(run.native);
     }
     return count;
-}
-
-bool bands_present(const Section& section) {
-    return !section.bands.header.empty() || !section.bands.footer.empty() || section.first.has_value();
 }
 
 std::size_t field_runs(const Document& document) {
@@ -195,7 +189,7 @@ Losses conversion_losses(const Document& document, DocFormat format) {
     out.add(endnotes_as_text, document.endnotes.size());
     if (format != DocFormat::Html)
         out.add(dropped_bookmarks, shown_bookmarks(document));
-    if (bands_present(document.section))
+    if (std::ranges::any_of(document.sections(), &Section::has_bands))
         out.add(headers_footers);
     if (format == DocFormat::Text || format == DocFormat::Markdown)
         for (const auto& block : document.blocks)
@@ -205,7 +199,8 @@ Losses conversion_losses(const Document& document, DocFormat format) {
         add_text(document, out);
     out.add(page_fields, field_runs(document));
     // HTML keeps the page in an @page rule.
-    if (document.section.page != PageSetup{} && format != DocFormat::Html)
+    const bool paged = std::ranges::any_of(document.sections(), [](const Section* s) { return s->page != PageSetup{}; });
+    if (paged && format != DocFormat::Html)
         out.add(page_setup);
     if (format == DocFormat::Markdown)
         add_markdown(document, out);
@@ -237,13 +232,8 @@ void for_each_markup(const Document& document, const std::function<void(const Na
             visit(*note.native, MarkupSlot::Note);
         visit_paragraphs(note.paragraphs, visit);
     }
-    const auto& section = document.section;
-    for (const auto* bands : {&section.bands, section.first ? &*section.first : nullptr}) {
-        if (!bands)
-            continue;
-        visit_paragraphs(bands->header, visit);
-        visit_paragraphs(bands->footer, visit);
-    }
+    for (const auto* band : document.band_paragraphs())
+        visit_paragraphs(*band, visit);
     for (const auto& endnote : document.endnotes)
         visit_paragraphs(endnote.paragraphs, visit);
     for (const auto& image : document.images) {

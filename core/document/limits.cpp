@@ -76,20 +76,18 @@ void clamp_lengths(Document& document) {
         bound(note.paragraphs);
     for (auto& endnote : document.endnotes)
         bound(endnote.paragraphs);
-    for (auto* bands : {&document.section.bands, document.section.first ? &*document.section.first : nullptr}) {
-        if (bands) {
-            bound(bands->header);
-            bound(bands->footer);
-        }
-    }
+    for (auto* band : document.band_paragraphs())
+        bound(*band);
     for (auto& image : document.images) {
         image.width = bounded(image.width, 0.0f, max_length);
         image.height = bounded(image.height, 0.0f, max_length);
     }
-    auto& page = document.section.page;
-    for (auto* length : {&page.margin_top, &page.margin_right, &page.margin_bottom, &page.margin_left, &page.header_distance,
-                         &page.footer_distance, &page.width, &page.height})
-        *length = bounded(*length, 0.0f, max_length);
+    for (auto* section : document.sections()) {
+        auto& page = section->page;
+        for (auto* length : {&page.margin_top, &page.margin_right, &page.margin_bottom, &page.margin_left, &page.header_distance,
+                             &page.footer_distance, &page.width, &page.height})
+            *length = bounded(*length, 0.0f, max_length);
+    }
 }
 
 } // namespace core::document

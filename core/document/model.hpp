@@ -491,14 +491,32 @@ struct HeaderFooter {
 struct Section {
     HeaderFooter bands;
     std::optional<HeaderFooter> first;  // only when the first page differs
+    // Only when even pages differ: `bands` are then the odd pages'.
+    std::optional<HeaderFooter> even;
     PageSetup page;
+
+    // The bands, then the first page's and the even pages' where they differ.
+    std::vector<const HeaderFooter*> band_sets() const;
+    std::vector<HeaderFooter*> band_sets();
+    // Whether any page of the section shows a band (or is told to show none).
+    bool has_bands() const { return !bands.header.empty() || !bands.footer.empty() || first || even; }
     friend bool operator==(const Section&, const Section&) = default;
+};
+
+// A section before the last: the top-level blocks from the previous one's
+// `end` up to its own `end` show its page and bands. An `end` past the
+// blocks, or before the previous one's, counts as that bound.
+struct EarlierSection {
+    Section section;
+    std::size_t end = 0;
+    friend bool operator==(const EarlierSection&, const EarlierSection&) = default;
 };
 
 struct Document {
     std::vector<Block> blocks;
     std::vector<Image> images;
-    Section section;
+    Section section;  // the last section's: every page's, without earlier ones
+    std::vector<EarlierSection> earlier_sections;
     std::vector<Note> notes;
     std::vector<Comment> comments;
     std::vector<Endnote> endnotes;
@@ -521,6 +539,16 @@ struct Document {
     // A paragraph block's paragraph, or a table's cell paragraphs in reading
     // order; nothing for other blocks. The pointers borrow from the block.
     static std::vector<const Paragraph*> block_paragraphs(const Block& block);
+    // The earlier sections' then the last one's.
+    std::vector<const Section*> sections() const;
+    std::vector<Section*> sections();
+    // Every band's paragraphs: each section's header and footer of each set.
+    std::vector<const std::vector<Paragraph>*> band_paragraphs() const;
+    std::vector<std::vector<Paragraph>*> band_paragraphs();
+    // The first top-level block of each earlier section's successor, in
+    // order and within the blocks: where the last section and each after the
+    // first begin.
+    std::vector<std::size_t> section_starts() const;
     // Body paragraphs: block_paragraphs of every block, then every note's.
     std::vector<const Paragraph*> body_paragraphs() const;
     // The endnotes as paragraphs after the body, each led by "[mark] ", for

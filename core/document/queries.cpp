@@ -54,9 +54,7 @@ bool paragraph_has_foreign(const Paragraph& paragraph, DocFormat format) {
     return false;
 }
 
-bool bands_present(const Section& section) {
-    return !section.bands.header.empty() || !section.bands.footer.empty() || section.first.has_value();
-}
+bool bands_present(const Document& document) { return std::ranges::any_of(document.sections(), &Section::has_bands); }
 
 bool has_non_left_layout(const ParagraphFormat& f) {
     return f.align != Align::Left || f.line_spacing || f.space_before || f.space_after || f.indent_left != 0 ||
@@ -64,7 +62,7 @@ bool has_non_left_layout(const ParagraphFormat& f) {
 }
 
 bool lossy_for_html(const Document& document, DocFormat asked) {
-    if (bands_present(document.section) || document.section.page != PageSetup{} || !document.comments.empty())
+    if (bands_present(document) || document.section.page != PageSetup{} || !document.comments.empty())
         return true;
     for (const auto* paragraph : document.body_paragraphs()) {
         for (const auto& run : paragraph->runs) {
@@ -124,7 +122,7 @@ bool run_lossy_for_text(const Run& run) {
 }
 
 bool lossy_for_text(const Document& document) {
-    if (bands_present(document.section))
+    if (bands_present(document))
         return true;
     for (const auto& block : document.blocks) {
         if (std::holds_alternative<Table>(block) || std::holds_alternative<Native>(block))
@@ -213,12 +211,8 @@ std::vector<Paragraph> Document::unreferenced_endnote_paragraphs() const {
                 referenced[*endnote] = true;
         }
     }
-    for (const auto* bands : {&section.bands, section.first ? &*section.first : nullptr}) {
-        if (!bands)
-            continue;
-        mark_referenced(bands->header, referenced);
-        mark_referenced(bands->footer, referenced);
-    }
+    for (const auto* band : band_paragraphs())
+        mark_referenced(*band, referenced);
     return led_endnotes(endnotes, referenced);
 }
 

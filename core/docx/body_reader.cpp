@@ -298,6 +298,12 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
     return out;
 }
 
+void Reader::note_section_end(const xml::Element& p, bool nested, std::size_t blocks) {
+    const auto* properties = p.child("pPr");
+    if (!nested && properties && properties->child("sectPr"))
+        m_section_ends.push_back(blocks);
+}
+
 Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool nested) {
     // Only the cell's own tables are nested ones, not those of a text box inside it.
     const bool in_cell = std::exchange(m_in_cell, false);
@@ -326,6 +332,7 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
                     }
                 }
                 out.emplace_back(Native{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx});
+                note_section_end(child, nested, out.size());
                 continue;
             }
             auto produced = TRY(paragraph(child, pending, nested, out.empty()));
@@ -338,6 +345,7 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
                 m_drop_cap.clear();
             }
             std::ranges::move(produced, std::back_inserter(out));
+            note_section_end(child, nested, out.size());
         } else if (name == "tbl" && !nested) {
             settle_markers(out, pending, false);
             out.emplace_back(TRY(table(child)));

@@ -173,14 +173,33 @@ Result<std::optional<std::vector<Paragraph>>> Reader::read_band(std::string_view
     return std::optional<std::vector<Paragraph>>{paragraphs(std::move(*read))};
 }
 
-Result<void> Reader::read_bands(Extras& extras, const xml::Element* section_properties) {
+bool Reader::even_pages_differ() {
+    if (!m_even_pages) {
+        m_even_pages = false;
+        // Unreadable settings keep one band for all pages.
+        if (auto part = m_parts.rels.by_type(settings_type)) {
+            if (auto settings = Parts::optional(m_package, part); settings && *settings) {
+                const auto* even = (*settings)->child("evenAndOddHeaders");
+                m_even_pages = even && is_on(*even);
+            }
+        }
+    }
+    return *m_even_pages;
+}
+
+Result<Section> Reader::section(const xml::Element* section_properties) {
+    Section section;
     if (!section_properties)
-        return {};
+        return section;
     const auto* title_page = section_properties->child("titlePg");
     bool first_page = title_page && is_on(*title_page);
-    extras.section.page = read_page(section_properties);
+    bool even_pages = even_pages_differ();
+    section.page = read_page(section_properties);
     if (first_page)
-        extras.section.first = HeaderFooter{};
+        section.first = HeaderFooter{};
+    // Even pages without a band of their own show none.
+    if (even_pages)
+        section.even = HeaderFooter{};
     for (const auto& reference : section_properties->elements()) {
         bool header = reference.is("headerReference");
         if ((!header && !reference.is("footerReference")) || reference.attrs.empty())
@@ -188,9 +207,11 @@ Result<void> Reader::read_bands(Extras& extras, const xml::Element* section_prop
         auto type = reference.attr("type").value_or("default");
         HeaderFooter* bands = nullptr;
         if (type == "first" && first_page)
-            bands = &*extras.section.first;
+            bands = &*section.first;
+        else if (type == "even" && even_pages)
+            bands = &*section.even;
         else if (type == "default")
-            bands = &extras.section.bands;
+            bands = &section.bands;
         auto id = reference.attr("id");
         auto part = id ? m_parts.rels.target(*id) : std::nullopt;
         if (!bands || !part)
@@ -199,14 +220,14 @@ Result<void> Reader::read_bands(Extras& extras, const xml::Element* section_prop
         if (read)
             (header ? bands->header : bands->footer) = std::move(*read);
     }
-    return {};
+    return section;
 }
 
 Result<Extras> Reader::extras(const xml::Element* section_properties) {
     Extras extras;
     TRY(read_comments(extras));
     TRY(read_notes(extras));
-    TRY(read_bands(extras, section_properties));
+    extras.section = TRY(section(section_properties));
     TRY(read_endnotes(section_properties));
     return extras;
 }

@@ -22,6 +22,7 @@ bool is_on(const xml::Element& element) {
 }
 
 struct Tally {
+    DocFormat target = DocFormat::Odt;
     Losses losses;
     // A field's begin and end may stand in runs apart: the instruction read so far, and whether its shown text links.
     std::optional<std::string> instruction;
@@ -32,13 +33,16 @@ struct Tally {
 };
 
 // A section break that starts a page or columns; one that goes on on the
-// same page in one column changes nothing the model's single section shows.
-bool breaks_layout(const xml::Element& section) {
+// same page in one column changes nothing the model's sections show. The
+// word processors' formats start a page style where a page starts: only
+// columns are lost there.
+bool breaks_layout(const xml::Element& section, DocFormat target) {
     const auto* type = section.child("type");
     const auto* columns = section.child("cols");
     const bool continuous = type && type->attr("val") == "continuous";
     const bool several = columns && columns->attr("num").value_or("1") != "1";
-    return !continuous || several;
+    const bool paged = target == DocFormat::Odt || target == DocFormat::Rtf || target == DocFormat::Rtfd;
+    return (!continuous && !paged) || several;
 }
 
 // Properties of a paragraph the model does not read, beside its range marks.
@@ -51,7 +55,7 @@ void paragraph_properties(const xml::Element& ppr, Tally& tally) {
             tally.add(tab_stops);
         else if (child.is("pBdr") || (child.is("shd") && child.attr("fill").value_or("auto") != "auto"))
             border = true;
-        else if (child.is("sectPr") && breaks_layout(child))
+        else if (child.is("sectPr") && breaks_layout(child, tally.target))
             tally.add(section_breaks);
     }
     if (border)
@@ -173,6 +177,7 @@ void paragraphs(const std::vector<Paragraph>& list, Tally& tally) {
 
 Losses markup_losses(const Document& document, DocFormat target) {
     Tally tally;
+    tally.target = target;
     if (target == DocFormat::Docx)
         return {};
     for (const auto& block : document.blocks) {
@@ -190,12 +195,8 @@ Losses markup_losses(const Document& document, DocFormat target) {
     }
     for (const auto& note : document.notes)
         paragraphs(note.paragraphs, tally);
-    for (const auto* bands : {&document.section.bands, document.section.first ? &*document.section.first : nullptr}) {
-        if (bands) {
-            paragraphs(bands->header, tally);
-            paragraphs(bands->footer, tally);
-        }
-    }
+    for (const auto* band : document.band_paragraphs())
+        paragraphs(*band, tally);
     for (const auto& endnote : document.endnotes)
         paragraphs(endnote.paragraphs, tally);
     for (const auto& image : document.images) {

@@ -77,6 +77,10 @@ std::string outline(const Document& document) {
         append_paragraphs(out, section.first->header, "first-page header ");
         append_paragraphs(out, section.first->footer, "first-page footer ");
     }
+    if (section.even) {
+        append_paragraphs(out, section.even->header, "even-page header ");
+        append_paragraphs(out, section.even->footer, "even-page footer ");
+    }
     const auto& page = section.page;
     out += fmt::format("page {:.2f} x {:.2f} pt, margins {:.2f} {:.2f} {:.2f} {:.2f} pt, images {}\n", page.width,
                        page.height, page.margin_top, page.margin_right, page.margin_bottom, page.margin_left,

@@ -54,40 +54,57 @@ PageSetup read_page(const xml::Element* section_properties) {
     return page;
 }
 
-std::optional<xml::Element> final_section(const xml::Element& body) {
-    std::vector<const xml::Element*> earlier;
+namespace {
+
+const xml::Element* reference_in(const xml::Element& section, std::string_view name, std::string_view type) {
+    for (const auto& child : section.elements()) {
+        if (child.is(name) && reference_kind(child) == type)
+            return &child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Sections body_sections(const xml::Element& body) {
+    Sections out;
+    std::vector<const xml::Element*> given;
     const xml::Element* last = nullptr;
     for (const auto& child : body.elements()) {
         if (child.is("sectPr")) {
             last = &child;
         } else if (const auto* properties = child.is("p") ? child.child("pPr") : nullptr) {
             if (const auto* section = properties->child("sectPr"))
-                earlier.push_back(section);
+                given.push_back(section);
         }
     }
-    if (!last)
-        return std::nullopt;
-    auto reference_in = [](const xml::Element& section, std::string_view name, std::string_view type) -> const xml::Element* {
-        for (const auto& child : section.elements()) {
-            if (child.is(name) && reference_kind(child) == type)
-                return &child;
-        }
-        return nullptr;
-    };
-    xml::Element out = *last;
-    for (std::string_view name : {"headerReference", "footerReference"}) {
-        for (std::string_view type : {"default", "first"}) {
-            if (reference_in(*last, name, type))
-                continue;
-            for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
-                if (const auto* inherited = reference_in(**it, name, type)) {
-                    out.push(*inherited);
-                    break;
+    if (last)
+        given.push_back(last);
+    std::vector<xml::Element> shown;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        xml::Element out_section = *given[i];
+        for (std::string_view name : {"headerReference", "footerReference"}) {
+            for (std::string_view type : {"default", "first", "even"}) {
+                if (reference_in(*given[i], name, type))
+                    continue;
+                for (std::size_t before = i; before-- > 0;) {
+                    if (const auto* inherited = reference_in(*given[before], name, type)) {
+                        out_section.push(*inherited);
+                        break;
+                    }
                 }
             }
         }
+        shown.push_back(std::move(out_section));
     }
+    if (last) {
+        out.last = std::move(shown.back());
+        shown.pop_back();
+    }
+    out.earlier = std::move(shown);
     return out;
 }
+
+std::optional<xml::Element> final_section(const xml::Element& body) { return body_sections(body).last; }
 
 } // namespace core::document::docx

@@ -24,14 +24,31 @@ Result<Document> read(std::span<const std::byte> bytes) {
     auto looks = TRY(Looks::load(package, parts));
     Reader reader(package, parts);
     reader.use_looks(&looks);
-    auto section = final_section(*body);
-    auto extras = TRY(reader.extras(section ? &*section : nullptr));
+    auto sections = body_sections(*body);
+    auto extras = TRY(reader.extras(sections.last ? &*sections.last : nullptr));
+    std::vector<std::optional<Section>> earlier;
+    for (std::size_t i = 0; i < sections.earlier.size(); ++i) {
+        // Where the next section goes on on the same page there is no page
+        // to start other bands at: the two read as one, with the later one's
+        // bands, which the pages after the join show.
+        const auto* next = i + 1 < sections.earlier.size() ? &sections.earlier[i + 1] : sections.last ? &*sections.last : nullptr;
+        const auto* type = next ? next->child("type") : nullptr;
+        if (type && type->attr("val") == "continuous")
+            earlier.emplace_back();
+        else
+            earlier.emplace_back(TRY(reader.section(&sections.earlier[i])));
+    }
     auto blocks = TRY(reader.read_body(*body));
+    auto ends = reader.take_section_ends();
 
     Document document;
     document.blocks = std::move(blocks);
     document.images = reader.take_images();
     document.section = std::move(extras.section);
+    for (std::size_t i = 0; i < earlier.size() && i < ends.size(); ++i) {
+        if (earlier[i])
+            document.earlier_sections.push_back(EarlierSection{std::move(*earlier[i]), ends[i]});
+    }
     document.notes = std::move(extras.notes);
     document.comments = std::move(extras.comments);
     document.endnotes = reader.take_endnotes();

@@ -86,6 +86,8 @@ public:
                               std::size_t at);
 
     Result<std::vector<Block>> blocks(const xml::Element& container, bool nested);
+    // Records where a body paragraph that ends a section leaves the blocks.
+    void note_section_end(const xml::Element& p, bool nested, std::size_t blocks);
     // The main story's blocks; what they lose is recorded by block.
     Result<std::vector<Block>> read_body(const xml::Element& body) {
         m_losses.at_block(0);
@@ -94,6 +96,11 @@ public:
         return out;
     }
     Result<Extras> extras(const xml::Element* section_properties);
+    // A section's page and the bands it shows (see body_sections).
+    Result<Section> section(const xml::Element* section_properties);
+    // After read_body: the count of blocks read when each paragraph that
+    // ends a section had been, in order.
+    std::vector<std::size_t> take_section_ends() { return std::move(m_section_ends); }
     // Blocks of a paragraph-only story: natives become atom paragraphs,
     // tables and breaks are dropped.
     static std::vector<Paragraph> paragraphs(std::vector<Block> blocks);
@@ -125,7 +132,8 @@ private:
     Result<void> read_endnotes(const xml::Element* section_properties);
     // The mark of a reference to a known endnote, which joins the endnotes; none otherwise.
     std::optional<std::string> endnote_mark(const xml::Element& reference);
-    Result<void> read_bands(Extras& extras, const xml::Element* section_properties);
+    // The settings ask for even pages' own bands.
+    bool even_pages_differ();
     Result<std::optional<std::vector<Paragraph>>> read_band(std::string_view part);
 
     const package::Package& m_package;
@@ -150,6 +158,8 @@ private:
     bool m_in_cell = false;   // the next container read is a table cell
     std::size_t m_depth = 0;  // tables around the cell being read, the outermost not counted
     FieldLinks m_fields;  // the complex fields open in the paragraph being read
+    std::optional<bool> m_even_pages;  // read once, on the first section
+    std::vector<std::size_t> m_section_ends;
 };
 
 } // namespace core::document::docx

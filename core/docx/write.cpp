@@ -1,7 +1,9 @@
 #include "core/docx/docx.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -230,6 +232,39 @@ private:
     package::DeflateStream m_stream;
 };
 
+// The body, each earlier section's properties in its last paragraph (one
+// made for them after a table). A reopened source's paragraphs keep their own.
+Result<void> write_sections(Writer& writer, const Document& document, bool reuse,
+                            const std::function<Result<void>(xml::Element)>& emit) {
+    auto starts = document.section_starts();
+    if (starts.empty() || reuse)
+        return writer.blocks(document.blocks, emit);
+    auto sections = document.sections();
+    std::optional<xml::Element> held;
+    const auto hold = [&](xml::Element element) -> Result<void> {
+        if (held)
+            TRY(emit(std::move(*held)));
+        held = std::move(element);
+        return {};
+    };
+    std::span<const Block> blocks(document.blocks);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        TRY(writer.blocks(blocks.subspan(from, starts[k] - from), hold));
+        from = starts[k];
+        if (!held || !held->is("p"))
+            TRY(hold(wel("p")));
+        auto& own = child_entry(*held, "pPr");
+        own.push(TRY(writer.section(wel("sectPr"), *sections[k], nullptr, nullptr)));
+        sort_by_schema(own.children, paragraph_property_order);
+        // The properties lead the paragraph.
+        std::stable_partition(held->children.begin(), held->children.end(),
+                              [](const xml::Node& node) { return node.element() && node.element()->is("pPr"); });
+    }
+    TRY(writer.blocks(blocks.subspan(from), hold));
+    return held ? emit(std::move(*held)) : Result<void>{};
+}
+
 } // namespace
 
 Result<Bytes> write(const Document& document) {
@@ -300,7 +335,7 @@ Result<Written> write_reporting(const Document& document) {
     MainPart main(writer, root, *body);
     TRY(main.open());
     const auto emit = [&](xml::Element element) { return main.put(element); };
-    TRY(writer.blocks(document.blocks, emit));
+    TRY(write_sections(writer, document, reuse, emit));
     // Endnotes without a reference to place follow the body; a DOCX source keeps its own part.
     if (document.origin != DocFormat::Docx && !document.endnotes.empty()) {
         std::vector<Block> endnotes;
@@ -310,7 +345,9 @@ Result<Written> write_reporting(const Document& document) {
     }
     TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
     TRY(write_comments(writer, document, parts, package, previous));
-    TRY(main.put(TRY(writer.section(source_section ? *source_section : wel("sectPr"), previous))));
+    TRY(main.put(TRY(writer.section(source_section ? *source_section : wel("sectPr"), document.section,
+                                    previous ? &previous->extras.section : nullptr, previous ? &previous->images : nullptr))));
+    TRY(writer.even_pages_setting());
     TRY(write_endnotes(writer, document, parts, package));
     package.put_deflated(parts.main, TRY(std::move(main).close()));
     auto dropped = writer.dropped() + TRY(Parts::save(std::move(parts), package));

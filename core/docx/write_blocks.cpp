@@ -541,7 +541,7 @@ Result<xml::Element> Writer::table(const Table& table) {
     return element;
 }
 
-Result<void> Writer::blocks(const std::vector<Block>& blocks, const std::function<Result<void>(xml::Element)>& emit) {
+Result<void> Writer::blocks(std::span<const Block> blocks, const std::function<Result<void>(xml::Element)>& emit) {
     for (const auto& block : blocks) {
         if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
             if (!is_copy(*paragraph))

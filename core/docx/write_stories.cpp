@@ -20,6 +20,21 @@ constexpr std::string_view header_content = "application/vnd.openxmlformats-offi
 constexpr std::string_view footer_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
 constexpr std::string_view relationships_uri = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view drawing_uri = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr std::string_view settings_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
+constexpr std::string_view settings_content = "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
+// The settings that follow evenAndOddHeaders in the schema's sequence, as far
+// as writers put them: it goes before the first of these.
+constexpr std::string_view after_even_setting[] = {
+    "bookFoldRevPrinting", "bookFoldPrinting", "bookFoldPrintingSheets", "drawingGridHorizontalSpacing",
+    "drawingGridVerticalSpacing", "displayHorizontalDrawingGridEvery", "displayVerticalDrawingGridEvery",
+    "doNotUseMarginsForDrawingGridOrigin", "drawingGridHorizontalOrigin", "drawingGridVerticalOrigin", "doNotShadeFormData",
+    "noPunctuationKerning", "characterSpacingControl", "printTwoOnOne", "strictFirstAndLastChars", "noLineBreaksAfter",
+    "noLineBreaksBefore", "savePreviewPicture", "doNotValidateAgainstSchema", "saveInvalidXml", "ignoreMixedContent",
+    "alwaysShowPlaceholderText", "doNotDemarcateInvalidXml", "saveXmlDataOnly", "useXSLTWhenSaving", "saveThroughXslt",
+    "showXMLTags", "alwaysMergeEmptyNamespace", "updateFields", "hdrShapeDefaults", "footnotePr", "endnotePr", "compat",
+    "docVars", "rsids", "mathPr", "attachedSchema", "themeFontLang", "clrSchemeMapping", "doNotIncludeSubdocsInStats",
+    "doNotAutoCompressPictures", "forceUpgrade", "captions", "readModeInkLockDown", "smartTagType", "schemaLibrary",
+    "shapeDefaults", "doNotEmbedSmartTags", "decimalSymbol", "listSeparator"};
 
 } // namespace
 
@@ -157,8 +172,7 @@ Result<void> Writer::band(xml::Element& properties, Band band, std::string_view 
     return write_part(attached.part, part_root(header ? "hdr" : "ftr"), paragraphs);
 }
 
-void Writer::page_setup(xml::Element& properties) const {
-    const auto& page = m_document.section.page;
+void Writer::page_setup(xml::Element& properties, const PageSetup& page) const {
     auto& size = child_entry(properties, "pgSz");
     set_twips(size, "w", page.width);
     set_twips(size, "h", page.height);
@@ -176,9 +190,9 @@ void Writer::page_setup(xml::Element& properties) const {
         margins.set_attr("w:gutter", "0");
 }
 
-Result<xml::Element> Writer::section(xml::Element properties, const std::optional<Previous>& previous) {
-    const auto& section = m_document.section;
-    page_setup(properties);
+Result<xml::Element> Writer::section(xml::Element properties, const Section& section, const Section* before,
+                                     const std::vector<Image>* images) {
+    page_setup(properties, section.page);
 
     // An explicit titlePg that is off stays when there are no first-page bands.
     const auto* title = properties.child("titlePg");
@@ -189,17 +203,42 @@ Result<xml::Element> Writer::section(xml::Element properties, const std::optiona
             properties.push(wel("titlePg"));
     }
 
-    const auto* images = previous ? &previous->images : nullptr;
-    const auto* before = previous ? &previous->extras.section : nullptr;
-    TRY(band(properties, Band::Header, "default", section.bands.header, before ? &before->bands.header : nullptr, images));
-    TRY(band(properties, Band::Footer, "default", section.bands.footer, before ? &before->bands.footer : nullptr, images));
-    if (section.first) {
-        const auto* first_before = before && before->first ? &*before->first : nullptr;
-        TRY(band(properties, Band::Header, "first", section.first->header, first_before ? &first_before->header : nullptr, images));
-        TRY(band(properties, Band::Footer, "first", section.first->footer, first_before ? &first_before->footer : nullptr, images));
-    }
+    auto both = [&](std::string_view type, const HeaderFooter& bands, const HeaderFooter* was) -> Result<void> {
+        TRY(band(properties, Band::Header, type, bands.header, was ? &was->header : nullptr, images));
+        return band(properties, Band::Footer, type, bands.footer, was ? &was->footer : nullptr, images);
+    };
+    TRY(both("default", section.bands, before ? &before->bands : nullptr));
+    if (section.first)
+        TRY(both("first", *section.first, before && before->first ? &*before->first : nullptr));
+    if (section.even)
+        TRY(both("even", *section.even, before && before->even ? &*before->even : nullptr));
     sort_by_schema(properties.children, section_property_order);
     return properties;
+}
+
+Result<void> Writer::even_pages_setting() {
+    const bool wanted = std::ranges::any_of(m_document.sections(), [](const Section* s) { return s->even.has_value(); });
+    auto name = m_parts.rels.by_type(settings_type);
+    auto root = TRY(Parts::optional(m_package, name));
+    if (!root && !wanted)
+        return {};
+    const auto* given = root ? root->child("evenAndOddHeaders") : nullptr;
+    if (root && (given && is_on(*given)) == wanted)
+        return {};
+    if (!root) {
+        name = m_parts.attach("settings.xml", settings_type, settings_content).part;
+        root = part_root("settings");
+    }
+    remove_children(root->children, [](const xml::Element& e) { return e.is("evenAndOddHeaders"); });
+    if (wanted) {
+        auto at = std::ranges::find_if(root->children, [](const xml::Node& node) {
+            return node.element() && std::ranges::find(after_even_setting, node.element()->local()) != std::end(after_even_setting);
+        });
+        root->children.insert(at, xml::Node(wel("evenAndOddHeaders")));
+    }
+    ensure_word_namespaces(*root);
+    m_package.put(*name, serialize(*root));
+    return {};
 }
 
 } // namespace core::document::docx

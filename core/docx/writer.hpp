@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,7 +59,7 @@ public:
     void leave();
 
     // Each block's markup, handed to `emit` as soon as it is made.
-    Result<void> blocks(const std::vector<Block>& blocks, const std::function<Result<void>(xml::Element)>& emit);
+    Result<void> blocks(std::span<const Block> blocks, const std::function<Result<void>(xml::Element)>& emit);
     Result<xml::Element> paragraph(const Paragraph& paragraph);
     // A container's paragraphs; at least one w:p.
     Result<std::vector<xml::Element>> paragraph_elements(const std::vector<Paragraph>& paragraphs);
@@ -71,8 +72,13 @@ public:
     // The id the endnote at `index` is referred to with.
     static std::string endnote_id(std::size_t index) { return std::to_string(index + 1); }
     Result<std::vector<xml::Element>> run(const Run& run, std::optional<xml::Element> base, bool deleted, LinkMode mode);
-    // The finished final section properties, header and footer parts written.
-    Result<xml::Element> section(xml::Element properties, const std::optional<Previous>& previous);
+    // The finished properties of the section, header and footer parts
+    // written; bands equal to `before`'s (as opened, with `images`) stay.
+    Result<xml::Element> section(xml::Element properties, const Section& section, const Section* before,
+                                 const std::vector<Image>* images);
+    // The settings part asks for even pages' own bands when the document has
+    // them, and only then.
+    Result<void> even_pages_setting();
 
     // Stored DOCX markup of the native, when it may be reused.
     std::optional<xml::Element> usable(const Box<Native>& native) const;
@@ -123,7 +129,7 @@ private:
     // unless it equals `before` (the band as opened), or made new with a reference.
     Result<void> band(xml::Element& properties, Band band, std::string_view type, const std::vector<Paragraph>& paragraphs,
                       const std::vector<Paragraph>* before, const std::vector<Image>* before_images);
-    void page_setup(xml::Element& properties) const;
+    void page_setup(xml::Element& properties, const PageSetup& page) const;
 
     const Document& m_document;
     Parts& m_parts;

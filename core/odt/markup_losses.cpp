@@ -107,12 +107,8 @@ Losses markup_losses(const Document& document, DocFormat target) {
     }
     for (const auto& note : document.notes)
         paragraphs(note.paragraphs, out);
-    for (const auto* bands : {&document.section.bands, document.section.first ? &*document.section.first : nullptr}) {
-        if (bands) {
-            paragraphs(bands->header, out);
-            paragraphs(bands->footer, out);
-        }
-    }
+    for (const auto* band : document.band_paragraphs())
+        paragraphs(*band, out);
     for (const auto& image : document.images) {
         if (!image.native || image.native->format != DocFormat::Odt)
             continue;

@@ -81,8 +81,12 @@ const xml::Element* present_band(const xml::Element& master, std::string_view lo
 }
 
 Result<Section> Reader::section(const xml::Element& master_root, const xml::Element* first_body_element) {
+    return master_section(master_root, m_styles.master_page(first_body_element));
+}
+
+Result<Section> Reader::master_section(const xml::Element& master_root, const std::optional<std::string>& wanted) {
     Section section;
-    auto chosen = chosen_master(master_root, m_styles.master_page(first_body_element));
+    auto chosen = chosen_master(master_root, wanted);
     if (!chosen)
         return section;
     const auto* master = find_master(master_root, *chosen);
@@ -92,6 +96,8 @@ Result<Section> Reader::section(const xml::Element& master_root, const xml::Elem
     const auto* header_first = present_band(*master, "header-first");
     const auto* footer = present_band(*master, "footer");
     const auto* footer_first = present_band(*master, "footer-first");
+    const auto* header_left = present_band(*master, "header-left");
+    const auto* footer_left = present_band(*master, "footer-left");
 
     auto layout_name = master->attr("page-layout-name");
     const auto* layout = layout_name ? page_layout(master_root, *layout_name) : nullptr;
@@ -105,14 +111,14 @@ Result<Section> Reader::section(const xml::Element& master_root, const xml::Elem
         page.margin_right = length_or(*properties, "fo:margin-right", defaults.margin_right);
         float top = length_or(*properties, "fo:margin-top", 72.0f);
         float bottom = length_or(*properties, "fo:margin-bottom", 72.0f);
-        if (header || header_first) {
+        if (header || header_first || header_left) {
             page.header_distance = top;
             page.margin_top = top + band_extent(*layout, "style:header-style", "fo:margin-bottom");
         } else {
             page.header_distance = defaults.header_distance;
             page.margin_top = top;
         }
-        if (footer || footer_first) {
+        if (footer || footer_first || footer_left) {
             page.footer_distance = bottom;
             page.margin_bottom = bottom + band_extent(*layout, "style:footer-style", "fo:margin-top");
         } else {
@@ -130,6 +136,12 @@ Result<Section> Reader::section(const xml::Element& master_root, const xml::Elem
         first.header = header_first ? TRY(collect_outside_body(*header_first)) : section.bands.header;
         first.footer = footer_first ? TRY(collect_outside_body(*footer_first)) : section.bands.footer;
         section.first = std::move(first);
+    }
+    if (header_left || footer_left) {
+        HeaderFooter left;
+        left.header = header_left ? TRY(collect_outside_body(*header_left)) : section.bands.header;
+        left.footer = footer_left ? TRY(collect_outside_body(*footer_left)) : section.bands.footer;
+        section.even = std::move(left);
     }
     m_band = false;
     return section;

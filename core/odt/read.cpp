@@ -62,7 +62,13 @@ Result<Document> read(std::span<const std::byte> bytes) {
     Document document;
     document.blocks = TRY(reader.body(*office_text));
     const auto& master_root = styles_root ? *styles_root : content_root;
-    document.section = TRY(reader.section(master_root, first_styled_of(office_text->children)));
+    auto section = TRY(reader.section(master_root, first_styled_of(office_text->children)));
+    for (const auto& start : reader.master_starts) {
+        auto next = TRY(reader.master_section(master_root, start.master));
+        document.earlier_sections.push_back(EarlierSection{std::move(section), start.at});
+        section = std::move(next);
+    }
+    document.section = std::move(section);
     document.images = std::move(reader.images);
     document.notes = std::move(reader.notes);
     document.comments = std::move(reader.comments);

@@ -160,9 +160,15 @@ Result<std::vector<Block>> Reader::body(const xml::Element& office_text) {
 Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const ListContext& context) {
     const bool top = std::exchange(m_top_level, false);
     std::vector<Block> out;
+    std::optional<std::string> master = top ? m_styles.master_page(first_styled_of(container.children)) : std::nullopt;
     for (const auto& child : container.elements()) {
         if (top)
             losses.at_block(out.size());
+        if (auto named = top ? m_styles.master_page(first_styled(child)) : std::nullopt; named && named != master) {
+            if (!out.empty())
+                master_starts.push_back(MasterStart{out.size(), *named});
+            master = named;
+        }
         if (child.is("p") || child.is("h")) {
             auto blocks = TRY(paragraph(child, context));
             std::ranges::move(blocks, std::back_inserter(out));

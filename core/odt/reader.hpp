@@ -82,6 +82,16 @@ public:
     Result<void> read_deletion(const Region& region, Collector& collector);
     // Bands and page setup from the master page the body asks for.
     Result<Section> section(const xml::Element& master_root, const xml::Element* first_body_element);
+    // The same of the master page named, or the one chosen without a name.
+    Result<Section> master_section(const xml::Element& master_root, const std::optional<std::string>& wanted);
+
+    // After body(): where a top-level element names a master page other than
+    // the one before it, a section begins: the count of blocks before it, the page's name.
+    struct MasterStart {
+        std::size_t at = 0;
+        std::string master;
+    };
+    std::vector<MasterStart> master_starts;
 
     std::vector<Image> images;
     std::vector<Note> notes;

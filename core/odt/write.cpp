@@ -3,8 +3,11 @@
 // merging tracked changes, pruning unused automatic styles, and assembling.
 #include "core/odt/odt.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <span>
 
 #include "core/odt/writer.hpp"
 #include "core/package/xml.hpp"
@@ -82,25 +85,9 @@ struct ZipParts {
     bool from_source = false;
 };
 
-// Steps 6 to 8 of saving the page: layout, band spacing and band content.
-Result<void> write_page(Writer& writer, xml::Element& master_root, const std::vector<xml::Element>& body) {
-    const auto& section = writer.document.section;
-    auto wanted = writer.sheet.master_page([&]() -> const xml::Element* {
-        for (const auto& element : body) {
-            if (const auto* hit = first_styled(element))
-                return hit;
-        }
-        return nullptr;
-    }());
-    auto chosen = chosen_master(master_root, wanted);
-    if (!chosen) {
-        if (section.page == PageSetup{} && section.bands.header.empty() && section.bands.footer.empty() && !section.first)
-            return {};
-        static constexpr std::string_view before[] = {"body"};
-        auto& masters = ensure_child(master_root, "office:master-styles", before);
-        masters.push(xml::Element("style:master-page").with_attr("style:name", "Standard"));
-        chosen = "Standard";
-    }
+// Steps 6 to 8 of saving the page of a section on master page `chosen`:
+// layout, band spacing and band content.
+Result<void> write_master(Writer& writer, xml::Element& master_root, const Section& section, const std::optional<std::string>& chosen) {
     auto* master = find_master(master_root, *chosen);
     if (!master)
         return {};
@@ -119,8 +106,10 @@ Result<void> write_page(Writer& writer, xml::Element& master_root, const std::ve
         layout = page_layout(master_root, name);
     }
     const auto& page = section.page;
-    bool header = !section.bands.header.empty() || (section.first && !section.first->header.empty());
-    bool footer = !section.bands.footer.empty() || (section.first && !section.first->footer.empty());
+    const bool even_header = section.even && !section.even->header.empty();
+    const bool even_footer = section.even && !section.even->footer.empty();
+    bool header = !section.bands.header.empty() || (section.first && !section.first->header.empty()) || even_header;
+    bool footer = !section.bands.footer.empty() || (section.first && !section.first->footer.empty()) || even_footer;
     static constexpr std::string_view band_styles[] = {"header-style", "footer-style"};
     auto& properties = ensure_child(*layout, "style:page-layout-properties", band_styles);
     set_length(properties, "fo:page-width", page.width);
@@ -156,7 +145,7 @@ Result<void> write_page(Writer& writer, xml::Element& master_root, const std::ve
     if (footer)
         band_extent_write("style:footer-style", "fo:margin-top", page.margin_bottom - page.footer_distance, {});
 
-    // Bands, in the order header, first-page header, footer, first-page footer.
+    // Bands, in the order header, left-page header, first-page header, and so for footers.
     master = find_master(master_root, *chosen);
     struct Band {
         std::string_view local;
@@ -166,10 +155,16 @@ Result<void> write_page(Writer& writer, xml::Element& master_root, const std::ve
     bool has_first = section.first.has_value();
     bool first_footer = has_first && !(section.first->footer == section.bands.footer && !master->child("footer-first"));
     bool first_header = has_first && (!(section.first->header == section.bands.header && !master->child("header-first")) || !first_footer);
+    // Left pages are the even ones; a left band needs the band it differs
+    // from, even an empty one.
+    const bool left_header = section.even && (even_header || !section.bands.header.empty());
+    const bool left_footer = section.even && (even_footer || !section.bands.footer.empty());
     Band bands[] = {
-        {"header", &section.bands.header, !section.bands.header.empty()},
+        {"header", &section.bands.header, !section.bands.header.empty() || left_header},
+        {"header-left", section.even ? &section.even->header : nullptr, left_header},
         {"header-first", has_first ? &section.first->header : nullptr, first_header},
-        {"footer", &section.bands.footer, !section.bands.footer.empty()},
+        {"footer", &section.bands.footer, !section.bands.footer.empty() || left_footer},
+        {"footer-left", section.even ? &section.even->footer : nullptr, left_footer},
         {"footer-first", has_first ? &section.first->footer : nullptr, first_footer},
     };
     static constexpr std::string_view order[] = {"header", "header-left", "header-first", "footer", "footer-left", "footer-first"};
@@ -186,6 +181,9 @@ Result<void> write_page(Writer& writer, xml::Element& master_root, const std::ve
         for (const auto& paragraph : *band.paragraphs)
             items.push_back(Item::of(paragraph));
         auto content = TRY(writer.sequence(items));
+        // An empty band shows nowhere: the other pages' side of it needs a line.
+        if (content.empty() && !band.local.ends_with("first"))
+            content.push_back(xml::Element("text:p"));
         master = find_master(master_root, *chosen);
         existing = std::ranges::find_if(master->children, [&](const xml::Node& node) {
             return node.element() && node.element()->is(band.local);
@@ -207,6 +205,79 @@ Result<void> write_page(Writer& writer, xml::Element& master_root, const std::ve
             return child && rank(child->local()) < std::size(order) && rank(child->local()) > mine;
         });
         master->children.insert(at, xml::Node(std::move(element)));
+    }
+    return {};
+}
+
+// The first section's page: the master page the body's first paragraph
+// names, made when there is none and the section needs one.
+Result<void> write_page(Writer& writer, xml::Element& master_root, const Section& section, const std::vector<xml::Element>& body) {
+    auto wanted = writer.sheet.master_page([&]() -> const xml::Element* {
+        for (const auto& element : body) {
+            if (const auto* hit = first_styled(element))
+                return hit;
+        }
+        return nullptr;
+    }());
+    auto chosen = chosen_master(master_root, wanted);
+    if (!chosen) {
+        if (section.page == PageSetup{} && !section.has_bands())
+            return {};
+        static constexpr std::string_view before[] = {"body"};
+        auto& masters = ensure_child(master_root, "office:master-styles", before);
+        masters.push(xml::Element("style:master-page").with_attr("style:name", "Standard"));
+        chosen = "Standard";
+    }
+    return write_master(writer, master_root, section, chosen);
+}
+
+xml::Element* first_styled_in(std::span<xml::Element> elements) {
+    for (auto& element : elements) {
+        if (const auto* hit = first_styled(element))
+            return const_cast<xml::Element*>(hit);
+    }
+    return nullptr;
+}
+
+// A later section starts where its first paragraph or table takes a style
+// that names the section's master page: the one it had, copied when it is
+// automatic, else a new one on top of it.
+void start_master(Writer& writer, const xml::Element& content_root, xml::Element& element, const std::string& master) {
+    const bool table = element.is("table");
+    const std::string attribute = table ? "table:style-name" : "text:style-name";
+    auto given = element.qattr(attribute);
+    const xml::Element* automatic = nullptr;
+    auto named = [&](const xml::Element& style) { return style.is("style") && given && style.attr("name") == *given; };
+    if (const auto* styles = content_root.child("automatic-styles")) {
+        for (const auto& style : styles->elements())
+            automatic = !automatic && named(style) ? &style : automatic;
+    }
+    for (const auto& style : writer.content_styles.added)
+        automatic = !automatic && named(style) ? &style : automatic;
+    auto name = writer.unique(table ? "RvSectionTable" : "RvSectionStart");
+    xml::Element style = automatic ? *automatic : xml::Element("style:style").with_attr("style:family", table ? "table" : "paragraph");
+    if (!automatic && given)
+        style.set_attr("style:parent-style-name", *given);
+    style.set_attr("style:name", name);
+    style.set_attr("style:master-page-name", master);
+    writer.content_styles.added.push_back(std::move(style));
+    element.set_attr(attribute, name);
+}
+
+// Each later section's own master page, started by its first paragraph.
+Result<void> write_later_pages(Writer& writer, xml::Element& master_root, const xml::Element& content_root,
+                               std::vector<xml::Element>& body, const std::vector<std::size_t>& section_at) {
+    auto sections = writer.document.sections();
+    for (std::size_t k = 1; k < sections.size() && k < section_at.size(); ++k) {
+        auto end = k + 1 < section_at.size() ? section_at[k + 1] : body.size();
+        auto* first = first_styled_in(std::span(body).subspan(section_at[k], end - section_at[k]));
+        if (!first)
+            continue;
+        auto name = writer.unique("RvSection");
+        static constexpr std::string_view before[] = {"body"};
+        ensure_child(master_root, "office:master-styles", before).push(xml::Element("style:master-page").with_attr("style:name", name));
+        TRY(write_master(writer, master_root, *sections[k], name));
+        start_master(writer, content_root, *first, name);
     }
     return {};
 }
@@ -285,11 +356,24 @@ Result<Written> write_reporting(const Document& document) {
         endnotes = document.unreferenced_endnote_paragraphs();
     for (const auto& paragraph : endnotes)
         items.push_back(Item::of(paragraph));
-    auto body = TRY(writer.sequence(items));
+    // Each section's blocks apart, so that each starts with an element of its own.
+    std::vector<xml::Element> body;
+    std::vector<std::size_t> section_at;
+    auto starts = document.section_starts();
+    for (std::size_t k = 0, from = 0; k <= starts.size(); ++k) {
+        std::size_t to = k < starts.size() ? starts[k] : items.size();
+        section_at.push_back(body.size());
+        auto written = TRY(writer.sequence(std::span<const Item>(items).subspan(from, to - from)));
+        std::ranges::move(written, std::back_inserter(body));
+        from = to;
+    }
 
     writer.in_bands = true;
     xml::Element& master_root = zip ? zip->styles_root : content_root;
-    TRY(write_page(writer, master_root, body));
+    TRY(write_page(writer, master_root, *document.sections().front(), body));
+    // The source's own paragraphs start its later pages, as they did.
+    if (!round_trip)
+        TRY(write_later_pages(writer, master_root, content_root, body, section_at));
 
     if (!writer.roles.empty()) {
         static constexpr std::string_view before[] = {"automatic-styles", "master-styles", "body"};

@@ -263,6 +263,12 @@ void Parser::finish_story(StoryKind kind) {
     case StoryKind::FirstFooter:
         m_first_footer = std::move(paragraphs);
         return;
+    case StoryKind::LeftHeader:
+        m_left_header = std::move(paragraphs);
+        return;
+    case StoryKind::LeftFooter:
+        m_left_footer = std::move(paragraphs);
+        return;
     case StoryKind::Footnote:
         if (finished.endnote) {
             auto mark = number_text(NumberStyle::LowerRoman, m_doc.endnotes.size() + 1);
@@ -286,6 +292,34 @@ void Parser::finish_story(StoryKind kind) {
     }
 }
 
+Section Parser::settled_section() const {
+    Section section = m_doc.section;
+    if (m_title_page)
+        section.first = HeaderFooter{m_first_header, m_first_footer};
+    // Without facing pages a left band shows on no page.
+    if (m_facing_pages && (m_left_header || m_left_footer))
+        section.even = HeaderFooter{m_left_header.value_or(section.bands.header), m_left_footer.value_or(section.bands.footer)};
+    PageSetup& page = section.page;
+    if (m_landscape && page.height > page.width)
+        std::swap(page.width, page.height);
+    if (m_paper_given) {
+        if (auto paper = page.paper()) {
+            PaperSides sides = paper_sides(*paper);
+            bool wide = page.width > page.height;
+            page.width = wide ? sides.long_side : sides.short_side;
+            page.height = wide ? sides.short_side : sides.long_side;
+        }
+    }
+    return section;
+}
+
+void Parser::end_section() {
+    close_nested(1);
+    if (auto table = m_story.table.take())
+        m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
+    m_doc.earlier_sections.push_back(EarlierSection{settled_section(), m_story.blocks.size()});
+}
+
 Document Parser::finish() {
     flush();
     if (!m_stories.empty()) {
@@ -298,19 +332,7 @@ Document Parser::finish() {
     if (auto table = m_story.table.take())
         m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
     m_doc.blocks = std::move(m_story.blocks);
-    if (m_title_page)
-        m_doc.section.first = HeaderFooter{std::move(m_first_header), std::move(m_first_footer)};
-    PageSetup& page = m_doc.section.page;
-    if (m_landscape && page.height > page.width)
-        std::swap(page.width, page.height);
-    if (m_paper_given) {
-        if (auto paper = page.paper()) {
-            PaperSides sides = paper_sides(*paper);
-            bool wide = page.width > page.height;
-            page.width = wide ? sides.long_side : sides.short_side;
-            page.height = wide ? sides.short_side : sides.long_side;
-        }
-    }
+    m_doc.section = settled_section();
     // Read to its end without the outer group closing, the file was cut short:
     // what stands before the cut is kept, and the cut is named.
     if (!m_done)

@@ -27,7 +27,7 @@ bool honoured_after_star(std::string_view name) {
 }
 
 bool skipped_group_word(std::string_view name) {
-    return is_one_of(name, {"info",       "headerl",   "footerl",   "rsidtbl",     "listtable",          "listoverridetable",
+    return is_one_of(name, {"info",       "rsidtbl",     "listtable",          "listoverridetable",
                             "generator",  "nonshppict", "xmlnstbl", "themedata",   "latentstyles",       "colorschememapping",
                             "datastore",  "filetbl",   "pgdsctbl",  "bkmkend",     "xe",
                             "tc",         "txe",       "template",  "userprops",   "docvar",             "pntxta",

@@ -27,7 +27,7 @@ enum class Destination : std::uint8_t {
     Body, Field, Story, Skip, FontTable, ColorTable, StyleSheet, Collect, Picture, ListText, Numbering, Object, Graphic,
     Shape,  // a drawing shape's properties: its picture and its text box are read, the rest is not
 };
-enum class StoryKind : std::uint8_t { Header, Footer, FirstHeader, FirstFooter, Footnote, Annotation, TextBox };
+enum class StoryKind : std::uint8_t { Header, Footer, FirstHeader, FirstFooter, LeftHeader, LeftFooter, Footnote, Annotation, TextBox };
 enum class CollectKind : std::uint8_t { Instruction, Revisions, Author, Date, Reference, ShapeProperty, Bookmark };
 
 inline constexpr std::size_t max_group_depth = 10000;
@@ -169,6 +169,11 @@ private:
     void enter_story(StoryKind kind);
     void finish_story(StoryKind kind);
     static std::vector<Paragraph> story_paragraphs(std::vector<Block> blocks);
+    // The section being read as it stands, its pages' bands settled.
+    Section settled_section() const;
+    // A \sect in the body: what it ends becomes an earlier section; the next
+    // one starts with its page and bands until it names its own.
+    void end_section();
 
     // Fields, collected text, pictures, attachments and objects (media.cpp).
     void finish_field();
@@ -216,11 +221,13 @@ private:
     Story m_story;
     std::vector<Story> m_stories;
     std::vector<Paragraph> m_first_header, m_first_footer;
+    // Left pages' bands, shown on even pages where the pages face.
+    std::optional<std::vector<Paragraph>> m_left_header, m_left_footer;
     std::string m_list_text;
     Picture m_picture;
     std::string m_graphic_name;
     std::optional<std::int32_t> m_graphic_width, m_graphic_height;
-    bool m_title_page = false, m_landscape = false, m_paper_given = false;
+    bool m_title_page = false, m_landscape = false, m_paper_given = false, m_facing_pages = false;
 
     Document m_doc;
     // The table whose cells a paragraph at `depth` (\itap) belongs to.

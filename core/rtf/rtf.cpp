@@ -63,12 +63,8 @@ Losses save_losses(const Document& document) {
     };
     for (const Paragraph* paragraph : document.body_paragraphs())
         count(*paragraph);
-    for (const auto* bands : {&document.section.bands, document.section.first ? &*document.section.first : nullptr}) {
-        if (bands) {
-            std::ranges::for_each(bands->header, count);
-            std::ranges::for_each(bands->footer, count);
-        }
-    }
+    for (const auto* band : document.band_paragraphs())
+        std::ranges::for_each(*band, count);
     return out;
 }
 

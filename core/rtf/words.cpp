@@ -238,6 +238,8 @@ bool Parser::break_word(std::string_view name, std::optional<std::int32_t>) {
     } else if (name == "sect") {
         if (!m_story.paragraph.runs.empty())
             end_paragraph();
+        if (m_stories.empty() && m_state.dest == Destination::Body)
+            end_section();
     } else if (name == "page") {
         if (!m_story.paragraph.runs.empty())
             end_paragraph();
@@ -257,7 +259,8 @@ bool Parser::destination_word(std::string_view name, std::optional<std::int32_t>
     static constexpr std::pair<std::string_view, StoryKind> stories[] = {
         {"footnote", StoryKind::Footnote}, {"annotation", StoryKind::Annotation}, {"header", StoryKind::Header},
         {"headerr", StoryKind::Header},    {"footer", StoryKind::Footer},         {"footerr", StoryKind::Footer},
-        {"headerf", StoryKind::FirstHeader}, {"footerf", StoryKind::FirstFooter},
+        {"headerf", StoryKind::FirstHeader}, {"footerf", StoryKind::FirstFooter}, {"headerl", StoryKind::LeftHeader},
+        {"footerl", StoryKind::LeftFooter},
     };
     static constexpr std::pair<std::string_view, CollectKind> collectors[] = {
         {"fldinst", CollectKind::Instruction}, {"revtbl", CollectKind::Revisions}, {"atnauthor", CollectKind::Author},
@@ -373,6 +376,8 @@ bool Parser::page_word(std::string_view name, std::optional<std::int32_t> n) {
         m_landscape = true;
     else if (name == "titlepg")
         m_title_page = true;
+    else if (name == "facingp")
+        m_facing_pages = true;
     else
         return false;
     return true;

@@ -114,14 +114,9 @@ Writer::Writer(const Document& document) : m_document(document) {
     for (const Block& block : document.blocks)
         for (const Paragraph* p : Document::block_paragraphs(block))
             collect(*p);
-    const Section& section = document.section;
-    for (const auto* band : {&section.bands.header, &section.bands.footer})
+    for (const auto* band : document.band_paragraphs())
         for (const Paragraph& p : *band)
             collect(p);
-    if (section.first)
-        for (const auto* band : {&section.first->header, &section.first->footer})
-            for (const Paragraph& p : *band)
-                collect(p);
     for (const Note& note : document.notes)
         for (const Paragraph& p : note.paragraphs)
             collect(p);
@@ -149,16 +144,24 @@ void Writer::collect(const Paragraph& paragraph) {
 
 std::string Writer::write() {
     header();
-    page();
-    const Section& section = m_document.section;
-    band("header", section.bands.header);
-    band("footer", section.bands.footer);
-    if (section.first) {
-        band("headerf", section.first->header);
-        band("footerf", section.first->footer);
+    auto sections = m_document.sections();
+    auto starts = m_document.section_starts();
+    page(*sections.front());
+    section(*sections.front(), false);
+    for (std::size_t i = 0, next = 0; i < m_document.blocks.size(); ++i) {
+        // An earlier section that holds no block still ends with a break.
+        for (; next < starts.size() && starts[next] == i; ++next) {
+            m_out += "\\sect";
+            section(*sections[next + 1], true);
+        }
+        block(m_document.blocks[i]);
     }
-    for (const Block& b : m_document.blocks)
-        block(b);
+    for (std::size_t next = 0; next < starts.size(); ++next) {
+        if (starts[next] == m_document.blocks.size()) {
+            m_out += "\\sect";
+            section(*sections[next + 1], true);
+        }
+    }
     for (auto& p : m_document.unreferenced_endnote_paragraphs())
         block(Block(std::move(p)));
     m_out += '}';
@@ -284,20 +287,60 @@ void Writer::header() {
     }
 }
 
-void Writer::page() {
-    const PageSetup& p = m_document.section.page;
-    auto tw = [](float points) { return rtf_number(static_cast<double>(points) * 20.0); };
-    m_out += fmt::format("\\paperw{}\\paperh{}\\margl{}\\margr{}\\margt{}\\margb{}", tw(p.width), tw(p.height),
-                         tw(p.margin_left), tw(p.margin_right), tw(p.margin_top), tw(p.margin_bottom));
+namespace {
+
+std::int64_t twips_of(float points) { return rtf_number(static_cast<double>(points) * 20.0); }
+
+} // namespace
+
+void Writer::page(const Section& first) {
+    const PageSetup& p = first.page;
+    m_out += fmt::format("\\paperw{}\\paperh{}\\margl{}\\margr{}\\margt{}\\margb{}", twips_of(p.width), twips_of(p.height),
+                         twips_of(p.margin_left), twips_of(p.margin_right), twips_of(p.margin_top), twips_of(p.margin_bottom));
     if (p.width > p.height)
         m_out += "\\landscape";
-    m_out += fmt::format("\n\\sectd\\headery{}\\footery{}", tw(p.header_distance), tw(p.footer_distance));
-    if (m_document.section.first)
-        m_out += "\\titlepg";
-    m_out += '\n';
+    // Left and right pages' bands are the document's choice, not a section's.
+    if (std::ranges::any_of(m_document.sections(), [](const Section* s) { return s->even.has_value(); }))
+        m_out += "\\facingp";
 }
 
-void Writer::band(std::string_view word, const std::vector<Paragraph>& paragraphs) {
+void Writer::section(const Section& section, bool own_page) {
+    const PageSetup& p = section.page;
+    m_out += "\n\\sectd";
+    if (own_page) {
+        m_out += fmt::format("\\pgwsxn{}\\pghsxn{}\\marglsxn{}\\margrsxn{}\\margtsxn{}\\margbsxn{}", twips_of(p.width),
+                             twips_of(p.height), twips_of(p.margin_left), twips_of(p.margin_right), twips_of(p.margin_top),
+                             twips_of(p.margin_bottom));
+        if (p.width > p.height)
+            m_out += "\\lndscpsxn";
+    }
+    m_out += fmt::format("\\headery{}\\footery{}", twips_of(p.header_distance), twips_of(p.footer_distance));
+    if (section.first)
+        m_out += "\\titlepg";
+    m_out += '\n';
+    if (section.even) {
+        // A left page without a band of its own shows an empty one.
+        const bool header = !section.bands.header.empty() || !section.even->header.empty();
+        const bool footer = !section.bands.footer.empty() || !section.even->footer.empty();
+        band("headerl", section.even->header, header);
+        band("headerr", section.bands.header, header);
+        band("footerl", section.even->footer, footer);
+        band("footerr", section.bands.footer, footer);
+    } else {
+        band("header", section.bands.header);
+        band("footer", section.bands.footer);
+    }
+    if (section.first) {
+        band("headerf", section.first->header);
+        band("footerf", section.first->footer);
+    }
+}
+
+void Writer::band(std::string_view word, const std::vector<Paragraph>& paragraphs, bool even_empty) {
+    if (paragraphs.empty() && even_empty) {
+        m_out += fmt::format("{{\\{}\\pard\\plain\\par}}\n", word);
+        return;
+    }
     if (paragraphs.empty())
         return;
     m_out += fmt::format("{{\\{}\\plain ", word);

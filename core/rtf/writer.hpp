@@ -34,8 +34,12 @@ public:
 private:
     void collect(const Paragraph& paragraph);
     void header();
-    void page();
-    void band(std::string_view word, const std::vector<Paragraph>& paragraphs);
+    // The document's page: the first section's.
+    void page(const Section& first);
+    // `own_page`: the section's page is not the document's.
+    void section(const Section& section, bool own_page);
+    // `even_empty`: written as one empty paragraph when there are none.
+    void band(std::string_view word, const std::vector<Paragraph>& paragraphs, bool even_empty = false);
     void block(const Block& block);
     // `available`: the width (points) a nested table's cell gives it.
     void table(const Table& table, float available = 468.0f);

@@ -140,8 +140,9 @@ TEST_F(Warnings, WhatIsDroppedIsNamedWithItsCount) {
          docx_of(R"(<w:p><w:pPr><w:tabs><w:tab w:val="right" w:pos="9000"/></w:tabs></w:pPr><w:r><w:rPr><w:smallCaps/></w:rPr>)"
                  R"(<w:t>Small</w:t></w:r><w:r><w:tab/><w:t>1</w:t></w:r></w:p>)"),
          "warning: a paragraph's tab stops are dropped\nwarning: small or all capitals become ordinary letters\n"},
+        // A section on a page of its own is carried; its columns are not.
         {"section breaks", DocFormat::Docx,
-         docx_of(R"(<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/></w:sectPr></w:pPr><w:r><w:t>Same page.</w:t></w:r></w:p>)"
+         docx_of(R"(<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/><w:cols w:num="2"/></w:sectPr></w:pPr><w:r><w:t>Same page.</w:t></w:r></w:p>)"
                  R"(<w:p><w:pPr><w:sectPr><w:pgSz w:w="16838" w:h="11906"/></w:sectPr></w:pPr><w:r><w:t>New page.</w:t></w:r></w:p>)"
                  R"(<w:p><w:r><w:t>Last.</w:t></w:r></w:p>)"),
          "warning: a section break is left out\n"},

@@ -1,0 +1,74 @@
+// A document's sections and the sets of bands each one shows.
+#include "core/document/model.hpp"
+
+#include <algorithm>
+
+namespace core::document {
+
+std::vector<const HeaderFooter*> Section::band_sets() const {
+    std::vector<const HeaderFooter*> out{&bands};
+    if (first)
+        out.push_back(&*first);
+    if (even)
+        out.push_back(&*even);
+    return out;
+}
+
+std::vector<HeaderFooter*> Section::band_sets() {
+    std::vector<HeaderFooter*> out{&bands};
+    if (first)
+        out.push_back(&*first);
+    if (even)
+        out.push_back(&*even);
+    return out;
+}
+
+std::vector<const Section*> Document::sections() const {
+    std::vector<const Section*> out;
+    for (const auto& earlier : earlier_sections)
+        out.push_back(&earlier.section);
+    out.push_back(&section);
+    return out;
+}
+
+std::vector<Section*> Document::sections() {
+    std::vector<Section*> out;
+    for (auto& earlier : earlier_sections)
+        out.push_back(&earlier.section);
+    out.push_back(&section);
+    return out;
+}
+
+std::vector<const std::vector<Paragraph>*> Document::band_paragraphs() const {
+    std::vector<const std::vector<Paragraph>*> out;
+    for (const auto* each : sections()) {
+        for (const auto* bands : each->band_sets()) {
+            out.push_back(&bands->header);
+            out.push_back(&bands->footer);
+        }
+    }
+    return out;
+}
+
+std::vector<std::vector<Paragraph>*> Document::band_paragraphs() {
+    std::vector<std::vector<Paragraph>*> out;
+    for (auto* each : sections()) {
+        for (auto* bands : each->band_sets()) {
+            out.push_back(&bands->header);
+            out.push_back(&bands->footer);
+        }
+    }
+    return out;
+}
+
+std::vector<std::size_t> Document::section_starts() const {
+    std::vector<std::size_t> out;
+    std::size_t at = 0;
+    for (const auto& earlier : earlier_sections) {
+        at = std::clamp(earlier.end, at, blocks.size());
+        out.push_back(at);
+    }
+    return out;
+}
+
+} // namespace core::document

@@ -1,0 +1,291 @@
+// Even pages' headers and footers, and each section's own, carried between
+// the word processors' formats as LibreOffice prints them; named as dropped
+// by the formats without pages.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/document/conversion_losses.hpp"
+#include "core/document/io.hpp"
+#include "tests/core/docx/docx_fixture.hpp"
+#include "tests/core/formats/install.hpp"
+#include "tests/support/office_convert.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace core::document;
+using docx::testing_fixture::Fixture;
+using docx::testing_fixture::word_part;
+
+std::string paragraph(std::string_view text) { return fmt::format("<w:p><w:r><w:t>{}</w:t></w:r></w:p>", text); }
+std::string page_break() { return R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)"; }
+std::string three_pages() { return paragraph("Page one.") + page_break() + paragraph("Page two.") + page_break() + paragraph("Page three."); }
+
+std::string docx_even_pages() {
+    Fixture fixture;
+    fixture.body = three_pages() + R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdOdd"/>)"
+                                   R"(<w:headerReference w:type="even" r:id="rIdEven"/><w:footerReference w:type="even" r:id="rIdFoot"/></w:sectPr>)";
+    fixture.rels = {{"rIdOdd", "header", "header1.xml"}, {"rIdEven", "header", "header2.xml"}, {"rIdFoot", "footer", "footer1.xml"},
+                    {"rIdSettings", "settings", "settings.xml"}};
+    fixture.parts = {{"word/header1.xml", word_part("hdr", paragraph("Odd head"))},
+                     {"word/header2.xml", word_part("hdr", paragraph("Even head"))},
+                     {"word/footer1.xml", word_part("ftr", paragraph("Even foot"))},
+                     {"word/settings.xml", word_part("settings", "<w:evenAndOddHeaders/>")}};
+    return fixture.bytes();
+}
+
+// Only the even pages have a header.
+std::string docx_even_only() {
+    Fixture fixture;
+    fixture.body = three_pages() + R"(<w:sectPr><w:headerReference w:type="even" r:id="rIdEven"/></w:sectPr>)";
+    fixture.rels = {{"rIdEven", "header", "header1.xml"}, {"rIdSettings", "settings", "settings.xml"}};
+    fixture.parts = {{"word/header1.xml", word_part("hdr", paragraph("Even head"))},
+                     {"word/settings.xml", word_part("settings", "<w:evenAndOddHeaders/>")}};
+    return fixture.bytes();
+}
+
+std::string docx_two_sections() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rIdOne"/>)"
+                   R"(<w:footerReference w:type="default" r:id="rIdFootOne"/></w:sectPr></w:pPr><w:r><w:t>Section one.</w:t></w:r></w:p>)"
+                 + paragraph("Section two.") + R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdTwo"/></w:sectPr>)";
+    fixture.rels = {{"rIdOne", "header", "header1.xml"}, {"rIdTwo", "header", "header2.xml"}, {"rIdFootOne", "footer", "footer1.xml"}};
+    fixture.parts = {{"word/header1.xml", word_part("hdr", paragraph("First section head"))},
+                     {"word/header2.xml", word_part("hdr", paragraph("Second section head"))},
+                     {"word/footer1.xml", word_part("ftr", paragraph("First section foot"))}};
+    return fixture.bytes();
+}
+
+std::string odt_left_pages() {
+    constexpr std::string_view text_ns = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+    return fmt::format(
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:text="{0}" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3")"
+        R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
+        R"(<office:automatic-styles><style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>)"
+        R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"/>)"
+        R"(<style:header-style><style:header-footer-properties fo:min-height="0cm" fo:margin-bottom="0.5cm"/></style:header-style></style:page-layout></office:automatic-styles>)"
+        R"(<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1">)"
+        R"(<style:header><text:p>Odd head</text:p></style:header><style:header-left><text:p>Even head</text:p></style:header-left>)"
+        R"(</style:master-page></office:master-styles>)"
+        R"(<office:body><office:text><text:p>Page one.</text:p><text:p text:style-name="Break">Page two.</text:p>)"
+        R"(<text:p text:style-name="Break">Page three.</text:p></office:text></office:body></office:document>)",
+        text_ns);
+}
+
+std::string rtf_left_pages() {
+    return R"({\rtf1\ansi\facingp{\headerl\pard Even head\par}{\headerr\pard Odd head\par}{\footerl\pard Even foot\par})"
+           R"(\pard Page one.\par\page\pard Page two.\par\page\pard Page three.\par})";
+}
+
+std::string rtf_two_sections() {
+    return R"({\rtf1\ansi\sectd{\header\pard First section head\par}{\footer\pard First section foot\par}\pard Section one.\par)"
+           R"(\sect\sectd{\header\pard Second section head\par}\pard Section two.\par})";
+}
+
+core::Result<Document> read_source(const std::string& source, DocFormat format) {
+    return read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), format);
+}
+
+std::string text_of(const std::vector<Paragraph>& paragraphs) {
+    std::string out;
+    for (const auto& p : paragraphs)
+        out += p.text();
+    return out;
+}
+
+class PageBands : public testing::Test {
+protected:
+    static void SetUpTestSuite() { formats_test::install_formats(); }
+};
+
+// ---- Reading ----
+
+struct ReadCase {
+    std::string name;
+    std::string (*source)();
+    DocFormat format;
+    std::string odd_header, even_header, even_footer;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class EvenPagesRead : public PageBands, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(EvenPagesRead, GivesEvenPagesTheirOwnBands) {
+    const auto& c = GetParam();
+    auto document = read_source(c.source(), c.format);
+    ASSERT_TRUE(document) << document.error().text();
+    EXPECT_EQ(text_of(document->section.bands.header), c.odd_header);
+    ASSERT_TRUE(document->section.even);
+    EXPECT_EQ(text_of(document->section.even->header), c.even_header);
+    EXPECT_EQ(text_of(document->section.even->footer), c.even_footer);
+    EXPECT_TRUE(document->section.bands.footer.empty());
+    EXPECT_FALSE(document->section.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, EvenPagesRead,
+                         testing::Values(ReadCase{"Docx", docx_even_pages, DocFormat::Docx, "Odd head", "Even head", "Even foot"},
+                                         ReadCase{"DocxEvenOnly", docx_even_only, DocFormat::Docx, "", "Even head", ""},
+                                         ReadCase{"Odt", odt_left_pages, DocFormat::Odt, "Odd head", "Even head", ""},
+                                         ReadCase{"Rtf", rtf_left_pages, DocFormat::Rtf, "Odd head", "Even head", "Even foot"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Without the settings' switch a DOCX shows its default header on every
+// page, as without facing pages an RTF does.
+TEST_F(PageBands, EvenBandsNeedTheDocumentsSwitch) {
+    Fixture fixture;
+    fixture.body = paragraph("Text.") + R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdOdd"/>)"
+                                        R"(<w:headerReference w:type="even" r:id="rIdEven"/></w:sectPr>)";
+    fixture.rels = {{"rIdOdd", "header", "header1.xml"}, {"rIdEven", "header", "header2.xml"}};
+    fixture.parts = {{"word/header1.xml", word_part("hdr", paragraph("Every head"))},
+                     {"word/header2.xml", word_part("hdr", paragraph("Even head"))}};
+    auto docx = read_source(fixture.bytes(), DocFormat::Docx);
+    ASSERT_TRUE(docx);
+    EXPECT_FALSE(docx->section.even);
+    EXPECT_EQ(text_of(docx->section.bands.header), "Every head");
+    auto rtf = read_source(R"({\rtf1\ansi{\headerl\pard Even head\par}{\header\pard Every head\par}Text.\par})", DocFormat::Rtf);
+    ASSERT_TRUE(rtf);
+    EXPECT_FALSE(rtf->section.even);
+    EXPECT_EQ(text_of(rtf->section.bands.header), "Every head");
+}
+
+struct SectionsCase {
+    std::string name;
+    std::string (*source)();
+    DocFormat format;
+};
+
+void PrintTo(const SectionsCase& c, std::ostream* out) { *out << c.name; }
+
+class SectionsRead : public PageBands, public testing::WithParamInterface<SectionsCase> {};
+
+TEST_P(SectionsRead, KeepsEachSectionsBandsAndWhereItEnds) {
+    const auto& c = GetParam();
+    auto document = read_source(c.source(), c.format);
+    ASSERT_TRUE(document) << document.error().text();
+    ASSERT_EQ(document->earlier_sections.size(), 1u);
+    const auto& first = document->earlier_sections[0];
+    EXPECT_EQ(first.end, 1u);
+    EXPECT_EQ(text_of(first.section.bands.header), "First section head");
+    EXPECT_EQ(text_of(first.section.bands.footer), "First section foot");
+    EXPECT_EQ(text_of(document->section.bands.header), "Second section head");
+    // The later section names no footer of its own: it shows the earlier one's.
+    EXPECT_EQ(text_of(document->section.bands.footer), "First section foot");
+    ASSERT_EQ(document->blocks.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SectionsRead,
+                         testing::Values(SectionsCase{"Docx", docx_two_sections, DocFormat::Docx},
+                                         SectionsCase{"Rtf", rtf_two_sections, DocFormat::Rtf}),
+                         [](const auto& info) { return info.param.name; });
+
+// A section that goes on on the page before it starts no page of its own bands.
+TEST_F(PageBands, AContinuousSectionJoinsTheOneBefore) {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rIdOne"/></w:sectPr></w:pPr><w:r><w:t>One.</w:t></w:r></w:p>)"
+                 + paragraph("Two.") + R"(<w:sectPr><w:type w:val="continuous"/></w:sectPr>)";
+    fixture.rels = {{"rIdOne", "header", "header1.xml"}};
+    fixture.parts = {{"word/header1.xml", word_part("hdr", paragraph("Shared head"))}};
+    auto document = read_source(fixture.bytes(), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->earlier_sections.empty());
+    EXPECT_EQ(text_of(document->section.bands.header), "Shared head");
+}
+
+// ---- Writing, as LibreOffice prints it ----
+
+struct PrintCase {
+    std::string name;
+    std::string (*source)();
+    DocFormat from;
+    DocFormat to;
+    std::vector<std::string> pages;  // what each page, from the first, shows
+};
+
+void PrintTo(const PrintCase& c, std::ostream* out) { *out << c.name; }
+
+std::string extension(DocFormat format) {
+    return format == DocFormat::Docx ? "docx" : format == DocFormat::Odt ? "odt" : "rtf";
+}
+
+// Every word on a page of the PDF, one space apart.
+std::string page_words(const fs::path& pdf, int page) {
+    auto text = test_support::shell(fmt::format("pdftotext -f {0} -l {0} '{1}' -", page, pdf.string()));
+    std::string out;
+    bool blank = true;
+    for (char c : text) {
+        bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+        if (!space)
+            out += c;
+        else if (!blank)
+            out += ' ';
+        blank = space;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+class BandsPrinted : public PageBands, public testing::WithParamInterface<PrintCase> {
+protected:
+    test_support::TempDir m_dir;
+};
+
+TEST_P(BandsPrinted, EachPageShowsItsOwnBands) {
+    const auto& c = GetParam();
+    auto document = read_source(c.source(), c.from);
+    ASSERT_TRUE(document) << document.error().text();
+    auto losses = losses_as(*document, c.to);
+    for (const auto* kind : {&headers_footers, &section_breaks})
+        EXPECT_FALSE(losses.has(*kind)) << kind->key;
+    auto written = write(*document, c.to);
+    ASSERT_TRUE(written) << written.error().text();
+    auto path = m_dir.path() / ("converted." + extension(c.to));
+    std::ofstream(path, std::ios::binary) << std::string(reinterpret_cast<const char*>(written->data()), written->size());
+    auto pdf = test_support::soffice_convert(m_dir.path(), path, "pdf", "pdf", m_dir.path() / "pdf");
+    ASSERT_TRUE(pdf) << "LibreOffice could not open the " << extension(c.to);
+    for (std::size_t page = 0; page < c.pages.size(); ++page)
+        EXPECT_EQ(page_words(*pdf, static_cast<int>(page + 1)), c.pages[page]) << "page " << page + 1;
+}
+
+const std::vector<std::string> even_pages = {"Odd head Page one.", "Even head Page two. Even foot", "Odd head Page three."};
+const std::vector<std::string> two_sections = {"First section head Section one. First section foot",
+                                               "Second section head Section two. First section foot"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, BandsPrinted,
+    testing::Values(PrintCase{"DocxEvenToOdt", docx_even_pages, DocFormat::Docx, DocFormat::Odt, even_pages},
+                    PrintCase{"DocxEvenToRtf", docx_even_pages, DocFormat::Docx, DocFormat::Rtf, even_pages},
+                    PrintCase{"OdtEvenToDocx", odt_left_pages, DocFormat::Odt, DocFormat::Docx, {"Odd head Page one.", "Even head Page two."}},
+                    PrintCase{"OdtEvenToRtf", odt_left_pages, DocFormat::Odt, DocFormat::Rtf, {"Odd head Page one.", "Even head Page two."}},
+                    PrintCase{"RtfEvenToDocx", rtf_left_pages, DocFormat::Rtf, DocFormat::Docx, even_pages},
+                    PrintCase{"RtfEvenToOdt", rtf_left_pages, DocFormat::Rtf, DocFormat::Odt, even_pages},
+                    PrintCase{"DocxSectionsToOdt", docx_two_sections, DocFormat::Docx, DocFormat::Odt, two_sections},
+                    PrintCase{"DocxSectionsToRtf", docx_two_sections, DocFormat::Docx, DocFormat::Rtf, two_sections},
+                    PrintCase{"RtfSectionsToOdt", rtf_two_sections, DocFormat::Rtf, DocFormat::Odt, two_sections}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- Formats without pages name what they drop ----
+
+TEST_F(PageBands, FormatsWithoutPagesNameEvenAndSectionBands) {
+    for (auto* make : {docx_even_only, docx_two_sections}) {
+        auto document = read_source(make(), DocFormat::Docx);
+        ASSERT_TRUE(document);
+        // Only what an earlier section shows: the last one has no bands.
+        if (make == docx_two_sections)
+            document->section = Section{};
+        for (auto format : {DocFormat::Html, DocFormat::Markdown, DocFormat::Text})
+            EXPECT_TRUE(losses_as(*document, format).has(headers_footers)) << format_name(format);
+    }
+}
+
+} // namespace
