@@ -81,6 +81,28 @@ std::string odt_left_pages() {
         text_ns);
 }
 
+// The second page style shows the first one's footer, as a DOCX section
+// that names none inherits it.
+std::string odt_two_sections() {
+    auto master = [](std::string_view name, std::string_view head) {
+        return fmt::format(R"(<style:master-page style:name="{}" style:page-layout-name="pm1"><style:header><text:p>{}</text:p></style:header>)"
+                           R"(<style:footer><text:p>First section foot</text:p></style:footer></style:master-page>)",
+                           name, head);
+    };
+    return fmt::format(
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
+        R"( office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
+        R"(<office:automatic-styles><style:style style:name="P1" style:family="paragraph" style:master-page-name="One"/>)"
+        R"(<style:style style:name="P2" style:family="paragraph" style:master-page-name="Two"/>)"
+        R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"/></style:page-layout>)"
+        R"(</office:automatic-styles><office:master-styles>{}{}</office:master-styles>)"
+        R"(<office:body><office:text><text:p text:style-name="P1">Section one.</text:p><text:p text:style-name="P2">Section two.</text:p>)"
+        R"(</office:text></office:body></office:document>)",
+        master("One", "First section head"), master("Two", "Second section head"));
+}
+
 std::string rtf_left_pages() {
     return R"({\rtf1\ansi\facingp{\headerl\pard Even head\par}{\headerr\pard Odd head\par}{\footerl\pard Even foot\par})"
            R"(\pard Page one.\par\page\pard Page two.\par\page\pard Page three.\par})";
@@ -185,6 +207,7 @@ TEST_P(SectionsRead, KeepsEachSectionsBandsAndWhereItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, SectionsRead,
                          testing::Values(SectionsCase{"Docx", docx_two_sections, DocFormat::Docx},
+                                         SectionsCase{"Odt", odt_two_sections, DocFormat::Odt},
                                          SectionsCase{"Rtf", rtf_two_sections, DocFormat::Rtf}),
                          [](const auto& info) { return info.param.name; });
 
@@ -271,6 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"RtfEvenToOdt", rtf_left_pages, DocFormat::Rtf, DocFormat::Odt, even_pages},
                     PrintCase{"DocxSectionsToOdt", docx_two_sections, DocFormat::Docx, DocFormat::Odt, two_sections},
                     PrintCase{"DocxSectionsToRtf", docx_two_sections, DocFormat::Docx, DocFormat::Rtf, two_sections},
+                    PrintCase{"OdtSectionsToDocx", odt_two_sections, DocFormat::Odt, DocFormat::Docx, two_sections},
+                    PrintCase{"OdtSectionsToRtf", odt_two_sections, DocFormat::Odt, DocFormat::Rtf, two_sections},
+                    PrintCase{"RtfSectionsToDocx", rtf_two_sections, DocFormat::Rtf, DocFormat::Docx, two_sections},
                     PrintCase{"RtfSectionsToOdt", rtf_two_sections, DocFormat::Rtf, DocFormat::Odt, two_sections}),
     [](const auto& info) { return info.param.name; });
 
