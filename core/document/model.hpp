@@ -542,8 +542,11 @@ struct Document {
     // The earlier sections' then the last one's.
     std::vector<const Section*> sections() const;
     std::vector<Section*> sections();
-    // Every band's paragraphs: each section's header and footer of each set.
+    // Every band's paragraphs: each section's header and footer of each set,
+    // a band that an earlier one equals left out (sections share bands, and
+    // a source holds a shared one once).
     std::vector<const std::vector<Paragraph>*> band_paragraphs() const;
+    // Every band's, shared ones each time.
     std::vector<std::vector<Paragraph>*> band_paragraphs();
     // The first top-level block of each earlier section's successor, in
     // order and within the blocks: where the last section and each after the

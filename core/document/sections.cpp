@@ -41,10 +41,14 @@ std::vector<Section*> Document::sections() {
 
 std::vector<const std::vector<Paragraph>*> Document::band_paragraphs() const {
     std::vector<const std::vector<Paragraph>*> out;
+    auto add = [&](const std::vector<Paragraph>& band) {
+        if (std::ranges::none_of(out, [&](const std::vector<Paragraph>* seen) { return *seen == band; }))
+            out.push_back(&band);
+    };
     for (const auto* each : sections()) {
         for (const auto* bands : each->band_sets()) {
-            out.push_back(&bands->header);
-            out.push_back(&bands->footer);
+            add(bands->header);
+            add(bands->footer);
         }
     }
     return out;
