@@ -57,11 +57,13 @@ public:
             if (control && holds_blocks(*control)) {
                 auto read = TRY(m_reader.blocks(*control->child("sdtContent"), false));
                 if (mark_first(read, *control)) {
+                    // A control inside it is carried in turn.
+                    TRY(body(read));
                     std::ranges::move(read, std::back_inserter(out));
                     continue;
                 }
             } else if (auto* paragraph = std::get_if<Paragraph>(&block)) {
-                TRY(runs(paragraph->runs));
+                TRY(inline_controls(paragraph->runs));
             } else if (auto* table = std::get_if<Table>(&block)) {
                 for (auto& row : table->rows)
                     for (auto& cell : row.cells)
@@ -81,12 +83,13 @@ public:
             if (control && holds_blocks(*control)) {
                 auto read = TRY(m_reader.blocks(*control->child("sdtContent"), true));
                 if (mark_first(read, *control)) {
-                    for (auto& inner : Reader::paragraphs(std::move(read)))
-                        out.push_back(std::move(inner));
+                    auto inner = Reader::paragraphs(std::move(read));
+                    TRY(story(inner));
+                    std::ranges::move(inner, std::back_inserter(out));
                     continue;
                 }
             }
-            TRY(runs(paragraph.runs));
+            TRY(inline_controls(paragraph.runs));
             out.push_back(std::move(paragraph));
         }
         paragraphs = std::move(out);
@@ -110,7 +113,7 @@ public:
 
 private:
     // Inline controls become the runs they hold, read inside a paragraph of their own.
-    Result<void> runs(std::vector<Run>& runs) {
+    Result<void> inline_controls(std::vector<Run>& runs) {
         std::vector<Run> out;
         for (auto& run : runs) {
             auto control = control_of(run.native);
@@ -132,6 +135,7 @@ private:
             out.push_back(control_mark(*control));
             auto held_runs = inner->runs;
             shift_images(held_runs);
+            TRY(inline_controls(held_runs));
             for (auto& held : held_runs) {
                 if (!held.style.link)
                     held.style.link = run.style.link;

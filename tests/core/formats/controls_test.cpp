@@ -67,6 +67,14 @@ std::string contents_control() {
     return fixture.bytes();
 }
 
+// A control inside a control, the page field in the inner one.
+std::string nested_controls() {
+    Fixture fixture;
+    fixture.body = control("Cover Pages", "<w:p><w:r><w:t>Outer</w:t></w:r></w:p>"
+                                              + control("Page Numbers (Bottom of Page)", "<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r>" + page_field() + "</w:p>"));
+    return fixture.bytes();
+}
+
 struct ControlCase {
     const char* name;
     std::string (*source)();
@@ -109,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"HeaderInlineControl", header_inline_control, "styles.xml",
                     {R"(<text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}},
         ControlCase{"ContentsControl", contents_control, "content.xml",
-                    {R"(<text:a xlink:type="simple" xlink:href="#_Toc1">Intro<text:tab/>1</text:a>)"}, {"content_controls", "fields"}}),
+                    {R"(<text:a xlink:type="simple" xlink:href="#_Toc1">Intro<text:tab/>1</text:a>)"}, {"content_controls", "fields"}},
+        ControlCase{"NestedControls", nested_controls, "content.xml",
+                    {R"(<text:p>Outer</text:p><text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
