@@ -14,10 +14,13 @@
 // redo of a paste, and the frame in which the recovery copy falls due.
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -257,6 +260,47 @@ void FivePastesOn100kBy10(benchmark::State& state) {
     });
 }
 BENCHMARK(FivePastesOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The book of bench/make_book.py, 100,000 rows written by openpyxl: eight
+// numbers, two texts and the SUM of the row, saved without the SUMs'
+// values, which the load computes, so every save writes them; empty on failure.
+const std::vector<std::byte>& openpyxl_bytes() {
+    static const std::vector<std::byte> bytes = [] {
+        const fs::path path = fs::temp_directory_path() / fmt::format("ravilo-sheet-large-{}.xlsx", ::getpid());
+        const std::string command =
+            fmt::format("/usr/bin/python3 '{}' '{}' 100000", (fs::path(RAVILO_SOURCE_DIR) / "bench" / "make_book.py").string(),
+                        path.string());
+        std::vector<std::byte> out;
+        if (std::system(command.c_str()) == 0) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            out.resize(text.size());
+            std::memcpy(out.data(), text.data(), text.size());
+        }
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return out;
+    }();
+    return bytes;
+}
+
+// The same pastes into the empty columns after the SUMs, L1, L1001, ….
+void FivePastesOnOpenpyxlBookOn100k(benchmark::State& state) {
+    if (openpyxl_bytes().empty())
+        return state.SkipWithError("openpyxl did not write the book");
+    std::string block;
+    for (int r = 0; r < 1000; ++r)
+        for (int c = 0; c < 10; ++c)
+            block += fmt::format("{}{}", r * 10 + c, c == 9 ? '\n' : '\t');
+    five_and_back(
+        state,
+        [&](SheetEditor& editor, int i, AppCtx& ctx) {
+            editor.selection = {{std::uint32_t(i) * 1000, 11}, {std::uint32_t(i) * 1000, 11}};
+            editor.paste(block, ctx);
+        },
+        openpyxl_bytes());
+}
+BENCHMARK(FivePastesOnOpenpyxlBookOn100k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Bold for a whole column, the header clicked: its 100,000 cells and the column's own style.
 void FiveColumnBoldsOn100kBy10(benchmark::State& state) {
