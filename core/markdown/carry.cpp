@@ -54,10 +54,17 @@ std::string disarmed(std::string_view html) {
 
 // A picture by address that no image shows (an absolute path, which is not
 // read or linked for the other formats): a page names it by its address as
-// written, which reads nothing.
+// written, which reads nothing. A link without text likewise.
 bool as_page_picture(Run& run) {
     if (run.image || !run.native || raw_html(*run.native))
         return false;
+    // A link without text, kept as its markup: a page holds it as an empty element.
+    if (const auto& read = links_of(*run.native); run.native->xml.starts_with('[') && read.size() == 1) {
+        if (!link_allowed(read.front()))
+            return false;
+        run.native = Native{"<a href=\"" + html::escape_url(read.front()) + "\"></a>", "", DocFormat::Html};
+        return true;
+    }
     auto named = picture_reference(*run.native);
     if (!named || !link_allowed(named->source))
         return false;

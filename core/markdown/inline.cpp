@@ -861,6 +861,15 @@ void Inline::emit() {
         case NodeKind::Strong:
         case NodeKind::Strike:
         case NodeKind::Link:
+            if (node.kind == NodeKind::Link && node.first < 0) {
+                // No run holds a link without text: its markup does, naming where it leads.
+                Run run = Run::plain(atom_text);
+                Native markup{to_utf8(slice(node.source_begin, node.source_end)), "", DocFormat::Markdown};
+                markup.names = NativeNames{{}, {node.target}};
+                run.native = std::move(markup);
+                m_paragraph.runs.push_back(std::move(run));
+                break;
+            }
             // Emphasis inside emphasis of its kind is one level more.
             if (node.kind == NodeKind::Emphasis && style.italic)
                 style.nested_italic = static_cast<std::uint8_t>(std::min(style.nested_italic + 1, 255));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/html/html.hpp"
+#include "core/markdown/carry.hpp"
 #include "core/markdown/markdown.hpp"
 #include "tests/core/html/outline.hpp"
 #include "tests/support/files.hpp"
@@ -245,10 +246,17 @@ TEST(MarkdownCommonMark, PagesNestAndEncodeAsTheExamplesDo) {
         {"<https://example.com/\\[\\>", "<a href=\"https://example.com/%5C%5B%5C\">https://example.com/\\[\\</a>"},
         {"[a](/q?x=\"1\"&y=2)", "<a href=\"/q?x=%221%22&amp;y=2\">"},
         {"[a](#Z\u00e4)", "<a href=\"#Z\u00e4\">"},
+        // What no run holds reaches a page as its element: a link without text, a picture at an absolute path.
+        {"[](./t.md)", "<a href=\"./t.md\"></a>"},
+        {"x []()", "<a href=\"\"></a>"},
+        {"![a *b*](/p.png)", "<img src=\"/p.png\" alt=\"a b\">"},
+        {"[](javascript:x)", "<p></p>"},
         {"&#87654321; &#x1234567; &#0000035;", "&amp;#87654321; &amp;#x1234567; #"},
     };
     for (const Case& c : cases) {
-        const std::string page = html::write(read(c.markdown));
+        const Document d = read(c.markdown);
+        const auto carried = carry_markup(d, DocFormat::Html);
+        const std::string page = html::write(carried ? *carried : d);
         EXPECT_NE(page.find(c.outline), std::string::npos) << c.markdown << "\n" << page;
     }
     // The page read again holds the address as the Markdown reader did.

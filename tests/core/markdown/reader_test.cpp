@@ -107,6 +107,7 @@ TEST(MarkdownReader, InlineRules) {
         {"[**b**](http://x)", "p:B@http://x{b}"},
         {"[bad](javascript:alert(1))", "p:bad"},
         {"[here]() [too](<>)", "p:@{here}| |@{too}"},
+        {"a [](x) [](javascript:y) b", "p:a |native([](x),){}| |native([](javascript:y),){}| b"},
         // A scheme that only names something elsewhere is a link; one that reads this machine or starts a program is not.
         {"<irc://h/x> [f](file:///etc/passwd) [m](MS-MSDT:x) [v](VBScript:x)", "p:@irc://h/x{irc://h/x}| f m v"},
         {"<MAILTO:a@b.c> <a+b+c:d>", "p:@MAILTO:a@b.c{MAILTO:a@b.c}| |@a+b+c:d{a+b+c:d}"},
