@@ -315,12 +315,18 @@ std::vector<PictureReference> block_pictures(const Native& native) {
 std::optional<Document> carry_markup(const Document& document, DocFormat target) {
     if (target == DocFormat::Markdown)
         return std::nullopt;
+    // A page nests its quotes and holds headings and code in them, as read.
+    auto quotes_held = [target](const ReadLoss& loss) {
+        return target == DocFormat::Html && loss.kind
+            && (*loss.kind == quoted_headings || *loss.kind == quoted_code || *loss.kind == nested_quotes);
+    };
     Document out = document;
-    if (!(target == DocFormat::Html ? as_page_markup(out) : as_read(out)))
+    const bool carried = target == DocFormat::Html ? as_page_markup(out) : as_read(out);
+    if (!carried && std::ranges::none_of(out.read_losses, quotes_held))
         return std::nullopt;
     // What the reader named as kept as text only is carried now.
-    std::erase_if(out.read_losses, [](const ReadLoss& loss) {
-        return loss.kind && (*loss.kind == html_blocks || *loss.kind == inline_html);
+    std::erase_if(out.read_losses, [&](const ReadLoss& loss) {
+        return quotes_held(loss) || (loss.kind && (*loss.kind == html_blocks || *loss.kind == inline_html));
     });
     return out;
 }

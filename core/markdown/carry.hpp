@@ -18,8 +18,9 @@ std::vector<PictureReference> block_pictures(const Native& native);
 
 // The document with its raw HTML in the target's terms: as the page's own
 // markup for HTML (tags that would run script or swallow the page
-// disarmed), as what the HTML reader reads for the other formats. None when
-// it holds no raw HTML or the target is Markdown.
+// disarmed), as what the HTML reader reads for the other formats; for HTML
+// the quotes the reader named as lost elsewhere are held. None when there is
+// nothing of that or the target is Markdown.
 std::optional<Document> carry_markup(const Document& document, DocFormat target);
 
 } // namespace core::document::markdown

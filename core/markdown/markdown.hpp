@@ -28,8 +28,8 @@ inline constexpr LossKind code_languages{"code_languages", "a code block's langu
                                          "{} code blocks' languages are dropped"};
 inline constexpr LossKind table_alignments{"table_alignments", "a table's column alignment is dropped",
                                            "{} tables' column alignments are dropped"};
-inline constexpr LossKind quoted_headings{"quoted_headings", "a heading in a quote becomes quoted text",
-                                          "{} headings in quotes become quoted text"};
+inline constexpr LossKind quoted_headings{"quoted_headings", "a heading in a quote leaves the quote",
+                                          "{} headings in quotes leave their quotes"};
 inline constexpr LossKind quoted_code{"quoted_code", "a code block in a quote leaves the quote",
                                       "{} code blocks in quotes leave their quotes"};
 inline constexpr LossKind list_tables{"list_tables", "a table in a list item ends the list",

@@ -159,6 +159,7 @@ struct Unmodelled {
     const char* markdown;
     const LossKind* kind;
     const char* warning;
+    bool page_holds = false;  // a page holds it: only the office formats name it
 };
 
 TEST_F(MarkdownInterchange, UnmodelledConstructsAreNamedBeforeASaveDropsThem) {
@@ -166,9 +167,9 @@ TEST_F(MarkdownInterchange, UnmodelledConstructsAreNamedBeforeASaveDropsThem) {
         {"[a](b \"title\") [c](d 'e')\n", &link_titles, "2 link titles are dropped"},
         {"#### Four\n", &deep_headings, "a heading of level 4 to 6 becomes level 3"},
         {"```py\nx\n```\n", &markdown::code_languages, "a code block's language is dropped"},
-        {"> a\n>\n> > b\n", &nested_quotes, "a quote inside a quote is flattened"},
-        {"> # T\n", &markdown::quoted_headings, "a heading in a quote becomes quoted text"},
-        {"> ```\n> x\n> ```\n", &markdown::quoted_code, "a code block in a quote leaves the quote"},
+        {"> a\n>\n> > b\n", &nested_quotes, "a quote inside a quote is flattened", true},
+        {"> # T\n", &markdown::quoted_headings, "a heading in a quote leaves the quote", true},
+        {"> ```\n> x\n> ```\n", &markdown::quoted_code, "a code block in a quote leaves the quote", true},
         {"- a\n\n  | b |\n  |---|\n", &markdown::list_tables, "a table in a list item ends the list"},
     };
     for (const Unmodelled& c : cases) {
@@ -176,6 +177,10 @@ TEST_F(MarkdownInterchange, UnmodelledConstructsAreNamedBeforeASaveDropsThem) {
         Document document = read_markdown(c.markdown);
         for (DocFormat format : {DocFormat::Docx, DocFormat::Html}) {
             Losses losses = losses_as(document, format);
+            if (c.page_holds && format == DocFormat::Html) {
+                EXPECT_FALSE(losses.has(*c.kind));
+                continue;
+            }
             ASSERT_TRUE(losses.has(*c.kind)) << format_name(format);
             EXPECT_EQ(describe(*c.kind, losses.count(*c.kind)), c.warning);
         }
