@@ -356,6 +356,7 @@ Result<Written> write_reporting(const Document& document) {
         endnotes = document.unreferenced_endnote_paragraphs();
     for (const auto& paragraph : endnotes)
         items.push_back(Item::of(paragraph));
+    auto outline = writer.outline_numbering(document.blocks);
     // Each section's blocks apart, so that each starts with an element of its own.
     std::vector<xml::Element> body;
     std::vector<std::size_t> section_at;
@@ -380,6 +381,10 @@ Result<Written> write_reporting(const Document& document) {
         auto& styles = ensure_child(master_root, "office:styles", before);
         for (const auto& [name, role] : writer.roles)
             styles.push(role_definition(name, role));
+    }
+    if (outline) {
+        static constexpr std::string_view before[] = {"automatic-styles", "master-styles", "body"};
+        ensure_child(master_root, "office:styles", before).push(std::move(*outline));
     }
     if (writer.code_style) {
         static constexpr std::string_view before[] = {"automatic-styles", "master-styles", "body"};

@@ -111,7 +111,8 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
         // The frame's kept markup writes it.
         if (is_paragraph(item) && round_trip && package::is_unedited_copy(*item.paragraph, DocFormat::Odt))
             continue;
-        if (is_paragraph(item) && item.paragraph->format.list && !block_object(item.paragraph->runs)) {
+        if (is_paragraph(item) && item.paragraph->format.list && !outline_headings.contains(item.paragraph)
+            && !block_object(item.paragraph->runs)) {
             auto element = TRY(paragraph(*item.paragraph, before[i], after[i]));
             const auto& list = *item.paragraph->format.list;
             auto source = paragraph_native(*item.paragraph);

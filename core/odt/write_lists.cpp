@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/document/edit.hpp"
+
 namespace core::document::odt {
 namespace {
 
@@ -182,7 +184,100 @@ std::string list_style_name(const ListKinds& kinds, const Shapes& shapes) {
     return fmt::format("{}F{:08X}", name, hash);
 }
 
+bool is_heading(const Block& block) {
+    const auto* paragraph = std::get_if<Paragraph>(&block);
+    return paragraph && paragraph->format.role.is(Role::Kind::Heading);
+}
+
+bool in_list(const Block& block) {
+    const auto* paragraph = std::get_if<Paragraph>(&block);
+    return paragraph && paragraph->format.list;
+}
+
 } // namespace
+
+// Headings numbered level by level as one outline ("1", "1.1", "2") are the
+// document's chapter numbering: written as text:outline-style, as office
+// suites write it, rather than as a list around each heading, which shows the
+// same numbers but is not the outline (and a reader's text export runs the
+// list's numbers apart from their headings).
+std::optional<xml::Element> Writer::outline_numbering(std::span<const Block> blocks) {
+    std::array<std::optional<Shape>, list_levels> shapes{};
+    std::array<bool, list_levels> plain{};
+    std::array<std::uint32_t, list_levels> counts{};
+    std::unordered_set<const Paragraph*> found;
+    // The numbers the model shows, which the outline's own count must give.
+    edit::ListCounter shown;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto* paragraph = std::get_if<Paragraph>(&blocks[i]);
+        const auto number = shown.next(paragraph ? paragraph->format.list : Box<ListItem>{});
+        if (!is_heading(blocks[i]))
+            continue;
+        const auto& heading = *paragraph;
+        const std::size_t q = heading.format.role.level - 1u;
+        const auto& list = heading.format.list;
+        if (!list) {
+            plain[q] = true;
+            continue;
+        }
+        if (list->kind != ListKind::Numbered || list->level != q)
+            return std::nullopt;
+        // A list item next to it would have to leave the list it shares.
+        if ((i > 0 && in_list(blocks[i - 1]) && !is_heading(blocks[i - 1]))
+            || (i + 1 < blocks.size() && in_list(blocks[i + 1]) && !is_heading(blocks[i + 1])))
+            return std::nullopt;
+        ++counts[q];
+        for (std::size_t deeper = q + 1; deeper < list_levels; ++deeper)
+            counts[deeper] = 0;
+        if (number != counts[q])
+            return std::nullopt;
+        Shape shape{list->number_style, list->label ? std::optional<std::string>(*list->label) : std::nullopt};
+        if (shapes[q] && *shapes[q] != shape)
+            return std::nullopt;
+        shapes[q] = shape;
+        found.insert(&heading);
+    }
+    if (found.empty())
+        return std::nullopt;
+    for (std::size_t q = 0; q < list_levels; ++q) {
+        if (shapes[q] && plain[q])
+            return std::nullopt;
+    }
+    // A source's own outline style stays where it numbers these headings as they are.
+    if (const auto* numbers = sheet.outline_numbers()) {
+        for (std::size_t q = 0; q < list_levels; ++q) {
+            const auto& number = (*numbers)[q];
+            const bool numbered = number.style && *number.style != NumberStyle::None;
+            if (shapes[q] ? !numbered || *shapes[q] != Shape{number.style, number.label} : numbered && plain[q])
+                return std::nullopt;
+        }
+        outline_headings = std::move(found);
+        return std::nullopt;
+    }
+    // An ODT that numbered its headings by lists keeps them so.
+    if (document.origin == DocFormat::Odt)
+        return std::nullopt;
+    xml::Element outline("text:outline-style");
+    outline.set_attr("style:name", "Outline");
+    for (std::size_t q = 0; q < list_levels; ++q) {
+        xml::Element level = shapes[q] ? level_style(q, ListKind::Numbered, *shapes[q])
+                                       : xml::Element("text:list-level-style-number")
+                                             .with_attr("style:num-format", "")
+                                             .with_attr("text:level", std::to_string(q + 1));
+        level.name = "text:outline-level-style";
+        // Headings stand at their own indent: the label only leads the text.
+        std::erase_if(level.children, [](const xml::Node& node) {
+            const auto* element = node.element();
+            return element && element->is("list-level-properties");
+        });
+        level.push(xml::Element("style:list-level-properties")
+                       .with_attr("text:list-level-position-and-space-mode", "label-alignment")
+                       .with_child(xml::Element("style:list-level-label-alignment").with_attr("text:label-followed-by", "listtab")));
+        outline.push(std::move(level));
+    }
+    outline_headings = std::move(found);
+    return outline;
+}
 
 std::vector<xml::Element> Writer::lists(std::vector<ListEntry> entries) {
     std::vector<xml::Element> out;

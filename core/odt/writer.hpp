@@ -93,6 +93,10 @@ public:
     // `deleted`: the paragraph holding what a deletion removed.
     std::string new_region(std::uint8_t kind, const Revision& revision, std::optional<xml::Element> deleted);
     std::vector<xml::Element> lists(std::vector<ListEntry> entries);
+    // Finds the headings the document numbers as its outline and marks them
+    // in `outline_headings`; the outline style to add, none where the
+    // source's own numbers them or no heading qualifies.
+    std::optional<xml::Element> outline_numbering(std::span<const Block> blocks);
     xml::Element list_group(std::vector<ListEntry> entries, const std::array<std::optional<ListKind>, list_levels>& kinds);
 
     std::string register_style(xml::Element style, std::string_view base);
@@ -118,6 +122,8 @@ public:
     std::unordered_map<std::size_t, std::string> image_parts;
     std::unordered_set<std::string> names;
     std::unordered_set<std::string> list_ids;
+    // Written outside lists: the outline style numbers them.
+    std::unordered_set<const Paragraph*> outline_headings;
     std::unordered_set<std::string> note_ids;
     Regions regions;
     std::map<std::string, Role> roles;

@@ -113,6 +113,66 @@ TEST(OdtWrite, ListsGetGeneratedStylesPerPart) {
     EXPECT_EQ(written(back), zip);
 }
 
+// Headings numbered level by level are the document's outline: no list
+// around them, one text:outline-style numbering them, the same numbers read
+// back. Where one heading of a numbered level has none, or a numbered item
+// stands beside them, lists stay as they were.
+TEST(OdtWrite, NumberedHeadingsAreTheOutline) {
+    auto heading = [](std::string_view text, std::uint8_t level, std::optional<std::string> label,
+                      std::optional<std::uint8_t> list_level = std::nullopt) {
+        Paragraph paragraph = Paragraph::plain(text);
+        paragraph.format.role = Role::heading(level);
+        if (label)
+            paragraph.format.list = ListItem{.kind = ListKind::Numbered,
+                                             .level = list_level.value_or(static_cast<std::uint8_t>(level - 1)),
+                                             .number_style = NumberStyle::Decimal, .label = *label};
+        return paragraph;
+    };
+    Document numbered;
+    // Text between items ends the model's count: the second chapter names its number.
+    Paragraph two = heading("Two", 1, "%1");
+    two.format.list->start = 2;
+    numbered.blocks = {heading("One", 1, "%1"), Paragraph::plain("text"), heading("Sub", 2, "%1.%2"), two,
+                       heading("Sub", 2, "%1.%2")};
+    auto zip = written(numbered);
+    auto content = content_of(zip);
+    EXPECT_FALSE(contains(content, "<text:list")) << content;
+    EXPECT_TRUE(contains(content, R"(<text:h text:style-name="RvP1" text:outline-level="1">One</text:h>)")) << content;
+    auto styles = styles_of(zip);
+    EXPECT_TRUE(contains(styles, R"(<text:outline-style style:name="Outline"><text:outline-level-style style:num-format="1" text:level="1">)"))
+        << styles;
+    EXPECT_TRUE(contains(styles, R"(<text:outline-level-style style:num-format="1" text:level="2" text:display-levels="2">)"));
+    EXPECT_TRUE(contains(styles, R"(<text:outline-level-style style:num-format="" text:level="3">)"));
+    auto back = reread(zip);
+    ASSERT_EQ(back.blocks.size(), numbered.blocks.size());
+    for (std::size_t i = 0; i < back.blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(paragraph_at(back, i).format.list, paragraph_at(numbered, i).format.list);
+    }
+
+    struct Mixed {
+        const char* name;
+        std::vector<Block> blocks;
+    };
+    Paragraph item = Paragraph::plain("item");
+    item.format.list = ListItem{.kind = ListKind::Numbered, .level = 0};
+    const Mixed mixed[] = {
+        {"unnumbered heading", {heading("One", 1, "%1"), heading("Two", 1, std::nullopt)}},
+        {"item beside a heading", {heading("One", 1, "%1"), item}},
+        {"heading off its list level", {heading("One", 2, "%1", 0), heading("Two", 2, "%1", 0)}},
+        // The model shows 1 and 1: an outline would count 1 and 2.
+        {"count the outline would not give", {heading("One", 1, "%1"), Paragraph::plain("text"), heading("Two", 1, "%1")}},
+    };
+    for (const auto& c : mixed) {
+        SCOPED_TRACE(c.name);
+        Document document;
+        document.blocks = c.blocks;
+        auto zipped = written(document);
+        EXPECT_TRUE(contains(content_of(zipped), "<text:list"));
+        EXPECT_FALSE(contains(styles_of(zipped), "outline-style"));
+    }
+}
+
 TEST(OdtWrite, PageBreaksTablesAndRules) {
     Document document;
     document.blocks = {PageBreak{}, Paragraph::plain("p"), PageBreak{}, PageBreak{}, Paragraph::plain("q")};
