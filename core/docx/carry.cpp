@@ -49,9 +49,12 @@ public:
     Carrier(const package::Package& package, const Parts& parts, std::size_t images)
         : m_package(package), m_parts(parts), m_reader(package, parts), m_images(images) {}
 
-    Result<void> body(std::vector<Block>& blocks) {
+    // `ends`: where sections end among the blocks, moved with them.
+    Result<void> body(std::vector<Block>& blocks, std::vector<std::size_t*> ends = {}) {
         std::vector<Block> out;
+        std::vector<std::size_t> after;  // the blocks out holds once each block is carried
         for (auto& block : blocks) {
+            after.push_back(out.size());
             auto* native = std::get_if<Native>(&block);
             auto control = control_of(native);
             if (control && holds_blocks(*control)) {
@@ -60,6 +63,7 @@ public:
                     // A control inside it is carried in turn.
                     TRY(body(read));
                     std::ranges::move(read, std::back_inserter(out));
+                    after.back() = out.size();
                     continue;
                 }
             } else if (auto* paragraph = std::get_if<Paragraph>(&block)) {
@@ -70,7 +74,10 @@ public:
                         TRY(story(cell.paragraphs));
             }
             out.push_back(std::move(block));
+            after.back() = out.size();
         }
+        for (auto* end : ends)
+            *end = *end == 0 ? 0 : *end <= after.size() ? after[*end - 1] : *end - after.size() + out.size();
         blocks = std::move(out);
         return {};
     }
@@ -227,10 +234,10 @@ bool holds_controls(const Document& document) {
                     if (story_holds(cell.paragraphs))
                         return true;
     }
-    const auto& section = document.section;
-    for (const auto* bands : {&section.bands, section.first ? &*section.first : nullptr})
-        if (bands && (story_holds(bands->header) || story_holds(bands->footer)))
-            return true;
+    for (const auto* section : document.sections())
+        for (const auto* bands : section->band_sets())
+            if (story_holds(bands->header) || story_holds(bands->footer))
+                return true;
     return std::ranges::any_of(document.notes, [](const Note& note) { return story_holds(note.paragraphs); });
 }
 
@@ -248,13 +255,18 @@ std::optional<Document> carry_markup(const Document& document, DocFormat target)
     Document out = document;
     Carrier carrier(*package, *parts, out.images.size());
     auto carried = [&]() -> Result<void> {
-        TRY(carrier.body(out.blocks));
-        auto& section = out.section;
-        for (auto* bands : {&section.bands, section.first ? &*section.first : nullptr}) {
-            if (!bands)
-                continue;
-            TRY(carrier.story_in_part(bands->header));
-            TRY(carrier.story_in_part(bands->footer));
+        std::vector<std::size_t*> ends;
+        for (auto& earlier : out.earlier_sections)
+            ends.push_back(&earlier.end);
+        TRY(carrier.body(out.blocks, std::move(ends)));
+        std::vector<Section*> sections{&out.section};
+        for (auto& earlier : out.earlier_sections)
+            sections.push_back(&earlier.section);
+        for (auto* section : sections) {
+            for (auto* bands : section->band_sets()) {
+                TRY(carrier.story_in_part(bands->header));
+                TRY(carrier.story_in_part(bands->footer));
+            }
         }
         for (auto& note : out.notes)
             TRY(carrier.story_in_part(note.paragraphs));

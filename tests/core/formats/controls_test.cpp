@@ -122,4 +122,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"(<text:p>Outer</text:p><text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A control's paragraphs stand where the control stood: the section it is in
+// still ends after the same paragraph.
+TEST(ControlContentSections, EndWhereTheyDid) {
+    install_formats();
+    Fixture fixture;
+    fixture.body = control("Cover Pages", "<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t>Two</w:t></w:r></w:p>")
+                 + R"(<w:p><w:pPr><w:sectPr><w:pgSz w:w="12240" w:h="15840"/></w:sectPr></w:pPr><w:r><w:t>Last of the first</w:t></w:r></w:p>)"
+                 + R"(<w:p><w:r><w:t>Second</w:t></w:r></w:p><w:sectPr><w:pgSz w:w="15840" w:h="12240" w:orient="landscape"/></w:sectPr>)";
+    const Document source = read_as(fixture.bytes(), DocFormat::Docx);
+    ASSERT_EQ(source.earlier_sections.size(), 1u);
+    const Document odt = read_as(written(source, DocFormat::Odt), DocFormat::Odt);
+    ASSERT_EQ(odt.earlier_sections.size(), 1u);
+    const auto end = odt.earlier_sections[0].end;
+    ASSERT_LT(end, odt.blocks.size());
+    EXPECT_EQ(std::get<Paragraph>(odt.blocks[end]).text(), "Second");
+    EXPECT_EQ(std::get<Paragraph>(odt.blocks[end - 1]).text(), "Last of the first");
+}
+
 } // namespace
