@@ -33,7 +33,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
         // bands, which the pages after the join show.
         const auto* next = i + 1 < sections.earlier.size() ? &sections.earlier[i + 1] : sections.last ? &*sections.last : nullptr;
         const auto* type = next ? next->child("type") : nullptr;
-        if (type && type->attr("val") == "continuous")
+        if (type && (type->attr("val") == "continuous" || type->attr("val") == "nextColumn"))
             earlier.emplace_back();
         else
             earlier.emplace_back(TRY(reader.section(&sections.earlier[i])));

@@ -320,6 +320,12 @@ void Parser::end_section() {
     m_doc.earlier_sections.push_back(EarlierSection{settled_section(), m_story.blocks.size()});
 }
 
+void Parser::join_section() {
+    if (m_stories.empty() && !m_doc.earlier_sections.empty() && m_doc.earlier_sections.back().end == m_story.blocks.size()
+        && m_story.paragraph.runs.empty())
+        m_doc.earlier_sections.pop_back();
+}
+
 Document Parser::finish() {
     flush();
     if (!m_stories.empty()) {

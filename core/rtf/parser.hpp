@@ -174,6 +174,9 @@ private:
     // A \sect in the body: what it ends becomes an earlier section; the next
     // one starts with its page and bands until it names its own.
     void end_section();
+    // The section just begun goes on on the page before it: no page starts
+    // its bands, and it reads as one with the section it follows.
+    void join_section();
 
     // Fields, collected text, pictures, attachments and objects (media.cpp).
     void finish_field();

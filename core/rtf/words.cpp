@@ -378,6 +378,8 @@ bool Parser::page_word(std::string_view name, std::optional<std::int32_t> n) {
         m_title_page = true;
     else if (name == "facingp")
         m_facing_pages = true;
+    else if (name == "sbknone" || name == "sbkcol")
+        join_section();
     else
         return false;
     return true;

@@ -211,17 +211,28 @@ INSTANTIATE_TEST_SUITE_P(Sources, SectionsRead,
                                          SectionsCase{"Rtf", rtf_two_sections, DocFormat::Rtf}),
                          [](const auto& info) { return info.param.name; });
 
-// A section that goes on on the page before it starts no page of its own bands.
-TEST_F(PageBands, AContinuousSectionJoinsTheOneBefore) {
-    Fixture fixture;
-    fixture.body = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rIdOne"/></w:sectPr></w:pPr><w:r><w:t>One.</w:t></w:r></w:p>)"
-                 + paragraph("Two.") + R"(<w:sectPr><w:type w:val="continuous"/></w:sectPr>)";
-    fixture.rels = {{"rIdOne", "header", "header1.xml"}};
-    fixture.parts = {{"word/header1.xml", word_part("hdr", paragraph("Shared head"))}};
-    auto document = read_source(fixture.bytes(), DocFormat::Docx);
-    ASSERT_TRUE(document);
-    EXPECT_TRUE(document->earlier_sections.empty());
-    EXPECT_EQ(text_of(document->section.bands.header), "Shared head");
+// A section that goes on on the page or in the column before it starts no
+// page of its own bands.
+TEST_F(PageBands, ASectionOnTheSamePageJoinsTheOneBefore) {
+    for (std::string_view type : {"continuous", "nextColumn"}) {
+        Fixture fixture;
+        fixture.body = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rIdOne"/></w:sectPr></w:pPr><w:r><w:t>One.</w:t></w:r></w:p>)"
+                     + paragraph("Two.") + fmt::format(R"(<w:sectPr><w:type w:val="{}"/></w:sectPr>)", type);
+        fixture.rels = {{"rIdOne", "header", "header1.xml"}};
+        fixture.parts = {{"word/header1.xml", word_part("hdr", paragraph("Shared head"))}};
+        auto document = read_source(fixture.bytes(), DocFormat::Docx);
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(document->earlier_sections.empty()) << type;
+        EXPECT_EQ(text_of(document->section.bands.header), "Shared head") << type;
+    }
+    for (std::string_view word : {"sbknone", "sbkcol"}) {
+        auto document = read_source(fmt::format(R"({{\rtf1\ansi{{\header\pard Shared head\par}}\pard One.\par\sect\sectd\{} Two.\par}})", word),
+                                    DocFormat::Rtf);
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(document->earlier_sections.empty()) << word;
+        EXPECT_EQ(text_of(document->section.bands.header), "Shared head") << word;
+        EXPECT_EQ(document->blocks.size(), 2u) << word;
+    }
 }
 
 // ---- Writing, as LibreOffice prints it ----
