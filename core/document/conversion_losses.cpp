@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/document/bookmark_ranges.hpp"
 #include "core/document/image_probe.hpp"
 
 namespace core::document {
@@ -48,6 +49,16 @@ std::size_t shown_bookmarks(const Document& document) {
         for (const auto& run : paragraph->runs)
             add(run.native);
     }
+    return count;
+}
+
+// The shown bookmarks whose range the format's reach leaves out.
+std::size_t bookmarks_out_of_reach(const Document& document, RangeReach reach) {
+    BookmarkRanges within(document, reach);
+    BookmarkRanges anywhere(document, RangeReach::Story);
+    std::size_t count = 0;
+    for (const auto& name : anywhere.names())
+        count += name.starts_with('_') || within.ranged(name) ? 0 : 1;
     return count;
 }
 
@@ -182,6 +193,10 @@ void visit_paragraphs(const std::vector<Paragraph>& paragraphs, const std::funct
 
 Losses conversion_losses(const Document& document, DocFormat format) {
     Losses out;
+    if (format == DocFormat::Odt)
+        out.add(bookmark_points, bookmarks_out_of_reach(document, RangeReach::Paragraphs));
+    if (format == DocFormat::Rtf || format == DocFormat::Rtfd)
+        out.add(bookmark_points, bookmarks_out_of_reach(document, RangeReach::Unnested));
     if (holds_comments(format))
         return out;
     out.add(dropped_comments, document.comments.size());

@@ -16,6 +16,10 @@ inline constexpr LossKind dropped_comments{"comments", "a comment is dropped", "
 inline constexpr LossKind dropped_hidden_text{"hidden_text", "a piece of hidden text is dropped",
                                               "{} pieces of hidden text are dropped"};
 inline constexpr LossKind dropped_bookmarks{"bookmarks", "a bookmark is dropped", "{} bookmarks are dropped"};
+// ODT ends a bookmark only in the list of paragraphs (the body's, a cell's)
+// where it starts; RTF holds no range with another bookmark starting inside.
+inline constexpr LossKind bookmark_points{"bookmark_points", "a bookmark's range becomes a point",
+                                          "{} bookmarks' ranges become points"};
 inline constexpr LossKind endnotes_as_text{"endnotes_as_text", "an endnote becomes text after the body",
                                            "{} endnotes become text after the body"};
 // What a page and a Markdown file have no place for.

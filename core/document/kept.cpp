@@ -92,10 +92,13 @@ public:
         add(names);
     }
     void add(const NativeNames& names) {
-        const auto& [bookmarks, links, table] = names;
+        const auto& [bookmarks, links, table, bookmark_ends, late_starts, early_ends] = names;
         add(bookmarks);
         add(links);
         add(table);
+        add(bookmark_ends);
+        add(late_starts);
+        add(early_ends);
     }
     void add(const Revision& revision) {
         const auto& [author, kind, date] = revision;

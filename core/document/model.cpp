@@ -11,15 +11,37 @@ namespace core::document {
 
 bool operator==(const NativeNames& a, const NativeNames& b) {
     // Naming every field: one added to the record stops the build here until it is compared.
-    const auto& [a_bookmarks, a_links, a_table] = a;
-    const auto& [b_bookmarks, b_links, b_table] = b;
+    const auto& [a_bookmarks, a_links, a_table, a_ends, a_late, a_early] = a;
+    const auto& [b_bookmarks, b_links, b_table, b_ends, b_late, b_early] = b;
     return a_bookmarks == b_bookmarks && a_links == b_links &&
-           (a_table == b_table || (a_table && b_table && *a_table == *b_table));
+           (a_table == b_table || (a_table && b_table && *a_table == *b_table)) && a_ends == b_ends
+        && a_late == b_late && a_early == b_early;
 }
 
 const std::vector<std::string>& bookmarks_of(const Box<Native>& native) {
     static const std::vector<std::string> none;
     return native && native->names ? native->names->bookmarks : none;
+}
+
+BookmarkMarks bookmark_marks(const Box<Native>& native, MarkSide side) {
+    if (!native || !native->names)
+        return {};
+    const NativeNames& names = *native->names;
+    if (side == MarkSide::Inline)
+        return {names.bookmark_ends, names.bookmarks};
+    auto named = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::ranges::find(list, name) != list.end();
+    };
+    // Before the text: the early ends and the starts that are not late; after it, the rest.
+    bool before = side == MarkSide::BeforeText;
+    BookmarkMarks out;
+    for (const auto& name : names.bookmark_ends)
+        if (named(names.early_ends, name) == before)
+            out.ends.push_back(name);
+    for (const auto& name : names.bookmarks)
+        if (named(names.late_starts, name) != before)
+            out.starts.push_back(name);
+    return out;
 }
 
 const std::vector<std::string>& links_of(const Native& native) {

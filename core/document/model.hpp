@@ -72,6 +72,12 @@ struct NativeNames {
     // to a type still incomplete here, unlike a Box, which needs it complete
     // wherever the record is copied or compared.
     std::shared_ptr<const Table> table;
+    // Of the bookmarks that end here. A paragraph's markup stands before and
+    // after its text: its starts open before the text and its ends close
+    // after it, but for those named again in `late_starts` and `early_ends`.
+    std::vector<std::string> bookmark_ends;
+    std::vector<std::string> late_starts;
+    std::vector<std::string> early_ends;
     // Out of line, where Table is complete; compares the tables, not the pointers.
     friend bool operator==(const NativeNames&, const NativeNames&);
 };
@@ -93,6 +99,16 @@ struct Native {
 const std::vector<std::string>& bookmarks_of(const Box<Native>& native);
 // Where each line of a native's text links to (NativeNames::links); none without names.
 const std::vector<std::string>& links_of(const Native& native);
+
+// Where kept markup stands: among the runs, or as a paragraph's own before or after its text.
+enum class MarkSide : std::uint8_t { Inline, BeforeText, AfterText };
+// The bookmarks the markup ends and starts on that side, ends standing first.
+struct BookmarkMarks {
+    std::vector<std::string> ends;
+    std::vector<std::string> starts;
+    bool empty() const { return ends.empty() && starts.empty(); }
+};
+BookmarkMarks bookmark_marks(const Box<Native>& native, MarkSide side);
 
 enum class Field : std::uint8_t { Page = 0, NumPages = 1 };
 enum class RevisionKind : std::uint8_t { Insertion = 0, Deletion = 1 };

@@ -270,10 +270,8 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
             if (with_markers)
                 own.write_into(element, "w:r");
             paragraph.native = Native{.xml = element.to_xml(), .text = {}, .format = DocFormat::Docx};
-            auto names = bookmark_names(own.start);
-            std::ranges::move(bookmark_names(own.end), std::back_inserter(names));
-            if (!names.empty())
-                paragraph.native->names = NativeNames{std::move(names), {}};
+            if (auto names = bookmark_names(own))
+                paragraph.native->names = std::move(*names);
         }
         markers_used = true;
         if (!nested && is_rule(paragraph)) {
@@ -358,6 +356,7 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
         } else if (name == "sectPr" || name == "tcPr") {
             continue;
         } else if (is_marker(name)) {
+            meet_marker(child);
             pending.push_back(child);
         } else {
             settle_markers(out, pending, nested);

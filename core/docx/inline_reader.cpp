@@ -149,11 +149,12 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
         } else if (name == "pPr" || name == "proofErr" || name == "lastRenderedPageBreak") {
             continue;
         } else if (in(marker_names, name)) {
+            meet_marker(child);
             bool after_content = !pieces.empty();
             if (after_content) {
                 Native kept{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx};
-                if (auto names = bookmark_names(std::span(&child, 1)); !names.empty())
-                    kept.names = NativeNames{std::move(names), {}};
+                if (auto names = bookmark_names(child))
+                    kept.names = std::move(*names);
                 markers.atoms.push_back(scoped_atom(std::move(kept), scope));
             }
             markers.markers.push(child, after_content);

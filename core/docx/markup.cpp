@@ -409,15 +409,6 @@ bool is_shading(const xml::Element& element, Rgb color) {
     return element.attr("val") == "clear" && element.attr("color") == "auto" && element.attr("fill") == fill;
 }
 
-std::vector<std::string> bookmark_names(std::span<const xml::Element> elements) {
-    std::vector<std::string> names;
-    for (const auto& element : elements) {
-        if (auto name = element.is("bookmarkStart") ? element.attr("name") : std::nullopt; name && !name->empty())
-            names.emplace_back(*name);
-    }
-    return names;
-}
-
 std::uint64_t max_annotation_id(const xml::Element& element) {
     std::uint64_t largest = 0;
     std::vector<const xml::Element*> stack{&element};

@@ -82,8 +82,6 @@ xml::Element run_with(std::optional<xml::Element> run_properties, std::vector<xm
 xml::Element text_run(std::string_view text, std::optional<xml::Element> run_properties, std::string_view text_element);
 // "w:<name>" declaring the w, r and wp namespaces.
 xml::Element part_root(std::string_view local_name);
-// The names of the w:bookmarkStart elements among them.
-std::vector<std::string> bookmark_names(std::span<const xml::Element> elements);
 xml::Element wel(std::string_view local_name);
 bool only_val(const xml::Element& element, std::string_view value);
 bool is_shading(const xml::Element& element, Rgb color);

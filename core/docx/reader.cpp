@@ -77,16 +77,83 @@ void Reader::settle_markers(std::vector<Block>& blocks, std::vector<xml::Element
                 element = wel("p");
             if (!element->child("r"))
                 element->push(wel("r"));
+            // They stand after the paragraph's text, beside the names it already has.
+            NativeNames names = paragraph->native && paragraph->native->names ? *paragraph->native->names : NativeNames{};
+            name_bookmarks(names, markers, MarkSide::AfterText);
             for (auto& marker : markers)
                 element->push(std::move(marker));
             markers.clear();
             paragraph->native = Native{.xml = element->to_xml(), .text = {}, .format = DocFormat::Docx};
+            if (names != NativeNames{})
+                paragraph->native->names = std::move(names);
             return;
         }
     }
     for (const auto& marker : markers)
         raw(blocks, marker, reset_lists);
     markers.clear();
+}
+
+void Reader::meet_marker(const xml::Element& marker) {
+    auto id = marker.attr("id");
+    if (!id)
+        return;
+    auto name = marker.attr("name");
+    if (marker.is("bookmarkStart") && name && !name->empty()) {
+        // A start again of a bookmark still open is how some writers carry a
+        // range on into the next paragraph: the range began at the first one.
+        if (!m_open_bookmarks.insert(std::string(*name)).second)
+            m_repeated_starts.insert(std::string(*id));
+        m_bookmark_names[std::string(*id)] = std::string(*name);
+    } else if (marker.is("bookmarkEnd")) {
+        if (auto found = m_bookmark_names.find(std::string(*id)); found != m_bookmark_names.end())
+            m_open_bookmarks.erase(found->second);
+    }
+}
+
+void Reader::name_bookmarks(NativeNames& names, std::span<const xml::Element> markers, MarkSide side) const {
+    for (const auto& marker : markers) {
+        if (marker.is("bookmarkStart")) {
+            auto name = marker.attr("name");
+            auto id = marker.attr("id");
+            if (!name || name->empty() || (id && m_repeated_starts.contains(std::string(*id))))
+                continue;
+            names.bookmarks.emplace_back(*name);
+            if (side == MarkSide::AfterText)
+                names.late_starts.emplace_back(*name);
+        } else if (marker.is("bookmarkEnd")) {
+            auto id = marker.attr("id");
+            auto found = id ? m_bookmark_names.find(std::string(*id)) : m_bookmark_names.end();
+            if (found == m_bookmark_names.end())
+                continue;
+            names.bookmark_ends.push_back(found->second);
+            if (side == MarkSide::BeforeText)
+                names.early_ends.push_back(found->second);
+        }
+    }
+}
+
+namespace {
+
+std::optional<NativeNames> unless_empty(NativeNames names) {
+    if (names.bookmarks.empty() && names.bookmark_ends.empty())
+        return std::nullopt;
+    return names;
+}
+
+} // namespace
+
+std::optional<NativeNames> Reader::bookmark_names(const package::Markers& paragraph) const {
+    NativeNames names;
+    name_bookmarks(names, paragraph.start, MarkSide::BeforeText);
+    name_bookmarks(names, paragraph.end, MarkSide::AfterText);
+    return unless_empty(std::move(names));
+}
+
+std::optional<NativeNames> Reader::bookmark_names(const xml::Element& marker) const {
+    NativeNames names;
+    name_bookmarks(names, std::span(&marker, 1), MarkSide::Inline);
+    return unless_empty(std::move(names));
 }
 
 std::vector<Paragraph> Reader::paragraphs(std::vector<Block> blocks) {

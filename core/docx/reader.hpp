@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/docx/docx.hpp"
@@ -135,6 +137,15 @@ private:
     // The settings ask for even pages' own bands.
     bool even_pages_differ();
     Result<std::optional<std::vector<Paragraph>>> read_band(std::string_view part);
+    // Remembers a bookmark start's name by its id, for the end that names only the id.
+    void meet_marker(const xml::Element& marker);
+    // Adds the bookmarks the markers start and end to `names`; `side` tells a
+    // paragraph's markers before its text from those after it.
+    void name_bookmarks(NativeNames& names, std::span<const xml::Element> markers, MarkSide side) const;
+    // The names of the bookmarks a paragraph's markers, or one marker among
+    // its runs, start and end; none without any.
+    std::optional<NativeNames> bookmark_names(const package::Markers& paragraph) const;
+    std::optional<NativeNames> bookmark_names(const xml::Element& marker) const;
 
     const package::Package& m_package;
     const Parts& m_parts;
@@ -160,6 +171,9 @@ private:
     FieldLinks m_fields;  // the complex fields open in the paragraph being read
     std::optional<bool> m_even_pages;  // read once, on the first section
     std::vector<std::size_t> m_section_ends;
+    std::unordered_map<std::string, std::string> m_bookmark_names;  // of the starts met so far, by id
+    std::unordered_set<std::string> m_open_bookmarks;               // names started and not yet ended
+    std::unordered_set<std::string> m_repeated_starts;              // ids of starts of a bookmark already open
 };
 
 } // namespace core::document::docx

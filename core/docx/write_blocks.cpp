@@ -332,9 +332,12 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
         element.push(std::move(properties));
     for (auto& marker : markers.start)
         element.push(std::move(marker));
-    if (!usable(paragraph.native))
-        element.extend_elements(bookmarks(bookmarks_of(paragraph.native)));
+    bool foreign = !usable(paragraph.native);
+    if (foreign)
+        element.extend_elements(bookmarks(paragraph.native, MarkSide::BeforeText));
     element.extend_elements(TRY(paragraph_content(paragraph.runs)));
+    if (foreign)
+        element.extend_elements(bookmarks(paragraph.native, MarkSide::AfterText));
     for (auto& marker : markers.end)
         element.push(std::move(marker));
     return element;

@@ -370,8 +370,8 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
             children.push_back(child);
         return std::vector{run_with(std::move(props), std::move(children))};
     }
-    if (const auto& names = bookmarks_of(run.native); !names.empty())
-        return bookmarks(names);
+    if (!bookmark_marks(run.native, MarkSide::Inline).empty())
+        return bookmarks(run.native, MarkSide::Inline);
     if (!run.hidden().empty()) {
         auto hidden = props ? std::move(*props) : wel("rPr");
         hidden.push(wel("vanish"));
@@ -382,12 +382,22 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
     return std::vector{text_run(run.native->text, std::move(props), "t")};
 }
 
-std::vector<xml::Element> Writer::bookmarks(const std::vector<std::string>& names) {
+std::vector<xml::Element> Writer::bookmarks(const Box<Native>& native, MarkSide side) {
     std::vector<xml::Element> out;
-    for (const auto& name : names) {
+    auto marks = bookmark_marks(native, side);
+    for (const auto& name : marks.ends) {
+        if (auto open = m_open_bookmarks.find(name); open != m_open_bookmarks.end()) {
+            out.push_back(wel("bookmarkEnd").with_attr("w:id", open->second));
+            m_open_bookmarks.erase(open);
+        }
+    }
+    for (const auto& name : marks.starts) {
         auto id = std::to_string(m_next_id++);
         out.push_back(wel("bookmarkStart").with_attr("w:id", id).with_attr("w:name", name));
-        out.push_back(wel("bookmarkEnd").with_attr("w:id", id));
+        if (m_bookmark_ranges.ranged(name))
+            m_open_bookmarks.emplace(name, id);
+        else
+            out.push_back(wel("bookmarkEnd").with_attr("w:id", id));
     }
     return out;
 }

@@ -18,6 +18,7 @@
 #include "core/docx/numbering.hpp"
 #include "core/docx/parts.hpp"
 #include "core/docx/reader.hpp"
+#include "core/document/bookmark_ranges.hpp"
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
@@ -51,8 +52,8 @@ class Writer {
 public:
     Writer(const Document& document, Parts& parts, package::Package& package, std::vector<std::string> note_ids,
            std::uint64_t next_id, bool keep_natives)
-        : m_document(document), m_parts(parts), m_package(package), m_note_ids(std::move(note_ids)),
-          m_comment_ids(plan_comment_ids(document.comments)), m_next_id(next_id),
+        : m_document(document), m_bookmark_ranges(document, RangeReach::Story), m_parts(parts), m_package(package),
+          m_note_ids(std::move(note_ids)), m_comment_ids(plan_comment_ids(document.comments)), m_next_id(next_id),
           m_keep_natives(keep_natives) {}
 
     Result<void> enter(std::string_view part);
@@ -101,8 +102,10 @@ private:
     Result<xml::Element> note_element(std::string_view kind, const std::vector<Paragraph>& body, std::string_view id,
                                       std::optional<xml::Element> stored);
     xml::Element unique_revision(xml::Element head);
-    // A start and end pair for each name, ids above every one in use.
-    std::vector<xml::Element> bookmarks(const std::vector<std::string>& names);
+    // The bookmarks other formats' markup starts and ends there, ids above
+    // every one in use: a range's start and end, or a start and end side by
+    // side where no end can be placed.
+    std::vector<xml::Element> bookmarks(const Box<Native>& native, MarkSide side);
     // Sets a hyperlink element's relationship or bookmark anchor to the target.
     void point_link(xml::Element& head, std::string_view target);
     // The numbering the paragraph's style gives it.
@@ -132,6 +135,8 @@ private:
     void page_setup(xml::Element& properties, const PageSetup& page) const;
 
     const Document& m_document;
+    BookmarkRanges m_bookmark_ranges;
+    std::unordered_map<std::string, std::string> m_open_bookmarks;  // the ids of the ranges started, by name
     Parts& m_parts;
     package::Package& m_package;
     std::vector<std::string> m_note_ids;

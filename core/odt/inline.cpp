@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <span>
+#include <utility>
 
 #include "core/package/native_helpers.hpp"
 #include "core/text/base64.hpp"
@@ -20,6 +22,29 @@ bool is_marker(const xml::Element& element) {
     return std::ranges::find(names, element.local()) != std::end(names);
 }
 
+void name_bookmarks(NativeNames& names, std::span<const xml::Element> markers, MarkSide side) {
+    for (const auto& marker : markers) {
+        auto name = marker.attr("name");
+        if (!name || name->empty())
+            continue;
+        if (marker.is("bookmark") || marker.is("bookmark-start")) {
+            names.bookmarks.emplace_back(*name);
+            if (side == MarkSide::AfterText)
+                names.late_starts.emplace_back(*name);
+        } else if (marker.is("bookmark-end")) {
+            names.bookmark_ends.emplace_back(*name);
+            if (side == MarkSide::BeforeText)
+                names.early_ends.emplace_back(*name);
+        }
+    }
+}
+
+std::optional<NativeNames> unless_empty(NativeNames names) {
+    if (names.bookmarks.empty() && names.bookmark_ends.empty())
+        return std::nullopt;
+    return names;
+}
+
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool plain_link(const xml::Element& element) {
@@ -30,7 +55,24 @@ bool plain_link(const xml::Element& element) {
 
 } // namespace
 
+std::optional<NativeNames> bookmark_names(const package::Markers& paragraph) {
+    NativeNames names;
+    name_bookmarks(names, paragraph.start, MarkSide::BeforeText);
+    name_bookmarks(names, paragraph.end, MarkSide::AfterText);
+    return unless_empty(std::move(names));
+}
+
 void Reader::attach(Collector& collector, Run run, const Inline& context, bool keep_revision) const {
+    // Markers met after some text stay where they stood once more follows;
+    // only those after the last of it close the paragraph.
+    for (const auto& marker : std::exchange(collector.markers.end, {})) {
+        Run mark = object_run(marker);
+        NativeNames names;
+        name_bookmarks(names, std::span(&marker, 1), MarkSide::Inline);
+        if (auto named = unless_empty(std::move(names)))
+            mark.native->names = std::move(*named);
+        collector.runs.push_back(std::move(mark));
+    }
     const auto& props = context.props;
     run.style.bold = props.bold.value_or(false);
     run.style.italic = props.italic.value_or(false);

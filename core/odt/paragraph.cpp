@@ -192,6 +192,8 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
             native.push(std::move(*head));
         collector.markers.write_into(native, "text:span");
         paragraph.native = Native{native.to_xml(), "", DocFormat::Odt};
+        if (auto names = bookmark_names(collector.markers))
+            paragraph.native->names = std::move(*names);
     }
     paragraph.runs = package::merge_runs(std::move(collector.runs));
     auto& format = paragraph.format;

@@ -148,6 +148,9 @@ std::string visible_text(const xml::Element& element);
 void append_visible(const xml::Element& element, std::string& out);
 std::string annotation_text(const xml::Element& annotation);
 Run object_run(const xml::Element& element);
+// The bookmarks a paragraph's markers start and end, on the side of its text
+// they stand; none without any.
+std::optional<NativeNames> bookmark_names(const package::Markers& paragraph);
 // A drawing shape (not a frame): a custom shape, a rectangle, a line, a group, ...
 bool is_shape(const xml::Element& element);
 // Whether paragraphs or lists stand among its children (a shape's text).

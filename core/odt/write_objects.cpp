@@ -220,4 +220,16 @@ std::optional<xml::Element> Writer::field_object(const Run& run) const {
     return xml::Element("text:page-count");
 }
 
+std::vector<xml::Element> Writer::bookmark_elements(const Box<Native>& native, MarkSide side) const {
+    std::vector<xml::Element> out;
+    auto marks = bookmark_marks(native, side);
+    for (const auto& name : marks.ends) {
+        if (bookmark_ranges.ranged(name))
+            out.push_back(xml::Element("text:bookmark-end").with_attr("text:name", name));
+    }
+    for (const auto& name : marks.starts)
+        out.push_back(xml::Element(bookmark_ranges.ranged(name) ? "text:bookmark-start" : "text:bookmark").with_attr("text:name", name));
+    return out;
+}
+
 } // namespace core::document::odt

@@ -386,10 +386,10 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
     bool space = true;
     std::optional<std::pair<std::string, Revision>> open_change;  // the insertion region open, its change
 
-    const auto bookmark = [](const std::string& name) { return xml::Element("text:bookmark").with_attr("text:name", name); };
-    if (!own_native(paragraph.native)) {
-        for (const auto& name : bookmarks_of(paragraph.native))
-            push_node(bookmark(name));
+    bool foreign = !own_native(paragraph.native);
+    if (foreign) {
+        for (auto& mark : bookmark_elements(paragraph.native, MarkSide::BeforeText))
+            push_node(std::move(mark));
     }
     // A comment whose annotation the paragraph keeps as read keeps its end
     // too; another's range is written here, the annotation at its start.
@@ -618,9 +618,9 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         } else if (run.native) {
             if (native) {
                 content.emplace_back(std::move(*native));
-            } else if (!bookmarks_of(run.native).empty()) {
-                for (const auto& name : bookmarks_of(run.native))
-                    content.emplace_back(bookmark(name));
+            } else if (auto marks = bookmark_elements(run.native, MarkSide::Inline); !marks.empty()) {
+                for (auto& mark : marks)
+                    content.emplace_back(std::move(mark));
             } else if (!run.hidden().empty()) {
                 auto hidden = styled("text", std::nullopt, std::nullopt, "text-properties",
                                      [](xml::Element& properties) { properties.set_attr("text:display", "none"); });
@@ -667,6 +667,10 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
     if (open_change)
         push_node(change_mark("change-end", open_change->first));
     close_to(0);
+    if (foreign) {
+        for (auto& mark : bookmark_elements(paragraph.native, MarkSide::AfterText))
+            root.emplace_back(std::move(mark));
+    }
     for (auto& marker : source.markers.start)
         element.push(std::move(marker));
     for (auto& node : root)

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/document/bookmark_ranges.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
 #include "core/odt/reader.hpp"
@@ -82,7 +83,8 @@ struct RunState;
 
 class Writer {
 public:
-    Writer(const Document& document, StyleSheet sheet) : document(document), sheet(std::move(sheet)) {}
+    Writer(const Document& document, StyleSheet sheet)
+        : document(document), sheet(std::move(sheet)), bookmark_ranges(document, RangeReach::Paragraphs) {}
 
     Result<std::vector<xml::Element>> sequence(std::span<const Item> items);
     Result<xml::Element> paragraph(const Paragraph& paragraph, bool break_before, bool break_after);
@@ -112,9 +114,13 @@ public:
     Result<void> fill_note_body(xml::Element& body, const std::vector<Paragraph>& paragraphs);
     std::optional<xml::Element> annotation(const Run& run);
     std::optional<xml::Element> field_object(const Run& run) const;
+    // The bookmarks other formats' markup starts and ends there: a range's
+    // start and end, or a point where no end can be placed.
+    std::vector<xml::Element> bookmark_elements(const Box<Native>& native, MarkSide side) const;
 
     const Document& document;
     StyleSheet sheet;
+    BookmarkRanges bookmark_ranges;
     PartStyles content_styles;
     PartStyles band_styles;
     std::vector<Picture> pictures;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -48,6 +49,19 @@ std::optional<std::string> hyperlink_target(std::string_view rest) {
     if (target.empty())
         return std::nullopt;
     return (anchor ? "#" : "") + std::string(target);
+}
+
+// The tag of a comment range's start or end kept as read ("{\\*\\atrfstart 1}"
+// for `word` "\\atrfstart"); none for any other run.
+std::optional<std::string_view> range_tag(const Run& run, std::string_view word) {
+    if (!run.is_mark() || run.native->format != DocFormat::Rtf)
+        return std::nullopt;
+    std::string_view raw = run.native->xml;
+    auto at = raw.find(word);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    auto rest = raw.substr(at + word.size());
+    return trim_white_space(rest.substr(0, rest.find('}')));
 }
 
 std::optional<std::int64_t> decimal(std::string_view text) {
@@ -132,17 +146,34 @@ void Parser::finish_collect(CollectKind kind, std::string_view raw) {
     case CollectKind::ShapeProperty:
         m_shape_property = std::string(trim_white_space(text));
         return;
-    case CollectKind::Bookmark: {
+    case CollectKind::Bookmark:
+    case CollectKind::BookmarkEnd: {
         auto name = std::string(trim_white_space(text));
         if (name.empty() || !body_like())
             return;
-        // Kept as a bookmark that starts and ends here, as the model holds
-        // bookmarks; its end, read on its own, is not kept.
         Run mark = Run::plain(atom_text);
-        auto word = raw.find("bkmkstart");
-        std::string_view rest = word == std::string_view::npos ? std::string_view("}") : raw.substr(word + 9);
-        mark.native = Native{std::string(raw) + "{\\*\\bkmkend" + std::string(rest), "", DocFormat::Rtf};
-        mark.native->names = NativeNames{{std::move(name)}, {}};
+        mark.native = Native{std::string(raw), "", DocFormat::Rtf};
+        // A start again of a bookmark still open is how some writers carry a
+        // range on into the next paragraph: the range began at the first one.
+        bool starts = kind == CollectKind::Bookmark;
+        bool repeated = starts && !m_open_bookmarks.insert(name).second;
+        if (!starts)
+            m_open_bookmarks.erase(name);
+        if (!repeated) {
+            NativeNames names;
+            (starts ? names.bookmarks : names.bookmark_ends).push_back(std::move(name));
+            mark.native->names = std::move(names);
+        }
+        push_atomic(std::move(mark));
+        return;
+    }
+    case CollectKind::RangeStart:
+    case CollectKind::RangeEnd: {
+        // Kept where it stands; the annotation it names makes it a range.
+        if (!body_like())
+            return;
+        Run mark = Run::plain(atom_text);
+        mark.native = Native{std::string(raw), "", DocFormat::Rtf};
         push_atomic(std::move(mark));
         return;
     }
@@ -203,10 +234,37 @@ void Parser::finish_annotation(std::vector<Paragraph> paragraphs) {
     for (std::size_t i = 0; i < paragraphs.size(); ++i)
         comment.text += (i > 0 ? "\n" : "") + text_without_atoms(paragraphs[i]);
     m_doc.comments.push_back(std::move(comment));
+    if (!m_comment.reference.empty())
+        tie_range(index, m_comment.reference);
     m_comment = PendingComment{};
     Run mark = Run::plain(atom_text);
     mark.comment = index;
     push_atomic(std::move(mark));
+}
+
+void Parser::tie_range(std::size_t comment, std::string_view tag) {
+    auto& runs = m_story.paragraph.runs;
+    auto tagged = [&](std::size_t at, std::string_view word) { return range_tag(runs[at], word) == tag; };
+    std::size_t end = runs.size();
+    while (end > 0 && !tagged(end - 1, "\\atrfend"))
+        --end;
+    if (end == 0)
+        return;
+    --end;
+    std::size_t start = end;
+    while (start > 0 && !tagged(start - 1, "\\atrfstart"))
+        --start;
+    if (start == 0)
+        return;
+    --start;
+    // Text alone: an atom inside would cut the range in two.
+    auto inside = std::span(runs).subspan(start + 1, end - start - 1);
+    if (inside.empty() || std::ranges::any_of(inside, [](const Run& run) { return run.text == atom_text || run.comment; }))
+        return;
+    for (Run& run : inside)
+        run.comment = comment;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(end));
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
 void Parser::finish_picture() {

@@ -23,13 +23,13 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
 // "{\*\footnote ...}"; skipping it would drop the notes of their files.
 bool honoured_after_star(std::string_view name) {
     return is_one_of(name, {"pn", "atnref", "revtbl", "shppict", "fldinst", "atndate", "atnauthor", "annotation",
-                            "footnote", "shpinst", "bkmkstart", "nesttableprops"});
+                            "footnote", "shpinst", "bkmkstart", "bkmkend", "atrfstart", "atrfend", "nesttableprops"});
 }
 
 bool skipped_group_word(std::string_view name) {
     return is_one_of(name, {"info",       "rsidtbl",     "listtable",          "listoverridetable",
                             "generator",  "nonshppict", "xmlnstbl", "themedata",   "latentstyles",       "colorschememapping",
-                            "datastore",  "filetbl",   "pgdsctbl",  "bkmkend",     "xe",
+                            "datastore",  "filetbl",   "pgdsctbl",  "xe",
                             "tc",         "txe",       "template",  "userprops",   "docvar",             "pntxta",
                             "pntxtb",     "nonesttables"});
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/document/edit.hpp"
@@ -28,7 +29,9 @@ enum class Destination : std::uint8_t {
     Shape,  // a drawing shape's properties: its picture and its text box are read, the rest is not
 };
 enum class StoryKind : std::uint8_t { Header, Footer, FirstHeader, FirstFooter, LeftHeader, LeftFooter, Footnote, Annotation, TextBox };
-enum class CollectKind : std::uint8_t { Instruction, Revisions, Author, Date, Reference, ShapeProperty, Bookmark };
+enum class CollectKind : std::uint8_t {
+    Instruction, Revisions, Author, Date, Reference, ShapeProperty, Bookmark, BookmarkEnd, RangeStart, RangeEnd
+};
 
 inline constexpr std::size_t max_group_depth = 10000;
 
@@ -184,6 +187,10 @@ private:
     void finish_collect(CollectKind kind, std::string_view raw);
     void finish_instruction(std::string_view instruction);
     void finish_annotation(std::vector<Paragraph> paragraphs);
+    // The text between the range start and end tagged so in the paragraph
+    // being read becomes the comment's range, their marks dropped as writers
+    // put them back around it; text across paragraphs or around an atom stays as it is.
+    void tie_range(std::size_t comment, std::string_view tag);
     void finish_picture();
     void finish_graphic();
     void finish_object(std::size_t start, std::size_t end);
@@ -218,6 +225,7 @@ private:
     std::string m_collected;
     std::vector<FieldKind> m_fields;
     PendingComment m_comment;
+    std::unordered_set<std::string> m_open_bookmarks;  // names started and not yet ended
     std::string m_shape_property;  // the name of the shape property whose value is being read
     bool m_shape_read = false;     // a shape's own description was read: its fallback result is not
 

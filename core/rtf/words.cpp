@@ -265,6 +265,7 @@ bool Parser::destination_word(std::string_view name, std::optional<std::int32_t>
     static constexpr std::pair<std::string_view, CollectKind> collectors[] = {
         {"fldinst", CollectKind::Instruction}, {"revtbl", CollectKind::Revisions}, {"atnauthor", CollectKind::Author},
         {"atndate", CollectKind::Date},        {"atnref", CollectKind::Reference}, {"bkmkstart", CollectKind::Bookmark},
+        {"bkmkend", CollectKind::BookmarkEnd}, {"atrfstart", CollectKind::RangeStart}, {"atrfend", CollectKind::RangeEnd},
     };
     for (const auto& [word, kind] : stories) {
         if (word == name) {

@@ -110,7 +110,7 @@ std::string initials(std::string_view text) {
     return out;
 }
 
-Writer::Writer(const Document& document) : m_document(document) {
+Writer::Writer(const Document& document) : m_document(document), m_bookmark_ranges(document, RangeReach::Unnested) {
     for (const Block& block : document.blocks)
         for (const Paragraph* p : Document::block_paragraphs(block))
             collect(*p);
@@ -539,15 +539,36 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
     if (f.line_spacing)
         m_out += fmt::format("\\sl{}\\slmult1", rtf_number(static_cast<double>(*f.line_spacing) * 240.0));
     m_out += ' ';
-    if (!p.native || p.native->format != DocFormat::Rtf)
-        bookmarks(bookmarks_of(p.native));
+    bool foreign = !p.native || p.native->format != DocFormat::Rtf;
+    if (foreign)
+        bookmarks(p.native, MarkSide::BeforeText);
     runs(p);
+    if (foreign)
+        bookmarks(p.native, MarkSide::AfterText);
     m_out += terminator;
     m_out += '\n';
 }
 
 void Writer::runs(const Paragraph& p) {
     std::vector<std::pair<std::size_t, std::size_t>> ranges_to_close;  // the run ending each, the comment
+    // A comment read from DOCX on a stretch of text: its range opens where
+    // the stretch starts and closes at its reference, the annotation after it.
+    std::vector<std::pair<std::size_t, std::size_t>> docx_ranges;  // the run starting each, the reference
+    for (std::size_t i = 0; i < p.runs.size(); ++i) {
+        if (auto start = range_start(p, i, m_document.comments))
+            docx_ranges.emplace_back(*start, i);
+    }
+    auto range_mark = [&](std::string_view word, std::size_t comment) {
+        m_out += "{\\*\\";
+        m_out += word;
+        m_out += ' ';
+        text(m_document.comments[comment].id);
+        m_out += '}';
+    };
+    for (const auto& [start, reference] : docx_ranges) {
+        if (start == reference)
+            range_mark("atrfstart", *p.runs[reference].comment);
+    }
     for (std::size_t i = 0; i < p.runs.size();) {
         const std::optional<Symbol>& link = p.runs[i].style.link;
         std::size_t end = i;
@@ -568,6 +589,12 @@ void Writer::runs(const Paragraph& p) {
             }
             // A comment with its range here gets its annotation after the range, not at its mark.
             const Run& r = p.runs[i];
+            for (const auto& [start, reference] : docx_ranges) {
+                if (start == i && start != reference)
+                    range_mark("atrfstart", *p.runs[reference].comment);
+                else if (reference == i)
+                    range_mark("atrfend", *r.comment);
+            }
             if (auto last = range_end(p.runs, i, m_document.comments)) {
                 m_out += "{\\*\\atrfstart ";
                 text(m_document.comments[*r.comment].id);
@@ -620,8 +647,8 @@ void Writer::run(const Run& r, Role role) {
     if (r.native) {
         if (r.native->format == DocFormat::Rtf) {
             m_out += r.native->xml;
-        } else if (!bookmarks_of(r.native).empty()) {
-            bookmarks(bookmarks_of(r.native));
+        } else if (!bookmark_marks(r.native, MarkSide::Inline).empty()) {
+            bookmarks(r.native, MarkSide::Inline);
         } else if (auto font = markup_font(r, DocFormat::Rtf)) {
             RunStyle style = r.style;
             style.font = font;
@@ -763,15 +790,23 @@ std::optional<std::size_t> Writer::ranged_comment(const Run& run) const {
     return run.comment;
 }
 
-void Writer::bookmarks(const std::vector<std::string>& names) {
-    for (const auto& name : names) {
-        for (std::string_view word : {"bkmkstart", "bkmkend"}) {
-            m_out += "{\\*\\";
-            m_out += word;
-            m_out += ' ';
-            text(name);
-            m_out += '}';
-        }
+void Writer::bookmarks(const Box<Native>& native, MarkSide side) {
+    auto mark = [&](std::string_view word, const std::string& name) {
+        m_out += "{\\*\\";
+        m_out += word;
+        m_out += ' ';
+        text(name);
+        m_out += '}';
+    };
+    auto marks = bookmark_marks(native, side);
+    for (const auto& name : marks.ends) {
+        if (m_bookmark_ranges.ranged(name))
+            mark("bkmkend", name);
+    }
+    for (const auto& name : marks.starts) {
+        mark("bkmkstart", name);
+        if (!m_bookmark_ranges.ranged(name))
+            mark("bkmkend", name);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/document/bookmark_ranges.hpp"
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
 
@@ -54,13 +55,16 @@ private:
     void picture(const Image& image);
     void footnote(std::size_t index);
     void endnote(const Endnote& endnote);
-    void bookmarks(const std::vector<std::string>& names);
+    // The bookmarks other formats' markup starts and ends there: a range's
+    // start and end, or both side by side where the end cannot be placed.
+    void bookmarks(const Box<Native>& native, MarkSide side);
     void annotation_if(std::size_t index);
     // The comment a run of text (not an annotation mark) is the range of.
     std::optional<std::size_t> ranged_comment(const Run& run) const;
     void annotation(const Comment& comment);
 
     const Document& m_document;
+    BookmarkRanges m_bookmark_ranges;
     std::string m_out;
     std::vector<Rgb> m_colors;
     std::vector<Symbol> m_fonts;

@@ -157,7 +157,7 @@ TEST_F(Conversion, CarriesCommentsSymbolsLinksHiddenTextAndEndnotesOrNamesTheLos
          {&dropped_comments, &dropped_hidden_text, &endnotes_as_text}},
         {"rtf to markdown", DocFormat::Rtf, DocFormat::Markdown, {}, {"(#bookmark_1)"},
          {&dropped_comments, &dropped_hidden_text, &endnotes_as_text}},
-        {"docx to odt", DocFormat::Docx, DocFormat::Odt, docx_office, {"Symbol", "<text:bookmark text:name=\"middle\"/>"}},
+        {"docx to odt", DocFormat::Docx, DocFormat::Odt, docx_office, {"Symbol", "<text:bookmark-start text:name=\"middle\"/>line<text:bookmark-end text:name=\"middle\"/>"}},
         {"docx to rtf", DocFormat::Docx, DocFormat::Rtf, docx_office, {"Symbol;", "\\annotation", "{\\*\\bkmkstart top}"}},
         {"docx to html", DocFormat::Docx, DocFormat::Html, {},
          {"font-family:'Symbol'", "README.html#synopsis", "href=\"#top\"", "<a id=\"top\"></a>", "<a id=\"middle\"></a>"},

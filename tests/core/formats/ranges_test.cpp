@@ -1,0 +1,227 @@
+// Bookmarks and comments that cover text keep what they cover from one
+// word-processor format to another and back: DOCX bookmark starts and ends,
+// ODT bookmark starts and ends and RTF bookmark and annotation range groups,
+// read and written as ranges, also by LibreOffice. A range whose end the
+// target cannot place is a point where it starts.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/document/conversion_losses.hpp"
+#include "core/document/io.hpp"
+#include "tests/core/docx/docx_fixture.hpp"
+#include "tests/core/formats/install.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
+#include "tests/support/office_package.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using namespace core::document;
+using docx::testing_fixture::Fixture;
+using docx::testing_fixture::word_part;
+using formats_test::as_bytes;
+using formats_test::as_string;
+using formats_test::install_formats;
+
+std::string run(std::string_view text) { return "<w:r><w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r>"; }
+std::string start(int id, std::string_view name) {
+    return "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + std::string(name) + "\"/>";
+}
+std::string end(int id) { return "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>"; }
+
+// "middle" covers a word of a paragraph, "across" two paragraphs from the
+// first one's start to the second one's end, "cell" runs from the body into
+// a table's cell, "outer" holds "inner"; comment 7 covers "Noted".
+std::string docx_source() {
+    Fixture fixture;
+    fixture.body = "<w:p>" + run("Top ") + start(1, "middle") + run("line") + end(1) + run(" rest") + "</w:p>"
+                 + "<w:p>" + start(2, "across") + run("Begin") + "</w:p><w:p>" + run("End") + end(2) + "</w:p>"
+                 + "<w:p>" + run("Outside ") + start(3, "cell") + run("here") + "</w:p>"
+                 + "<w:tbl><w:tr><w:tc><w:p>" + run("Inside") + end(3) + "</w:p></w:tc></w:tr></w:tbl>"
+                 + "<w:p>" + start(4, "outer") + run("Two ") + start(5, "inner") + run("words") + end(5) + end(4) + "</w:p>"
+                 + "<w:p>" + run("Say ") + "<w:commentRangeStart w:id=\"7\"/>" + run("Noted") + "<w:commentRangeEnd w:id=\"7\"/>"
+                 + "<w:r><w:commentReference w:id=\"7\"/></w:r>" + run(" done") + "</w:p>";
+    fixture.rels = {{"rIdComments", "comments", "comments.xml"}};
+    fixture.parts = {{"word/comments.xml", word_part("comments", R"(<w:comment w:id="7" w:author="Ann Lee">)"
+                                                                   R"(<w:p><w:r><w:t>Remark</w:t></w:r></w:p></w:comment>)")}};
+    return fixture.bytes();
+}
+
+std::string strip(std::string text, const std::string& markup) {
+    text = std::regex_replace(text, std::regex(markup), "");
+    return std::regex_replace(text, std::regex("\\s+"), "");
+}
+
+// The text between a range's start and end, markup and blanks left out; none
+// without both. Each format names its ranges in its own way.
+std::optional<std::string> between(const std::string& text, const std::string& opening, const std::string& closing,
+                                   const std::string& markup) {
+    auto from = text.find(opening);
+    auto to = from == std::string::npos ? from : text.find(closing, from);
+    if (to == std::string::npos)
+        return std::nullopt;
+    return strip(text.substr(from + opening.size(), to - from - opening.size()), markup);
+}
+
+std::optional<std::string> docx_covered(const std::string& main, const std::string& name) {
+    std::smatch found;
+    if (!std::regex_search(main, found, std::regex("<w:bookmarkStart w:id=\"([0-9]+)\" w:name=\"" + name + "\"/>")))
+        return std::nullopt;
+    return between(main, found.str(0), "<w:bookmarkEnd w:id=\"" + found.str(1) + "\"/>", "<[^>]*>");
+}
+
+std::optional<std::string> odt_covered(const std::string& content, const std::string& name) {
+    return between(content, "<text:bookmark-start text:name=\"" + name + "\"/>", "<text:bookmark-end text:name=\"" + name + "\"/>",
+                   "<[^>]*>");
+}
+
+std::optional<std::string> rtf_covered(const std::string& rtf, const std::string& opening, const std::string& closing) {
+    return between(rtf, opening, closing, "\\{\\\\\\*\\\\[a-z]+ [^}]*\\}|\\\\[a-z]+-?[0-9]* ?|[{}]");
+}
+
+// What a range covers in the main text of a written file.
+std::optional<std::string> covered(const std::string& bytes, DocFormat format, const std::string& name) {
+    switch (format) {
+    case DocFormat::Docx: return docx_covered(test_support::entry_data(bytes, "word/document.xml"), name);
+    case DocFormat::Odt: return odt_covered(test_support::entry_data(bytes, "content.xml"), name);
+    default: return rtf_covered(bytes, "{\\*\\bkmkstart " + name + "}", "{\\*\\bkmkend " + name + "}");
+    }
+}
+
+std::string converted(const std::string& bytes, const std::vector<DocFormat>& path) {
+    std::string current = bytes;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        auto document = core::document::read(as_bytes(current), path[i - 1]);
+        EXPECT_TRUE(document) << document.error().debug();
+        if (!document)
+            return {};
+        auto written = core::document::write(*document, path[i]);
+        EXPECT_TRUE(written);
+        if (!written)
+            return {};
+        current = as_string(*written);
+    }
+    return current;
+}
+
+class Ranges : public testing::Test {
+protected:
+    void SetUp() override { install_formats(); }
+};
+
+TEST_F(Ranges, BookmarkRangesGoThroughEveryOfficeFormatAndBack) {
+    struct Case {
+        const char* name;
+        std::vector<DocFormat> path;
+    };
+    const Case cases[] = {
+        {"docx to odt", {DocFormat::Docx, DocFormat::Odt}},
+        {"docx to rtf", {DocFormat::Docx, DocFormat::Rtf}},
+        {"odt back to docx", {DocFormat::Docx, DocFormat::Odt, DocFormat::Docx}},
+        {"rtf back to docx", {DocFormat::Docx, DocFormat::Rtf, DocFormat::Docx}},
+        {"odt to rtf", {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf}},
+        {"rtf to odt", {DocFormat::Docx, DocFormat::Rtf, DocFormat::Odt}},
+        {"odt saved as odt", {DocFormat::Docx, DocFormat::Odt, DocFormat::Odt}},
+        {"rtf saved as rtf", {DocFormat::Docx, DocFormat::Rtf, DocFormat::Rtf}},
+    };
+    const auto source = docx_source();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = converted(source, c.path);
+        const auto to = c.path.back();
+        EXPECT_EQ(covered(bytes, to, "middle"), "line");
+        EXPECT_EQ(covered(bytes, to, "across"), "BeginEnd");
+        EXPECT_EQ(covered(bytes, to, "inner"), "words");
+    }
+}
+
+// A range from the body into a cell: ODT cannot end it there, so it is a
+// point where it starts; RTF and DOCX keep it whole. RTF readers take an end
+// for the last bookmark's started, so there a range holding another's start
+// is a point. Both are named.
+TEST_F(Ranges, AnEndTheTargetCannotPlaceLeavesAPoint) {
+    const auto source = docx_source();
+    auto document = core::document::read(as_bytes(source), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(losses_as(*document, DocFormat::Odt).count(bookmark_points), 1u);
+    EXPECT_EQ(losses_as(*document, DocFormat::Rtf).count(bookmark_points), 1u);
+    EXPECT_FALSE(losses_as(*document, DocFormat::Docx).has(bookmark_points));
+    const auto rtf = converted(source, {DocFormat::Docx, DocFormat::Rtf});
+    EXPECT_NE(rtf.find("{\\*\\bkmkstart outer}{\\*\\bkmkend outer}"), std::string::npos) << rtf;
+    EXPECT_EQ(covered(converted(source, {DocFormat::Docx, DocFormat::Odt}), DocFormat::Odt, "outer"), "Twowords");
+
+    const auto odt = test_support::entry_data(converted(source, {DocFormat::Docx, DocFormat::Odt}), "content.xml");
+    EXPECT_NE(odt.find("Outside <text:bookmark text:name=\"cell\"/>here"), std::string::npos) << odt;
+    EXPECT_EQ(odt.find("bookmark-start text:name=\"cell\""), std::string::npos) << odt;
+    EXPECT_EQ(odt.find("bookmark-end text:name=\"cell\""), std::string::npos) << odt;
+    EXPECT_EQ(covered(converted(source, {DocFormat::Docx, DocFormat::Rtf}), DocFormat::Rtf, "cell"), "hereInside");
+    EXPECT_EQ(covered(converted(source, {DocFormat::Docx, DocFormat::Rtf, DocFormat::Docx}), DocFormat::Docx, "cell"),
+              "hereInside");
+}
+
+// An RTF annotation's range: the text between its range groups, whose tag
+// the annotation's reference names.
+TEST_F(Ranges, CommentRangesGoThroughRtf) {
+    const std::string rtf = R"({\rtf1\ansi\pard Before {\*\atrfstart 5}ranged words{\*\atrfend 5})"
+                            R"({\*\atnid AL}{\*\atnauthor Ann Lee}\chatn{\*\annotation{\*\atnref 5}Rtf remark} after.\par)"
+                            R"(\pard Open {\*\atrfstart 6}here\par\pard and shut{\*\atrfend 6})"
+                            R"({\*\atnid B}{\*\atnauthor Bo}\chatn{\*\annotation{\*\atnref 6}Spread} end.\par})";
+    const auto docx = test_support::entry_data(converted(rtf, {DocFormat::Rtf, DocFormat::Docx}), "word/document.xml");
+    EXPECT_EQ(between(docx, "<w:commentRangeStart w:id=\"5\"/>", "<w:commentRangeEnd w:id=\"5\"/>", "<[^>]*>"), "rangedwords")
+        << docx;
+    // Across paragraphs the range is not carried; the comment still is, at its mark.
+    EXPECT_NE(docx.find("<w:commentReference w:id=\"6\"/>"), std::string::npos) << docx;
+
+    const auto odt = test_support::entry_data(converted(rtf, {DocFormat::Rtf, DocFormat::Odt}), "content.xml");
+    EXPECT_EQ(between(odt, "</office:annotation>", "<office:annotation-end office:name=\"5\"/>", "<[^>]*>"), "rangedwords") << odt;
+
+    const auto again = converted(rtf, {DocFormat::Rtf, DocFormat::Rtf});
+    EXPECT_EQ(rtf_covered(again, "{\\*\\atrfstart 5}", "{\\*\\atrfend 5}"), "rangedwords") << again;
+    EXPECT_NE(again.find("{\\*\\atrfstart 6}"), std::string::npos) << again;
+
+    const auto from_docx = converted(docx_source(), {DocFormat::Docx, DocFormat::Rtf});
+    EXPECT_EQ(rtf_covered(from_docx, "{\\*\\atrfstart 7}", "{\\*\\atrfend 7}"), "Noted") << from_docx;
+    EXPECT_NE(from_docx.find("{\\*\\atrfend 7}{{\\*\\atnid AL}{\\*\\atnauthor Ann Lee}\\chatn{\\*\\annotation{\\*\\atnref 7}"),
+              std::string::npos)
+        << from_docx;
+}
+
+// LibreOffice finds the ranges in the ODT and RTF written (its own ODT of
+// them holds them), and the RTF it writes of them reads back with them.
+TEST_F(Ranges, LibreOfficeFindsTheRanges) {
+    test_support::TempDir dir;
+    const auto source = docx_source();
+    for (auto format : {DocFormat::Odt, DocFormat::Rtf}) {
+        const std::string extension = format == DocFormat::Odt ? "odt" : "rtf";
+        SCOPED_TRACE(extension);
+        auto file = dir / ("ours." + extension);
+        test_support::write_file(file, converted(source, {DocFormat::Docx, format}));
+        auto office = test_support::soffice_convert(dir.path(), file, "fodt", "fodt", dir / extension);
+        ASSERT_TRUE(office);
+        const auto content = test_support::read_file(*office);
+        EXPECT_EQ(odt_covered(content, "middle"), "line") << content;
+        EXPECT_EQ(odt_covered(content, "across"), "BeginEnd") << content;
+        if (format == DocFormat::Rtf) {
+            EXPECT_EQ(between(content, "</office:annotation>", "<office:annotation-end ", "<[^>]*>"), "Noted") << content;
+        }
+
+        auto office_rtf = test_support::soffice_convert(dir.path(), file, "rtf", "rtf", dir / ("rtf-of-" + extension));
+        ASSERT_TRUE(office_rtf);
+        const auto back = converted(test_support::read_file(*office_rtf), {DocFormat::Rtf, DocFormat::Docx});
+        EXPECT_EQ(covered(back, DocFormat::Docx, "middle"), "line");
+        EXPECT_EQ(covered(back, DocFormat::Docx, "across"), "BeginEnd");
+        if (format == DocFormat::Rtf) {
+            const auto main = test_support::entry_data(back, "word/document.xml");
+            std::smatch found;
+            ASSERT_TRUE(std::regex_search(main, found, std::regex("<w:commentRangeStart w:id=\"([0-9]+)\"/>"))) << main;
+            EXPECT_EQ(between(main, found.str(0), "<w:commentRangeEnd w:id=\"" + found.str(1) + "\"/>", "<[^>]*>"), "Noted");
+        }
+    }
+}
+
+} // namespace
