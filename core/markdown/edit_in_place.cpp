@@ -453,12 +453,36 @@ std::vector<std::pair<std::size_t, std::size_t>> cell_ranges(std::string_view li
     return out;
 }
 
+// The table with each cell's neighbouring runs that differ in text alone as one run: a note
+// reference made text stands apart from the text around it, which the reader gives as one run.
+Table joined_runs(Table table) {
+    for (Row& row : table.rows)
+        for (Cell& cell : row.cells)
+            for (Paragraph& paragraph : cell.paragraphs) {
+                std::vector<Run> runs;
+                for (Run& run : paragraph.runs) {
+                    if (!runs.empty()) {
+                        Run a = runs.back(), b = run;
+                        a.text.clear();
+                        b.text.clear();
+                        if (a == b) {
+                            runs.back().text += run.text;
+                            continue;
+                        }
+                    }
+                    runs.push_back(std::move(run));
+                }
+                paragraph.runs = std::move(runs);
+            }
+    return table;
+}
+
 std::optional<Table> table_alone(std::string_view text) {
     Document document = read(dedent(text, blank_width(text.substr(0, text.find('\n')))));
     const auto* table = document.blocks.size() == 1 ? std::get_if<Table>(&document.blocks[0]) : nullptr;
     if (!table || !document.images.empty() || !document.notes.empty())
         return std::nullopt;
-    return *table;
+    return joined_runs(*table);
 }
 
 std::optional<Paragraph> notes_as_text(const Paragraph& paragraph, const NoteNames& names);
@@ -479,6 +503,7 @@ std::optional<std::string> table_in_place(std::string_view source, const Table& 
                     return std::nullopt;
                 paragraph = std::move(*as_text);
             }
+    now = joined_runs(std::move(now));
     auto was = table_alone(source);
     const auto lines = split_lines(source);
     if (!was || was->rows.size() != now.rows.size() || lines.size() != was->rows.size() + 1 || *was == now)

@@ -247,6 +247,12 @@ TEST_F(MarkdownKeep, AnEditedBlockStaysWhereItStood) {
              append_word(cell, " more");
          },
          "Prices:\n\n| Item | Cost |\n| :--- | ---: |\n| Pens |   12 |\n| Ink \\| pad more |    3 |\n"},
+        {"padded_table_cell_beside_a_note", "| OS    | Kernel         |\n| ----- | -------------- |\n| Linux | >= 4.18[^1]    |\n| BSD   | >= 12 (native) |\n\n[^1]: Older ones may work.\n",
+         [](Document& d) {
+             auto& cell = std::get<Table>(d.blocks.at(0)).rows.at(2).cells.at(0).paragraphs.at(0);
+             append_word(cell, " more");
+         },
+         "| OS    | Kernel         |\n| ----- | -------------- |\n| Linux | >= 4.18[^1]    |\n| BSD more   | >= 12 (native) |\n\n[^1]: Older ones may work.\n"},
         {"fenced_code_in_a_quote", "> ```sh\n> ls\n>\n> pwd\n> ```\n\nAfter.\n", code_line(0),
          "> ```sh\n> ls\n>\n> pwd more\n> ```\n\nAfter.\n"},
     };
