@@ -324,7 +324,10 @@ std::string InlineWriter::write() && {
         } else if (run.native) {
             close_all();
             if (run.native->format == DocFormat::Markdown) {
-                m_out += run.native->xml;
+                // A picture inside a link keeps the link around it.
+                const auto& target = run.style.link;
+                const bool linked = target && link_allowed(*target->name());
+                m_out += linked ? "[" + run.native->xml + "](" + link_target(*target->name()) + ")" : run.native->xml;
             } else {
                 Paragraph plain;
                 plain.runs.push_back(Run::plain(run.native->text));

@@ -253,6 +253,9 @@ TEST_F(MarkdownKeep, AnEditedBlockStaysWhereItStood) {
              append_word(cell, " more");
          },
          "| OS    | Kernel         |\n| ----- | -------------- |\n| Linux | >= 4.18[^1]    |\n| BSD more   | >= 12 (native) |\n\n[^1]: Older ones may work.\n"},
+        {"linked_pictures", "[![Build](https://x.org/b.svg)](https://x.org/ci)\n[![Chat](https://x.org/c.svg)](https://x.org/chat)\n",
+         [](Document& d) { paragraph_at(d, 0).push_text(" more", {}); },
+         "[![Build](https://x.org/b.svg)](https://x.org/ci) [![Chat](https://x.org/c.svg)](https://x.org/chat) more\n"},
         {"fenced_code_in_a_quote", "> ```sh\n> ls\n>\n> pwd\n> ```\n\nAfter.\n", code_line(0),
          "> ```sh\n> ls\n>\n> pwd more\n> ```\n\nAfter.\n"},
     };
