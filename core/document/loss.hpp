@@ -114,6 +114,10 @@ inline constexpr LossKind cut_short{"cut_short", "the file is cut short: its end
 inline constexpr LossKind link_titles{"link_titles", "a link title is dropped", "{} link titles are dropped"};
 inline constexpr LossKind nested_quotes{"nested_quotes", "a quote inside a quote is flattened",
                                         "{} quotes inside quotes are flattened"};
+inline constexpr LossKind quoted_headings{"quoted_headings", "a heading in a quote leaves the quote",
+                                          "{} headings in quotes leave their quotes"};
+inline constexpr LossKind quoted_code{"quoted_code", "a code block in a quote leaves the quote",
+                                      "{} code blocks in quotes leave their quotes"};
 inline constexpr LossKind deep_headings{"deep_headings", "a heading of level 4 to 6 becomes level 3",
                                         "{} headings of levels 4 to 6 become level 3"};
 // Markdown and plain text hold no table in a table's cell, nor any format one

@@ -25,8 +25,8 @@ inline constexpr LossKind style_sheets{"style_sheets", "a style sheet is dropped
 inline constexpr LossKind form_controls{"form_controls", "a form or form control is dropped",
                                         "{} forms and form controls are dropped"};
 inline constexpr LossKind class_names{"class_names", "an element's class is dropped", "{} elements' classes are dropped"};
-inline constexpr LossKind quoted_blocks{"quoted_blocks", "a heading, code block or table inside a quote leaves the quote",
-                                        "{} headings, code blocks and tables inside quotes leave their quotes"};
+inline constexpr LossKind quoted_blocks{"quoted_blocks", "a table inside a quote leaves the quote",
+                                        "{} tables inside quotes leave their quotes"};
 inline constexpr LossKind list_item_tables{"list_item_tables", "a table inside a list item leaves the item",
                                            "{} tables inside list items leave their items"};
 // Inline elements the model holds as plain text, or as a plainer style.

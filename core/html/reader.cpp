@@ -491,9 +491,14 @@ void Reader::record_losses(const Tag& tag) {
         m_losses.note(table_header_rows);
     else if (name == "caption")
         m_losses.note(table_captions);
+    // The model holds these quotes, which a page and a Markdown file write again.
     else if (name == "blockquote" && quoted)
-        m_losses.note(nested_quotes);
-    else if ((is_heading(name) || name == "pre" || name == "table") && quoted)
+        m_losses.note(nested_quotes, 1, Kept::ByMarkup);
+    else if (is_heading(name) && quoted)
+        m_losses.note(quoted_headings, 1, Kept::ByMarkup);
+    else if (name == "pre" && quoted)
+        m_losses.note(quoted_code, 1, Kept::ByMarkup);
+    else if (name == "table" && quoted)
         m_losses.note(quoted_blocks);
     if ((name == "abbr" || name == "acronym") && !tag.attr("title").value_or("").empty())
         m_losses.note(abbreviations);
@@ -894,6 +899,9 @@ void Reader::push(Element element) {
         ++element.quotes;
     if (element.role)
         f.role = *element.role;
+    // As the Markdown reader gives it: what the role does not say of the quotes around.
+    const std::size_t role_quotes = f.role.is(Role::Kind::Quote) ? 1 : 0;
+    f.quote_depth = element.quotes > role_quotes ? static_cast<std::uint8_t>(std::min<std::size_t>(element.quotes, 255)) : 0;
     if (element.align)
         f.align = *element.align;
     if (element.line_spacing)

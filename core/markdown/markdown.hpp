@@ -18,8 +18,9 @@
 namespace core::document::markdown {
 
 // What the Markdown reader keeps only as Markdown or leaves out, for the
-// formats that cannot write it (Document::read_losses); link titles, nested
-// quotes and deep headings are the shared kinds of loss.hpp.
+// formats that cannot write it (Document::read_losses); link titles, quotes
+// in quotes and headings and code in them, and deep headings are the shared
+// kinds of loss.hpp.
 inline constexpr LossKind html_blocks{"html_blocks", "an HTML block is kept as its text only",
                                       "{} HTML blocks are kept as their text only"};
 inline constexpr LossKind inline_html{"inline_html", "an inline HTML tag is dropped",
@@ -28,10 +29,8 @@ inline constexpr LossKind code_languages{"code_languages", "a code block's langu
                                          "{} code blocks' languages are dropped"};
 inline constexpr LossKind table_alignments{"table_alignments", "a table's column alignment is dropped",
                                            "{} tables' column alignments are dropped"};
-inline constexpr LossKind quoted_headings{"quoted_headings", "a heading in a quote leaves the quote",
-                                          "{} headings in quotes leave their quotes"};
-inline constexpr LossKind quoted_code{"quoted_code", "a code block in a quote leaves the quote",
-                                      "{} code blocks in quotes leave their quotes"};
+using core::document::quoted_code;
+using core::document::quoted_headings;
 inline constexpr LossKind list_tables{"list_tables", "a table in a list item ends the list",
                                       "{} tables in list items end their lists"};
 inline constexpr LossKind reference_links{"reference_links", "a reference link loses its target",

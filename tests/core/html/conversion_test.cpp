@@ -140,9 +140,7 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
         {"<p>a <svg><circle r=\"1\"/></svg> b</p>", "embedded_objects"},
         {"<p class=\"note\">x</p>", "class_names"},
         {"<p><a href=\"https://example.org/\" title=\"Example\">x</a></p>", "link_titles"},
-        {"<blockquote><blockquote><p>x</p></blockquote></blockquote>", "nested_quotes"},
-        {"<blockquote><h2>H</h2><p>x</p></blockquote>", "quoted_blocks"},
-        {"<blockquote><pre>code</pre></blockquote>", "quoted_blocks"},
+        {"<blockquote><table><tr><td>t</td></tr></table></blockquote>", "quoted_blocks"},
         {"<h4>Four</h4><h6 class=\"title\">T</h6><h6>Six</h6>", "deep_headings"},
         {"<ul><li>a<table><tr><td>t</td></tr></table></li></ul>", "list_item_tables"},
         {"<p>The <abbr title=\"World Health Organization\">WHO</abbr> said</p>", "abbreviations"},
@@ -173,6 +171,47 @@ TEST_F(Conversion, UnmodelledConstructsAreNamed) {
     Document again = read(write(plain));
     EXPECT_TRUE(again.read_losses.empty()) << keys(read_losses_of(again));
     EXPECT_EQ(again.blocks, plain.blocks);
+}
+
+// A page and a Markdown file nest quotes and hold headings and code in them;
+// the office formats write each paragraph's role alone and say so.
+TEST_F(Conversion, QuotesInQuotesAreNamedWhereTheyFlatten) {
+    struct Case {
+        std::string_view html;
+        const LossKind* kind;
+        std::string_view warning;
+    };
+    const Case cases[] = {
+        {"<blockquote><p>a</p><blockquote><p>b</p></blockquote></blockquote>", &nested_quotes,
+         "a quote inside a quote is flattened"},
+        {"<blockquote><h2>H</h2><p>x</p></blockquote>", &quoted_headings, "a heading in a quote leaves the quote"},
+        {"<blockquote><pre>code</pre><p>x</p><pre>more</pre></blockquote>", &quoted_code,
+         "2 code blocks in quotes leave their quotes"},
+    };
+    for (const Case& c : cases) {
+        auto opened = core::document::read(std::as_bytes(std::span(c.html)), DocFormat::Html);
+        ASSERT_TRUE(opened);
+        const Document& d = *opened;
+        for (DocFormat format : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf}) {
+            Losses losses = losses_as(d, format);
+            ASSERT_TRUE(losses.has(*c.kind)) << c.html << " as " << format_name(format) << ": " << keys(losses);
+            EXPECT_EQ(describe(*c.kind, losses.count(*c.kind)), c.warning);
+        }
+        Document own = d;
+        own.kept = {};
+        for (DocFormat format : {DocFormat::Markdown, DocFormat::Html})
+            EXPECT_TRUE(losses_as(own, format).empty()) << c.html << " as " << format_name(format) << ": "
+                                                        << keys(losses_as(own, format));
+        // Written anew, the page and the Markdown file read back with the same quotes.
+        own.origin.reset();
+        Document page = read(write(own));
+        EXPECT_EQ(page.blocks, d.blocks) << c.html;
+        auto markdown = core::document::write(own, DocFormat::Markdown);
+        ASSERT_TRUE(markdown);
+        auto file = core::document::read(*markdown, DocFormat::Markdown);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->blocks, d.blocks) << c.html;
+    }
 }
 
 // What the page writer cannot carry of a word-processor document is named.

@@ -64,6 +64,33 @@ TEST(HtmlReader, BlocksParagraphsAndWhiteSpace) {
         EXPECT_EQ(outline(read(c.html)), c.outline) << c.html;
 }
 
+// Each paragraph with the quotes it stands in, as the Markdown reader gives them.
+TEST(HtmlReader, QuotesNestAndHoldHeadingsAndCode) {
+    struct Case {
+        std::string_view html;
+        std::string_view outline;
+    };
+    const Case cases[] = {
+        {"<blockquote><p>a</p><blockquote><p>b</p><blockquote>c</blockquote></blockquote><p>d</p></blockquote>",
+         "quote:a 1|quote:b 2|quote:c 3|quote:d 1"},
+        {"<blockquote><h2>H</h2><pre>x</pre><div><h4>D</h4></div></blockquote><h1>out</h1>",
+         "h2:H 1|code:x 1|h3:D 1|h1:out 0"},
+        {"<blockquote><blockquote><pre>x</pre></blockquote></blockquote>", "code:x 2"},
+        {"<blockquote><ul><li>a</li></ul><blockquote><ol><li>b</li></ol></blockquote></blockquote>",
+         "quote ul0:a 1|quote ol0:b 2"},
+        {"<blockquote>a</blockquote><p>b</p>", "quote:a 1|p:b 0"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        for (const Block& block : read(c.html).blocks) {
+            const auto& p = std::get<Paragraph>(block);
+            out += (out.empty() ? "" : "|") + outline(Document::from_paragraphs({p})) + " "
+                   + std::to_string(quotes_around(p.format));
+        }
+        EXPECT_EQ(out, c.outline) << c.html;
+    }
+}
+
 TEST(HtmlReader, Tables) {
     struct Case {
         std::string_view html;
