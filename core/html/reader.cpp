@@ -807,6 +807,8 @@ void Reader::image(const Tag& tag, const CssDeclarations& css) {
         if (src && !text::utf8::trim_white_space(*src).empty() && !kept_source(*src))
             m_losses.note(linked_pictures, 1, Kept::ByMarkup);
         Run run = Run::plain(atom_text);
+        // Inside a link, the picture leads where the link does.
+        run.style.link = top_style().link;
         run.native = Native{linked_image_markup(tag), std::string(tag.attr("alt").value_or("")), DocFormat::Html};
         append_run(std::move(run));
         return;

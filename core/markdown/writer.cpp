@@ -309,6 +309,10 @@ std::string InlineWriter::write() && {
         // A picture read from the file's folder is written by the address it was named with.
         if (run.image && !(run.native && run.native->format == DocFormat::Markdown)) {
             close_all();
+            const auto& target = run.style.link;
+            const bool linked = target && link_allowed(*target->name()) && *run.image < m_images.size();
+            if (linked)
+                m_out += '[';
             if (*run.image < m_images.size()) {
                 const Image& image = m_images[*run.image];
                 // A picture another page named by address keeps the address and its alternative text.
@@ -321,6 +325,8 @@ std::string InlineWriter::write() && {
                     m_out += "![](" + data_uri(image) + ")";
                 }
             }
+            if (linked)
+                m_out += "](" + link_target(*target->name()) + ")";
         } else if (run.native) {
             close_all();
             if (run.native->format == DocFormat::Markdown) {

@@ -120,6 +120,21 @@ TEST_F(MarkdownInterchange, ModelledConstructsSurviveHtmlAndDocxAsPandocReadsThe
     }
 }
 
+// A page's picture inside a link is written as a linked picture, pandoc reading both alike.
+TEST_F(MarkdownInterchange, APagesLinkedPictureKeepsItsLink) {
+    const std::string page = "<html><body><p><a href=\"https://x.org/a\"><img src=\"https://x.org/b.png\" alt=\"B\"></a> "
+                             "and <a href=\"https://x.org/c\"><img src=\"https://x.org/d.png\" alt=\"D\"></a> text</p></body></html>";
+    auto document = read(bytes_of(page), DocFormat::Html);
+    ASSERT_TRUE(document);
+    auto markdown = write(*document, DocFormat::Markdown);
+    ASSERT_TRUE(markdown);
+    EXPECT_EQ(text_of(*markdown), "[![B](https://x.org/b.png)](https://x.org/a) and "
+                                  "[![D](https://x.org/d.png)](https://x.org/c) text\n");
+    if (test_support::succeeds("command -v pandoc")) {
+        EXPECT_EQ(pandoc("gfm", text_of(*markdown), "linked.md"), pandoc("html", page, "linked.html"));
+    }
+}
+
 // Inline code is a character style in the word-processor formats, read back as code.
 TEST_F(MarkdownInterchange, InlineCodeKeepsItsBackticksThroughEachFormat) {
     Document document = read_markdown("Use `x = 1` and **`bold`** here.\n");
