@@ -25,6 +25,7 @@
 #include "app/system/zenity_dialogs.hpp"
 #include "app/testing/scenes.hpp"
 #include "app/ui/brand.hpp"
+#include "core/platform/platform.hpp"
 
 namespace {
 
@@ -142,6 +143,7 @@ int run_program(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    core::platform::limit_kept_free_memory();
     const int status = run_program(argc, argv);
     // A job thread still running (a download inside OpenSSL) would meet the
     // libraries' at-exit cleanup freeing state it uses. Everything the

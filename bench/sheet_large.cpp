@@ -33,12 +33,16 @@
 #include "app/widgets/sheet_editor/sheet_editor.hpp"
 #include "bench/sheet_book.hpp"
 #include "core/disk/replace_file.hpp"
+#include "core/platform/platform.hpp"
 #include "tests/app/support/test_ctx.hpp"
 
 namespace {
 
 using namespace app::widgets::sheet_editor;
 using Clock = std::chrono::steady_clock;
+
+// As the desktop program starts: before any thread, for the heaps of the jobs' threads too.
+[[maybe_unused]] const bool free_memory_limited = (core::platform::limit_kept_free_memory(), true);
 
 const std::vector<std::byte>& large_bytes() {
     static const std::vector<std::byte> bytes = *bench_sheet::large_book().to_bytes();

@@ -36,6 +36,13 @@ std::string os_version();
 // free large blocks in turn otherwise leave each its own share of them held.
 void release_free_memory();
 
+// Keeps the free memory the allocator holds on to small in every thread's
+// heap, not only the main one that release_free_memory() trims: otherwise a
+// worker that once freed a large block keeps up to 64 MB free at its heap's
+// end, hundreds of MB over the pool after a large document is let go of.
+// Call it first in main; it only sets the allocator's thresholds.
+void limit_kept_free_memory();
+
 // Free bytes available to this user on the volume of an existing path.
 std::optional<std::uint64_t> available_bytes(const std::filesystem::path& existing);
 
