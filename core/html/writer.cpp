@@ -108,6 +108,7 @@ void Writer::paragraph(const Paragraph& paragraph) {
 }
 
 void Writer::close_lists(OpenLists& lists) {
+    item_quotes(0);
     while (!lists.open.empty()) {
         m_out += lists.open.back().kind == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
         lists.open.pop_back();
@@ -154,6 +155,17 @@ void Writer::close_quote() {
     m_quote_line = false;
 }
 
+void Writer::item_quotes(std::size_t depth) {
+    for (; m_item_quotes > depth; --m_item_quotes) {
+        m_out += "</blockquote>";
+        m_item_line = true;
+    }
+    if (std::exchange(m_item_line, false))
+        m_out += '\n';
+    for (; m_item_quotes < depth; ++m_item_quotes)
+        m_out += "<blockquote>";
+}
+
 std::optional<std::size_t> Writer::continued_level(const OpenLists& lists, const Paragraph& paragraph) const {
     for (std::size_t depth = lists.open.size(); depth > 0; --depth) {
         float indent = list_text_indent(static_cast<std::uint8_t>(std::min<std::size_t>(depth - 1, 255)));
@@ -170,16 +182,24 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
     if (!paragraph.format.list) {
         if (auto level = continued_level(lists, paragraph)) {
             // A later block of the item: inside it, the item's indent implied.
+            if (open.size() > *level + 1)
+                item_quotes(0);
             while (open.size() > *level + 1) {
                 m_out += open.back().kind == ListKind::Bullet ? "</li></ul>\n" : "</li></ol>\n";
                 open.pop_back();
             }
             Paragraph inner = paragraph;
             inner.format.indent_left -= list_text_indent(static_cast<std::uint8_t>(*level));
-            if (quote && m_quotes > 0)
+            // The quotes it stands in past those around the list stand in the item.
+            const std::size_t in_item = quotes > m_quotes ? quotes - m_quotes : 0;
+            item_quotes(in_item);
+            if (quote)
                 inner.format.role = Role::normal();
             this->paragraph(inner);
-            m_out += '\n';
+            if (m_item_quotes > 0)
+                m_item_line = true;
+            else
+                m_out += '\n';
             return;
         }
         lists.model.next(paragraph.format.list);
@@ -200,6 +220,7 @@ void Writer::flow_paragraph(OpenLists& lists, const Paragraph& paragraph) {
         return;
     }
     const auto number = lists.model.next(paragraph.format.list);
+    item_quotes(0);
     if (m_quotes > 0 && quotes == 0 && !open.empty()) {
         // An item outside the quote ends the quote's lists.
         close_lists(lists);

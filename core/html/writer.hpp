@@ -71,11 +71,15 @@ private:
     // Blockquotes opened or closed to `depth`.
     void open_quote(std::size_t depth);
     void close_quote();
+    // Blockquotes inside an item, around the later blocks that continue it, opened or closed to `depth`.
+    void item_quotes(std::size_t depth);
 
     const Document& m_document;
     std::string m_out;
     std::size_t m_quotes = 0;   // the blockquotes open around the flow's last paragraphs
     bool m_quote_line = false;  // its last paragraph's line is not ended yet
+    std::size_t m_item_quotes = 0;  // the blockquotes open inside the last item
+    bool m_item_line = false;       // the line of the last paragraph in them is not ended yet
     bool m_preformatted = false;  // the runs go inside a pre element, the source's or a code block's
 };
 

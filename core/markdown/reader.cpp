@@ -1099,6 +1099,11 @@ void Reader::quote_line(Lines& lines, std::size_t& i, std::string_view raw, std:
         flush();
         m_losses.note(quoted_code, 1, Kept::ByMarkup);
         ParagraphFormat format;
+        // A quote at an item's text holds code of the item, as it holds a heading.
+        if (auto level = m_list_stack.empty() || m_in_note ? std::nullopt : continued(indent))
+            format.indent_left = list_text_indent(*level);
+        else if (indent == 0 || !m_in_note)
+            end_lists();
         format.quote_depth = depth_byte(depth);
         m_code = Code{std::string(*fence), blank_width(body), depth, {}, std::string(trim(text.substr(fence->size()))),
                       std::move(format), {}, raw, raw};
@@ -1217,6 +1222,7 @@ void Reader::open_items(ListMarker marker, std::string_view content, std::size_t
                 m_losses.note_once(nested_quotes);
             quote = true;
             m_format.role = Role::quote();
+            m_format.quote_depth = depth > 1 ? depth_byte(depth) : 0;
         }
         if (text_follows && !rule(rest)) {
             if (auto inner = list_marker(rest)) {

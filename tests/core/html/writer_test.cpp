@@ -1,6 +1,7 @@
 // The HTML page the writer makes, piece by piece.
 #include <gtest/gtest.h>
 
+#include "core/document/metrics.hpp"
 #include "core/html/html.hpp"
 #include "core/html/writer.hpp"
 
@@ -116,6 +117,39 @@ TEST(HtmlWriter, QuotesHoldTheirHeadingsCodeAndQuotes) {
               "<blockquote><h1>T</h1>\n<p>q</p>\n<blockquote><blockquote><p>q</p></blockquote></blockquote>\n"
               "<pre><code>x</code></pre></blockquote>\n<p>p</p>\n");
     EXPECT_EQ(body(of({inner})), "<blockquote><blockquote><blockquote><p>q</p></blockquote></blockquote></blockquote>\n");
+}
+
+// A later block of an item in quotes stands in them inside the item, one
+// blockquote for the quoted blocks in a row; those around the list stay outside.
+TEST(HtmlWriter, QuotesInAnItemStandInTheItem) {
+    auto later = [](std::string_view text, Role role, std::uint8_t depth, std::uint8_t level = 0) {
+        Paragraph p = Paragraph::plain(text);
+        p.format.role = role;
+        p.format.quote_depth = depth;
+        p.format.indent_left = list_text_indent(level);
+        return p;
+    };
+    Paragraph quoted_item = item("a", ListKind::Bullet, 0);
+    quoted_item.format.role = Role::quote();
+    struct Case {
+        std::vector<Paragraph> paragraphs;
+        std::string_view body;
+    };
+    const Case cases[] = {
+        {{item("a", ListKind::Bullet, 0), later("b", Role::quote(), 0)},
+         "<ul>\n<li>a<blockquote><p>b</p></blockquote>\n</li></ul>\n"},
+        {{item("a", ListKind::Bullet, 0), later("b", Role::quote(), 0), later("c", Role::quote(), 2),
+          later("H", Role::heading(1), 1), later("x", Role::code(), 1), item("d", ListKind::Bullet, 0)},
+         "<ul>\n<li>a<blockquote><p>b</p>\n<blockquote><p>c</p></blockquote>\n<h1>H</h1>\n"
+         "<pre><code>x</code></pre></blockquote>\n</li>\n<li>d</li></ul>\n"},
+        {{item("a", ListKind::Bullet, 0), item("b", ListKind::Numbered, 1), later("q", Role::quote(), 0, 1),
+          later("p", Role::normal(), 0)},
+         "<ul>\n<li>a<ol>\n<li>b<blockquote><p>q</p></blockquote>\n</li></ol>\n<p>p</p>\n</li></ul>\n"},
+        {{quoted_item, later("b", Role::quote(), 0), later("c", Role::quote(), 2), Paragraph::plain("p")},
+         "<blockquote>\n<ul>\n<li>a<p>b</p>\n<blockquote><p>c</p></blockquote>\n</li></ul>\n</blockquote>\n<p>p</p>\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(body(of(c.paragraphs)), c.body);
 }
 
 TEST(HtmlWriter, RunsWithTheirWrappersInOrder) {

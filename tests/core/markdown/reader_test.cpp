@@ -191,6 +191,8 @@ TEST(MarkdownReader, BlocksStandInTheirQuotes) {
         {"> > ```\n> > x\n> y", "code:x 2|quote:y 1"},
         {"> > - a\n> > - b", "quote ul0:a 2|quote ul0:b 2"},
         {"- a\n\n  > # T", "p ul0:a 0|h1:T 1 in0"},
+        {"- a\n\n  > ```\n  > x\n  > ```", "p ul0:a 0|code:x 1 in0"},
+        {"- > > a", "quote ul0:a 2"},
         {"   > > 1.  one\n>>\n>>     two", "quote ol0:one 2|quote:two 2 in0"},
         {">>- one\n>>\n  >  > two", "quote ul0:one 2|quote:two 2"},
     };
