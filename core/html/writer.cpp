@@ -135,14 +135,16 @@ std::string_view list_type(std::optional<NumberStyle> style) {
 
 // A quote's paragraph ends its line only when more of the quote follows, so
 // a quote of one paragraph is written as it always was.
-void Writer::open_quote(std::size_t depth) {
-    for (; m_quotes > depth; --m_quotes) {
+void Writer::open_quote(std::size_t depth) { quotes_to(m_quotes, m_quote_line, depth); }
+
+void Writer::quotes_to(std::size_t& open, bool& line_open, std::size_t depth) {
+    for (; open > depth; --open) {
         m_out += "</blockquote>";
-        m_quote_line = true;
+        line_open = true;
     }
-    if (std::exchange(m_quote_line, false))
+    if (std::exchange(line_open, false))
         m_out += '\n';
-    for (; m_quotes < depth; ++m_quotes)
+    for (; open < depth; ++open)
         m_out += "<blockquote>";
 }
 
@@ -155,16 +157,7 @@ void Writer::close_quote() {
     m_quote_line = false;
 }
 
-void Writer::item_quotes(std::size_t depth) {
-    for (; m_item_quotes > depth; --m_item_quotes) {
-        m_out += "</blockquote>";
-        m_item_line = true;
-    }
-    if (std::exchange(m_item_line, false))
-        m_out += '\n';
-    for (; m_item_quotes < depth; ++m_item_quotes)
-        m_out += "<blockquote>";
-}
+void Writer::item_quotes(std::size_t depth) { quotes_to(m_item_quotes, m_item_line, depth); }
 
 std::optional<std::size_t> Writer::continued_level(const OpenLists& lists, const Paragraph& paragraph) const {
     for (std::size_t depth = lists.open.size(); depth > 0; --depth) {

@@ -73,6 +73,8 @@ private:
     void close_quote();
     // Blockquotes inside an item, around the later blocks that continue it, opened or closed to `depth`.
     void item_quotes(std::size_t depth);
+    // `open` blockquotes closed or opened to `depth`, the line left open by the last paragraph in them ended first.
+    void quotes_to(std::size_t& open, bool& line_open, std::size_t depth);
 
     const Document& m_document;
     std::string m_out;
