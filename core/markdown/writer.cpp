@@ -794,7 +794,8 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
                 }
             }
             text += '\n' + prefix + std::string(fence);
-            chunks.push_back({std::move(text), item});
+            // Code in a quote goes on with the quote's blocks around it, as a quoted heading does.
+            chunks.push_back({std::move(text), item, std::nullopt, !item && !marks.empty()});
             continue;
         }
         if (paragraph && paragraph->format.list) {

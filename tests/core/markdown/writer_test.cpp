@@ -55,7 +55,7 @@ TEST(MarkdownWriter, Blocks) {
     Paragraph inner = with_role("q", Role::quote());
     inner.format.quote_depth = 2;
     const std::vector<Paragraph> quoted = {heading, with_role("a", Role::quote()), code, inner};
-    EXPECT_EQ(of(quoted), "> ## T\n>\n> a\n\n> ```\n> x\n>\n>   y\n> ```\n\n> > q\n");
+    EXPECT_EQ(of(quoted), "> ## T\n>\n> a\n>\n> ```\n> x\n>\n>   y\n> ```\n>\n> > q\n");
     EXPECT_EQ(read(of(quoted)).blocks, Document::from_paragraphs(quoted).blocks);
     EXPECT_EQ(of({item("a", ListKind::Bullet, 0), item("b", ListKind::Bullet, 1), item("c", ListKind::Bullet, 0)}),
               "- a\n    - b\n- c\n");
