@@ -45,6 +45,20 @@ std::optional<xml::Element> take_reference_mark(xml::Element& note, std::string_
     return std::nullopt;
 }
 
+// A comment's text with each line break a line of its own, as the model's
+// comment holds plain lines; without them the words either side ran together.
+void breaks_as_lines(xml::Element& element) {
+    for (auto& node : element.children) {
+        auto* child = node.element();
+        if (!child)
+            continue;
+        if ((child->is("br") && child->attr("type").value_or("textWrapping") == "textWrapping") || child->is("cr"))
+            *child = xml::Element("w:t").with_text("\n");
+        else
+            breaks_as_lines(*child);
+    }
+}
+
 } // namespace
 
 Result<void> Reader::read_comments(Extras& extras) {
@@ -63,7 +77,9 @@ Result<void> Reader::read_comments(Extras& extras) {
         read.author = comment.attr("author").value_or("");
         if (auto date = comment.attr("date"))
             read.date = known_date(*date);
-        read.text = visible_text(comment);
+        xml::Element lines = comment;
+        breaks_as_lines(lines);
+        read.text = visible_text(lines);
         m_comment_index[read.id] = extras.comments.size();
         extras.comments.push_back(std::move(read));
     }

@@ -251,7 +251,8 @@ TEST(DocxRead, NotesCommentsAndBands) {
         {{"word/footnotes.xml", word_part("footnotes", R"(<w:footnote w:type="separator" w:id="-1"><w:p/></w:footnote>
               <w:footnote w:id="2"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>note text</w:t></w:r></w:p></w:footnote>)")},
          {"word/comments.xml", word_part("comments", R"(<w:comment w:id="7" w:author="Bo"><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p/>
-              <w:p><w:r><w:t>b</w:t></w:r></w:p></w:comment>)")},
+              <w:p><w:r><w:t>b</w:t></w:r></w:p></w:comment>
+              <w:comment w:id="8"><w:p><w:r><w:t>two.</w:t></w:r><w:r><w:br/></w:r><w:r><w:t>See?</w:t><w:cr/><w:t>c</w:t></w:r></w:p></w:comment>)")},
          {"word/header1.xml", word_part("hdr", "<w:p><w:r><w:t>head</w:t></w:r></w:p>")}}};
     auto document = read_body(fixture);
     ASSERT_EQ(document.notes.size(), 1u);
@@ -261,8 +262,10 @@ TEST(DocxRead, NotesCommentsAndBands) {
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[1].note, 0u);
     EXPECT_EQ(runs[2].comment, 0u);
-    ASSERT_EQ(document.comments.size(), 1u);
+    ASSERT_EQ(document.comments.size(), 2u);
     EXPECT_EQ(document.comments[0].text, "a\nb");
+    // A line break keeps the words either side apart.
+    EXPECT_EQ(document.comments[1].text, "two.\nSee?\nc");
     EXPECT_EQ(document.comments[0].author, "Bo");
     EXPECT_EQ(document.comments[0].date, std::nullopt);
     EXPECT_EQ(document.section.bands.header.at(0).text(), "head");
