@@ -23,7 +23,7 @@ Result<ExportReport> export_document(const document::Document& document, const f
             builders.emplace_back();
             return painters.emplace_back(document, builders.back());
         },
-        cancel, nullptr, nullptr, &report.missing_characters));
+        cancel, nullptr, nullptr, &report.missing_characters, typeset::SectionPages::Each));
     TRY(builders.back().save(target));
     return report;
 }

@@ -53,7 +53,8 @@ Typesetter::Typesetter(const doc::Document& document, const fonts::FontCatalog& 
                        std::size_t total_pages, std::shared_ptr<OpenFaces> faces)
     : m_document(document), m_catalog(catalog), m_canvas(sink), m_total_pages(total_pages),
       m_open_faces(faces ? std::move(faces) : std::make_shared<OpenFaces>()),
-      m_fallback(catalog, [this](const fonts::Face& face) { return open(face); }) {
+      m_fallback(catalog, [this](const fonts::Face& face) { return open(face); }),
+      m_section_starts(document.section_starts()) {
     // A word-processing table has no room above and below its cell text, 0.075
     // inch beside it, and nothing after it but the next paragraph's spacing.
     if (document.origin == doc::DocFormat::Docx)
@@ -468,9 +469,22 @@ float Typesetter::note_height(std::size_t note) {
     return height + 2;
 }
 
+// The section of the block the page begins in.
+const doc::Section& Typesetter::page_section() const {
+    if (m_section_pages == SectionPages::Last)
+        return m_document.section;
+    const auto later = std::upper_bound(m_section_starts.begin(), m_section_starts.end(), m_at.block);
+    const auto index = static_cast<std::size_t>(later - m_section_starts.begin());
+    return index < m_document.earlier_sections.size() ? m_document.earlier_sections[index].section : m_document.section;
+}
+
+bool Typesetter::starts_section(std::size_t block) const {
+    return m_section_pages == SectionPages::Each && std::ranges::binary_search(m_section_starts, block);
+}
+
 void Typesetter::new_page() {
     ++m_page;
-    const doc::PageSetup& page = m_document.section.page;
+    const doc::PageSetup& page = page_section().page;
     float width = page.width > 72 ? page.width : 595.27563f;
     float height = page.height > 72 ? page.height : 841.8898f;
     // The sheet's height is known once its text is placed: nothing breaks before.
@@ -500,9 +514,15 @@ void Typesetter::new_page() {
 }
 
 void Typesetter::draw_bands() {
-    const doc::PageSetup& page = m_document.section.page;
-    const doc::HeaderFooter& bands =
-        m_page == 1 && m_document.section.first ? *m_document.section.first : m_document.section.bands;
+    const doc::Section& section = page_section();
+    const doc::PageSetup& page = section.page;
+    // A section's first page is the one it begins on: page 1, or the page its
+    // first block starts.
+    const bool first = m_page == 1 || (m_at.line == 0 && starts_section(m_at.block));
+    const bool even = m_section_pages == SectionPages::Each && m_page % 2 == 0;
+    const doc::HeaderFooter& bands = first && section.first ? *section.first
+                                     : even && section.even ? *section.even
+                                                            : section.bands;
     float height = page.height > 72 ? page.height : 841.8898f;
     float y = page.header_distance;
     SourceScope scope(*this, {Source::Story::Header});
@@ -906,6 +926,11 @@ Result<std::size_t> Typesetter::lay_out_blocks(std::size_t first_block, std::siz
         m_source = {Source::Story::Body, b};
         m_counts_before = m_counter.counts;
         std::size_t skipped = b == first_block ? skip : 0;
+        // Every section the readers keep begins on a page of its own.
+        if (!skipped && m_page_has_body && starts_section(b)) {
+            finish_page();
+            new_page();
+        }
         if (const auto* paragraph = std::get_if<doc::Paragraph>(&block)) {
             if (!skipped && paragraph->format.look->keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())
                 keep_with_next(b);
@@ -1091,11 +1116,9 @@ bool counts_pages(const std::vector<doc::Paragraph>& paragraphs) {
 } // namespace
 
 bool shows_page_count(const doc::Document& document) {
-    const auto& section = document.section;
-    if (counts_pages(section.bands.header) || counts_pages(section.bands.footer))
-        return true;
-    if (section.first && (counts_pages(section.first->header) || counts_pages(section.first->footer)))
-        return true;
+    for (const auto* band : document.band_paragraphs())
+        if (counts_pages(*band))
+            return true;
     for (const auto& paragraph : document.body_paragraphs())
         if (counts_pages({*paragraph}))
             return true;
@@ -1105,25 +1128,26 @@ bool shows_page_count(const doc::Document& document) {
 Result<std::size_t> typeset(const doc::Document& document, const fonts::FontCatalog& catalog,
                             const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel,
                             std::vector<std::size_t>* note_order, std::shared_ptr<OpenFaces> faces,
-                            std::u32string* missing) {
+                            std::u32string* missing, SectionPages pages) {
     std::size_t total = 0, passes = 0;
     if (!faces)
         faces = std::make_shared<OpenFaces>(); // shared by the passes
     auto run = [&](std::size_t shown_total) -> Result<std::size_t> {
         Typesetter typesetter(document, catalog, pass(passes++), shown_total, faces);
-        std::size_t pages = TRY(typesetter.run(cancel));
+        typesetter.set_section_pages(pages);
+        std::size_t laid = TRY(typesetter.run(cancel));
         if (note_order)
             *note_order = typesetter.note_order();
         if (missing)
             *missing = typesetter.missing_characters();
-        return pages;
+        return laid;
     };
     if (shows_page_count(document))
         total = TRY(run(0));
-    std::size_t pages = TRY(run(total));
-    if (total && pages != total)
-        TRY(run(pages));
-    return pages;
+    std::size_t count = TRY(run(total));
+    if (total && count != total)
+        TRY(run(count));
+    return count;
 }
 
 } // namespace core::typeset

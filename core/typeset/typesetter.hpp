@@ -61,6 +61,12 @@ struct Sheet {
     static constexpr float break_band = 18;
 };
 
+// Where each page takes its size and bands from: the last section on every
+// page, first-page bands on page 1 (the editor, which edits those bands), or
+// each section on pages of its own, with its first page's and the even
+// pages' bands where it has them (a printed copy).
+enum class SectionPages { Last, Each };
+
 class Typesetter {
 public:
     // `total_pages` is what "page N of M" fields show as M (0 until known).
@@ -70,6 +76,8 @@ public:
     Result<std::size_t> run(const CancelToken& cancel);
     // Sets everything on one sheet; before `run`.
     void set_sheet(Sheet sheet) { m_sheet = sheet; }
+    // Before `run`.
+    void set_section_pages(SectionPages pages) { m_section_pages = pages; }
     // Lays out from a page an earlier run began (resumable), handing on that
     // page and the ones after it. `note_order` is that run's notes in the
     // order it numbered them. With `stop`, the run ends at the first page
@@ -97,6 +105,8 @@ private:
     void new_page();
     void finish_page();
     void draw_bands();
+    const document::Section& page_section() const;
+    bool starts_section(std::size_t block) const;
     void place_paragraph(const document::Paragraph& paragraph, std::optional<std::size_t> number, bool in_note = false,
                          std::size_t skip_lines = 0);
     void place_endnotes();
@@ -190,6 +200,8 @@ private:
     std::vector<std::size_t> m_page_notes;
     float m_notes_height = 0;
     std::size_t m_page = 0;
+    SectionPages m_section_pages = SectionPages::Last;
+    std::vector<std::size_t> m_section_starts; // the first block of each section after the first
     float m_y = 0;      // where the next block starts
     float m_top = 0, m_bottom = 0, m_left = 0, m_width = 0;
     bool m_page_has_body = false;
@@ -242,6 +254,7 @@ bool shows_page_count(const document::Document& document);
 Result<std::size_t> typeset(const document::Document& document, const fonts::FontCatalog& catalog,
                             const std::function<PageSink&(std::size_t pass)>& pass, const CancelToken& cancel,
                             std::vector<std::size_t>* note_order = nullptr,
-                            std::shared_ptr<OpenFaces> faces = nullptr, std::u32string* missing = nullptr);
+                            std::shared_ptr<OpenFaces> faces = nullptr, std::u32string* missing = nullptr,
+                            SectionPages pages = SectionPages::Last);
 
 } // namespace core::typeset

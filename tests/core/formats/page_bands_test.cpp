@@ -11,6 +11,8 @@
 
 #include "core/document/conversion_losses.hpp"
 #include "core/document/io.hpp"
+#include "core/fonts/font_catalog.hpp"
+#include "core/pdf_export/pdf_export.hpp"
 #include "tests/core/docx/docx_fixture.hpp"
 #include "tests/core/formats/install.hpp"
 #include "tests/support/office_convert.hpp"
@@ -310,6 +312,62 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"RtfSectionsToDocx", rtf_two_sections, DocFormat::Rtf, DocFormat::Docx, two_sections},
                     PrintCase{"RtfSectionsToOdt", rtf_two_sections, DocFormat::Rtf, DocFormat::Odt, two_sections}),
     [](const auto& info) { return info.param.name; });
+
+// ---- Our own printed copy ----
+
+struct ExportCase {
+    std::string name;
+    std::string (*source)();
+    DocFormat from;
+    std::vector<std::string> pages;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* out) { *out << c.name; }
+
+class BandsExported : public PageBands, public testing::WithParamInterface<ExportCase> {
+protected:
+    test_support::TempDir m_dir;
+};
+
+TEST_P(BandsExported, EachPageShowsItsOwnBands) {
+    const auto& c = GetParam();
+    auto document = read_source(c.source(), c.from);
+    ASSERT_TRUE(document) << document.error().text();
+    auto pdf = m_dir.path() / "exported.pdf";
+    ASSERT_TRUE(core::pdf_export::export_document(*document, core::fonts::FontCatalog::builtin_only(), pdf));
+    EXPECT_EQ(test_support::shell(fmt::format("pdfinfo '{}' | grep '^Pages:' | tr -s ' '", pdf.string())),
+              fmt::format("Pages: {}\n", c.pages.size()));
+    for (std::size_t page = 0; page < c.pages.size(); ++page)
+        EXPECT_EQ(page_words(pdf, static_cast<int>(page + 1)), c.pages[page]) << "page " << page + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BandsExported,
+    testing::Values(ExportCase{"DocxEven", docx_even_pages, DocFormat::Docx, even_pages},
+                    ExportCase{"DocxEvenOnly", docx_even_only, DocFormat::Docx, {"Page one.", "Even head Page two.", "Page three."}},
+                    ExportCase{"OdtEven", odt_left_pages, DocFormat::Odt, {"Odd head Page one.", "Even head Page two.", "Odd head Page three."}},
+                    ExportCase{"RtfEven", rtf_left_pages, DocFormat::Rtf, even_pages},
+                    ExportCase{"DocxSections", docx_two_sections, DocFormat::Docx, two_sections},
+                    ExportCase{"OdtSections", odt_two_sections, DocFormat::Odt, two_sections},
+                    ExportCase{"RtfSections", rtf_two_sections, DocFormat::Rtf, two_sections}),
+    [](const auto& info) { return info.param.name; });
+
+// A later section's own page size, and its first page's bands on the page it begins.
+TEST_F(PageBands, AnExportedSectionHasItsOwnPageAndFirstPage) {
+    const std::string rtf = R"({\rtf1\ansi\sectd\pgwsxn11906\pghsxn16838{\header\pard Portrait head\par}\pard One.\par)"
+                            R"(\sect\sectd\lndscpsxn\pgwsxn16838\pghsxn11906\titlepg{\headerf\pard Wide first\par}{\header\pard Wide head\par})"
+                            R"(\pard Two.\par\page\pard Three.\par})";
+    auto document = read_source(rtf, DocFormat::Rtf);
+    ASSERT_TRUE(document) << document.error().text();
+    test_support::TempDir dir;
+    auto pdf = dir.path() / "exported.pdf";
+    ASSERT_TRUE(core::pdf_export::export_document(*document, core::fonts::FontCatalog::builtin_only(), pdf));
+    EXPECT_EQ(page_words(pdf, 1), "Portrait head One.");
+    EXPECT_EQ(page_words(pdf, 2), "Wide first Two.");
+    EXPECT_EQ(page_words(pdf, 3), "Wide head Three.");
+    auto sizes = test_support::shell(fmt::format("pdfinfo -f 1 -l 3 '{}' | grep '^Page.*size:' | tr -s ' ' | cut -d' ' -f4,6", pdf.string()));
+    EXPECT_EQ(sizes, "595.276 841.89\n841.89 595.276\n841.89 595.276\n");
+}
 
 // ---- Formats without pages name what they drop ----
 
