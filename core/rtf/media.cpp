@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "core/document/conversion_losses.hpp"
 #include "core/rtf/bundle_file.hpp"
+#include "core/rtf/picture_data.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
@@ -222,6 +224,22 @@ void Parser::finish_instruction(std::string_view instruction) {
         auto target = hyperlink_target(instruction.substr(end));
         if (target && m_state.dest == Destination::Field)
             m_state.link = Symbol(*target);
+        else
+            m_losses.note(fields);
+    } else if (core::text::equals_ignoring_ascii_case(first, "MACROBUTTON") && !m_fields.empty()) {
+        // "MACROBUTTON name text": the text is what the page shows.
+        std::string_view rest = trim_start(instruction.substr(end));
+        std::size_t name_end = 0;
+        while (name_end < rest.size() && !is_space(rest[name_end]))
+            ++name_end;
+        m_fields.back() = FieldKind::Button;
+        if (body_like())
+            body_text(trim_white_space(rest.substr(name_end)));
+        m_losses.note(fields);
+    } else if (!first.empty() && !core::text::equals_ignoring_ascii_case(first, "SHAPE")
+               && !core::text::equals_ignoring_ascii_case(first, "XE") && !core::text::equals_ignoring_ascii_case(first, "TC")) {
+        // A shape's field only wraps it; an index entry's mark shows nothing.
+        m_losses.note(fields);
     }
 }
 
@@ -270,14 +288,24 @@ void Parser::tie_range(std::size_t comment, std::string_view tag) {
 void Parser::finish_picture() {
     using Format = Picture::Format;
     Picture picture = std::exchange(m_picture, {});
+    if (picture.format == Format::Unsupported)
+        m_losses.note(dropped_pictures);
     if (picture.format == Format::None || picture.format == Format::Unsupported)
         return;
     Bytes bytes = picture.data.empty() ? decode_hex(picture.hex) : Bytes(reinterpret_cast<const std::byte*>(picture.data.data()),
                                                                           reinterpret_cast<const std::byte*>(picture.data.data()) + picture.data.size());
     if (bytes.empty())
         return;
+    if (picture.format == Format::Wmf) {
+        auto twips = [&](std::optional<std::int32_t> goal, std::optional<std::int32_t> scale) {
+            double percent = scale && *scale >= 1 ? *scale : 100;
+            return goal && *goal >= 1 ? static_cast<std::int64_t>(*goal * percent / 100.0) : 0;
+        };
+        bytes = placeable_metafile(std::move(bytes), twips(picture.goal_width, picture.scale_x),
+                                   twips(picture.goal_height, picture.scale_y));
+    }
     static constexpr std::pair<Format, std::string_view> types[] = {
-        {Format::Png, "png"}, {Format::Jpeg, "jpeg"}, {Format::Emf, "emf"}};
+        {Format::Png, "png"}, {Format::Jpeg, "jpeg"}, {Format::Emf, "emf"}, {Format::Wmf, "wmf"}};
     const auto* type = std::ranges::find(types, picture.format, &std::pair<Format, std::string_view>::first);
     Image image = Image::from_data(SharedBytes(std::move(bytes)), std::string(type->second));
     auto scaled = [](std::optional<std::int32_t> goal, std::optional<std::int32_t> scale) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/package/native_helpers.hpp"
 #include "core/text/utf8.hpp"
 
 namespace core::document::rtf {
@@ -299,6 +300,14 @@ void Parser::finish_destination(const Group& ended, std::size_t end) {
     case Destination::Graphic:
         finish_graphic();
         return;
+    case Destination::Shape:
+        // A shape of lines and fills alone: no format written draws it.
+        if (!m_shapes_shown.empty()) {
+            if (!m_shapes_shown.back())
+                m_losses.note(package::drawing_shapes);
+            m_shapes_shown.pop_back();
+        }
+        return;
     default:
         return;
     }
@@ -355,7 +364,11 @@ void Parser::shape_word(std::string_view name) {
     } else if (name == "pict" && m_shape_property == "pib") {
         m_picture = Picture{};
         switch_to(Destination::Picture);
+        if (!m_shapes_shown.empty())
+            m_shapes_shown.back() = true;
     } else if (name == "shptxt") {
+        if (!m_shapes_shown.empty())
+            m_shapes_shown.back() = true;
         // No format written keeps the box itself.
         m_losses.note(text_boxes);
         enter_story(StoryKind::TextBox);

@@ -118,13 +118,14 @@ private:
         std::string hex;
         std::string data;
         std::optional<std::int32_t> goal_width, goal_height, scale_x, scale_y;
-        enum class Format : std::uint8_t { None, Png, Jpeg, Emf, Unsupported } format = Format::None;
+        enum class Format : std::uint8_t { None, Png, Jpeg, Emf, Wmf, Unsupported } format = Format::None;
     };
     struct PendingComment {
         std::string author, reference;
         std::optional<std::string> date;
     };
-    enum class FieldKind : std::uint8_t { Other, Page, NumPages };
+    // A macro button shows the text its instruction ends with, whatever its result says.
+    enum class FieldKind : std::uint8_t { Other, Page, NumPages, Button };
 
     // Tokens and groups (parser.cpp).
     void group_start(const Token& token);
@@ -228,6 +229,8 @@ private:
     std::unordered_set<std::string> m_open_bookmarks;  // names started and not yet ended
     std::string m_shape_property;  // the name of the shape property whose value is being read
     bool m_shape_read = false;     // a shape's own description was read: its fallback result is not
+    // For each shape being read, whether it showed a picture or a text box.
+    std::vector<bool> m_shapes_shown;
 
     Story m_story;
     std::vector<Story> m_stories;

@@ -95,7 +95,9 @@ void Parser::picture_word(std::string_view name, std::optional<std::int32_t> n) 
         m_picture.format = Format::Jpeg;
     else if (name == "emfblip")
         m_picture.format = Format::Emf;
-    else if (name == "wmetafile" || name == "pmmetafile" || name == "macpict" || name == "dibitmap" || name == "wbitmap")
+    else if (name == "wmetafile")
+        m_picture.format = Format::Wmf;
+    else if (name == "pmmetafile" || name == "macpict" || name == "dibitmap" || name == "wbitmap")
         m_picture.format = Format::Unsupported;
     else if (name == "picwgoal")
         m_picture.goal_width = n;
@@ -339,6 +341,7 @@ bool Parser::destination_word(std::string_view name, std::optional<std::int32_t>
         switch_to(Destination::Shape);
         m_shape_property.clear();
         m_shape_read = true;
+        m_shapes_shown.push_back(false);
     } else if (name == "shprslt") {
         // What a reader that cannot read the shape shows instead: read it only then.
         if (std::exchange(m_shape_read, false))

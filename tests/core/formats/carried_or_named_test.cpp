@@ -71,6 +71,20 @@ std::string emf_bytes() {
     return out;
 }
 
+// The smallest Windows metafile: its header and the end-of-file record, no placeable header.
+std::string wmf_records() {
+    std::string out;
+    auto u16 = [&](std::uint16_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
+    for (std::uint16_t v : {1, 9, 0x300, 12, 0, 0, 3, 0, 0})
+        u16(v);
+    for (std::uint16_t v : {3, 0, 0})
+        u16(v);
+    return out;
+}
+
 std::string hex(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes)
@@ -92,6 +106,16 @@ TEST_F(CarriedOrNamed, AnRtfTextBoxIsNamedWhereItsParagraphsFollowTheAnchor) {
         EXPECT_NE(written(source, target).size(), 0u);
     }
     EXPECT_NE(source.plain_text().find("Boxed words"), std::string::npos);
+}
+
+// A shape of lines and fills, such as a page's coloured band, is drawn by no
+// format written; a shape showing a picture or text is not that.
+TEST_F(CarriedOrNamed, AnRtfShapeWithoutPictureOrTextIsNamed) {
+    const Document source = read_as(R"({\rtf1\ansi{\headerf\pard {\shp{\*\shpinst\shpleft0\shptop0\shpright200\shpbottom9000)"
+                                    R"({\sp{\sn shapeType}{\sv 1}}{\sp{\sn fillColor}{\sv 53166}}}}\par}\titlepg\pard Body\par})",
+                                    DocFormat::Rtf);
+    for (DocFormat target : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf})
+        EXPECT_EQ(warnings(source, target), "a drawing shape is left out\n") << format_name(target);
 }
 
 // LibreOffice draws a text box as a custom shape holding paragraphs.
@@ -185,6 +209,22 @@ TEST_F(CarriedOrNamed, AMetafileInAnRtfShapeArrivesAndAPictureRtfCannotHoldIsNam
     EXPECT_EQ(test_support::entry_data(written(source, DocFormat::Docx), "word/media/ravilo_image1.emf"), emf_bytes());
     EXPECT_NE(written(source, DocFormat::Rtf).find("\\emfblip"), std::string::npos);
     EXPECT_EQ(warnings(source, DocFormat::Rtf), "");
+    // An office suite's export of a picture drawn as a Windows metafile: a file
+    // holds it behind a placeable header giving its size (600 twips each way).
+    const Document wmf = read_as(R"({\rtf1\ansi\pard {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict\wmetafile8\picwgoal600\pichgoal600 )"
+                                     + hex(wmf_records()) + R"(}}}}}\par})",
+                                 DocFormat::Rtf);
+    ASSERT_EQ(wmf.images.size(), 1u);
+    const std::string placeable("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x58\x02\x58\x02\xA0\x05\0\0\0\0\xB1\x52", 22);
+    for (auto [target, entry] : {std::pair{DocFormat::Docx, "word/media/ravilo_image1.wmf"}, std::pair{DocFormat::Odt, "Pictures/ravilo_image1.wmf"}}) {
+        EXPECT_EQ(warnings(wmf, target), "") << format_name(target);
+        EXPECT_EQ(test_support::entry_data(written(wmf, target), entry), placeable + wmf_records()) << format_name(target);
+    }
+    // RTF takes the records alone, back as they came.
+    EXPECT_EQ(warnings(wmf, DocFormat::Rtf), "");
+    const std::string again = written(wmf, DocFormat::Rtf);
+    EXPECT_NE(again.find("\\wmetafile8"), std::string::npos);
+    EXPECT_NE(again.find(hex(wmf_records())), std::string::npos) << again;
     // A formula's replacement picture in a format of the suite's own.
     const Document formula = read_as(
         flat_odt(R"(<text:p>Sum <draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="0.5cm"><draw:object/>)"

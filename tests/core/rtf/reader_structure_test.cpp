@@ -1,6 +1,7 @@
 // Formatting, paragraphs, tables, pictures, stories, fields, revisions and page setup.
 #include <gtest/gtest.h>
 
+#include "core/document/conversion_losses.hpp"
 #include "core/rtf/parser.hpp"
 #include "tests/core/rtf/rtf_support.hpp"
 
@@ -247,7 +248,16 @@ TEST(RtfPictures, SizesFormatsAndData) {
     EXPECT_EQ(d.images[0].height, 0.75f);
     EXPECT_EQ(first_run(d).image, std::optional<std::size_t>(0));
     EXPECT_EQ(read_body("{\\pict\\emfblip 0102}").images.at(0).media_type, "emf");
-    EXPECT_TRUE(read_body("{\\pict\\wmetafile8 0102}").images.empty());
+    // A Windows metafile without its size is kept as its records.
+    Document wmf = read_body("{\\pict\\wmetafile8 0102}");
+    ASSERT_EQ(wmf.images.size(), 1u);
+    EXPECT_EQ(wmf.images[0].media_type, "wmf");
+    EXPECT_EQ(wmf.images[0].data, SharedBytes(Bytes{std::byte{1}, std::byte{2}}));
+    EXPECT_TRUE(read_losses_of(wmf).entries().empty());
+    // A format no target holds is named.
+    Document old_format = read_body("{\\pict\\pmmetafile 0102}");
+    EXPECT_TRUE(old_format.images.empty());
+    EXPECT_EQ(read_losses_of(old_format).count(dropped_pictures), 1u);
     EXPECT_TRUE(read_body("{\\pict 0102}").images.empty());
     EXPECT_TRUE(read_body("{\\pict\\pngblip }").images.empty());
     Document bin = read_body("{\\pict\\jpegblip 4142\\bin2 xy}");
@@ -318,6 +328,27 @@ TEST(RtfFields, PageNumbersAndLinks) {
     Document word = read_body("{\\field{\\*\\fldinst HYPERLINK http://a.test/x more}{\\fldrslt w}}");
     EXPECT_EQ(first_run(word).style.link, std::optional<Symbol>(Symbol("http://a.test/x")));
     EXPECT_EQ(text_of(read_body("{\\field{\\*\\fldinst DATE}{\\fldrslt today}}")), "today");
+}
+
+// A field other than a page number or a link is kept as the text it shows,
+// and named; a macro button shows the text its instruction ends with.
+TEST(RtfFields, OthersAreKeptAsTheirTextAndNamed) {
+    struct Case {
+        std::string_view body, text;
+        std::size_t named;
+    };
+    const Case cases[] = {
+        {"{\\field{\\*\\fldinst DATE \\\\@\"d\"}{\\fldrslt today}}", "today", 1},
+        {"{\\field{\\*\\fldinst MACROBUTTON  None Company Name}}", "Company Name", 1},
+        {"{\\field{\\*\\fldinst{MACROBUTTON NoMacro [Your name]}}{\\fldrslt [Your name]}}!", "[Your name]!", 1},
+        {"{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\"}{\\fldrslt site}}", "site", 0},
+        {"{\\field{\\*\\fldinst SHAPE }{\\fldrslt x}}", "x", 0},
+    };
+    for (const auto& c : cases) {
+        Document d = read_body(c.body);
+        EXPECT_EQ(text_of(d), c.text) << c.body;
+        EXPECT_EQ(read_losses_of(d).count(fields), c.named) << c.body;
+    }
 }
 
 TEST(RtfRevisions, AuthorsFromTheTable) {
