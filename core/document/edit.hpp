@@ -145,21 +145,33 @@ bool shift_list_level(std::vector<Paragraph>& paragraphs, Range range, std::int8
 
 // ---- Text editing ----
 
+// The paragraphs an edit of a flow gave way to other ones, as splices of
+// paragraph indices in the order made; an edit within one paragraph adds
+// none. A paragraph end that closes a section keeps it: a flow's splices
+// moved to its first block go to Document::move_section_ends.
+using Splices = std::vector<Splice>;
+
+// The paragraphs from the one holding `start` to the one holding `end` give
+// way to `breaks` + 1, as [start, end) gives way to text of `breaks`
+// paragraph ends: the end at `start` goes, the one after `end` stays.
+Splice text_splice(std::span<const Paragraph> paragraphs, std::size_t start, std::size_t end, std::size_t breaks);
+
+// The edits below note their splices in `splices` when given.
 // Inserts text ("\n" splits paragraphs, "\r" is dropped); returns the position after it.
 std::size_t insert(std::vector<Paragraph>& paragraphs, std::size_t position, std::string_view text,
-                   const RunStyle& style);
+                   const RunStyle& style, Splices* splices = nullptr);
 // Removes [start, end); a range over paragraph ends joins paragraphs.
-void delete_range(std::vector<Paragraph>& paragraphs, std::size_t start, std::size_t end);
+void delete_range(std::vector<Paragraph>& paragraphs, std::size_t start, std::size_t end, Splices* splices = nullptr);
 std::size_t replace(std::vector<Paragraph>& paragraphs, std::size_t start, std::size_t end, std::string_view text,
-                    const RunStyle& style);
+                    const RunStyle& style, Splices* splices = nullptr);
 // Cuts the paragraph at the offset; returns the part from the offset on.
 Paragraph split_paragraph(Paragraph& paragraph, std::size_t offset);
 // Splits at the position; returns the index of the paragraph now starting there.
-std::size_t split_at(std::vector<Paragraph>& paragraphs, std::size_t position);
+std::size_t split_at(std::vector<Paragraph>& paragraphs, std::size_t position, Splices* splices = nullptr);
 std::size_t insert_atom(std::vector<Paragraph>& paragraphs, std::size_t position, Run run);
 // Pastes paragraphs; the first joins the target paragraph.
 std::size_t insert_fragment(std::vector<Paragraph>& paragraphs, std::size_t position,
-                            std::span<const Paragraph> fragment);
+                            std::span<const Paragraph> fragment, Splices* splices = nullptr);
 // A copy of the range as paragraphs with their runs and styles.
 std::vector<Paragraph> slice(std::span<const Paragraph> paragraphs, std::size_t start, std::size_t end);
 
@@ -196,7 +208,8 @@ std::vector<Range> find_in(std::span<const Paragraph> paragraphs, std::string_vi
 // Replaces every match in the flow (as find_in finds them), each in the style of
 // its first character; marks inside a match stay, after the replacement.
 std::size_t replace_all_with(std::vector<Paragraph>& paragraphs, std::string_view pattern,
-                             std::string_view replacement, const SearchOptions& options);
+                             std::string_view replacement, const SearchOptions& options,
+                             Splices* splices = nullptr);
 inline std::size_t replace_all(std::vector<Paragraph>& paragraphs, std::string_view pattern,
                                std::string_view replacement, SearchOptions options) {
     return replace_all_with(paragraphs, pattern, replacement, options);

@@ -528,6 +528,15 @@ struct EarlierSection {
     friend bool operator==(const EarlierSection&, const EarlierSection&) = default;
 };
 
+// An edit of the top-level blocks: `removed` of them from `at` give way to
+// `inserted` new ones.
+struct Splice {
+    std::size_t at = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+    friend bool operator==(const Splice&, const Splice&) = default;
+};
+
 struct Document {
     std::vector<Block> blocks;
     std::vector<Image> images;
@@ -568,6 +577,16 @@ struct Document {
     // order and within the blocks: where the last section and each after the
     // first begin.
     std::vector<std::size_t> section_starts() const;
+    // Keeps each earlier section ending at the same block across the splice,
+    // as an office suite keeps a section break on its last paragraph's end.
+    // A section ending before `at` keeps its end, as does one ending right at
+    // `at` unless nothing is removed: blocks put at a section's end join it.
+    // One ending after the removed blocks moves with what follows them, as
+    // does one ending with them when blocks are inserted: its last block
+    // gave way to the last inserted one. Any other lost its break with its
+    // last block: the next section goes on from `at`, and a section left
+    // with no block is gone.
+    void move_section_ends(const Splice& splice);
     // Body paragraphs: block_paragraphs of every block, then every note's.
     std::vector<const Paragraph*> body_paragraphs() const;
     // The endnotes as paragraphs after the body, each led by "[mark] ", for

@@ -75,4 +75,28 @@ std::vector<std::size_t> Document::section_starts() const {
     return out;
 }
 
+void Document::move_section_ends(const Splice& splice) {
+    const auto [at, removed, inserted] = splice;
+    std::size_t bound = 0;  // the previous section's end as it was
+    std::size_t start = 0;  // the section's first block as it is now
+    std::vector<EarlierSection> kept;
+    kept.reserve(earlier_sections.size());
+    for (auto& earlier : earlier_sections) {
+        const std::size_t end = std::max(earlier.end, bound);
+        bound = end;
+        const bool last_given_way = end == at + removed && (inserted > 0 || removed == 0);
+        if (end < at || (end == at && removed > 0))
+            earlier.end = end;
+        else if (end > at + removed || last_given_way)
+            earlier.end = end - removed + inserted;
+        else if (at <= start)
+            continue;
+        else
+            earlier.end = at;
+        start = earlier.end;
+        kept.push_back(std::move(earlier));
+    }
+    earlier_sections = std::move(kept);
+}
+
 } // namespace core::document

@@ -121,7 +121,7 @@ void RichEditor::change_runs(const doc::edit::StyleChange& change) {
     if (!m_caret)
         return;
     if (!m_selection.empty()) {
-        change_caret_story([&](auto& paragraphs) { doc::edit::apply(paragraphs, m_selection, change); });
+        change_caret_story([&](auto& paragraphs, auto&) { doc::edit::apply(paragraphs, m_selection, change); });
         return;
     }
     // An empty selection changes what is typed next, not the document.
@@ -136,7 +136,7 @@ void RichEditor::font_step(bool grow) {
         return;
     const float step = grow ? 1.0f : -1.0f;
     if (!m_selection.empty()) {
-        change_caret_story([&](auto& paragraphs) { doc::edit::step_size(paragraphs, m_selection, step); });
+        change_caret_story([&](auto& paragraphs, auto&) { doc::edit::step_size(paragraphs, m_selection, step); });
         return;
     }
     doc::RunStyle style = selection_style();
@@ -146,7 +146,7 @@ void RichEditor::font_step(bool grow) {
 }
 
 void RichEditor::change_paragraphs(const std::function<void(doc::ParagraphFormat&)>& change) {
-    change_caret_story([&](std::vector<doc::Paragraph>& paragraphs) {
+    change_caret_story([&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices&) {
         auto range = doc::edit::paragraphs_in(paragraphs, m_selection);
         for (std::size_t i = range.start; i < std::min(range.end, paragraphs.size()); ++i)
             change(paragraphs[i].format);
@@ -154,8 +154,9 @@ void RichEditor::change_paragraphs(const std::function<void(doc::ParagraphFormat
 }
 
 void RichEditor::shift_level(std::int8_t step) {
-    change_caret_story(
-        [&](std::vector<doc::Paragraph>& paragraphs) { doc::edit::shift_list_level(paragraphs, m_selection, step); });
+    change_caret_story([&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices&) {
+        doc::edit::shift_list_level(paragraphs, m_selection, step);
+    });
 }
 
 void RichEditor::section_setup(const doc::PageSetup& setup) {

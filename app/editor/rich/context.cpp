@@ -114,9 +114,9 @@ void RichEditor::choose_suggestion(std::string_view suggestion) {
     const ContextTarget target = *m_context;
     Snapshot before = snapshot_state();
     std::size_t end = target.range.start;
-    const bool found = edit_story(target.story, [&](std::vector<doc::Paragraph>& paragraphs) {
+    const bool found = edit_story(target.story, [&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices& splices) {
         const doc::RunStyle style = doc::edit::style_at(paragraphs, target.range.start + 1);
-        end = doc::edit::replace(paragraphs, target.range.start, target.range.end, suggestion, style);
+        end = doc::edit::replace(paragraphs, target.range.start, target.range.end, suggestion, style, &splices);
     });
     if (!found || before.holds(m_document))
         return;

@@ -20,8 +20,8 @@ void RichEditor::insert_text(std::string_view text) {
     const doc::RunStyle style = selection_style();
     std::size_t after = m_selection.start;
     const doc::edit::Range selection = m_selection;
-    if (change_caret_story([&](std::vector<doc::Paragraph>& paragraphs) {
-            after = doc::edit::replace(paragraphs, selection.start, selection.end, text, style);
+    if (change_caret_story([&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices& splices) {
+            after = doc::edit::replace(paragraphs, selection.start, selection.end, text, style, &splices);
         }))
         request_select(*m_caret, {after, after});
 }
@@ -47,8 +47,8 @@ void RichEditor::insert_link(std::string_view text, std::string_view address) {
     style.link = target;
     const doc::edit::Range selection = m_selection;
     std::size_t after = selection.start;
-    if (!change_caret_story([&](std::vector<doc::Paragraph>& paragraphs) {
-            after = doc::edit::replace(paragraphs, selection.start, selection.end, shown, style);
+    if (!change_caret_story([&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices& splices) {
+            after = doc::edit::replace(paragraphs, selection.start, selection.end, shown, style, &splices);
         }))
         return;
     // What is typed right after the link is not part of it.
@@ -61,8 +61,8 @@ void RichEditor::insert_atom(doc::Run run) {
         return;
     const doc::edit::Range selection = m_selection;
     std::size_t after = selection.start;
-    if (change_caret_story([&](std::vector<doc::Paragraph>& paragraphs) {
-            doc::edit::delete_range(paragraphs, selection.start, selection.end);
+    if (change_caret_story([&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices& splices) {
+            doc::edit::delete_range(paragraphs, selection.start, selection.end, &splices);
             after = doc::edit::insert_atom(paragraphs, selection.start, std::move(run));
         }))
         request_select(*m_caret, {after, after});
@@ -76,7 +76,8 @@ void RichEditor::insert_footnote() {
     const std::size_t n = m_document.notes.size();
     m_document.notes.push_back(doc::Note{{doc::Paragraph{}}, std::nullopt});
     const std::size_t at = m_selection.end;
-    if (!edit_story(*m_caret, [&](auto& paragraphs) { doc::edit::insert_atom(paragraphs, at, doc::Run::note_atom(n)); })) {
+    if (!edit_story(*m_caret,
+                    [&](auto& paragraphs, auto&) { doc::edit::insert_atom(paragraphs, at, doc::Run::note_atom(n)); })) {
         m_document.notes.pop_back();
         return;
     }
@@ -96,14 +97,14 @@ std::optional<std::size_t> RichEditor::put_block(doc::Block block) {
     const std::size_t s = body->start;
     Snapshot before = snapshot_state();
     const std::size_t at = m_selection.end;
-    auto k = doc::edit::with_flow(m_document.blocks, s,
-                                  [&](std::vector<doc::Paragraph>& paragraphs) { return doc::edit::split_at(paragraphs, at); });
-    if (!k)
+    std::size_t k = 0;
+    if (!edit_story(*body, [&](auto& paragraphs, auto& splices) { k = doc::edit::split_at(paragraphs, at, &splices); }))
         return std::nullopt;
-    const std::size_t index = std::min(s + *k, m_document.blocks.size());
+    const std::size_t index = std::min(s + k, m_document.blocks.size());
     m_history.record_with(kind_other, [&] { return std::move(before); });
+    m_document.move_section_ends({index, 0, 1});
     m_document.blocks.insert(m_document.blocks.begin() + std::ptrdiff_t(index), std::move(block));
-    doc::edit::ensure_editable(m_document.blocks);
+    ensure_editable();
     ++m_edits;
     // The caret goes to the start of the paragraph after the block, in the
     // flow that holds it (a picture's paragraph joins the flow around it).
@@ -173,8 +174,9 @@ void RichEditor::table_command(std::uint8_t operation) {
     case 4: if (table.delete_row(r)) done(r == 0 ? 0 : r - 1, 0); return;
     case 5: if (table.delete_column(g)) done(r, c == 0 ? 0 : c - 1); return;
     case 6:
+        m_document.move_section_ends({at.block, 1, 0});
         m_document.blocks.erase(m_document.blocks.begin() + std::ptrdiff_t(at.block));
-        doc::edit::ensure_editable(m_document.blocks);
+        ensure_editable();
         m_history.record_with(kind_other, [&] { return std::move(before); });
         ++m_edits;
         m_caret.reset();
@@ -203,7 +205,7 @@ bool RichEditor::delete_selected_picture() {
     record(kind_other);
     auto& runs = std::get<doc::Paragraph>(m_document.blocks[at.block]).runs;
     runs.erase(runs.begin() + std::ptrdiff_t(at.run));
-    doc::edit::ensure_editable(m_document.blocks);
+    ensure_editable();
     ++m_edits;
     return true;
 }

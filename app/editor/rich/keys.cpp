@@ -100,9 +100,9 @@ bool RichEditor::paste(std::string_view text, Focus focus) {
         return false;
     const doc::edit::Range selection = m_selection;
     std::size_t after = selection.start;
-    if (change_caret_story([&](std::vector<doc::Paragraph>& paragraphs) {
-            doc::edit::delete_range(paragraphs, selection.start, selection.end);
-            after = doc::edit::insert_fragment(paragraphs, selection.start, m_clip->paragraphs);
+    if (change_caret_story([&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices& splices) {
+            doc::edit::delete_range(paragraphs, selection.start, selection.end, &splices);
+            after = doc::edit::insert_fragment(paragraphs, selection.start, m_clip->paragraphs, &splices);
         }))
         request_select(*m_caret, {after, after});
     refresh_ribbon();

@@ -46,7 +46,7 @@ bool starts_flow(const std::vector<doc::Block>& blocks, std::size_t s) {
 } // namespace
 
 RichEditor::RichEditor(doc::Document document, std::uint64_t id) : m_document(std::move(document)), m_id(id) {
-    doc::edit::ensure_editable(m_document.blocks);
+    ensure_editable();
 }
 
 RichEditor::~RichEditor() = default;
@@ -75,12 +75,19 @@ void RichEditor::set_zoom(float zoom) {
 // ---- Stories ----
 
 bool RichEditor::edit_story(const StoryId& story, const StoryEdit& edit) {
-    if (const auto* body = std::get_if<story::Body>(&story))
-        return doc::edit::with_flow(m_document.blocks, body->start, edit).has_value();
+    doc::edit::Splices splices;
+    if (const auto* body = std::get_if<story::Body>(&story)) {
+        const std::size_t start = body->start;
+        if (!doc::edit::with_flow(m_document.blocks, start, [&](auto& paragraphs) { edit(paragraphs, splices); }))
+            return false;
+        for (const auto& splice : splices)
+            m_document.move_section_ends({start + splice.at, splice.removed, splice.inserted});
+        return true;
+    }
     auto* paragraphs = story_list(m_document, story);
     if (!paragraphs)
         return false;
-    edit(*paragraphs);
+    edit(*paragraphs, splices);
     if (paragraphs->empty())
         paragraphs->emplace_back();
     return true;
@@ -145,6 +152,13 @@ std::optional<StoryWindow> RichEditor::story_window(const StoryId& story, doc::e
         window.paragraphs.push_back(*last);
     }
     return window;
+}
+
+void RichEditor::ensure_editable() {
+    const std::size_t count = m_document.blocks.size();
+    doc::edit::ensure_editable(m_document.blocks);
+    if (m_document.blocks.size() > count)
+        m_document.move_section_ends({count, 0, m_document.blocks.size() - count});
 }
 
 void RichEditor::focus_start() {

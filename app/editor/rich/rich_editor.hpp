@@ -253,7 +253,8 @@ public:
     // Puts a band's, note's or cell's paragraphs back (an empty list as one
     // empty paragraph); body flows and stories that no longer exist drop them.
     void put_story(const StoryId& story, std::vector<doc::Paragraph> paragraphs);
-    // A body flow's paragraphs in place of the flow's blocks.
+    // A body flow's paragraphs in place of the flow's blocks; the sections'
+    // ends stay (commit_story moves them by the edits that made these).
     void splice_flow(std::size_t start, std::vector<doc::Paragraph> paragraphs);
     // The frame protocol of one shown story: its input, the view's report,
     // then the edit with its undo step; the caller puts the paragraphs back.
@@ -348,8 +349,9 @@ public:
 
 private:
     // Runs `edit` on the story's paragraph list (an emptied list gets one
-    // default paragraph). False when the story no longer exists.
-    using StoryEdit = std::function<void(std::vector<doc::Paragraph>&)>;
+    // default paragraph); the splices it notes move a body flow's section
+    // ends. False when the story no longer exists.
+    using StoryEdit = std::function<void(std::vector<doc::Paragraph>&, doc::edit::Splices&)>;
     bool edit_story(const StoryId& story, const StoryEdit& edit);
     // edit_story on the caret story as one step of kind 2, recorded and
     // counted only when the paragraphs changed; the selection is asked for
@@ -369,6 +371,8 @@ private:
     void after_history(const Snapshot& was, bool undone);
     // insert_block's work: the index the block went to.
     std::optional<std::size_t> put_block(doc::Block block);
+    // edit::ensure_editable, a paragraph it adds joining the sections.
+    void ensure_editable();
     // What a search reads of the story, hashed; equal prints, equal matches.
     std::uint64_t fingerprint(const StoryId& story) const;
     // Reveals `hit`: opens its note for editing and asks its story to scroll there.

@@ -123,10 +123,10 @@ void RichEditor::replace_current(std::string_view replacement) {
     const std::string expanded = doc::edit::expand_replacement(*text, hit.range, s.query, replacement, s.options);
     Snapshot before = snapshot_state();
     std::size_t after = hit.range.start;
-    edit_story(hit.story, [&](std::vector<doc::Paragraph>& paragraphs) {
+    edit_story(hit.story, [&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices& splices) {
         // The replacement takes the style of the match's first character.
         const doc::RunStyle style = doc::edit::style_at(paragraphs, hit.range.start + 1);
-        after = doc::edit::replace(paragraphs, hit.range.start, hit.range.end, expanded, style);
+        after = doc::edit::replace(paragraphs, hit.range.start, hit.range.end, expanded, style, &splices);
     });
     if (!before.holds(m_document)) {
         m_history.record_with(kind_other, [&] { return std::move(before); });
@@ -149,8 +149,8 @@ std::size_t RichEditor::replace_all(std::string_view replacement) {
     // moves the blocks after it, never the stories still to come.
     auto list = stories();
     for (auto story = list.rbegin(); story != list.rend(); ++story)
-        edit_story(*story, [&](std::vector<doc::Paragraph>& paragraphs) {
-            total += doc::edit::replace_all_with(paragraphs, s.query, replacement, s.options);
+        edit_story(*story, [&](std::vector<doc::Paragraph>& paragraphs, doc::edit::Splices& splices) {
+            total += doc::edit::replace_all_with(paragraphs, s.query, replacement, s.options, &splices);
         });
     if (total > 0 && !before.holds(m_document)) {
         m_history.record_with(kind_other, [&] { return std::move(before); });

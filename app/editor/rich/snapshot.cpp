@@ -81,14 +81,15 @@ bool same(const SharedList<T>& list, const std::vector<T>& values) {
 } // namespace
 
 bool Snapshot::holds(const doc::Document& document) const {
-    return same(blocks, document.blocks) && *section == document.section && same(notes, document.notes) &&
-           *images == document.images;
+    return same(blocks, document.blocks) && *section == document.section &&
+           *earlier_sections == document.earlier_sections && same(notes, document.notes) && *images == document.images;
 }
 
 Snapshot SnapshotTaker::take(const doc::Document& document) {
     Snapshot next;
     next.blocks = share_list<doc::Block>(document.blocks, m_last.blocks);
     next.section = share_one(document.section, m_last.section);
+    next.earlier_sections = share_one(document.earlier_sections, m_last.earlier_sections);
     next.notes = share_list<doc::Note>(document.notes, m_last.notes);
     next.images = share_one(document.images, m_last.images);
     m_last = next;

@@ -1,4 +1,4 @@
-// The undo state of a rich document: its blocks, section, notes and images,
+// The undo state of a rich document: its blocks, sections, notes and images,
 // as immutable shared parts. A snapshot reads as a whole copy, but a part
 // equal to the one the previous snapshot holds is that same object, so a step
 // costs the blocks it changed plus a pointer per block of one chunk and per
@@ -43,6 +43,7 @@ struct SharedList {
 struct Snapshot {
     SharedList<core::document::Block> blocks;
     std::shared_ptr<const core::document::Section> section;
+    std::shared_ptr<const std::vector<core::document::EarlierSection>> earlier_sections;
     SharedList<core::document::Note> notes;
     std::shared_ptr<const std::vector<core::document::Image>> images;
 

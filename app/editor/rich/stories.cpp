@@ -59,11 +59,12 @@ void RichEditor::put_story(const StoryId& story, std::vector<doc::Paragraph> par
         return;
     if (paragraphs.empty())
         paragraphs.emplace_back();
-    edit_story(story, [&](std::vector<doc::Paragraph>& list) { list = std::move(paragraphs); });
+    edit_story(story, [&](std::vector<doc::Paragraph>& list, doc::edit::Splices&) { list = std::move(paragraphs); });
 }
 
 void RichEditor::splice_flow(std::size_t start, std::vector<doc::Paragraph> paragraphs) {
-    edit_story(story::Body{start}, [&](std::vector<doc::Paragraph>& list) { list = std::move(paragraphs); });
+    edit_story(story::Body{start},
+               [&](std::vector<doc::Paragraph>& list, doc::edit::Splices&) { list = std::move(paragraphs); });
 }
 
 story::StoryInput RichEditor::story_input(const StoryId& story, float width, float zoom) {
@@ -128,6 +129,9 @@ std::vector<doc::Paragraph> RichEditor::commit_story(const StoryId& story, story
             put_story(story, *output.before);
     }
     m_history.record_with(output.kind, [&] { return snapshot_state(); });
+    if (const auto* body = std::get_if<story::Body>(&story))
+        for (const auto& splice : output.splices)
+            m_document.move_section_ends({body->start + splice.at, splice.removed, splice.inserted});
     ++m_edits;
     return std::move(output.paragraphs);
 }

@@ -211,6 +211,7 @@ Snapshot RichEditor::snapshot_state() { return m_snapshots.take(m_document); }
 void RichEditor::restore(const Snapshot& snapshot) {
     m_document.blocks = snapshot.blocks.values();
     m_document.section = *snapshot.section;
+    m_document.earlier_sections = *snapshot.earlier_sections;
     m_document.notes = snapshot.notes.values();
     // Pictures past the snapshot's were added later and stay: no block of it refers to them.
     const auto& images = *snapshot.images;
@@ -289,8 +290,10 @@ void RichEditor::replace_document(doc::Document document) {
         m_document.notes.push_back(std::move(note));
     }
     std::ranges::move(document.images, std::back_inserter(m_document.images));
+    // Every block goes, and with them the breaks of the sections before the last.
+    m_document.move_section_ends({0, m_document.blocks.size(), document.blocks.size()});
     m_document.blocks = std::move(document.blocks);
-    doc::edit::ensure_editable(m_document.blocks);
+    ensure_editable();
     ++m_edits;
 }
 

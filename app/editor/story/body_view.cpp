@@ -542,6 +542,7 @@ bool BodyView::story_keys(rich::RichEditor& editor, const layout::DocumentLayout
         output.paragraphs = std::move(model->paragraphs);
         output.before = std::move(model->before);
         output.kind = model->kind;
+        output.splices = std::move(model->splices);
     }
     editor.finish_story(id, output);
     if (output.before && output.kind != kind_none) {

@@ -60,7 +60,7 @@ std::size_t StoryBuffer::insert_text(std::string_view text, std::size_t at) {
     model.kind = join(model.kind, insert_kind(text));
     const doc::RunStyle style = model.typing_style ? *std::exchange(model.typing_style, std::nullopt)
                                                    : doc::edit::style_at(model.paragraphs, at);
-    const std::size_t after = doc::edit::insert(model.paragraphs, at, text, style);
+    const std::size_t after = doc::edit::insert(model.paragraphs, at, text, style, &model.splices);
     rebuild();
     return after - at;
 }
@@ -71,7 +71,7 @@ void StoryBuffer::delete_char_range(std::size_t start, std::size_t end) {
         return;
     touch();
     m_model->kind = join(m_model->kind, 1);
-    doc::edit::delete_range(m_model->paragraphs, start, end);
+    doc::edit::delete_range(m_model->paragraphs, start, end, &m_model->splices);
     if (m_model->paragraphs.empty())
         m_model->paragraphs.emplace_back();
     rebuild();

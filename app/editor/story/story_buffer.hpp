@@ -34,6 +34,8 @@ struct StoryModel {
     std::optional<doc::RunStyle> typing_style;
     // 0 typing, 1 deleting, 2 anything else, kind_none while nothing changed.
     std::uint8_t kind = kind_none;
+    // Where this frame's edits gave paragraphs way to others, in order.
+    doc::edit::Splices splices;
 };
 
 // One character that is not white space is typing; white space, several

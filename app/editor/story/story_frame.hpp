@@ -29,6 +29,7 @@ struct StoryOutput {
     std::vector<doc::Paragraph> paragraphs;
     std::optional<std::vector<doc::Paragraph>> before;
     std::uint8_t kind = kind_none;
+    doc::edit::Splices splices;                 // StoryModel::splices
     std::optional<layout::Pager> pager;
     bool focused = false;
     bool released = false;                      // the primary button went up over the story

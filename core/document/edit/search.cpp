@@ -266,7 +266,7 @@ std::vector<Range> find_in(std::span<const Paragraph> paragraphs, std::string_vi
 }
 
 std::size_t replace_all_with(std::vector<Paragraph>& paragraphs, std::string_view pattern,
-                             std::string_view replacement, const SearchOptions& options) {
+                             std::string_view replacement, const SearchOptions& options, Splices* splices) {
     auto flow = markless_flow(paragraphs);
     auto matches = find_with(flow.text, pattern, options);
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
@@ -278,10 +278,10 @@ std::size_t replace_all_with(std::vector<Paragraph>& paragraphs, std::string_vie
             std::size_t first = k - 1;
             while (first > it->start && flow.positions[first - 1] + 1 == flow.positions[first])
                 --first;
-            delete_range(paragraphs, flow.positions[first], flow.positions[k - 1] + 1);
+            delete_range(paragraphs, flow.positions[first], flow.positions[k - 1] + 1, splices);
             k = first;
         }
-        insert(paragraphs, start, with, style);
+        insert(paragraphs, start, with, style, splices);
     }
     return matches.size();
 }

@@ -1,6 +1,8 @@
 // Text editing of a flow: insert, delete, split, atoms, fragments and slices.
 #include "core/document/edit.hpp"
 
+#include <algorithm>
+
 #include "core/text/utf8.hpp"
 
 namespace core::document::edit {
@@ -43,12 +45,29 @@ void insert_piece(Paragraph& paragraph, std::size_t offset, std::string_view pie
     normalize(paragraph);
 }
 
+// An edit within one paragraph moves no paragraph: nothing to note.
+void note(Splices* splices, std::span<const Paragraph> paragraphs, std::size_t start, std::size_t end,
+          std::size_t breaks) {
+    if (!splices)
+        return;
+    const Splice splice = text_splice(paragraphs, start, end, breaks);
+    if (splice.removed != 1 || splice.inserted != 1)
+        splices->push_back(splice);
+}
+
 } // namespace
 
+Splice text_splice(std::span<const Paragraph> paragraphs, std::size_t start, std::size_t end, std::size_t breaks) {
+    const std::size_t first = locate(paragraphs, start).paragraph;
+    const std::size_t last = locate(paragraphs, std::max(start, end)).paragraph;
+    return {first, last - first + 1, breaks + 1};
+}
+
 std::size_t insert(std::vector<Paragraph>& paragraphs, std::size_t position, std::string_view text,
-                   const RunStyle& style) {
+                   const RunStyle& style, Splices* splices) {
     ensure_paragraph(paragraphs);
     std::string cleaned = without_carriage_returns(text);
+    note(splices, paragraphs, position, position, std::size_t(std::ranges::count(cleaned, '\n')));
     auto [i, offset] = locate(paragraphs, position);
     std::string_view rest = cleaned;
     while (true) {
@@ -69,9 +88,10 @@ std::size_t insert(std::vector<Paragraph>& paragraphs, std::size_t position, std
     return position + text::utf8::count_leads(cleaned);
 }
 
-void delete_range(std::vector<Paragraph>& paragraphs, std::size_t start, std::size_t end) {
+void delete_range(std::vector<Paragraph>& paragraphs, std::size_t start, std::size_t end, Splices* splices) {
     if (start >= end || paragraphs.empty())
         return;
+    note(splices, paragraphs, start, end, 0);
     auto [i, a] = locate(paragraphs, start);
     auto [j, b] = locate(paragraphs, end);
     if (i == j) {
@@ -92,9 +112,9 @@ void delete_range(std::vector<Paragraph>& paragraphs, std::size_t start, std::si
 }
 
 std::size_t replace(std::vector<Paragraph>& paragraphs, std::size_t start, std::size_t end, std::string_view text,
-                    const RunStyle& style) {
-    delete_range(paragraphs, start, end);
-    return insert(paragraphs, start, text, style);
+                    const RunStyle& style, Splices* splices) {
+    delete_range(paragraphs, start, end, splices);
+    return insert(paragraphs, start, text, style, splices);
 }
 
 Paragraph split_paragraph(Paragraph& paragraph, std::size_t offset) {
@@ -115,8 +135,9 @@ Paragraph split_paragraph(Paragraph& paragraph, std::size_t offset) {
     return next;
 }
 
-std::size_t split_at(std::vector<Paragraph>& paragraphs, std::size_t position) {
+std::size_t split_at(std::vector<Paragraph>& paragraphs, std::size_t position, Splices* splices) {
     ensure_paragraph(paragraphs);
+    note(splices, paragraphs, position, position, 1);
     auto [i, offset] = locate(paragraphs, position);
     Paragraph next = split_paragraph(paragraphs[i], offset);
     paragraphs.insert(paragraphs.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(next));
@@ -135,10 +156,11 @@ std::size_t insert_atom(std::vector<Paragraph>& paragraphs, std::size_t position
 }
 
 std::size_t insert_fragment(std::vector<Paragraph>& paragraphs, std::size_t position,
-                            std::span<const Paragraph> fragment) {
+                            std::span<const Paragraph> fragment, Splices* splices) {
     if (fragment.empty())
         return position;
     ensure_paragraph(paragraphs);
+    note(splices, paragraphs, position, position, fragment.size() - 1);
     auto [i, offset] = locate(paragraphs, position);
     auto tail = take_tail(paragraphs[i], offset);
     for (const auto& run : fragment.front().runs)

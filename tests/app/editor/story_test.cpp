@@ -42,6 +42,7 @@ void frame(RichEditor& editor, const StoryId& id, const std::function<void(Story
     output.paragraphs = std::move(model->paragraphs);
     output.before = std::move(model->before);
     output.kind = model->kind;
+    output.splices = std::move(model->splices);
     output.focused = true;
     editor.finish_story(id, output);
     auto paragraphs = editor.commit_story(id, std::move(output));
