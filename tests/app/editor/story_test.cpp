@@ -1,3 +1,4 @@
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -6,6 +7,14 @@
 
 #include "app/editor/rich/rich_editor.hpp"
 #include "app/editor/story/story_buffer.hpp"
+#include "core/document/io.hpp"
+#include "core/docx/docx.hpp"
+#include "core/odt/odt.hpp"
+#include "core/rtf/rtf.hpp"
+#include "tests/support/office_convert.hpp"
+#include "tests/support/shell.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/words.hpp"
 
 namespace app::editor::rich {
 namespace {
@@ -215,6 +224,144 @@ TEST(StoryFrames, ASelectRequestReachesOnlyItsStoryOnce) {
     EXPECT_FALSE(editor.story_input(story::Body{0}, 100, 1).select);
     EXPECT_NE(input.id, editor.story_input(story::Body{2}, 100, 1).id);
     EXPECT_EQ(input.id, editor.story_input(story::Body{0}, 100, 1).id);
+}
+
+// ---- Sections ----
+
+// Three sections of two paragraphs, each with a header of its own. The flow:
+// "One a.\nOne b.\nTwo a.\nTwo b.\nThree a.\nThree b.", the first section
+// ending at 13, the second at 27.
+doc::Document three_sections() {
+    auto headed = [](std::string_view head) {
+        doc::Section section;
+        section.bands.header = {doc::Paragraph::plain(head)};
+        return section;
+    };
+    auto document = doc::Document::from_paragraphs(
+        {doc::Paragraph::plain("One a."), doc::Paragraph::plain("One b."), doc::Paragraph::plain("Two a."),
+         doc::Paragraph::plain("Two b."), doc::Paragraph::plain("Three a."), doc::Paragraph::plain("Three b.")});
+    document.earlier_sections = {{headed("Head one"), 2}, {headed("Head two"), 4}};
+    document.section = headed("Head three");
+    return document;
+}
+
+// Each section's header and the text of its first block.
+std::vector<std::string> section_firsts(const doc::Document& document) {
+    std::vector<std::size_t> starts{0};
+    std::ranges::copy(document.section_starts(), std::back_inserter(starts));
+    const auto sections = document.sections();
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const auto& header = sections[k]->bands.header;
+        const auto* first = starts[k] < document.blocks.size() ? std::get_if<doc::Paragraph>(&document.blocks[starts[k]])
+                                                               : nullptr;
+        out.push_back((header.empty() ? "?" : header[0].text()) + ": " + (first ? first->text() : "?"));
+    }
+    return out;
+}
+
+class Sections : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto& registry = doc::FormatRegistry::shared();
+        doc::docx::install_reader(registry);
+        doc::docx::install_writer(registry);
+        doc::odt::install(registry);
+        doc::rtf::install(registry);
+    }
+    test_support::TempDir m_dir;
+};
+
+TEST_F(Sections, EditsBeforeAndAtTheirEndsKeepEachSectionsFirstParagraph) {
+    RichEditor editor(three_sections(), 1);
+    const doc::Document original = editor.document();
+    const StoryId body = story::Body{0};
+    // The caret put where a click puts it, after the frame that took the last command's.
+    auto place = [&](std::size_t at) {
+        editor.take_select_request();
+        editor.set_caret(body, {at, at});
+    };
+    // Enter at the end of the first section's last paragraph, and a line there.
+    place(13);
+    type(editor, body, "\n");
+    type(editor, body, "New.");
+    // A line given at the end of the second section's through the command.
+    place(32);
+    editor.apply(command::InsertText{"\nEnd."});
+    // The last section's two paragraphs joined.
+    place(47);
+    backspace(editor, body);
+    // A table after the first paragraph.
+    place(6);
+    editor.apply(command::InsertTable{1, 1});
+    const doc::Document edited = editor.document();
+    const std::vector<std::string> firsts{"Head one: One a.", "Head two: Two a.", "Head three: Three a.Three b."};
+    ASSERT_EQ(section_firsts(edited), firsts);
+    EXPECT_EQ(edited.section_starts(), (std::vector<std::size_t>{5, 8}));
+
+    // Undone and done again, the ends are where they were each time.
+    for (int i = 0; i < 10 && editor.document().blocks != original.blocks; ++i)
+        editor.undo();
+    EXPECT_EQ(editor.document(), original);
+    for (int i = 0; i < 10 && editor.document().blocks != edited.blocks; ++i)
+        editor.redo();
+    EXPECT_EQ(editor.document().earlier_sections, edited.earlier_sections);
+
+    // Saved, each format reads back the sections where they are now, and
+    // LibreOffice prints each on pages of its own header.
+    const std::vector<std::vector<std::string>> pages{{"Head", "one", "One", "a", "One", "b", "New"},
+                                                      {"Head", "two", "Two", "a", "Two", "b", "End"},
+                                                      {"Head", "three", "Three", "a", "Three", "b"}};
+    for (auto [format, extension] : {std::pair{doc::DocFormat::Odt, "odt"}, std::pair{doc::DocFormat::Rtf, "rtf"},
+                                     std::pair{doc::DocFormat::Docx, "docx"}}) {
+        auto bytes = doc::write(editor.document(), format);
+        ASSERT_TRUE(bytes) << extension;
+        auto read = doc::read(*bytes, format);
+        ASSERT_TRUE(read) << extension;
+        EXPECT_EQ(section_firsts(*read), firsts) << extension;
+        const auto path = m_dir / fmt::format("edited.{}", extension);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                    std::streamsize(bytes->size()));
+        auto pdf = test_support::soffice_convert(m_dir.path(), path, "pdf", "pdf", m_dir / extension);
+        ASSERT_TRUE(pdf) << extension;
+        for (std::size_t page = 0; page < pages.size(); ++page)
+            EXPECT_EQ(test_support::words(test_support::shell(
+                          fmt::format("pdftotext -f {0} -l {0} '{1}' -", page + 1, pdf->string()))),
+                      pages[page])
+                << extension << " page " << page + 1;
+    }
+}
+
+TEST_F(Sections, ADeletionAcrossAnEndLetsTheNextSectionGoOnFromWhereItBegan) {
+    struct Case {
+        const char* name;
+        Range deleted;
+        std::vector<std::string> firsts;
+    };
+    const Case cases[] = {
+        {"across one end", {9, 16}, {"Head one: One a.", "Head two: Ono a.", "Head three: Three a."}},
+        {"across two ends", {9, 30}, {"Head one: One a.", "Head three: Onree a."}},
+        {"a whole section and its end", {14, 28}, {"Head one: One a.", "Head three: Three a."}},
+        {"from the start across an end", {0, 16}, {"Head two: o a.", "Head three: Three a."}},
+        {"a section's last paragraph without its end", {7, 13}, {"Head one: One a.", "Head two: Two a.", "Head three: Three a."}},
+    };
+    for (const auto& c : cases) {
+        RichEditor editor(three_sections(), 1);
+        editor.set_caret(story::Body{0}, c.deleted);
+        frame(editor, story::Body{0}, [](StoryBuffer& buffer, Range& selection) {
+            buffer.delete_char_range(selection.start, selection.end);
+            selection = {selection.start, selection.start};
+        });
+        EXPECT_EQ(section_firsts(editor.document()), c.firsts) << c.name;
+        // The sections as they are now are what RTF carries.
+        auto bytes = doc::write(editor.document(), doc::DocFormat::Rtf);
+        ASSERT_TRUE(bytes);
+        auto read = doc::read(*bytes, doc::DocFormat::Rtf);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(section_firsts(*read), c.firsts) << c.name;
+        editor.undo();
+        EXPECT_EQ(editor.document(), RichEditor(three_sections(), 1).document()) << c.name;
+    }
 }
 
 } // namespace
