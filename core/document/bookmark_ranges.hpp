@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/document/model.hpp"
 
@@ -25,6 +27,31 @@ public:
 
 private:
     std::set<std::string, std::less<>> m_ranged;
+};
+
+// Which comments a writer of `target` writes as ranges from one paragraph to
+// a later one: those whose marks, kept by another format, start and end in
+// different paragraphs within the reach (DOCX: a commentRangeStart and the
+// reference; ODT: the annotation and its annotation-end; RTF: the atrfstart
+// and atrfend groups, the annotation after them). Within one paragraph each
+// writer pairs the marks itself.
+class CommentRanges {
+public:
+    CommentRanges(const Document& document, RangeReach reach, DocFormat target);
+    // The comments whose range the run's marks (or a paragraph's own, on that side) start or end.
+    std::vector<std::size_t> starts(const Run& run) const;
+    std::vector<std::size_t> starts(const Box<Native>& paragraph, MarkSide side) const;
+    std::vector<std::size_t> ends(const Run& run) const;
+    // A comment's atom (reference, annotation) whose comment its range's marks write instead.
+    bool moved(const Run& run) const;
+    // The ranges across paragraphs that the reach leaves as points.
+    std::size_t points() const { return m_points; }
+
+private:
+    std::map<std::string, std::size_t, std::less<>> m_ids;  // a comment's id, its index
+    std::set<std::size_t> m_spanning;
+    std::size_t m_points = 0;
+    DocFormat m_target;
 };
 
 } // namespace core::document

@@ -193,8 +193,10 @@ void visit_paragraphs(const std::vector<Paragraph>& paragraphs, const std::funct
 
 Losses conversion_losses(const Document& document, DocFormat format) {
     Losses out;
-    if (format == DocFormat::Odt)
+    if (format == DocFormat::Odt) {
         out.add(bookmark_points, bookmarks_out_of_reach(document, RangeReach::Paragraphs));
+        out.add(comment_points, CommentRanges(document, RangeReach::Paragraphs, format).points());
+    }
     if (format == DocFormat::Rtf || format == DocFormat::Rtfd)
         out.add(bookmark_points, bookmarks_out_of_reach(document, RangeReach::Unnested));
     if (holds_comments(format))

@@ -463,6 +463,18 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
     };
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const auto& run = runs[index];
+        // A range from an earlier paragraph ends here, its reference after it, or one to a later one starts.
+        auto span_ends = m_comment_ranges.ends(run);
+        auto span_starts = m_comment_ranges.starts(run);
+        for (auto comment : span_ends) {
+            const auto& id = *this->comment_id(comment);
+            xml::push_into(open, content, wel("commentRangeEnd").with_attr("w:id", id));
+            xml::push_into(open, content, wel("r").with_child(wel("commentReference").with_attr("w:id", id)));
+        }
+        for (auto comment : span_starts)
+            xml::push_into(open, content, wel("commentRangeStart").with_attr("w:id", *this->comment_id(comment)));
+        if (m_comment_ranges.moved(run) || !span_ends.empty() || !span_starts.empty())
+            continue;
         if (run.comment && run.text == atom_text && std::ranges::find(kept_ranges, *run.comment) == kept_ranges.end()
             && holds_range(runs, *run.comment))
             continue;

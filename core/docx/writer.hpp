@@ -52,7 +52,8 @@ class Writer {
 public:
     Writer(const Document& document, Parts& parts, package::Package& package, std::vector<std::string> note_ids,
            std::uint64_t next_id, bool keep_natives)
-        : m_document(document), m_bookmark_ranges(document, RangeReach::Story), m_parts(parts), m_package(package),
+        : m_document(document), m_bookmark_ranges(document, RangeReach::Story),
+          m_comment_ranges(document, RangeReach::Story, DocFormat::Docx), m_parts(parts), m_package(package),
           m_note_ids(std::move(note_ids)), m_comment_ids(plan_comment_ids(document.comments)), m_next_id(next_id),
           m_keep_natives(keep_natives) {}
 
@@ -136,6 +137,7 @@ private:
 
     const Document& m_document;
     BookmarkRanges m_bookmark_ranges;
+    CommentRanges m_comment_ranges;
     std::unordered_map<std::string, std::string> m_open_bookmarks;  // the ids of the ranges started, by name
     Parts& m_parts;
     package::Package& m_package;

@@ -431,6 +431,8 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         if (start == reference)
             open_annotation(*runs[reference].comment);
     }
+    for (auto comment : comment_ranges.starts(paragraph.native, MarkSide::BeforeText))
+        open_annotation(comment);
 
     // Text deleted in a revision is written into its change's region whole,
     // links and comments with it; the body holds the change's point only.
@@ -526,6 +528,15 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             index = stretch.last;
             continue;
         }
+        // A range from an earlier paragraph ends here, or one to a later one starts.
+        auto span_ends = comment_ranges.ends(run);
+        auto span_starts = comment_ranges.starts(run);
+        for (auto comment : span_ends)
+            push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name(comment)));
+        for (auto comment : span_starts)
+            open_annotation(comment);
+        if (comment_ranges.moved(run) || !span_ends.empty() || !span_starts.empty())
+            continue;
         auto docx_range = std::ranges::find_if(docx_ranges, [&](const auto& r) { return r.second == index; });
         if (docx_range != docx_ranges.end()) {
             push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name(*run.comment)));
@@ -667,6 +678,8 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
     if (open_change)
         push_node(change_mark("change-end", open_change->first));
     close_to(0);
+    for (auto comment : comment_ranges.starts(paragraph.native, MarkSide::AfterText))
+        open_annotation(comment);
     if (foreign) {
         for (auto& mark : bookmark_elements(paragraph.native, MarkSide::AfterText))
             root.emplace_back(std::move(mark));

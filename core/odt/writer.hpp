@@ -84,7 +84,8 @@ struct RunState;
 class Writer {
 public:
     Writer(const Document& document, StyleSheet sheet)
-        : document(document), sheet(std::move(sheet)), bookmark_ranges(document, RangeReach::Paragraphs) {}
+        : document(document), sheet(std::move(sheet)), bookmark_ranges(document, RangeReach::Paragraphs),
+          comment_ranges(document, RangeReach::Paragraphs, DocFormat::Odt) {}
 
     Result<std::vector<xml::Element>> sequence(std::span<const Item> items);
     Result<xml::Element> paragraph(const Paragraph& paragraph, bool break_before, bool break_after);
@@ -121,6 +122,7 @@ public:
     const Document& document;
     StyleSheet sheet;
     BookmarkRanges bookmark_ranges;
+    CommentRanges comment_ranges;
     PartStyles content_styles;
     PartStyles band_styles;
     std::vector<Picture> pictures;

@@ -110,7 +110,8 @@ std::string initials(std::string_view text) {
     return out;
 }
 
-Writer::Writer(const Document& document) : m_document(document), m_bookmark_ranges(document, RangeReach::Unnested) {
+Writer::Writer(const Document& document) : m_document(document), m_bookmark_ranges(document, RangeReach::Unnested),
+      m_comment_ranges(document, RangeReach::Story, DocFormat::Rtf) {
     for (const Block& block : document.blocks)
         for (const Paragraph* p : Document::block_paragraphs(block))
             collect(*p);
@@ -540,11 +541,15 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
         m_out += fmt::format("\\sl{}\\slmult1", rtf_number(static_cast<double>(*f.line_spacing) * 240.0));
     m_out += ' ';
     bool foreign = !p.native || p.native->format != DocFormat::Rtf;
-    if (foreign)
+    if (foreign) {
         bookmarks(p.native, MarkSide::BeforeText);
+        range_marks("atrfstart", m_comment_ranges.starts(p.native, MarkSide::BeforeText));
+    }
     runs(p);
-    if (foreign)
+    if (foreign) {
+        range_marks("atrfstart", m_comment_ranges.starts(p.native, MarkSide::AfterText));
         bookmarks(p.native, MarkSide::AfterText);
+    }
     m_out += terminator;
     m_out += '\n';
 }
@@ -558,13 +563,7 @@ void Writer::runs(const Paragraph& p) {
         if (auto start = range_start(p, i, m_document.comments))
             docx_ranges.emplace_back(*start, i);
     }
-    auto range_mark = [&](std::string_view word, std::size_t comment) {
-        m_out += "{\\*\\";
-        m_out += word;
-        m_out += ' ';
-        text(m_document.comments[comment].id);
-        m_out += '}';
-    };
+    auto range_mark = [&](std::string_view word, std::size_t comment) { range_marks(word, {comment}); };
     for (const auto& [start, reference] : docx_ranges) {
         if (start == reference)
             range_mark("atrfstart", *p.runs[reference].comment);
@@ -580,6 +579,16 @@ void Writer::runs(const Paragraph& p) {
             m_out += "\"}}{\\fldrslt{";
         }
         for (; i < end; ++i) {
+            // A range from an earlier paragraph ends here, its annotation after it, or one to a later one starts.
+            auto span_ends = m_comment_ranges.ends(p.runs[i]);
+            auto span_starts = m_comment_ranges.starts(p.runs[i]);
+            for (auto comment : span_ends) {
+                range_mark("atrfend", comment);
+                annotation(m_document.comments[comment]);
+            }
+            range_marks("atrfstart", span_starts);
+            if (m_comment_ranges.moved(p.runs[i]) || !span_ends.empty() || !span_starts.empty())
+                continue;
             // Text tied to a comment is that comment's range, its annotation after it.
             auto range = ranged_comment(p.runs[i]);
             if (range && (i == 0 || ranged_comment(p.runs[i - 1]) != range)) {
@@ -814,6 +823,16 @@ void Writer::endnote(const Endnote& endnote) {
     m_out += "{\\super\\chftn{\\footnote\\ftnalt\\plain{\\super\\chftn}";
     inline_story(endnote.paragraphs);
     m_out += "}}";
+}
+
+void Writer::range_marks(std::string_view word, const std::vector<std::size_t>& comments) {
+    for (auto comment : comments) {
+        m_out += "{\\*\\";
+        m_out += word;
+        m_out += ' ';
+        text(m_document.comments[comment].id);
+        m_out += '}';
+    }
 }
 
 void Writer::annotation_if(std::size_t index) {

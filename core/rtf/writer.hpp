@@ -58,6 +58,8 @@ private:
     // The bookmarks other formats' markup starts and ends there: a range's
     // start and end, or both side by side where the end cannot be placed.
     void bookmarks(const Box<Native>& native, MarkSide side);
+    // `{\*\atrfstart N}` or `{\*\atrfend N}` of each comment.
+    void range_marks(std::string_view word, const std::vector<std::size_t>& comments);
     void annotation_if(std::size_t index);
     // The comment a run of text (not an annotation mark) is the range of.
     std::optional<std::size_t> ranged_comment(const Run& run) const;
@@ -65,6 +67,7 @@ private:
 
     const Document& m_document;
     BookmarkRanges m_bookmark_ranges;
+    CommentRanges m_comment_ranges;
     std::string m_out;
     std::vector<Rgb> m_colors;
     std::vector<Symbol> m_fonts;

@@ -1,8 +1,10 @@
 // Bookmarks and comments that cover text keep what they cover from one
 // word-processor format to another and back: DOCX bookmark starts and ends,
 // ODT bookmark starts and ends and RTF bookmark and annotation range groups,
-// read and written as ranges, also by LibreOffice. A range whose end the
-// target cannot place is a point where it starts.
+// read and written as ranges, also by LibreOffice, from one paragraph to a
+// later one too. A bookmark whose end the target cannot place is a point
+// where it starts, a comment one at its reference.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -33,10 +35,21 @@ std::string start(int id, std::string_view name) {
     return "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + std::string(name) + "\"/>";
 }
 std::string end(int id) { return "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>"; }
+std::string comment_start(int id) { return "<w:commentRangeStart w:id=\"" + std::to_string(id) + "\"/>"; }
+std::string comment_end(int id) {
+    return "<w:commentRangeEnd w:id=\"" + std::to_string(id) + "\"/><w:r><w:commentReference w:id=\"" + std::to_string(id)
+         + "\"/></w:r>";
+}
+std::string comment(int id, std::string_view text) {
+    return "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"Ann Lee\"><w:p><w:r><w:t>" + std::string(text)
+         + "</w:t></w:r></w:p></w:comment>";
+}
 
 // "middle" covers a word of a paragraph, "across" two paragraphs from the
 // first one's start to the second one's end, "cell" runs from the body into
-// a table's cell, "outer" holds "inner"; comment 7 covers "Noted".
+// a table's cell, "outer" holds "inner"; comment 7 covers "Noted", comment 8
+// runs from one paragraph into the next, comment 9 from a paragraph of its
+// own into the list of the one after and comment 10 from the body into a cell.
 std::string docx_source() {
     Fixture fixture;
     fixture.body = "<w:p>" + run("Top ") + start(1, "middle") + run("line") + end(1) + run(" rest") + "</w:p>"
@@ -44,11 +57,19 @@ std::string docx_source() {
                  + "<w:p>" + run("Outside ") + start(3, "cell") + run("here") + "</w:p>"
                  + "<w:tbl><w:tr><w:tc><w:p>" + run("Inside") + end(3) + "</w:p></w:tc></w:tr></w:tbl>"
                  + "<w:p>" + start(4, "outer") + run("Two ") + start(5, "inner") + run("words") + end(5) + end(4) + "</w:p>"
-                 + "<w:p>" + run("Say ") + "<w:commentRangeStart w:id=\"7\"/>" + run("Noted") + "<w:commentRangeEnd w:id=\"7\"/>"
-                 + "<w:r><w:commentReference w:id=\"7\"/></w:r>" + run(" done") + "</w:p>";
-    fixture.rels = {{"rIdComments", "comments", "comments.xml"}};
-    fixture.parts = {{"word/comments.xml", word_part("comments", R"(<w:comment w:id="7" w:author="Ann Lee">)"
-                                                                   R"(<w:p><w:r><w:t>Remark</w:t></w:r></w:p></w:comment>)")}};
+                 + "<w:p>" + run("Say ") + comment_start(7) + run("Noted") + comment_end(7) + run(" done") + "</w:p>"
+                 + "<w:p>" + run("Open ") + comment_start(8) + run("here") + "</w:p><w:p>" + run("and shut") + comment_end(8)
+                 + run(" end") + "</w:p>"
+                 + "<w:p>" + comment_start(9) + run("Whole") + "</w:p><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/>"
+                 + "<w:numId w:val=\"1\"/></w:numPr></w:pPr>" + run("item") + comment_end(9) + "</w:p>"
+                 + "<w:p>" + run("From ") + comment_start(10) + run("body") + "</w:p>"
+                 + "<w:tbl><w:tr><w:tc><w:p>" + run("to cell") + comment_end(10) + "</w:p></w:tc></w:tr></w:tbl>";
+    fixture.rels = {{"rIdComments", "comments", "comments.xml"}, {"rIdNum", "numbering", "numbering.xml"}};
+    fixture.parts = {{"word/comments.xml", word_part("comments", comment(7, "Remark") + comment(8, "Spread")
+                                                                   + comment(9, "Listed") + comment(10, "Celled"))},
+                     {"word/numbering.xml", word_part("numbering", R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0">)"
+                                                                   R"(<w:numFmt w:val="bullet"/><w:lvlText w:val="-"/></w:lvl>)"
+                                                                   R"(</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)")}};
     return fixture.bytes();
 }
 
@@ -81,7 +102,51 @@ std::optional<std::string> odt_covered(const std::string& content, const std::st
 }
 
 std::optional<std::string> rtf_covered(const std::string& rtf, const std::string& opening, const std::string& closing) {
-    return between(rtf, opening, closing, "\\{\\\\\\*\\\\[a-z]+ [^}]*\\}|\\\\[a-z]+-?[0-9]* ?|[{}]");
+    return between(rtf, opening, closing, "\\{\\\\\\*\\\\[a-z]+ [^}]*\\}|\\\\[a-z]+-?[0-9]* ?|\\\\'[0-9a-f]{2}|\\\\\\*|[{}]");
+}
+
+// The text an ODT annotation's range covers: from after the annotation (its
+// own paragraphs left out) to its end of the same name.
+std::optional<std::string> odt_comment_covered(const std::string& content, const std::string& name) {
+    auto opening = content.find("<office:annotation office:name=\"" + name + "\"");
+    if (opening == std::string::npos)
+        return std::nullopt;
+    return between(content.substr(opening), "</office:annotation>", "<office:annotation-end office:name=\"" + name + "\"/>",
+                   "<[^>]*>");
+}
+
+// What a comment's range covers in the main text of a written file, the
+// comment named by its id.
+std::optional<std::string> comment_covered(const std::string& bytes, DocFormat format, const std::string& id) {
+    switch (format) {
+    case DocFormat::Docx:
+        return between(test_support::entry_data(bytes, "word/document.xml"), "<w:commentRangeStart w:id=\"" + id + "\"/>",
+                       "<w:commentRangeEnd w:id=\"" + id + "\"/>", "<[^>]*>");
+    case DocFormat::Odt: return odt_comment_covered(test_support::entry_data(bytes, "content.xml"), id);
+    default: return rtf_covered(bytes, "{\\*\\atrfstart " + id + "}", "{\\*\\atrfend " + id + "}");
+    }
+}
+
+// What every comment range of a DOCX main part covers, in order, whatever the ids.
+std::vector<std::string> docx_comment_ranges(const std::string& main) {
+    std::vector<std::string> out;
+    const std::regex opening("<w:commentRangeStart w:id=\"([0-9]+)\"/>");
+    for (auto it = std::sregex_iterator(main.begin(), main.end(), opening); it != std::sregex_iterator(); ++it) {
+        if (auto text = between(main, it->str(0), "<w:commentRangeEnd w:id=\"" + it->str(1) + "\"/>", "<[^>]*>"))
+            out.push_back(*text);
+    }
+    return out;
+}
+
+// What the ranges of LibreOffice's annotations cover (it names them itself).
+std::vector<std::string> office_comment_ranges(const std::string& content) {
+    std::vector<std::string> out;
+    const std::regex opening("<office:annotation office:name=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), opening); it != std::sregex_iterator(); ++it) {
+        if (auto text = odt_comment_covered(content, it->str(1)))
+            out.push_back(*text);
+    }
+    return out;
 }
 
 // What a range covers in the main text of a written file.
@@ -114,7 +179,7 @@ protected:
     void SetUp() override { install_formats(); }
 };
 
-TEST_F(Ranges, BookmarkRangesGoThroughEveryOfficeFormatAndBack) {
+TEST_F(Ranges, BookmarkAndCommentRangesGoThroughEveryOfficeFormatAndBack) {
     struct Case {
         const char* name;
         std::vector<DocFormat> path;
@@ -137,13 +202,16 @@ TEST_F(Ranges, BookmarkRangesGoThroughEveryOfficeFormatAndBack) {
         EXPECT_EQ(covered(bytes, to, "middle"), "line");
         EXPECT_EQ(covered(bytes, to, "across"), "BeginEnd");
         EXPECT_EQ(covered(bytes, to, "inner"), "words");
+        EXPECT_EQ(comment_covered(bytes, to, "7"), "Noted");
+        EXPECT_EQ(comment_covered(bytes, to, "8"), "hereandshut");
+        EXPECT_EQ(comment_covered(bytes, to, "9"), "Wholeitem");
     }
 }
 
-// A range from the body into a cell: ODT cannot end it there, so it is a
-// point where it starts; RTF and DOCX keep it whole. RTF readers take an end
-// for the last bookmark's started, so there a range holding another's start
-// is a point. Both are named.
+// A range from the body into a cell: ODT cannot end it there, so a bookmark
+// is a point where it starts, a comment one at its reference; RTF and DOCX
+// keep them whole. RTF readers take an end for the last bookmark's started,
+// so there a range holding another's start is a point. All are named.
 TEST_F(Ranges, AnEndTheTargetCannotPlaceLeavesAPoint) {
     const auto source = docx_source();
     auto document = core::document::read(as_bytes(source), DocFormat::Docx);
@@ -162,6 +230,16 @@ TEST_F(Ranges, AnEndTheTargetCannotPlaceLeavesAPoint) {
     EXPECT_EQ(covered(converted(source, {DocFormat::Docx, DocFormat::Rtf}), DocFormat::Rtf, "cell"), "hereInside");
     EXPECT_EQ(covered(converted(source, {DocFormat::Docx, DocFormat::Rtf, DocFormat::Docx}), DocFormat::Docx, "cell"),
               "hereInside");
+
+    EXPECT_EQ(losses_as(*document, DocFormat::Odt).count(comment_points), 1u);
+    EXPECT_FALSE(losses_as(*document, DocFormat::Rtf).has(comment_points));
+    EXPECT_FALSE(losses_as(*document, DocFormat::Docx).has(comment_points));
+    EXPECT_EQ(odt.find("<office:annotation-end office:name=\"10\"/>"), std::string::npos) << odt;
+    EXPECT_NE(odt.find("to cell<office:annotation office:name=\"10\">"), std::string::npos) << odt;
+    for (const auto& path : {std::vector{DocFormat::Docx, DocFormat::Rtf}, {DocFormat::Docx, DocFormat::Rtf, DocFormat::Docx}}) {
+        SCOPED_TRACE(path.size());
+        EXPECT_EQ(comment_covered(converted(source, path), path.back(), "10"), "bodytocell");
+    }
 }
 
 // An RTF annotation's range: the text between its range groups, whose tag
@@ -174,15 +252,18 @@ TEST_F(Ranges, CommentRangesGoThroughRtf) {
     const auto docx = test_support::entry_data(converted(rtf, {DocFormat::Rtf, DocFormat::Docx}), "word/document.xml");
     EXPECT_EQ(between(docx, "<w:commentRangeStart w:id=\"5\"/>", "<w:commentRangeEnd w:id=\"5\"/>", "<[^>]*>"), "rangedwords")
         << docx;
-    // Across paragraphs the range is not carried; the comment still is, at its mark.
-    EXPECT_NE(docx.find("<w:commentReference w:id=\"6\"/>"), std::string::npos) << docx;
+    EXPECT_EQ(between(docx, "<w:commentRangeStart w:id=\"6\"/>", "<w:commentRangeEnd w:id=\"6\"/><w:r><w:commentReference w:id=\"6\"/>",
+                      "<[^>]*>"),
+              "hereandshut")
+        << docx;
 
     const auto odt = test_support::entry_data(converted(rtf, {DocFormat::Rtf, DocFormat::Odt}), "content.xml");
     EXPECT_EQ(between(odt, "</office:annotation>", "<office:annotation-end office:name=\"5\"/>", "<[^>]*>"), "rangedwords") << odt;
+    EXPECT_EQ(odt_comment_covered(odt, "6"), "hereandshut") << odt;
 
     const auto again = converted(rtf, {DocFormat::Rtf, DocFormat::Rtf});
     EXPECT_EQ(rtf_covered(again, "{\\*\\atrfstart 5}", "{\\*\\atrfend 5}"), "rangedwords") << again;
-    EXPECT_NE(again.find("{\\*\\atrfstart 6}"), std::string::npos) << again;
+    EXPECT_EQ(rtf_covered(again, "{\\*\\atrfstart 6}", "{\\*\\atrfend 6}"), "hereandshut") << again;
 
     const auto from_docx = converted(docx_source(), {DocFormat::Docx, DocFormat::Rtf});
     EXPECT_EQ(rtf_covered(from_docx, "{\\*\\atrfstart 7}", "{\\*\\atrfend 7}"), "Noted") << from_docx;
@@ -192,8 +273,9 @@ TEST_F(Ranges, CommentRangesGoThroughRtf) {
 }
 
 // LibreOffice finds the ranges in the ODT and RTF written (its own ODT of
-// them holds them), and the RTF it writes of them reads back with them.
+// them holds them), and the RTF and ODT it writes of them read back with them.
 TEST_F(Ranges, LibreOfficeFindsTheRanges) {
+    using testing::Contains;
     test_support::TempDir dir;
     const auto source = docx_source();
     for (auto format : {DocFormat::Odt, DocFormat::Rtf}) {
@@ -206,20 +288,24 @@ TEST_F(Ranges, LibreOfficeFindsTheRanges) {
         const auto content = test_support::read_file(*office);
         EXPECT_EQ(odt_covered(content, "middle"), "line") << content;
         EXPECT_EQ(odt_covered(content, "across"), "BeginEnd") << content;
-        if (format == DocFormat::Rtf) {
-            EXPECT_EQ(between(content, "</office:annotation>", "<office:annotation-end ", "<[^>]*>"), "Noted") << content;
-        }
+        const auto office_ranges = office_comment_ranges(content);
+        EXPECT_THAT(office_ranges, Contains("Noted")) << content;
+        EXPECT_THAT(office_ranges, Contains("hereandshut")) << content;
+        EXPECT_THAT(office_ranges, Contains("Wholeitem")) << content;
 
-        auto office_rtf = test_support::soffice_convert(dir.path(), file, "rtf", "rtf", dir / ("rtf-of-" + extension));
-        ASSERT_TRUE(office_rtf);
-        const auto back = converted(test_support::read_file(*office_rtf), {DocFormat::Rtf, DocFormat::Docx});
-        EXPECT_EQ(covered(back, DocFormat::Docx, "middle"), "line");
-        EXPECT_EQ(covered(back, DocFormat::Docx, "across"), "BeginEnd");
-        if (format == DocFormat::Rtf) {
-            const auto main = test_support::entry_data(back, "word/document.xml");
-            std::smatch found;
-            ASSERT_TRUE(std::regex_search(main, found, std::regex("<w:commentRangeStart w:id=\"([0-9]+)\"/>"))) << main;
-            EXPECT_EQ(between(main, found.str(0), "<w:commentRangeEnd w:id=\"" + found.str(1) + "\"/>", "<[^>]*>"), "Noted");
+        for (auto office_format : {DocFormat::Rtf, DocFormat::Odt}) {
+            const std::string office_extension = office_format == DocFormat::Odt ? "odt" : "rtf";
+            SCOPED_TRACE("office's " + office_extension);
+            auto office_file = test_support::soffice_convert(dir.path(), file, office_extension, office_extension,
+                                                             dir / (office_extension + "-of-" + extension));
+            ASSERT_TRUE(office_file);
+            const auto back = converted(test_support::read_file(*office_file), {office_format, DocFormat::Docx});
+            EXPECT_EQ(covered(back, DocFormat::Docx, "middle"), "line");
+            EXPECT_EQ(covered(back, DocFormat::Docx, "across"), "BeginEnd");
+            const auto back_ranges = docx_comment_ranges(test_support::entry_data(back, "word/document.xml"));
+            EXPECT_THAT(back_ranges, Contains("Noted"));
+            EXPECT_THAT(back_ranges, Contains("hereandshut"));
+            EXPECT_THAT(back_ranges, Contains("Wholeitem"));
         }
     }
 }
