@@ -343,6 +343,23 @@ Result<void> Reader::read_box(const xml::Element& box) {
     return {};
 }
 
+Result<std::vector<Paragraph>> Reader::kept_pictures(const xml::Element& kept) {
+    std::vector<Paragraph> out;
+    auto frames = kept.descendants("frame");
+    if (kept.is("frame"))
+        frames.insert(frames.begin(), &kept);
+    for (const auto* frame : frames) {
+        Collector collector;
+        if (!frame->child("image") || !TRY(read_frame(*frame, Inline{}, collector)))
+            continue;
+        Paragraph paragraph;
+        paragraph.runs = std::move(collector.runs);
+        paragraph.native = package::source_copy(DocFormat::Odt, paragraph.text());
+        out.push_back(std::move(paragraph));
+    }
+    return out;
+}
+
 Result<bool> Reader::read_frame(const xml::Element& element, const Inline& context, Collector& collector) {
     const auto* image = element.child("image");
     if (!image)

@@ -66,6 +66,15 @@ void object(const xml::Element& element, Losses& out) {
     }
 }
 
+// A block kept whole: other formats write its text, a paragraph a line, and
+// the pictures read out of it after it.
+void kept_block(const xml::Element& element, Losses& out) {
+    if (is_index(element))
+        out.add(indexes);
+    else if (element.is("frame") && element.child("text-box"))
+        out.add(text_boxes);
+}
+
 void paragraph(const Paragraph& paragraph, Losses& out) {
     for (const auto& run : paragraph.runs) {
         if (!run.native || run.native->format != DocFormat::Odt || run.native->xml.empty() || run.field)
@@ -100,8 +109,8 @@ Losses markup_losses(const Document& document, DocFormat target) {
         if (const auto* t = std::get_if<Table>(&block))
             table(*t, out);
         else if (const auto* native = std::get_if<Native>(&block); native && native->format == DocFormat::Odt)
-            if (auto element = xml::parse(native->xml); element && is_index(*element))
-                out.add(indexes);
+            if (auto element = xml::parse(native->xml))
+                kept_block(*element, out);
         for (const auto* p : Document::block_paragraphs(block))
             paragraph(*p, out);
     }

@@ -218,6 +218,8 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const L
             std::ranges::move(blocks, std::back_inserter(out));
         } else if (!skipped_block(child)) {
             out.emplace_back(odt_native(child));
+            for (auto& picture : TRY(kept_pictures(child)))
+                out.emplace_back(std::move(picture));
         }
     }
     return out;
@@ -241,6 +243,8 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
             blocks.emplace_back(odt_native(child));
             if (child.is("table") && !m_band)
                 losses.note(nested_tables, 1, Kept::ByMarkup);
+            for (auto& picture : TRY(kept_pictures(child)))
+                blocks.emplace_back(std::move(picture));
         }
         for (auto& block : blocks) {
             if (auto* paragraph = std::get_if<Paragraph>(&block)) {

@@ -110,6 +110,10 @@ private:
     void lose_if_blank(const xml::Element& element);
     // Reads a text box's paragraphs into m_boxed, as copies of what its markup shows.
     Result<void> read_box(const xml::Element& box);
+    // The pictures in markup kept whole (a page-anchored frame, a section in
+    // a cell or a box), a paragraph each: other formats show only the
+    // markup's text. The copies are left out by a save that writes the markup.
+    Result<std::vector<Paragraph>> kept_pictures(const xml::Element& kept);
     void attach(Collector& collector, Run run, const Inline& context, bool keep_revision = false) const;
 
     const StyleSheet& m_styles;

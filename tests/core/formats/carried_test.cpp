@@ -173,15 +173,15 @@ std::string docx_nested_table() {
 
 // ---- ODT sources (flat XML) ----
 
-std::string fodt(std::string_view automatic, std::string_view body) {
+std::string fodt(std::string_view automatic, std::string_view body, std::string_view masters = {}) {
     return fmt::format(
         R"(<?xml version="1.0" encoding="UTF-8"?>)"
         R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
         R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
         R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
         R"( xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
-        R"(<office:automatic-styles>{}</office:automatic-styles><office:body><office:text>{}</office:text></office:body></office:document>)",
-        automatic, body);
+        R"(<office:automatic-styles>{}</office:automatic-styles>{}<office:body><office:text>{}</office:text></office:body></office:document>)",
+        automatic, masters.empty() ? std::string() : fmt::format("<office:master-styles>{}</office:master-styles>", masters), body);
 }
 
 std::string odt_list(std::string_view style, std::string_view items, std::string_view attrs = {}) {
@@ -219,6 +219,28 @@ std::string odt_caption_frame() {
                                 R"(<draw:image><office:binary-data>{}</office:binary-data></draw:image></draw:frame>Figure 1: A red box</text:p>)"
                                 R"(</draw:text-box></draw:frame>Anchor text.</text:p><text:p>After picture.</text:p>)",
                                 base64(tiny_png())));
+}
+
+// A picture in a section of a text box, as letter templates hold their logo.
+std::string odt_boxed_section_picture() {
+    return fmt::format(R"(<draw:frame draw:name="Logo box" text:anchor-type="paragraph" svg:width="4cm"><draw:text-box>)"
+                       R"(<text:section text:name="Logo"><text:p>Boxed words</text:p><text:p><draw:frame draw:name="Logo")"
+                       R"( text:anchor-type="paragraph" svg:width="3cm" svg:height="2cm"><draw:image><office:binary-data>{}</office:binary-data>)"
+                       R"(</draw:image></draw:frame></text:p></text:section></draw:text-box></draw:frame>)",
+                       base64(tiny_png()));
+}
+
+// A page-anchored frame stands in the body outside any paragraph.
+std::string odt_page_frame_picture() {
+    auto box = odt_boxed_section_picture();
+    box.replace(box.find(R"(text:anchor-type="paragraph")"), 28, R"(text:anchor-type="page" text:anchor-page-number="1")");
+    return fodt({}, box + "<text:p>Body text.</text:p>");
+}
+
+std::string odt_header_box_picture() {
+    return fodt({}, "<text:p>Body text.</text:p>",
+                R"(<style:master-page style:name="Standard"><style:header><text:p>)" + odt_boxed_section_picture()
+                    + "Header words</text:p></style:header></style:master-page>");
 }
 
 // A drop cap, a shape with no text and a table inside a table cell.
@@ -388,23 +410,35 @@ std::vector<Case> cases() {
         {"DocxListsToOdt", docx_lists, DocFormat::Docx, DocFormat::Odt, docx_list_lines, 0, {}},
         {"DocxListsToRtf", docx_lists, DocFormat::Docx, DocFormat::Rtf, docx_list_lines, 0, {}},
         {"TextBoxPictureToOdt", docx_text_box_picture, DocFormat::Docx, DocFormat::Odt,
-         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {}},
+         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {"text_boxes"}},
         {"TextBoxPictureToHtml", docx_text_box_picture, DocFormat::Docx, DocFormat::Html,
-         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {}},
+         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {"text_boxes"}},
         {"TextBoxPictureToRtf", docx_text_box_picture, DocFormat::Docx, DocFormat::Rtf,
-         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {}},
+         {"Before picture.", "Anchor text.", "Figure 1: A red box", "After picture."}, 1, {"text_boxes"}},
         {"TextBoxParagraphsToOdt", docx_text_box_paragraphs, DocFormat::Docx, DocFormat::Odt,
-         {"Body before box.", "2017", "Using boxes", "Body after box."}, 0, {}},
+         {"Body before box.", "2017", "Using boxes", "Body after box."}, 0, {"text_boxes"}},
         {"TextBoxParagraphsToRtf", docx_text_box_paragraphs, DocFormat::Docx, DocFormat::Rtf,
-         {"Body before box.", "2017", "Using boxes", "Body after box."}, 0, {}},
+         {"Body before box.", "2017", "Using boxes", "Body after box."}, 0, {"text_boxes"}},
         {"VmlPictureToOdt", docx_vml_picture, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 1, {}},
         {"VmlPictureToHtml", docx_vml_picture, DocFormat::Docx, DocFormat::Html, {"Before picture.", "After picture."}, 1, {}},
         {"CaptionFrameToDocx", odt_caption_frame, DocFormat::Odt, DocFormat::Docx,
-         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {}},
+         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {"text_boxes"}},
         {"CaptionFrameToRtf", odt_caption_frame, DocFormat::Odt, DocFormat::Rtf,
-         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {}},
+         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {"text_boxes"}},
         {"CaptionFrameToHtml", odt_caption_frame, DocFormat::Odt, DocFormat::Html,
-         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {}},
+         {"Before picture.", "Anchor text.", "CaptionFigure 1: A red box", "After picture."}, 1, {"text_boxes"}},
+        {"PageFramePictureToDocx", odt_page_frame_picture, DocFormat::Odt, DocFormat::Docx, {"Boxed words", "Body text."}, 1,
+         {"floating_pictures", "text_boxes"}},
+        {"PageFramePictureToRtf", odt_page_frame_picture, DocFormat::Odt, DocFormat::Rtf, {"Boxed words", "Body text."}, 1,
+         {"floating_pictures", "text_boxes"}},
+        {"PageFramePictureToHtml", odt_page_frame_picture, DocFormat::Odt, DocFormat::Html, {"Boxed words", "Body text."}, 1,
+         {"floating_pictures", "text_boxes"}},
+        {"PageFramePictureToMarkdown", odt_page_frame_picture, DocFormat::Odt, DocFormat::Markdown, {}, 0,
+         {"floating_pictures", "text_boxes"}, {}, {"Boxed words", "![](data:image/png;base64,", "Body text."}},
+        {"HeaderBoxPictureToDocx", odt_header_box_picture, DocFormat::Odt, DocFormat::Docx, {"Body text."}, 1,
+         {"floating_pictures", "text_boxes"}, {"Header words", "Boxed words"}},
+        {"HeaderBoxPictureToRtf", odt_header_box_picture, DocFormat::Odt, DocFormat::Rtf, {"Body text."}, 1,
+         {"floating_pictures", "text_boxes"}, {"Header words", "Boxed words"}},
         {"DropCapToOdt", docx_drop_cap, DocFormat::Docx, DocFormat::Odt, {"Opening.", "Drop cap paragraph.", "Closing."}, 0, {"drop_caps"}},
         {"ShapeToOdt", docx_shape, DocFormat::Docx, DocFormat::Odt, {"Before shape.", "After shape."}, 0, {"drawing_shapes"}},
         {"NestedTableToHtml", docx_nested_table, DocFormat::Docx, DocFormat::Html,
@@ -425,9 +459,9 @@ std::vector<Case> cases() {
         {"NestedCellsToRtf", odt_nested_cells, DocFormat::Odt, DocFormat::Rtf, {"Outer cell.", "Leftcell", "Rightcell", "After table."}, 0, {}},
         {"NestedCellsToHtml", odt_nested_cells, DocFormat::Odt, DocFormat::Html, {"Outer cell.", "Leftcell", "Rightcell", "After table."}, 0, {}},
         {"NestedCellsToMarkdown", odt_nested_cells, DocFormat::Odt, DocFormat::Markdown, {}, 0, {"nested_tables"}, {}, {"Leftcell<br>Rightcell"}},
-        {"RtfShapesToDocx", rtf_shapes, DocFormat::Rtf, DocFormat::Docx, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {}, {"Boxed text"}},
-        {"RtfShapesToOdt", rtf_shapes, DocFormat::Rtf, DocFormat::Odt, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {}, {"Boxed text"}},
-        {"RtfShapesToHtml", rtf_shapes, DocFormat::Rtf, DocFormat::Html, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {}, {"Boxed text"}},
+        {"RtfShapesToDocx", rtf_shapes, DocFormat::Rtf, DocFormat::Docx, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {"text_boxes"}, {"Boxed text"}},
+        {"RtfShapesToOdt", rtf_shapes, DocFormat::Rtf, DocFormat::Odt, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {"text_boxes"}, {"Boxed text"}},
+        {"RtfShapesToHtml", rtf_shapes, DocFormat::Rtf, DocFormat::Html, {"Before box.", "Anchor text.", "Boxed text", "Picture anchor.", "After shapes."}, 1, {"text_boxes"}, {"Boxed text"}},
         {"RtfBookmarkToDocx", rtf_bookmark, DocFormat::Rtf, DocFormat::Docx, {"Target here", "Go to mark"}, 0, {}, {R"(href="#mark_one")"}, {R"(w:name="mark_one")"}},
         {"RtfBookmarkToOdt", rtf_bookmark, DocFormat::Rtf, DocFormat::Odt, {"Target here", "Go to mark"}, 0, {}, {R"(href="#mark_one")"},
          {R"(<text:bookmark-start text:name="mark_one"/>Target here<text:bookmark-end text:name="mark_one"/>)"}},
@@ -538,7 +572,8 @@ TEST_P(Carried, LibreOfficeFindsWhatTheSourceShows) {
 
     // The kinds these conversions may lose are named exactly when lost.
     auto losses = losses_as(*document, c.to);
-    for (std::string_view key : {"list_labels", "drop_caps", "drawing_shapes", "nested_tables", "linked_pictures", "headers_footers"}) {
+    for (std::string_view key : {"list_labels", "drop_caps", "drawing_shapes", "nested_tables", "linked_pictures", "headers_footers",
+                                 "floating_pictures", "text_boxes"}) {
         bool named = std::ranges::any_of(losses.entries(), [&](const Losses::Entry& e) { return e.kind->key == key; });
         EXPECT_EQ(named, std::ranges::find(c.losses, key) != c.losses.end()) << key;
     }
@@ -595,17 +630,20 @@ TEST(CarriedSameFormat, OdtKeepsDropCapsShapesAndNestedTables) {
         EXPECT_FALSE(losses.has(*kind)) << kind->key;
 }
 
-TEST(CarriedSameFormat, OdtWritesCaptionFramesOnce) {
+TEST(CarriedSameFormat, OdtWritesFramedPicturesOnce) {
     install_formats();
-    auto source = odt_caption_frame();
-    auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Odt);
-    ASSERT_TRUE(document);
-    auto written = write(*document, DocFormat::Odt);
-    ASSERT_TRUE(written);
-    auto again = read(std::span(written->data(), written->size()), DocFormat::Odt);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->plain_text(), document->plain_text());
-    EXPECT_EQ(again->images.size(), 1u);
+    for (auto* make : {odt_caption_frame, odt_page_frame_picture, odt_header_box_picture}) {
+        auto source = make();
+        auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Odt);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->images.size(), 1u);
+        auto written = write(*document, DocFormat::Odt);
+        ASSERT_TRUE(written);
+        auto again = read(std::span(written->data(), written->size()), DocFormat::Odt);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->plain_text(), document->plain_text());
+        EXPECT_EQ(again->images.size(), 1u);
+    }
 }
 
 // A box's paragraph the user edits is written with the edit in its own
