@@ -28,6 +28,7 @@ struct Tally {
     std::optional<std::string> instruction;
     bool in_result = false;
     bool linked = false;
+    bool first_section = true;  // the body's first section starts the document: its type breaks nothing
 
     void add(const LossKind& kind, std::size_t count = 1) { losses.add(kind, count); }
 };
@@ -36,10 +37,10 @@ struct Tally {
 // same page in one column changes nothing the model's sections show. The
 // word processors' formats start a page style where a page starts: only
 // columns are lost there.
-bool breaks_layout(const xml::Element& section, DocFormat target) {
+bool breaks_layout(const xml::Element& section, DocFormat target, bool first) {
     const auto* type = section.child("type");
     const auto* columns = section.child("cols");
-    const bool continuous = type && type->attr("val") == "continuous";
+    const bool continuous = first || (type && type->attr("val") == "continuous");
     const bool several = columns && columns->attr("num").value_or("1") != "1";
     const bool paged = target == DocFormat::Odt || target == DocFormat::Rtf || target == DocFormat::Rtfd;
     return (!continuous && !paged) || several;
@@ -55,7 +56,7 @@ void paragraph_properties(const xml::Element& ppr, Tally& tally) {
             tally.add(tab_stops);
         else if (child.is("pBdr") || (child.is("shd") && child.attr("fill").value_or("auto") != "auto"))
             border = true;
-        else if (child.is("sectPr") && breaks_layout(child, tally.target))
+        else if (child.is("sectPr") && breaks_layout(child, tally.target, std::exchange(tally.first_section, false)))
             tally.add(section_breaks);
     }
     if (border)

@@ -3,11 +3,14 @@
 // drops, named with its count, where it does not.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/document/io.hpp"
+#include "core/document/loss.hpp"
 #include "tests/core/formats/install.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
@@ -167,6 +170,28 @@ TEST_F(Warnings, WhatIsDroppedIsNamedWithItsCount) {
         }
         // A save into its own package keeps the markup.
         EXPECT_EQ(warnings(losses_as(document, c.from)), "") << c.name;
+    }
+}
+
+// A page that starts the document breaks nothing a page without pages could show.
+TEST_F(Warnings, OnlyASectionAfterTheFirstStartsAPageToLeaveOut) {
+    auto section = [](const char* type, const char* text) {
+        return fmt::format(R"(<w:p><w:pPr><w:sectPr><w:type w:val="{}"/></w:sectPr></w:pPr><w:r><w:t>{}</w:t></w:r></w:p>)", type, text);
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        std::size_t breaks;
+    };
+    const Case cases[] = {
+        {"first on a new page", section("nextPage", "One.") + section("continuous", "Two.") + "<w:p/>", 0},
+        {"second on a new page", section("continuous", "One.") + section("nextPage", "Two.") + "<w:p/>", 1},
+    };
+    for (const auto& c : cases) {
+        const Document document = read_as(docx_of(c.body), DocFormat::Docx);
+        for (DocFormat to : {DocFormat::Html, DocFormat::Markdown})
+            EXPECT_EQ(losses_as(document, to).count(section_breaks), c.breaks) << c.name << " as " << format_name(to);
+        EXPECT_EQ(losses_as(document, DocFormat::Odt).count(section_breaks), 0u) << c.name;
     }
 }
 
