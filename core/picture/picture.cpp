@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <stb/stb_image.h>
@@ -15,6 +16,18 @@ struct StbFree {
     void operator()(stbi_uc* pixels) const noexcept { stbi_image_free(pixels); }
 };
 
+// The decoder also reads PNM, PSD, HDR, PIC and TGA, which no picture from
+// elsewhere needs and where its parsers are weakest: only the four formats
+// a browser shows are let through, by their signatures.
+bool shown_format(std::span<const std::byte> bytes) {
+    auto starts = [&](std::string_view magic) {
+        return bytes.size() >= magic.size()
+               && std::equal(magic.begin(), magic.end(), bytes.begin(),
+                             [](char a, std::byte b) { return static_cast<unsigned char>(a) == std::to_integer<unsigned char>(b); });
+    };
+    return starts("\x89PNG\r\n\x1a\n") || starts("\xff\xd8\xff") || starts("GIF87a") || starts("GIF89a") || starts("BM");
+}
+
 std::string reason() {
     const char* text = stbi_failure_reason();
     return text ? text : "unreadable picture";
@@ -25,6 +38,8 @@ std::string reason() {
 Result<RgbaImage> decode(std::span<const std::byte> bytes, const Caps& caps) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
         return fail(CoreError::service("unreadable picture"));
+    if (!shown_format(bytes))
+        return fail(CoreError::service("not a PNG, JPEG, GIF or BMP picture"));
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;

@@ -32,6 +32,10 @@ TEST(Picture, RefusesOversizedAndForeignBytesBeforeDecoding) {
     const std::vector<std::string> refused = {
         test_support::png_header(20000, 20000), test_support::png_header(4097, 1), "<html>not a picture</html>", "",
         test_support::png(64, 64).substr(0, 60),
+        // formats the decoder knows but no picture from elsewhere is: a PGM
+        // header with a 16-bit depth and no pixels crashed it
+        std::string("P55 65 645\x1c"), "P6 1 1 255\n\xff\x00\x00", "8BPS\x00\x01", "#?RADIANCE\n",
+        std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x00\x18\x00\xff\x00\x00", 21),
     };
     for (const std::string& bytes : refused) {
         const Result<RgbaImage> image = decode_text(bytes);
