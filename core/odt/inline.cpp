@@ -53,6 +53,16 @@ bool plain_link(const xml::Element& element) {
     });
 }
 
+// A marker standing among the runs.
+Run marker_run(const xml::Element& marker) {
+    Run mark = object_run(marker);
+    NativeNames names;
+    name_bookmarks(names, std::span(&marker, 1), MarkSide::Inline);
+    if (auto named = unless_empty(std::move(names)))
+        mark.native->names = std::move(*named);
+    return mark;
+}
+
 } // namespace
 
 std::optional<NativeNames> bookmark_names(const package::Markers& paragraph) {
@@ -65,14 +75,8 @@ std::optional<NativeNames> bookmark_names(const package::Markers& paragraph) {
 void Reader::attach(Collector& collector, Run run, const Inline& context, bool keep_revision) const {
     // Markers met after some text stay where they stood once more follows;
     // only those after the last of it close the paragraph.
-    for (const auto& marker : std::exchange(collector.markers.end, {})) {
-        Run mark = object_run(marker);
-        NativeNames names;
-        name_bookmarks(names, std::span(&marker, 1), MarkSide::Inline);
-        if (auto named = unless_empty(std::move(names)))
-            mark.native->names = std::move(*named);
-        collector.runs.push_back(std::move(mark));
-    }
+    for (const auto& marker : std::exchange(collector.markers.end, {}))
+        collector.runs.push_back(marker_run(marker));
     const auto& props = context.props;
     run.style.bold = props.bold.value_or(false);
     run.style.italic = props.italic.value_or(false);
@@ -327,8 +331,13 @@ Result<void> Reader::read_deletion(const Region& region, Collector& collector) {
         }
     }
     m_in_deletion = outer;
-    // Marks inside deleted text (a bookmark, say) stand nowhere the body shows.
+    // Marks inside deleted text (a bookmark, say) stand nowhere the body
+    // shows; those before its first words and after its last stand at its ends.
+    for (const auto& marker : deleted.markers.start)
+        collector.runs.push_back(marker_run(marker));
     std::ranges::move(deleted.runs, std::back_inserter(collector.runs));
+    for (const auto& marker : deleted.markers.end)
+        collector.runs.push_back(marker_run(marker));
     return {};
 }
 

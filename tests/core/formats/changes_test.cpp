@@ -1,7 +1,7 @@
 // A tracked change converted between the word-processor formats keeps its
 // author and the date the source gives it: the same file converts to the
-// same bytes however late it is converted; deleted text keeps its links and
-// comments.
+// same bytes however late it is converted; deleted text keeps its links,
+// comments and bookmarks.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -122,6 +122,17 @@ std::string deleted_comment() {
     return fixture.bytes();
 }
 
+// "struck" covers the deleted words, "inside" stands between them.
+std::string deleted_bookmarks() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r>)"
+                 + deleted(1, R"(<w:bookmarkStart w:id="5" w:name="struck"/><w:r><w:delText xml:space="preserve">gone </w:delText></w:r>)"
+                              R"(<w:bookmarkStart w:id="6" w:name="inside"/><w:bookmarkEnd w:id="6"/>)"
+                              R"(<w:r><w:delText>mark</w:delText></w:r><w:bookmarkEnd w:id="5"/>)")
+                 + R"(<w:r><w:t xml:space="preserve"> after.</w:t></w:r></w:p>)";
+    return fixture.bytes();
+}
+
 struct DeletionCase {
     const char* label;
     std::string (*source)();
@@ -130,7 +141,20 @@ struct DeletionCase {
     std::optional<std::string> link;
     std::optional<std::string> comment;  // the text of a comment on the deleted text
     std::string office;  // what LibreOffice's DOCX of the ODT holds: the deletion as a tracked change
+    std::vector<std::string> bookmarks = {};  // the bookmarks in the deleted text
 };
+
+std::vector<std::string> bookmarks_in(const Document& document) {
+    std::vector<std::string> out;
+    for (const auto* paragraph : document.body_paragraphs()) {
+        for (const auto& name : bookmarks_of(paragraph->native))
+            out.push_back(name);
+        for (const auto& run : paragraph->runs)
+            for (const auto& name : bookmarks_of(run.native))
+                out.push_back(name);
+    }
+    return out;
+}
 
 void PrintTo(const DeletionCase& c, std::ostream* out) { *out << c.label; }
 
@@ -186,6 +210,7 @@ TEST_P(DeletedContent, StaysInTheRegion) {
             ASSERT_EQ(read_back->comments.size(), 1u) << c.label;
             EXPECT_EQ(read_back->comments[0].text, *c.comment);
         }
+        EXPECT_EQ(bookmarks_in(*read_back), c.bookmarks) << c.label;
     }
 
     auto path = m_dir.path() / "deleted.odt";
@@ -213,7 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
         DeletionCase{"comment", deleted_comment,
                      {"<text:p>gone <office:annotation ", "<text:p>Comment body</text:p></office:annotation>commented<office:annotation-end "},
                      "commented", std::nullopt, "Comment body",
-                     "<w:delText>commented</w:delText>"}),
+                     "<w:delText>commented</w:delText>"},
+        DeletionCase{"bookmarks", deleted_bookmarks,
+                     {R"(<text:p><text:bookmark-start text:name="struck"/>gone <text:bookmark text:name="inside"/>mark)"
+                      R"(<text:bookmark-end text:name="struck"/></text:p>)"},
+                     "mark", std::nullopt, std::nullopt, "<w:delText>mark</w:delText>", {"struck", "inside"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
