@@ -447,7 +447,10 @@ std::string annotation_text(const xml::Element& annotation) {
 }
 
 bool holds_paragraphs(const xml::Element& element) {
-    return std::ranges::any_of(element.elements(), [](const xml::Element& child) { return is_text_block(child); });
+    // A drawn shape without text (a coloured bar) is still written with an empty paragraph.
+    return std::ranges::any_of(element.elements(), [](const xml::Element& child) {
+        return is_text_block(child) && (!visible_text(child).empty() || child.find("frame"));
+    });
 }
 
 bool is_shape(const xml::Element& element) {

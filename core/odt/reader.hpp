@@ -157,7 +157,7 @@ Run object_run(const xml::Element& element);
 std::optional<NativeNames> bookmark_names(const package::Markers& paragraph);
 // A drawing shape (not a frame): a custom shape, a rectangle, a line, a group, ...
 bool is_shape(const xml::Element& element);
-// Whether paragraphs or lists stand among its children (a shape's text).
+// Whether paragraphs or lists that show something stand among its children (a shape's text).
 bool holds_paragraphs(const xml::Element& element);
 struct FieldForm {
     std::optional<Field> kind;

@@ -160,6 +160,16 @@ TEST_F(Warnings, WhatIsDroppedIsNamedWithItsCount) {
                  R"(</table:table-cell></table:table-row></table:table-header-rows><table:table-row><table:table-cell><text:p>1</text:p>)"
                  R"(</table:table-cell></table:table-row></table:table>)"),
          "warning: 2 fields are kept as the text they show\n"},
+        // Outside any paragraph: its text stands where the frame does.
+        {"odt page frame", DocFormat::Odt,
+         fodt_of(R"(<draw:frame text:anchor-type="page" svg:width="4cm"><draw:text-box><text:p>Boxed</text:p></draw:text-box></draw:frame>)"
+                 R"(<text:p>Body.</text:p>)"),
+         "warning: a text box becomes paragraphs after its anchor\n"},
+        // A coloured bar: a shape whose only paragraph is empty.
+        {"odt blank shape", DocFormat::Odt,
+         fodt_of(R"(<text:p>Anchor<draw:custom-shape text:anchor-type="paragraph" svg:width="2cm" svg:height="9cm"><text:p/>)"
+                 R"(</draw:custom-shape></text:p>)"),
+         "warning: a drawing shape is left out\n"},
     };
     for (const Named& c : cases) {
         const Document document = read_as(c.source, c.from);
