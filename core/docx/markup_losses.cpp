@@ -46,6 +46,12 @@ bool breaks_layout(const xml::Element& section, DocFormat target, bool first) {
     return (!continuous && !paged) || several;
 }
 
+// A border side with a line: an empty "pBdr", or sides of "none", take a style's borders away.
+bool drawn(const xml::Element& side) {
+    auto value = side.attr("val").value_or("none");
+    return value != "none" && value != "nil";
+}
+
 // Properties of a paragraph the model does not read, beside its range marks.
 void paragraph_properties(const xml::Element& ppr, Tally& tally) {
     bool border = false;
@@ -54,7 +60,8 @@ void paragraph_properties(const xml::Element& ppr, Tally& tally) {
             tally.add(text_boxes);
         else if (child.is("tabs") && std::ranges::any_of(child.elements(), [](const xml::Element& tab) { return tab.attr("val") != "clear"; }))
             tally.add(tab_stops);
-        else if (child.is("pBdr") || (child.is("shd") && child.attr("fill").value_or("auto") != "auto"))
+        else if ((child.is("pBdr") && std::ranges::any_of(child.elements(), [](const xml::Element& side) { return drawn(side); }))
+                 || (child.is("shd") && child.attr("fill").value_or("auto") != "auto"))
             border = true;
         else if (child.is("sectPr") && breaks_layout(child, tally.target, std::exchange(tally.first_section, false)))
             tally.add(section_breaks);

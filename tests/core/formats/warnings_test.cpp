@@ -149,6 +149,12 @@ TEST_F(Warnings, WhatIsDroppedIsNamedWithItsCount) {
                  R"(<w:p><w:pPr><w:sectPr><w:pgSz w:w="16838" w:h="11906"/></w:sectPr></w:pPr><w:r><w:t>New page.</w:t></w:r></w:p>)"
                  R"(<w:p><w:r><w:t>Last.</w:t></w:r></w:p>)"),
          "warning: a section break is left out\n"},
+        // An empty border list, or sides of none, take a style's borders away.
+        {"paragraph borders", DocFormat::Docx,
+         docx_of(R"(<w:p><w:pPr><w:pBdr></w:pBdr></w:pPr><w:r><w:t>Plain.</w:t></w:r></w:p>)"
+                 R"(<w:p><w:pPr><w:pBdr><w:top w:val="none"/></w:pBdr></w:pPr><w:r><w:t>Plain too.</w:t></w:r></w:p>)"
+                 R"(<w:p><w:pPr><w:pBdr><w:bottom w:val="double" w:sz="2"/></w:pBdr></w:pPr><w:r><w:t>Ruled.</w:t></w:r></w:p>)"),
+         "warning: a paragraph's border or shading is dropped\n"},
         {"table rows", DocFormat::Docx,
          docx_of(R"(<w:tbl><w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>H</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr>)"
                  R"(<w:tr><w:tc><w:tcPr><w:vMerge w:val="restart"/></w:tcPr><w:p><w:r><w:t>Tall</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr>)"
