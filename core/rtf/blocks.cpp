@@ -120,6 +120,15 @@ ParagraphFormat Parser::paragraph_format(Role role) const {
 }
 
 Paragraph Parser::finish_paragraph() {
+    {
+        const Props& p = m_story.props;
+        // An empty paragraph's bottom border is read as a rule (end_paragraph).
+        const bool as_rule = p.rule && m_story.paragraph.runs.empty() && !p.in_table;
+        if (p.shaded || (p.border_sides & ~(as_rule ? Props::bottom_border : 0)) != 0)
+            m_losses.note(paragraph_borders);
+        if (p.tab_stops && std::ranges::any_of(m_story.paragraph.runs, [](const Run& run) { return run.text.find('\t') != std::string::npos; }))
+            m_losses.note(tab_stops);
+    }
     Role role = paragraph_role();
     Paragraph done;
     done.format = paragraph_format(role);

@@ -91,6 +91,13 @@ private:
         std::optional<std::int32_t> style, outline, space_before, space_after, line, level;
         std::int32_t left = 0, right = 0, first = 0;
         bool in_list = false, multiple = false, rule = false, in_table = false;
+        // The sides drawn ("brdrt" and a line style...), and a background
+        // ("cbpat", "shading"): the model keeps neither, but a bottom rule
+        // on an empty paragraph.
+        static constexpr std::uint8_t bottom_border = 1, other_border = 2;
+        std::uint8_t border_sides = 0;
+        bool shaded = false;
+        bool tab_stops = false;  // "tx", "tb": the model has none, so a tab in the text lands on the default stops
         std::int32_t depth = 1;  // \itap: 1 a table's cell, 2 a cell of a table inside one, ...
         std::optional<ListKind> numbering;
         Align align = Align::Left;
@@ -227,6 +234,9 @@ private:
     std::vector<FieldKind> m_fields;
     PendingComment m_comment;
     std::unordered_set<std::string> m_open_bookmarks;  // names started and not yet ended
+    // The side the next border line style is for: a paragraph's (a bit of
+    // Props::border_sides), or 0 for a cell's, a row's, a page's or a character's.
+    std::uint8_t m_border_side = 0;
     std::string m_shape_property;  // the name of the shape property whose value is being read
     bool m_shape_read = false;     // a shape's own description was read: its fallback result is not
     // For each shape being read, whether it showed a picture or a text box.

@@ -203,8 +203,20 @@ bool Parser::paragraph_word(std::string_view name, std::optional<std::int32_t> n
         p.in_list = true;
     else if (name == "ilvl")
         p.level = n && *n >= 0 && *n <= 255 ? std::optional(std::min(*n, 8)) : std::nullopt;
-    else if (name == "brdrb")
-        p.rule = true;
+    else if (name == "brdrb" || name == "brdrt" || name == "brdrl" || name == "brdrr" || name == "box" || name == "brdrbtw") {
+        p.rule = p.rule || name == "brdrb";
+        m_border_side = name == "brdrb" ? Props::bottom_border
+                      : name == "box"  ? Props::bottom_border | Props::other_border
+                                       : Props::other_border;
+    } else if (name.starts_with("clbrdr") || name.starts_with("trbrdr") || name.starts_with("pgbrdr") || name == "chbrdr"
+               || name == "brdrbar")
+        m_border_side = 0;
+    else if (name.starts_with("brdr") && name != "brdrw" && name != "brdrcf" && name != "brdrnone" && name != "brdrnil")
+        p.border_sides |= m_border_side;
+    else if (name == "tx" || name == "tb")
+        p.tab_stops = true;
+    else if (name == "cbpat" || name == "shading")
+        p.shaded = p.shaded || (n && *n > 0);
     else if (name == "intbl")
         p.in_table = true;
     else if (name == "itap")

@@ -146,6 +146,32 @@ std::vector<std::size_t> spans(const Row& row) {
     return out;
 }
 
+// The model keeps no paragraph border, background or tab stop, but an empty
+// paragraph's bottom rule: what a paragraph loses of these is named, a
+// cell's border is not, nor tab stops where no tab lands on them.
+TEST(RtfParagraphs, BordersShadingsAndTabStopsAreNamed) {
+    struct Case {
+        std::string_view body;
+        const LossKind* kind;
+        std::size_t named;
+    };
+    const Case cases[] = {
+        {"\\brdrt\\brdrs text\\par", &paragraph_borders, 1},
+        {"\\brdrb\\brdrhair\\brdrw1 text\\par", &paragraph_borders, 1},
+        {"\\brdrb\\brdrs\\par", &paragraph_borders, 0},
+        {"\\box\\brdrs\\par", &paragraph_borders, 1},
+        {"\\brdrt\\brdrnone\\brdrl\\brdrnone text\\par", &paragraph_borders, 0},
+        {"\\cbpat2 shaded\\par", &paragraph_borders, 1},
+        {"\\brdrt\\brdrdb one\\par two\\par\\pard three\\par", &paragraph_borders, 2},
+        {"\\trowd\\clbrdrt\\brdrs\\cellx1000\\pard\\intbl a\\cell\\row", &paragraph_borders, 0},
+        {"\\tqr\\tx9000 Name\\tab 1\\par", &tab_stops, 1},
+        {"\\tqc\\tx4819 Centred footer\\par", &tab_stops, 0},
+        {"{\\listtext 1.\\tab}\\tx360 Item\\par", &tab_stops, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_losses_of(read_body(c.body)).count(*c.kind), c.named) << c.body;
+}
+
 TEST(RtfTablesRead, GridFromBoundaries) {
     const Table t = table_at(read_body("\\trowd\\cellx1000\\cellx3000\\cellx4000\\intbl a\\cell b\\cell c\\cell\\row"), 0);
     EXPECT_EQ(t.widths, (std::vector<float>{50, 100, 50}));
