@@ -232,12 +232,52 @@ private:
     package::DeflateStream m_stream;
 };
 
+// Whether the block is a paragraph whose own markup holds section properties
+// and the next block is a copy of it: a paragraph split where its section
+// ends, only the later half of which ends the section. Not where the copy's
+// section goes on on the same page: a reader joins those sections anyway.
+bool split_section_end(const Writer& writer, std::span<const Block> blocks, std::size_t i) {
+    const auto* paragraph = std::get_if<Paragraph>(&blocks[i]);
+    const auto* next = i + 1 < blocks.size() ? std::get_if<Paragraph>(&blocks[i + 1]) : nullptr;
+    if (!paragraph || !next || !paragraph->native || !(paragraph->native == next->native))
+        return false;
+    auto stored = writer.usable(paragraph->native);
+    const auto* properties = stored ? stored->child("pPr") : nullptr;
+    const auto* section = properties ? properties->child("sectPr") : nullptr;
+    const auto* type = section ? section->child("type") : nullptr;
+    const auto kind = type ? type->attr("val") : std::nullopt;
+    return section && kind != "continuous" && kind != "nextColumn";
+}
+
+// A reopened source's paragraphs keep their own section properties.
+Result<void> write_kept_sections(Writer& writer, const Document& document,
+                                 const std::function<Result<void>(xml::Element)>& emit) {
+    const auto starts = document.section_starts();
+    std::span<const Block> blocks(document.blocks);
+    const auto without_section = [&](xml::Element element) -> Result<void> {
+        if (auto* properties = element.child("pPr"))
+            remove_children(properties->children, [](const xml::Element& child) { return child.is("sectPr"); });
+        return emit(std::move(element));
+    };
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (std::ranges::find(starts, i + 1) != starts.end() || !split_section_end(writer, blocks, i))
+            continue;
+        TRY(writer.blocks(blocks.subspan(from, i - from), emit));
+        TRY(writer.blocks(blocks.subspan(i, 1), without_section));
+        from = i + 1;
+    }
+    return writer.blocks(blocks.subspan(from), emit);
+}
+
 // The body, each earlier section's properties in its last paragraph (one
-// made for them after a table). A reopened source's paragraphs keep their own.
+// made for them after a table).
 Result<void> write_sections(Writer& writer, const Document& document, bool reuse,
                             const std::function<Result<void>(xml::Element)>& emit) {
+    if (reuse)
+        return write_kept_sections(writer, document, emit);
     auto starts = document.section_starts();
-    if (starts.empty() || reuse)
+    if (starts.empty())
         return writer.blocks(document.blocks, emit);
     auto sections = document.sections();
     std::optional<xml::Element> held;

@@ -11,6 +11,7 @@
 #include "core/docx/docx.hpp"
 #include "core/odt/odt.hpp"
 #include "core/rtf/rtf.hpp"
+#include "tests/core/docx/docx_fixture.hpp"
 #include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -361,6 +362,30 @@ TEST_F(Sections, ADeletionAcrossAnEndLetsTheNextSectionGoOnFromWhereItBegan) {
         EXPECT_EQ(section_firsts(*read), c.firsts) << c.name;
         editor.undo();
         EXPECT_EQ(editor.document(), RichEditor(three_sections(), 1).document()) << c.name;
+    }
+}
+
+// A DOCX saved as DOCX keeps its paragraphs' own section properties: a
+// paragraph split in two where its section ends ends it once, after both.
+TEST_F(Sections, AParagraphSplitWhereItsDocxSectionEndsEndsItOnce) {
+    doc::docx::testing_fixture::Fixture fixture;
+    fixture.body = R"(<w:p><w:pPr><w:sectPr><w:pgSz w:w="8000" w:h="12000"/></w:sectPr></w:pPr>)"
+                   R"(<w:r><w:t>Section one.</w:t></w:r></w:p><w:p><w:r><w:t>Section two.</w:t></w:r></w:p><w:sectPr/>)";
+    const std::string bytes = fixture.bytes();
+    for (std::size_t at : {12u, 8u}) {
+        auto document = doc::read(std::as_bytes(std::span(bytes)), doc::DocFormat::Docx);
+        ASSERT_TRUE(document);
+        RichEditor editor(std::move(*document), 1);
+        editor.set_caret(story::Body{0}, {at, at});
+        type(editor, story::Body{0}, "\n");
+        auto written = doc::write(editor.document(), doc::DocFormat::Docx);
+        ASSERT_TRUE(written);
+        auto read = doc::read(*written, doc::DocFormat::Docx);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->earlier_sections.size(), 1u) << at;
+        EXPECT_EQ(read->earlier_sections[0].end, 2u) << at;
+        EXPECT_EQ(read->earlier_sections[0].section.page.width, 400.0f) << at;
+        EXPECT_EQ(read->earlier_sections, editor.document().earlier_sections) << at;
     }
 }
 
