@@ -145,10 +145,10 @@ bool shift_list_level(std::vector<Paragraph>& paragraphs, Range range, std::int8
 
 // ---- Text editing ----
 
-// The paragraphs an edit of a flow gave way to other ones, as splices of
-// paragraph indices in the order made; an edit within one paragraph adds
-// none. A paragraph end that closes a section keeps it: a flow's splices
-// moved to its first block go to Document::move_section_ends.
+// Where an edit of a flow put paragraphs in place of others, as splices of
+// paragraph indices in the order made; an edit within one paragraph makes
+// none. A section's end stays with the paragraph end that closes it: a
+// flow's splices, moved to its first block, go to Document::move_section_ends.
 using Splices = std::vector<Splice>;
 
 // The paragraphs from the one holding `start` to the one holding `end` give
