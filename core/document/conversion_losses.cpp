@@ -89,6 +89,26 @@ bool resized(const Image& image) {
     return std::abs(image.width - natural(pixels->width)) > 0.5f || std::abs(image.height - natural(pixels->height)) > 0.5f;
 }
 
+// The metafile pictures the body shows (WMF, EMF), however the source names their kind.
+std::size_t metafiles(const Document& document) {
+    std::size_t count = 0;
+    for (const auto* paragraph : document.body_paragraphs()) {
+        for (const auto& run : paragraph->runs) {
+            if (!run.image || *run.image >= document.images.size())
+                continue;
+            std::string kind;
+            for (char c : document.images[*run.image].media_type)
+                kind += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (kind.starts_with("image/"))
+                kind.erase(0, 6);
+            if (kind.starts_with("x-"))
+                kind.erase(0, 2);
+            count += kind == "wmf" || kind == "emf" ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 void add_markdown(const Document& document, Losses& out) {
     // A cell's alignment that its whole column shares is the column's (":---:").
     std::set<const Paragraph*> column_aligned;
@@ -219,6 +239,8 @@ Losses conversion_losses(const Document& document, DocFormat format) {
     const bool paged = std::ranges::any_of(document.sections(), [](const Section* s) { return s->page != PageSetup{}; });
     if (paged && format != DocFormat::Html)
         out.add(page_setup);
+    if (format == DocFormat::Html || format == DocFormat::Markdown)
+        out.add(metafile_pictures, metafiles(document));
     if (format == DocFormat::Markdown)
         add_markdown(document, out);
     return out;

@@ -235,6 +235,32 @@ TEST_F(CarriedOrNamed, AMetafileInAnRtfShapeArrivesAndAPictureRtfCannotHoldIsNam
     EXPECT_EQ(warnings(formula, DocFormat::Rtf), "a picture in a format RTF cannot hold is left out\n");
 }
 
+// A page carries a metafile as it came, yet no browser draws one: HTML and
+// Markdown name it, and a picture they show is not named.
+TEST_F(CarriedOrNamed, AMetafileOnAPageIsNamed) {
+    auto shape = [](std::string_view blip, const std::string& bytes) {
+        return fmt::format(R"({{\rtf1\ansi\pard {{\shp{{\*\shpinst{{\sp{{\sn shapeType}}{{\sv 75}}}}{{\sp{{\sn pib}}{{\sv {{\pict\{}\picwgoal600\pichgoal600 {}}}}}}}}}}}\par}})",
+                           blip, hex(bytes));
+    };
+    const std::string wmf = shape("wmetafile8", wmf_records());
+    const std::string emf = shape("emfblip", emf_bytes());
+    const std::string png = shape("pngblip", test_support::tiny_png());
+    struct Case {
+        const std::string& rtf;
+        bool named;
+    };
+    for (const auto& [rtf, named] : {Case{wmf, true}, Case{emf, true}, Case{png, false}}) {
+        const Document source = read_as(rtf, DocFormat::Rtf);
+        ASSERT_EQ(source.images.size(), 1u) << rtf;
+        for (DocFormat target : {DocFormat::Html, DocFormat::Markdown}) {
+            const bool said = warnings(source, target).find("a Windows metafile picture shows in no web browser\n") != std::string::npos;
+            EXPECT_EQ(said, named) << source.images[0].media_type << " as " << format_name(target);
+        }
+        for (DocFormat target : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf})
+            EXPECT_EQ(warnings(source, target).find("web browser"), std::string::npos) << format_name(target);
+    }
+}
+
 std::string docx_cell(const std::string& inner) { return "<w:tc>" + inner + "</w:tc>"; }
 std::string docx_text(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
 
