@@ -126,7 +126,13 @@ Paragraph Parser::finish_paragraph() {
         const bool as_rule = p.rule && m_story.paragraph.runs.empty() && !p.in_table;
         if (p.shaded || (p.border_sides & ~(as_rule ? Props::bottom_border : 0)) != 0)
             m_losses.note(paragraph_borders);
-        if (p.tab_stops && std::ranges::any_of(m_story.paragraph.runs, [](const Run& run) { return run.text.find('\t') != std::string::npos; }))
+        // A hanging indent stops a tab where the text goes on, and no line's
+        // text reaches a stop before where every line starts: neither is a loss.
+        const auto reached = [&](std::int32_t at) {
+            return !(p.first < 0 && at == p.left) && at > std::min<std::int64_t>(p.left, std::int64_t{p.left} + p.first);
+        };
+        const bool tabs_lost = p.other_tabs || std::ranges::any_of(p.left_tabs, reached);
+        if (tabs_lost && std::ranges::any_of(m_story.paragraph.runs, [](const Run& run) { return run.text.find('\t') != std::string::npos; }))
             m_losses.note(tab_stops);
     }
     Role role = paragraph_role();

@@ -97,7 +97,10 @@ private:
         static constexpr std::uint8_t bottom_border = 1, other_border = 2;
         std::uint8_t border_sides = 0;
         bool shaded = false;
-        bool tab_stops = false;  // "tx", "tb": the model has none, so a tab in the text lands on the default stops
+        // Tab stops ("tx", "tb"): the model has none, so a tab in the text
+        // lands on the default stops, or on a hanging indent's own.
+        std::vector<std::int32_t> left_tabs;  // plain left stops, by position
+        bool other_tabs = false;             // a stop aligned otherwise, with a leader, or a bar
         std::int32_t depth = 1;  // \itap: 1 a table's cell, 2 a cell of a table inside one, ...
         std::optional<ListKind> numbering;
         Align align = Align::Left;
@@ -237,6 +240,7 @@ private:
     // The side the next border line style is for: a paragraph's (a bit of
     // Props::border_sides), or 0 for a cell's, a row's, a page's or a character's.
     std::uint8_t m_border_side = 0;
+    bool m_tab_styled = false;  // an alignment or leader word for the next tab stop was read
     std::string m_shape_property;  // the name of the shape property whose value is being read
     bool m_shape_read = false;     // a shape's own description was read: its fallback result is not
     // For each shape being read, whether it showed a picture or a text box.

@@ -63,8 +63,8 @@ Bytes placeable_metafile(Bytes records, std::int64_t width, std::int64_t height)
         inch /= 2;
     }
     const std::uint16_t words[10] = {static_cast<std::uint16_t>(placeable_key & 0xFFFF), static_cast<std::uint16_t>(placeable_key >> 16),
-                                     0, 0, 0, static_cast<std::uint16_t>(std::max<std::int64_t>(width, 1)),
-                                     static_cast<std::uint16_t>(std::max<std::int64_t>(height, 1)), static_cast<std::uint16_t>(inch), 0, 0};
+                                     0, 0, 0, static_cast<std::uint16_t>(std::clamp<std::int64_t>(width, 1, 32767)),
+                                     static_cast<std::uint16_t>(std::clamp<std::int64_t>(height, 1, 32767)), static_cast<std::uint16_t>(inch), 0, 0};
     std::uint16_t checksum = 0;
     Bytes out;
     out.reserve(placeable_size + records.size());

@@ -170,6 +170,7 @@ bool Parser::character_word(std::string_view name, std::optional<std::int32_t> n
 bool Parser::paragraph_word(std::string_view name, std::optional<std::int32_t> n) {
     Props& p = m_story.props;
     if (name == "pard") {
+        m_tab_styled = false;
         auto marker = p.marker;
         p = Props{};
         p.marker = marker;
@@ -213,8 +214,14 @@ bool Parser::paragraph_word(std::string_view name, std::optional<std::int32_t> n
         m_border_side = 0;
     else if (name.starts_with("brdr") && name != "brdrw" && name != "brdrcf" && name != "brdrnone" && name != "brdrnil")
         p.border_sides |= m_border_side;
-    else if (name == "tx" || name == "tb")
-        p.tab_stops = true;
+    else if (name == "tqr" || name == "tqc" || name == "tqdec" || name.starts_with("tl"))
+        m_tab_styled = true;
+    else if (name == "tx" || name == "tb") {
+        if (name == "tx" && !std::exchange(m_tab_styled, false))
+            p.left_tabs.push_back(n.value_or(0));
+        else
+            p.other_tabs = true;
+    }
     else if (name == "cbpat" || name == "shading")
         p.shaded = p.shaded || (n && *n > 0);
     else if (name == "intbl")

@@ -167,6 +167,11 @@ TEST(RtfParagraphs, BordersShadingsAndTabStopsAreNamed) {
         {"\\tqr\\tx9000 Name\\tab 1\\par", &tab_stops, 1},
         {"\\tqc\\tx4819 Centred footer\\par", &tab_stops, 0},
         {"{\\listtext 1.\\tab}\\tx360 Item\\par", &tab_stops, 0},
+        // A hanging indent's tab goes to the indent without a stop there.
+        {"\\li360\\fi-360 \\bullet\\tx360\\tab Item\\par", &tab_stops, 0},
+        {"\\li360\\fi-360 \\tqr\\tx360 a\\tab b\\par", &tab_stops, 1},
+        {"\\li360\\fi-360 \\tx720 a\\tab b\\par", &tab_stops, 1},
+        {"\\li720\\fi-360 \\endash\\tx360\\tab Inner item\\par", &tab_stops, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read_losses_of(read_body(c.body)).count(*c.kind), c.named) << c.body;
