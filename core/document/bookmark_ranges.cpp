@@ -281,7 +281,8 @@ CommentRanges::CommentRanges(const Document& document, RangeReach reach, DocForm
             continue;
         const Place& start = places.starts.front();
         const Place& end = places.ends.front();
-        if (start.paragraph == end.paragraph || end.order < start.order || !within(start, end, RangeReach::Story))
+        bool paired_elsewhere = start.paragraph == end.paragraph && places.format != DocFormat::Rtf;
+        if (paired_elsewhere || end.order < start.order || !within(start, end, RangeReach::Story))
             continue;
         if (within(start, end, reach))
             m_spanning.insert(comment);

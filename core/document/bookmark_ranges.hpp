@@ -29,12 +29,13 @@ private:
     std::set<std::string, std::less<>> m_ranged;
 };
 
-// Which comments a writer of `target` writes as ranges from one paragraph to
-// a later one: those whose marks, kept by another format, start and end in
-// different paragraphs within the reach (DOCX: a commentRangeStart and the
-// reference; ODT: the annotation and its annotation-end; RTF: the atrfstart
-// and atrfend groups, the annotation after them). Within one paragraph each
-// writer pairs the marks itself.
+// Which comments a writer of `target` writes as ranges from their marks:
+// those whose marks, kept by another format, start and end in different
+// paragraphs within the reach (DOCX: a commentRangeStart and the reference;
+// ODT: the annotation and its annotation-end; RTF: the atrfstart and atrfend
+// groups, the annotation after them). Within one paragraph each writer pairs
+// DOCX and ODT marks itself, and the RTF reader ties a range to the text it
+// holds unless another comment's marks stand inside; those are paired here.
 class CommentRanges {
 public:
     CommentRanges(const Document& document, RangeReach reach, DocFormat target);

@@ -112,7 +112,7 @@ std::optional<std::string> odt_comment_covered(const std::string& content, const
     if (opening == std::string::npos)
         return std::nullopt;
     return between(content.substr(opening), "</office:annotation>", "<office:annotation-end office:name=\"" + name + "\"/>",
-                   "<[^>]*>");
+                   "<office:annotation .*?</office:annotation>|<[^>]*>");
 }
 
 // What a comment's range covers in the main text of a written file, the
@@ -243,23 +243,24 @@ TEST_F(Ranges, AnEndTheTargetCannotPlaceLeavesAPoint) {
 }
 
 // An RTF annotation's range: the text between its range groups, whose tag
-// the annotation's reference names.
+// the annotation's reference names; across paragraphs too, and one range
+// inside another.
 TEST_F(Ranges, CommentRangesGoThroughRtf) {
     const std::string rtf = R"({\rtf1\ansi\pard Before {\*\atrfstart 5}ranged words{\*\atrfend 5})"
                             R"({\*\atnid AL}{\*\atnauthor Ann Lee}\chatn{\*\annotation{\*\atnref 5}Rtf remark} after.\par)"
                             R"(\pard Open {\*\atrfstart 6}here\par\pard and shut{\*\atrfend 6})"
-                            R"({\*\atnid B}{\*\atnauthor Bo}\chatn{\*\annotation{\*\atnref 6}Spread} end.\par})";
+                            R"({\*\atnid B}{\*\atnauthor Bo}\chatn{\*\annotation{\*\atnref 6}Spread} end.\par)"
+                            R"(\pard A {\*\atrfstart 8}{\*\atrfstart 9}nested{\*\atrfend 9})"
+                            R"({\*\atnid C}{\*\atnauthor Cy}\chatn{\*\annotation{\*\atnref 9}Inner}{\*\atrfend 8})"
+                            R"({\*\atnid C}{\*\atnauthor Cy}\chatn{\*\annotation{\*\atnref 8}Outer} one.\par})";
+    const std::pair<const char*, const char*> ranges[] = {{"5", "rangedwords"}, {"6", "hereandshut"}, {"8", "nested"}, {"9", "nested"}};
+    for (auto to : {DocFormat::Docx, DocFormat::Odt}) {
+        const auto bytes = converted(rtf, {DocFormat::Rtf, to});
+        for (const auto& [id, text] : ranges)
+            EXPECT_EQ(comment_covered(bytes, to, id), text) << (to == DocFormat::Odt ? "odt " : "docx ") << id;
+    }
     const auto docx = test_support::entry_data(converted(rtf, {DocFormat::Rtf, DocFormat::Docx}), "word/document.xml");
-    EXPECT_EQ(between(docx, "<w:commentRangeStart w:id=\"5\"/>", "<w:commentRangeEnd w:id=\"5\"/>", "<[^>]*>"), "rangedwords")
-        << docx;
-    EXPECT_EQ(between(docx, "<w:commentRangeStart w:id=\"6\"/>", "<w:commentRangeEnd w:id=\"6\"/><w:r><w:commentReference w:id=\"6\"/>",
-                      "<[^>]*>"),
-              "hereandshut")
-        << docx;
-
-    const auto odt = test_support::entry_data(converted(rtf, {DocFormat::Rtf, DocFormat::Odt}), "content.xml");
-    EXPECT_EQ(between(odt, "</office:annotation>", "<office:annotation-end office:name=\"5\"/>", "<[^>]*>"), "rangedwords") << odt;
-    EXPECT_EQ(odt_comment_covered(odt, "6"), "hereandshut") << odt;
+    EXPECT_NE(docx.find("<w:commentRangeEnd w:id=\"6\"/><w:r><w:commentReference w:id=\"6\"/>"), std::string::npos) << docx;
 
     const auto again = converted(rtf, {DocFormat::Rtf, DocFormat::Rtf});
     EXPECT_EQ(rtf_covered(again, "{\\*\\atrfstart 5}", "{\\*\\atrfend 5}"), "rangedwords") << again;
