@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "core/odt/odt.hpp"
 #include "core/package/native_helpers.hpp"
 #include "core/text/base64.hpp"
 
@@ -353,6 +354,10 @@ Result<void> Reader::read_box(const xml::Element& box) {
 }
 
 Result<std::vector<Paragraph>> Reader::kept_pictures(const xml::Element& kept) {
+    // Its sections too stay in the markup alone.
+    auto inner_sections = kept.descendants("section").size() + (kept.is("section") ? 1 : 0);
+    if (inner_sections > 0)
+        losses.note(sections, inner_sections, Kept::ByMarkup);
     std::vector<Paragraph> out;
     auto frames = kept.descendants("frame");
     if (kept.is("frame"))

@@ -113,6 +113,7 @@ private:
     // The pictures in markup kept whole (a page-anchored frame, a section in
     // a cell or a box), a paragraph each: other formats show only the
     // markup's text. The copies are left out by a save that writes the markup.
+    // Notes the sections the markup holds.
     Result<std::vector<Paragraph>> kept_pictures(const xml::Element& kept);
     void attach(Collector& collector, Run run, const Inline& context, bool keep_revision = false) const;
 

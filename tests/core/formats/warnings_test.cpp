@@ -171,6 +171,13 @@ TEST_F(Warnings, WhatIsDroppedIsNamedWithItsCount) {
          fodt_of(R"(<draw:frame text:anchor-type="page" svg:width="4cm"><draw:text-box><text:p>Boxed</text:p></draw:text-box></draw:frame>)"
                  R"(<text:p>Body.</text:p>)"),
          "warning: a text box becomes paragraphs after its anchor\n"},
+        // Sections in a text box and in a table cell: kept as markup, which no other format holds.
+        {"odt sections in a box and a cell", DocFormat::Odt,
+         fodt_of(R"(<draw:frame text:anchor-type="page" svg:width="4cm"><draw:text-box><text:section text:name="Address">)"
+                 R"(<text:p>Boxed</text:p></text:section></draw:text-box></draw:frame><table:table><table:table-column/><table:table-row>)"
+                 R"(<table:table-cell><text:section text:name="Cell"><text:p>In a cell</text:p></text:section></table:table-cell>)"
+                 R"(</table:table-row></table:table>)"),
+         "warning: 2 sections' columns and names are left out\nwarning: a text box becomes paragraphs after its anchor\n"},
         // A coloured bar: a shape whose only paragraph is empty.
         {"odt blank shape", DocFormat::Odt,
          fodt_of(R"(<text:p>Anchor<draw:custom-shape text:anchor-type="paragraph" svg:width="2cm" svg:height="9cm"><text:p/>)"
