@@ -211,9 +211,12 @@ Result<bool> Reader::read_image(const xml::Element& element, const RunStyle& sty
     const auto& drawing = *content;
     const auto* blip = drawing.find("blip");
     std::optional<std::string_view> embed;
+    std::optional<std::string> address;  // of a picture the drawing only links to
     float width = 0, height = 0;
     if (drawing.find("pic") && blip) {
         embed = blip->attr("embed");
+        if (auto linked = blip->attr("link"); !embed && linked)
+            address = relationships().external(*linked);
         if (const auto* extent = drawing.find("extent")) {
             width = extent->attr("cx").and_then(parse_float).value_or(0.0f) / 12700.0f;
             height = extent->attr("cy").and_then(parse_float).value_or(0.0f) / 12700.0f;
@@ -221,6 +224,8 @@ Result<bool> Reader::read_image(const xml::Element& element, const RunStyle& sty
     } else if (const auto* data = drawing.find("imagedata")) {
         // A VML picture: its shape's style gives the size.
         embed = data->attr("id");
+        if (embed)
+            address = relationships().external(*embed);
         for (const auto* shape : {drawing.find("shape"), drawing.find("rect")}) {
             if (!shape || !shape->attr("style"))
                 continue;
@@ -229,23 +234,39 @@ Result<bool> Reader::read_image(const xml::Element& element, const RunStyle& sty
             break;
         }
     }
-    if (!embed)
-        return false;
-    auto target = relationships().target(*embed);
-    if (!target)
-        return false;
-    auto bytes = TRY(m_package.read(*target));
-    if (!bytes)
-        return false;
     Image image;
-    image.data = SharedBytes::copy_of(*bytes);
-    image.media_type = package::extension_of(*target);
+    if (address && !address->empty()) {
+        // Never fetched: the other formats link to the same address, or name it.
+        image.link = std::move(*address);
+        image.media_type = package::extension_of(image.link);
+    } else {
+        if (!embed)
+            return false;
+        auto target = relationships().target(*embed);
+        if (!target)
+            return false;
+        auto bytes = TRY(m_package.read(*target));
+        if (!bytes)
+            return false;
+        image.data = SharedBytes::copy_of(*bytes);
+        image.media_type = package::extension_of(*target);
+    }
     image.native = package::structural(DocFormat::Docx, element);
     image.width = width;
     image.height = height;
     m_images.push_back(std::move(image));
     Run atom = Run::image_atom(m_images.size() - 1);
     atom.style = style;
+    // A link on the picture itself (a:hlinkClick) is the run's link where no hyperlink encloses it.
+    if (!atom.style.link) {
+        const auto* properties = drawing.find("docPr");
+        const auto* click = properties ? properties->child("hlinkClick") : nullptr;
+        if (!click)
+            click = drawing.find("hlinkClick");
+        auto id = click ? click->attr("id") : std::nullopt;
+        if (auto target = id ? relationships().external(*id) : std::nullopt; target && !target->empty())
+            atom.style.link = Symbol(*target);
+    }
     atom.revision = revision;
     atom.wrapper = wrapper;
     pieces.push_back({std::move(atom), false});

@@ -334,6 +334,17 @@ std::string InlineWriter::write() && {
                 const auto& target = run.style.link;
                 const bool linked = target && link_allowed(*target->name());
                 m_out += linked ? "[" + run.native->xml + "](" + link_target(*target->name()) + ")" : run.native->xml;
+            } else if (run.native->names && run.native->names->table) {
+                // A table inside a table's cell: its paragraphs one a line, with their links and pictures.
+                Paragraph flat;
+                for (const Row& row : run.native->names->table->rows)
+                    for (const Cell& cell : row.cells)
+                        for (const Paragraph& inner : cell.paragraphs) {
+                            if (!flat.runs.empty())
+                                flat.runs.push_back(Run::plain("\u2028"));
+                            flat.runs.insert(flat.runs.end(), inner.runs.begin(), inner.runs.end());
+                        }
+                m_out += InlineWriter(flat, m_images, m_prefix, m_table, m_holds, m_labels).write();
             } else {
                 Paragraph plain;
                 plain.runs.push_back(Run::plain(run.native->text));

@@ -380,19 +380,32 @@ Result<bool> Reader::read_frame(const xml::Element& element, const Inline& conte
         return false;
     Bytes data;
     std::string extension;
+    std::string link;
     if (auto href = image->attr("href")) {
         // Only a name inside the package is looked up: "file:/…" and other
         // forms without "://" simply name no entry.
-        if (href->find("://") != std::string_view::npos || !m_package)
-            return false;
         auto name = *href;
         while (name.starts_with("./"))
             name.remove_prefix(2);
-        auto bytes = TRY(m_package->read(name));
-        if (!bytes)
-            return false;
-        data.resize(bytes->size());
-        std::memcpy(data.data(), bytes->data(), bytes->size());
+        std::optional<std::string> bytes;
+        if (href->find("://") == std::string_view::npos && m_package)
+            bytes = TRY(m_package->read(name));
+        if (!bytes) {
+            // A linked graphic: an address, or a path out of the package into
+            // the file's folder. It is never fetched; other formats link to it.
+            if (name.starts_with("../"))
+                link = std::string(name.substr(3));
+            else if (href->find("://") != std::string_view::npos)
+                link = std::string(*href);
+            else
+                return false;
+            if (link.empty())
+                return false;
+        }
+        if (bytes) {
+            data.resize(bytes->size());
+            std::memcpy(data.data(), bytes->data(), bytes->size());
+        }
         extension = package::extension_of(name);
     } else {
         const auto* binary = image->child("binary-data");
@@ -414,6 +427,7 @@ Result<bool> Reader::read_frame(const xml::Element& element, const Inline& conte
     Image picture;
     picture.data = SharedBytes(std::move(data));
     picture.media_type = std::move(extension);
+    picture.link = std::move(link);
     picture.native = package::structural(DocFormat::Odt, element);
     auto width = element.attr("width");
     auto height = element.attr("height");

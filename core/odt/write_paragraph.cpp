@@ -584,9 +584,10 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             auto link = std::ranges::find_if(chain, [](const xml::Element& e) { return e.is("a"); });
             if (link != chain.end())
                 link->set_attr("xlink:href", target);
-            else
-                chain.insert(chain.begin(),
-                             xml::Element("text:a").with_attr("xlink:type", "simple").with_attr("xlink:href", target));
+            else  // a picture's own link is a drawing link, which office suites keep on the picture
+                chain.insert(chain.begin(), xml::Element(run.image ? "draw:a" : "text:a")
+                                                .with_attr("xlink:type", "simple")
+                                                .with_attr("xlink:href", target));
         } else {
             std::erase_if(chain, [](const xml::Element& e) { return e.is("a"); });
         }

@@ -58,7 +58,8 @@ Losses save_losses(const Document& document) {
     Losses out = read_losses_of(document);
     auto count = [&](const Paragraph& paragraph) {
         for (const Run& run : paragraph.runs)
-            if (run.image && *run.image < document.images.size())
+            // A picture only linked to is named apart, as such.
+            if (run.image && *run.image < document.images.size() && !document.images[*run.image].linked_only())
                 out.add(unwritable_pictures, picture_data(document.images[*run.image]) ? 0 : 1);
     };
     for (const Paragraph* paragraph : document.body_paragraphs())

@@ -134,11 +134,12 @@ TEST_F(CarriedOrNamed, APictureInAShapesTextBoxArrivesAndTheBoxIsNamed) {
 }
 
 // A frame's title and description are for screen readers: no body text. A
-// frame that only links to its picture is named as that alone.
+// frame that only links to its picture links to it where the target can, and
+// is named as that alone where it cannot.
 TEST_F(CarriedOrNamed, APicturesDescriptionIsNoTextAndALinkedPictureNoShape) {
     const std::string described = flat_odt(
         R"(<text:p>See <draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="1cm">)"
-        R"(<draw:image xlink:href="http://example.com/plane.png" xlink:type="simple"/><svg:title>A plane</svg:title>)"
+        R"(<draw:image xlink:href="http://example.com/p1.png" xlink:type="simple"/><svg:title>A plane</svg:title>)"
         R"(<svg:desc>Described plane in the sky</svg:desc></draw:frame> here.</text:p>)");
     const Document source = read_as(described, DocFormat::Odt);
     EXPECT_EQ(written(source, DocFormat::Markdown).find("plane"), std::string::npos);
@@ -146,7 +147,38 @@ TEST_F(CarriedOrNamed, APicturesDescriptionIsNoTextAndALinkedPictureNoShape) {
     const Document linked = read_as(flat_odt(R"(<text:p><draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="1cm">)"
                                              R"(<draw:image xlink:href="http://example.com/plane.png" xlink:type="simple"/></draw:frame></text:p>)"),
                                     DocFormat::Odt);
-    EXPECT_EQ(warnings(linked, DocFormat::Docx), "a picture the file only links to is left out\n");
+    EXPECT_EQ(warnings(linked, DocFormat::Docx), "");
+    EXPECT_NE(test_support::entry_data(written(linked, DocFormat::Docx), "word/_rels/document.xml.rels")
+                  .find(R"(Target="http://example.com/plane.png" TargetMode="External")"),
+              std::string::npos);
+    EXPECT_EQ(warnings(linked, DocFormat::Rtf), "a picture the file only links to is left out\n");
+    // A path out of the package leads to the file's folder, where a page beside it finds the picture.
+    const Document beside = read_as(flat_odt(R"(<text:p><draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="1cm">)"
+                                             R"(<draw:image xlink:href="../shots/plane.png"/></draw:frame></text:p>)"),
+                                    DocFormat::Odt);
+    EXPECT_EQ(warnings(beside, DocFormat::Html), "");
+    EXPECT_NE(written(beside, DocFormat::Html).find(R"(src="shots/plane.png")"), std::string::npos);
+    EXPECT_NE(written(beside, DocFormat::Odt).find(R"(xlink:href="../shots/plane.png")"), std::string::npos)
+        << written(beside, DocFormat::Odt);
+}
+
+// Markdown's tables hold no table: the inner one's paragraphs become lines of
+// the cell, and keep their links.
+TEST_F(CarriedOrNamed, ATableInsideATableKeepsItsLinksInMarkdown) {
+    auto table = [](std::string_view content) {
+        return fmt::format(R"(<w:tbl><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc>{}</w:tc></w:tr></w:tbl>)", content);
+    };
+    Fixture fixture;
+    fixture.body = table(R"(<w:p><w:r><w:t>Outer</w:t></w:r></w:p>)"
+                         + table(R"(<w:p><w:hyperlink r:id="rIdInner"><w:r><w:t>Inner words</w:t></w:r></w:hyperlink></w:p>)"
+                                 R"(<w:p><w:r><w:t>Plain</w:t></w:r></w:p>)")
+                         + "<w:p/>");
+    fixture.rels = {{"rIdInner", "hyperlink", "https://example.com/inner#part", true}};
+    const Document source = read_as(fixture.bytes(), DocFormat::Docx);
+    EXPECT_EQ(warnings(source, DocFormat::Markdown), "a table inside a table becomes text\n");
+    EXPECT_NE(written(source, DocFormat::Markdown).find("Outer<br>[Inner words](https://example.com/inner#part)<br>Plain"),
+              std::string::npos)
+        << written(source, DocFormat::Markdown);
 }
 
 TEST_F(CarriedOrNamed, ALinkInPreformattedTextIsNamedInMarkdown) {

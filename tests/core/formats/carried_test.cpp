@@ -350,6 +350,19 @@ std::string docx_linked_picture() {
     return fixture.bytes();
 }
 
+// That picture is a link itself, as office suites write a page's <a href><img></a>.
+std::string docx_picture_link() {
+    Fixture fixture;
+    fixture.body = docx_paragraph("Before picture.") + fmt::format(
+        R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="{0}"><wp:extent cx="762000" cy="571500"/><wp:docPr id="2" name="Picture">)"
+        R"(<a:hlinkClick xmlns:a="{1}" r:id="rIdSite"/></wp:docPr><a:graphic xmlns:a="{1}"><a:graphicData uri="{2}"><pic:pic xmlns:pic="{2}">)"
+        R"(<pic:nvPicPr><pic:cNvPr id="2" name="p"><a:hlinkClick r:id="rIdSite"/></pic:cNvPr><pic:cNvPicPr/></pic:nvPicPr>)"
+        R"(<pic:blipFill><a:blip r:link="rIdLink"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)",
+        wp_ns, a_ns, pic_ns);
+    fixture.rels = {{"rIdLink", "image", "https://example.com/picture.png", true}, {"rIdSite", "hyperlink", "https://example.com/site", true}};
+    return fixture.bytes();
+}
+
 // A comment on a few words, not on a point.
 std::string docx_comment_range() {
     Fixture fixture;
@@ -480,9 +493,22 @@ std::vector<Case> cases() {
          {R"(<w:commentRangeStart w:id="0"/><w:r><w:t>ranged words</w:t></w:r><w:commentRangeEnd w:id="0"/>)", "<w:commentReference "}},
         {"OdtCommentRangeToRtf", odt_comment_range, DocFormat::Odt, DocFormat::Rtf, {"Before ranged words after."}, 0, {}, {"Comment body"},
          {R"({\*\atrfstart c1}ranged words{\*\atrfend c1})", "\\chatn"}},
-        {"LinkedPictureToOdt", docx_linked_picture, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
-        {"LinkedPictureToHtml", docx_linked_picture, DocFormat::Docx, DocFormat::Html, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
-        {"LinkedPictureToMarkdown", docx_linked_picture, DocFormat::Docx, DocFormat::Markdown, {"Before picture.", "After picture."}, 0, {"linked_pictures"}},
+        // A picture linked to stays linked where the target links pictures; RTF names it by its address.
+        {"LinkedPictureToOdt", docx_linked_picture, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 1, {}, {},
+         {R"(xlink:href="https://example.com/picture.png")"}},
+        {"LinkedPictureToHtml", docx_linked_picture, DocFormat::Docx, DocFormat::Html, {"Before picture.", "After picture."}, 1, {}, {},
+         {R"(src="https://example.com/picture.png")"}},
+        {"LinkedPictureToMarkdown", docx_linked_picture, DocFormat::Docx, DocFormat::Markdown, {"Before picture.", "After picture."}, 0, {},
+         {}, {"![](https://example.com/picture.png)"}},
+        {"LinkedPictureToRtf", docx_linked_picture, DocFormat::Docx, DocFormat::Rtf,
+         {"Before picture.", "https://example.com/picture.png", "After picture."}, 0, {"linked_pictures"}},
+        // The link on a picture (a:hlinkClick) is kept in every target, on the picture or its address.
+        {"PictureLinkToOdt", docx_picture_link, DocFormat::Docx, DocFormat::Odt, {"Before picture."}, 1, {}, {R"(<a href="https://example.com/site">)"}},
+        {"PictureLinkToHtml", docx_picture_link, DocFormat::Docx, DocFormat::Html, {"Before picture."}, 1, {}, {R"(<a href="https://example.com/site">)"}},
+        {"PictureLinkToRtf", docx_picture_link, DocFormat::Docx, DocFormat::Rtf, {"https://example.com/picture.png"}, 0, {"linked_pictures"},
+         {R"(<a href="https://example.com/site">)"}},
+        {"PictureLinkToMarkdown", docx_picture_link, DocFormat::Docx, DocFormat::Markdown, {}, 0, {}, {},
+         {"[![](https://example.com/picture.png)](https://example.com/site)"}},
     };
 }
 

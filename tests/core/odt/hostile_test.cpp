@@ -2,6 +2,8 @@
 // entities. Each reads cleanly or fails with an error, quickly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/core/odt/odt_fixture.hpp"
 
 namespace core::document::odt {
@@ -81,7 +83,7 @@ TEST(OdtHostile, NothingOutsideThePackageIsRead) {
                                                R"(<draw:frame><draw:image xlink:href="file:/etc/passwd"/></draw:frame>)"
                                                R"(<draw:frame><draw:image xlink:href="/etc/passwd"/></draw:frame></text:p>)"});
     auto document = read(frames).value();
-    EXPECT_TRUE(document.images.empty());
+    EXPECT_TRUE(std::ranges::all_of(document.images, [](const Image& image) { return image.data.empty(); }));
     auto written = write(document).value();
     EXPECT_EQ(odt_fixture::text_of(written).find("root:"), std::string::npos);
 }

@@ -210,8 +210,11 @@ TEST(OdtRead, InlineContent) {
     EXPECT_EQ(runs[8].field, Field::Page);
     EXPECT_TRUE(runs[8].native);
     EXPECT_EQ(runs[9].field, Field::NumPages);
-    EXPECT_TRUE(runs.at(10).native);  // the remote picture is kept markup
-    EXPECT_TRUE(document.images.empty());
+    // The remote picture is linked to, never fetched.
+    EXPECT_EQ(runs.at(10).image, 0u);
+    ASSERT_EQ(document.images.size(), 1u);
+    EXPECT_TRUE(document.images[0].linked_only());
+    EXPECT_EQ(document.images[0].link, "http://remote/p.png");
     ASSERT_TRUE(paragraph_at(document, 0).native);
     EXPECT_NE(paragraph_at(document, 0).native->xml.find("bookmark-end"), std::string::npos);
 }
@@ -243,10 +246,14 @@ TEST(OdtRead, PicturesFromThePackageOnly) {
                                                           + picture("../outside.png") + picture("Pictures/missing.png")},
                                              {{"Pictures/A.PNG", pixel}}))
                         .value();
-    ASSERT_EQ(document.images.size(), 1u);
+    ASSERT_EQ(document.images.size(), 2u);
     EXPECT_EQ(document.images[0].media_type, "png");
     EXPECT_NEAR(document.images[0].width, 56.69f, 0.01f);
-    for (std::size_t i = 1; i < 4; ++i)
+    // A path out of the package names a file in the document's folder: linked to, never read.
+    EXPECT_EQ(paragraph_at(document, 2).runs.at(0).image, 1u);
+    EXPECT_TRUE(document.images[1].linked_only());
+    EXPECT_EQ(document.images[1].link, "outside.png");
+    for (std::size_t i : {1, 3})
         EXPECT_TRUE(paragraph_at(document, i).runs.at(0).native) << i;
 
     auto inline_data = read(flat({.body = R"(<text:p><draw:frame><draw:image><office:binary-data>iVBORw0K
