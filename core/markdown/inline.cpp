@@ -50,7 +50,7 @@ std::optional<char> hex_pair(std::string_view text, std::size_t pos) {
 // starts covers, "%" included, and the bytes it stands for; none when that
 // "%" is literal. Escapes are the bytes of `escaped_bytes`, the characters
 // past ASCII that are white space, and "%25" for a "%" that comes before an
-// escape (so a literal "%20" in a target survives as "%2520").
+// escape (so "%2520" reads as "%20").
 std::optional<std::pair<std::size_t, std::string>> escape_after_percent(std::string_view text, std::size_t pos) {
     std::size_t percents = 0;
     while (pos + 2 * percents + 2 <= text.size() && text.substr(pos + 2 * percents, 2) == "25")
@@ -117,13 +117,24 @@ std::optional<text::DecodedReference> reference_at(std::string_view text) {
     return text::decode_entity(text);
 }
 
-// A destination's or title's backslash escapes and character references undone.
-std::string unescape(std::u32string_view text) {
+// A destination's or title's backslash escapes and character references
+// undone; in a destination (`target`) also the percent escapes the writer
+// uses, but for an escaped "\%", which is a "%" as it is.
+std::string unescape(std::u32string_view text, bool target = false) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c == U'\\' && i + 1 < text.size() && is_ascii_punct(text[i + 1])) {
             utf8::append(out, text[++i]);
+        } else if (c == U'%' && target) {
+            // Escapes are ASCII: their characters are their bytes.
+            const std::string rest = to_utf8(text.substr(i + 1, 64));
+            if (auto escape = escape_after_percent(rest, 0)) {
+                out += escape->second;
+                i += escape->first - 1;
+            } else {
+                out += '%';
+            }
         } else if (c == U'&') {
             // References are ASCII: their bytes are their characters.
             auto decoded = reference_at(to_utf8(text.substr(i, 34)));
@@ -563,7 +574,7 @@ void Inline::close_bracket() {
             if (title)
                 q = skip_blanks(m_chars, title->first);
             if (q < m_chars.size() && m_chars[q] == U')') {
-                target = unescape(destination->second);
+                target = unescape(destination->second, true);
                 titled = title && !title->second.empty();
                 end = q + 1;
             }
@@ -597,7 +608,7 @@ void Inline::close_bracket() {
     if (titled)
         ++m_findings.link_titles;
     Node made{opener.image ? NodeKind::Image : NodeKind::Link};
-    made.target = decode_target(*target);
+    made.target = std::move(*target);
     made.source_begin = opener.start;
     made.source_end = end;
     int link = make(std::move(made));
@@ -1044,7 +1055,7 @@ std::optional<ParsedDefinition> definition_at(std::u32string_view s, std::size_t
     };
     ParsedDefinition parsed;
     parsed.key = label_key(to_utf8(label));
-    parsed.definition.target = unescape(destination->second);
+    parsed.definition.target = unescape(destination->second, true);
     std::size_t q = skip_blanks(s, destination->first);
     std::optional<std::size_t> end;
     if (q > destination->first) {
@@ -1096,21 +1107,6 @@ bool has_white_space(std::string_view text) {
     return false;
 }
 
-std::string decode_target(std::string_view target) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < target.size()) {
-        auto escape = target[pos] == '%' ? escape_after_percent(target, pos + 1) : std::nullopt;
-        if (escape) {
-            out += escape->second;
-            pos += escape->first;
-        } else {
-            out += target[pos++];
-        }
-    }
-    return out;
-}
-
 std::string encode_target(std::string_view target) {
     std::string out;
     std::size_t pos = 0;
@@ -1118,7 +1114,14 @@ std::string encode_target(std::string_view target) {
         std::size_t at = pos;
         char32_t c = utf8::next(target, at);
         bool escape = (c < 0x80 && escaped_bytes.find(static_cast<char>(c)) != std::string_view::npos) ||
-                      (c >= 0x80 && utf8::is_white_space(c)) || (c == U'%' && escape_after_percent(target, pos + 1));
+                      (c >= 0x80 && utf8::is_white_space(c));
+        // A "%" the reader would take for an escape is escaped itself: every
+        // reader then finds the "%" and the digits after it as they are.
+        if (c == U'%' && escape_after_percent(target, pos + 1)) {
+            out += "\\%";
+            pos = at;
+            continue;
+        }
         for (; pos < at; ++pos) {
             if (escape)
                 out += fmt::format("%{:02X}", static_cast<unsigned char>(target[pos]));

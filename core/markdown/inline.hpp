@@ -54,9 +54,9 @@ InlineFindings parse_inline(std::string_view text, Paragraph& paragraph, std::ve
 
 bool has_white_space(std::string_view text);
 
-// A link target as written, with the few percent escapes the writer uses
-// undone; the writer's encode_target is its inverse.
-std::string decode_target(std::string_view target);
+// A link target as the reader takes it back: the few characters a
+// destination cannot hold as they are percent-escaped, and a "%" that would
+// read as an escape written "\%", which other readers take as written too.
 std::string encode_target(std::string_view target);
 
 } // namespace core::document::markdown

@@ -43,27 +43,31 @@ bool has(const RunStyle& s, int marker) {
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // A target as other readers take it too: balanced parentheses as they are,
 // and one with spaces in "<" ">".
 std::string link_target(std::string_view target) {
-    std::string out = encode_target(target);
     int depth = 0;
     bool balanced = true;
     for (char c : target) {
         depth += c == '(' ? 1 : c == ')' ? -1 : 0;
         balanced = balanced && depth >= 0;
     }
-    if (balanced && depth == 0 && std::ranges::count(target, '(') <= 32)
-        out = replace_all(replace_all(std::move(out), "%28", "("), "%29", ")");
-    if (out.find("%20") != std::string::npos)
-        out = "<" + replace_all(std::move(out), "%20", " ") + ">";
-    return out;
+    const bool parentheses = balanced && depth == 0 && std::ranges::count(target, '(') <= 32;
+    const bool spaced = target.find(' ') != std::string_view::npos;
+    // Those characters go as they are, the rest as encode_target writes it.
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at <= target.size(); ++at) {
+        const bool as_is = at < target.size()
+                        && ((spaced && target[at] == ' ') || (parentheses && (target[at] == '(' || target[at] == ')')));
+        if (at == target.size() || as_is) {
+            out += encode_target(target.substr(from, at - from));
+            if (as_is)
+                out += target[at];
+            from = at + 1;
+        }
+    }
+    return spaced ? "<" + out + ">" : out;
 }
 
 
@@ -479,8 +483,11 @@ ItemShape fitted_shape(const std::vector<ItemShape>& items, std::size_t level, L
         shape.from_source = parent.from_source;
         if (parent.kind == kind)
             shape.marker = kind == ListKind::Bullet ? parent.marker : std::to_string(number) + parent.marker.back();
-    } else {
-        shape.indent = std::string(4 * level, ' ');
+    } else if (!items.empty()) {
+        // No item at the level above: a child of the deepest one open, as
+        // deeper indentation would read as code.
+        shape.indent = std::string(items.back().continuation, ' ');
+        shape.from_source = items.back().from_source;
     }
     shape.content = blank_width(shape.indent) + shape.marker.size() + blank_width(shape.gap);
     shape.continuation = shape.from_source ? shape.content : std::max(shape.content, blank_width(shape.indent) + 4);

@@ -199,5 +199,32 @@ TEST(MarkdownRoundTrip, PandocReadsTheTextWeWrite) {
     }
 }
 
+// A link's target reaches a CommonMark reader as the document holds it: its
+// own escapes (a "%20", a fragment) are not escaped again.
+TEST(MarkdownRoundTrip, PandocFindsTheLinkTargetsWeWrite) {
+    if (!test_support::succeeds("command -v pandoc"))
+        GTEST_SKIP() << "pandoc is part of the test setup";
+    test_support::TempDir dir("ravilo-markdown-targets-");
+    struct Target {
+        std::string_view held, href;
+    };
+    for (const auto& [held, href] : {Target{"https://x.org/wiki/Implementation%20Status#status-12", "https://x.org/wiki/Implementation%20Status#status-12"},
+                                     Target{"https://x.org/a%2520b", "https://x.org/a%2520b"},
+                                     Target{"https://x.org/blob/f.c#L123", "https://x.org/blob/f.c#L123"},
+                                     Target{"docs/a b(1).md", "docs/a b(1).md"}}) {
+        Paragraph p;
+        p.runs.push_back(Run::plain("see"));
+        p.runs[0].style.link = Symbol(held);
+        Document d;
+        d.blocks.push_back(p);
+        const std::string written = write(d);
+        test_support::write_file(dir / "doc.md", written);
+        const std::string html = test_support::shell("pandoc -f gfm -t html '" + (dir / "doc.md").string() + "'");
+        EXPECT_NE(html.find("href=\"" + std::string(href) + "\""), std::string::npos) << written << html;
+        Document again = read(written);
+        EXPECT_EQ(std::get<Paragraph>(again.blocks.at(0)).runs.at(0).style.link, Symbol(held)) << written;
+    }
+}
+
 } // namespace
 } // namespace core::document::markdown

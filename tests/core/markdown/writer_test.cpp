@@ -62,6 +62,10 @@ TEST(MarkdownWriter, Blocks) {
     EXPECT_EQ(of({item("a", ListKind::Numbered, 0), item("x", ListKind::Bullet, 1), item("b", ListKind::Numbered, 0),
                   Paragraph::plain("p"), item("c", ListKind::Numbered, 0)}),
               "1. a\n    - x\n2. b\n\np\n\n1. c\n");
+    // An item deeper than the list open above it stays an item, under the
+    // deepest open one; deeper indentation would read as code.
+    EXPECT_EQ(of({Paragraph::plain("p"), item("deep", ListKind::Bullet, 3), item("a", ListKind::Bullet, 0), item("b", ListKind::Bullet, 2)}),
+              "p\n\n- deep\n- a\n    - b\n");
     Paragraph fourth = item("d", ListKind::Numbered, 0);
     fourth.format.list->start = 4;
     EXPECT_EQ(of({Paragraph::plain("p"), fourth, item("e", ListKind::Numbered, 0)}), "p\n\n4. d\n5. e\n");
@@ -105,7 +109,7 @@ TEST(MarkdownWriter, MarkersAndLinks) {
     EXPECT_EQ(of({runs({{"he", linked}, {"re", linked_bold}})}), "[he**re**](docs/a.md)\n");
     RunStyle odd;
     odd.link = Symbol("http://x/a b_(c)<d>%20");
-    EXPECT_EQ(of({runs({{"x", odd}})}), "[x](<http://x/a b_(c)%3Cd%3E%2520>)\n");
+    EXPECT_EQ(of({runs({{"x", odd}})}), "[x](<http://x/a b_(c)%3Cd%3E\\%20>)\n");
     for (std::string_view target : {"a\u00A0b\u3000c", "%C2%A0 %25 %2520 %", "x%e3%80%80y\u2028"}) {
         RunStyle unusual;
         unusual.link = Symbol(target);
