@@ -224,6 +224,9 @@ void Parser::push_atomic(Run run) {
 void Parser::push_image(Image image) {
     if (!body_like() && m_state.dest != Destination::Shape)
         return;
+    // A shape whose picture held no data shows nothing: it is named as a shape left out.
+    if (m_state.dest == Destination::Shape && !m_shapes_shown.empty())
+        m_shapes_shown.back() = true;
     m_story.paragraph.runs.push_back(Run::image_atom(m_doc.images.size()));
     m_doc.images.push_back(std::move(image));
 }

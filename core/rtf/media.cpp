@@ -296,6 +296,11 @@ void Parser::finish_picture() {
                                                                           reinterpret_cast<const std::byte*>(picture.data.data()) + picture.data.size());
     if (bytes.empty())
         return;
+    // A drawing's metafile that LibreOffice keeps deflated, under whatever blip word.
+    if (auto metafile = office_art_metafile(bytes)) {
+        picture.format = metafile->enhanced ? Format::Emf : Format::Wmf;
+        bytes = std::move(metafile->bytes);
+    }
     if (picture.format == Format::Wmf) {
         auto twips = [&](std::optional<std::int32_t> goal, std::optional<std::int32_t> scale) {
             double percent = scale && *scale >= 1 ? *scale : 100;

@@ -351,6 +351,8 @@ void Parser::word(std::string_view name, std::optional<std::int32_t> n) {
     }
 }
 
+bool Parser::shape_shown() const { return !m_shapes_shown.empty() && m_shapes_shown.back(); }
+
 // A shape shows its picture ("pib") in the paragraph that anchors it, and
 // its text box's paragraphs after that paragraph, as a word processor's
 // text boxes and floating pictures are read.
@@ -361,11 +363,11 @@ void Parser::shape_word(std::string_view name) {
         switch_to(Destination::Collect);
         m_state.collect = CollectKind::ShapeProperty;
         m_collected.clear();
-    } else if (name == "pict" && m_shape_property == "pib") {
+    } else if (name == "pict" && (m_shape_property == "pib" || (m_shape_property == "fillBlip" && !shape_shown()))) {
+        // A shape whose picture is its fill (LibreOffice's export of a
+        // drawing's fallback picture) shows that where it shows no other.
         m_picture = Picture{};
         switch_to(Destination::Picture);
-        if (!m_shapes_shown.empty())
-            m_shapes_shown.back() = true;
     } else if (name == "shptxt") {
         if (!m_shapes_shown.empty())
             m_shapes_shown.back() = true;

@@ -244,7 +244,8 @@ private:
     std::string m_shape_property;  // the name of the shape property whose value is being read
     bool m_shape_read = false;     // a shape's own description was read: its fallback result is not
     // For each shape being read, whether it showed a picture or a text box.
-    std::vector<bool> m_shapes_shown;
+    std::vector<bool> m_shapes_shown;  // per open shape: whether it showed a picture or text
+    bool shape_shown() const;
 
     Story m_story;
     std::vector<Story> m_stories;

@@ -1,9 +1,11 @@
 #include "core/rtf/picture_data.hpp"
 
 #include <leptonica/allheaders.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -100,6 +102,71 @@ std::optional<PictureData> picture_data(const Image& image) {
     if (!png)
         return std::nullopt;
     return PictureData{"pngblip", std::move(*png)};
+}
+
+namespace {
+
+std::uint32_t le32(std::span<const std::byte> bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= std::to_integer<std::uint32_t>(bytes[at + i]) << (8 * i);
+    return value;
+}
+
+constexpr std::size_t art_header = 34;
+constexpr std::size_t max_metafile = 64u << 20;
+
+} // namespace
+
+std::optional<Metafile> office_art_metafile(std::span<const std::byte> blip) {
+    // cbSize, rcBounds, ptSize, cbSave, then compression 0 (deflate), filter
+    // 0xFE and the zlib stream; LibreOffice's own export leaves out cbSize's
+    // first byte, which nothing here reads.
+    std::size_t header = 0;
+    for (std::size_t at : {art_header, art_header - 1}) {
+        if (blip.size() > at && blip[at - 2] == std::byte{0} && blip[at - 1] == std::byte{0xFE} && blip[at] == std::byte{0x78})
+            header = at;
+    }
+    if (header == 0)
+        return std::nullopt;
+    const std::size_t saved = le32(blip, header - 6);
+    if (saved == 0 || saved > blip.size() - header)
+        return std::nullopt;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    const std::unique_ptr<z_stream, decltype(&inflateEnd)> owned(&stream, inflateEnd);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(blip.data() + header));
+    stream.avail_in = static_cast<uInt>(saved);
+    Bytes out;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (out.size() >= max_metafile)
+            return std::nullopt;
+        const std::size_t had = out.size();
+        out.resize(std::min(max_metafile, std::max<std::size_t>(had * 2, 4096)));
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + had);
+        stream.avail_out = static_cast<uInt>(out.size() - had);
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            return std::nullopt;
+        if (status == Z_BUF_ERROR)
+            status = Z_OK;
+    }
+    if (status != Z_STREAM_END)
+        return std::nullopt;
+    const std::span<const std::byte> meta(out);
+    // An enhanced metafile's header record says " EMF" at 40; a Windows one
+    // begins with its type (1 or 2) and a header nine words long, or with the
+    // placeable key.
+    if (meta.size() >= 44 && le32(meta, 0) == 1 && std::memcmp(meta.data() + 40, " EMF", 4) == 0)
+        return Metafile{std::move(out), true};
+    const bool windows = meta.size() >= 18 && (meta[0] == std::byte{1} || meta[0] == std::byte{2}) && meta[1] == std::byte{0}
+                         && meta[2] == std::byte{9} && meta[3] == std::byte{0};
+    if (windows || is_placeable(out))
+        return Metafile{std::move(out), false};
+    return std::nullopt;
 }
 
 } // namespace core::document::rtf

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/document/model.hpp"
@@ -25,5 +26,14 @@ std::optional<PictureData> picture_data(const Image& image);
 // the placeable header in front gives them the picture's size in twips
 // (none when either is unknown, 0). One that has the header is kept as it is.
 Bytes placeable_metafile(Bytes records, std::int64_t width, std::int64_t height);
+
+// A metafile kept deflated behind a 34-byte Office Art header, as LibreOffice
+// writes a drawing's fallback metafile under any blip word: the metafile and
+// whether it is an enhanced one. None for any other bytes, or past the cap.
+struct Metafile {
+    Bytes bytes;
+    bool enhanced = false;
+};
+std::optional<Metafile> office_art_metafile(std::span<const std::byte> blip);
 
 } // namespace core::document::rtf

@@ -3,6 +3,7 @@
 // table, a page's size), and what it cannot is named by kind and count; a
 // warning names only what the source really holds.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fmt/format.h>
 
@@ -116,6 +117,68 @@ TEST_F(CarriedOrNamed, AnRtfShapeWithoutPictureOrTextIsNamed) {
                                     DocFormat::Rtf);
     for (DocFormat target : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf})
         EXPECT_EQ(warnings(source, target), "a drawing shape is left out\n") << format_name(target);
+}
+
+// LibreOffice writes a drawing's fallback picture as a shape's fill, beside
+// an empty picture of its own.
+TEST_F(CarriedOrNamed, AnRtfShapeShowsItsFillPictureWhereItsOwnIsEmpty) {
+    const auto shape = [](std::string_view properties) {
+        return read_as(fmt::format(R"({{\rtf1\ansi\pard Before {{\shp{{\*\shpinst{{\sp{{\sn shapeType}}{{\sv 75}}}}{}}}}} after\par}})",
+                                   properties),
+                       DocFormat::Rtf);
+    };
+    const std::string empty = R"({\sp{\sn pib}{\sv {\pict\pngblip\picw0\pich0 }}})";
+    const std::string fill = R"({\sp{\sn fillType}{\sv 3}}{\sp{\sn fillBlip}{\sv {\pict\pngblip )" + hex(test_support::tiny_png()) + "}}}";
+    const Document filled = shape(empty + fill);
+    ASSERT_EQ(filled.images.size(), 1u);
+    const std::string docx = written(filled, DocFormat::Docx);
+    EXPECT_EQ(test_support::entry_data(docx, "word/media/ravilo_image1.png"), test_support::tiny_png());
+    EXPECT_EQ(warnings(filled, DocFormat::Odt), "");
+    // An empty picture alone shows nothing: the shape is named.
+    const Document bare = shape(empty);
+    EXPECT_TRUE(bare.images.empty());
+    for (DocFormat target : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf})
+        EXPECT_EQ(warnings(bare, target), "a drawing shape is left out\n") << format_name(target);
+    // A picture of its own comes first; the fill is not shown beside it.
+    const std::string own = R"({\sp{\sn pib}{\sv {\pict\pngblip )" + hex(test_support::tiny_png()) + "}}}";
+    EXPECT_EQ(shape(own + fill).images.size(), 1u);
+}
+
+// A drawing's metafile kept deflated behind an Office Art header, under the
+// PNG blip word, as LibreOffice exports a diagram's fallback picture (its own
+// header lacks the first byte of the size).
+TEST_F(CarriedOrNamed, ADeflatedMetafileInAnRtfBlipArrivesAsTheMetafile) {
+    const std::string emf = emf_bytes();
+    std::string deflated(compressBound(static_cast<uLong>(emf.size())), '\0');
+    uLongf length = static_cast<uLongf>(deflated.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &length, reinterpret_cast<const Bytef*>(emf.data()),
+                       static_cast<uLong>(emf.size())),
+              Z_OK);
+    deflated.resize(length);
+    auto blip = [&](bool whole_size) {
+        std::string header;
+        auto u32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                header += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        for (std::uint32_t v : {static_cast<std::uint32_t>(emf.size()), 0u, 0u, 8639u, 4889u, 5485680u, 3104640u,
+                                static_cast<std::uint32_t>(deflated.size())})
+            u32(v);
+        header += std::string("\x00\xFE", 2);
+        return (whole_size ? header : header.substr(1)) + deflated;
+    };
+    for (bool whole_size : {true, false}) {
+        const Document source = read_as(R"({\rtf1\ansi\pard {\pict\pngblip\picwgoal600\pichgoal600 )" + hex(blip(whole_size)) + R"(}\par})",
+                                        DocFormat::Rtf);
+        ASSERT_EQ(source.images.size(), 1u) << whole_size;
+        EXPECT_EQ(source.images[0].media_type, "emf");
+        EXPECT_EQ(source.images[0].data, SharedBytes::copy_of(std::string_view(emf)));
+        EXPECT_EQ(test_support::entry_data(written(source, DocFormat::Docx), "word/media/ravilo_image1.emf"), emf);
+    }
+    // Deflated bytes that are no metafile stay the picture they were given as.
+    const Document other = read_as(R"({\rtf1\ansi\pard {\pict\pngblip )" + hex(test_support::tiny_png()) + R"(}\par})", DocFormat::Rtf);
+    ASSERT_EQ(other.images.size(), 1u);
+    EXPECT_EQ(other.images[0].media_type, "png");
 }
 
 // LibreOffice draws a text box as a custom shape holding paragraphs.
