@@ -89,7 +89,7 @@ bool resized(const Image& image) {
     return std::abs(image.width - natural(pixels->width)) > 0.5f || std::abs(image.height - natural(pixels->height)) > 0.5f;
 }
 
-// The metafile pictures the body shows (WMF, EMF), however the source names their kind.
+// The metafile pictures the body shows (WMF, EMF, SVM), however the source names their kind.
 std::size_t metafiles(const Document& document) {
     std::size_t count = 0;
     for (const auto* paragraph : document.body_paragraphs()) {
@@ -103,7 +103,7 @@ std::size_t metafiles(const Document& document) {
                 kind.erase(0, 6);
             if (kind.starts_with("x-"))
                 kind.erase(0, 2);
-            count += kind == "wmf" || kind == "emf" ? 1 : 0;
+            count += kind == "wmf" || kind == "emf" || kind == "svm" ? 1 : 0;
         }
     }
     return count;

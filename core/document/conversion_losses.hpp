@@ -46,9 +46,9 @@ inline constexpr LossKind column_spans{"column_spans", "a cell spanning columns 
 inline constexpr LossKind code_links{"code_links", "a link in preformatted text keeps only its text",
                                      "{} links in preformatted text keep only their text"};
 inline constexpr LossKind picture_sizes{"picture_sizes", "a picture's size is dropped", "{} pictures' sizes are dropped"};
-// What a page shows of a picture: web browsers draw no Windows metafile.
-inline constexpr LossKind metafile_pictures{"metafile_pictures", "a Windows metafile picture shows in no web browser",
-                                            "{} Windows metafile pictures show in no web browser"};
+// What a page shows of a picture: web browsers draw no metafile (WMF, EMF, SVM).
+inline constexpr LossKind metafile_pictures{"metafile_pictures", "a metafile picture shows in no web browser",
+                                            "{} metafile pictures show in no web browser"};
 // Plain text keeps the words alone.
 inline constexpr LossKind emphasis{"emphasis", "a stretch of bold, italic, underlined, struck, raised or code text becomes plain",
                                    "{} stretches of bold, italic, underlined, struck, raised or code text become plain"};

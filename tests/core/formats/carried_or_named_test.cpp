@@ -340,15 +340,23 @@ TEST_F(CarriedOrNamed, AMetafileOnAPageIsNamed) {
     const std::string wmf = shape("wmetafile8", wmf_records());
     const std::string emf = shape("emfblip", emf_bytes());
     const std::string png = shape("pngblip", test_support::tiny_png());
+    // A suite's own metafile, as its letter templates hold one.
+    const std::string svm = test_support::zip_of(
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"content.xml", flat_odt(R"(<text:p><draw:frame text:anchor-type="as-char" svg:width="1cm" svg:height="1cm">)"
+                                  R"(<draw:image xlink:href="Pictures/lines.svm"/></draw:frame></text:p>)")},
+         {"Pictures/lines.svm", std::string("VCLMTF\x01\x00", 8) + std::string(40, '\0')}});
     struct Case {
-        const std::string& rtf;
+        const std::string& source;
+        DocFormat format;
         bool named;
     };
-    for (const auto& [rtf, named] : {Case{wmf, true}, Case{emf, true}, Case{png, false}}) {
-        const Document source = read_as(rtf, DocFormat::Rtf);
-        ASSERT_EQ(source.images.size(), 1u) << rtf;
+    for (const auto& [bytes, format, named] : {Case{wmf, DocFormat::Rtf, true}, Case{emf, DocFormat::Rtf, true},
+                                               Case{svm, DocFormat::Odt, true}, Case{png, DocFormat::Rtf, false}}) {
+        const Document source = read_as(bytes, format);
+        ASSERT_EQ(source.images.size(), 1u) << format_name(format);
         for (DocFormat target : {DocFormat::Html, DocFormat::Markdown}) {
-            const bool said = warnings(source, target).find("a Windows metafile picture shows in no web browser\n") != std::string::npos;
+            const bool said = warnings(source, target).find("a metafile picture shows in no web browser\n") != std::string::npos;
             EXPECT_EQ(said, named) << source.images[0].media_type << " as " << format_name(target);
         }
         for (DocFormat target : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf})
