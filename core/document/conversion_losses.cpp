@@ -143,6 +143,23 @@ void add_markdown(const Document& document, Losses& out) {
             if (run.image && *run.image < shown.size() && !(run.native && run.native->format == DocFormat::Markdown))
                 shown[*run.image] = true;
         }
+        // A table inside a cell is written as lines of the cell, its pictures among them.
+        std::vector<const Table*> inner;
+        if (const Table* nested = nested_table(*paragraph))
+            inner.push_back(nested);
+        while (!inner.empty()) {
+            const Table* table = inner.back();
+            inner.pop_back();
+            for (const auto& row : table->rows)
+                for (const auto& cell : row.cells)
+                    for (const auto& p : cell.paragraphs) {
+                        if (const Table* deeper = nested_table(p))
+                            inner.push_back(deeper);
+                        for (const auto& run : p.runs)
+                            if (run.image && *run.image < shown.size())
+                                shown[*run.image] = true;
+                    }
+        }
     }
     for (std::size_t i = 0; i < shown.size(); ++i)
         out.add(picture_sizes, shown[i] && resized(document.images[i]) ? 1 : 0);

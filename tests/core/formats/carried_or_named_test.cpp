@@ -226,20 +226,27 @@ TEST_F(CarriedOrNamed, APicturesDescriptionIsNoTextAndALinkedPictureNoShape) {
 }
 
 // Markdown's tables hold no table: the inner one's paragraphs become lines of
-// the cell, and keep their links.
+// the cell, and keep their links and pictures (not the pictures' sizes).
 TEST_F(CarriedOrNamed, ATableInsideATableKeepsItsLinksInMarkdown) {
     auto table = [](std::string_view content) {
         return fmt::format(R"(<w:tbl><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc>{}</w:tc></w:tr></w:tbl>)", content);
     };
+    const std::string picture =
+        R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">)"
+        R"(<wp:extent cx="762000" cy="571500"/><wp:docPr id="2" name="Picture"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">)"
+        R"(<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture">)"
+        R"(<pic:blipFill><a:blip r:link="rIdPicture"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)";
     Fixture fixture;
     fixture.body = table(R"(<w:p><w:r><w:t>Outer</w:t></w:r></w:p>)"
                          + table(R"(<w:p><w:hyperlink r:id="rIdInner"><w:r><w:t>Inner words</w:t></w:r></w:hyperlink></w:p>)"
-                                 R"(<w:p><w:r><w:t>Plain</w:t></w:r></w:p>)")
+                                 R"(<w:p><w:r><w:t>Plain</w:t></w:r></w:p>)" + picture)
                          + "<w:p/>");
-    fixture.rels = {{"rIdInner", "hyperlink", "https://example.com/inner#part", true}};
+    fixture.rels = {{"rIdInner", "hyperlink", "https://example.com/inner#part", true},
+                    {"rIdPicture", "image", "https://example.com/inner.png", true}};
     const Document source = read_as(fixture.bytes(), DocFormat::Docx);
-    EXPECT_EQ(warnings(source, DocFormat::Markdown), "a table inside a table becomes text\n");
-    EXPECT_NE(written(source, DocFormat::Markdown).find("Outer<br>[Inner words](https://example.com/inner#part)<br>Plain"),
+    EXPECT_EQ(warnings(source, DocFormat::Markdown), "a table inside a table becomes text\na picture's size is dropped\n");
+    EXPECT_NE(written(source, DocFormat::Markdown)
+                  .find("Outer<br>[Inner words](https://example.com/inner#part)<br>Plain<br>![](https://example.com/inner.png)"),
               std::string::npos)
         << written(source, DocFormat::Markdown);
 }
