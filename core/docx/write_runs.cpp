@@ -348,8 +348,17 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
     }
     if (run.field)
         return std::vector{text_run("1", std::move(props), "t")};
-    if (run.image)
-        return image(std::move(props), *run.image, run.native && run.native->format != DocFormat::Docx ? run.native->text : "");
+    if (run.image) {
+        auto written = image(std::move(props), *run.image, run.native && run.native->format != DocFormat::Docx ? run.native->text : "");
+        // A linked picture carries the link itself too, which office suites keep on the picture.
+        if (run.style.link && !run.style.link->name()->starts_with('#'))
+            for (auto& element : written)
+                if (auto* properties = element.find("docPr"); properties && !properties->child("hlinkClick"))
+                    properties->push(xml::Element("a:hlinkClick")
+                                         .with_attr("xmlns:a", drawing_main)
+                                         .with_attr("r:id", relationships().link(*run.style.link->name())));
+        return written;
+    }
     if (run.comment && run.text == atom_text && !usable(run.native) && comment_id(*run.comment)) {
         const auto& id = *comment_id(*run.comment);
         return std::vector{run_with(std::move(props), {wel("commentReference").with_attr("w:id", id)})};

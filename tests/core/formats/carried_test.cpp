@@ -373,6 +373,13 @@ std::string docx_comment_range() {
     return fixture.bytes();
 }
 
+// A linked picture inside a drawing link, as office suites write a page's <a href><img></a>.
+std::string odt_picture_link() {
+    return fodt({}, R"(<text:p>Before picture.</text:p><text:p><draw:a xlink:type="simple" xlink:href="https://example.com/site">)"
+                    R"(<draw:frame text:anchor-type="as-char" svg:width="2cm" svg:height="1cm"><draw:image xlink:href="https://example.com/picture.png"/>)"
+                    R"(</draw:frame></draw:a></text:p>)");
+}
+
 std::string odt_comment_range() {
     return fodt({}, R"(<text:p>Before <office:annotation office:name="c1" xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>Ann</dc:creator>)"
                     R"(<text:p>Comment body</text:p></office:annotation>ranged words<office:annotation-end office:name="c1"/> after.</text:p>)");
@@ -507,6 +514,8 @@ std::vector<Case> cases() {
         {"PictureLinkToHtml", docx_picture_link, DocFormat::Docx, DocFormat::Html, {"Before picture."}, 1, {}, {R"(<a href="https://example.com/site">)"}},
         {"PictureLinkToRtf", docx_picture_link, DocFormat::Docx, DocFormat::Rtf, {"https://example.com/picture.png"}, 0, {"linked_pictures"},
          {R"(<a href="https://example.com/site">)"}},
+        {"OdtPictureLinkToDocx", odt_picture_link, DocFormat::Odt, DocFormat::Docx, {"Before picture."}, 1, {},
+         {R"(<a href="https://example.com/site"> <img)"}, {"<a:hlinkClick "}},
         {"PictureLinkToMarkdown", docx_picture_link, DocFormat::Docx, DocFormat::Markdown, {}, 0, {}, {},
          {"[![](https://example.com/picture.png)](https://example.com/site)"}},
     };
