@@ -44,15 +44,8 @@ def zenity_case(program, outdir):
             r = x.probe(x.read_probes(probes_file), "gallery.files.choose")["rect"]
             display.run(["xdotool", "mousemove", "--window", window, str(int((r[0] + r[2]) / 2)),
                          str(int((r[1] + r[3]) / 2)), "click", "1"])
-            dialog = x.wait_until(lambda: display.run(["xdotool", "search", "--class", "zenity"]).stdout.split(), 20,
-                                  "the zenity dialog")[-1]
-            time.sleep(1.0)
-            display.run(["xdotool", "windowactivate", "--sync", dialog])
-            display.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"])
-            time.sleep(0.5)
-            display.run(["xdotool", "type", "--delay", "20", picked])
-            time.sleep(0.5)
-            display.run(["xdotool", "key", "Return"])
+            def dialogs():
+                return display.run(["xdotool", "search", "--onlyvisible", "--class", "zenity"]).stdout.split()
 
             def shown():
                 state = x.read_probes(probes_file)
@@ -60,7 +53,29 @@ def zenity_case(program, outdir):
                     if p["id"] == "gallery.files.rows.0.name":
                         return p["label"]
                 return None
-            label = x.wait_until(shown, 20, "the picked file to reach the gallery")
+            x.wait_until(dialogs, 20, "the zenity dialog")
+            # On a loaded machine the chooser may take keys before its
+            # location entry is up: while the dialog stays open, type again.
+            label = None
+            for attempt in range(3):
+                open_dialogs = dialogs()
+                if not open_dialogs:
+                    break
+                time.sleep(1.0 + attempt)
+                display.run(["xdotool", "windowactivate", "--sync", open_dialogs[-1]])
+                display.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"])
+                time.sleep(0.5 * (attempt + 1))
+                display.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
+                display.run(["xdotool", "type", "--delay", "20", picked])
+                time.sleep(0.5 * (attempt + 1))
+                display.run(["xdotool", "key", "Return"])
+                try:
+                    label = x.wait_until(shown, 10, "the picked file to reach the gallery")
+                    break
+                except x.Failure:
+                    continue
+            if label is None:
+                label = x.wait_until(shown, 20, "the picked file to reach the gallery")
             x.check(label == "Hisobot 2026.pdf", "the gallery lists " + label)
             time.sleep(0.5)  # the atlas bakes the new glyphs for the next frame
             shot = os.path.join(outdir, "zenity-picked.png")
