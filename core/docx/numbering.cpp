@@ -479,6 +479,42 @@ std::string Numbering::add_shaped(std::uint8_t level, const LevelShape& shape, s
     return abstract_id;
 }
 
+std::string Numbering::add_outline(const std::array<std::optional<LevelShape>, 9>& shapes, const std::array<std::string, 9>& styles) {
+    std::vector<xml::Element> levels;
+    for (int at = 0; at < 9; ++at) {
+        const auto& shape = shapes[static_cast<std::size_t>(at)];
+        auto level = shape ? level_definition(at, format_name(shape->style), shape->label, 1) : level_definition(at, "none", "", 1);
+        const auto& style = styles[static_cast<std::size_t>(at)];
+        // After w:numFmt, as the schema orders a level.
+        if (!style.empty())
+            level.children.insert(level.children.begin() + 2, xml::Element("w:pStyle").with_attr("w:val", style));
+        // Word's own heading numbering: the number hangs at the margin, the text after it.
+        auto indent = std::to_string(432 + 144 * at);
+        if (auto* properties = level.child("pPr")) {
+            if (auto* ind = properties->child("ind")) {
+                ind->set_attr("w:left", indent);
+                ind->set_attr("w:hanging", indent);
+            }
+        }
+        levels.push_back(std::move(level));
+    }
+    auto abstract_id = add_abstract(std::move(levels));
+    auto placed = std::ranges::find_if(m_root.children, [&](const xml::Node& node) {
+        const auto* child = node.element();
+        return child && child->is("abstractNum") && child->attr("abstractNumId") == abstract_id;
+    });
+    if (auto* abstract = placed != m_root.children.end() ? placed->element() : nullptr) {
+        if (auto* type = abstract->child("multiLevelType"))
+            type->set_attr("w:val", "multilevel");
+    }
+    // Counted among the made definitions, every level used: no list takes it
+    // as its kind's first, nor reshapes it.
+    auto& made = m_made[abstract_id];
+    made.position = static_cast<std::size_t>(placed - m_root.children.begin());
+    made.used.fill(true);
+    return add_num(abstract_id, false);
+}
+
 std::optional<std::string> Numbering::shaped(std::uint8_t level, const LevelShape& shape) const {
     level = std::min<std::uint8_t>(level, 8);
     auto found = m_by_shape.find(shape_key(level, shape));

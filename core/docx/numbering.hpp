@@ -65,6 +65,11 @@ public:
     // Records that an item was numbered at the num's level.
     void use(std::string_view num_id, std::uint8_t level);
     std::size_t shaped_count() const { return m_made.size(); }
+    // A definition numbering headings as one outline, as Word's heading
+    // numbering does: each level shown as `shapes` says (nothing where none)
+    // and tied to its style (`styles`, by level); its num. No list item is
+    // numbered with it.
+    std::string add_outline(const std::array<std::optional<LevelShape>, 9>& shapes, const std::array<std::string, 9>& styles);
     // Puts `element` before the first child whose local name is in `before`.
     void insert(xml::Element element, std::initializer_list<std::string_view> before);
 

@@ -76,4 +76,45 @@ std::string Styles::ensure(Preset preset) {
     return id;
 }
 
+void Styles::number(std::string_view id, std::string_view num_id, std::uint8_t level) {
+    for (auto& node : m_root.children) {
+        auto* style = node.element();
+        if (!style || !style->is("style") || style->attr("styleId") != id)
+            continue;
+        auto* properties = style->child("pPr");
+        if (!properties) {
+            // Before w:rPr, as the schema orders a style.
+            auto at = std::ranges::find_if(style->children, [](const xml::Node& child) {
+                const auto* element = child.element();
+                return element && (element->is("rPr") || element->is("tblPr") || element->is("trPr") || element->is("tcPr"));
+            });
+            style->children.insert(at, wel("pPr"));
+            properties = style->child("pPr");
+        }
+        std::erase_if(properties->children, [](const xml::Node& child) {
+            const auto* element = child.element();
+            return element && element->is("numPr");
+        });
+        auto numbering = wel("numPr");
+        if (level > 0)
+            numbering.push(val("ilvl", std::to_string(level)));
+        numbering.push(val("numId", num_id));
+        // After the properties the schema puts first.
+        static constexpr std::string_view before[] = {"pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl"};
+        auto at = std::ranges::find_if(properties->children, [](const xml::Node& child) {
+            const auto* element = child.element();
+            return element && std::ranges::none_of(before, [&](std::string_view name) { return element->is(name); });
+        });
+        properties->children.insert(at, std::move(numbering));
+        for (auto& def : m_defs) {
+            if (def.style_id == id) {
+                if (auto parsed = StyleDef::parse(*style))
+                    def = std::move(*parsed);
+            }
+        }
+        m_changed = true;
+        return;
+    }
+}
+
 } // namespace core::document::docx

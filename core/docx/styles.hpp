@@ -49,6 +49,9 @@ public:
     // The id of the preset's style, adding a built-in definition when the
     // table has no style of that id. Never asked for Normal.
     std::string ensure(Preset preset);
+    // Gives the paragraph style `id` the numbering (numId, and ilvl past the
+    // first level) in place of any it had; nothing for an unknown style.
+    void number(std::string_view id, std::string_view num_id, std::uint8_t level);
 
     const xml::Element& root() const { return m_root; }
     const std::vector<StyleDef>& defs() const { return m_defs; }

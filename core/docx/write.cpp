@@ -375,6 +375,8 @@ Result<Written> write_reporting(const Document& document) {
     MainPart main(writer, root, *body);
     TRY(main.open());
     const auto emit = [&](xml::Element element) { return main.put(element); };
+    if (!reuse)
+        writer.number_outline(document.blocks);
     TRY(write_sections(writer, document, reuse, emit));
     // Endnotes without a reference to place follow the body; a DOCX source keeps its own part.
     if (document.origin != DocFormat::Docx && !document.endnotes.empty()) {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/document/heading_outline.hpp"
 #include "core/docx/markup.hpp"
 #include "core/docx/property_readers.hpp"
 #include "core/docx/writer.hpp"
@@ -185,6 +186,32 @@ constexpr std::size_t max_shaped_definitions = 1000;
 
 } // namespace
 
+void Writer::number_outline(std::span<const Block> body) {
+    auto outline = heading_outline(body);
+    if (!outline)
+        return;
+    std::array<std::optional<LevelShape>, 9> shapes{};
+    std::array<std::string, 9> styles{};
+    for (std::uint8_t q = 0; q < 3; ++q) {
+        const auto& given = outline->shapes[q];
+        if (!given)
+            continue;
+        auto shape = default_shape(q);
+        if (given->style)
+            shape.style = *given->style;
+        if (given->label)
+            shape.label = *given->label;
+        shapes[q] = shape;
+        styles[q] = m_parts.styles.ensure(Preset::of_role(Role::heading(static_cast<std::uint8_t>(q + 1))));
+    }
+    auto num_id = m_parts.numbering.add_outline(shapes, styles);
+    for (std::uint8_t q = 0; q < 3; ++q) {
+        if (shapes[q])
+            m_parts.styles.number(styles[q], num_id, q);
+    }
+    m_outline_headings = std::move(outline->headings);
+}
+
 void Writer::end_list() {
     m_lists.reset();
     m_shown.counts.clear();
@@ -226,10 +253,15 @@ std::optional<std::string> Writer::shaped_num(const ListItem& item, std::uint32_
     return numbering.add_num(numbering.add_shaped(level, *wanted, number), false);
 }
 
-void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format) {
+void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format, bool outlined) {
     auto shown = m_shown.next(format.list);
     auto from_style = inherited_list(properties);
     const auto* own = properties.child("numPr");
+    if (outlined && format.list && from_style && from_style->second == format.list->level && !own) {
+        // The outline counts apart from the lists: a later list does not go on with it.
+        m_lists.reset();
+        return;
+    }
     auto stored_id = own ? val_of(*own, "numId").transform([](std::string_view v) { return std::string(v); }) : std::nullopt;
     if (!format.list) {
         m_lists.reset();
@@ -316,7 +348,7 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
     }
     auto markers = package::Markers::split(markup, "w:r");
     apply_role(properties, paragraph.format);
-    apply_list(properties, paragraph.format);
+    apply_list(properties, paragraph.format, m_outline_headings.contains(&paragraph));
     // A stored alignment the model no longer holds goes, also when it became Left.
     if (read_align(val_of(properties, "jc").value_or("")) != paragraph.format.align) {
         remove_named(properties, "jc");

@@ -62,6 +62,10 @@ public:
 
     // Each block's markup, handed to `emit` as soon as it is made.
     Result<void> blocks(std::span<const Block> blocks, const std::function<Result<void>(xml::Element)>& emit);
+    // Where the body's headings form one outline (heading_outline), numbers
+    // them through their styles, as Word numbers headings, rather than as
+    // list items of their own. For a new package only: a source keeps its numbering.
+    void number_outline(std::span<const Block> body);
     Result<xml::Element> paragraph(const Paragraph& paragraph);
     // A container's paragraphs; at least one w:p.
     Result<std::vector<xml::Element>> paragraph_elements(const std::vector<Paragraph>& paragraphs);
@@ -112,7 +116,8 @@ private:
     // The numbering the paragraph's style gives it.
     std::optional<std::pair<std::string, std::uint8_t>> inherited_list(const xml::Element& properties) const;
     void apply_role(xml::Element& properties, const ParagraphFormat& format);
-    void apply_list(xml::Element& properties, const ParagraphFormat& format);
+    // `outlined`: a heading its style numbers (number_outline).
+    void apply_list(xml::Element& properties, const ParagraphFormat& format, bool outlined = false);
     // A num showing the item's own number shape, where the one the list flow
     // would give shows another; none where that one will do.
     std::optional<std::string> shaped_num(const ListItem& item, std::uint32_t number);
@@ -145,6 +150,7 @@ private:
     std::vector<std::string> m_comment_ids;
     std::vector<std::size_t> m_endnotes_referenced;
     ListFlow m_lists;
+    std::unordered_set<const Paragraph*> m_outline_headings;
     edit::ListCounter m_shown; // the numbers the model gives the current story's items
     std::optional<opc::Relationships> m_part_rels;
     std::unordered_map<std::size_t, std::string> m_media;

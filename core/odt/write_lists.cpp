@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/document/edit.hpp"
+#include "core/document/heading_outline.hpp"
 
 namespace core::document::odt {
 namespace {
@@ -184,16 +184,6 @@ std::string list_style_name(const ListKinds& kinds, const Shapes& shapes) {
     return fmt::format("{}F{:08X}", name, hash);
 }
 
-bool is_heading(const Block& block) {
-    const auto* paragraph = std::get_if<Paragraph>(&block);
-    return paragraph && paragraph->format.role.is(Role::Kind::Heading);
-}
-
-bool in_list(const Block& block) {
-    const auto* paragraph = std::get_if<Paragraph>(&block);
-    return paragraph && paragraph->format.list;
-}
-
 } // namespace
 
 // Headings numbered level by level as one outline ("1", "1.1", "2") are the
@@ -202,47 +192,18 @@ bool in_list(const Block& block) {
 // same numbers but is not the outline (and a reader's text export runs the
 // list's numbers apart from their headings).
 std::optional<xml::Element> Writer::outline_numbering(std::span<const Block> blocks) {
+    static_assert(outline_levels == list_levels);
+    auto given = heading_outline(blocks);
+    if (!given)
+        return std::nullopt;
     std::array<std::optional<Shape>, list_levels> shapes{};
     std::array<bool, list_levels> plain{};
-    std::array<std::uint32_t, list_levels> counts{};
-    std::unordered_set<const Paragraph*> found;
-    // The numbers the model shows, which the outline's own count must give.
-    edit::ListCounter shown;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const auto* paragraph = std::get_if<Paragraph>(&blocks[i]);
-        const auto number = shown.next(paragraph ? paragraph->format.list : Box<ListItem>{});
-        if (!is_heading(blocks[i]))
-            continue;
-        const auto& heading = *paragraph;
-        const std::size_t q = heading.format.role.level - 1u;
-        const auto& list = heading.format.list;
-        if (!list) {
-            plain[q] = true;
-            continue;
-        }
-        if (list->kind != ListKind::Numbered || list->level != q)
-            return std::nullopt;
-        // A list item next to it would have to leave the list it shares.
-        if ((i > 0 && in_list(blocks[i - 1]) && !is_heading(blocks[i - 1]))
-            || (i + 1 < blocks.size() && in_list(blocks[i + 1]) && !is_heading(blocks[i + 1])))
-            return std::nullopt;
-        ++counts[q];
-        for (std::size_t deeper = q + 1; deeper < list_levels; ++deeper)
-            counts[deeper] = 0;
-        if (number != counts[q])
-            return std::nullopt;
-        Shape shape{list->number_style, list->label ? std::optional<std::string>(*list->label) : std::nullopt};
-        if (shapes[q] && *shapes[q] != shape)
-            return std::nullopt;
-        shapes[q] = shape;
-        found.insert(&heading);
-    }
-    if (found.empty())
-        return std::nullopt;
     for (std::size_t q = 0; q < list_levels; ++q) {
-        if (shapes[q] && plain[q])
-            return std::nullopt;
+        plain[q] = given->plain[q];
+        if (const auto& shape = given->shapes[q])
+            shapes[q] = Shape{shape->style, shape->label};
     }
+    auto found = std::move(given->headings);
     // A source's own outline style stays where it numbers these headings as they are.
     if (const auto* numbers = sheet.outline_numbers()) {
         for (std::size_t q = 0; q < list_levels; ++q) {

@@ -4,10 +4,12 @@
 
 #include <fmt/format.h>
 
+#include "core/document/edit.hpp"
 #include "core/docx/docx.hpp"
 #include "core/package/xml.hpp"
 #include "core/package/zip_package.hpp"
 #include "docx_fixture.hpp"
+#include "tests/support/outline_headings.hpp"
 
 namespace core::document::docx {
 namespace {
@@ -140,6 +142,67 @@ TEST(DocxWriteBody, BlocksBuiltInMemory) {
         Document document;
         document.blocks = c.blocks;
         check(c.name, body_of(write(document)), c.expect);
+    }
+}
+
+// Headings numbered level by level as one outline are numbered by their
+// styles, as Word numbers chapters: the numbering names the styles, the
+// styles name it, the headings carry none of their own, and the same numbers
+// are read back; a list elsewhere counts apart. Where the headings are no
+// such outline they stay list items.
+TEST(DocxWriteBody, HeadingsNumberedAsOneOutlineAreNumberedByTheirStyles) {
+    using test_support::numbered_heading;
+    auto part = [](const Bytes& written, const char* name) {
+        auto package = package::Package::open(std::string(reinterpret_cast<const char*>(written.data()), written.size()));
+        auto bytes = package->read(name);
+        return bytes && *bytes ? **bytes : std::string();
+    };
+    auto shown = [](const Document& document) {
+        std::vector<std::string> out;
+        edit::ListCounter counter;
+        for (const auto& block : document.blocks) {
+            const auto* paragraph = std::get_if<Paragraph>(&block);
+            if (!paragraph)
+                continue;
+            auto number = counter.next(paragraph->format.list);
+            out.push_back(fmt::format("{} {}", number.value_or(0), paragraph->text()));
+        }
+        return out;
+    };
+    Document numbered;
+    // Text between items ends the model's count: the second chapter names its number.
+    Paragraph two = numbered_heading("Two", 1, "%1");
+    two.format.list->start = 2;
+    numbered.blocks = {numbered_heading("One", 1, "%1"), Paragraph::plain("text"), numbered_heading("Sub", 2, "%1.%2"), two,
+                       numbered_heading("Sub", 2, "%1.%2"), Paragraph::plain("text"), item("item")};
+    auto written = write(numbered);
+    ASSERT_TRUE(written) << written.error().text();
+    auto styles = part(*written, "word/styles.xml");
+    EXPECT_NE(styles.find(R"(<w:keepNext/><w:numPr><w:numId w:val="1"/></w:numPr>)"), std::string::npos) << styles;
+    EXPECT_NE(styles.find(R"(<w:numPr><w:ilvl w:val="1"/><w:numId w:val="1"/></w:numPr>)"), std::string::npos) << styles;
+    auto numbering = part(*written, "word/numbering.xml");
+    EXPECT_NE(numbering.find(R"(<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:pStyle w:val="Heading1"/><w:lvlText w:val="%1"/>)"
+                             R"(<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="432" w:hanging="432"/></w:pPr></w:lvl>)"),
+              std::string::npos) << numbering;
+    auto body = body_of(written);
+    // Only the list item has numbering of its own, and not the outline's.
+    EXPECT_EQ(body.find("<w:numPr>"), body.rfind("<w:numPr>")) << body;
+    EXPECT_NE(body.find(R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr></w:pPr><w:r><w:t>item</w:t>)"), std::string::npos) << body;
+    EXPECT_EQ(body.find(R"(<w:numId w:val="1"/>)"), std::string::npos) << body;
+    auto back = read(*written);
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(shown(*back), shown(numbered));
+    EXPECT_EQ(shown(numbered), (std::vector<std::string>{"1 One", "0 text", "1 Sub", "2 Two", "1 Sub", "0 text", "1 item"}));
+
+    for (const auto& c : test_support::not_an_outline()) {
+        SCOPED_TRACE(c.name);
+        Document document;
+        document.blocks = c.blocks;
+        auto bytes = write(document);
+        ASSERT_TRUE(bytes);
+        EXPECT_NE(body_of(bytes).find("<w:numPr>"), std::string::npos);
+        EXPECT_EQ(part(*bytes, "word/styles.xml").find("numPr"), std::string::npos);
+        EXPECT_EQ(part(*bytes, "word/numbering.xml").find("pStyle"), std::string::npos);
     }
 }
 

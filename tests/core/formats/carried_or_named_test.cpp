@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@
 #include "core/text/base64.hpp"
 #include "tests/core/docx/docx_fixture.hpp"
 #include "tests/core/formats/install.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_convert.hpp"
 #include "tests/support/office_package.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/tiny_png.hpp"
 
 namespace {
@@ -290,16 +294,44 @@ TEST_F(CarriedOrNamed, OutlineNumberedHeadingsKeepTheirNumbers) {
                  R"(<text:outline-style style:name="Outline"><text:outline-level-style text:level="1" style:num-format="1"/>)"
                  R"(<text:outline-level-style text:level="2" style:num-format="1" text:display-levels="2"/></text:outline-style>)"),
         DocFormat::Odt);
-    std::vector<std::string> shown;
-    edit::ListCounter counter;
-    for (const auto& block : source.blocks) {
-        const auto& paragraph = std::get<Paragraph>(block);
-        auto number = counter.next(paragraph.format.list);
-        if (const auto& item = paragraph.format.list)
-            shown.push_back(fmt::format("{} {}={} {}", item->level, item->label.value_or(""), number.value_or(0), paragraph.text()));
-    }
+    const auto shown = [](const Document& document) {
+        std::vector<std::string> out;
+        edit::ListCounter counter;
+        for (const auto& block : document.blocks) {
+            const auto& paragraph = std::get<Paragraph>(block);
+            auto number = counter.next(paragraph.format.list);
+            if (const auto& item = paragraph.format.list)
+                out.push_back(fmt::format("{} {}={} {}", item->level, item->label.value_or(""), number.value_or(0), paragraph.text()));
+        }
+        return out;
+    };
     // The second level shows the first's number before its own.
-    EXPECT_EQ(shown, (std::vector<std::string>{"0 %1=1 One", "1 %1.%2=1 Sub", "0 %1=2 Two"}));
+    const std::vector<std::string> numbers{"0 %1=1 One", "1 %1.%2=1 Sub", "0 %1=2 Two"};
+    EXPECT_EQ(shown(source), numbers);
+
+    // In DOCX the heading styles carry the numbering, as Word numbers
+    // chapters: an office suite takes it as the outline, not as lists.
+    const std::string docx = written(source, DocFormat::Docx);
+    const auto styles = test_support::entry_data(docx, "word/styles.xml");
+    EXPECT_NE(styles.find(R"(w:styleId="Heading1"><w:name w:val="heading 1"/><w:next w:val="Normal"/><w:qFormat/><w:pPr><w:keepNext/><w:numPr><w:numId w:val="1"/></w:numPr>)"),
+              std::string::npos) << styles;
+    EXPECT_NE(styles.find(R"(<w:numPr><w:ilvl w:val="1"/><w:numId w:val="1"/></w:numPr>)"), std::string::npos) << styles;
+    const auto numbering = test_support::entry_data(docx, "word/numbering.xml");
+    EXPECT_NE(numbering.find(R"(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:pStyle w:val="Heading2"/><w:lvlText w:val="%1.%2"/>)"
+                             R"(<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="576" w:hanging="576"/></w:pPr></w:lvl>)"),
+              std::string::npos) << numbering;
+    const auto body = test_support::entry_data(docx, "word/document.xml");
+    EXPECT_EQ(body.find("numPr"), std::string::npos) << body;
+    EXPECT_EQ(shown(read_as(docx, DocFormat::Docx)), numbers);
+
+    test_support::TempDir dir;
+    test_support::write_file(dir / "outline.docx", docx);
+    auto page = test_support::soffice_convert(dir.path(), dir / "outline.docx", "html", "html", dir / "pages");
+    ASSERT_TRUE(page);
+    const auto html = std::regex_replace(test_support::read_file(*page), std::regex("\\s+"), " ");
+    EXPECT_EQ(html.find("<ol"), std::string::npos) << html;
+    EXPECT_TRUE(std::regex_search(html, std::regex("<h1[^>]*> ?1 ?One</h1>"))) << html;
+    EXPECT_TRUE(std::regex_search(html, std::regex("<h2[^>]*> ?1\\.1 ?Sub</h2>"))) << html;
 }
 
 TEST_F(CarriedOrNamed, AMetafileInAnRtfShapeArrivesAndAPictureRtfCannotHoldIsNamed) {

@@ -2,6 +2,7 @@
 
 #include "core/package/xml.hpp"
 #include "tests/core/odt/odt_fixture.hpp"
+#include "tests/support/outline_headings.hpp"
 
 namespace core::document::odt {
 namespace {
@@ -118,22 +119,13 @@ TEST(OdtWrite, ListsGetGeneratedStylesPerPart) {
 // back. Where one heading of a numbered level has none, or a numbered item
 // stands beside them, lists stay as they were.
 TEST(OdtWrite, NumberedHeadingsAreTheOutline) {
-    auto heading = [](std::string_view text, std::uint8_t level, std::optional<std::string> label,
-                      std::optional<std::uint8_t> list_level = std::nullopt) {
-        Paragraph paragraph = Paragraph::plain(text);
-        paragraph.format.role = Role::heading(level);
-        if (label)
-            paragraph.format.list = ListItem{.kind = ListKind::Numbered,
-                                             .level = list_level.value_or(static_cast<std::uint8_t>(level - 1)),
-                                             .number_style = NumberStyle::Decimal, .label = *label};
-        return paragraph;
-    };
+    using test_support::numbered_heading;
     Document numbered;
     // Text between items ends the model's count: the second chapter names its number.
-    Paragraph two = heading("Two", 1, "%1");
+    Paragraph two = numbered_heading("Two", 1, "%1");
     two.format.list->start = 2;
-    numbered.blocks = {heading("One", 1, "%1"), Paragraph::plain("text"), heading("Sub", 2, "%1.%2"), two,
-                       heading("Sub", 2, "%1.%2")};
+    numbered.blocks = {numbered_heading("One", 1, "%1"), Paragraph::plain("text"), numbered_heading("Sub", 2, "%1.%2"), two,
+                       numbered_heading("Sub", 2, "%1.%2")};
     auto zip = written(numbered);
     auto content = content_of(zip);
     EXPECT_FALSE(contains(content, "<text:list")) << content;
@@ -150,20 +142,7 @@ TEST(OdtWrite, NumberedHeadingsAreTheOutline) {
         EXPECT_EQ(paragraph_at(back, i).format.list, paragraph_at(numbered, i).format.list);
     }
 
-    struct Mixed {
-        const char* name;
-        std::vector<Block> blocks;
-    };
-    Paragraph item = Paragraph::plain("item");
-    item.format.list = ListItem{.kind = ListKind::Numbered, .level = 0};
-    const Mixed mixed[] = {
-        {"unnumbered heading", {heading("One", 1, "%1"), heading("Two", 1, std::nullopt)}},
-        {"item beside a heading", {heading("One", 1, "%1"), item}},
-        {"heading off its list level", {heading("One", 2, "%1", 0), heading("Two", 2, "%1", 0)}},
-        // The model shows 1 and 1: an outline would count 1 and 2.
-        {"count the outline would not give", {heading("One", 1, "%1"), Paragraph::plain("text"), heading("Two", 1, "%1")}},
-    };
-    for (const auto& c : mixed) {
+    for (const auto& c : test_support::not_an_outline()) {
         SCOPED_TRACE(c.name);
         Document document;
         document.blocks = c.blocks;
