@@ -27,6 +27,22 @@ CoreError io(const std::filesystem::path& path, int error) {
     return CoreError::io(path, std::error_code(error, std::generic_category()));
 }
 
+// What opening a pipe or a socket for writing fails with says "no such
+// device or address"; the user is told what is the matter instead.
+class UnwritableCategory : public std::error_category {
+public:
+    enum Code { UnreadPipe = 1, Socket };
+    const char* name() const noexcept override { return "unwritable output"; }
+    std::string message(int code) const override {
+        return code == UnreadPipe ? "nobody reads the pipe" : "it is a socket, not a file";
+    }
+};
+
+CoreError unwritable(const std::filesystem::path& path, UnwritableCategory::Code code) {
+    static const UnwritableCategory category;
+    return CoreError::io(path, std::error_code(code, category));
+}
+
 std::string random_suffix() {
     static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::byte random[6];
@@ -196,8 +212,12 @@ Result<OutputFile> OutputFile::open(const std::filesystem::path& path) {
         return fail(io(path, EISDIR));
     if (exists && !S_ISREG(status.st_mode)) {
         // Written into as it is, never replaced.
-        if (int error = open_for_writing(out.m_target, out.m_fd))
+        if (int error = open_for_writing(out.m_target, out.m_fd)) {
+            if (error == ENXIO && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+                return fail(unwritable(path, S_ISFIFO(status.st_mode) ? UnwritableCategory::UnreadPipe
+                                                                       : UnwritableCategory::Socket));
             return fail(io(path, error));
+        }
     } else {
         // Private until it holds the old file's bits; a new file gets what the umask gives.
         out.m_fd = TRY(create_sibling(path, folder_of(out.m_target), exists ? 0600 : 0666, out.m_temporary));

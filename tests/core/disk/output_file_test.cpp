@@ -175,6 +175,7 @@ TEST(OutputFile, ADeviceIsWrittenIntoAndItsErrorsFail) {
     auto unread = core::disk::OutputFile::open(dir / "pipe");
     ASSERT_FALSE(unread);
     EXPECT_EQ(unread.error().as_io()->path, dir / "pipe");
+    EXPECT_EQ(unread.error().text(), "io error at " + (dir / "pipe").string() + ": nobody reads the pipe");
 }
 
 TEST(OutputFile, TwoWritersEachLeaveAWholeFile) {
