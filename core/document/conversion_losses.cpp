@@ -226,10 +226,36 @@ void visit_paragraphs(const std::vector<Paragraph>& paragraphs, const std::funct
         visit_paragraph(paragraph, visit);
 }
 
+void mark_comments(const Paragraph& paragraph, std::vector<bool>& marked) {
+    for (const auto& run : paragraph.runs)
+        if (run.comment && *run.comment < marked.size())
+            marked[*run.comment] = true;
+}
+
 } // namespace
+
+std::vector<std::size_t> band_only_comments(const Document& document) {
+    std::vector<bool> in_band(document.comments.size());
+    std::vector<bool> elsewhere(document.comments.size());
+    for (const auto* band : document.band_paragraphs())
+        for (const auto& paragraph : *band)
+            mark_comments(paragraph, in_band);
+    for (const auto* paragraph : document.body_paragraphs())
+        mark_comments(*paragraph, elsewhere);
+    for (const auto& endnote : document.endnotes)
+        for (const auto& paragraph : endnote.paragraphs)
+            mark_comments(paragraph, elsewhere);
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < in_band.size(); ++i)
+        if (in_band[i] && !elsewhere[i])
+            out.push_back(i);
+    return out;
+}
 
 Losses conversion_losses(const Document& document, DocFormat format) {
     Losses out;
+    if (format == DocFormat::Docx)
+        out.add(dropped_comments, band_only_comments(document).size());
     if (format == DocFormat::Odt) {
         out.add(bookmark_points, bookmarks_out_of_reach(document, RangeReach::Paragraphs));
         out.add(comment_points, CommentRanges(document, RangeReach::Paragraphs, format).points());

@@ -69,6 +69,10 @@ inline constexpr LossKind list_labels{"list_labels", "a list label is shown as a
 // also those numbered in letters or roman numerals.
 std::size_t lost_list_labels(const Document& document, bool digits_only);
 
+// The comments whose every mark stands in a header or footer: DOCX holds
+// none there (office suites refuse the whole file), so its writer leaves them out.
+std::vector<std::size_t> band_only_comments(const Document& document);
+
 // What saving the document in the format loses of these, by kind.
 Losses conversion_losses(const Document& document, DocFormat format);
 

@@ -12,6 +12,7 @@
 #include "core/docx/parts.hpp"
 #include "core/docx/property_readers.hpp"
 #include "core/docx/writer.hpp"
+#include "core/document/conversion_losses.hpp"
 #include "core/document/io.hpp"
 #include "core/package/package_helpers.hpp"
 #include "core/package/relationships.hpp"
@@ -139,7 +140,8 @@ Result<void> write_comments(Writer& writer, const Document& document, Parts& par
                             const std::optional<Previous>& previous) {
     auto existing_name = parts.rels.by_type(comments_type);
     auto existing = TRY(Parts::optional(package, existing_name));
-    if (!existing && document.comments.empty())
+    const auto unplaced = band_only_comments(document);
+    if (!existing && document.comments.size() == unplaced.size())
         return {};
     if (previous && existing && previous->extras.comments == document.comments)
         return {};
@@ -159,6 +161,8 @@ Result<void> write_comments(Writer& writer, const Document& document, Parts& par
     }
     remove_children(root.children, [](const xml::Element& e) { return e.is("comment"); });
     for (std::size_t index = 0; index < document.comments.size(); ++index) {
+        if (std::ranges::binary_search(unplaced, index))
+            continue;
         const auto& comment = document.comments[index];
         const auto& id = *writer.comment_id(index);
         const xml::Element* kept = nullptr;

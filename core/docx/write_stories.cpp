@@ -36,6 +36,30 @@ constexpr std::string_view after_even_setting[] = {
     "doNotAutoCompressPictures", "forceUpgrade", "captions", "readModeInkLockDown", "smartTagType", "schemaLibrary",
     "shapeDefaults", "doNotEmbedSmartTags", "decimalSymbol", "listSeparator"};
 
+// A comment's marks in a header or footer: office suites refuse a whole
+// file with one there, so the band is written without them (the losses name
+// the comments).
+bool comment_mark(const Run& run) {
+    if (run.comment && run.text == atom_text)
+        return true;
+    if (!run.is_mark())
+        return false;
+    std::string_view xml = run.native->xml;
+    for (std::string_view name : {"commentRangeStart", "commentRangeEnd", "annotation-end", "\\atrfstart", "\\atrfend"})
+        if (xml.find(name) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+std::vector<Paragraph> without_comments(std::vector<Paragraph> paragraphs) {
+    for (auto& paragraph : paragraphs) {
+        std::erase_if(paragraph.runs, comment_mark);
+        for (auto& run : paragraph.runs)
+            run.comment.reset();
+    }
+    return paragraphs;
+}
+
 } // namespace
 
 xml::Element comment_element(const Comment& comment, std::string_view id) {
@@ -124,7 +148,7 @@ void ensure_word_namespaces(xml::Element& root) {
 
 Result<void> Writer::write_part(std::string_view part, xml::Element root, const std::vector<Paragraph>& paragraphs) {
     TRY(enter(part));
-    auto written = paragraph_elements(paragraphs);
+    auto written = paragraph_elements(without_comments(paragraphs));
     leave();
     if (!written)
         return fail(written.error());
