@@ -579,17 +579,28 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
                 chain.pop_back();
             }
         }
-        if (run.style.link) {
-            auto target = *run.style.link->name();
-            auto link = std::ranges::find_if(chain, [](const xml::Element& e) { return e.is("a"); });
-            if (link != chain.end())
-                link->set_attr("xlink:href", target);
-            else  // a picture's own link is a drawing link, which office suites keep on the picture
-                chain.insert(chain.begin(), xml::Element(run.image ? "draw:a" : "text:a")
-                                                .with_attr("xlink:type", "simple")
-                                                .with_attr("xlink:href", target));
-        } else {
+        // A picture's own link is a drawing link, which office suites keep on
+        // the picture. It holds the frame alone: ODF allows no span in one,
+        // and LibreOffice drops both link and picture where one stands.
+        std::optional<xml::Element> picture_link;
+        if (auto drawing = std::ranges::find_if(chain, [](const xml::Element& e) { return e.name == "draw:a"; });
+            run.image && drawing != chain.end()) {
+            picture_link = std::move(*drawing);
+            chain.erase(drawing);
+        }
+        auto link = std::ranges::find_if(chain, [](const xml::Element& e) { return e.is("a"); });
+        if (!run.style.link) {
             std::erase_if(chain, [](const xml::Element& e) { return e.is("a"); });
+            picture_link.reset();
+        } else if (picture_link || (run.image && link == chain.end())) {
+            if (!picture_link)
+                picture_link = xml::Element("draw:a").with_attr("xlink:type", "simple");
+            picture_link->set_attr("xlink:href", *run.style.link->name());
+        } else if (link != chain.end()) {
+            link->set_attr("xlink:href", *run.style.link->name());
+        } else {
+            chain.insert(chain.begin(),
+                         xml::Element("text:a").with_attr("xlink:type", "simple").with_attr("xlink:href", *run.style.link->name()));
         }
         std::size_t prefix = 0;
         while (prefix < open.size() && prefix < chain.size() && same_head(open[prefix], chain[prefix]))
@@ -616,7 +627,9 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             object = true;
             content.emplace_back(TRY(endnote_object(document.endnotes[*endnote])));
         } else if (run.image) {
-            if (auto frame = image_object(*run.image))
+            if (auto frame = image_object(*run.image); frame && picture_link)
+                content.emplace_back(std::move(*picture_link).with_child(std::move(*frame)));
+            else if (frame)
                 content.emplace_back(std::move(*frame));
         } else if (run.note) {
             if (auto note = TRY(note_object(*run.note)))

@@ -363,6 +363,27 @@ std::string docx_picture_link() {
     return fixture.bytes();
 }
 
+// Two pictures held in the file, each a link of its own, in runs with
+// formatting of their own, as Word writes them.
+std::string docx_styled_picture_links() {
+    auto picture = [](int id, std::string_view link) {
+        return fmt::format(
+            R"(<w:r><w:rPr><w:noProof/><w:sz w:val="28"/></w:rPr><w:drawing><wp:inline xmlns:wp="{0}"><wp:extent cx="762000" cy="571500"/>)"
+            R"(<wp:docPr id="{3}" name="Picture {3}"><a:hlinkClick xmlns:a="{1}" r:id="{4}"/></wp:docPr><a:graphic xmlns:a="{1}">)"
+            R"(<a:graphicData uri="{2}"><pic:pic xmlns:pic="{2}"><pic:nvPicPr><pic:cNvPr id="{3}" name="p"/><pic:cNvPicPr/></pic:nvPicPr>)"
+            R"(<pic:blipFill><a:blip r:embed="rIdPic"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)",
+            wp_ns, a_ns, pic_ns, id, link);
+    };
+    Fixture fixture;
+    fixture.body = docx_paragraph("Before pictures.") + "<w:p>" + picture(2, "rIdSite") + picture(3, "rIdOther") + "</w:p>"
+                 + docx_paragraph("After pictures.");
+    fixture.rels = {{"rIdPic", "image", "media/red.png"},
+                    {"rIdSite", "hyperlink", "https://example.com/site", true},
+                    {"rIdOther", "hyperlink", "https://example.org/other", true}};
+    fixture.parts = {{"word/media/red.png", tiny_png()}};
+    return fixture.bytes();
+}
+
 // A comment on a few words, not on a point.
 std::string docx_comment_range() {
     Fixture fixture;
@@ -514,6 +535,8 @@ std::vector<Case> cases() {
         {"PictureLinkToHtml", docx_picture_link, DocFormat::Docx, DocFormat::Html, {"Before picture."}, 1, {}, {R"(<a href="https://example.com/site">)"}},
         {"PictureLinkToRtf", docx_picture_link, DocFormat::Docx, DocFormat::Rtf, {"https://example.com/picture.png"}, 0, {"linked_pictures"},
          {R"(<a href="https://example.com/site">)"}},
+        {"StyledPictureLinksToOdt", docx_styled_picture_links, DocFormat::Docx, DocFormat::Odt, {"Before pictures.", "After pictures."}, 2,
+         {}, {R"(<a href="https://example.com/site">)", R"(<a href="https://example.org/other">)"}},
         {"OdtPictureLinkToDocx", odt_picture_link, DocFormat::Odt, DocFormat::Docx, {"Before picture."}, 1, {},
          {R"(<a href="https://example.com/site"> <img)"}, {"<a:hlinkClick "}},
         {"PictureLinkToMarkdown", docx_picture_link, DocFormat::Docx, DocFormat::Markdown, {}, 0, {}, {},
