@@ -399,7 +399,7 @@ void SheetEditor::travel(bool forward, AppCtx& ctx) {
     selection = {location.range.start, location.range.end};
     dirty = true;
     clip.reset();
-    reveal = true;
+    reveal_area = location.range;
     ++revision;
 }
 

@@ -8,6 +8,20 @@ Reach reach_of(CellRef cell) {
     return {std::min(cell.row, core::workbook::last_row) + 1, std::min(cell.column, core::workbook::last_column) + 1};
 }
 
+std::optional<float> reveal_scroll(const layout::Axis& axis, std::uint32_t first, std::uint32_t last, float scroll,
+                                   float size, float header, bool keep_shown) {
+    const float from = axis.start(first), to = header + axis.end(last);
+    const bool fits = to - from <= size;
+    if (keep_shown && !fits && from + header < scroll + size && to > scroll + header)
+        return std::nullopt;
+    float target = scroll;
+    if (from < scroll)
+        target = from;
+    else if (to > scroll + size)
+        target = std::min(from, to - size);
+    return target == scroll ? std::nullopt : std::optional<float>(target);
+}
+
 Axes axes(const layout::Sheet& sheet, const std::optional<Drag>& drag, float scale, Reach reach,
           std::optional<Used> used) {
     const auto [laid_rows, laid_columns] = used ? layout::grid_extent(*used) : layout::grid_extent(sheet);

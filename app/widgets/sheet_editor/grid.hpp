@@ -39,6 +39,14 @@ using Reach = std::pair<std::uint32_t, std::uint32_t>;
 // The reach that holds the cell, up to the sheet's last row and column.
 Reach reach_of(CellRef cell);
 
+// The scroll offset along one axis that brings its items first..last into
+// a view `size` pixels long, scrolled to `scroll`, past its header band of
+// `header` pixels; none when they show already. Items the view cannot hold
+// bring the first to the start; with `keep_shown` they move nothing while
+// any of them shows.
+std::optional<float> reveal_scroll(const layout::Axis& axis, std::uint32_t first, std::uint32_t last, float scroll,
+                                   float size, float header, bool keep_shown);
+
 // Both axes laid out over grid_extent, at least `reach`; a resize in
 // progress shows its live size.
 // `used`, when known, stands for the sheet's used area.

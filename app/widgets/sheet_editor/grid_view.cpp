@@ -128,24 +128,20 @@ void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
                             point(window->DC.CursorStartPos),
                             {scroll, {scroll.x + inner.GetWidth(), scroll.y + inner.GetHeight()}},
                             scale};
-    if (reveal) {
-        const CellRef c = selection.cursor;
-        const float x0 = axes.columns.start(c.column), x1 = hw + axes.columns.end(c.column);
-        const float y0 = axes.rows.start(c.row), y1 = hh + axes.rows.end(c.row);
-        const float w = inner.GetWidth(), h = inner.GetHeight();
-        if (x0 < scroll.x)
-            ImGui::SetScrollX(x0);
-        else if (x1 > scroll.x + w)
-            ImGui::SetScrollX(std::min(x0, x1 - w));
-        if (y0 < scroll.y)
-            ImGui::SetScrollY(y0);
-        else if (y1 > scroll.y + h)
-            ImGui::SetScrollY(std::min(y0, y1 - h));
+    if (reveal || reveal_area) {
+        const CellRange area = reveal ? CellRange{selection.cursor, selection.cursor} : *reveal_area;
+        if (const auto x = grid::reveal_scroll(axes.columns, area.start.column, area.end.column, scroll.x,
+                                               inner.GetWidth(), hw, !reveal))
+            ImGui::SetScrollX(*x);
+        if (const auto y =
+                grid::reveal_scroll(axes.rows, area.start.row, area.end.row, scroll.y, inner.GetHeight(), hh, !reveal))
+            ImGui::SetScrollY(*y);
         // The scroll takes effect at the window's next begin: that frame
         // must come even when no input follows.
         if (window->ScrollTarget.x != FLT_MAX || window->ScrollTarget.y != FLT_MAX)
             ui.platform().request_repaint();
         reveal = false;
+        reveal_area.reset();
     }
 
     ImDrawList& list = *window->DrawList;

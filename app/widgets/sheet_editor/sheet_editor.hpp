@@ -201,6 +201,11 @@ public:
     // Unsaved changes the workbook's own flag does not show (undo and redo).
     bool dirty = false;
     bool reveal = false;
+    // One-shot, for undo and redo: scroll the least that brings this area
+    // into view, not at all along an axis where it is too large to fit and
+    // some of it shows already, so a step over whole columns is shown where
+    // it was made, not at the far corner of the selection.
+    std::optional<CellRange> reveal_area;
     History history;
     std::optional<ops::Clip> clip;
     std::optional<std::string> name_draft;

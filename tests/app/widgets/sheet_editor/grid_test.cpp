@@ -51,6 +51,30 @@ TEST(SheetLayout, AxisLooksUpPositionsByBinarySearch) {
     EXPECT_EQ(negative.total, 20);
 }
 
+TEST(SheetLayout, RevealScrollsTheLeastAndKeepsAShownAreaTooLargeToFit) {
+    // 1,000 rows of 20 px under a 24 px header, a view of 224 px: ten rows show.
+    const Axis rows = of(std::vector<float>(1000, 20));
+    struct Case {
+        std::uint32_t first, last;
+        float scroll;
+        bool keep_shown;
+        std::optional<float> want;
+    };
+    for (const Case& c : {
+             Case{5, 5, 0, false, std::nullopt},   // in view
+             Case{12, 12, 0, false, 60},           // below: its bottom to the view's
+             Case{3, 3, 100, false, 60},           // above: its top under the header
+             Case{0, 999, 0, false, std::nullopt}, // a whole column from the top shows
+             Case{0, 999, 0, true, std::nullopt},
+             Case{0, 999, 4000, false, 0},         // the cursor's way: back to its start
+             Case{0, 999, 4000, true, std::nullopt}, // shown where it was: stays
+             Case{500, 999, 0, true, 10000},       // not shown: its first row comes to the top
+             Case{2, 4, 200, true, 40},            // small enough: brought in whole
+         })
+        EXPECT_EQ(grid::reveal_scroll(rows, c.first, c.last, c.scroll, 224, 24, c.keep_shown), c.want)
+            << c.first << ".." << c.last << " from " << c.scroll;
+}
+
 TEST(SheetLayout, ExtentFollowsTheUsedAreaWithinTheSheet) {
     using Extent = std::pair<std::uint32_t, std::uint32_t>;
     struct Case {

@@ -23,6 +23,9 @@ deletions: on that workbook columns C and E and rows 5 and 10 deleted, then
   four undos each bring back the cells in view as they were before the
   deletion it undoes, latest first, Undo enabled until the last (the
   resident memory printed beside them);
+undo_view: on that workbook column C deleted by its header and undone, then
+  redone: the view stays at the top, where the step was made, showing the
+  column's cells as they were, then as deleted (sheet-undo-view.png);
 formats_at_rest: on that workbook columns B and C made bold by their
   headers, then no input until the recovery copy is written: their cells,
   far ones too, still show bold, and the copy holds them bold;
@@ -396,6 +399,35 @@ def deletions_case(screen, book, outdir, app):
           "%.0f MB at the peak" % (start, grown, resident_mb(app.pid) - start, resident_mb(app.pid, "VmHWM")))
 
 
+def undo_view_case(screen, book, outdir):
+    xt.wait_until(lambda: screen.cell("J2") == "1.5", 120, "the big workbook")
+    screen.click_until("sheet.column.C", lambda: screen.find("sheet.name_box")["label"].startswith("C1:"), "column C")
+    screen.click_until("sheet.delete", lambda: screen.find("sheet.delete.menu.delete_columns"), "the delete menu")
+    screen.click_until("sheet.delete.menu.delete_columns", lambda: not screen.find("sheet.delete.menu.delete_columns"),
+                       "the deletion of column C")
+    xt.wait_until(lambda: screen.cell("C1") == "t3", 120, "column C deleted")
+
+    def rows_in_view():
+        state = xt.read_probes(screen.probes_file)
+        return sorted(int(p["id"][len("sheet.row."):]) for p in (state or {}).get("probes", [])
+                      if p["id"].startswith("sheet.row."))
+
+    for key, shown, what in (("ctrl+z", "t2", "the undo"), ("ctrl+y", "t3", "the redo")):
+        screen.key(key)
+        try:
+            xt.wait_until(lambda: screen.cell("C1") == shown and screen.cell("C12") == shown, 60,
+                          "%s showing C1 and C12 as %s" % (what, shown))
+        except xt.Failure:
+            rows = rows_in_view()
+            raise xt.Failure("after %s rows %s to %s are in view, C1 shows %r" % (
+                what, rows[:1], rows[-1:], screen.cell("C1"))) from None
+        xt.check(rows_in_view()[0] == 1, "%s scrolled the view to row %s" % (what, rows_in_view()[:1]))
+        xt.check(screen.find("sheet.name_box")["label"].startswith("C1:"), "%s selects %r" % (
+            what, screen.find("sheet.name_box")["label"]))
+        if key == "ctrl+z":
+            screen.shot("sheet-undo-view.png")
+
+
 BOLD_ROWS = """import sys, openpyxl
 rows = set(int(r) for r in sys.argv[2:])
 ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active
@@ -471,7 +503,7 @@ for a1 in ("A1", "C1", "A2", "A3", "B1", "D1"):
     xt.check(got == want, "openpyxl read %r" % got)
 
 
-CASES = {"undo": undo_case, "saved_undo": saved_undo_case, "jump": jump_case, "merged": merged_case, "translate": translate_case,
+CASES = {"undo": undo_case, "undo_view": undo_view_case, "saved_undo": saved_undo_case, "jump": jump_case, "merged": merged_case, "translate": translate_case,
          "memory": memory_case, "text": text_case}
 
 
@@ -481,7 +513,7 @@ def main(case, program, outdir):
     display = None
     app = None
     try:
-        if case in ("memory", "memory_steps", "history", "deletions", "formats_at_rest"):
+        if case in ("memory", "memory_steps", "history", "deletions", "formats_at_rest", "undo_view"):
             # Made once per build tree, as the grid's big case makes it.
             book = os.path.join(outdir, "big.xlsx")
             if not os.path.exists(book):
