@@ -27,7 +27,7 @@ void LayoutRecorder::add(const ScannedRow& row) {
         }
         after = close + 1;
     }
-    m_rows.push_back({row.start, after, row.index});
+    m_rows.push_back({row.start, after, row.index, row.numbered});
 }
 
 void LayoutRecorder::absorb(LayoutRecorder&& later) {
@@ -64,13 +64,16 @@ Result<std::optional<std::vector<ScannedRow>>> layout_rows(std::string_view part
         std::size_t at = 0;
         std::size_t from = 0;
         std::uint32_t index = 0;
+        bool numbered = true;
     };
     std::vector<Piece> pieces;
+    std::vector<std::uint32_t> numbers;
     for (std::uint32_t index : indices) {
         auto row = std::ranges::lower_bound(layout.rows, index, {}, &SheetLayout::Row::index);
         if (row == layout.rows.end() || row->index != index)
             continue;
-        pieces.push_back({fragment.size(), row->start, index});
+        pieces.push_back({fragment.size(), row->start, index, row->numbered});
+        numbers.push_back(index);
         fragment += part.substr(row->start, row->after - row->start);
     }
     if (pieces.empty())
@@ -78,13 +81,14 @@ Result<std::optional<std::vector<ScannedRow>>> layout_rows(std::string_view part
     fragment += part.substr(data.end);
 
     std::vector<ScannedRow> rows;
-    auto scanned = sheet(fragment, [&](ScannedRow& row) { rows.push_back(std::move(row)); });
+    // Rows without their own `r` are numbered as in the whole part.
+    auto scanned = sheet(fragment, [&](ScannedRow& row) { rows.push_back(std::move(row)); }, numbers);
     if (!scanned || rows.size() != pieces.size())
         return Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ScannedRow& row = rows[i];
         const Piece& piece = pieces[i];
-        if (row.index != piece.index || row.start != piece.at)
+        if (row.index != piece.index || row.numbered != piece.numbered || row.start != piece.at)
             return Rows();
         const std::size_t by = piece.from - piece.at;
         const auto move = [&](Span& span) {

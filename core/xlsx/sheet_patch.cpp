@@ -69,8 +69,10 @@ std::string render(std::string_view prefix, CellRef at, const CellBody& body) {
 }
 
 Result<std::optional<std::string>> row_tag(std::string_view tag, std::optional<std::pair<std::uint32_t, std::uint32_t>> span,
-                                           std::optional<float> height, TagForm form) {
+                                           std::optional<float> height, std::optional<std::uint32_t> index, TagForm form) {
     AttributeEdits edits;
+    if (index)
+        edits.emplace_back("r", std::to_string(std::uint64_t(*index) + 1));
     if (span) {
         if (auto raw = TRY(attribute_value(tag, "spans"))) {
             std::string_view text = *raw;
@@ -209,21 +211,35 @@ Result<void> patch_columns(std::string_view part, const scan::SheetXml& xml, con
 
 namespace {
 
-// Rewrites one cell element the loader reads as the cell, in place.
+// The cell's start tag with its own number: the cell before it may change.
+Result<void> number_cell(std::string_view part, const scan::ScannedCell& cell, std::vector<Replacement>& out) {
+    const bool empty = cell.span.end == cell.open.end;
+    out.push_back({cell.open.start, cell.open.end,
+                   TRY(rebuild_tag(slice(part, cell.open), {{"r", cell.at.a1()}}, empty ? TagForm::Empty : TagForm::Open))});
+    return {};
+}
+
+// Rewrites one cell element the loader reads as the cell, in place, with its
+// own number.
 Result<void> patch_cell(std::string_view part, std::string_view prefix, const scan::ScannedCell& cell, CellRef at,
                         const Change& change, std::vector<Replacement>& out) {
+    const auto numbered = [&](AttributeEdits attrs) {
+        if (!cell.numbered)
+            attrs.emplace_back("r", at.a1());
+        return attrs;
+    };
     if (std::holds_alternative<Change::Remove>(change.value)) {
         out.push_back({cell.span.start, cell.span.end, ""});
     } else if (const auto* body = change.cell_body()) {
         out.push_back({cell.span.start, cell.span.end, render(prefix, at, *body)});
     } else if (const auto* value = change.value_only()) {
         if (!cell.formula)
-            return {};
+            return cell.numbered ? Result<void>() : number_cell(part, cell, out);
         std::string_view open = slice(part, cell.open);
-        AttributeEdits attrs = {
+        AttributeEdits attrs = numbered({
             {"s", value->style ? std::optional<std::string>(std::to_string(*value->style)) : std::nullopt},
             {"t", value->type},
-        };
+        });
         std::string text = TRY(rebuild_tag(open, attrs, TagForm::Open));
         text += utf8::sanitize(slice(part, cell.formula->span));
         std::string name = TRY(tag_name(open));
@@ -234,7 +250,7 @@ Result<void> patch_cell(std::string_view part, std::string_view prefix, const sc
         out.push_back({cell.span.start, cell.span.end, std::move(text)});
     } else if (const auto* style = std::get_if<Change::Style>(&change.value)) {
         std::string_view open = slice(part, cell.open);
-        AttributeEdits attrs = {{"s", style->style ? std::optional<std::string>(std::to_string(*style->style)) : std::nullopt}};
+        AttributeEdits attrs = numbered({{"s", style->style ? std::optional<std::string>(std::to_string(*style->style)) : std::nullopt}});
         bool empty = cell.span.end == cell.open.end;
         out.push_back({cell.open.start, cell.open.end, TRY(rebuild_tag(open, attrs, empty ? TagForm::Empty : TagForm::Open))});
     }
@@ -295,8 +311,10 @@ struct Placed {
         return std::size_t(std::ptrdiff_t(offset) + (n == 0 ? 0 : growth[n - 1]));
     }
 
+    // `numbered`: the rows, ascending, that the replacements gave their own number.
     std::shared_ptr<const scan::SheetLayout> layout(const scan::SheetLayout& before,
                                                     const std::vector<std::pair<std::size_t, std::uint32_t>>& new_rows,
+                                                    const std::vector<std::uint32_t>& numbered,
                                                     std::optional<std::size_t> dimension,
                                                     const std::optional<FilledData>& filled) const {
         auto after = std::make_shared<scan::SheetLayout>();
@@ -324,7 +342,8 @@ struct Placed {
         }
         after->rows.reserve(before.rows.size() + new_rows.size());
         for (const auto& row : before.rows)
-            after->rows.push_back({map(row.start, true), map(row.after, false), row.index});
+            after->rows.push_back({map(row.start, true), map(row.after, false), row.index,
+                                   row.numbered || std::ranges::binary_search(numbered, row.index)});
         for (const auto& [edit, index] : new_rows) {
             if (!edits[edit])
                 return nullptr;
@@ -452,6 +471,7 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
     // Which replacements are new rows, by their number, and the dimension.
     std::vector<std::pair<std::size_t, std::uint32_t>> new_rows;
     std::optional<std::size_t> dimension_at;
+    std::vector<std::uint32_t> numbered_rows;
     const auto patch_row = [&](std::uint32_t index, const std::vector<std::pair<CellRef, const Change*>>& changes)
         -> Result<void> {
         // Cells without an element yet, in column order.
@@ -475,7 +495,14 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
             height = h->second;
 
         auto existing = rows.find(index);
+        // A row numbered after the one before it gets its own number, and so
+        // do such cells of it that stay: a cell removed or added before them
+        // would move them on.
+        const std::optional<std::uint32_t> number =
+            existing != rows.end() && !existing->second->numbered ? std::optional(index) : std::nullopt;
         if (existing != rows.end() && !existing->second->empty) {
+            if (number)
+                numbered_rows.push_back(index);
             const scan::ScannedRow& row = *existing->second;
             for (const auto& [at, body] : bodies) {
                 auto after = std::find_if(row.cells.begin(), row.cells.end(),
@@ -483,16 +510,28 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
                 std::size_t offset = after == row.cells.end() ? row.end : after->span.start;
                 out.push_back({offset, offset, render(xml.prefix, at, body)});
             }
+            for (const scan::ScannedCell& c : row.cells) {
+                if (c.numbered)
+                    continue;
+                auto found = elements.find(c.at);
+                const bool patched = found != elements.end() &&
+                                     (found->second.back() == &c ||
+                                      std::holds_alternative<Change::Remove>(edits.changes.at(c.at).value));
+                if (!patched)
+                    TRY(number_cell(part, c, out));
+            }
             std::optional<std::pair<std::uint32_t, std::uint32_t>> span;
             if (!bodies.empty())
                 span.emplace(bodies.front().first.column, bodies.back().first.column);
             std::string_view open = part.substr(row.start, row.open_end - row.start);
-            if (auto tag = TRY(row_tag(open, span, height, TagForm::Open)))
+            if (auto tag = TRY(row_tag(open, span, height, number, TagForm::Open)))
                 out.push_back({row.start, row.open_end, std::move(*tag)});
             return {};
         }
         if (bodies.empty() && !height)
             return {};
+        if (number)
+            numbered_rows.push_back(index);
         std::string cell_text;
         for (const auto& [at, body] : bodies)
             cell_text += render(xml.prefix, at, body);
@@ -502,7 +541,7 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
             std::optional<std::pair<std::uint32_t, std::uint32_t>> span;
             if (!bodies.empty())
                 span.emplace(bodies.front().first.column, bodies.back().first.column);
-            auto tag = TRY(row_tag(open, span, height, cell_text.empty() ? TagForm::Empty : TagForm::Open));
+            auto tag = TRY(row_tag(open, span, height, number, cell_text.empty() ? TagForm::Empty : TagForm::Open));
             std::string text;
             if (!cell_text.empty()) {
                 text = tag ? std::move(*tag) : TRY(rebuild_tag(open, {}, TagForm::Open));
@@ -585,7 +624,7 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
         return splice(part, std::move(out));
     Placed placed = place(part, std::move(out));
     if (laid_out)
-        *written = placed.layout(*layout, new_rows, dimension_at, filled);
+        *written = placed.layout(*layout, new_rows, numbered_rows, dimension_at, filled);
     if (changed)
         *changed = placed.changed(part);
     return std::move(placed.text);

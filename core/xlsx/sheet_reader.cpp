@@ -90,8 +90,12 @@ void SheetHandler::row_start(const ScanEvent& e) {
     auto r = number(found[0]);
     if (!m_first_row_numbered)
         m_first_row_numbered = r && *r != 0;
+    if (m_rows_started < m_numbers.size())
+        m_row_counter = m_numbers[m_rows_started];
+    ++m_rows_started;
     ScannedRow next;
-    next.index = r && *r != 0 ? *r - 1 : m_row_counter;
+    next.numbered = r && *r != 0;
+    next.index = next.numbered ? *r - 1 : m_row_counter;
     m_row_counter = next.index + 1;
     m_column_counter = 0;
     next.height = real(found[1]);
@@ -131,6 +135,7 @@ void SheetHandler::cell_start(const ScanEvent& e) {
     // Made where the row keeps it: nothing else joins the row while the cell is open.
     ScannedCell& c = m_row->cells.emplace_back();
     c.at = place;
+    c.numbered = at.has_value();
     if (found[1])
         c.style = number(found[1]);
     if (found[2])
@@ -220,8 +225,9 @@ Result<SheetXml> sheet(std::string_view xml) {
     return out;
 }
 
-Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row) {
-    SheetHandler handler(xml, on_row);
+Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row,
+                       std::span<const std::uint32_t> numbers) {
+    SheetHandler handler(xml, on_row, numbers);
     TRY(walk_scanned(xml, handler));
     return std::move(handler.out);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,13 @@ namespace core::workbook::scan {
 
 class SheetHandler {
 public:
-    SheetHandler(std::string_view xml, const std::function<void(ScannedRow&)>& on_row) : m_xml(xml), m_on_row(on_row) {}
+    // `numbers`, when given, are the rows' numbers as the whole part gives
+    // them, in order: the part read is a selection of its rows, and a row
+    // without its own `r` takes its number from there, not from the row
+    // before it in the selection.
+    SheetHandler(std::string_view xml, const std::function<void(ScannedRow&)>& on_row,
+                 std::span<const std::uint32_t> numbers = {})
+        : m_xml(xml), m_on_row(on_row), m_numbers(numbers) {}
     SheetHandler(const SheetHandler&) = delete;
     SheetHandler& operator=(const SheetHandler&) = delete;
 
@@ -67,6 +74,8 @@ private:
 
     std::string_view m_xml;
     const std::function<void(ScannedRow&)>& m_on_row;
+    std::span<const std::uint32_t> m_numbers;
+    std::size_t m_rows_started = 0;
     // The cells of a row handed over keep their room for the next row.
     std::vector<ScannedCell> m_spare;
     std::uint32_t m_row_counter = 0;

@@ -175,6 +175,8 @@ struct ScannedCell {
     CellRef at;
     Span span;
     Span open;
+    // `at` came from the cell's own `r`, not from the cell before it.
+    bool numbered = false;
 };
 struct ScannedRow {
     std::vector<ScannedCell> cells;
@@ -184,6 +186,8 @@ struct ScannedRow {
     std::size_t end = 0;
     std::uint32_t index = 0;
     bool empty = false;
+    // `index` came from the row's own `r`, not from the row before it.
+    bool numbered = false;
 };
 struct SheetXml {
     std::optional<Span> dimension;
@@ -203,8 +207,11 @@ struct SheetXml {
 };
 Result<SheetXml> sheet(std::string_view xml);
 // The same with each row handed to `on_row` as it closes instead of kept in
-// `rows`; the row may be moved from.
-Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row);
+// `rows`; the row may be moved from. `numbers`, for a part that holds some
+// rows of another, are those rows' numbers there, in order, which rows
+// without their own `r` take.
+Result<SheetXml> sheet(std::string_view xml, const std::function<void(ScannedRow&)>& on_row,
+                       std::span<const std::uint32_t> numbers = {});
 // How many pieces sheet_in_pieces is to read a part of that many bytes in,
 // by its size and the machine's cores; 1 for a part read as quickly whole.
 std::size_t piece_count(std::uint64_t part_size);
@@ -227,6 +234,8 @@ struct SheetLayout {
         // Past the row's end tag.
         std::size_t after = 0;
         std::uint32_t index = 0;
+        // The row holds its own `r`; else it is numbered after the row before.
+        bool numbered = true;
     };
     // The records of the scan, without rows.
     SheetXml outline;
@@ -353,8 +362,10 @@ std::string number_text(double x);
 // A plain value's cell, text inline, without style.
 CellBody value_body(const CellValue& value);
 std::string render(std::string_view prefix, CellRef at, const CellBody& body);
+// A row's start tag with its spans widened, its height set and, for a row
+// that was numbered after the row before it, its own number (`index`, 0-based).
 Result<std::optional<std::string>> row_tag(std::string_view tag, std::optional<std::pair<std::uint32_t, std::uint32_t>> span,
-                                           std::optional<float> height, TagForm form);
+                                           std::optional<float> height, std::optional<std::uint32_t> index, TagForm form);
 // With the layout the part was loaded with, only the rows the edits reach
 // are read again; `written` then gets the layout of the part written, when
 // the edits leave it one, and `changed` where the bytes differ, when they do.
