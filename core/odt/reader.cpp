@@ -116,6 +116,15 @@ std::vector<std::pair<const xml::Element*, std::uint64_t>> expand_columns(const 
     return out;
 }
 
+std::optional<std::string> change_date(std::string_view text) {
+    if (text.starts_with("1970-01-01")) {
+        auto time = text.substr(10);
+        if (std::ranges::all_of(time, [](char c) { return c == 'T' || c == '0' || c == ':' || c == '.' || c == 'Z'; }))
+            return std::nullopt;
+    }
+    return known_date(text);
+}
+
 Regions changed_regions(const xml::Element& office_text) {
     Regions regions;
     const auto* tracked = office_text.child("tracked-changes");
@@ -139,7 +148,7 @@ Regions changed_regions(const xml::Element& office_text) {
                 if (const auto* creator = info->child("creator"))
                     entry.author = Symbol(creator->text());
                 if (const auto* date = info->child("date"))
-                    if (auto known = known_date(date->text()))
+                    if (auto known = change_date(date->text()))
                         entry.date = Symbol(*known);
             }
             if (entry.kind == 1)

@@ -29,6 +29,11 @@ inline constexpr std::uint64_t max_repeat = max_table_columns;
 // Table cells a document may expand to; more fails the read.
 inline constexpr std::uint64_t max_document_cells = 200000;
 
+// The date of a change its source leaves undated, as office suites write and read it.
+inline constexpr std::string_view undated_change = "1970-01-01T00:00:00";
+// A change's dc:date as the model holds it: none for the epoch, a date of zeros or no digits.
+std::optional<std::string> change_date(std::string_view text);
+
 struct Region {
     // A deletion's text:deletion, whose paragraphs hold what was deleted.
     std::optional<xml::Element> deleted;

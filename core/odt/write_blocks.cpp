@@ -3,7 +3,6 @@
 // tracked-change regions of revisions.
 #include "core/odt/writer.hpp"
 
-#include <chrono>
 
 #include "core/package/native_helpers.hpp"
 
@@ -370,12 +369,10 @@ std::string Writer::new_region(std::uint8_t kind, const Revision& revision, std:
     xml::Element info("office:change-info");
     if (revision.author)
         info.push(xml::Element("dc:creator").with_text(*revision.author->name()));
-    if (revision.date) {
-        info.push(xml::Element("dc:date").with_text(*revision.date->name()));
-    } else {
-        auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-        info.push(xml::Element("dc:date").with_text(package::iso_timestamp(now < 0 ? 0 : static_cast<std::uint64_t>(now))));
-    }
+    // A change must carry a date; one its source leaves undated gets the
+    // epoch, which office suites write for none and read back as none (a
+    // stamp of the clock would make every conversion of the file differ).
+    info.push(xml::Element("dc:date").with_text(revision.date ? *revision.date->name() : std::string(undated_change)));
     xml::Element change(kind == 0 ? "text:insertion" : "text:deletion");
     change.push(std::move(info));
     if (deleted)

@@ -245,4 +245,52 @@ INSTANTIATE_TEST_SUITE_P(
                      "mark", std::nullopt, std::nullopt, "<w:delText>mark</w:delText>", {"struck", "inside"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A change its source leaves undated stays undated: ODT, which must date
+// it, writes the epoch that office suites write and read for none, so the
+// same file converts to the same bytes at any hour.
+std::string undated_changes() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r>)"
+                   R"(<w:del w:id="1" w:author="Ann"><w:r><w:delText>gone</w:delText></w:r></w:del>)"
+                   R"(<w:ins w:id="2" w:author="Ann"><w:r><w:t>added</w:t></w:r></w:ins></w:p>)";
+    return fixture.bytes();
+}
+
+class UndatedChanges : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { install_formats(); }
+    test_support::TempDir m_dir;
+};
+
+TEST_F(UndatedChanges, StayUndatedThroughOdt) {
+    auto document = read(as_bytes(undated_changes()), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    auto odt = write(*document, DocFormat::Odt);
+    ASSERT_TRUE(odt);
+    auto content = test_support::entry_data(as_string(*odt), "content.xml");
+    EXPECT_NE(content.find("<dc:creator>Ann</dc:creator><dc:date>1970-01-01T00:00:00</dc:date>"), std::string::npos) << content;
+    EXPECT_EQ(content.find("<dc:date>2"), std::string::npos) << content;
+
+    auto between = read(*odt, DocFormat::Odt);
+    ASSERT_TRUE(between);
+    const auto* run = run_of(*between, "gone");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->revision, (Revision{Symbol("Ann"), RevisionKind::Deletion, std::nullopt}));
+    auto docx = write(*between, DocFormat::Docx);
+    ASSERT_TRUE(docx);
+    auto markup = test_support::entry_data(as_string(*docx), "word/document.xml");
+    EXPECT_EQ(markup.find("w:date"), std::string::npos) << markup;
+
+    // LibreOffice reads the epoch as no date and keeps both changes.
+    auto path = m_dir.path() / "undated.odt";
+    std::ofstream(path, std::ios::binary) << as_string(*odt);
+    auto office = test_support::soffice_convert(m_dir.path(), path, "docx", "docx", m_dir.path() / "office");
+    ASSERT_TRUE(office);
+    auto office_body = test_support::entry_data(test_support::read_file(*office), "word/document.xml");
+    EXPECT_NE(office_body.find(R"(<w:del w:id="0" w:author="Ann">)"), std::string::npos) << office_body;
+    EXPECT_NE(office_body.find("<w:delText>gone</w:delText>"), std::string::npos) << office_body;
+    EXPECT_NE(office_body.find(R"(w:author="Ann">)"), std::string::npos) << office_body;
+    EXPECT_EQ(office_body.find("w:date"), std::string::npos) << office_body;
+}
+
 } // namespace
