@@ -132,7 +132,7 @@ Result<void> Reader::inline_content(const xml::Element& element, const Scope& sc
                 std::optional<std::string> shown_link;
                 bool text = false;
                 for (const auto& part : child.elements()) {
-                    if (part.is("t") && !text) {
+                    if ((part.is("t") || part.is("delText")) && !text) {
                         text = true;
                         shown_link = m_fields.link();
                     }

@@ -264,7 +264,8 @@ std::optional<std::string> hyperlink_target(std::string_view instruction) {
 void FieldLinks::step(const xml::Element& run_child) {
     // Deeper than any real document nests fields: the rest is not followed.
     constexpr std::size_t deepest = 32;
-    if (run_child.is("instrText")) {
+    // Deleted in a tracked change, the instruction is w:delInstrText.
+    if (run_child.is("instrText") || run_child.is("delInstrText")) {
         if (!m_open.empty() && !m_open.back().shown)
             m_open.back().instruction += run_child.text();
         return;

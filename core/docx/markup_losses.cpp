@@ -115,7 +115,7 @@ void run_markup(const xml::Element& element, Tally& tally) {
         for (const auto& child : element.elements()) {
             if (child.is("fldChar"))
                 field_char(child, tally);
-            else if (child.is("instrText") && tally.instruction)
+            else if ((child.is("instrText") || child.is("delInstrText")) && tally.instruction)
                 *tally.instruction += child.text();
             else if ((child.is("drawing") || child.is("pict") || child.is("AlternateContent")) && child.find("txbxContent"))
                 tally.add(text_boxes);

@@ -493,7 +493,8 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
             ranges_to_close.emplace_back(*end, *run.comment);
             continue;
         }
-        if (run.native && (run.native->xml.find("fldChar") != std::string::npos || run.native->xml.find("instrText") != std::string::npos)) {
+        // "nstrText" finds w:instrText and a deletion's w:delInstrText alike.
+        if (run.native && (run.native->xml.find("fldChar") != std::string::npos || run.native->xml.find("nstrText") != std::string::npos)) {
             if (auto markup = usable(run.native)) {
                 for (const auto& part : markup->elements())
                     fields.step(part);

@@ -293,4 +293,75 @@ TEST_F(UndatedChanges, StayUndatedThroughOdt) {
     EXPECT_EQ(office_body.find("w:date"), std::string::npos) << office_body;
 }
 
+// A link field deleted in a tracked change (its instruction in
+// w:delInstrText) is a link inside the deleted text wherever the target holds
+// one there, and no field is named lost.
+std::string deleted_link_field() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r>)"
+                 + deleted(1, R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+                              R"(<w:r><w:delInstrText xml:space="preserve"> HYPERLINK "https://example.com/field" </w:delInstrText></w:r>)"
+                              R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:delText>gone link</w:delText></w:r>)"
+                              R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)")
+                 + R"(<w:r><w:t xml:space="preserve"> after.</w:t></w:r></w:p>)";
+    return fixture.bytes();
+}
+
+struct FieldCase {
+    const char* label;
+    DocFormat target;
+    std::string expected;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.label; }
+
+class DeletedLinkField : public ::testing::TestWithParam<FieldCase> {
+protected:
+    static void SetUpTestSuite() { install_formats(); }
+    test_support::TempDir m_dir;
+};
+
+TEST_P(DeletedLinkField, StaysALinkInTheDeletedText) {
+    const auto& c = GetParam();
+    auto document = read(as_bytes(deleted_link_field()), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    const auto* run = run_of(*document, "gone link");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->style.link);
+    EXPECT_EQ(*run->style.link->name(), "https://example.com/field");
+    const Losses losses = losses_as(*document, c.target);
+    for (const auto& entry : losses.entries())
+        EXPECT_NE(entry.kind->key, "fields") << c.label;
+    auto bytes = write(*document, c.target);
+    ASSERT_TRUE(bytes);
+    auto text = as_string(*bytes);
+    if (c.target == DocFormat::Odt)
+        text = test_support::entry_data(text, "content.xml");
+    EXPECT_NE(text.find(c.expected), std::string::npos) << c.label << ": " << c.expected << " in\n" << text;
+    if (c.target != DocFormat::Odt && c.target != DocFormat::Rtf)
+        return;
+    // LibreOffice shows the deleted text as a link.
+    auto path = m_dir.path() / fmt::format("field.{}", format_name(c.target));
+    std::ofstream(path, std::ios::binary) << as_string(*bytes);
+    auto office = test_support::soffice_convert(m_dir.path(), path, "docx", "docx", m_dir.path() / "office");
+    ASSERT_TRUE(office);
+    auto package = test_support::read_file(*office);
+    auto office_body = test_support::entry_data(package, "word/document.xml");
+    EXPECT_NE(office_body.find("gone link</w:delText>"), std::string::npos) << office_body;
+    EXPECT_NE(test_support::entry_data(package, "word/_rels/document.xml.rels").find("https://example.com/field"), std::string::npos)
+        << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DeletedLinkField,
+    ::testing::Values(
+        FieldCase{"odt", DocFormat::Odt,
+                  R"(<text:deletion><office:change-info><dc:creator>Ann</dc:creator><dc:date>2021-03-04T05:06:00Z</dc:date></office:change-info>)"
+                  R"(<text:p><text:a xlink:type="simple" xlink:href="https://example.com/field">gone link</text:a></text:p>)"},
+        FieldCase{"rtf", DocFormat::Rtf,
+                  R"({\field{\*\fldinst{HYPERLINK "https://example.com/field"}}{\fldrslt{{\deleted\revauthdel1)"},
+        FieldCase{"html", DocFormat::Html, R"(<a href="https://example.com/field"><del data-author="Ann">gone link</del></a>)"},
+        FieldCase{"markdown", DocFormat::Markdown, "[gone link](https://example.com/field)"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 } // namespace
