@@ -36,6 +36,15 @@ core::CoreError naming(const std::filesystem::path& path, core::CoreError error)
     return core::CoreError::convert(fmt::format("{}: {}", path.string(), *text));
 }
 
+std::optional<core::disk::FileLock> lock_output(const std::filesystem::path& output) {
+    auto lock = core::disk::FileLock::take(output);
+    if (!lock) {
+        report(lock.error());
+        return std::nullopt;
+    }
+    return std::move(*lock);
+}
+
 int refuse_existing(const std::filesystem::path& output, bool force) {
     std::error_code ec;
     if (force || !std::filesystem::exists(std::filesystem::symlink_status(output, ec)))

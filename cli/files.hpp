@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <span>
 
 #include "cli/command.hpp"
+#include "core/disk/file_lock.hpp"
 #include "core/disk/files.hpp"
 
 namespace cli {
@@ -26,6 +28,12 @@ int refuse_overwrite(const std::filesystem::path& output, std::initializer_list<
 
 // A reader's refusal with the file it is about in front, where it does not name it already.
 core::CoreError naming(const std::filesystem::path& path, core::CoreError error);
+
+// The lock of an output a command may also read (an edit in place), to be
+// held from before that read until the output is replaced, so that two such
+// commands at once both land. None once the reason it could not be had is
+// printed.
+std::optional<core::disk::FileLock> lock_output(const std::filesystem::path& output);
 
 // An existing file at a path a command would create anew.
 int refuse_existing(const std::filesystem::path& output, bool force);

@@ -88,6 +88,8 @@ int run_pptx(Args args) {
         if (int refused = refuse_inputs({args[4]})) return refused;
     if (name == "edit" && args.size() == 5 && args[3] == "--script") return run_pptx_edit(args.subspan(1));
     if (name == "resave" && args.size() == 3) {
+        const auto lock = lock_output(args[2]);
+        if (!lock) return 1;
         auto presentation = pres::Presentation::open(args[1]);
         if (!presentation) return report(naming(args[1], presentation.error()));
         if (auto saved = presentation->save(args[2]); !saved) return report(saved.error());

@@ -170,6 +170,8 @@ int run_pptx_new(Args args) {
 constexpr std::uintmax_t max_script = std::uintmax_t{64} << 20;
 
 int run_pptx_edit(Args args) {
+    const auto lock = lock_output(args[1]);
+    if (!lock) return 1;
     auto p = pres::Presentation::open(args[0]);
     if (!p) return report(naming(args[0], p.error()));
     auto read = core::disk::read_input_file(args[3], max_script);

@@ -1,5 +1,6 @@
 // settings show | check | set: the settings record as the program loads it.
 #include "cli/command.hpp"
+#include "cli/files.hpp"
 
 #include <cerrno>
 #include <optional>
@@ -86,6 +87,9 @@ int set(const Options& options) {
     auto file = settings_file(options, true);
     if (!file)
         return report(file.error());
+    const auto lock = lock_output(*file);
+    if (!lock)
+        return 1;
     auto session = config::load_session(*file);
     // A folder, device or link loop at the path is refused as any input is.
     if (session.error && !session.kept_as && !session.set_aside_error)

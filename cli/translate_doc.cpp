@@ -152,6 +152,10 @@ int run_translate_doc(Args args) {
     const auto client = client_for(*request);
     if (!client)
         return report(client.error());
+    // Over its own input, the copy is an edit in place: another edit waits for it.
+    std::optional<core::disk::FileLock> lock;
+    if (request->out && !(lock = lock_output(*request->out)))
+        return 1;
     const auto translated = translate_file(*request, *client);
     if (!translated)
         return report(naming(request->input, translated.error()));

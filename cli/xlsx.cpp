@@ -244,6 +244,9 @@ int run_dump(Args args) {
 int run_resave(Args args) {
     if (args.size() != 2)
         return usage("xlsx resave IN OUT");
+    const auto lock = lock_output(args[1]);
+    if (!lock)
+        return 1;
     // Nothing is edited, so the save copies every entry: the cells are never needed.
     auto book = wb::Workbook::open_sheets_unread(args[0]);
     if (!book)
@@ -348,6 +351,9 @@ int save_new(core::Result<wb::Workbook> book, const std::string& path) {
 // Opens FILE, makes the edit and saves it in place.
 template <typename Edit>
 int edit_in_place(const std::string& path, Edit&& edit) {
+    const auto lock = lock_output(path);
+    if (!lock)
+        return 1;
     auto book = wb::Workbook::open(path);
     if (!book)
         return report(book.error());
@@ -363,6 +369,9 @@ int edit_in_place(const std::string& path, Edit&& edit) {
 // it wrote. Whatever stands in the way takes the path of a whole workbook.
 template <typename Edit>
 int edit_area_in_place(const std::string& path, std::string_view where, Edit&& edit) {
+    const auto lock = lock_output(path);
+    if (!lock)
+        return 1;
     auto book = wb::Workbook::open_sheets_unread(path);
     if (!book)
         return report(book.error());

@@ -1,7 +1,6 @@
 #include "core/disk/replace_file.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/disk/file_lock.hpp"
 #include "core/disk/files.hpp"
 #include "core/platform/pending.hpp"
 #include "core/platform/platform.hpp"
@@ -131,17 +131,12 @@ int refill(int from, const std::filesystem::path& target, const struct stat& sta
     UniqueFd fd;
     if (int error = open_for_writing(target, fd))
         return error;
+    // Two writers refilling one file would interleave their bytes: place() holds the FileLock.
     const bool regular = S_ISREG(status.st_mode);
-    if (regular) {
-        // Two writers refilling one file would interleave their bytes.
-        while (::flock(fd.get(), LOCK_EX) != 0)
-            if (errno != EINTR)
-                return errno;
-        if (source.st_size > 0) {
-            const int room = ::posix_fallocate(fd.get(), 0, source.st_size);
-            if (room != 0 && room != EOPNOTSUPP && room != EINVAL)
-                return room;
-        }
+    if (regular && source.st_size > 0) {
+        const int room = ::posix_fallocate(fd.get(), 0, source.st_size);
+        if (room != 0 && room != EOPNOTSUPP && room != EINVAL)
+            return room;
     }
     if (int error = copy_into(from, fd.get()))
         return error;
@@ -161,6 +156,10 @@ int refill(int from, const std::filesystem::path& target, const struct stat& sta
 // After `temporary` (open as `fd`) holds the whole content on disk: puts it
 // where `target` is. 0 or the errno.
 int place(int fd, const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    // Not while another writer is between reading the file and replacing it.
+    // Without the lock (a file this user may not open) the replace goes on:
+    // it never waited before.
+    const auto lock = FileLock::take(target);
     struct stat status {};
     if (::stat(target.c_str(), &status) != 0 || (S_ISREG(status.st_mode) && status.st_nlink < 2)) {
         if (::rename(temporary.c_str(), target.c_str()) != 0)

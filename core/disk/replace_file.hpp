@@ -29,7 +29,8 @@ namespace core::disk {
 //   or digits, created O_EXCL and never through a link, so two writers never
 //   share it and a file planted beside the target cannot redirect the write.
 //   The commit flushes it to disk, keeps the old file's permission bits (and
-//   owner, where allowed), renames it over the target and flushes the folder.
+//   owner, where allowed), renames it over the target under the target's
+//   FileLock (waiting while another writer holds it) and flushes the folder.
 //   A target with other hard links is refilled in place instead, once the
 //   whole new content is on disk, so every link sees it.
 // - A target that exists and is no regular file (a device, a pipe) is

@@ -23,6 +23,13 @@ LockOutcome try_lock_exclusive(int fd, std::error_code& error) {
     return LockOutcome::Taken;
 }
 
+int lock_exclusive(int fd) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return errno;
+    return 0;
+}
+
 Result<void> create_private_dirs(const std::filesystem::path& dir) {
     std::error_code error;
     if (std::filesystem::is_directory(dir, error))

@@ -1,7 +1,7 @@
 // Small layers over the operating system's facilities that the core needs:
 // random bytes, known per-user folders, the executable's path, host and OS
-// names, exclusive file locks, private folders, free space, memory hints and
-// free memory.
+// names, exclusive file locks (tried or waited for), private folders, free
+// space, memory hints and free memory.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +50,8 @@ enum class LockOutcome : std::uint8_t { Taken, HeldElsewhere, Failed };
 // A non-blocking exclusive lock on the whole open file; it belongs to the
 // open file description and ends when that is closed.
 LockOutcome try_lock_exclusive(int fd, std::error_code& error);
+// The same lock, waited for as long as another holds it; 0 or the errno.
+int lock_exclusive(int fd);
 
 // Creates `dir` and missing parents; folders it creates are private to the user (0700).
 Result<void> create_private_dirs(const std::filesystem::path& dir);
