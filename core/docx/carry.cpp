@@ -23,9 +23,11 @@ std::optional<xml::Element> control_of(const Native* native) {
     return std::move(*element);
 }
 
+// Paragraphs or tables, or a control holding them (Word's page numbers stand two controls deep).
 bool holds_blocks(const xml::Element& control) {
-    return std::ranges::any_of(control.child("sdtContent")->elements(),
-                               [](const xml::Element& e) { return e.is("p") || e.is("tbl"); });
+    return std::ranges::any_of(control.child("sdtContent")->elements(), [](const xml::Element& e) {
+        return e.is("p") || e.is("tbl") || (e.is("sdt") && e.child("sdtContent") && holds_blocks(e));
+    });
 }
 
 // The control without its content: shows nothing, and names what was dropped.
@@ -59,9 +61,11 @@ public:
             auto control = control_of(native);
             if (control && holds_blocks(*control)) {
                 auto read = TRY(m_reader.blocks(*control->child("sdtContent"), false));
+                shift_images(read);
+                // A control inside it is carried in turn, before the mark
+                // looks for a paragraph: the inner control may hold them all.
+                TRY(body(read));
                 if (mark_first(read, *control)) {
-                    // A control inside it is carried in turn.
-                    TRY(body(read));
                     std::ranges::move(read, std::back_inserter(out));
                     after.back() = out.size();
                     continue;
@@ -89,9 +93,11 @@ public:
             auto control = paragraph.runs.size() == 1 ? control_of(paragraph.runs[0].native) : std::nullopt;
             if (control && holds_blocks(*control)) {
                 auto read = TRY(m_reader.blocks(*control->child("sdtContent"), true));
-                if (mark_first(read, *control)) {
-                    auto inner = Reader::paragraphs(std::move(read));
-                    TRY(story(inner));
+                shift_images(read);
+                auto inner = Reader::paragraphs(std::move(read));
+                TRY(story(inner));
+                if (!inner.empty()) {
+                    inner.front().runs.insert(inner.front().runs.begin(), control_mark(*control));
                     std::ranges::move(inner, std::back_inserter(out));
                     continue;
                 }
@@ -162,11 +168,7 @@ private:
                 run.image = *run.image + m_images;
     }
 
-    // Puts the control's mark before the first paragraph read; false when none was.
-    bool mark_first(std::vector<Block>& read, const xml::Element& control) {
-        auto first = std::ranges::find_if(read, [](const Block& b) { return std::holds_alternative<Paragraph>(b); });
-        if (first == read.end())
-            return false;
+    void shift_images(std::vector<Block>& read) const {
         for (auto& block : read) {
             if (auto* paragraph = std::get_if<Paragraph>(&block))
                 shift_images(paragraph->runs);
@@ -176,6 +178,13 @@ private:
                         for (auto& inner : cell.paragraphs)
                             shift_images(inner.runs);
         }
+    }
+
+    // Puts the control's mark before the first paragraph; false when there is none.
+    static bool mark_first(std::vector<Block>& blocks, const xml::Element& control) {
+        auto first = std::ranges::find_if(blocks, [](const Block& b) { return std::holds_alternative<Paragraph>(b); });
+        if (first == blocks.end())
+            return false;
         auto& runs = std::get<Paragraph>(*first).runs;
         runs.insert(runs.begin(), control_mark(control));
         return true;

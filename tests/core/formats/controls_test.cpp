@@ -47,6 +47,25 @@ std::string with_header(const std::string& header) {
     return fixture.bytes();
 }
 
+// A footer whose paragraphs stand in `footer`.
+std::string with_footer(const std::string& footer) {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:footerReference w:type="default" r:id="rIdFooter"/></w:sectPr>)";
+    fixture.rels = {{"rIdFooter", "footer", "footer1.xml"}};
+    fixture.parts = {{"word/footer1.xml", word_part("ftr", footer)}};
+    return fixture.bytes();
+}
+
+// Word's "Page X of Y": the fields in a control inside a control, no paragraph between them.
+std::string footer_nested_controls() {
+    const std::string count = field_char("begin") + instruction(" NUMPAGES ") + field_char("separate") + "<w:r><w:t>2</w:t></w:r>"
+                            + field_char("end");
+    return with_footer(control("Page Numbers (Bottom of Page)",
+                               control("Page Numbers (Top of Page)", R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)" + page_field()
+                                                                         + R"(<w:r><w:t xml:space="preserve"> of </w:t></w:r>)" + count
+                                                                         + "</w:p>")));
+}
+
 std::string header_block_control() {
     return with_header(control("Page Numbers (Top of Page)", R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)" + page_field() + "</w:p>"));
 }
@@ -72,6 +91,14 @@ std::string nested_controls() {
     Fixture fixture;
     fixture.body = control("Cover Pages", "<w:p><w:r><w:t>Outer</w:t></w:r></w:p>"
                                               + control("Page Numbers (Bottom of Page)", "<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r>" + page_field() + "</w:p>"));
+    return fixture.bytes();
+}
+
+// The same two levels in the body.
+std::string body_nested_controls() {
+    Fixture fixture;
+    fixture.body = control("Cover Pages", control("Page Numbers (Bottom of Page)",
+                                                  R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)" + page_field() + "</w:p>"));
     return fixture.bytes();
 }
 
@@ -118,9 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"(<text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}},
         ControlCase{"ContentsControl", contents_control, "content.xml",
                     {R"(<text:a xlink:type="simple" xlink:href="#_Toc1">Intro<text:tab/>1</text:a>)"}, {"content_controls", "fields"}},
+        ControlCase{"FooterNestedControls", footer_nested_controls, "styles.xml",
+                    {R"(<text:p>Page <text:page-number text:select-page="current"/> of <text:page-count/></text:p>)"}, {"content_controls"}},
+        ControlCase{"BodyNestedControls", body_nested_controls, "content.xml",
+                    {R"(<text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}},
         ControlCase{"NestedControls", nested_controls, "content.xml",
                     {R"(<text:p>Outer</text:p><text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// RTF gets the fields two controls deep as fields too.
+TEST(ControlContentRtf, KeepsNestedPageFieldsLive) {
+    install_formats();
+    const std::string rtf = written(read_as(footer_nested_controls(), DocFormat::Docx), DocFormat::Rtf);
+    EXPECT_NE(rtf.find(R"(Page {\field{\*\fldinst PAGE})"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find(R"( of {\field{\*\fldinst NUMPAGES})"), std::string::npos) << rtf;
+}
 
 // A control's paragraphs stand where the control stood: the section it is in
 // still ends after the same paragraph.
