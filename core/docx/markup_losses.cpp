@@ -157,7 +157,8 @@ void paragraph(const Paragraph& paragraph, Tally& tally) {
             continue;
         if (wrapper_capitalised(*wrapper))
             tally.add(capitals);
-        if (wrapper->is("fldSimple") || wrapper->find("fldSimple"))
+        // A page field arrives as a page field, whatever its switches.
+        if (!run.field && (wrapper->is("fldSimple") || wrapper->find("fldSimple")))
             tally.add(fields);
     }
 }

@@ -11,6 +11,7 @@
 
 #include "core/document/io.hpp"
 #include "core/document/loss.hpp"
+#include "tests/core/docx/docx_fixture.hpp"
 #include "tests/core/formats/install.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
@@ -22,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace core::document;
 
+using docx::testing_fixture::Fixture;
+using docx::testing_fixture::word_part;
 using formats_test::as_bytes;
 using formats_test::install_formats;
 using formats_test::read_as;
@@ -194,6 +197,30 @@ TEST_F(Warnings, WhatIsDroppedIsNamedWithItsCount) {
         // A save into its own package keeps the markup.
         EXPECT_EQ(warnings(losses_as(document, c.from)), "") << c.name;
     }
+}
+
+// Word writes its page fields with switches ("PAGE \* MERGEFORMAT"): they
+// arrive as page fields all the same, and no field is named as kept as text.
+TEST_F(Warnings, PageFieldsInBandsWithSwitchesArriveLiveWithoutAWord) {
+    const std::string page =
+        R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGE   \* MERGEFORMAT </w:instrText></w:r>)"
+        R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+    const std::string count = R"(<w:fldSimple w:instr=" NUMPAGES  \* Arabic "><w:r><w:t>1</w:t></w:r></w:fldSimple>)";
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:r><w:t>Body.</w:t></w:r></w:p><w:sectPr><w:headerReference w:type="default" r:id="rIdHeader"/>)"
+                   R"(<w:footerReference w:type="default" r:id="rIdFooter"/></w:sectPr>)";
+    fixture.rels = {{"rIdHeader", "header", "header1.xml"}, {"rIdFooter", "footer", "footer1.xml"}};
+    fixture.parts = {{"word/header1.xml", word_part("hdr", R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)" + page + "</w:p>")},
+                     {"word/footer1.xml", word_part("ftr", R"(<w:p><w:r><w:t xml:space="preserve">Of </w:t></w:r>)" + count + "</w:p>")}};
+    const Document document = read_as(fixture.bytes(), DocFormat::Docx);
+    EXPECT_EQ(warnings(losses_as(document, DocFormat::Odt)), "");
+    EXPECT_EQ(warnings(losses_as(document, DocFormat::Rtf)), "");
+    const std::string styles = test_support::entry_data(written(document, DocFormat::Odt), "styles.xml");
+    EXPECT_NE(styles.find("<text:page-number"), std::string::npos) << styles;
+    EXPECT_NE(styles.find("<text:page-count"), std::string::npos) << styles;
+    const std::string rtf = written(document, DocFormat::Rtf);
+    EXPECT_NE(rtf.find(R"({\*\fldinst PAGE)"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find(R"({\*\fldinst NUMPAGES)"), std::string::npos) << rtf;
 }
 
 // A page that starts the document breaks nothing a page without pages could show.
