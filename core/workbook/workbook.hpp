@@ -345,6 +345,11 @@ struct Workbook {
     std::vector<Sheet> sheets;
     std::vector<std::string> other_sheets;
     std::uint32_t max_sheet_id = 0;
+    // The sheet shown first, by index into `sheets`: the file's activeTab
+    // when it names a worksheet. A save writes it when it is not the one
+    // loaded (`loaded_active_sheet`), and marks that sheet's tab alone selected.
+    std::size_t active_sheet = 0;
+    std::size_t loaded_active_sheet = 0;
     // Serial day 0 is 1904-01-01 (workbookPr date1904); kept by every save,
     // which leaves workbookPr as it stands.
     bool date1904 = false;

@@ -31,10 +31,44 @@ TagForm form_of(std::string_view tag) { return tag.ends_with("/>") ? TagForm::Em
 
 } // namespace
 
+namespace {
+
+// The first workbookView shows the sheet `tab`: its activeTab set, made
+// with its bookViews when the part has none.
+Result<void> patch_active_tab(std::string_view part, const scan::WorkbookXml& xml, std::size_t tab,
+                              std::vector<Replacement>& out) {
+    const std::string value = std::to_string(tab);
+    if (xml.workbook_view) {
+        std::string_view tag = slice(part, *xml.workbook_view);
+        out.push_back({xml.workbook_view->start, xml.workbook_view->end,
+                       TRY(rebuild_tag(tag, {{"activeTab", value}}, form_of(tag)))});
+        return {};
+    }
+    const std::string view = fmt::format("<{}workbookView activeTab=\"{}\"/>", xml.prefix, value);
+    if (xml.book_views) {
+        std::string_view tag = slice(part, *xml.book_views);
+        std::string text = TRY(rebuild_tag(tag, {}, TagForm::Open)) + view;
+        if (form_of(tag) == TagForm::Empty)
+            text += fmt::format("</{}>", TRY(tag_name(tag)));
+        out.push_back({xml.book_views->start, xml.book_views->end, std::move(text)});
+        return {};
+    }
+    // In the schema's order bookViews comes right before sheets.
+    if (!xml.sheets_span)
+        return fail(CoreError::convert("workbook has no sheets list"));
+    out.push_back({xml.sheets_span->start, xml.sheets_span->start, fmt::format("<{0}bookViews>{1}</{0}bookViews>", xml.prefix, view)});
+    return {};
+}
+
+} // namespace
+
 Result<std::string> patch_workbook(std::string_view part, const std::vector<std::pair<std::size_t, std::string>>& renamed,
-                                   const std::vector<NewSheet>& new_sheets, bool full_calculation) {
+                                   const std::vector<NewSheet>& new_sheets, bool full_calculation,
+                                   std::optional<std::size_t> active_tab) {
     scan::WorkbookXml xml = TRY(scan::workbook(part));
     std::vector<Replacement> out;
+    if (active_tab)
+        TRY(patch_active_tab(part, xml, *active_tab, out));
     for (const auto& [index, name] : renamed) {
         if (index >= xml.sheets.size())
             continue;

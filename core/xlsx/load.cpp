@@ -512,6 +512,7 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
         return std::unexpected(missing(book.workbook_part));
     scan::WorkbookXml workbook_xml = TRY(scan::workbook(*workbook_text));
     book.date1904 = workbook_xml.date1904;
+    const std::size_t active_tab = workbook_xml.active_tab.value_or(0);
 
     const std::string dir = package::directory(book.workbook_part);
     book.workbook_rels = TRY(stored(pkg, package::rels_path(book.workbook_part)));
@@ -541,6 +542,8 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
             continue;
         }
         std::string part = TRY(stored(pkg, package::resolve(dir, rel->target)));
+        if (index == active_tab)
+            book.active_sheet = book.loaded_active_sheet = book.sheets.size();
         if (!read_sheets) {
             if (!pkg.contains(part))
                 return std::unexpected(missing(part));

@@ -169,6 +169,11 @@ Result<WorkbookXml> workbook(std::string_view xml) {
             entry.local_sheet = number(attr(e.tag, "localSheetId"));
             out.defined_names.push_back(std::move(entry));
             name_text = e.after;
+        } else if (e.depth == 1 && name == "bookViews" && !out.book_views) {
+            out.book_views = Span{e.start, e.after};
+        } else if (e.depth == 2 && name == "workbookView" && out.book_views && !out.workbook_view) {
+            out.workbook_view = Span{e.start, e.after};
+            out.active_tab = number(attr(e.tag, "activeTab"));
         } else if (e.depth == 1 && name == "calcPr") {
             out.calc_pr = Span{e.start, e.after};
         } else if (e.depth == 1 && name == "workbookPr") {

@@ -130,6 +130,26 @@ bool reaches_only(const Sheet& sheet, const CellRange& area) {
            sheet.row_height_edits.empty() && !sheet.shifted;
 }
 
+// The active sheet's place in the file's sheet list, when the save is to
+// write it: another sheet than the one loaded, and not a hidden one, which
+// no program shows first.
+std::optional<std::size_t> active_tab(const Workbook& book) {
+    if (book.active_sheet == book.loaded_active_sheet || book.active_sheet >= book.sheets.size() ||
+        book.sheets[book.active_sheet].hidden)
+        return std::nullopt;
+    // Added sheets follow every entry loaded, in the order added.
+    std::size_t entries = book.other_sheets.size();
+    for (const Sheet& sheet : book.sheets)
+        entries += sheet.origin.is_added() ? 0 : 1;
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        const auto* existing = std::get_if<ExistingSheet>(&book.sheets[i].origin.value);
+        const std::size_t at = existing ? existing->index : entries++;
+        if (i == book.active_sheet)
+            return at;
+    }
+    return std::nullopt;
+}
+
 bool is_rename_candidate(std::string_view name, std::string_view dir) {
     if (!dir.empty() && !(name.size() > dir.size() && name.starts_with(dir) && name[dir.size()] == '/'))
         return false;
@@ -240,7 +260,9 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
     shared.next = shared_count;
     bool changed = !shifts.empty() || std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.edits.empty(); });
     bool formulas_touched = false;
-    for (const auto& sheet : sheets) {
+    const std::optional<std::size_t> active = active_tab(*this);
+    for (std::size_t index = 0; index < sheets.size(); ++index) {
+        const Sheet& sheet = sheets[index];
         if (sheet.partial && !reaches_only(sheet, sheet.partial->area))
             return std::unexpected(CoreError::convert(
                 fmt::format("sheet \"{}\" was read in part and an edit reaches past the cells read", sheet.name)));
@@ -267,11 +289,19 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
         edits.column_widths = sheet.column_width_edits;
         edits.column_styles = sheet.column_style_edits;
         edits.row_heights = sheet.row_height_edits;
+        // The active sheet's tab alone selected: a program that shows every
+        // selected tab as one group would take edits to all of them.
+        if (active) {
+            const auto* view = sheet.layout ? &sheet.layout->outline.sheet_view : nullptr;
+            const bool selected = index == active_sheet;
+            if (!view || (*view && (*view)->selected != selected))
+                edits.tab_selected = selected;
+        }
         if (const auto* fresh = std::get_if<AddedSheet>(&sheet.origin.value)) {
             added.emplace_back(fresh->part, TRY(patch::patch_sheet(template_parts::empty_worksheet(), edits)));
             new_sheets.push_back({sheet.name, fresh->relationship_id, fresh->sheet_id});
         } else if (!edits.changes.empty() || !edits.column_widths.empty() || !edits.column_styles.empty() ||
-                   !edits.row_heights.empty()) {
+                   !edits.row_heights.empty() || edits.tab_selected) {
             // The layout holds for the part as loaded, not as an earlier step rewrote it.
             const bool as_loaded = !parts.replaced.contains(sheet.path());
             std::string text = TRY(parts.current(sheet.path()));
@@ -304,10 +334,10 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
     for (const auto& sheet : sheets)
         if (const auto* existing = std::get_if<ExistingSheet>(&sheet.origin.value); existing && sheet.name != existing->loaded_name)
             renamed.emplace_back(existing->index, sheet.name);
-    if (!renamed.empty() || !new_sheets.empty() || !shifts.empty() || formulas_touched) {
+    if (!renamed.empty() || !new_sheets.empty() || !shifts.empty() || formulas_touched || active) {
         std::string text = TRY(parts.current(workbook_part));
         parts.replaced[workbook_part] =
-            TRY(patch::patch_workbook(text, renamed, new_sheets, !shifts.empty() || formulas_touched));
+            TRY(patch::patch_workbook(text, renamed, new_sheets, !shifts.empty() || formulas_touched, active));
     }
 
     // 7. Values written here may contradict the calculation chain: drop it.

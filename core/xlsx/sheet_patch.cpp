@@ -315,7 +315,7 @@ struct Placed {
     std::shared_ptr<const scan::SheetLayout> layout(const scan::SheetLayout& before,
                                                     const std::vector<std::pair<std::size_t, std::uint32_t>>& new_rows,
                                                     const std::vector<std::uint32_t>& numbered,
-                                                    std::optional<std::size_t> dimension,
+                                                    std::optional<std::size_t> dimension, std::optional<std::size_t> view,
                                                     const std::optional<FilledData>& filled) const {
         auto after = std::make_shared<scan::SheetLayout>();
         after->outline = before.outline;
@@ -332,6 +332,14 @@ struct Placed {
                 xml.dimension = scan::Span{edits[*dimension]->at, edits[*dimension]->at + edits[*dimension]->size};
             else
                 span(*xml.dimension);
+        }
+        if (xml.sheet_view) {
+            if (view && edits[*view]) {
+                xml.sheet_view->tag = scan::Span{edits[*view]->at, edits[*view]->at + edits[*view]->size};
+                xml.sheet_view->selected = !xml.sheet_view->selected;
+            } else {
+                span(xml.sheet_view->tag);
+            }
         }
         if (xml.cols) {
             xml.cols->start = map(xml.cols->start, true);
@@ -618,13 +626,21 @@ Result<std::string> patch_sheet(std::string_view part, const SheetEdits& edits, 
         dimension_at = out.size();
         out.push_back({xml.dimension->start, end, TRY(rebuild_tag(tag, {{"ref", *edits.dimension}}, TagForm::Empty))});
     }
+    std::optional<std::size_t> view_at;
+    if (edits.tab_selected && xml.sheet_view && xml.sheet_view->selected != *edits.tab_selected) {
+        std::string_view tag = slice(part, xml.sheet_view->tag);
+        view_at = out.size();
+        out.push_back({xml.sheet_view->tag.start, xml.sheet_view->tag.end,
+                       TRY(rebuild_tag(tag, {{"tabSelected", *edits.tab_selected ? std::optional<std::string>("1") : std::nullopt}},
+                                       tag.ends_with("/>") ? TagForm::Empty : TagForm::Open))});
+    }
     // A layout of the written part only where its rows and sheetData stay elements of their own.
     const bool laid_out = written && !scanned && edits.column_widths.empty() && edits.column_styles.empty();
     if (!laid_out && !changed)
         return splice(part, std::move(out));
     Placed placed = place(part, std::move(out));
     if (laid_out)
-        *written = placed.layout(*layout, new_rows, numbered_rows, dimension_at, filled);
+        *written = placed.layout(*layout, new_rows, numbered_rows, dimension_at, view_at, filled);
     if (changed)
         *changed = placed.changed(part);
     return std::move(placed.text);

@@ -79,6 +79,9 @@ void SheetHandler::start_tag(const ScanEvent& e) {
             out.cols->spans.push_back({Span{e.start, e.after}, first, last});
     } else if (name == "row") {
         row_start(e);
+    } else if (name == "sheetView" && e.depth == 2 && !out.sheet_view) {
+        const auto selected = attr(e.tag, "tabSelected");
+        out.sheet_view = SheetXml::View{Span{e.start, e.after}, selected == "1" || selected == "true"};
     }
 }
 

@@ -48,7 +48,7 @@ std::vector<std::size_t> cuts(std::string_view xml, std::string_view opener, std
 bool only_rows(const SheetXml& xml) {
     return !xml.dimension && xml.prefix.empty() && xml.rows.empty() && xml.columns.empty() && !xml.cols &&
            !xml.default_col_width && !xml.base_col_width && !xml.default_row_height && !xml.sheet_data &&
-           xml.merges.empty();
+           xml.merges.empty() && !xml.sheet_view;
 }
 
 struct PieceRead {

@@ -139,6 +139,11 @@ struct WorkbookXml {
     std::optional<Span> sheets_span;
     bool date1904 = false;
     std::vector<DefinedNameEntry> defined_names;
+    // The start tags of bookViews and of its first workbookView, whose
+    // activeTab (an index into `sheets`) is the sheet shown first.
+    std::optional<Span> book_views;
+    std::optional<Span> workbook_view;
+    std::optional<std::uint32_t> active_tab;
 };
 Result<WorkbookXml> workbook(std::string_view xml);
 
@@ -204,6 +209,13 @@ struct SheetXml {
     bool beyond_edge = false;
     // The `ref` of every readable mergeCell.
     std::vector<CellRange> merges;
+    // The start tag of the first sheetView, and whether it marks its sheet's
+    // tab selected.
+    struct View {
+        Span tag;
+        bool selected = false;
+    };
+    std::optional<View> sheet_view;
 };
 Result<SheetXml> sheet(std::string_view xml);
 // The same with each row handed to `on_row` as it closes instead of kept in
@@ -353,6 +365,8 @@ struct SheetEdits {
     std::map<std::uint32_t, float> column_widths;
     std::map<std::uint32_t, std::optional<std::uint32_t>> column_styles;
     std::map<std::uint32_t, float> row_heights;
+    // Whether the first sheetView marks the sheet's tab selected; none leaves it.
+    std::optional<bool> tab_selected;
 };
 
 // 2 decimals, shortest text: 15, 20.25, 8.43.
@@ -378,8 +392,10 @@ struct NewSheet {
     std::string relationship_id;
     std::uint32_t sheet_id = 0;
 };
+// `active_tab`, when given, becomes the first workbookView's activeTab.
 Result<std::string> patch_workbook(std::string_view part, const std::vector<std::pair<std::size_t, std::string>>& renamed,
-                                   const std::vector<NewSheet>& new_sheets, bool full_calculation);
+                                   const std::vector<NewSheet>& new_sheets, bool full_calculation,
+                                   std::optional<std::size_t> active_tab = std::nullopt);
 Result<std::string> append_shared(std::string_view part, const scan::SharedXml& xml,
                                   const std::vector<std::string>& texts, std::uint64_t references);
 // None when nothing in the part names a renamed sheet. Keys are folded names.

@@ -116,6 +116,7 @@ SheetEditor SheetEditor::from_template(Template kind, AppCtx& ctx) {
 
 SheetEditor SheetEditor::over(Workbook workbook) {
     SheetEditor editor;
+    editor.active = workbook.active_sheet < workbook.sheets.size() ? workbook.active_sheet : 0;
     editor.workbook = std::move(workbook);
     return editor;
 }
@@ -147,6 +148,8 @@ void SheetEditor::poll_load(AppCtx& ctx) {
     }
     reads.wait();
     workbook = std::move((*result)->workbook);
+    // The sheet the file was left on, as other programs open it.
+    active = workbook->active_sheet < workbook->sheets.size() ? workbook->active_sheet : 0;
     preserved = std::move((*result)->preserved);
     save_path = std::move((*result)->save_path);
     save_csv = false;
@@ -228,7 +231,9 @@ bool SheetEditor::write(const fs::path& target, bool as_csv, AppCtx& ctx) {
     if (!as_csv) {
         // Serialising, reading back and syncing take seconds on a large
         // workbook: the job writes a copy and the frame goes on.
-        save_job = Saving{ctx.jobs.spawn([copy = *workbook, target](core::JobContext&) mutable -> core::Result<Workbook> {
+        Workbook copy = *workbook;
+        copy.active_sheet = active;
+        save_job = Saving{ctx.jobs.spawn([copy = std::move(copy), target](core::JobContext&) mutable -> core::Result<Workbook> {
                               TRY(copy.save(target));
                               return ready_to_edit(std::move(copy));
                           }),
