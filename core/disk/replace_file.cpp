@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -55,18 +56,33 @@ std::string random_suffix() {
 
 // Read and written: a shared target is refilled from it. A failure names the output.
 Result<UniqueFd> create_sibling(const std::filesystem::path& named, const std::filesystem::path& directory, mode_t mode,
-                                std::filesystem::path& path) {
+                                std::filesystem::path& path, std::unique_ptr<platform::Pending>& pending) {
+    // Registered before it can exist, and no signal comes between the
+    // creation and the registration of one that is ours.
+    const platform::SignalsHeld held;
+    int error = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
         path = directory / (".tmp" + random_suffix());
+        pending = std::make_unique<platform::Pending>(path);
         UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        error = errno;
         if (fd)
             return fd;
-        if (errno != EEXIST)
+        // Someone else's, or none.
+        pending.reset();
+        if (error != EEXIST)
             break;
     }
-    const int error = errno;
     path.clear();
     return fail(io(named, error));
+}
+
+// Not while another writer is between reading the file and replacing it.
+// Without the lock (a file this user may not open) the replace goes on: it
+// never waited before.
+std::optional<FileLock> lock_of(const std::filesystem::path& target) {
+    auto lock = FileLock::take(target);
+    return lock ? std::optional<FileLock>(std::move(*lock)) : std::nullopt;
 }
 
 // 0 or the errno of the first failed write.
@@ -154,12 +170,8 @@ int refill(int from, const std::filesystem::path& target, const struct stat& sta
 }
 
 // After `temporary` (open as `fd`) holds the whole content on disk: puts it
-// where `target` is. 0 or the errno.
+// where `target` is, under the target's FileLock. 0 or the errno.
 int place(int fd, const std::filesystem::path& temporary, const std::filesystem::path& target) {
-    // Not while another writer is between reading the file and replacing it.
-    // Without the lock (a file this user may not open) the replace goes on:
-    // it never waited before.
-    const auto lock = FileLock::take(target);
     struct stat status {};
     if (::stat(target.c_str(), &status) != 0 || (S_ISREG(status.st_mode) && status.st_nlink < 2)) {
         if (::rename(temporary.c_str(), target.c_str()) != 0)
@@ -219,8 +231,7 @@ Result<OutputFile> OutputFile::open(const std::filesystem::path& path) {
         }
     } else {
         // Private until it holds the old file's bits; a new file gets what the umask gives.
-        out.m_fd = TRY(create_sibling(path, folder_of(out.m_target), exists ? 0600 : 0666, out.m_temporary));
-        out.m_pending = std::make_unique<platform::Pending>(out.m_temporary);
+        out.m_fd = TRY(create_sibling(path, folder_of(out.m_target), exists ? 0600 : 0666, out.m_temporary, out.m_pending));
         if (exists) {
             if (status.st_uid != ::geteuid() || status.st_gid != ::getegid())
                 (void)::fchown(out.m_fd.get(), status.st_uid, status.st_gid);
@@ -313,9 +324,14 @@ Result<void> OutputFile::commit() {
         if (int error = sync(m_fd.get()))
             return failure(error);
         if (!m_temporary.empty()) {
+            const auto lock = lock_of(m_target);
+            // Not cut in two by a signal: the status then says whether the new file is in place.
+            platform::SignalsHeld held;
             if (int error = place(m_fd.get(), m_temporary, m_target))
                 return failure(error);
             m_temporary.clear();
+            m_pending.reset();
+            held.output_in_place();
             sync_folder(folder_of(m_target));
         }
         const int fd = m_fd.get();
@@ -362,6 +378,7 @@ Result<void> put_in_place(const std::filesystem::path& temporary, const std::fil
     UniqueFd fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         return fail(CoreError::io_errno(temporary));
+    const auto lock = lock_of(target);
     if (int error = place(fd.get(), temporary, target))
         return fail(io(target, error));
     return {};

@@ -21,15 +21,53 @@ struct Slot {
 constexpr int slot_count = 64;
 Slot slots[slot_count];
 
-void on_signal(int signal) {
+// Steps under way (SignalsHeld), the signal that came during one or after an
+// output was put in place, and whether one was put in place since the last
+// write began.
+std::atomic<int> holding{0};
+std::atomic<int> held_signal{0};
+std::atomic<bool> output_placed{false};
+
+// As the process would have ended without the handler, its pending paths gone.
+void end_by(int signal) {
     remove_pending();
     std::signal(signal, SIG_DFL);
     ::raise(signal);
 }
 
+void on_signal(int signal) {
+    if (holding.load() > 0) {
+        held_signal.store(signal);
+        return;
+    }
+    if (output_placed.load() && held_signal.exchange(signal) == 0)
+        return;
+    end_by(signal);
+}
+
+// A write begins: a signal held since the last output was put in place stops it here.
+void begin_write() {
+    if (!output_placed.exchange(false))
+        return;
+    if (const int signal = held_signal.exchange(0))
+        end_by(signal);
+}
+
 } // namespace
 
+SignalsHeld::SignalsHeld() noexcept { holding.fetch_add(1); }
+
+void SignalsHeld::output_in_place() noexcept { output_placed.store(true); }
+
+SignalsHeld::~SignalsHeld() {
+    // After an output was put in place the signal waits for the next write.
+    if (holding.fetch_sub(1) == 1 && !output_placed.load())
+        if (const int signal = held_signal.exchange(0))
+            end_by(signal);
+}
+
 Pending::Pending(const std::filesystem::path& path, bool folder) {
+    begin_write();
     const std::string& text = path.native();
     if (text.size() >= PATH_MAX)
         return;

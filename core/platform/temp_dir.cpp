@@ -11,6 +11,8 @@ Result<TempDir> TempDir::create(std::string_view prefix) {
     if (ec)
         base = "/tmp";
     std::string pattern = (base / std::string(prefix)).string() + "-XXXXXX";
+    // No signal between the folder's creation and its registration.
+    const SignalsHeld held;
     if (!::mkdtemp(pattern.data()))
         return fail(CoreError::io_errno(base));
     return TempDir(std::filesystem::path(pattern));
