@@ -68,6 +68,9 @@ CellText cell_text(const CellInput& cell, const Colors& colors, const Measure& m
     const CellAlign align = alignment(format, cell.kind);
     if (cell.kind == CellValue::Kind::Error)
         out.colour = error_text;
+    else if (cell.stale)
+        // Never shown as a value that is current, whatever the cell's colours.
+        out.colour = stale_mark;
     else if (format.font_color && !(colors.dark && !format.fill && luminance(*format.font_color) < 0.25f))
         out.colour = opaque(*format.font_color);
     else if (format.fill)
@@ -145,7 +148,8 @@ void Canvas::paint_cell(core::workbook::CellRef ref, const core::workbook::Cell&
              m_colors.background);
     std::string shown = m_sheet.display(ref);
     if (!shown.empty() && r.max.x > r.min.x && r.max.y > r.min.y) {
-        CellInput input{&format, cell.value.kind(), std::move(shown), r, r.max.x, m_clip};
+        const bool stale = cell.formula && m_sheet.stale_cells.contains(ref);
+        CellInput input{&format, cell.value.kind(), std::move(shown), r, r.max.x, m_clip, stale};
         if (!merged && input.kind != core::workbook::CellValue::Kind::Number &&
             alignment(format, input.kind) == core::workbook::style::CellAlign::Left &&
             m_measure.width(input.display, format.bold) + 4 * m_geometry.scale > r.max.x - r.min.x)
@@ -170,7 +174,7 @@ void Canvas::paint_cell(core::workbook::CellRef ref, const core::workbook::Cell&
             for (int i = first; i < m_painter.VtxBuffer.Size; ++i)
                 m_painter.VtxBuffer[i].pos.x += (baseline - m_painter.VtxBuffer[i].pos.y) * 0.2f;
         }
-        if (cell.formula && m_sheet.stale_cells.contains(ref)) {
+        if (stale) {
             // Not computed: the value is the file's, as the formula bar says.
             const float side = 6 * m_geometry.scale;
             m_painter.AddTriangleFilled({r.min.x + 1, r.min.y + 1}, {r.min.x + 1 + side, r.min.y + 1},

@@ -39,7 +39,7 @@ struct Colors {
 };
 
 inline constexpr Premultiplied error_text{220, 38, 38, 255};
-// The corner of a formula cell whose value the engine did not compute.
+// The corner and the value of a formula cell whose value the engine did not compute.
 inline constexpr Premultiplied stale_mark{217, 119, 6, 255};
 
 // (0.299 r + 0.587 g + 0.114 b) / 255.
@@ -66,6 +66,8 @@ struct CellInput {
     float overflow_right = 0;
     // The painter's clip, which the text's clip never leaves.
     Rect painter_clip;
+    // A formula's value the engine did not compute: the file's, or one made from it.
+    bool stale = false;
 };
 
 // Width of a text in the cell's face; the height of a line.

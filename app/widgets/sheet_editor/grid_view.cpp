@@ -49,8 +49,32 @@ int caret_to_end(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
+bool not_computed(const layout::Sheet& sheet, CellRef ref) {
+    if (sheet.stale_cells.empty())
+        return false;
+    const auto* cell = sheet.cell(ref);
+    return cell && cell->formula && sheet.stale_cells.contains(ref);
+}
+
+// What the mark of such a cell means, wrapped to a readable width.
+void not_computed_tip(ui::Ui& ui, AppCtx& ctx) {
+    const std::string title = ctx.t("sheet_editor.not_computed");
+    const std::string hint = ctx.t("sheet_editor.not_computed_hint");
+    ui.fonts().add_text(title);
+    ui.fonts().add_text(hint);
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ui.px(360));
+    ImGui::PushStyleColor(ImGuiCol_Text, packed(grid::stale_mark));
+    ImGui::TextUnformatted(title.c_str());
+    ImGui::PopStyleColor();
+    ImGui::TextUnformatted(hint.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+// `stale` labels the mark of each cell whose value was not computed.
 void probe_visible(ui::Ui& ui, const Geometry& g, const layout::Sheet& sheet, const CellRange& selected,
-                   Rect cells) {
+                   Rect cells, const std::string& stale) {
     const auto [first_row, end_row] = g.rows->visible(g.viewport.min.y, g.viewport.max.y - g.header_height());
     const auto [first_column, end_column] = g.columns->visible(g.viewport.min.x, g.viewport.max.x - g.header_width());
     const auto clipped = [&](Rect r) {
@@ -72,6 +96,9 @@ void probe_visible(ui::Ui& ui, const Geometry& g, const layout::Sheet& sheet, co
             const CellRef ref{row, c};
             ui.probes().record({"sheet.cell." + ref.a1(), ui::Role::Text, sheet.display(ref),
                                 probe_rect(clipped(g.cell_rect(ref))), true, false, false, selected.contains(ref)});
+            if (not_computed(sheet, ref))
+                ui.probes().record({"sheet.not_computed." + ref.a1(), ui::Role::Text, stale,
+                                    probe_rect(clipped(g.cell_rect(ref)))});
         }
     }
 }
@@ -152,7 +179,8 @@ void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
                       font_at(ui, ui::Family::Proportional, 12), font_at(ui, ui::Family::Strong, 12)};
     grid::Canvas(list, area, geometry, *workbook, *sheet, colors, fonts).paint(selection, clip, active);
     list.PopClipRect();
-    probe_visible(ui, geometry, *sheet, selection.range(), {{area.min.x + hw, area.min.y + hh}, area.max});
+    probe_visible(ui, geometry, *sheet, selection.range(), {{area.min.x + hw, area.min.y + hh}, area.max},
+                  sheet->stale_cells.empty() ? std::string() : ctx.t("sheet_editor.not_computed"));
     ui.probes().record({"sheet.grid", ui::Role::Panel, {}, probe_rect(area)});
     // With its scroll bars.
     ui.probes().record({"sheet.grid_window", ui::Role::Panel, {},
@@ -178,6 +206,8 @@ void SheetEditor::grid(ui::Ui& ui, AppCtx& ctx) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
         else if (std::holds_alternative<grid::hit::RowEdge>(hit))
             ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+        else if (const auto* cell = std::get_if<grid::hit::Cell>(&hit); cell && not_computed(*sheet, {cell->row, cell->column}))
+            not_computed_tip(ui, ctx);
     }
     if (drag && drag->kind == Drag::Kind::ResizeColumn)
         ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);

@@ -78,6 +78,11 @@ TEST(SheetPaint, CellTextsAlignFitAndRunOn) {
         f.fill = c.fill;
         EXPECT_EQ(layout(f, CellValue::Kind::Text, "t", cell, 164, c.theme).colour, c.want);
     }
+    // A value the engine did not compute takes the mark's colour over the cell's own; an error stays red.
+    EXPECT_EQ(grid::cell_text({&red_font, CellValue::Kind::Number, "5", cell, 164, clip, true}, light, measure).colour,
+              grid::stale_mark);
+    EXPECT_EQ(grid::cell_text({&red_font, CellValue::Kind::Error, "#NAME?", cell, 164, clip, true}, light, measure).colour,
+              grid::error_text);
 }
 
 class SheetWindow : public ::testing::Test {

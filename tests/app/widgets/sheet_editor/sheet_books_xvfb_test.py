@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The sheet editor over workbooks LibreOffice saved, in the real program under
-a private Xvfb: sheet_books_xvfb_test.py CASE PROGRAM OUTDIR, CASE left_on.
-left_on: a book saved on its second sheet opens there, takes its edit there,
-and a save after a click on the first tab leaves it on the first, for
-openpyxl and LibreOffice alike."""
+a private Xvfb: sheet_books_xvfb_test.py CASE PROGRAM OUTDIR, CASE one of
+left_on, uncomputed. left_on: a book saved on its second sheet opens there,
+takes its edit there, and a save after a click on the first tab leaves it on
+the first, for openpyxl and LibreOffice alike. uncomputed: a formula whose
+function the program does not compute keeps its old value after an input
+changes, marked as not computed in the grid itself."""
 import os
 import re
 import shutil
@@ -37,6 +39,16 @@ wb = openpyxl.load_workbook(sys.argv[1])
 print(wb.active.title, [ws.title for ws in wb.worksheets if ws.sheet_view.tabSelected],
       wb["Plan"]["B2"].value, wb["Actual"]["B2"].value)
 """
+
+SQRT = """import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws["A1"] = 3
+ws["A2"] = 4
+ws["A3"] = "=SQRT(A1*A1+A2*A2)"
+wb.save(sys.argv[1])
+"""
+
 
 def soffice(work, *args):
     profile = "-env:UserInstallation=file://" + os.path.join(work, "profile")
@@ -114,11 +126,59 @@ def left_on_case(program, outdir, work):
         display.close()
 
 
+def colours(png, rect):
+    """The RGB of every pixel of the rectangle, read by ImageMagick."""
+    x0, y0, x1, y1 = (int(v) for v in rect)
+    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (x1 - x0, y1 - y0, x0, y0), "-depth", "8", "txt:-"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    found = []
+    for line in out.splitlines()[1:]:
+        values = line.split("(", 1)[1].split(")", 1)[0].split(",")
+        found.append(tuple(int(float(v)) for v in values[:3]))
+    return found
+
+
+def uncomputed_case(program, outdir, work):
+    book = calc_book(work, SQRT, "sqrt.xlsx")
+    display, app, screen = opened(program, book, work, outdir)
+    try:
+        xt.wait_until(lambda: screen.cell("A3") == "5", 60, "LibreOffice's value of A3")
+        xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
+        xt.check(not screen.find("sheet.not_computed.A3"), "the file's own value is marked as not computed")
+        screen.xdo("windowactivate", "--sync", screen.window)
+        screen.click_until("sheet.cell.A1", lambda: screen.selected("A1"), "A1")
+        screen.type("6")
+        screen.key("Return")
+        xt.wait_until(lambda: screen.cell("A1") == "6" and screen.selected("A2"), 10, "the new input")
+        mark = screen.find("sheet.not_computed.A3")
+        xt.check(mark is not None and mark["label"] == "Not computed",
+                 "A3 shows %r in the grid, unmarked" % screen.cell("A3"))
+        screen.shot("sheet-not-computed.png")
+        shot = os.path.join(outdir, "sheet-not-computed.png")
+        # The value itself, right-aligned, in the mark's colour; A1's in the text colour.
+        a3, a1 = screen.rect("sheet.cell.A3"), screen.rect("sheet.cell.A1")
+        right = lambda r: (r[0] + (r[2] - r[0]) / 2, r[1] + 2, r[2] - 2, r[3] - 2)  # noqa: E731
+        xt.check(any(xt.near(c, (217, 119, 6), 40) for c in colours(shot, right(a3))), "A3's value is not marked")
+        xt.check(not any(xt.near(c, (217, 119, 6), 40) for c in colours(shot, right(a1))), "A1's value is marked")
+
+        # The save leaves A3 for LibreOffice to compute.
+        save(screen)
+        soffice(work, "--convert-to", "csv", "--outdir", os.path.join(work, "csv"), book)
+        with open(os.path.join(work, "csv", "sqrt.csv")) as f:
+            lines = f.read().splitlines()
+        xt.check(lines[:3] == ["6", "4", "7.21110255092798"], "LibreOffice computed %r" % lines)
+    finally:
+        if app.poll() is None:
+            app.kill()
+            app.wait()
+        display.close()
+
+
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-books-")
     try:
-        {"left_on": left_on_case}[case](program, outdir, work)
+        {"left_on": left_on_case, "uncomputed": uncomputed_case}[case](program, outdir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
