@@ -18,7 +18,7 @@ std::span<const Field<AiSettings>> RecordInfo<AiSettings>::fields() {
         choice_field<&AiSettings::provider, ProviderKinds>("provider"),
         field<&AiSettings::base_url>("base_url"),
         field<&AiSettings::model>("model"),
-        field<&AiSettings::max_tokens>("max_tokens"),
+        positive_field<&AiSettings::max_tokens>("max_tokens"),
         field<&AiSettings::temperature>("temperature"),
         field<&AiSettings::local_base_url>("local_base_url"),
         field<&AiSettings::local_model>("local_model"),

@@ -5,7 +5,7 @@ namespace core::config {
 std::span<const Field<NotificationSettings>> RecordInfo<NotificationSettings>::fields() {
     static const Field<NotificationSettings> table[] = {
         field<&NotificationSettings::enabled>("enabled"),
-        field<&NotificationSettings::poll_secs>("poll_secs"),
+        positive_field<&NotificationSettings::poll_secs>("poll_secs"),
     };
     return table;
 }
@@ -21,7 +21,7 @@ std::span<const Field<PanelSettings>> RecordInfo<PanelSettings>::fields() {
 
 std::span<const Field<AnalyticsSettings>> RecordInfo<AnalyticsSettings>::fields() {
     static const Field<AnalyticsSettings> table[] = {
-        field<&AnalyticsSettings::heartbeat_minutes>("heartbeat_minutes"),
+        positive_field<&AnalyticsSettings::heartbeat_minutes>("heartbeat_minutes"),
         field<&AnalyticsSettings::idle_secs>("idle_secs"),
     };
     return table;

@@ -127,8 +127,10 @@ template <> struct Codec<std::int64_t> : IntegerCodec<std::int64_t, I64Name> {};
 // std::size_t is std::uint64_t here, so word-size fields name their codec.
 using UsizeCodec = IntegerCodec<std::size_t, UsizeName>;
 
-// A count the program divides or waits by: zero is refused wherever the
-// setting is read (a file loaded, checked or changed by `settings set`).
+// A count or a wait where zero means nothing (no tokens, no beam, requests
+// back to back): zero is refused wherever the setting is read (a file
+// loaded, checked or changed by `settings set`). Settings whose zero means
+// "none" or "off" stay plain fields.
 template <typename Base>
 struct PositiveCodec : Base {
     template <typename T>

@@ -27,7 +27,7 @@ std::span<const Field<UpdateSettings>> RecordInfo<UpdateSettings>::fields() {
     static const Field<UpdateSettings> table[] = {
         field<&UpdateSettings::manifest_url>("manifest_url"),
         field<&UpdateSettings::download_page>("download_page"),
-        field<&UpdateSettings::check_interval_hours>("check_interval_hours"),
+        positive_field<&UpdateSettings::check_interval_hours>("check_interval_hours"),
     };
     return table;
 }

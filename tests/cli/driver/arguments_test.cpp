@@ -138,4 +138,58 @@ TEST_F(CliArguments, ASettingWithChoicesTakesOnlyThoseWhereverItIsRead) {
     }
 }
 
+// A count or a timeout of zero means nothing the program can do; it is
+// refused by `settings set`, by `settings check` and by every load. Where
+// zero means none or off, it is taken.
+TEST_F(CliArguments, AZeroCountOrTimeoutIsRefusedWhereverItIsRead) {
+    const struct {
+        const char* key;
+        bool refused;
+    } cases[] = {
+        {"ocr.dpi", true},
+        {"ai.max_tokens", true},
+        {"offline.beam", true},
+        {"offline.batch", true},
+        {"translate.chunk_chars", true},
+        {"translate.timeout_secs", true},
+        {"account.login_timeout_secs", true},
+        {"ads.interstitial_seconds", true},
+        {"ads.sidebar_retry_secs", true},
+        {"crash.log_lines", true},
+        {"crash.retry_secs", true},
+        {"notifications.poll_secs", true},
+        {"analytics.heartbeat_minutes", true},
+        {"updates.check_interval_hours", true},
+        {"papers.poll_ms", true},
+        {"papers.retry_poll_ms", true},
+        {"papers.history_per_page", true},
+        // Zero is a choice here: off, none or at once.
+        {"offline.model_recheck_secs", false},
+        {"offline.automation_divisor", false},
+        {"ads.interstitial_daily_cap", false},
+        {"ads.rotation_cap", false},
+        {"panel.notifications", false},
+        {"account.code_resend_secs", false},
+        {"crash.max_pending", false},
+    };
+    const std::string refusal = "invalid value: integer `0`, expected a whole number from 1";
+    for (const auto& c : cases) {
+        const std::string file = (dir / "settings.toml").string();
+        fs::remove(file);
+        const auto set = test_support::run_cli(fmt::format("settings set {} 0 --file '{}'", c.key, file));
+        EXPECT_EQ(set.status, c.refused ? 1 : 0) << c.key << "\n" << set.out;
+        EXPECT_EQ(set.out.find(refusal) != std::string::npos, c.refused) << c.key << "\n" << set.out;
+        EXPECT_EQ(fs::exists(file), !c.refused) << c.key;
+        const std::string_view key = c.key;
+        const auto dot = key.find('.');
+        std::ofstream(dir / "hand.toml", std::ios::trunc)
+            << fmt::format("[{}]\n{} = 0\n", key.substr(0, dot), key.substr(dot + 1));
+        const auto check = test_support::run_cli(line("settings check {hand.toml}"));
+        EXPECT_EQ(check.status, c.refused ? 1 : 0) << c.key << "\n" << check.out;
+        EXPECT_EQ(check.out.find(refusal) != std::string::npos, c.refused) << c.key << "\n" << check.out;
+        const auto show = test_support::run_cli(line("settings show --file {hand.toml}"));
+        EXPECT_EQ(show.status, c.refused ? 1 : 0) << c.key << "\n" << show.out;
+    }
+}
+
 } // namespace
