@@ -2,12 +2,15 @@
 // sample document is typeset into a PDF, so a newcomer sees the core at work.
 #include "cli/command.hpp"
 
+#include <array>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "core/disk/files.hpp"
 #include "core/document/model.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/paths/app_paths.hpp"
@@ -35,14 +38,28 @@ doc::Document sample_document(std::string_view latin, std::string_view cyrillic)
     return doc::Document::from_paragraphs(std::move(paragraphs));
 }
 
+// The sample replaces a PDF, never a file of another kind; a device or a
+// pipe is no file to replace, and is left to the writer, as every output is.
+core::Result<bool> replaces_other_kind(const std::filesystem::path& output) {
+    std::error_code ec;
+    const auto target = core::disk::save_target(output);
+    if (!std::filesystem::is_regular_file(std::filesystem::status(target, ec)))
+        return false;
+    auto existing = TRY(core::disk::InputFile::open(target, std::numeric_limits<std::uintmax_t>::max()));
+    std::array<std::byte, 5> head{};
+    const std::size_t read = TRY(existing.fill(head));
+    constexpr std::string_view pdf = "%PDF-";
+    return read != head.size() || std::memcmp(head.data(), pdf.data(), pdf.size()) != 0;
+}
+
 int run_demo(Args args) {
     if (help_asked || args.size() > 1)
         return usage("demo [OUT.pdf]");
-    // The sample replaces a PDF, never a file of another kind.
-    if (!args.empty() && std::filesystem::exists(args[0])) {
-        char head[5] = {};
-        std::ifstream existing(args[0], std::ios::binary);
-        if (!existing.read(head, sizeof head) || std::string_view(head, sizeof head) != "%PDF-") {
+    if (!args.empty()) {
+        auto other = replaces_other_kind(args[0]);
+        if (!other)
+            return report(other.error());
+        if (*other) {
             fmt::print(stderr, "error: {} exists and is not a PDF; the sample replaces only a PDF\n", args[0]);
             return 1;
         }

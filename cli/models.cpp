@@ -75,9 +75,12 @@ int list(const ModelManager& models) {
 }
 
 // A single language file goes to "custom" under its stem; a folder or an archive is a pack.
+// With --code the source is one language file, so whatever else it is (a
+// folder, a pipe, a link loop) is refused by name as that file.
 int import(const ModelManager& models, const fs::path& source, const Options& options) {
     std::error_code error;
-    const bool single = fs::is_regular_file(source, error) && source.extension() == ".traineddata";
+    const bool single = options.value("--code") ||
+                        (fs::is_regular_file(source, error) && source.extension() == ".traineddata");
     if (single) {
         auto imported = models.import_custom(source, options.value("--code").value_or(source.stem().string()));
         if (!imported)
@@ -85,8 +88,6 @@ int import(const ModelManager& models, const fs::path& source, const Options& op
         print_model(*imported);
         return 0;
     }
-    if (options.value("--code"))
-        return usage(usage_text);
     auto imported = models.import_pack(source);
     if (!imported)
         return report(imported.error());
