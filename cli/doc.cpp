@@ -65,11 +65,29 @@ core::Result<core::document::Document> read_document(const std::string& path) {
     return document;
 }
 
+// The output's extension lowered, without its dot; empty when it has none.
+std::string extension_of(const std::filesystem::path& path) {
+    auto extension = path.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    for (auto& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
 int run_pdf(Args args) {
     if (args.size() != 2)
         return usage("doc pdf IN OUT.pdf");
     if (int refused = refuse_overwrite(args[1], {args[0]}))
         return refused;
+    // `doc convert` reads the format from the name: PDF bytes under another
+    // format's name would open as a damaged file of that format.
+    if (const auto kind = core::document::extension_kind(extension_of(args[1]));
+        kind && kind->kind() != core::document::DocumentKind::Kind::Pdf) {
+        fmt::print(stderr, "error: {}: {} names another format; doc pdf writes a PDF (OUT.pdf)\n", args[1],
+                   std::filesystem::path(args[1]).extension().string());
+        return 2;
+    }
     auto document = read_document(args[0]);
     if (!document)
         return report(document.error());
@@ -111,12 +129,7 @@ int run_convert(Args args) {
     auto document = read_document(args[0]);
     if (!document)
         return report(document.error());
-    auto extension = std::filesystem::path(args[1]).extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    for (auto& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto kind = core::document::extension_kind(extension);
+    auto kind = core::document::extension_kind(extension_of(args[1]));
     std::optional<core::document::DocFormat> format = kind ? kind->word_format() : std::nullopt;
     if (kind && kind->kind() == core::document::DocumentKind::Kind::Text)
         format = core::document::DocFormat::Text;

@@ -1,0 +1,56 @@
+// What the commands print is read by people: an output named as another
+// format is refused before anything is written.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/cli.hpp"
+#include "tests/support/cli_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run_cli;
+using test_support::run_shell;
+
+class CliMessages : public testing::Test, protected test_support::CliFolder {
+protected:
+    void SetUp() override {
+        const auto must = [](const std::string& command) {
+            const auto run = run_shell(command + " 2>&1");
+            ASSERT_EQ(run.status, 0) << command << "\n" << run.out;
+        };
+        must("printf '# One\\n\\nA page.\\n' > " + at("a.md"));
+        must(cli("doc pdf {a.md} {a.pdf}"));
+        must(cli("pdf render {a.pdf} 1 {text.png} 1.5"));
+        must("cp " + at("a.md") + " " + at("bad.png"));
+    }
+
+    std::string cli(const std::string& arguments) const { return "'" RAVILO_CLI_PATH "' " + line(arguments); }
+};
+
+// `doc convert` takes the format from the output's name, so PDF bytes under
+// another format's name would be a damaged file of that format.
+TEST_F(CliMessages, APdfIsNotWrittenUnderAnotherFormatsName) {
+    const struct {
+        const char* output;
+        bool refused;
+    } cases[] = {
+        {"o.docx", true}, {"o.PNG", true}, {"o.txt", true}, {"o.html", true},
+        {"o.pdf", false}, {"o.PDF", false}, {"o.out", false}, {"o", false},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_cli(line(std::string("doc pdf {a.md} {") + c.output + "}"));
+        EXPECT_EQ(run.status, c.refused ? 2 : 0) << c.output << "\n" << run.out;
+        if (c.refused) {
+            const std::string extension = fs::path(c.output).extension().string();
+            EXPECT_NE(run.out.find(c.output + std::string(": ") + extension + " names another format"), std::string::npos)
+                << run.out;
+        }
+        EXPECT_EQ(fs::exists(dir / c.output), !c.refused) << c.output;
+    }
+}
+
+} // namespace
