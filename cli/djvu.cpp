@@ -74,13 +74,13 @@ int run_djvu(Args args) {
     if (name == "text") {
         auto text = tools->page_text(*document, *page);
         if (!text)
-            return report(text.error());
+            return report(naming(args[1], text.error()));
         fmt::print("{}", *text);
         return 0;
     }
     auto image = tools->render(*document, *page, *scale);
     if (!image)
-        return report(image.error());
+        return report(naming(args[1], image.error()));
     if (auto written = core::pdf::write_image(*image, core::pdf::ImageFormat::Png, args[3]); !written)
         return report(written.error());
     fmt::print("{}\n", args[3]);

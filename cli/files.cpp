@@ -31,9 +31,11 @@ int refuse_overwrite(const std::filesystem::path& output, std::initializer_list<
 
 core::CoreError naming(const std::filesystem::path& path, core::CoreError error) {
     const std::string* text = error.as_text();
-    if (!error.is(core::ErrorKind::Convert) || !text || text->find(path.string()) != std::string::npos)
+    const bool pdf = error.is(core::ErrorKind::Pdf);
+    if ((!pdf && !error.is(core::ErrorKind::Convert)) || !text || text->find(path.string()) != std::string::npos)
         return error;
-    return core::CoreError::convert(fmt::format("{}: {}", path.string(), *text));
+    auto named = fmt::format("{}: {}", path.string(), *text);
+    return pdf ? core::CoreError::pdf(std::move(named)) : core::CoreError::convert(std::move(named));
 }
 
 std::optional<core::disk::FileLock> lock_output(const std::filesystem::path& output) {

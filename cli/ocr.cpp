@@ -3,6 +3,7 @@
 // the data directory (--data DIR or this user's), else from the system folder.
 #include "cli/command.hpp"
 
+#include <atomic>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -81,12 +82,19 @@ Parsed<OcrArgs> parse(Args args) {
     return parsed;
 }
 
+// The progress line is rewritten in place; whatever comes after it on
+// standard error (the end, an error) starts on a line of its own.
+std::atomic<bool> progress_shown = false;
+
 core::Result<void> run(const OcrArgs& args) {
     TRY(bind_pdfium());
     core::ocr::OcrOptions options{TRY(tessdata_for(args)), args.languages, args.dpi, 3};
     TRY(core::ocr::OcrEngine::create(options)); // the languages are checked before the input is opened
     auto& pdf = core::pdf::PdfEngine::shared();
-    auto context = core::JobContext([](core::Progress p) { fmt::print(stderr, "\r{}", p.label); });
+    auto context = core::JobContext([](core::Progress p) {
+        fmt::print(stderr, "\r{}", p.label);
+        progress_shown = true;
+    });
     auto input = TRY(core::ocr::OcrInput::open(pdf, args.input));
     // Pages are recognised on every core and written in page order.
     auto format = core::convert::Format::from_path(args.output);
@@ -99,7 +107,6 @@ core::Result<void> run(const OcrArgs& args) {
             texts.push_back(std::move(page.text));
         TRY(core::convert::write_pages(texts, format.value_or(core::convert::Format::Txt), args.output));
     }
-    fmt::print(stderr, "\n");
     return {};
 }
 
@@ -119,7 +126,10 @@ int run_ocr(Args args) {
     const bool in_place = *format == Format::Pdf && parsed->input.extension() == parsed->output.extension();
     if (int refused = in_place ? 0 : refuse_overwrite(parsed->output, {parsed->input}))
         return refused;
-    if (auto done = run(*parsed); !done)
+    auto done = run(*parsed);
+    if (progress_shown)
+        fmt::print(stderr, "\n");
+    if (!done)
         return report(done.error());
     fmt::print("{}\n", parsed->output.string());
     return 0;

@@ -68,6 +68,13 @@ int finish(const core::Result<void>& result, const fs::path& written) {
     return 0;
 }
 
+// A tool over one input: what it says of a page or of the file is said of that file.
+int finish(const fs::path& input, const core::Result<void>& result, const fs::path& written) {
+    if (!result)
+        return report(naming(input, result.error()));
+    return finish(result, written);
+}
+
 int info(Args args) {
     auto password = args.size() > 1 ? std::optional<std::string>(args[1]) : std::nullopt;
     auto& engine = PdfEngine::shared();
@@ -100,7 +107,7 @@ int render(Args args) {
         return report(document.error());
     auto image = engine.render(*document, *page, *scale);
     if (!image)
-        return report(image.error());
+        return report(naming(args[0], image.error()));
     return finish(write_image(*image, ImageFormat::Png, args[2]), args[2]);
 }
 
@@ -120,7 +127,7 @@ int text(Args args) {
     for (auto page = first; page < last; ++page) {
         auto content = engine.page_text(*document, page);
         if (!content)
-            return report(content.error());
+            return report(naming(args[0], content.error()));
         fmt::print("{}{}", page > first ? "\f" : "", *content);
     }
     return 0;
@@ -177,7 +184,7 @@ int tool(const std::string& name, Args args) {
         for (std::size_t i = 2; i < args.size(); ++i) {
             auto group = ranges(args[0], args[i]);
             if (!group)
-                return report(group.error());
+                return report(naming(args[0], group.error()));
             groups.push_back(*group);
         }
         auto written = split_pdf(args[0], groups, args[1], context);
@@ -188,9 +195,9 @@ int tool(const std::string& name, Args args) {
         return 0;
     }
     if (name == "compress" && args.size() == 2)
-        return finish(compress_pdf(args[0], args[1]), args[1]);
+        return finish(args[0], compress_pdf(args[0], args[1]), args[1]);
     if (name == "watermark" && args.size() == 3)
-        return finish(watermark_pdf(args[0], Watermark{args[2]}, args[1], context), args[1]);
+        return finish(args[0], watermark_pdf(args[0], Watermark{args[2]}, args[1], context), args[1]);
     if (args.size() < 3)
         return usage(usage_text);
     if (name == "rotate") {
@@ -199,16 +206,16 @@ int tool(const std::string& name, Args args) {
             return degrees.error();
         auto pages = args.size() > 3 ? ranges(args[0], args[3]) : core::Result<PageList>(PageList{});
         if (!pages)
-            return report(pages.error());
-        return finish(rotate_pages(args[0], *pages, *degrees, args[1]), args[1]);
+            return report(naming(args[0], pages.error()));
+        return finish(args[0], rotate_pages(args[0], *pages, *degrees, args[1]), args[1]);
     }
     auto pages = ranges(args[0], args[2]);
     if (!pages)
-        return report(pages.error());
+        return report(naming(args[0], pages.error()));
     if (name == "delete")
-        return finish(delete_pages(args[0], *pages, args[1]), args[1]);
+        return finish(args[0], delete_pages(args[0], *pages, args[1]), args[1]);
     if (name == "reorder")
-        return finish(reorder_pages(args[0], *pages, args[1]), args[1]);
+        return finish(args[0], reorder_pages(args[0], *pages, args[1]), args[1]);
     return usage(usage_text);
 }
 

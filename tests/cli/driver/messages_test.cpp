@@ -1,5 +1,6 @@
 // What the commands print is read by people: an output named as another
-// format is refused before anything is written.
+// format is refused before anything is written, and every error stands on a
+// line of its own in the program's own words.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,6 +51,33 @@ TEST_F(CliMessages, APdfIsNotWrittenUnderAnotherFormatsName) {
                 << run.out;
         }
         EXPECT_EQ(fs::exists(dir / c.output), !c.refused) << c.output;
+    }
+}
+
+// Each line the command prints starts with "error:" where it fails: no text
+// of a library before it, no progress line run into it.
+TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"pdf images {o.pdf} {bad.png}", "error: conversion error: {bad.png} is not a readable image"},
+        // The write fails after the progress of the page.
+        {"ocr {text.png} --lang eng --out {full.txt}", "error: io error at {full.txt}: No space left on device"},
+    };
+    fs::create_symlink("/dev/full", dir / "full.txt");
+    for (const auto& c : cases) {
+        const auto run = run_cli(line(c.arguments));
+        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.out;
+        std::string message = c.message;
+        const auto open = message.find('{');
+        const auto name = message.substr(open + 1, message.find('}') - open - 1);
+        message.replace(open, name.size() + 2, (dir / name).string());
+        // The last line, whole, after whatever went before on lines of their own.
+        const auto start = run.out.rfind('\n', run.out.size() - 2);
+        const auto last = run.out.substr(start == std::string::npos ? 0 : start + 1);
+        EXPECT_TRUE(last.starts_with(message)) << c.arguments << "\n" << run.out;
+        EXPECT_EQ(run.out.find("Error in "), std::string::npos) << c.arguments << "\n" << run.out;
     }
 }
 
