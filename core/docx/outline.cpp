@@ -1,6 +1,10 @@
 #include "core/docx/outline.hpp"
 
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace core::document::docx {
 namespace {
@@ -38,17 +42,34 @@ void append_paragraphs(std::string& out, const std::vector<Paragraph>& paragraph
         out += fmt::format("{}{}\n", indent, paragraph_line(paragraph));
 }
 
+// A cell's paragraph texts joined with "\n", but for the tables in it,
+// which follow its line as tables of their own, indented under it.
+void append_table(std::string& out, const Table& table, const std::string& indent) {
+    out += fmt::format("{}table {} rows x {} columns\n", indent, table.rows.size(), table.columns());
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        for (std::size_t c = 0; c < table.rows[r].cells.size(); ++c) {
+            const auto& cell = table.rows[r].cells[c];
+            std::vector<std::string> texts;
+            std::vector<const Table*> inner;
+            for (const auto& paragraph : cell.paragraphs) {
+                if (const Table* nested = nested_table(paragraph))
+                    inner.push_back(nested);
+                else
+                    texts.push_back(paragraph.text());
+            }
+            const std::string text = fmt::format("{}", fmt::join(texts, "\n"));
+            out += fmt::format("{}  cell {},{} span {}: {}\n", indent, r + 1, c + 1, cell.effective_span(), text);
+            for (const Table* nested : inner)
+                append_table(out, *nested, indent + "    ");
+        }
+    }
+}
+
 void append_block(std::string& out, const Block& block) {
     if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
         out += fmt::format("paragraph {}\n", paragraph_line(*paragraph));
     } else if (const auto* table = std::get_if<Table>(&block)) {
-        out += fmt::format("table {} rows x {} columns\n", table->rows.size(), table->columns());
-        for (std::size_t r = 0; r < table->rows.size(); ++r) {
-            for (std::size_t c = 0; c < table->rows[r].cells.size(); ++c) {
-                const auto& cell = table->rows[r].cells[c];
-                out += fmt::format("  cell {},{} span {}: {}\n", r + 1, c + 1, cell.effective_span(), cell.text());
-            }
-        }
+        append_table(out, *table, "");
     } else if (std::holds_alternative<PageBreak>(block)) {
         out += "page break\n";
     } else if (std::holds_alternative<Rule>(block)) {

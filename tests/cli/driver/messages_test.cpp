@@ -1,6 +1,7 @@
 // What the commands print is read by people: an output named as another
-// format is refused before anything is written, and every error stands on a
-// line of its own in the program's own words.
+// format is refused before anything is written, every error stands on a line
+// of its own in the program's own words, and a dump lists what a document
+// holds, tables in tables too.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,6 +80,29 @@ TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
         EXPECT_TRUE(last.starts_with(message)) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out.find("Error in "), std::string::npos) << c.arguments << "\n" << run.out;
     }
+}
+
+TEST_F(CliMessages, ADumpListsATableInsideACellAsATable) {
+    // An RTF table whose second cell holds a table of two cells, then a paragraph.
+    std::ofstream(dir / "nested.rtf") << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\n"
+                                         "\\trowd\\cellx4000\\cellx8000\n"
+                                         "\\pard\\intbl outer a\\cell\n"
+                                         "\\pard\\intbl\\itap2 inner x\\nestcell inner y\\nestcell\n"
+                                         "{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}\n"
+                                         "\\pard\\intbl\\itap1 after\\cell\n"
+                                         "\\row\n"
+                                         "\\pard Body.\\par\n}\n";
+    const auto dump = run_cli(line("doc dump {nested.rtf}"));
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    EXPECT_TRUE(dump.out.starts_with("table 1 rows x 2 columns\n"
+                                     "  cell 1,1 span 1: outer a\n"
+                                     "  cell 1,2 span 1: after\n"
+                                     "    table 1 rows x 2 columns\n"
+                                     "      cell 1,1 span 1: inner x\n"
+                                     "      cell 1,2 span 1: inner y\n"
+                                     "paragraph [normal] Body.\n"))
+        << dump.out;
+    EXPECT_EQ(dump.out.find("\xEF\xBF\xBC"), std::string::npos) << dump.out;
 }
 
 } // namespace
