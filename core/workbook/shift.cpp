@@ -48,12 +48,10 @@ std::optional<structure::ShiftBlocker> Workbook::shift_blocker(std::size_t sheet
             if (const auto* blocker = std::get_if<ShiftBlocker>(&rewritten))
                 return *blocker;
         }
-    auto parts = structure_parts(sheet, target);
-    if (!parts)
+    auto blocker = structure_blocker(sheet, target);
+    if (!blocker)
         return ShiftBlocker::UnreadableFormula;
-    if (auto* blocker = std::get_if<ShiftBlocker>(&*parts))
-        return *blocker;
-    return std::nullopt;
+    return *blocker;
 }
 
 Result<void> Workbook::shift(std::size_t sheet, const structure::Shift& shift) {

@@ -378,6 +378,10 @@ struct Workbook {
     // The rewritten parts (by name) a shift on the sheet touches, or its blocker.
     Result<std::variant<std::unordered_map<std::string, std::string>, structure::ShiftBlocker>>
     structure_parts(std::size_t sheet, const structure::Target& target) const;
+    // Its blocker alone: the parts are walked, not held rewritten, which on a
+    // long sheet would be the size of its part several times over.
+    Result<std::optional<structure::ShiftBlocker>> structure_blocker(std::size_t sheet,
+                                                                     const structure::Target& target) const;
 
     // --- provided by the model ---
     static Result<Workbook> open(const std::filesystem::path& path);

@@ -302,13 +302,71 @@ struct Open {
     std::size_t removed = 0;
     bool dropped = false;
     bool counted = false;
+    // Its close may replace what lies before it (the element or its count).
+    bool guarded = false;
 };
 
-} // namespace
+bool is_counted_container(std::string_view name) {
+    return name == "mergeCells" || name == "dataValidations" || name == "hyperlinks" || name == "protectedRanges" ||
+           name == "ignoredErrors" || name == "cols";
+}
 
-std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool own, const Target& target) {
+// Writes the rewritten part as the walk goes, each replacement as it comes:
+// a long sheet's part is rewritten once, not held again as a list of a
+// replacement a cell. Replacements come in the part's order except inside
+// an element whose close may take back what lies inside it (a dropped
+// element, a counted container); those are held until it closes and then
+// written in order, the shorter first at equal starts, one overlapping
+// what was written left out. Without an output it only checks.
+class Rewriter {
+public:
+    Rewriter(std::string_view part, std::string* out) : m_part(part), m_out(out) {
+        if (m_out)
+            m_out->reserve(part.size());
+    }
+    void replace(std::size_t start, std::size_t end, std::string text) {
+        if (!m_out)
+            return;
+        if (m_guarded > 0)
+            m_held.push_back({start, end, std::move(text)});
+        else
+            write(start, end, text);
+    }
+    void open_guarded() { ++m_guarded; }
+    void close_guarded() {
+        if (--m_guarded > 0 || m_held.empty())
+            return;
+        std::stable_sort(m_held.begin(), m_held.end(), [](const patch::Replacement& a, const patch::Replacement& b) {
+            return a.start != b.start ? a.start < b.start : a.end < b.end;
+        });
+        for (const auto& held : m_held)
+            write(held.start, held.end, held.text);
+        m_held = {};
+    }
+    void finish() {
+        if (m_out)
+            m_out->append(m_part.substr(m_written));
+    }
+
+private:
+    void write(std::size_t start, std::size_t end, std::string_view text) {
+        if (start < m_written || start > end || end > m_part.size())
+            return;
+        m_out->append(m_part.substr(m_written, start - m_written));
+        m_out->append(text);
+        m_written = end;
+    }
+    std::string_view m_part;
+    std::string* m_out;
+    std::size_t m_written = 0;
+    std::size_t m_guarded = 0;
+    std::vector<patch::Replacement> m_held;
+};
+
+// Walks the part for the shift, writing it rewritten into `out` when given.
+std::optional<ShiftBlocker> rewrite_part(std::string_view part, bool own, const Target& target, std::string* out) {
     std::vector<Open> stack;
-    std::vector<patch::Replacement> out;
+    Rewriter rewriter(part, out);
     std::optional<ShiftBlocker> blocker;
     std::optional<std::size_t> capture;
     Counters counters;
@@ -355,7 +413,7 @@ std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool o
                     if (!stack.empty())
                         ++stack.back().removed;
                     if (e.empty) {
-                        out.push_back({e.start, e.after, ""});
+                        rewriter.replace(e.start, e.after, "");
                         return;
                     }
                 } else if (const auto* rewrite = std::get_if<Rewrite>(&action)) {
@@ -364,7 +422,7 @@ std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool o
                         blocker = ShiftBlocker::UnreadableFormula;
                         return;
                     }
-                    out.push_back({e.start, e.after, std::move(*tag)});
+                    rewriter.replace(e.start, e.after, std::move(*tag));
                 }
             }
             if (e.empty)
@@ -379,6 +437,9 @@ std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool o
             open.tag = {e.start, e.after};
             open.dropped = dropped;
             open.counted = scan::attr(e.tag, "count").has_value();
+            open.guarded = dropped || open.counted || is_counted_container(name);
+            if (open.guarded)
+                rewriter.open_guarded();
             stack.push_back(std::move(open));
             return;
         }
@@ -391,7 +452,7 @@ std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool o
             }
             const auto& rewritten = std::get<std::string>(moved);
             if (rewritten != text)
-                out.push_back({*capture, e.start, xmltext::formula(rewritten)});
+                rewriter.replace(*capture, e.start, xmltext::formula(rewritten));
             capture.reset();
         }
         if (stack.empty())
@@ -399,26 +460,40 @@ std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool o
         Open open = std::move(stack.back());
         stack.pop_back();
         if (open.dropped) {
-            out.push_back({open.tag.start, e.after, ""});
-            return;
-        }
-        if (open.removed > 0) {
+            rewriter.replace(open.tag.start, e.after, "");
+        } else if (open.removed > 0) {
             if (open.removed == open.items) {
-                out.push_back({open.tag.start, e.after, ""});
+                rewriter.replace(open.tag.start, e.after, "");
                 if (!stack.empty() && counted_pair(stack.back().name, open.name))
                     ++stack.back().removed;
-            } else if (open.counted) {
+            } else if (open.counted && out) {
                 std::string_view tag = part.substr(open.tag.start, open.tag.end - open.tag.start);
                 if (auto rebuilt = patch::rebuild_tag(tag, {{"count", std::to_string(open.items - open.removed)}}, patch::TagForm::Open))
-                    out.push_back({open.tag.start, open.tag.end, std::move(*rebuilt)});
+                    rewriter.replace(open.tag.start, open.tag.end, std::move(*rebuilt));
             }
         }
+        if (open.guarded)
+            rewriter.close_guarded();
     });
     if (!walked)
         return ShiftBlocker::UnreadableFormula;
     if (blocker)
         return *blocker;
-    return patch::splice(part, std::move(out));
+    rewriter.finish();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool own, const Target& target) {
+    std::string out;
+    if (auto blocker = rewrite_part(part, own, target, &out))
+        return *blocker;
+    return out;
+}
+
+std::optional<ShiftBlocker> sheet_part_blocker(std::string_view part, bool own, const Target& target) {
+    return rewrite_part(part, own, target, nullptr);
 }
 
 bool chart_mentions(std::string_view part, const Target& target) {
@@ -453,48 +528,70 @@ bool pivot_mentions(std::string_view part, const Target& target) {
 
 } // namespace structure
 
-Result<std::variant<std::unordered_map<std::string, std::string>, structure::ShiftBlocker>>
-Workbook::structure_parts(std::size_t sheet, const structure::Target& target) const {
-    using Out = std::variant<std::unordered_map<std::string, std::string>, structure::ShiftBlocker>;
-    std::unordered_map<std::string, std::string> parts;
-    auto rewrite = [&](const std::string& part, bool own) -> std::optional<structure::ShiftBlocker> {
-        auto text = package.read_text(part);
+namespace {
+
+// Every part a shift on the sheet touches, each rewritten into `parts`
+// when given, else only checked; the first blocker found.
+Result<std::optional<structure::ShiftBlocker>> walk_structure(const Workbook& book, std::size_t sheet,
+                                                              const structure::Target& target,
+                                                              std::unordered_map<std::string, std::string>* parts) {
+    using structure::ShiftBlocker;
+    auto rewrite = [&](const std::string& part, bool own) -> std::optional<ShiftBlocker> {
+        auto text = book.package.read_text(part);
         if (!text)
-            return structure::ShiftBlocker::UnreadableFormula;
+            return ShiftBlocker::UnreadableFormula;
+        if (!parts)
+            return structure::sheet_part_blocker(text->value_or(""), own, target);
         auto result = structure::sheet_part(text->value_or(""), own, target);
-        if (const auto* blocker = std::get_if<structure::ShiftBlocker>(&result))
+        if (const auto* blocker = std::get_if<ShiftBlocker>(&result))
             return *blocker;
-        parts[part] = std::move(std::get<std::string>(result));
+        (*parts)[part] = std::move(std::get<std::string>(result));
         return std::nullopt;
     };
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (sheets[i].origin.is_added())
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        if (book.sheets[i].origin.is_added())
             continue;
-        if (auto blocker = rewrite(sheets[i].path(), i == sheet))
-            return Out{*blocker};
+        if (auto blocker = rewrite(book.sheets[i].path(), i == sheet))
+            return blocker;
     }
-    if (auto blocker = rewrite(workbook_part, false))
-        return Out{*blocker};
-    std::string dir = package::directory(workbook_part);
+    if (auto blocker = rewrite(book.workbook_part, false))
+        return blocker;
+    std::string dir = package::directory(book.workbook_part);
     std::string charts = dir.empty() ? "charts/" : dir + "/charts/";
     std::string pivots = dir.empty() ? "pivotCache/" : dir + "/pivotCache/";
-    auto names = package.names();
+    auto names = book.package.names();
     if (!names)
-        return Out{structure::ShiftBlocker::UnreadableFormula};
+        return ShiftBlocker::UnreadableFormula;
     for (const auto& name : *names) {
         bool chart = name.starts_with(charts) && name.ends_with(".xml");
         bool pivot = name.starts_with(pivots) && name.ends_with(".xml");
         if (!chart && !pivot)
             continue;
-        auto text = package.read_text(name);
+        auto text = book.package.read_text(name);
         if (!text || !*text)
-            return Out{structure::ShiftBlocker::UnreadableFormula};
+            return ShiftBlocker::UnreadableFormula;
         if (chart && structure::chart_mentions(**text, target))
-            return Out{structure::ShiftBlocker::Chart};
+            return ShiftBlocker::Chart;
         if (pivot && structure::pivot_mentions(**text, target))
-            return Out{structure::ShiftBlocker::PivotTable};
+            return ShiftBlocker::PivotTable;
     }
+    return std::optional<ShiftBlocker>();
+}
+
+} // namespace
+
+Result<std::variant<std::unordered_map<std::string, std::string>, structure::ShiftBlocker>>
+Workbook::structure_parts(std::size_t sheet, const structure::Target& target) const {
+    using Out = std::variant<std::unordered_map<std::string, std::string>, structure::ShiftBlocker>;
+    std::unordered_map<std::string, std::string> parts;
+    if (auto blocker = TRY(walk_structure(*this, sheet, target, &parts)))
+        return Out{*blocker};
     return Out{std::move(parts)};
+}
+
+Result<std::optional<structure::ShiftBlocker>> Workbook::structure_blocker(std::size_t sheet,
+                                                                           const structure::Target& target) const {
+    return walk_structure(*this, sheet, target, nullptr);
 }
 
 } // namespace core::workbook

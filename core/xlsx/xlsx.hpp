@@ -426,6 +426,8 @@ std::optional<std::string> sqref_text(std::string_view text, const Shift& shift)
 std::optional<ShiftBlocker> blocker_for(std::string_view name, bool in_extension);
 // The part rewritten for the shift, or why it cannot be.
 std::variant<std::string, ShiftBlocker> sheet_part(std::string_view part, bool own, const Target& target);
+// Only why it cannot be, nothing written.
+std::optional<ShiftBlocker> sheet_part_blocker(std::string_view part, bool own, const Target& target);
 bool chart_mentions(std::string_view part, const Target& target);
 bool pivot_mentions(std::string_view part, const Target& target);
 
