@@ -242,7 +242,8 @@ void SheetEditor::shift(Axis axis, ShiftOp operation, AppCtx& ctx) {
                                      return Shifted{*blocker};
                                  auto step = history::Snapshot::capture(copy, sheet, range, std::nullopt,
                                                                         std::pair{sheet, request});
-                                 TRY(copy.shift(sheet, request));
+                                 // Checked above: the check is not made twice.
+                                 TRY(copy.shift_unblocked(sheet, request));
                                  step.finish(copy);
                                  build_graph(copy);
                                  return Shifted{Reshaped{std::move(copy), std::move(step)}};
