@@ -8,10 +8,13 @@
 // undo; the memory the history holds after 40 formatting steps and 40
 // pastes, which its 256 MiB cap bounds, beside the process's resident
 // memory; and five pastes of a block, whole-column formats and deletions,
-// then five undos, with the memory they grow by and the time of an undo.
+// then five undos, with the memory they grow by and the time of an undo;
+// six deletions by the headers on the book as LibreOffice saves it, with
+// their peaks, the recovery copy's and the undos'.
 // Then the frames that must stay within 16 ms on the workbook as the open
 // job hands it over: Enter after a typed number, the commit after an undo or
 // redo of a paste, and the frame in which the recovery copy falls due.
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -177,11 +180,12 @@ double heap_mb() {
 // process keeps); the history's own count after the steps (history_mb) and
 // after the undos (history_undone_mb), the steps still undoable after the
 // five (undoable), the time of each undo (undo_ms) and of each redo after
-// them (redo_ms, which makes a shift again).
+// them (redo_ms, which makes a shift again); the peaks over the start
+// during the steps (steps_peak_mb) and the undos (undo_peak_mb).
 // Between them the rest: the recovery copy the editor screen serialises on
 // another thread while the user rests, twice, its peak over the state after
-// the steps (rest_peak_mb) and what the process still holds once both are
-// written (rest_mb), nothing trimmed by hand.
+// the steps (rest_peak_mb) and over the start (rest_top_mb), and what the
+// process still holds once both are written (rest_mb), nothing trimmed by hand.
 void five_and_back(benchmark::State& state, const std::function<void(SheetEditor&, int, AppCtx&)>& step,
                    const std::vector<std::byte>& bytes = large_bytes(), int steps = 5) {
     app::testing::TestCtx test;
@@ -204,11 +208,14 @@ void five_and_back(benchmark::State& state, const std::function<void(SheetEditor
     const double heap_start = heap_mb();
     double grown = 0, undone = 0, undo_ms = 0, undoable = 0, history_mb = 0, rest_peak = 0, rest = 0;
     double heap_grown = 0, heap_undone = 0, history_undone = 0, redo_ms = 0;
+    double steps_peak = 0, rest_top = 0, undo_peak = 0;
     for (auto _ : state) {
+        reset_peak();
         for (int i = 0; i < steps; ++i) {
             step(editor, i, test.ctx);
             settle();
         }
+        steps_peak = peak_mb() - start;
         grown = resident_mb() - start;
         heap_grown = heap_mb() - heap_start;
         {
@@ -219,16 +226,19 @@ void five_and_back(benchmark::State& state, const std::function<void(SheetEditor
             for (int i = 0; i < 2; ++i)
                 std::thread([&] { benchmark::DoNotOptimize(editor.recovery_bytes()); }).join();
             rest_peak = peak_mb() - before;
+            rest_top = peak_mb() - start;
             rest = resident_mb() - before;
         }
         history_mb = double(editor.history.bytes()) / (1 << 20);
         undoable = double(editor.history.undo_steps().size());
+        reset_peak();
         for (int i = 0; i < steps; ++i) {
             const auto t = Clock::now();
             editor.undo(test.ctx);
             undo_ms += ms_since(t);
             settle();
         }
+        undo_peak = peak_mb() - start;
         undone = resident_mb() - start;
         heap_undone = heap_mb() - heap_start;
         history_undone = double(editor.history.bytes()) / (1 << 20);
@@ -250,6 +260,9 @@ void five_and_back(benchmark::State& state, const std::function<void(SheetEditor
     state.counters["redo_ms"] = redo_ms / steps;
     state.counters["rest_peak_mb"] = rest_peak;
     state.counters["rest_mb"] = rest;
+    state.counters["steps_peak_mb"] = steps_peak;
+    state.counters["rest_top_mb"] = rest_top;
+    state.counters["undo_peak_mb"] = undo_peak;
 }
 
 // A block of 1,000 rows of ten cells pasted below the last.
@@ -265,6 +278,14 @@ void FivePastesOn100kBy10(benchmark::State& state) {
 }
 BENCHMARK(FivePastesOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+std::vector<std::byte> file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::byte> out(text.size());
+    std::memcpy(out.data(), text.data(), text.size());
+    return out;
+}
+
 // The book of bench/make_book.py, 100,000 rows written by openpyxl: eight
 // numbers, two texts and the SUM of the row, saved without the SUMs'
 // values, which the load computes, so every save writes them; empty on failure.
@@ -275,12 +296,8 @@ const std::vector<std::byte>& openpyxl_bytes() {
             fmt::format("/usr/bin/python3 '{}' '{}' 100000", (fs::path(RAVILO_SOURCE_DIR) / "bench" / "make_book.py").string(),
                         path.string());
         std::vector<std::byte> out;
-        if (std::system(command.c_str()) == 0) {
-            std::ifstream in(path, std::ios::binary);
-            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            out.resize(text.size());
-            std::memcpy(out.data(), text.data(), text.size());
-        }
+        if (std::system(command.c_str()) == 0)
+            out = file_bytes(path);
         std::error_code ignored;
         fs::remove(path, ignored);
         return out;
@@ -341,6 +358,60 @@ void SixDeletionsOfFormulaBookOn100kBy10(benchmark::State& state) {
     state.counters["goal_undone_mb"] = 150;
 }
 BENCHMARK(SixDeletionsOfFormulaBookOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window tests' 100,000 × 10 book written by openpyxl (a number, eight
+// texts and a number a row), then opened and saved again by LibreOffice, as
+// a user's book comes: every row and cell with its attributes, the texts
+// shared; empty when either program failed.
+const std::vector<std::byte>& resaved_bytes() {
+    static const std::vector<std::byte> bytes = [] {
+        const fs::path dir = fs::temp_directory_path() / fmt::format("ravilo-sheet-resaved-{}", ::getpid());
+        std::error_code ignored;
+        fs::create_directories(dir / "out", ignored);
+        const std::string script = "import sys, openpyxl\n"
+                                   "wb = openpyxl.Workbook(write_only=True)\n"
+                                   "ws = wb.create_sheet('Big')\n"
+                                   "for r in range(100000):\n"
+                                   "    ws.append([r + 1] + ['t%d' % c for c in range(1, 9)] + [(r % 97) * 1.5])\n"
+                                   "wb.save(sys.argv[1])\n";
+        std::ofstream(dir / "make.py") << script;
+        const std::string command = fmt::format(
+            "/usr/bin/python3 '{0}/make.py' '{0}/book.xlsx' && soffice -env:UserInstallation=file://{0}/profile "
+            "--headless --convert-to xlsx --outdir '{0}/out' '{0}/book.xlsx' >/dev/null 2>&1",
+            dir.string());
+        std::vector<std::byte> out;
+        if (std::system(command.c_str()) == 0)
+            out = file_bytes(dir / "out" / "book.xlsx");
+        fs::remove_all(dir, ignored);
+        return out;
+    }();
+    return bytes;
+}
+
+// Six deletions as the headers select them, columns C, E and B and rows 5,
+// 10 and 20 by turns, on the book LibreOffice saved, then the recovery copy
+// at rest and six undos. Goal: at most +300 MB at every moment of the steps
+// (steps_peak_mb) and of the rest (rest_top_mb), +150 MB after the undos
+// (undone_mb).
+void SixDeletionsOfResavedBookOn100kBy10(benchmark::State& state) {
+    if (resaved_bytes().empty())
+        return state.SkipWithError("openpyxl or LibreOffice did not write the book");
+    five_and_back(
+        state,
+        [](SheetEditor& editor, int i, AppCtx& ctx) {
+            static constexpr std::array<std::uint32_t, 6> at = {2, 4, 4, 9, 1, 19};
+            const std::uint32_t index = at[std::size_t(i)];
+            if (i % 2 == 0)
+                editor.selection = {{0, index}, {core::workbook::last_row, index}};
+            else
+                editor.selection = {{index, 0}, {index, core::workbook::last_column}};
+            editor.shift(i % 2 ? Axis::Rows : Axis::Columns, ShiftOp::Delete, ctx);
+        },
+        resaved_bytes(), 6);
+    state.counters["goal_peak_mb"] = 300;
+    state.counters["goal_undone_mb"] = 150;
+}
+BENCHMARK(SixDeletionsOfResavedBookOn100kBy10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
