@@ -73,6 +73,15 @@ TEST(Structure, OwnPartMovesAnchorsAndCounts) {
          "<hyperlinks><hyperlink ref=\"B11\" location=\"S!C9\"/></hyperlinks>"},
         {"<dataValidations count=\"1\"><dataValidation sqref=\"G1:G5\"><formula1>0</formula1></dataValidation></dataValidations>",
          rows(0, 5, true), ""},
+        // Elements that take back what lies inside them on closing, between rewrites in the part's order.
+        {"<cols><col min=\"1\" max=\"1\" width=\"5\"/></cols><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+         "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f>A2</f></c></row><row r=\"3\"><c r=\"A3\"><f>SUM(A1:A2)</f>"
+         "</c></row></sheetData><mergeCells count=\"2\"><mergeCell ref=\"A2:B2\"/><mergeCell ref=\"A3:B4\"/></mergeCells>"
+         "<hyperlinks><hyperlink ref=\"A2\"/></hyperlinks><rowBreaks count=\"1\"><brk id=\"3\"/></rowBreaks>",
+         rows(1, 1, true),
+         "<cols><col min=\"1\" max=\"1\" width=\"5\"/></cols><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+         "<row r=\"2\"><c r=\"A2\"><f>SUM(A1:A1)</f></c></row></sheetData><mergeCells count=\"1\">"
+         "<mergeCell ref=\"A2:B3\"/></mergeCells><rowBreaks count=\"1\"><brk id=\"2\"/></rowBreaks>"},
         {"<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>", rows(0, 1, false), "blocked: Table"},
         {"<drawing r:id=\"rId1\"/>", rows(0, 1, false), "blocked: Drawing"},
         {"<legacyDrawing r:id=\"rId1\"/>", rows(0, 1, false), "blocked: Comments"},
@@ -85,6 +94,9 @@ TEST(Structure, OwnPartMovesAnchorsAndCounts) {
         std::string expected =
             c.expected.starts_with("blocked") ? c.expected : std::string(head) + c.expected + "</worksheet>";
         EXPECT_EQ(part_for(part, true, "S", c.shift), expected) << c.body;
+        // The check alone finds the same blocker, or none.
+        const auto blocker = structure::sheet_part_blocker(part, true, {"S", c.shift});
+        EXPECT_EQ(blocker ? "blocked: " + std::string(structure::blocker_name(*blocker)) : expected, expected) << c.body;
     }
 }
 

@@ -26,6 +26,11 @@ deletions: on that workbook columns C and E and rows 5 and 10 deleted, then
 undo_view: on that workbook column C deleted by its header and undone, then
   redone: the view stays at the top, where the step was made, showing the
   column's cells as they were, then as deleted (sheet-undo-view.png);
+deletions_memory: on that workbook as LibreOffice saves it again, columns C,
+  E and B and rows 5, 10 and 20 deleted by their headers, then no input until
+  the recovery copy is written: the program's resident memory, sampled all
+  along, never grows by more than 300 MB, and the six undos leave it within
+  150 MB of the start;
 formats_at_rest: on that workbook columns B and C made bold by their
   headers, then no input until the recovery copy is written: their cells,
   far ones too, still show bold, and the copy holds them bold;
@@ -38,6 +43,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "xvfb"))
@@ -428,6 +434,86 @@ def undo_view_case(screen, book, outdir):
             screen.shot("sheet-undo-view.png")
 
 
+def resaved(book, outdir):
+    """The workbook opened and saved again by LibreOffice, made once per build tree."""
+    out = os.path.join(outdir, "big-resaved.xlsx")
+    if not os.path.exists(out):
+        work = tempfile.mkdtemp(prefix="ravilo-resave-")
+        try:
+            subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless",
+                            "--convert-to", "xlsx", "--outdir", work, book], check=True, timeout=300,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.replace(os.path.join(work, os.path.basename(book)), out)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return out
+
+
+class Sampler:
+    """The program's resident memory read every 20 ms; the highest since the last `since`."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.top = 0.0
+        self.running = True
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while self.running:
+            try:
+                self.top = max(self.top, resident_mb(self.pid))
+            except (OSError, xt.Failure):
+                return
+            time.sleep(0.02)
+
+    def since(self):
+        top, self.top = self.top, 0.0
+        return top
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+
+def deletions_memory_case(screen, home, app):
+    xt.wait_until(lambda: screen.cell("J2") == "1.5", 120, "the big workbook")
+    recovery = os.path.join(home, "data", "ravilo-rovidiz", "recovery")
+    time.sleep(3)
+    start = resident_mb(app.pid)
+    sampler = Sampler(app.pid)
+    figures = []
+    try:
+        for kind, name in (("column", "C"), ("row", "5"), ("column", "E"), ("row", "10"), ("column", "B"), ("row", "20")):
+            watched = name + "3" if kind == "column" else "A" + name
+            before = screen.cell(watched)
+            screen.click_until("sheet.%s.%s" % (kind, name),
+                               lambda: screen.find("sheet.name_box")["label"].startswith(
+                                   (name + "1:") if kind == "column" else ("A%s:" % name)), "%s %s" % (kind, name))
+            menu = "sheet.delete.menu.delete_%ss" % kind
+            screen.click_until("sheet.delete", lambda: screen.find(menu), "the delete menu")
+            screen.click_until(menu, lambda: not screen.find(menu), "the deletion of %s %s" % (kind, name))
+            xt.wait_until(lambda: screen.cell(watched) != before, 180, "%s %s deleted" % (kind, name))
+            time.sleep(1)
+            figures.append("%s %s +%.0f MB" % (kind, name, sampler.since() - start))
+        # No input from here on: a copy written after the last step, then its rest.
+        rested = time.time()
+        xt.wait_until(lambda: [m for m in glob.glob(os.path.join(recovery, "*.toml")) if os.path.getmtime(m) >= rested],
+                      120, "the recovery copy")
+        time.sleep(5)
+        figures.append("the recovery copy +%.0f MB" % (sampler.since() - start))
+        undo_all(screen, 6, "six deletions")
+        time.sleep(5)
+        undone = resident_mb(app.pid) - start
+        figures.append("the undos +%.0f MB" % (sampler.since() - start))
+    finally:
+        sampler.stop()
+    print("resident memory: %.0f MB at the start; peaks %s; %.0f MB more once undone" % (start, ", ".join(figures), undone))
+    for figure in figures:
+        xt.check(float(figure.rsplit("+", 1)[1].split()[0]) <= 300, "the program grew by more than 300 MB: " + figure)
+    xt.check(undone <= 150, "undone, the program stays %.0f MB above the start" % undone)
+
+
 BOLD_ROWS = """import sys, openpyxl
 rows = set(int(r) for r in sys.argv[2:])
 ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active
@@ -513,12 +599,14 @@ def main(case, program, outdir):
     display = None
     app = None
     try:
-        if case in ("memory", "memory_steps", "history", "deletions", "formats_at_rest", "undo_view"):
+        if case in ("memory", "memory_steps", "history", "deletions", "formats_at_rest", "undo_view", "deletions_memory"):
             # Made once per build tree, as the grid's big case makes it.
             book = os.path.join(outdir, "big.xlsx")
             if not os.path.exists(book):
                 subprocess.run([PYTHON, "-c", grid.BIG, book + ".part"], check=True, timeout=300)
                 os.replace(book + ".part", book)
+            if case == "deletions_memory":
+                book = resaved(book, outdir)
             if case == "history":
                 # Saved over: a copy of its own.
                 shutil.copy(book, os.path.join(work, "history.xlsx"))
@@ -540,6 +628,8 @@ def main(case, program, outdir):
             (memory_case if case == "memory" else memory_steps_case)(screen, book, outdir, app)
         elif case == "deletions":
             deletions_case(screen, book, outdir, app)
+        elif case == "deletions_memory":
+            deletions_memory_case(screen, env["HOME"], app)
         elif case == "formats_at_rest":
             formats_at_rest_case(screen, env["HOME"], app)
         elif case == "history":
