@@ -39,20 +39,27 @@ bool acceptable(const struct stat& status, std::uintmax_t limit) {
     return S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) <= limit;
 }
 
-} // namespace
-
-Result<std::uintmax_t> check_input_file(const std::filesystem::path& path, std::uintmax_t limit) {
+Result<std::uintmax_t> check_path(const std::filesystem::path& path, std::uintmax_t limit, Links links) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
+    if ((links == Links::Followed ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0)
         return fail(CoreError::io_errno(path));
+    if (S_ISLNK(status.st_mode))
+        return fail(io(path, std::errc::too_many_symbolic_link_levels));
     if (!acceptable(status, limit))
         return fail(refusal(status, path, limit));
     return static_cast<std::uintmax_t>(status.st_size);
 }
 
-Result<InputFile> InputFile::open(const std::filesystem::path& path, std::uintmax_t limit) {
-    TRY(check_input_file(path, limit));
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+} // namespace
+
+Result<std::uintmax_t> check_input_file(const std::filesystem::path& path, std::uintmax_t limit) {
+    return check_path(path, limit, Links::Followed);
+}
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path, std::uintmax_t limit, Links links) {
+    TRY(check_path(path, limit, links));
+    const int no_follow = links == Links::NotFollowed ? O_NOFOLLOW : 0;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | no_follow));
     if (!fd)
         return fail(CoreError::io_errno(path));
     // Checked again on the open file: the path may be swapped after the stat.
@@ -96,8 +103,24 @@ Result<std::size_t> InputFile::fill(std::span<std::byte> buffer) {
     return filled;
 }
 
-Result<std::vector<std::byte>> read_input_file(const std::filesystem::path& path, std::uintmax_t limit) {
-    auto file = TRY(InputFile::open(path, limit));
+Result<std::size_t> InputFile::fill_at(std::uint64_t offset, std::span<std::byte> buffer) const {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t n = ::pread(m_fd.get(), buffer.data() + filled, buffer.size() - filled,
+                                  static_cast<off_t>(offset + filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(CoreError::io_errno(m_path));
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
+Result<std::vector<std::byte>> read_input_file(const std::filesystem::path& path, std::uintmax_t limit, Links links) {
+    auto file = TRY(InputFile::open(path, limit, links));
     return file.read_rest<std::byte>();
 }
 

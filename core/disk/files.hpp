@@ -23,12 +23,18 @@ inline constexpr std::uintmax_t default_input_limit = std::uintmax_t{2} << 30;
 // Never opens the file, so a pipe without a writer does not block it.
 Result<std::uintmax_t> check_input_file(const std::filesystem::path& path, std::uintmax_t limit = default_input_limit);
 
+// Whether a symbolic link as the last part of an input's path is followed.
+// A path resolved before it is opened (a picture a document names) is opened
+// with NotFollowed, so that a link swapped in since is refused.
+enum class Links : std::uint8_t { Followed, NotFollowed };
+
 // An input open for reading. Checked by path first, then opened without
 // blocking (a pipe swapped in after the check has no writer to wait for) and
 // checked again on the open descriptor, which is what is read.
 class InputFile {
 public:
-    static Result<InputFile> open(const std::filesystem::path& path, std::uintmax_t limit = default_input_limit);
+    static Result<InputFile> open(const std::filesystem::path& path, std::uintmax_t limit = default_input_limit,
+                                  Links links = Links::Followed);
 
     const std::filesystem::path& path() const { return m_path; }
     // The size when opened.
@@ -38,6 +44,8 @@ public:
     Result<std::size_t> read(std::span<std::byte> buffer);
     // Reads until `buffer` is full or the file ends; how much it read.
     Result<std::size_t> fill(std::span<std::byte> buffer);
+    // As fill, from `offset`, leaving the position of read() where it was.
+    Result<std::size_t> fill_at(std::uint64_t offset, std::span<std::byte> buffer) const;
     // The rest of the file, into any vector of byte-sized values.
     template <class Byte>
         requires(sizeof(Byte) == 1)
@@ -71,7 +79,8 @@ private:
 
 // The whole file, refused as InputFile refuses it.
 Result<std::vector<std::byte>> read_input_file(const std::filesystem::path& path,
-                                               std::uintmax_t limit = default_input_limit);
+                                               std::uintmax_t limit = default_input_limit,
+                                               Links links = Links::Followed);
 
 // Whether both paths name one existing file (device and inode: spellings,
 // links and relative paths alike).

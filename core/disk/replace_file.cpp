@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <cerrno>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -356,21 +357,11 @@ Result<void> replace_file(const std::filesystem::path& target, std::span<const s
 }
 
 Result<void> replace_file_from(const std::filesystem::path& target, const std::filesystem::path& source) {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in)
-        return fail(CoreError::io_errno(source));
+    auto in = TRY(InputFile::open(source, std::numeric_limits<std::uintmax_t>::max()));
     auto out = TRY(OutputFile::open(target));
     std::vector<std::byte> buffer(buffer_size);
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(CoreError::io_errno(source));
-        if (n == 0)
-            break;
-        TRY(out.write(std::span(buffer.data(), static_cast<std::size_t>(n))));
-    }
+    while (const std::size_t n = TRY(in.read(buffer)))
+        TRY(out.write(std::span(buffer.data(), n)));
     return out.commit();
 }
 

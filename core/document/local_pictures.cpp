@@ -1,16 +1,12 @@
 #include "core/document/local_pictures.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include "core/disk/files.hpp"
 #include "core/document/image_probe.hpp"
 #include "core/text/ascii.hpp"
 
@@ -164,30 +160,13 @@ std::optional<fs::path> local_picture_path(std::string_view source, const fs::pa
 
 std::optional<Image> read_local_picture(const fs::path& file) {
     // The path is resolved: a link swapped in since is not followed, and a pipe does not block.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    auto bytes = disk::read_input_file(file, max_picture_bytes, disk::Links::NotFollowed);
+    if (!bytes)
         return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > max_picture_bytes) {
-        ::close(fd);
+    auto type = raster_type(*bytes);
+    if (!type || !probe_image(*bytes))
         return std::nullopt;
-    }
-    Bytes bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    auto type = raster_type(bytes);
-    if (!type || !probe_image(bytes))
-        return std::nullopt;
-    return Image::from_data(SharedBytes(std::move(bytes)), std::move(*type));
+    return Image::from_data(SharedBytes(std::move(*bytes)), std::move(*type));
 }
 
 std::size_t embed_local_pictures(Document& document, const fs::path& folder, const PictureReferenceOf& reference,

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <limits>
+#include <optional>
+#include <span>
+#include <system_error>
 #include <utility>
 
 #include "core/disk/files.hpp"
@@ -295,28 +297,21 @@ Result<std::vector<ZipEntry>> read_zip_directory(std::uint64_t size, const ReadA
 }
 
 Result<std::vector<ZipEntry>> zip_file_directory(const std::filesystem::path& path) {
-    // Checked before the stream opens it: a pipe would hold the open. Only the directory is read.
-    TRY(disk::check_input_file(path, std::numeric_limits<std::uintmax_t>::max()));
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return fail(CoreError::io_errno(path));
-    const auto unreadable = [&] { return fail(CoreError::io(path, std::make_error_code(std::errc::io_error))); };
-    file.seekg(0, std::ios::end);
-    const auto end = file.tellg();
-    if (end < 0)
-        return unreadable();
-    bool failed = false;
+    // Opened as every input is, a pipe not waited for; only the directory is read.
+    auto file = TRY(disk::InputFile::open(path, std::numeric_limits<std::uintmax_t>::max()));
+    std::optional<CoreError> failed;
     const auto read_at = [&](std::uint64_t at, std::size_t length) -> std::optional<std::string> {
         std::string bytes(length, '\0');
-        file.clear();
-        if (file.seekg(static_cast<std::streamoff>(at)) && file.read(bytes.data(), static_cast<std::streamsize>(length)))
+        auto read = file.fill_at(at, std::as_writable_bytes(std::span(bytes.data(), bytes.size())));
+        if (read && *read == length)
             return bytes;
-        failed = true;
+        if (!failed)
+            failed = read ? CoreError::io(path, std::make_error_code(std::errc::io_error)) : read.error();
         return std::nullopt;
     };
-    auto entries = read_zip_directory(static_cast<std::uint64_t>(end), read_at);
+    auto entries = read_zip_directory(file.size(), read_at);
     if (failed)
-        return unreadable();
+        return fail(std::move(*failed));
     return entries;
 }
 

@@ -120,4 +120,26 @@ TEST_F(InputFiles, AFileThatGrowsPastTheLimitWhileReadIsRefused) {
     EXPECT_NE(rest.error().text().find("a.txt is"), std::string::npos) << rest.error().text();
 }
 
+TEST_F(InputFiles, NotFollowedALinkIsRefusedAndTheFileItselfReads) {
+    using core::disk::Links;
+    const auto link = read_input_file(dir / "link.txt", core::disk::default_input_limit, Links::NotFollowed);
+    ASSERT_FALSE(link);
+    EXPECT_NE(link.error().text().find("link.txt: Too many levels of symbolic links"), std::string::npos)
+        << link.error().text();
+    const auto file = read_input_file(dir / "a.txt", core::disk::default_input_limit, Links::NotFollowed);
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_EQ(text_of(*file), "some text");
+}
+
+TEST_F(InputFiles, APositionedReadLeavesThePositionWhereItWas) {
+    auto file = InputFile::open(dir / "a.txt");
+    ASSERT_TRUE(file) << file.error().text();
+    std::byte first[4];
+    ASSERT_EQ(file->fill(first).value(), 4u);
+    std::byte tail[8];
+    EXPECT_EQ(file->fill_at(5, tail).value(), 4u); // "text", to the end
+    EXPECT_EQ(text_of({tail, tail + 4}), "text");
+    EXPECT_EQ(text_of(file->read_rest<std::byte>().value()), " text");
+}
+
 } // namespace
