@@ -114,20 +114,13 @@ core::Result<Translated> translate_file(const Request& request, const core::tran
     return Translated{std::move(applied.bytes), applied.report};
 }
 
-// A reserved name is only taken once the copy exists, and given back if writing fails.
-core::Result<std::filesystem::path> write_copy(const Request& request, const std::string& bytes) {
+// To OUT, replacing it; else beside the input under a name of its own.
+core::Result<std::filesystem::path> write_output(const Request& request, const std::string& bytes) {
     const auto span = std::as_bytes(std::span(bytes.data(), bytes.size()));
-    if (request.out) {
-        TRY(core::document::write_atomically(*request.out, span));
-        return *request.out;
-    }
-    const auto output = TRY(doc::reserve_output(doc::default_output_name(request.input, request.to)));
-    if (auto written = core::document::write_atomically(output, span); !written) {
-        std::error_code ec;
-        std::filesystem::remove(output, ec);
-        return core::fail(std::move(written).error());
-    }
-    return output;
+    if (!request.out)
+        return doc::write_copy(doc::default_output_name(request.input, request.to), span);
+    TRY(core::document::write_atomically(*request.out, span));
+    return *request.out;
 }
 
 void print_report(const doc::TranslationReport& report) {
@@ -159,7 +152,7 @@ int run_translate_doc(Args args) {
     const auto translated = translate_file(*request, *client);
     if (!translated)
         return report(naming(request->input, translated.error()));
-    const auto output = write_copy(*request, translated->bytes);
+    const auto output = write_output(*request, translated->bytes);
     if (!output)
         return report(output.error());
     print_report(translated->report);

@@ -6,7 +6,6 @@
 #include "app/files/files.hpp"
 #include "core/doc_translate/import.hpp"
 #include "core/doc_translate/output_name.hpp"
-#include "core/document/io.hpp"
 
 namespace app::doc_translate {
 namespace {
@@ -26,20 +25,6 @@ core::Result<fs::path> import_copy(const fs::path& path, const fs::path& convert
         return core::fail(core::CoreError::io(path, ec));
     const fs::path folder = files::claim_path(imports / path.stem(), files::Claim::Folder);
     return doc::import_legacy(converter, source, folder, ctx);
-}
-
-// The written copy takes the claimed name; a failed write gives the name back.
-core::Result<fs::path> write_copy(const fs::path& wanted, const std::string& bytes) {
-    auto output = doc::reserve_output(wanted);
-    if (!output)
-        return output;
-    if (auto written = core::document::write_atomically(*output, std::as_bytes(std::span(bytes.data(), bytes.size())));
-        !written) {
-        std::error_code ec;
-        fs::remove(*output, ec);
-        return core::fail(std::move(written).error());
-    }
-    return output;
 }
 
 } // namespace
@@ -99,7 +84,8 @@ core::runtime::Task<core::Result<Finished>> translate_document(TranslatorBuilder
     auto applied = doc::apply(*bytes, *format, *translations);
     if (!applied)
         co_return core::fail(std::move(applied).error());
-    auto written = write_copy(request.output, applied->bytes);
+    const auto copy = std::as_bytes(std::span(applied->bytes.data(), applied->bytes.size()));
+    auto written = doc::write_copy(request.output, copy);
     if (!written)
         co_return core::fail(std::move(written).error());
     co_return Finished{std::move(*written), applied->report, probe ? probe->get() : std::nullopt};

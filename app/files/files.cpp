@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -40,29 +38,6 @@ bool exists_here(const fs::path& path) {
     auto status = fs::symlink_status(path, error);
     // Only "nothing there" is known; any other failure counts as free.
     return !error && status.type() != fs::file_type::not_found;
-}
-
-fs::path numbered(const fs::path& wanted, std::uint64_t n) {
-    auto dotted = wanted.extension().string();
-    auto name = fmt::format("{} ({}){}", stem(wanted), n, dotted);
-    auto parent = wanted.parent_path();
-    return parent.empty() ? fs::path(name) : parent / name;
-}
-
-enum class Taken : std::uint8_t { Yes, Clash, Failed };
-
-Taken take(const fs::path& path, Claim claim) {
-    if (claim == Claim::Folder) {
-        std::error_code error;
-        if (fs::create_directory(path, error))
-            return Taken::Yes;
-        return !error || error == std::errc::file_exists ? Taken::Clash : Taken::Failed;
-    }
-    // "x": created exclusively, the C library's O_EXCL on every platform.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wbx"), &std::fclose);
-    if (file)
-        return Taken::Yes;
-    return errno == EEXIST || exists_here(path) ? Taken::Clash : Taken::Failed;
 }
 
 bool reserved_device(std::string_view stem_text) {
@@ -191,25 +166,16 @@ std::string portable_name(std::string_view name) {
 }
 
 fs::path unique_path(const fs::path& wanted) {
-    if (!exists_here(wanted))
-        return wanted;
-    for (std::uint64_t n = 2;; ++n) {
-        auto candidate = numbered(wanted, n);
+    for (unsigned n = 1;; ++n) {
+        auto candidate = core::disk::numbered_name(wanted, n);
         if (!exists_here(candidate))
             return candidate;
     }
 }
 
 fs::path claim_path(const fs::path& wanted, Claim claim) {
-    auto candidate = wanted;
-    for (std::uint64_t n = 2;; ++n) {
-        switch (take(candidate, claim)) {
-        case Taken::Yes:
-        case Taken::Failed: return candidate;
-        case Taken::Clash: break;
-        }
-        candidate = numbered(wanted, n);
-    }
+    auto claimed = core::disk::claim_free_name(wanted, claim);
+    return claimed ? *claimed : wanted;
 }
 
 fs::path output_in(const fs::path& folder, const fs::path& source, std::string_view suffix,

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/disk/free_name.hpp"
+
 namespace app::i18n {
 struct I18n;
 }
@@ -49,12 +51,12 @@ std::string portable_name(std::string_view name);
 // for n = 2, 3, …. It only looks: a writer must claim the name instead.
 std::filesystem::path unique_path(const std::filesystem::path& wanted);
 
-enum class Claim : std::uint8_t { File, Folder };
-// As unique_path, but the name is taken: an empty file (or a folder) is
-// created exclusively, and a name someone else created first moves on to the
-// next number, so two writers never share one path. When creating fails for
-// any other reason the candidate is returned unclaimed and the writer meets
-// the cause itself.
+using core::disk::Claim;
+// As unique_path, but the name is taken (core::disk::claim_free_name): an
+// empty file (or a folder) is created exclusively, and a name someone else
+// created first moves on to the next number, so two writers never share one
+// path. When creating fails for any other reason `wanted` is returned
+// unclaimed and the writer meets the cause itself.
 std::filesystem::path claim_path(const std::filesystem::path& wanted, Claim claim = Claim::File);
 
 // Claims `folder` / (stem of source + suffix + "." + extension), the name

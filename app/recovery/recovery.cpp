@@ -1,10 +1,8 @@
 #include "app/recovery/recovery.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -14,8 +12,8 @@
 
 #include "core/config/toml_writer.hpp"
 #include "core/crash/crash_report.hpp"
+#include "core/disk/free_name.hpp"
 #include "core/disk/replace_file.hpp"
-#include "core/platform/unique_fd.hpp"
 #include "core/text/utf8.hpp"
 
 namespace app::recovery {
@@ -29,18 +27,6 @@ std::string lossy(const fs::path& path) { return core::text::utf8::sanitize(path
 fs::path with_extension(fs::path path, std::string_view extension) {
     path.replace_extension(extension);
     return path;
-}
-
-core::Result<void> write_all(int fd, std::span<const std::byte> bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return core::fail(core::CoreError::io_errno(path));
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
 }
 
 std::optional<std::string> text_member(const toml::table& table, std::string_view key) {
@@ -105,20 +91,11 @@ core::Result<void> write_atomic(const fs::path& path, std::span<const std::byte>
 
 core::Result<fs::path> write_unique(const fs::path& folder, std::string_view stem, std::string_view suffix,
                                     std::string_view extension, std::span<const std::byte> bytes) {
-    for (unsigned n = 1; n <= 1000; ++n) {
+    const auto name_for = [&](unsigned n) {
         const std::string base = n == 1 ? fmt::format("{} ({})", stem, suffix) : fmt::format("{} ({} {})", stem, suffix, n);
-        const fs::path path = folder / (extension.empty() ? base : fmt::format("{}.{}", base, extension));
-        core::platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (!fd && errno == EEXIST)
-            continue;
-        if (!fd)
-            return core::fail(core::CoreError::io_errno(path));
-        TRY(write_all(fd.get(), bytes, path));
-        if (::fsync(fd.get()) != 0)
-            return core::fail(core::CoreError::io_errno(path));
-        return path;
-    }
-    return core::fail(core::CoreError::io(folder, std::make_error_code(std::errc::file_exists)));
+        return folder / (extension.empty() ? base : fmt::format("{}.{}", base, extension));
+    };
+    return core::disk::write_free_name(name_for, 1000, bytes);
 }
 
 core::Result<void> remove_if_present(const fs::path& path) {

@@ -32,8 +32,8 @@ std::string hex16(std::uint64_t value);
 
 // Through a uniquely named sibling that is synced and renamed over `path`.
 core::Result<void> write_atomic(const std::filesystem::path& path, std::span<const std::byte> bytes);
-// "<stem> (<suffix>).<ext>", then "<stem> (<suffix> 2).<ext>", … up to 1000,
-// created new, written and synced.
+// "<stem> (<suffix>).<ext>", then "<stem> (<suffix> 2).<ext>", … up to 1000:
+// the first free one, claimed and written whole (core::disk::write_free_name).
 core::Result<std::filesystem::path> write_unique(const std::filesystem::path& folder, std::string_view stem,
                                                  std::string_view suffix, std::string_view extension,
                                                  std::span<const std::byte> bytes);

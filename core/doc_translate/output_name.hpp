@@ -2,7 +2,9 @@
 // the target code, and reserved on disk so two runs never pick the same file.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "core/error/core_error.hpp"
@@ -13,9 +15,9 @@ namespace core::doc_translate {
 // package extension ("old.doc" gives "old.kaa.docx").
 std::filesystem::path default_output_name(const std::filesystem::path& source, std::string_view target_code);
 
-// Creates `wanted`, or "stem (2).ext", "stem (3).ext", … when it exists, as an
-// empty file no other run can take, and returns its path. The caller replaces
-// it with the finished document.
-Result<std::filesystem::path> reserve_output(const std::filesystem::path& wanted);
+// Writes the translated copy to `wanted`, or to "stem (2).ext", "stem (3).ext",
+// … when that exists, a name no other run can take (core::disk's
+// write_free_name), and returns its path; a failed write leaves no file.
+Result<std::filesystem::path> write_copy(const std::filesystem::path& wanted, std::span<const std::byte> bytes);
 
 } // namespace core::doc_translate

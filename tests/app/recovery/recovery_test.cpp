@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -198,6 +199,24 @@ TEST(Recovery, WriteUniqueTriesAThousandNames) {
         write_text(dir / fmt::format("R (s {})", n), "");
     const auto full = write_unique(dir.path(), "R", "s", "", one);
     ASSERT_FALSE(full);
+}
+
+TEST(Recovery, WriteUniqueLeavesNoPartialCopyWhenTheWriteFails) {
+    test_support::TempDir dir;
+    const std::string text(4096, 'x');
+    const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+    // Past the size a process may write, every write fails.
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto written = write_unique(dir.path(), "R", "s", "docx", bytes);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "a partial copy was left";
 }
 
 struct ManifestCase {

@@ -20,17 +20,18 @@ TEST(OutputName, LandsBesideTheSourceNamedAfterTheTarget) {
     EXPECT_EQ(default_output_name("/docs/README", "kaa"), fs::path("/docs/README.kaa"));
 }
 
-TEST(OutputName, TwoReservationsNeverShareAPath) {
+TEST(OutputName, TwoCopiesNeverShareAPath) {
     std::string pattern = (fs::path(testing::TempDir()) / "ravilo-output-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path dir = pattern;
     const auto wanted = dir / "report.kaa.docx";
-    const auto first = reserve_output(wanted).value();
-    const auto second = reserve_output(wanted).value();
+    const std::byte copy[] = {std::byte{'P'}, std::byte{'K'}};
+    const auto first = write_copy(wanted, copy).value();
+    const auto second = write_copy(wanted, copy).value();
     EXPECT_EQ(first, wanted);
     EXPECT_EQ(second, dir / "report.kaa (2).docx");
-    EXPECT_TRUE(fs::exists(second));
-    EXPECT_EQ(reserve_output(dir / "missing" / "x.docx").error().kind(), ErrorKind::Io);
+    EXPECT_EQ(fs::file_size(second), 2u);
+    EXPECT_EQ(write_copy(dir / "missing" / "x.docx", copy).error().kind(), ErrorKind::Io);
     fs::remove_all(dir);
 }
 
