@@ -94,8 +94,12 @@ Result<FileLock> FileLock::take(const std::filesystem::path& path) {
         auto subject = TRY(open_subject(target, path));
         if (!subject || held_on_this_thread(subject->status))
             return FileLock();
-        if (int error = platform::lock_exclusive(subject->fd.get()))
+        if (int error = platform::lock_exclusive(subject->fd.get())) {
+            // A file system that keeps no locks (some network mounts) is written as before: unlocked.
+            if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
+                return FileLock();
             return fail(io(path, error));
+        }
         if (!still_names(target, *subject))
             continue;
         FileLock lock;

@@ -21,10 +21,11 @@ public:
     // the lock is taken on the file itself and taken again whenever the path
     // names another file once it is had; while no file is there, it is the
     // folder's, so that two writers creating the file wait for each other
-    // too. A device, pipe or folder at the path takes none. On a thread that
-    // holds the lock already it is had at once, and the first one keeps it.
-    // A replace ends what the lock guards: a second edit under it would build
-    // on a file another writer may have locked and replaced since.
+    // too. A device, pipe or folder at the path takes none, nor does a file
+    // system that keeps no locks. On a thread that holds the lock already it
+    // is had at once, and the first one keeps it. A replace ends what the
+    // lock guards: a second edit under it would build on a file another
+    // writer may have locked and replaced since.
     static Result<FileLock> take(const std::filesystem::path& path);
 
     FileLock(FileLock&& other) noexcept;
