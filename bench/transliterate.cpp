@@ -75,9 +75,10 @@ void BM_UconvCyrillicToLatin(benchmark::State& state) { run_uconv(state, "cyrill
 void BM_UconvLatinToCyrillic(benchmark::State& state) { run_uconv(state, "latin", "uz_Latn-uz_Cyrl"); }
 
 // The whole process as a user runs it: 10 MiB of Latin text through
-// "ravilo-cli translit" from a file, start-up and output included; the rate
-// is set beside the in-process one of BM_OursLatinToCyrillic.
-void BM_DriverLatinToCyrillic(benchmark::State& state) {
+// "ravilo-cli translit", start-up and output included, from a file or from
+// a pipe that cat fills (cat's own time included: a pipe has a writer); the
+// rate is set beside the in-process one of BM_OursLatinToCyrillic.
+void run_driver(benchmark::State& state, bool from_pipe) {
     const auto dir = std::filesystem::temp_directory_path() / ("ravilo-bench-driver-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto input = dir / "input.txt";
@@ -86,7 +87,9 @@ void BM_DriverLatinToCyrillic(benchmark::State& state) {
         text += uzbek_text("latin", 1);
     std::ofstream(input, std::ios::binary) << text;
     const auto cli = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "cli" / "ravilo-cli";
-    const std::string command = "'" + cli.string() + "' translit uz_latin uz_cyrillic < '" + input.string() + "' > /dev/null";
+    const std::string converter = "'" + cli.string() + "' translit uz_latin uz_cyrillic";
+    const std::string command = from_pipe ? "cat '" + input.string() + "' | " + converter + " > /dev/null"
+                                          : converter + " < '" + input.string() + "' > /dev/null";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) {
@@ -98,6 +101,9 @@ void BM_DriverLatinToCyrillic(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     std::filesystem::remove_all(dir);
 }
+
+void BM_DriverLatinToCyrillic(benchmark::State& state) { run_driver(state, false); }
+void BM_DriverLatinToCyrillicFromPipe(benchmark::State& state) { run_driver(state, true); }
 
 void BM_SegmentText(benchmark::State& state) {
     const auto& text = uzbek_text("latin");
@@ -113,5 +119,6 @@ BENCHMARK(BM_UconvCyrillicToLatin)->UseManualTime()->Iterations(3)->Unit(benchma
 BENCHMARK(BM_OursLatinToCyrillic)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UconvLatinToCyrillic)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverLatinToCyrillic)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverLatinToCyrillicFromPipe)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursCyrillicToNewLatin)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegmentText)->Unit(benchmark::kMillisecond);
