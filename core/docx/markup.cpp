@@ -163,6 +163,20 @@ const xml::Element* alternate_branch(const xml::Element& alternate) {
 
 } // namespace
 
+const xml::Element* find_content(const xml::Element& element, std::string_view local_name) {
+    if (element.is("AlternateContent")) {
+        const auto* branch = alternate_branch(element);
+        return branch ? find_content(*branch, local_name) : nullptr;
+    }
+    for (const auto& child : element.elements()) {
+        if (child.is(local_name))
+            return &child;
+        if (const auto* found = find_content(child, local_name))
+            return found;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // The visible text; with `anchors`, the anchor of each line's first hyperlink

@@ -41,6 +41,11 @@ std::optional<Native> run_native(std::span<const xml::Element> heads, const std:
 xml::Element properties_only(const xml::Element& element, std::initializer_list<std::string_view> local_names);
 // Children of that local name, looking through sdt (its sdtContent) and customXml.
 std::vector<const xml::Element*> content_children(const xml::Element& element, std::string_view local_name);
+// The first descendant of that local name, depth first, as a reader that
+// understands no mc:Choice sees the markup: of an mc:AlternateContent only
+// the Fallback (ECMA-376 Part 3, 10.2), the element's own too. Never the
+// element itself.
+const xml::Element* find_content(const xml::Element& element, std::string_view local_name);
 // Text of t elements, tabs, and a line feed before each paragraph after the first.
 void append_visible(const xml::Element& element, std::string& out);
 std::string visible_text(const xml::Element& element);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/document/conversion_losses.hpp"
+#include "core/docx/markup.hpp"
 #include "core/package/xml.hpp"
 
 namespace core::document::docx {
@@ -117,7 +118,7 @@ void run_markup(const xml::Element& element, Tally& tally) {
                 field_char(child, tally);
             else if ((child.is("instrText") || child.is("delInstrText")) && tally.instruction)
                 *tally.instruction += child.text();
-            else if ((child.is("drawing") || child.is("pict") || child.is("AlternateContent")) && child.find("txbxContent"))
+            else if ((child.is("drawing") || child.is("pict") || child.is("AlternateContent")) && find_content(child, "txbxContent"))
                 tally.add(text_boxes);
             else if (child.is("object"))
                 tally.add(embedded_objects);
@@ -212,7 +213,7 @@ Losses markup_losses(const Document& document, DocFormat target) {
         if (!image.native || image.native->format != DocFormat::Docx)
             continue;
         auto element = xml::parse(image.native->xml);
-        if (element && (element->find("anchor") || element->find("positionH")))
+        if (element && (find_content(*element, "anchor") || find_content(*element, "positionH")))
             tally.add(floating_pictures);
     }
     return std::move(tally.losses);

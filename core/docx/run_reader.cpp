@@ -196,9 +196,9 @@ bool Reader::links_picture(const xml::Element& element) {
     const auto* content = content_branch(element);
     if (!content)
         return false;
-    if (const auto* blip = content->find("blip"); blip && content->find("pic"))
+    if (const auto* blip = find_content(*content, "blip"); blip && find_content(*content, "pic"))
         return !blip->attr("embed") && blip->attr("link");
-    const auto* data = content->find("imagedata");
+    const auto* data = find_content(*content, "imagedata");
     auto id = data ? data->attr("id") : std::nullopt;
     return id && relationships().external(*id);
 }
@@ -209,24 +209,24 @@ Result<bool> Reader::read_image(const xml::Element& element, const RunStyle& sty
     if (!content)
         return false;
     const auto& drawing = *content;
-    const auto* blip = drawing.find("blip");
+    const auto* blip = find_content(drawing, "blip");
     std::optional<std::string_view> embed;
     std::optional<std::string> address;  // of a picture the drawing only links to
     float width = 0, height = 0;
-    if (drawing.find("pic") && blip) {
+    if (find_content(drawing, "pic") && blip) {
         embed = blip->attr("embed");
         if (auto linked = blip->attr("link"); !embed && linked)
             address = relationships().external(*linked);
-        if (const auto* extent = drawing.find("extent")) {
+        if (const auto* extent = find_content(drawing, "extent")) {
             width = extent->attr("cx").and_then(parse_float).value_or(0.0f) / 12700.0f;
             height = extent->attr("cy").and_then(parse_float).value_or(0.0f) / 12700.0f;
         }
-    } else if (const auto* data = drawing.find("imagedata")) {
+    } else if (const auto* data = find_content(drawing, "imagedata")) {
         // A VML picture: its shape's style gives the size.
         embed = data->attr("id");
         if (embed)
             address = relationships().external(*embed);
-        for (const auto* shape : {drawing.find("shape"), drawing.find("rect")}) {
+        for (const auto* shape : {find_content(drawing, "shape"), find_content(drawing, "rect")}) {
             if (!shape || !shape->attr("style"))
                 continue;
             width = vml_length(*shape->attr("style"), "width").value_or(0.0f);
@@ -259,10 +259,10 @@ Result<bool> Reader::read_image(const xml::Element& element, const RunStyle& sty
     atom.style = style;
     // A link on the picture itself (a:hlinkClick) is the run's link where no hyperlink encloses it.
     if (!atom.style.link) {
-        const auto* properties = drawing.find("docPr");
+        const auto* properties = find_content(drawing, "docPr");
         const auto* click = properties ? properties->child("hlinkClick") : nullptr;
         if (!click)
-            click = drawing.find("hlinkClick");
+            click = find_content(drawing, "hlinkClick");
         auto id = click ? click->attr("id") : std::nullopt;
         if (auto target = id ? relationships().external(*id) : std::nullopt; target && !target->empty())
             atom.style.link = Symbol(*target);
@@ -355,7 +355,7 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
             // A text box keeps its markup here; its paragraphs follow the
             // paragraph, where other formats show them.
             const auto* content = content_branch(child);
-            if (const auto* box = content ? content->find("txbxContent") : nullptr) {
+            if (const auto* box = content ? find_content(*content, "txbxContent") : nullptr) {
                 TRY(read_box(*box));
                 push_markup(child);
                 pieces.back().run.native->text.clear();

@@ -384,6 +384,35 @@ std::string docx_styled_picture_links() {
     return fixture.bytes();
 }
 
+// A picture offered twice inside its drawing: a PDF for a platform whose
+// namespace (Requires) no reader here knows, and a PNG as the Fallback,
+// around the picture or around its blip.
+std::string alternate_picture(bool around_blip) {
+    auto blip = [](std::string_view rel) { return fmt::format(R"(<a:blip r:embed="{}"/>)", rel); };
+    auto picture = [&](std::string_view fill) {
+        return fmt::format(R"(<pic:pic><pic:nvPicPr><pic:cNvPr id="2" name="p"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>{}</pic:blipFill>)"
+                           R"(<pic:spPr/></pic:pic>)",
+                           fill);
+    };
+    auto alternate = [](std::string_view choice, std::string_view fallback) {
+        return fmt::format(R"(<mc:AlternateContent><mc:Choice Requires="ma">{}</mc:Choice><mc:Fallback>{}</mc:Fallback></mc:AlternateContent>)",
+                           choice, fallback);
+    };
+    const std::string content = around_blip ? picture(alternate(blip("rIdPdf"), blip("rIdPng")))
+                                            : alternate(picture(blip("rIdPdf")), picture(blip("rIdPng")));
+    Fixture fixture;
+    fixture.body = docx_paragraph("Before picture.") + fmt::format(
+        R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="{0}"><wp:extent cx="762000" cy="571500"/><wp:docPr id="2" name="Picture"/>)"
+        R"(<a:graphic xmlns:a="{1}"><a:graphicData uri="{2}" xmlns:pic="{2}" xmlns:ma="http://schemas.microsoft.com/office/mac/drawingml/2011/main")"
+        R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006">{3}</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)",
+        wp_ns, a_ns, pic_ns, content) + docx_paragraph("After picture.");
+    fixture.rels = {{"rIdPdf", "image", "media/image1.pdf"}, {"rIdPng", "image", "media/image2.png"}};
+    fixture.parts = {{"word/media/image1.pdf", "%PDF-1.4\n%%EOF\n"}, {"word/media/image2.png", tiny_png()}};
+    return fixture.bytes();
+}
+std::string docx_alternate_picture() { return alternate_picture(false); }
+std::string docx_alternate_blip() { return alternate_picture(true); }
+
 // A comment on a few words, not on a point.
 std::string docx_comment_range() {
     Fixture fixture;
@@ -537,6 +566,13 @@ std::vector<Case> cases() {
          {R"(<a href="https://example.com/site">)"}},
         {"StyledPictureLinksToOdt", docx_styled_picture_links, DocFormat::Docx, DocFormat::Odt, {"Before pictures.", "After pictures."}, 2,
          {}, {R"(<a href="https://example.com/site">)", R"(<a href="https://example.org/other">)"}},
+        // Of a picture offered in two forms the Fallback is read, since no Choice's namespace is known.
+        {"AlternatePictureToOdt", docx_alternate_picture, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 1, {}, {},
+         {R"(draw:mime-type="image/png")"}},
+        {"AlternateBlipToOdt", docx_alternate_blip, DocFormat::Docx, DocFormat::Odt, {"Before picture.", "After picture."}, 1, {}, {},
+         {R"(draw:mime-type="image/png")"}},
+        {"AlternatePictureToRtf", docx_alternate_picture, DocFormat::Docx, DocFormat::Rtf, {"Before picture.", "After picture."}, 1, {}, {},
+         {R"(\pngblip)"}},
         {"OdtPictureLinkToDocx", odt_picture_link, DocFormat::Odt, DocFormat::Docx, {"Before picture."}, 1, {},
          {R"(<a href="https://example.com/site"> <img)"}, {"<a:hlinkClick "}},
         {"PictureLinkToMarkdown", docx_picture_link, DocFormat::Docx, DocFormat::Markdown, {}, 0, {}, {},
@@ -646,7 +682,8 @@ INSTANTIATE_TEST_SUITE_P(Conversions, Carried, testing::ValuesIn(cases()),
 TEST(CarriedSameFormat, DocxWritesTextBoxesDropCapsAndVmlPicturesOnce) {
     install_formats();
     for (auto* make : {docx_text_box_picture, docx_text_box_paragraphs, docx_vml_picture, docx_drop_cap, docx_shape, docx_nested_table,
-                       docx_notes_in_mark_run, docx_inherited_header, docx_field_links, docx_linked_picture, docx_comment_range}) {
+                       docx_notes_in_mark_run, docx_inherited_header, docx_field_links, docx_linked_picture, docx_comment_range,
+                       docx_alternate_picture}) {
         auto source = make();
         auto document = read(std::span(reinterpret_cast<const std::byte*>(source.data()), source.size()), DocFormat::Docx);
         ASSERT_TRUE(document);
