@@ -38,32 +38,26 @@ std::string instruction(std::string_view text) {
 
 std::string page_field() { return field_char("begin") + instruction(" PAGE ") + field_char("separate") + "<w:r><w:t>1</w:t></w:r>" + field_char("end"); }
 
-// A header whose paragraphs stand in `header`.
-std::string with_header(const std::string& header) {
+// A header ("hdr") or footer ("ftr") whose paragraphs stand in `content`.
+std::string with_band(std::string_view root, const std::string& content) {
+    const bool header = root == "hdr";
     Fixture fixture;
-    fixture.body = R"(<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type="default" r:id="rIdHeader"/></w:sectPr>)";
-    fixture.rels = {{"rIdHeader", "header", "header1.xml"}};
-    fixture.parts = {{"word/header1.xml", word_part("hdr", header)}};
+    fixture.body = fmt::format(R"(<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:{}Reference w:type="default" r:id="rIdBand"/></w:sectPr>)",
+                               header ? "header" : "footer");
+    fixture.rels = {{"rIdBand", header ? "header" : "footer", header ? "header1.xml" : "footer1.xml"}};
+    fixture.parts = {{header ? "word/header1.xml" : "word/footer1.xml", word_part(root, content)}};
     return fixture.bytes();
 }
 
-// A footer whose paragraphs stand in `footer`.
-std::string with_footer(const std::string& footer) {
-    Fixture fixture;
-    fixture.body = R"(<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:footerReference w:type="default" r:id="rIdFooter"/></w:sectPr>)";
-    fixture.rels = {{"rIdFooter", "footer", "footer1.xml"}};
-    fixture.parts = {{"word/footer1.xml", word_part("ftr", footer)}};
-    return fixture.bytes();
-}
+std::string with_header(const std::string& header) { return with_band("hdr", header); }
 
 // Word's "Page X of Y": the fields in a control inside a control, no paragraph between them.
 std::string footer_nested_controls() {
     const std::string count = field_char("begin") + instruction(" NUMPAGES ") + field_char("separate") + "<w:r><w:t>2</w:t></w:r>"
                             + field_char("end");
-    return with_footer(control("Page Numbers (Bottom of Page)",
-                               control("Page Numbers (Top of Page)", R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)" + page_field()
-                                                                         + R"(<w:r><w:t xml:space="preserve"> of </w:t></w:r>)" + count
-                                                                         + "</w:p>")));
+    const std::string paragraph = R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)" + page_field()
+                                + R"(<w:r><w:t xml:space="preserve"> of </w:t></w:r>)" + count + "</w:p>";
+    return with_band("ftr", control("Page Numbers (Bottom of Page)", control("Page Numbers (Top of Page)", paragraph)));
 }
 
 std::string header_block_control() {
