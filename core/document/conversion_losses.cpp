@@ -109,6 +109,47 @@ std::size_t metafiles(const Document& document) {
     return count;
 }
 
+std::size_t tracked_ends(const Document& document) {
+    std::size_t count = 0;
+    for (const auto* paragraph : document.body_paragraphs())
+        count += paragraph->mark_revision ? 1 : 0;
+    for (const auto* band : document.band_paragraphs())
+        for (const auto& paragraph : *band)
+            count += paragraph.mark_revision ? 1 : 0;
+    return count;
+}
+
+// The tracked paragraph ends with no paragraph after them in their story
+// (a section's blocks, a cell, a note, a band) to carry them in ODT.
+std::size_t ends_without_next(const std::vector<Paragraph>& paragraphs) {
+    return !paragraphs.empty() && paragraphs.back().mark_revision ? 1 : 0;
+}
+
+std::size_t ends_without_next(const Document& document) {
+    auto starts = document.section_starts();
+    std::size_t count = 0;
+    const auto& blocks = document.blocks;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (const auto* table = std::get_if<Table>(&blocks[i])) {
+            for (const auto& row : table->rows)
+                for (const auto& cell : row.cells)
+                    count += ends_without_next(cell.paragraphs);
+        }
+        const auto* paragraph = std::get_if<Paragraph>(&blocks[i]);
+        if (!paragraph || !paragraph->mark_revision)
+            continue;
+        bool last = i + 1 == blocks.size() || std::ranges::find(starts, i + 1) != starts.end();
+        count += last || !std::holds_alternative<Paragraph>(blocks[i + 1]) ? 1 : 0;
+    }
+    for (const auto& note : document.notes)
+        count += ends_without_next(note.paragraphs);
+    for (const auto& endnote : document.endnotes)
+        count += ends_without_next(endnote.paragraphs);
+    for (const auto* band : document.band_paragraphs())
+        count += ends_without_next(*band);
+    return count;
+}
+
 void add_markdown(const Document& document, Losses& out) {
     // A cell's alignment that its whole column shares is the column's (":---:").
     std::set<const Paragraph*> column_aligned;
@@ -130,6 +171,7 @@ void add_markdown(const Document& document, Losses& out) {
         }
         out.add(paragraph_layouts, lost ? 1 : 0);
         out.add(titles, f.role.is(Role::Kind::Title) ? 1 : 0);
+        out.add(tracked_changes, paragraph->mark_revision ? 1 : 0);
         const bool fenced = f.role.is(Role::Kind::Code);
         const Run* before = nullptr;
         for (const auto& run : paragraph->runs) {
@@ -193,6 +235,7 @@ void add_text(const Document& document, Losses& out) {
     for (const auto* paragraph : document.body_paragraphs()) {
         const auto& f = paragraph->format;
         out.add(paragraph_roles, f.role.is(Role::Kind::Normal) ? 0 : 1);
+        out.add(tracked_changes, paragraph->mark_revision ? 1 : 0);
         out.add(list_markers, f.list ? 1 : 0);
         const bool spacing = f.line_spacing || f.space_before || f.space_after;
         const bool indented = (f.indent_left != 0 || f.first_line_indent != 0) && !f.list && !continued_level(f);
@@ -257,6 +300,7 @@ Losses conversion_losses(const Document& document, DocFormat format) {
     if (format == DocFormat::Docx)
         out.add(dropped_comments, band_only_comments(document).size());
     if (format == DocFormat::Odt) {
+        out.add(tracked_paragraph_ends, ends_without_next(document));
         out.add(bookmark_points, bookmarks_out_of_reach(document, RangeReach::Paragraphs));
         out.add(comment_points, CommentRanges(document, RangeReach::Paragraphs, format).points());
     }
@@ -269,6 +313,8 @@ Losses conversion_losses(const Document& document, DocFormat format) {
     out.add(endnotes_as_text, document.endnotes.size());
     if (format != DocFormat::Html)
         out.add(dropped_bookmarks, shown_bookmarks(document));
+    if (format == DocFormat::Html)
+        out.add(tracked_paragraph_ends, tracked_ends(document));
     if (std::ranges::any_of(document.sections(), &Section::has_bands))
         out.add(headers_footers);
     if (format == DocFormat::Text || format == DocFormat::Markdown)

@@ -39,6 +39,11 @@ inline constexpr LossKind character_formats{"character_formats", "a font, size, 
                                             "{} fonts, sizes, colours or highlights are dropped"};
 inline constexpr LossKind tracked_changes{"tracked_changes", "a tracked change becomes plain text",
                                           "{} tracked changes become plain text"};
+// ODT marks an inserted or deleted paragraph end across the paragraph after
+// it; HTML has no place for one.
+inline constexpr LossKind tracked_paragraph_ends{"tracked_paragraph_ends",
+                                                 "a paragraph end inserted or deleted in a tracked change becomes an ordinary one",
+                                                 "{} paragraph ends inserted or deleted in tracked changes become ordinary ones"};
 inline constexpr LossKind column_widths{"column_widths", "a table's column widths are dropped",
                                         "{} tables' column widths are dropped"};
 inline constexpr LossKind column_spans{"column_spans", "a cell spanning columns is split into one cell a column",

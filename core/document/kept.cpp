@@ -207,11 +207,12 @@ public:
         add(look);
     }
     void add(const Paragraph& paragraph) {
-        const auto& [runs, format, native] = paragraph;
+        const auto& [runs, format, native, mark_revision] = paragraph;
         if (m_runs)
             add(runs);
         add(format);
         add(native);
+        add(mark_revision);
     }
     void add(const BorderLine& line) {
         const auto& [width, color] = line;

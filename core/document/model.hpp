@@ -302,6 +302,9 @@ struct Paragraph {
     std::vector<Run> runs;
     ParagraphFormat format;
     Box<Native> native;
+    // The paragraph's end inserted or deleted in a tracked change: deleted,
+    // the paragraph joins the next one once the change is accepted.
+    Box<Revision> mark_revision = {};
 
     // Exactly one plain run of default style, even for an empty text.
     static Paragraph plain(std::string_view text);

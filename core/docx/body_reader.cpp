@@ -151,6 +151,17 @@ void Reader::number_item(Paragraph& paragraph, const std::optional<std::string>&
     m_shown.next(list);
 }
 
+std::optional<Revision> Reader::mark_revision(const xml::Element& properties) {
+    const auto* mark = properties.child("rPr");
+    if (!mark)
+        return std::nullopt;
+    for (const auto& child : mark->elements()) {
+        if (child.is("ins") || child.is("del"))
+            return revision_of({child.shallow()});
+    }
+    return std::nullopt;
+}
+
 Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested,
                                              bool at_top) {
     PendingMarkers inline_markers;
@@ -280,6 +291,9 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
         }
         if (!nested)
             number_item(paragraph, effective_id, effective_level);
+        // The mark ends the last part only.
+        if (index == last_kept)
+            paragraph.mark_revision = mark_revision(leftover);
         out.emplace_back(std::move(paragraph));
     }
     if (!markers_used) {

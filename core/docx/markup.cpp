@@ -250,6 +250,30 @@ std::vector<std::string> instruction_words(std::string_view instruction) {
 
 } // namespace
 
+void reconcile_revision(xml::Element& head, const Revision& revision) {
+    std::string wanted = revision.kind == RevisionKind::Insertion ? "ins" : "del";
+    std::string author = revision.author ? *revision.author->name() : std::string();
+    if (head.local() != wanted)
+        head.name = "w:" + wanted;
+    if (auto stored = head.attr("author")) {
+        if (*stored != author) {
+            remove_attrs(head.attrs, {"author"});
+            head.set_attr("w:author", author);
+        }
+    } else if (!author.empty()) {
+        head.set_attr("w:author", author);
+    }
+}
+
+xml::Element revision_head(const Revision& revision, std::string_view id) {
+    auto head = wel(revision.kind == RevisionKind::Insertion ? "ins" : "del")
+                    .with_attr("w:id", id)
+                    .with_attr("w:author", revision.author ? *revision.author->name() : std::string());
+    if (revision.date)
+        head.set_attr("w:date", *revision.date->name());
+    return head;
+}
+
 std::optional<std::string> hyperlink_target(std::string_view instruction) {
     auto words = instruction_words(instruction);
     if (words.empty() || !text::equals_ignoring_ascii_case(words[0], "HYPERLINK"))

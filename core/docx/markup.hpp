@@ -54,6 +54,12 @@ std::string visible_text(const xml::Element& element);
 // no line has one.
 std::vector<std::string> visible_anchors(const xml::Element& element);
 
+// Brings a stored w:ins or w:del in line with the revision: its name, and
+// its author when that differs (the id, date and other attributes stay).
+void reconcile_revision(xml::Element& head, const Revision& revision);
+// A new w:ins or w:del for the revision, with its author and date.
+xml::Element revision_head(const Revision& revision, std::string_view id);
+
 // The target a HYPERLINK field instruction names: the address with its \\l
 // location as the fragment, or the location alone; none for other fields.
 std::optional<std::string> hyperlink_target(std::string_view instruction);

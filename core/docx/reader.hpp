@@ -113,6 +113,8 @@ public:
     std::vector<Endnote> take_endnotes() { return std::move(m_endnotes); }
 
 private:
+    // The tracked change of a paragraph's mark (w:pPr/w:rPr/w:ins or w:del).
+    static std::optional<Revision> mark_revision(const xml::Element& properties);
     // The innermost ins or del around a run, with its author.
     static std::optional<Revision> revision_of(const std::vector<xml::Element>& chain);
     const opc::Relationships& relationships() const { return m_part_rels ? *m_part_rels : m_parts.rels; }

@@ -328,6 +328,38 @@ void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format,
     m_parts.numbering.use(*num_id, level);
 }
 
+void Writer::apply_mark_revision(xml::Element& properties, const Box<Revision>& revision) {
+    auto* mark = properties.child("rPr");
+    auto tracked = [](const xml::Element& e) { return e.is("ins") || e.is("del"); };
+    xml::Element* stored = nullptr;
+    if (mark) {
+        for (auto& node : mark->children) {
+            if (auto* element = node.element(); element && tracked(*element)) {
+                stored = element;
+                break;
+            }
+        }
+    }
+    if (!revision) {
+        if (stored) {
+            remove_children(mark->children, tracked);
+            if (mark->children.empty() && mark->attrs.empty())
+                remove_named(properties, "rPr");
+        }
+        return;
+    }
+    if (stored) {
+        reconcile_revision(*stored, *revision);
+        return;
+    }
+    if (!mark) {
+        properties.push(wel("rPr"));
+        mark = properties.child("rPr");
+    }
+    // CT_ParaRPr: the change leads the mark's properties.
+    mark->children.insert(mark->children.begin(), xml::Node(unique_revision(revision_head(*revision, std::to_string(m_next_id++)))));
+}
+
 Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
     if (paragraph.runs.size() == 1) {
         if (auto stored = usable(paragraph.runs[0].native); stored && is_block(*stored)) {
@@ -357,6 +389,7 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
     }
     apply_spacing(properties, paragraph.format);
     apply_indent(properties, paragraph.format);
+    apply_mark_revision(properties, paragraph.mark_revision);
     sort_by_schema(properties.children, paragraph_property_order);
 
     auto element = wel("p");

@@ -561,24 +561,10 @@ Result<std::vector<xml::Element>> Writer::paragraph_content(const std::vector<Ru
             return e.is("ins") || e.is("del");
         });
         if (run.revision) {
-            std::string wanted = run.revision->kind == RevisionKind::Insertion ? "ins" : "del";
-            std::string author = run.revision->author ? *run.revision->author->name() : std::string();
-            if (tracked != chain.rend()) {
-                if (tracked->local() != wanted)
-                    tracked->name = "w:" + wanted;
-                if (auto stored = tracked->attr("author")) {
-                    if (*stored != author) {
-                        remove_attrs(tracked->attrs, {"author"});
-                        tracked->set_attr("w:author", author);
-                    }
-                } else if (!author.empty()) {
-                    tracked->set_attr("w:author", author);
-                }
-            } else {
-                chain.push_back(wel(wanted).with_attr("w:id", std::to_string(m_next_id++)).with_attr("w:author", author));
-                if (run.revision->date)
-                    chain.back().set_attr("w:date", *run.revision->date->name());
-            }
+            if (tracked != chain.rend())
+                reconcile_revision(*tracked, *run.revision);
+            else
+                chain.push_back(revision_head(*run.revision, std::to_string(m_next_id++)));
         } else if (tracked != chain.rend()) {
             chain.erase(std::next(tracked).base());
         }

@@ -292,7 +292,11 @@ void Reader::read_comment(const xml::Element& element, const Inline& context, Co
 }
 
 Result<void> Reader::read_change(const xml::Element& element, const Inline& context, Collector& collector) {
-    attach(collector, object_run(element), context, true);
+    // A change's point shows nothing: a link around it (as office suites
+    // write a deletion of linked text) leads from nothing.
+    Inline bare = context;
+    bare.link.reset();
+    attach(collector, object_run(element), bare, true);
     std::string id(element.attr("change-id").value_or(""));
     auto found = m_regions.find(id);
     const Region* region = found == m_regions.end() ? nullptr : &found->second;
@@ -311,22 +315,43 @@ Result<void> Reader::read_deletion(const Region& region, Collector& collector) {
     if (!region.deleted)
         return {};
     Collector deleted;
-    deleted.revision = Revision{region.author, RevisionKind::Deletion, region.date};
+    const Revision revision{region.author, RevisionKind::Deletion, region.date};
+    deleted.revision = revision;
+    // Its paragraphs, those of its lists among them, in order.
+    std::vector<DeletedEnd> paragraphs;
+    auto gather = [&](auto& self, const xml::Element& container, std::optional<std::string_view> style,
+                      std::optional<std::uint8_t> level) -> void {
+        for (const auto& child : container.elements()) {
+            if (child.is("change-info")) {
+                continue;
+            } else if (child.is("list")) {
+                auto own = child.attr("style-name");
+                std::uint8_t inner = !level ? 0 : *level == UINT8_MAX ? UINT8_MAX : static_cast<std::uint8_t>(*level + 1);
+                for (const auto& item : child.elements()) {
+                    if (item.is("list-item"))
+                        self(self, item, own ? own : style, inner);
+                    else if (item.is("list-header"))
+                        self(self, item, std::nullopt, std::nullopt);
+                }
+            } else {
+                paragraphs.push_back(DeletedEnd{0, &child, style, level, revision});
+            }
+        }
+    };
+    gather(gather, *region.deleted, std::nullopt, std::nullopt);
     // A failed read fails the whole document: the flag needs no restoring then.
     const bool outer = std::exchange(m_in_deletion, true);
-    Inline previous;
-    bool first = true;
-    for (const auto& child : region.deleted->elements()) {
-        if (child.is("change-info"))
-            continue;
-        if (!first)
-            attach(deleted, Run::plain("\u2028"), previous);
-        first = false;
+    for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+        const auto& child = *paragraphs[k].source;
+        if (k > 0) {
+            deleted.deleted_ends.push_back(paragraphs[k - 1]);
+            deleted.deleted_ends.back().at = deleted.runs.size();
+        }
         if (child.is("p") || child.is("h")) {
-            previous = Inline{};
-            previous.props = m_styles.resolve_with(child.attr("style-name"), false).text;
+            Inline start;
+            start.props = m_styles.resolve_with(child.attr("style-name"), false).text;
             deleted.space = true;
-            TRY(read_inline(child, previous, deleted));
+            TRY(read_inline(child, start, deleted));
         } else if (auto text = visible_text(child); !text.empty()) {
             attach(deleted, Run::plain(std::move(text)), Inline{});
         }
@@ -336,6 +361,10 @@ Result<void> Reader::read_deletion(const Region& region, Collector& collector) {
     // shows; those before its first words and after its last stand at its ends.
     for (const auto& marker : deleted.markers.start)
         collector.runs.push_back(marker_run(marker));
+    for (auto& end : deleted.deleted_ends) {
+        end.at += collector.runs.size();
+        collector.deleted_ends.push_back(end);
+    }
     std::ranges::move(deleted.runs, std::back_inserter(collector.runs));
     for (const auto& marker : deleted.markers.end)
         collector.runs.push_back(marker_run(marker));

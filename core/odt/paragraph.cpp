@@ -77,7 +77,70 @@ bool has_drop_cap(const StyleSheet& styles, std::optional<std::string_view> name
     return false;
 }
 
+void apply_layout(ParagraphFormat& format, const StyleProps& props) {
+    format.align = props.align.value_or(Align::Left);
+    format.line_spacing = props.line_spacing;
+    format.space_before = props.space_before;
+    format.space_after = props.space_after;
+    format.indent_left = props.indent_left.value_or(0);
+    format.indent_right = props.indent_right.value_or(0);
+    format.first_line_indent = props.first_line_indent.value_or(0);
+}
+
 } // namespace
+
+ListItem Reader::list_item(const ListContext& context) const {
+    ListItem item;
+    item.level = context.level;
+    if (!context.style)
+        return item;
+    auto slot = std::min<std::size_t>(context.level, list_levels - 1);
+    bool nested_own = std::ranges::any_of(context.inner, [](const xml::Element* e) { return e->attr("style-name").has_value(); });
+    if (nested_own)
+        item.kind = m_styles.nested_kind(*context.style, slot).value_or(ListKind::Bullet);
+    else if (const auto* kinds = m_styles.list_style(*context.style))
+        item.kind = (*kinds)[slot];
+    const auto* numbers = m_styles.list_numbers(*context.style);
+    if (numbers && item.kind == ListKind::Numbered) {
+        item.number_style = (*numbers)[slot].style;
+        item.label = (*numbers)[slot].label;
+    }
+    return item;
+}
+
+std::vector<Paragraph> Reader::deleted_paragraphs(std::vector<Run>& runs, const std::vector<DeletedEnd>& ends) {
+    std::vector<Paragraph> out;
+    std::size_t from = 0;
+    for (const auto& end : ends) {
+        const auto& source = *end.source;
+        auto style_name = source.attr("style-name");
+        auto props = m_styles.resolve_with(style_name, false);
+        Paragraph paragraph;
+        auto at = std::clamp(end.at, from, runs.size());
+        paragraph.runs = package::merge_runs({std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(from)),
+                                              std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(at))});
+        from = at;
+        paragraph.mark_revision = end.revision;
+        auto& format = paragraph.format;
+        format.role = source.is("h") ? Role::heading(outline_level(source)) : m_styles.role_of(style_name);
+        if (end.list_level) {
+            ListContext context;
+            context.style = end.list_style;
+            context.level = *end.list_level;
+            context.item = ItemKind::Item;
+            ListItem item = list_item(context);
+            if (m_body)
+                number_item(context, item);
+            format.list = item;
+        } else if (m_body) {
+            m_flow.next(std::nullopt);
+        }
+        apply_layout(format, props);
+        out.push_back(std::move(paragraph));
+    }
+    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(from));
+    return out;
+}
 
 Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const ListContext& context) {
     auto style_name = element.attr("style-name");
@@ -86,23 +149,24 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
     auto props = m_styles.resolve_with(style_name, false);
     Role role = element.is("h") ? Role::heading(outline_level(element)) : m_styles.role_of(style_name);
 
+    Inline start;
+    start.props = props.text;
+    Collector collector;
+    collector.revision = m_changes.empty() ? std::nullopt : std::optional<Revision>(m_changes.back().second);
+    TRY(read_inline(element, start, collector));
+    // An insertion still open where the paragraph ends holds its end.
+    std::optional<Revision> mark_revision = m_changes.empty() ? std::nullopt : std::optional<Revision>(m_changes.back().second);
+
+    std::vector<Block> out;
+    if (props.break_before.value_or(false))
+        out.emplace_back(PageBreak{});
+    // The paragraphs a deletion here ended come first, and are counted first.
+    for (auto& deleted : deleted_paragraphs(collector.runs, collector.deleted_ends))
+        out.emplace_back(std::move(deleted));
+
     std::optional<ListItem> list;
     if (context.item == ItemKind::Item) {
-        ListItem item;
-        item.level = context.level;
-        if (context.style) {
-            auto slot = std::min<std::size_t>(context.level, list_levels - 1);
-            bool nested_own = std::ranges::any_of(context.inner, [](const xml::Element* e) { return e->attr("style-name").has_value(); });
-            if (nested_own)
-                item.kind = m_styles.nested_kind(*context.style, slot).value_or(ListKind::Bullet);
-            else if (const auto* kinds = m_styles.list_style(*context.style))
-                item.kind = (*kinds)[slot];
-            const auto* numbers = m_styles.list_numbers(*context.style);
-            if (numbers && item.kind == ListKind::Numbered) {
-                item.number_style = (*numbers)[slot].style;
-                item.label = (*numbers)[slot].label;
-            }
-        }
+        ListItem item = list_item(context);
         if (m_body)
             number_item(context, item);
         list = item;
@@ -112,16 +176,6 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
     } else if (m_body) {
         m_flow.next(std::nullopt);
     }
-
-    Inline start;
-    start.props = props.text;
-    Collector collector;
-    collector.revision = m_changes.empty() ? std::nullopt : std::optional<Revision>(m_changes.back().second);
-    TRY(read_inline(element, start, collector));
-
-    std::vector<Block> out;
-    if (props.break_before.value_or(false))
-        out.emplace_back(PageBreak{});
     bool no_markers = collector.markers.start.empty() && collector.markers.end.empty();
     if (!list && m_body && collector.runs.empty() && no_markers
         && m_styles.resolve_with(style_name, true).border_bottom.value_or(false)) {
@@ -196,16 +250,11 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
             paragraph.native->names = std::move(*names);
     }
     paragraph.runs = package::merge_runs(std::move(collector.runs));
+    paragraph.mark_revision = mark_revision;
     auto& format = paragraph.format;
     format.role = role;
     format.list = list;
-    format.align = props.align.value_or(Align::Left);
-    format.line_spacing = props.line_spacing;
-    format.space_before = props.space_before;
-    format.space_after = props.space_after;
-    format.indent_left = props.indent_left.value_or(0);
-    format.indent_right = props.indent_right.value_or(0);
-    format.first_line_indent = props.first_line_indent.value_or(0);
+    apply_layout(format, props);
     out.emplace_back(std::move(paragraph));
     for (auto& boxed : std::exchange(m_boxed, {})) {
         if (m_body)

@@ -63,11 +63,28 @@ struct Inline {
     std::vector<xml::Element> enclosing() const;
 };
 
+// The end of a paragraph deleted in a tracked change, which a deletion's
+// region holds: the runs before `at` belong to the paragraph `source` stood
+// for, in the list `list` names (no list when it has no style and level 0
+// of none).
+struct DeletedEnd {
+    std::size_t at = 0;
+    const xml::Element* source = nullptr;
+    std::optional<std::string_view> list_style;
+    std::optional<std::uint8_t> list_level;
+    Revision revision;
+};
+
+// How the writer and a comparison of deleted text hold a deleted paragraph
+// end among runs: U+2029, the paragraph separator.
+inline constexpr std::string_view deleted_end_text = "\xE2\x80\xA9";
+
 struct Collector {
     std::vector<Run> runs;
     package::Markers markers;
     std::optional<Revision> revision;
     bool space = true;
+    std::vector<DeletedEnd> deleted_ends;
 };
 
 class Reader {
@@ -82,8 +99,8 @@ public:
     Result<Table> table(const xml::Element& element);
     Result<std::vector<Block>> paragraph(const xml::Element& element, const ListContext& context);
     Result<void> read_inline(const xml::Element& element, const Inline& context, Collector& collector);
-    // What a deletion region holds, as runs deleted in its revision; its
-    // paragraphs are joined by line breaks.
+    // What a deletion region holds, as runs deleted in its revision; the end
+    // of each of its paragraphs but the last is a deleted paragraph end.
     Result<void> read_deletion(const Region& region, Collector& collector);
     // Bands and page setup from the master page the body asks for.
     Result<Section> section(const xml::Element& master_root, const xml::Element* first_body_element);
@@ -140,6 +157,11 @@ private:
     edit::ListCounter m_flow;
     std::vector<Paragraph> m_boxed;  // the text boxes' paragraphs of the paragraph being read
     void number_item(const ListContext& context, ListItem& item);
+    // The item a paragraph in that list context is, its number not yet counted.
+    ListItem list_item(const ListContext& context) const;
+    // The paragraphs a deletion's text ends, each a paragraph of its own
+    // whose end is deleted, numbered where they stand.
+    std::vector<Paragraph> deleted_paragraphs(std::vector<Run>& runs, const std::vector<DeletedEnd>& ends);
     // A heading the outline style numbers, as a list item; the numbers it shows, by level.
     std::optional<ListItem> outline_item(const xml::Element& element) const;
     void number_outline(ListItem& item);

@@ -74,7 +74,10 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
             }
         }
         emit();
+        if (whole.mark_revision)
+            m_pieces.back().mark_revision = whole.mark_revision;
     }
+    items = join_deleted_ends(std::move(items));
 
     const auto n = items.size();
     std::vector<char> before(n, 0), after(n, 0), standalone(n, 0);
@@ -97,6 +100,15 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
         }
     }
 
+    // An insertion left open at a paragraph's end is ended by the next
+    // paragraph written, when there is one.
+    auto written = [&](std::size_t i) -> Result<xml::Element> {
+        m_followed = i + 1 < n && is_paragraph(items[i + 1]) && !block_object(items[i + 1].paragraph->runs)
+                  && !(round_trip && package::is_unedited_copy(*items[i + 1].paragraph, DocFormat::Odt));
+        auto element = paragraph(*items[i].paragraph, before[i], after[i]);
+        m_followed = false;
+        return element;
+    };
     std::vector<xml::Element> out;
     std::vector<ListEntry> pending;
     auto flush = [&] {
@@ -112,7 +124,7 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
             continue;
         if (is_paragraph(item) && item.paragraph->format.list && !outline_headings.contains(item.paragraph)
             && !block_object(item.paragraph->runs)) {
-            auto element = TRY(paragraph(*item.paragraph, before[i], after[i]));
+            auto element = TRY(written(i));
             const auto& list = *item.paragraph->format.list;
             auto source = paragraph_native(*item.paragraph);
             pending.push_back(ListEntry{std::move(element), std::move(source.list_head), list.kind, list.level, false,
@@ -122,7 +134,7 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
         if (is_paragraph(item) && !block_object(item.paragraph->runs)) {
             auto source = paragraph_native(*item.paragraph);
             if (source.list_head && source.header_level) {
-                auto element = TRY(paragraph(*item.paragraph, before[i], after[i]));
+                auto element = TRY(written(i));
                 pending.push_back(ListEntry{std::move(element), std::move(source.list_head), ListKind::Bullet, *source.header_level, true,
                                             std::move(source.inner_lists)});
                 continue;
@@ -130,7 +142,7 @@ Result<std::vector<xml::Element>> Writer::sequence(std::span<const Item> given) 
         }
         flush();
         switch (item.kind) {
-        case Item::Kind::Paragraph: out.push_back(TRY(paragraph(*item.paragraph, before[i], after[i]))); break;
+        case Item::Kind::Paragraph: out.push_back(TRY(written(i))); break;
         case Item::Kind::Table: out.push_back(TRY(table(*item.table))); break;
         case Item::Kind::PageBreak:
             if (standalone[i])
@@ -364,7 +376,53 @@ SourceParagraph Writer::paragraph_native(const Paragraph& paragraph) const {
     return source;
 }
 
-std::string Writer::new_region(std::uint8_t kind, const Revision& revision, std::optional<xml::Element> deleted) {
+bool Writer::joins_next(std::span<const Item> items, std::size_t index) const {
+    auto joinable = [&](const Item& item) {
+        return is_paragraph(item) && !block_object(item.paragraph->runs) && !outline_headings.contains(item.paragraph)
+            && !(round_trip && package::is_unedited_copy(*item.paragraph, DocFormat::Odt));
+    };
+    if (index + 1 >= items.size() || !joinable(items[index]) || !joinable(items[index + 1]))
+        return false;
+    const auto& mark = items[index].paragraph->mark_revision;
+    return mark && mark->kind == RevisionKind::Deletion;
+}
+
+std::vector<Item> Writer::join_deleted_ends(std::vector<Item> items) {
+    std::vector<Item> out;
+    out.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!joins_next(items, i)) {
+            out.push_back(items[i]);
+            continue;
+        }
+        Joined joined;
+        Paragraph whole;
+        std::size_t last = i;
+        for (;; ++last) {
+            const auto& part = *items[last].paragraph;
+            joined.parts.push_back(&part);
+            whole.runs.insert(whole.runs.end(), part.runs.begin(), part.runs.end());
+            if (!joins_next(items, last))
+                break;
+            joined.ends.push_back(whole.runs.size());
+            Run end = Run::plain(std::string(deleted_end_text));
+            end.revision = part.mark_revision;
+            whole.runs.push_back(std::move(end));
+        }
+        // The end that stays is the last part's: it holds the paragraph's format.
+        const auto& survivor = *items[last].paragraph;
+        whole.format = survivor.format;
+        whole.native = survivor.native;
+        whole.mark_revision = survivor.mark_revision;
+        m_pieces.push_back(std::move(whole));
+        m_joined.emplace(&m_pieces.back(), std::move(joined));
+        out.push_back(Item::of(m_pieces.back()));
+        i = last;
+    }
+    return out;
+}
+
+std::string Writer::new_region(std::uint8_t kind, const Revision& revision, std::vector<xml::Element> deleted) {
     auto id = unique("ct");
     xml::Element info("office:change-info");
     if (revision.author)
@@ -375,8 +433,8 @@ std::string Writer::new_region(std::uint8_t kind, const Revision& revision, std:
     info.push(xml::Element("dc:date").with_text(revision.date ? *revision.date->name() : std::string(undated_change)));
     xml::Element change(kind == 0 ? "text:insertion" : "text:deletion");
     change.push(std::move(info));
-    if (deleted)
-        change.push(std::move(*deleted));
+    for (auto& paragraph : deleted)
+        change.push(std::move(paragraph));
     new_regions.push_back(xml::Element("text:changed-region")
                               .with_attr("text:id", id)
                               .with_attr("xml:id", id)

@@ -288,9 +288,12 @@ std::string Writer::deleted_text(const Region& region) const {
     Collector collector;
     std::string text;
     if (reader.read_deletion(region, collector)) {
-        for (const auto& run : collector.runs) {
-            if (run.text != atom_text)
-                text += run.text;
+        auto end = collector.deleted_ends.begin();
+        for (std::size_t i = 0; i <= collector.runs.size(); ++i) {
+            for (; end != collector.deleted_ends.end() && end->at == i; ++end)
+                text += deleted_end_text;
+            if (i < collector.runs.size() && collector.runs[i].text != atom_text)
+                text += collector.runs[i].text;
         }
     }
     return text;
@@ -384,7 +387,12 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
         }
     };
     bool space = true;
-    std::optional<std::pair<std::string, Revision>> open_change;  // the insertion region open, its change
+    // The insertion region open, its change: at first the one the end of the
+    // paragraph before was left in.
+    std::optional<std::pair<std::string, Revision>> open_change = std::exchange(m_carried_change, std::nullopt);
+    const bool followed = std::exchange(m_followed, false);
+    auto found_joined = m_joined.find(&paragraph);
+    const Joined* joined = found_joined == m_joined.end() ? nullptr : &found_joined->second;
 
     bool foreign = !own_native(paragraph.native);
     if (foreign) {
@@ -496,9 +504,18 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             if (reference >= stretch.first && reference <= stretch.last && (start < stretch.first || start == reference))
                 push_node(xml::Element("office:annotation-end").with_attr("office:name", range_name(*runs[reference].comment)));
         }
-        Paragraph removed;
-        removed.format = paragraph.format;
+        // A deleted paragraph end closes one paragraph of the region and
+        // opens the next, formatted as the part of a joined paragraph it holds.
+        std::size_t part = joined ? static_cast<std::size_t>(std::ranges::count_if(joined->ends, [&](std::size_t end) { return end < stretch.first; })) : 0;
+        auto part_format = [&] { return joined ? joined->parts[part]->format : paragraph.format; };
+        std::vector<Paragraph> removed(1);
+        removed.back().format = part_format();
         for (std::size_t k = stretch.first; k <= stretch.last; ++k) {
+            if (joined && std::ranges::find(joined->ends, k) != joined->ends.end()) {
+                ++part;
+                removed.emplace_back().format = part_format();
+                continue;
+            }
             Run copy = runs[k];
             copy.revision = std::nullopt;
             if (copy.comment && in_body(*copy.comment, stretch)) {
@@ -506,9 +523,26 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
                     continue;
                 copy.comment.reset();
             }
-            removed.runs.push_back(std::move(copy));
+            removed.back().runs.push_back(std::move(copy));
         }
-        auto content = TRY(this->paragraph(removed, false, false));
+        // Deleted list items keep their lists, as the region holds them.
+        std::vector<xml::Element> content;
+        std::vector<ListEntry> items;
+        auto flush_items = [&] {
+            for (auto& list : lists(std::exchange(items, {})))
+                content.push_back(std::move(list));
+        };
+        for (const auto& piece : removed) {
+            auto element = TRY(this->paragraph(piece, false, false));
+            if (piece.format.list) {
+                const auto& item = *piece.format.list;
+                items.push_back(ListEntry{std::move(element), std::nullopt, item.kind, item.level, false, {}, &item});
+                continue;
+            }
+            flush_items();
+            content.push_back(std::move(element));
+        }
+        flush_items();
         push_node(change_mark("change", new_region(1, stretch.revision, std::move(content))));
         // A range that starts in the deletion and ends after it starts at its point.
         for (const auto& [start, reference] : docx_ranges) {
@@ -610,7 +644,7 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             open.push_back(std::move(chain[i]));
 
         if (wanted && !open_change) {
-            auto id = new_region(0, *revision, std::nullopt);
+            auto id = new_region(0, *revision);
             push_node(change_mark("change-start", id));
             open_change.emplace(id, *revision);
         }
@@ -688,6 +722,20 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph, bool break_be
             if (start == index && reference != index)
                 open_annotation(*runs[reference].comment);
         }
+    }
+    // An inserted end is left in its insertion, which the next paragraph ends.
+    if (const auto& mark = paragraph.mark_revision; mark && mark->kind == RevisionKind::Insertion && !in_change && followed) {
+        if (open_change && (open_change->second.author != mark->author || open_change->second.date != mark->date)) {
+            push_node(change_mark("change-end", open_change->first));
+            open_change.reset();
+        }
+        if (!open_change) {
+            auto id = new_region(0, *mark);
+            close_to(0);
+            push_node(change_mark("change-start", id));
+            open_change.emplace(id, *mark);
+        }
+        m_carried_change = std::exchange(open_change, std::nullopt);
     }
     if (open_change)
         push_node(change_mark("change-end", open_change->first));

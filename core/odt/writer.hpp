@@ -92,9 +92,9 @@ public:
     Result<xml::Element> table(const Table& table);
     std::optional<xml::Element> block_object(std::span<const Run> runs) const;
     SourceParagraph paragraph_native(const Paragraph& paragraph) const;
-    // Dated as the change is, else now.
-    // `deleted`: the paragraph holding what a deletion removed.
-    std::string new_region(std::uint8_t kind, const Revision& revision, std::optional<xml::Element> deleted);
+    // Dated as the change is, else with the epoch that stands for no date.
+    // `deleted`: the paragraphs holding what a deletion removed.
+    std::string new_region(std::uint8_t kind, const Revision& revision, std::vector<xml::Element> deleted = {});
     std::vector<xml::Element> lists(std::vector<ListEntry> entries);
     // Finds the headings the document numbers as its outline and marks them
     // in `outline_headings`; the outline style to add, none where the
@@ -158,8 +158,29 @@ private:
 
     // Next number to try per base, so that naming stays linear.
     std::unordered_map<std::string, std::uint64_t> m_next;
-    // Paragraphs split at form feeds live here while the write runs.
+    // Whether the paragraph at `index` joins the next one: its end is
+    // deleted and both are paragraphs written as such.
+    bool joins_next(std::span<const Item> items, std::size_t index) const;
+    // Paragraphs whose end is deleted joined with the paragraph after them,
+    // as ODF holds such an end: one paragraph in the body, the deleted end in
+    // the region of the deletion.
+    std::vector<Item> join_deleted_ends(std::vector<Item> items);
+
+    // Paragraphs split at form feeds, or joined at deleted ends, live here while the write runs.
     std::deque<Paragraph> m_pieces;
+    // A joined paragraph's parts, in order, and where each but the last
+    // ends among its runs: the run there stands for the deleted end.
+    struct Joined {
+        std::vector<const Paragraph*> parts;
+        std::vector<std::size_t> ends;
+    };
+    std::unordered_map<const Paragraph*, Joined> m_joined;
+    // The insertion open at the end of the paragraph last written, which
+    // holds that paragraph's end; the next paragraph ends it.
+    std::optional<std::pair<std::string, Revision>> m_carried_change;
+    // Set for the paragraph about to be written when a paragraph follows it
+    // in its sequence, which can end an insertion its end is left in.
+    bool m_followed = false;
 };
 
 // Style keys, templates and containers.

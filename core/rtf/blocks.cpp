@@ -138,6 +138,7 @@ Paragraph Parser::finish_paragraph() {
     Role role = paragraph_role();
     Paragraph done;
     done.format = paragraph_format(role);
+    done.mark_revision = std::move(m_story.paragraph.mark_revision);
     for (Run& run : m_story.paragraph.runs) {
         clean_style(run.style, role);
         if (run.is_plain())

@@ -255,6 +255,8 @@ bool Parser::break_word(std::string_view name, std::optional<std::int32_t>) {
         }
     }
     if (name == "par") {
+        // The mark takes the character formatting in effect: an inserted or deleted end.
+        m_story.paragraph.mark_revision = revision();
         end_paragraph();
     } else if (name == "sect") {
         if (!m_story.paragraph.runs.empty())

@@ -128,6 +128,8 @@ Writer::Writer(const Document& document) : m_document(document), m_bookmark_rang
 
 void Writer::collect(const Paragraph& paragraph) {
     m_bullets |= paragraph.format.list && paragraph.format.list->kind == ListKind::Bullet;
+    if (paragraph.mark_revision && paragraph.mark_revision->author)
+        add_once(m_authors, *paragraph.mark_revision->author);
     for (const Run& run : paragraph.runs) {
         if (run.style.color)
             add_once(m_colors, *run.style.color);
@@ -550,7 +552,12 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
         range_marks("atrfstart", m_comment_ranges.starts(p.native, MarkSide::AfterText));
         bookmarks(p.native, MarkSide::AfterText);
     }
-    m_out += terminator;
+    // The paragraph mark takes the character formatting in effect at \par:
+    // an inserted or deleted end is a \par marked so.
+    if (p.mark_revision && terminator == "\\par")
+        m_out += "{" + style_words(RunStyle{}, p.mark_revision) + " \\par}";
+    else
+        m_out += terminator;
     m_out += '\n';
 }
 

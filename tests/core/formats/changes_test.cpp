@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document/conversion_losses.hpp"
 #include "core/document/io.hpp"
 #include "tests/core/docx/docx_fixture.hpp"
 #include "tests/core/formats/install.hpp"
@@ -363,5 +364,200 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"html", DocFormat::Html, R"(<a href="https://example.com/field"><del data-author="Ann">gone link</del></a>)"},
         FieldCase{"markdown", DocFormat::Markdown, "[gone link](https://example.com/field)"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A flat ODT whose office:text holds `body`.
+std::string flat_odt(const std::string& body) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+           R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+           R"(xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+           R"(office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)"
+           + body + "</office:text></office:body></office:document>";
+}
+
+std::string office_link(std::string_view target, std::string_view text) {
+    return fmt::format(R"(<text:a xlink:type="simple" xlink:href="https://example.com/{}">{}</text:a>)", target, text);
+}
+
+// Two list items with three links deleted, as LibreOffice writes it: the
+// region holds the list and the paragraph the deletion ends in, the body the
+// change's point at the start of that paragraph, inside the last link.
+std::string deleted_list_items() {
+    return flat_odt(R"(<text:tracked-changes><text:changed-region xml:id="ct7" text:id="ct7"><text:deletion>)"
+                    R"(<office:change-info><dc:creator>Ann</dc:creator><dc:date>2021-03-04T05:06:00</dc:date></office:change-info>)"
+                    R"(<text:list><text:list-item><text:p>See )" + office_link("a", "alpha") + " and " + office_link("b", "beta")
+                    + R"(</text:p></text:list-item><text:list-item><text:p>Also )" + office_link("c", "gamma")
+                    + R"(</text:p></text:list-item></text:list><text:p/></text:deletion></text:changed-region></text:tracked-changes>)"
+                    R"(<text:p>Before.</text:p><text:p><text:a xlink:type="simple" xlink:href="https://example.com/b">)"
+                    R"(<text:change text:change-id="ct7"/></text:a>After.</text:p>)");
+}
+
+struct ListCase {
+    const char* label;
+    DocFormat target;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.label; }
+
+class DeletedListItems : public ::testing::TestWithParam<ListCase> {
+protected:
+    static void SetUpTestSuite() { install_formats(); }
+    test_support::TempDir m_dir;
+};
+
+// The region's paragraphs are deleted list items of their own, links and all.
+TEST_P(DeletedListItems, StayDeletedItemsWithTheirLinks) {
+    const auto& c = GetParam();
+    auto document = read(as_bytes(deleted_list_items()), DocFormat::Odt);
+    ASSERT_TRUE(document);
+    const Revision deleted{Symbol("Ann"), RevisionKind::Deletion, Symbol("2021-03-04T05:06:00")};
+    ASSERT_EQ(document->blocks.size(), 4u);
+    for (std::size_t i : {1, 2}) {
+        const auto& item = std::get<Paragraph>(document->blocks[i]);
+        EXPECT_TRUE(item.format.list) << i;
+        EXPECT_EQ(item.mark_revision, deleted) << i;
+    }
+    EXPECT_FALSE(std::get<Paragraph>(document->blocks[3]).mark_revision);
+    auto bytes = write(*document, c.target);
+    ASSERT_TRUE(bytes);
+    auto text = as_string(*bytes);
+    if (c.target == DocFormat::Docx)
+        text = test_support::entry_data(text, "word/document.xml");
+    for (const auto& expected : c.expected)
+        EXPECT_NE(text.find(expected), std::string::npos) << c.label << ": " << expected << " in\n" << text;
+    if (c.target != DocFormat::Docx)
+        return;
+    // LibreOffice reads them back as the deletion it wrote.
+    auto path = m_dir.path() / "items.docx";
+    std::ofstream(path, std::ios::binary) << as_string(*bytes);
+    auto office = test_support::soffice_convert(m_dir.path(), path, "odt", "odt", m_dir.path() / "office");
+    ASSERT_TRUE(office);
+    auto content = test_support::entry_data(test_support::read_file(*office), "content.xml");
+    auto open = content.find("<text:deletion>");
+    auto close = content.find("</text:deletion>");
+    ASSERT_NE(open, std::string::npos) << content;
+    auto region = content.substr(open, close - open);
+    std::size_t items = 0;
+    for (auto at = region.find("<text:list-item>"); at != std::string::npos; at = region.find("<text:list-item>", at + 1))
+        ++items;
+    EXPECT_EQ(items, 2u) << region;
+    for (std::string_view target : {"a", "b", "c"})
+        EXPECT_NE(region.find(fmt::format(R"(xlink:href="https://example.com/{}")", target)), std::string::npos) << region;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DeletedListItems,
+    ::testing::Values(
+        ListCase{"docx", DocFormat::Docx,
+                 {R"(<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr><w:rPr><w:del w:id="1" w:author="Ann" w:date="2021-03-04T05:06:00"/></w:rPr></w:pPr>)"
+                  R"(<w:del w:id="2" w:author="Ann" w:date="2021-03-04T05:06:00"><w:r><w:delText xml:space="preserve">See </w:delText></w:r></w:del>)",
+                  R"(<w:hyperlink r:id="rId3"><w:del w:id="8" w:author="Ann" w:date="2021-03-04T05:06:00"><w:r><w:rPr><w:rStyle w:val="Hyperlink"/></w:rPr><w:delText>gamma</w:delText>)"}},
+        ListCase{"rtf", DocFormat::Rtf,
+                 {R"({\deleted\revauthdel1\revdttmdel)", R"(HYPERLINK "https://example.com/a"}}{\fldrslt{{\deleted\revauthdel1)",
+                  R"(HYPERLINK "https://example.com/c"}}{\fldrslt{{\deleted\revauthdel1)", R"( \par}
+\pard After.\par)"}},
+        ListCase{"html", DocFormat::Html,
+                 {R"(<li><del data-author="Ann">See <a href="https://example.com/a">alpha</a> and <a href="https://example.com/b">beta</a></del></li>)",
+                  R"(<li><del data-author="Ann">Also <a href="https://example.com/c">gamma</a></del></li></ul>)"}},
+        ListCase{"markdown", DocFormat::Markdown,
+                 {"- See [alpha](https://example.com/a) and [beta](https://example.com/b)\n- Also [gamma](https://example.com/c)\n"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A paragraph end inserted or deleted in a tracked change, as Word writes it
+// in the mark's own properties: ODT marks it across the paragraph after it,
+// as LibreOffice does, RTF marks the \par; where no paragraph follows to carry
+// it, and in HTML, it is named.
+std::string tracked_ends() {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:pPr><w:rPr><w:ins w:id="1" w:author="Ann" w:date="2021-03-04T05:06:00Z"/></w:rPr></w:pPr><w:r><w:t>First half</w:t></w:r></w:p>)"
+                   R"(<w:p><w:r><w:t>second half.</w:t></w:r></w:p>)"
+                   R"(<w:p><w:pPr><w:rPr><w:del w:id="2" w:author="Ann" w:date="2021-03-04T05:06:00Z"/></w:rPr></w:pPr><w:r><w:t>Joined</w:t></w:r></w:p>)"
+                   R"(<w:p><w:r><w:t>together.</w:t></w:r></w:p>)";
+    return fixture.bytes();
+}
+
+class TrackedEnds : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { install_formats(); }
+    test_support::TempDir m_dir;
+};
+
+std::vector<std::optional<Revision>> marks_of(const Document& document) {
+    std::vector<std::optional<Revision>> out;
+    for (const auto& block : document.blocks)
+        if (const auto* paragraph = std::get_if<Paragraph>(&block))
+            out.push_back(paragraph->mark_revision.optional());
+    return out;
+}
+
+TEST_F(TrackedEnds, CrossIntoTheNextParagraphInOdt) {
+    auto document = read(as_bytes(tracked_ends()), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    const Revision inserted{Symbol("Ann"), RevisionKind::Insertion, Symbol("2021-03-04T05:06:00Z")};
+    const Revision deleted{Symbol("Ann"), RevisionKind::Deletion, Symbol("2021-03-04T05:06:00Z")};
+    const std::vector<std::optional<Revision>> marks{inserted, std::nullopt, deleted, std::nullopt};
+    ASSERT_EQ(marks_of(*document), marks);
+    EXPECT_TRUE(losses_as(*document, DocFormat::Odt).empty());
+    auto odt = write(*document, DocFormat::Odt);
+    ASSERT_TRUE(odt);
+    auto content = test_support::entry_data(as_string(*odt), "content.xml");
+    for (std::string_view expected :
+         {R"(<text:p>First half<text:change-start text:change-id="ct1"/></text:p><text:p><text:change-end text:change-id="ct1"/>second half.</text:p>)",
+          R"(<text:p>Joined<text:change text:change-id="ct2"/>together.</text:p>)",
+          R"(<dc:date>2021-03-04T05:06:00Z</dc:date></office:change-info><text:p/><text:p/></text:deletion>)"})
+        EXPECT_NE(content.find(expected), std::string::npos) << expected << " in\n" << content;
+    auto back = read(*odt, DocFormat::Odt);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(marks_of(*back), marks);
+
+    auto rtf = write(*document, DocFormat::Rtf);
+    ASSERT_TRUE(rtf);
+    EXPECT_NE(as_string(*rtf).find(R"(First half{\revised\revauth1\revdttm)"), std::string::npos) << as_string(*rtf);
+    auto from_rtf = read(*rtf, DocFormat::Rtf);
+    ASSERT_TRUE(from_rtf);
+    EXPECT_EQ(marks_of(*from_rtf), (std::vector<std::optional<Revision>>{Revision{Symbol("Ann"), RevisionKind::Insertion, Symbol("2021-03-04T05:06:00Z")}, std::nullopt,
+                                                                        Revision{Symbol("Ann"), RevisionKind::Deletion, Symbol("2021-03-04T05:06:00Z")}, std::nullopt}));
+    const Losses html = losses_as(*document, DocFormat::Html);
+    EXPECT_EQ(html.count(tracked_paragraph_ends), 2u);
+
+    // LibreOffice shows both as the changes of the paragraph ends they are.
+    auto path = m_dir.path() / "ends.odt";
+    std::ofstream(path, std::ios::binary) << as_string(*odt);
+    auto office = test_support::soffice_convert(m_dir.path(), path, "docx", "docx", m_dir.path() / "office");
+    ASSERT_TRUE(office);
+    auto office_body = test_support::entry_data(test_support::read_file(*office), "word/document.xml");
+    EXPECT_NE(office_body.find(R"(<w:rPr><w:ins w:id="0" w:author="Ann" w:date="2021-03-04T05:06:00Z"></w:ins></w:rPr></w:pPr>)"), std::string::npos) << office_body;
+    EXPECT_NE(office_body.find(R"(<w:rPr><w:del w:id="1" w:author="Ann" w:date="2021-03-04T05:06:00Z"></w:del></w:rPr></w:pPr>)"), std::string::npos) << office_body;
+    EXPECT_NE(office_body.find("<w:t>Joined</w:t>"), std::string::npos) << office_body;
+}
+
+TEST_F(TrackedEnds, WithoutAParagraphAfterThemAreNamedInOdt) {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:pPr><w:rPr><w:del w:id="1" w:author="Ann"/></w:rPr></w:pPr><w:r><w:t>Above</w:t></w:r></w:p>)"
+                   R"(<w:tbl><w:tr><w:tc><w:p><w:pPr><w:rPr><w:ins w:id="2" w:author="Ann"/></w:rPr></w:pPr><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"
+                   R"(<w:p><w:r><w:t>Below</w:t></w:r></w:p>)";
+    auto document = read(as_bytes(fixture.bytes()), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(losses_as(*document, DocFormat::Odt).count(tracked_paragraph_ends), 2u);
+    auto content = test_support::entry_data(formats_test::written(*document, DocFormat::Odt), "content.xml");
+    EXPECT_EQ(content.find("text:change"), std::string::npos) << content;
+    EXPECT_NE(content.find("<text:p>Above</text:p>"), std::string::npos) << content;
+}
+
+// Deleted list items read from DOCX (each end deleted in the mark's own
+// properties) are one deletion in ODT, whose region keeps their list and links.
+TEST_F(TrackedEnds, DeletedListItemsJoinTheParagraphAfterThemInOdt) {
+    auto odt_source = read(as_bytes(deleted_list_items()), DocFormat::Odt);
+    ASSERT_TRUE(odt_source);
+    auto docx = write(*odt_source, DocFormat::Docx);
+    ASSERT_TRUE(docx);
+    auto document = read(*docx, DocFormat::Docx);
+    ASSERT_TRUE(document);
+    auto content = test_support::entry_data(formats_test::written(*document, DocFormat::Odt), "content.xml");
+    EXPECT_NE(content.find(R"(<text:p>Before.</text:p><text:p><text:change text:change-id="ct1"/>After.</text:p>)"), std::string::npos) << content;
+    for (std::string_view expected : {R"(<text:list-item><text:p>See <text:a xlink:type="simple" xlink:href="https://example.com/a">alpha</text:a>)",
+                                      R"(<text:list-item><text:p>Also <text:a xlink:type="simple" xlink:href="https://example.com/c">gamma</text:a></text:p></text:list-item></text:list><text:p/></text:deletion>)"})
+        EXPECT_NE(content.find(expected), std::string::npos) << expected << " in\n" << content;
+}
 
 } // namespace

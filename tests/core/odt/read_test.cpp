@@ -226,14 +226,27 @@ TEST(OdtRead, TrackedChanges) {
         R"(<text:changed-region><text:insertion/></text:changed-region></text:tracked-changes>)"
         R"(<text:p>a<text:change text:change-id="d1"/>b<text:change-start text:change-id="i1"/>new</text:p><text:p>still<text:change-end text:change-id="i1"/>old</text:p>)"}))
                         .value();
-    const auto& first = paragraph_at(document, 0).runs;
-    ASSERT_EQ(first.size(), 6u);
-    EXPECT_EQ(first[2].text, "gone\u2028too");
-    EXPECT_EQ(first[2].revision, (Revision{Symbol("Bo"), RevisionKind::Deletion}));
-    EXPECT_EQ(first[5].revision, (Revision{Symbol("Al"), RevisionKind::Insertion}));
-    const auto& second = paragraph_at(document, 1).runs;
-    EXPECT_EQ(second[0].revision, (Revision{Symbol("Al"), RevisionKind::Insertion}));
-    EXPECT_FALSE(second.back().revision);
+    // The deletion's two paragraphs end the first one: its end is deleted.
+    const Revision deleted{Symbol("Bo"), RevisionKind::Deletion};
+    const Revision inserted{Symbol("Al"), RevisionKind::Insertion};
+    const auto& first = paragraph_at(document, 0);
+    ASSERT_EQ(first.runs.size(), 3u);
+    EXPECT_EQ(first.runs[0].text, "a");
+    EXPECT_EQ(first.runs[2].text, "gone");
+    EXPECT_EQ(first.runs[2].revision, deleted);
+    EXPECT_EQ(first.mark_revision, deleted);
+    const auto& second = paragraph_at(document, 1);
+    ASSERT_EQ(second.runs.size(), 4u);
+    EXPECT_EQ(second.runs[0].text, "too");
+    EXPECT_EQ(second.runs[0].revision, deleted);
+    EXPECT_EQ(second.runs[1].text, "b");
+    EXPECT_EQ(second.runs[3].revision, inserted);
+    // The insertion goes on past its end.
+    EXPECT_EQ(second.mark_revision, inserted);
+    const auto& third = paragraph_at(document, 2);
+    EXPECT_EQ(third.runs[0].revision, inserted);
+    EXPECT_FALSE(third.runs.back().revision);
+    EXPECT_FALSE(third.mark_revision);
 }
 
 TEST(OdtRead, PicturesFromThePackageOnly) {
