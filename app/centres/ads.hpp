@@ -166,7 +166,6 @@ public:
     // The finished reports' results in start order; running ones stay.
     std::vector<ReportResult> take_reports();
     bool documents_busy() const { return documents.busy(); }
-    std::size_t running_impressions() const { return m_impressions.size(); }
 
     Sidebar sidebar;
     std::optional<InterstitialView> interstitial;

@@ -101,9 +101,6 @@ public:
     document_translator_with_source(const core::JobContext& ctx) const {
         return translator_with_source(ctx);
     }
-    core::Result<core::translate::TranslateClient> document_translator(const core::JobContext& ctx) const {
-        return translator(ctx);
-    }
     // The manifest's defaults among offline.default_languages, then the
     // requested codes it has a pack for, each once.
     std::vector<std::string> model_selection(const core::offline::ModelManifest& manifest,

@@ -65,7 +65,6 @@ public:
     ImFont* font(Family family, float points);
     // Whether a face of the family's chain has the glyph (no fallback drawn).
     bool has_glyph(Family family, float points, char32_t code_point);
-    std::size_t code_point_count() const { return m_code_points.size(); }
 
 private:
     struct Baked {

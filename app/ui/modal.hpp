@@ -40,7 +40,6 @@ public:
 
     // Whether any dialog was drawn in the previous frame.
     bool any_open() const { return !m_previous.empty(); }
-    const std::vector<std::string>& drawn_last_frame() const { return m_previous; }
 
 private:
     std::vector<std::string> m_previous;

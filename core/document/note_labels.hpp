@@ -23,7 +23,6 @@ public:
     void define(std::string_view label);
     // Into the last definition; dropped before the first one.
     void push(Paragraph paragraph);
-    bool has_definition() const { return !m_definitions.empty(); }
     // Each note resolve() makes keeps its label as Markdown markup, for the
     // Markdown writer to write it again.
     void keep_labels() { m_keep_labels = true; }

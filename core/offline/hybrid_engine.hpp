@@ -85,7 +85,6 @@ public:
         : m_languages(std::move(languages)), m_label(std::move(offline_label)), m_connectivity(std::move(connectivity)),
           m_online(std::move(online)), m_offline(std::move(offline)), m_probe(std::move(probe)), m_force(force) {}
 
-    std::optional<std::string> offline_source() const { return m_label; }
     runtime::Task<Result<std::string>> offline_chunk(std::string text, std::string from, std::string to,
                                                      CancelToken abandon) const;
 

@@ -100,10 +100,6 @@ public:
 
     std::string backend_name() const;
     std::vector<std::string> model_languages() const { return m_codes; }
-    Result<std::vector<std::string>> translate_texts(const std::vector<std::string>& texts, std::string_view source,
-                                                     std::string_view target) const {
-        return m_session.translate_many(texts, source, target);
-    }
     const std::optional<std::string>& name() const { return m_name; }
 
 private:

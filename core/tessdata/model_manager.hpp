@@ -104,8 +104,6 @@ public:
     const config::ModelSettings& settings() const { return m_settings; }
     const std::optional<path>& resource_pdfium() const { return m_resource_pdfium; }
     const downloads::DownloadRegistry& downloads() const { return m_downloads; }
-    path tessdata_dir(std::string_view name) const { return m_tessdata / name; }
-    path custom_dir() const { return m_tessdata / "custom"; }
     Result<path> model_file(std::string_view variant, std::string_view code) const;
 
     // (name, folder) of every sub-folder but "active", in listing order.

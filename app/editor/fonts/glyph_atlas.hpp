@@ -56,7 +56,6 @@ public:
     void upload();
 
     std::size_t page_count() const { return m_pages.size(); }
-    std::size_t glyph_count() const { return m_glyphs.size(); }
     std::size_t bytes() const; // CPU and GPU memory of the pages
     std::uint64_t rasterised() const { return m_rasterised; }
 

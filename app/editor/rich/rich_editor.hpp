@@ -45,9 +45,8 @@ namespace doc = core::document;
 using story::StoryId;
 
 inline constexpr std::size_t history_limit = 200;
-// Undo kinds: typing a character that is not white space, deleting, anything else.
-inline constexpr std::uint8_t kind_typing = 0;
-inline constexpr std::uint8_t kind_deleting = 1;
+// The undo kind of an edit that never joins the one before; typing and
+// deleting come with the story buffer's own kinds.
 inline constexpr std::uint8_t kind_other = doc::edit::edit_kind_command;
 
 struct CaretInfo {
@@ -301,7 +300,6 @@ public:
     void leave_bands();
     const std::optional<std::size_t>& editing_note() const { return m_editing_note; }
     const Search& search_state() const { return m_search; }
-    const doc::RunStyle& ribbon_style() const { return m_ribbon_style; }
     const doc::ParagraphFormat& ribbon_format() const { return m_ribbon_format; }
     const FrameInfo& frame() const { return m_frame; }
     void set_frame(const FrameInfo& frame) { m_frame = frame; }

@@ -68,8 +68,6 @@ public:
     const BodyView& body() const { return m_view; }
     // The page columns of the last frame.
     std::size_t columns() const { return m_columns; }
-    // The left edge of the page column on screen in the last frame.
-    float grid_left() const { return m_grid_left; }
     const fonts::GlyphAtlas& atlas() const { return m_atlas; }
     // The zoom the pages were drawn at last (a fit mode sets its own).
     float zoom() const { return m_zoom; }
