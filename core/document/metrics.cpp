@@ -2,8 +2,48 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "core/text/utf8.hpp"
+
 namespace core::document {
 namespace {
+
+// Word's symbol fonts put their glyphs at U+F000 plus the font's own code,
+// which no other font draws and no reader of a PDF can name: the bullets
+// lists take from Symbol and Wingdings as the characters they show. Where
+// both fonts use a code, the one Word's bullet gallery takes.
+constexpr std::pair<char32_t, char32_t> symbol_marks[] = {
+    {0xF02D, U'\u2212'}, // Symbol: minus
+    {0xF06C, U'\u25CF'}, // Wingdings: black circle
+    {0xF06E, U'\u25A0'}, // Wingdings: black square
+    {0xF06F, U'\u25A1'}, // Wingdings: white square
+    {0xF071, U'\u2751'}, // Wingdings: shadowed white square
+    {0xF076, U'\u2756'}, // Wingdings: black diamond minus white X
+    {0xF0A1, U'\u25CB'}, // Wingdings: white circle
+    {0xF0A7, U'\u25AA'}, // Wingdings: black small square
+    {0xF0A8, U'\u2666'}, // Symbol: black diamond suit
+    {0xF0B7, U'\u2022'}, // Symbol: bullet
+    {0xF0D8, U'\u27A2'}, // Wingdings: three-d top-lighted arrowhead
+    {0xF0E0, U'\u25CA'}, // Symbol: lozenge
+    {0xF0E8, U'\u2794'}, // Wingdings: heavy wide-headed arrow
+    {0xF0F0, U'\u21E8'}, // Wingdings: white right arrow
+    {0xF0FB, U'\u2717'}, // Wingdings: ballot X
+    {0xF0FC, U'\u2713'}, // Wingdings: check mark
+    {0xF0FE, U'\u2611'}, // Wingdings: ballot box with check
+};
+
+std::string unicode_marks(std::string_view text) {
+    if (text.find('\xEF') == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    for (char32_t c : text::utf8::decode(text)) {
+        const auto* found = std::ranges::find(symbol_marks, c, &std::pair<char32_t, char32_t>::first);
+        text::utf8::append(out, found != std::end(symbol_marks) ? found->second : c);
+    }
+    return out;
+}
 
 // Bijective base 26: 1 is "a", 26 "z", 27 "aa".
 std::string letters(std::uint64_t n) {
@@ -120,7 +160,9 @@ std::string list_marker(ListKind kind, std::uint8_t level, std::optional<std::ui
     return bullets[level % 3];
 }
 
-std::string list_marker(const ListItem& item, std::optional<std::uint64_t> number) {
+namespace {
+
+std::string marker_text(const ListItem& item, std::optional<std::uint64_t> number) {
     if (item.number_style == NumberStyle::None) {
         std::string out;
         const std::string label = item.label.value_or("");
@@ -156,6 +198,12 @@ std::string list_marker(const ListItem& item, std::optional<std::uint64_t> numbe
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string list_marker(const ListItem& item, std::optional<std::uint64_t> number) {
+    return unicode_marks(marker_text(item, number));
 }
 
 } // namespace core::document

@@ -289,7 +289,9 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
         if (auto shown = doc::list_marker(*format.list, number); !shown.empty())
             laid.items.insert(laid.items.begin(), text_item(std::move(shown), first_style));
     } else if (format.list) {
-        laid.marker = text_item(doc::list_marker(*format.list, number), first_style);
+        std::vector<Item> marker;
+        marker.push_back(text_item(doc::list_marker(*format.list, number), first_style));
+        laid.marker = m_fallback.split(std::move(marker));
     }
     auto base = face(role_family, role_bold, role_italic);
     float base_size = size_of(first_style);
@@ -332,13 +334,17 @@ void Typesetter::draw_line(const LaidParagraph& laid, const Line& line, float x,
         if (gaps)
             stretch = extra / static_cast<float>(gaps);
     }
-    if (first && laid.marker) {
-        Item marker_item = *laid.marker;
-        auto glyphs = marker_item.face->shape(marker_item.text, marker_item.size, false, marker_item.kerning);
+    if (first && !laid.marker.empty()) {
         Source marker = laid.source;
         marker.begin = marker.end = 0;
-        m_canvas.draw_glyphs(marker_item.face, marker_item.size, x + std::max(0.0f, laid.left - 18), baseline, glyphs,
-                             marker_item.text, marker_item.color, marker_item.slant, marker);
+        float pen = x + std::max(0.0f, laid.left - 18);
+        for (const Item& piece : laid.marker) {
+            auto glyphs = piece.face->shape(piece.text, piece.size, false, piece.kerning);
+            m_canvas.draw_glyphs(piece.face, piece.size, pen, baseline, glyphs, piece.text, piece.color, piece.slant,
+                                 marker);
+            for (const Glyph& glyph : glyphs)
+                pen += glyph.advance;
+        }
     }
     auto source_of = [&](std::uint32_t begin, std::uint32_t end) {
         Source source = laid.source;

@@ -28,7 +28,8 @@ struct LaidParagraph {
     std::vector<Item> items; // the boxes of `lines` point into these
     std::vector<Line> lines;
     float width = 0, first_width = 0; // room for the lines
-    std::optional<Item> marker; // list bullet or number
+    // A list bullet or number: pieces of one face each, as the face fallback cut it.
+    std::vector<Item> marker;
     std::vector<std::size_t> notes; // footnotes referenced, in order
     float left = 0, right = 0, first_indent = 0;
     float space_before = 0, space_after = 0;
