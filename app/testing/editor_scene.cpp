@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -56,6 +57,15 @@ core::Result<core::document::Document> open_document(const fs::path& path) {
     if (!format)
         return core::fail(core::CoreError::convert("not a document this scene opens"));
     return core::document::read_path(path, *format);
+}
+
+core::document::DocFormat save_format(const fs::path& target) {
+    std::string extension = target.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto kind = core::document::extension_kind(extension);
+    return kind ? kind->word_format().value_or(core::document::DocFormat::Docx) : core::document::DocFormat::Docx;
 }
 
 // A list marker ("•", "1.") or a number alone (a note's mark), which text
@@ -193,7 +203,8 @@ private:
             ui.probes().record({"editor.state", ui::Role::Panel, state.dump(), {0, 0, io.DisplaySize.x, io.DisplaySize.y}});
             return;
         }
-        // The ribbon, the editor's key bindings, the pages below, then Ctrl+S into RAVILO_TEST_SAVE.
+        // The ribbon, the editor's key bindings, the pages below, then Ctrl+S into RAVILO_TEST_SAVE
+        // in the format its extension names (DOCX for any other).
         if (m_with_ribbon) {
             ribbon(ui, state);
             dialog(ui, state);
@@ -206,7 +217,7 @@ private:
         const auto& view = paged().body();
         if (ui.keys().consume(ui::Key::S, ui::Mods::Ctrl)) {
             fs::path target = variable("RAVILO_TEST_SAVE");
-            auto bytes = core::document::write(m_editor->document(), core::document::DocFormat::Docx);
+            auto bytes = core::document::write(m_editor->document(), save_format(target));
             if (!target.empty() && bytes && core::document::write_atomically(target, *bytes)) {
                 m_editor->mark_saved();
                 ++m_saved;

@@ -159,10 +159,18 @@ bool is_ascii_punct(char32_t c) { return c < 0x80 && c > 0x20 && !std::isalnum(s
 bool is_word(char32_t c) { return c >= 0x80 ? !utf8::is_white_space(c) : std::isalnum(static_cast<int>(c)) != 0; }
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-// New words between `before` and `after` (0 at the paragraph's edges), each
-// escaped only where it would otherwise read as markup here.
-std::string escaped(std::u32string_view chars, char32_t before, char32_t after, bool line_start, bool heading,
-                    const Holds& holds, std::string_view break_prefix) {
+// Where new words stand: in a paragraph (a heading's, where "#" is markup too) or in a pipe table's cell.
+struct Escaping {
+    bool heading = false;
+    bool table = false;
+    const Holds& holds;
+    std::string_view break_prefix; // after a line break's "\\" and LF, outside a table
+};
+
+// New words between `before` and `after` (0 at the paragraph's or cell's
+// edges), each escaped only where it would otherwise read as markup here.
+std::string escaped(std::u32string_view chars, char32_t before, char32_t after, bool line_start, const Escaping& where) {
+    const Holds& holds = where.holds;
     std::string out;
     bool start = line_start;
     for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -170,15 +178,19 @@ std::string escaped(std::u32string_view chars, char32_t before, char32_t after, 
         const char32_t previous = i > 0 ? chars[i - 1] : before;
         const char32_t next = i + 1 < chars.size() ? chars[i + 1] : after;
         if (c == U'\u2028') {
+            if (where.table) {
+                out += "<br>";
+                continue;
+            }
             out += "\\\n";
-            out += break_prefix;
+            out += where.break_prefix;
             start = true;
             continue;
         }
         bool escape = false;
         if (utf8::is_white_space(c)) {
-            // The reader trims white space at a line's edges.
-            if (start || next == 0 || next == U'\n' || next == U'\u2028') {
+            // The reader trims white space at a line's edges, and at a cell's.
+            if (start || next == 0 || next == U'\n' || next == U'\u2028' || (where.table && previous == 0)) {
                 out += fmt::format("&#{};", static_cast<std::uint32_t>(c));
                 continue;
             }
@@ -191,9 +203,10 @@ std::string escaped(std::u32string_view chars, char32_t before, char32_t after, 
             case U'&': escape = next == U'#' || is_word(next); break;
             case U'(': escape = previous == U']'; break;
             case U'!': escape = next == U'['; break;
-            case U'#': escape = start || heading; break;
+            case U'#': escape = start || where.heading; break;
             case U':': escape = start || previous == U']'; break;
-            case U'>': case U'-': case U'+': case U'=': case U'|': escape = start; break;
+            case U'|': escape = start || where.table; break;
+            case U'>': case U'-': case U'+': case U'=': escape = start; break;
             case U'.': case U')': {
                 std::size_t j = i;
                 while (j > 0 && is_digit(chars[j - 1]))
@@ -487,10 +500,25 @@ std::optional<Table> table_alone(std::string_view text) {
 
 std::optional<Paragraph> notes_as_text(const Paragraph& paragraph, const NoteNames& names);
 
+// Whether a text written for a block or a cell reads back as the user's.
+using ReadsAsNow = std::function<bool(const std::string&)>;
+
+// `source`, whose text from `begin` on reads as `old_chars`, with the
+// characters that changed in `new_chars` replaced: the bytes before and
+// after them as written, kept markup among the old ones at one of its seams,
+// the new ones escaped only where they would read as markup; the first such
+// text `reads_as_now` accepts, else none.
+std::optional<std::string> splice(std::string_view source, std::size_t begin, std::u32string_view old_chars,
+                                  std::u32string_view new_chars, const Escaping& where, const ReadsAsNow& reads_as_now);
+
+// A pipe-table cell's text `source`, which reads as `was`, changed by splice to read as `now`.
+std::optional<std::string> cell_in_place(std::string_view source, const Cell& was, const Cell& now, const Holds& holds,
+                                         const ReadsAsNow& reads_as_now);
+
 } // namespace
 
 std::optional<std::string> table_in_place(std::string_view source, const Table& typed, const NoteNames& names,
-                                          const std::function<std::string(const Cell&)>& cell_text) {
+                                          const Holds& holds, const std::function<std::string(const Cell&)>& cell_text) {
     if (source.size() > 262144)
         return std::nullopt;
     // Note references as the labels a table read alone shows.
@@ -527,8 +555,22 @@ std::optional<std::string> table_in_place(std::string_view source, const Table& 
             if (before.cells[c] == after.cells[c])
                 continue;
             auto [begin, end] = ranges[c];
+            // The cell's words changed in its text as written, where that reads
+            // as the cell: checked on its row alone below the header and the
+            // delimiter row, which is all a cell's reading depends on.
+            auto reads_as_now = [&, begin = begin, end = end](const std::string& text) {
+                std::string row = std::string(lines[l].substr(0, begin)) + text + std::string(lines[l].substr(end));
+                std::string alone = l == 0 ? row + "\n" + std::string(lines[1])
+                                           : std::string(lines[0]) + "\n" + std::string(lines[1]) + "\n" + row;
+                auto table = table_alone(alone);
+                const std::size_t r = l == 0 ? 0 : 1;
+                return table && table->rows.size() == r + 1 && table->rows[r].cells.size() == after.cells.size() &&
+                       table->rows[r].cells[c] == after.cells[c];
+            };
+            auto spliced = cell_in_place(lines[l].substr(begin, end - begin), before.cells[c], after.cells[c], holds,
+                                         reads_as_now);
             out += lines[l].substr(at, begin - at);
-            out += cell_text(typed.rows[l == 0 ? 0 : l - 1].cells[c]);
+            out += spliced ? *spliced : cell_text(typed.rows[l == 0 ? 0 : l - 1].cells[c]);
             at = end;
         }
         out += lines[l].substr(at);
@@ -623,17 +665,29 @@ std::optional<std::string> edit_in_place(std::string_view source, const Paragrap
     if (old_chars == new_chars)
         return std::nullopt;
     const auto [head, tail] = common_ends(old_chars, new_chars);
-    const std::u32string_view old_middle = std::u32string_view(old_chars).substr(head, old_chars.size() - head - tail);
-    const std::u32string_view new_middle = std::u32string_view(new_chars).substr(head, new_chars.size() - head - tail);
     // A reference typed anew would be written as its label's text.
-    if (notes && new_middle.find(U"[^") != std::u32string_view::npos)
+    if (notes && std::u32string_view(new_chars).substr(head, new_chars.size() - head - tail).find(U"[^") != std::u32string_view::npos)
         return std::nullopt;
-    const std::size_t begin = content_begin(source);
-    auto before = forward(source, begin, source.size(), std::u32string_view(old_chars).substr(0, head));
+    const bool heading = now.format.role.is(Role::Kind::Heading) || now.format.role.is(Role::Kind::Title);
+    return splice(source, content_begin(source), old_chars, new_chars, {heading, false, holds, break_prefix},
+                  [&](const std::string& text) {
+                      auto again = read_alone(text, definitions);
+                      return again && again->format == was->format && joined(again->runs) == joined(now.runs);
+                  });
+}
+
+namespace {
+
+std::optional<std::string> splice(std::string_view source, std::size_t begin, std::u32string_view old_chars,
+                                  std::u32string_view new_chars, const Escaping& where, const ReadsAsNow& reads_as_now) {
+    const auto [head, tail] = common_ends(old_chars, new_chars);
+    const std::u32string_view old_middle = old_chars.substr(head, old_chars.size() - head - tail);
+    const std::u32string_view new_middle = new_chars.substr(head, new_chars.size() - head - tail);
+    auto before = forward(source, begin, source.size(), old_chars.substr(0, head));
     if (!before)
         return std::nullopt;
     const std::size_t from = before->empty() ? begin : before->back().second;
-    auto after = backward(source, from, source.size(), std::u32string_view(old_chars).substr(old_chars.size() - tail));
+    auto after = backward(source, from, source.size(), old_chars.substr(old_chars.size() - tail));
     if (!after)
         return std::nullopt;
     const std::size_t to = tail == 0 ? source.size() : *after;
@@ -661,19 +715,34 @@ std::optional<std::string> edit_in_place(std::string_view source, const Paragrap
     for (std::size_t seam : seams)
         candidates.emplace_back(markup.substr(0, seam), markup.substr(seam));
     candidates.emplace_back(std::string(), std::string());
-    const bool heading = now.format.role.is(Role::Kind::Heading) || now.format.role.is(Role::Kind::Title);
     for (const auto& [lead, trail] : candidates) {
         std::string text(kept_before);
         text += lead;
         const std::string rest = trail + std::string(kept_after);
-        const bool line_start = at_line_start(text, text.size(), begin);
-        text += escaped(new_middle, last_char(text), first_char(rest), line_start, heading, holds, break_prefix);
+        // A cell's text is inline text: no line of it begins a block.
+        const bool line_start = !where.table && at_line_start(text, text.size(), begin);
+        text += escaped(new_middle, last_char(text), first_char(rest), line_start, where);
         text += rest;
-        auto again = read_alone(text, definitions);
-        if (again && again->format == was->format && joined(again->runs) == joined(now.runs))
+        if (reads_as_now(text))
             return text;
     }
     return std::nullopt;
 }
+
+std::optional<std::string> cell_in_place(std::string_view source, const Cell& was, const Cell& now, const Holds& holds,
+                                         const ReadsAsNow& reads_as_now) {
+    if (source.size() > 16384 || was.paragraphs.size() != 1 || now.paragraphs.size() != 1)
+        return std::nullopt;
+    const Paragraph& old_paragraph = was.paragraphs.front();
+    const Paragraph& new_paragraph = now.paragraphs.front();
+    if (!followable(old_paragraph) || !followable(new_paragraph) || new_paragraph.runs.empty())
+        return std::nullopt;
+    const std::u32string old_chars = chars_of(old_paragraph), new_chars = chars_of(new_paragraph);
+    if (old_chars == new_chars)
+        return std::nullopt;
+    return splice(source, 0, old_chars, new_chars, {false, true, holds, {}}, reads_as_now);
+}
+
+} // namespace
 
 } // namespace core::document::markdown

@@ -51,13 +51,14 @@ std::optional<std::string> edit_in_place(std::string_view source, const Paragrap
 // back alone as that code.
 std::optional<std::string> code_in_place(std::string_view source, std::string_view now);
 
-// `source`, the text of a pipe table as read, with the texts of the cells
-// that differ in `now` written by `cell_text` and every other byte as read
-// (the delimiter row, padding, escapes); none where the table's shape
-// changed or no such text reads back alone as `now`.
+// `source`, the text of a pipe table as read, with the cells that differ in
+// `now` changed and every other byte as read (the delimiter row, padding,
+// escapes): a cell's text as read but for the words that changed, as a
+// paragraph's, else the cell written anew by `cell_text`; none where the
+// table's shape changed or no such text reads back alone as `now`.
 // `names`: the notes' labels, which its cells' note references are written with.
 std::optional<std::string> table_in_place(std::string_view source, const Table& now, const NoteNames& names,
-                                          const std::function<std::string(const Cell&)>& cell_text);
+                                          const Holds& holds, const std::function<std::string(const Cell&)>& cell_text);
 
 // The lines of a Markdown text that define link references.
 std::string reference_definitions(std::string_view text);

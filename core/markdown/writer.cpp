@@ -905,7 +905,7 @@ std::string write_following(const Document& document, const KeepPlan* plan, std:
             if (plan && plan->replaces[b]) {
                 const KeptUnit& unit = plan->kept->units[*plan->replaces[b]];
                 if (unit.blocks == 1)
-                    kept = table_in_place(std::string_view(plan->kept->text).substr(unit.begin, unit.end - unit.begin), *table, names,
+                    kept = table_in_place(std::string_view(plan->kept->text).substr(unit.begin, unit.end - unit.begin), *table, names, holds,
                                           [&](const Cell& cell) {
                                               std::string text;
                                               for (std::size_t p = 0; p < cell.paragraphs.size(); ++p)

@@ -253,6 +253,19 @@ TEST_F(MarkdownKeep, AnEditedBlockStaysWhereItStood) {
              append_word(cell, " more");
          },
          "| OS    | Kernel         |\n| ----- | -------------- |\n| Linux | >= 4.18[^1]    |\n| BSD more   | >= 12 (native) |\n\n[^1]: Older ones may work.\n"},
+        // Typed at a cell's end: the cell's text as written, the typed word escaped only where it must be.
+        {"table_cell_with_code_and_parentheses", "| Case | Verdict |\n| --- | --- |\n| borrow | disallowed (\"owns `T`\") |\n",
+         [](Document& d) {
+             append_word(std::get<Table>(d.blocks.at(0)).rows.at(1).cells.at(1).paragraphs.at(0), "Zqx");
+         },
+         "| Case | Verdict |\n| --- | --- |\n| borrow | disallowed (\"owns `T`\")Zqx |\n"},
+        {"table_cell_typed_with_markup", "| a | b |\n|---|---|\n| x_y (1) | [z] |\n",
+         [](Document& d) {
+             auto& row = std::get<Table>(d.blocks.at(0)).rows.at(1);
+             append_word(row.cells.at(0).paragraphs.at(0), " *or* a|b");
+             append_word(row.cells.at(1).paragraphs.at(0), " (2)");
+         },
+         "| a | b |\n|---|---|\n| x_y (1) \\*or\\* a\\|b | [z] (2) |\n"},
         {"linked_pictures", "[![Build](https://x.org/b.svg)](https://x.org/ci)\n[![Chat](https://x.org/c.svg)](https://x.org/chat)\n",
          [](Document& d) { paragraph_at(d, 0).push_text(" more", {}); },
          "[![Build](https://x.org/b.svg)](https://x.org/ci) [![Chat](https://x.org/c.svg)](https://x.org/chat) more\n"},
