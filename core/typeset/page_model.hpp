@@ -96,6 +96,13 @@ struct PlacedLine {
     float top = 0, baseline = 0, bottom = 0; // bottom - top is the line's height
 };
 
+// A table cell's part of one page: the rectangle a click in the cell lands
+// in, whether or not its text reaches there.
+struct CellBox {
+    Source source; // the cell's story, block, row and cell; paragraph 0, no characters
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
 // Where a page begins in the body, and what the typesetter had counted by
 // then: enough to lay the document out again from this page alone. Two
 // layouts whose pages start alike go on identically from there.
@@ -119,6 +126,7 @@ struct Page {
     PageStart start;
     std::vector<Mark> marks; // in painting order
     std::vector<PlacedLine> lines;
+    std::vector<CellBox> cells; // in the order their rows were placed
     std::vector<float> breaks; // an endless sheet's page-break bands: their tops
 };
 

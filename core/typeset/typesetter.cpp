@@ -723,6 +723,7 @@ Typesetter::RowLayout Typesetter::lay_out_row(const doc::Row& row, std::size_t i
             continue;
         CellLayout cell{x, w, row.cells[c].look ? &*row.cells[c].look : nullptr, {}, {}};
         SourceScope scope(*this, {Source::Story::Body, m_at.block, index, c});
+        cell.source = m_source;
         for (std::size_t p = 0; p < row.cells[c].paragraphs.size(); ++p) {
             m_source.paragraph = p;
             cell.paragraphs.push_back(lay_out(row.cells[c].paragraphs[p], w - 2 * m_table.pad_x, std::nullopt));
@@ -794,8 +795,10 @@ float Typesetter::draw_row_slice(RowLayout& row, float room, bool whole, bool fo
     for (const auto& cell : row.cells)
         if (cell.look && cell.look->fill)
             m_canvas.fill_rect(cell.x, m_y, cell.width, slice, rgb(*cell.look->fill));
-    for (const auto& cell : row.cells)
+    for (const auto& cell : row.cells) {
         draw_borders(cell, m_y, slice);
+        m_canvas.page().cells.push_back({cell.source, cell.x, m_y, cell.width, slice});
+    }
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
         auto& cell = row.cells[c];
         float y = m_y + m_table.pad_y;

@@ -123,6 +123,7 @@ private:
         std::vector<LaidParagraph> paragraphs;
         std::vector<LineSlot> slots;
         std::size_t next = 0; // the first slot not drawn yet
+        Source source;        // the cell's story, block, row and cell
     };
     struct RowLayout {
         std::vector<CellLayout> cells;

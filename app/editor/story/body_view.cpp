@@ -121,6 +121,21 @@ const typeset::PlacedLine* line_under(const std::vector<typeset::PlacedLine>& li
     return nearest_line(lines, y, keep);
 }
 
+// The table cell whose part of the page holds a point, among those `keep` accepts.
+template <typename Keep>
+const typeset::CellBox* cell_under(const typeset::Page& page, float x, float y, Keep&& keep) {
+    for (const auto& cell : page.cells)
+        if (x >= cell.x && x <= cell.x + cell.width && y >= cell.y && y <= cell.y + cell.height && keep(cell))
+            return &cell;
+    return nullptr;
+}
+
+bool in_cell(const typeset::PlacedLine& line, const typeset::CellBox& cell) {
+    const auto& a = line.source;
+    const auto& b = cell.source;
+    return a.story == b.story && a.block == b.block && a.row == b.row && a.cell == b.cell;
+}
+
 // The shown page under a screen point, and the point in that page's points.
 struct PagePoint {
     const ShownPage* shown = nullptr;
@@ -174,8 +189,15 @@ std::optional<BodyView::Hit> BodyView::hit(rich::RichEditor& editor, const layou
         // Lines of no story (an unmodelled block's text) hold no position of a story.
         if (const auto* line = line_under(page.lines, px, py, target); line && !in_story(editor.document(), line->source))
             return std::nullopt;
-        const typeset::PlacedLine* best = line_under(page.lines, px, py, [&](const typeset::PlacedLine& line) {
+        const auto usable = [&](const typeset::PlacedLine& line) {
             return target(line) && in_story(editor.document(), line.source);
+        };
+        // A click in a cell goes to that cell's text, below or beside it too.
+        const typeset::CellBox* cell = cell_under(page, px, py, [&](const typeset::CellBox& box) {
+            return std::ranges::any_of(page.lines, [&](const auto& line) { return in_cell(line, box) && usable(line); });
+        });
+        const typeset::PlacedLine* best = line_under(page.lines, px, py, [&](const typeset::PlacedLine& line) {
+            return usable(line) && (!cell || in_cell(line, *cell));
         });
         if (!best)
             return std::nullopt;
