@@ -65,6 +65,11 @@ std::size_t boundary(Paragraph& paragraph, std::size_t offset);
 void normalize(Paragraph& paragraph);
 // Appends an empty paragraph when the list ends without a text paragraph.
 void ensure_editable(std::vector<Block>& blocks);
+// Whether the last block is an empty paragraph where ensure_editable would
+// put one: after no block, a picture's paragraph or a block other than a
+// paragraph. A writer that follows a source leaves it out where the source
+// had none.
+bool ends_with_editable_tail(std::span<const Block> blocks);
 // Texts of the plain runs of the body paragraphs, in order.
 std::vector<std::string> run_texts(const std::vector<Block>& blocks);
 // Gives the k-th plain run the k-th text; stops at the shorter list.

@@ -13,6 +13,7 @@
 #include "core/docx/property_readers.hpp"
 #include "core/docx/writer.hpp"
 #include "core/document/conversion_losses.hpp"
+#include "core/document/edit.hpp"
 #include "core/document/io.hpp"
 #include "core/package/package_helpers.hpp"
 #include "core/package/relationships.hpp"
@@ -254,10 +255,9 @@ bool split_section_end(const Writer& writer, std::span<const Block> blocks, std:
 }
 
 // A reopened source's paragraphs keep their own section properties.
-Result<void> write_kept_sections(Writer& writer, const Document& document,
+Result<void> write_kept_sections(Writer& writer, const Document& document, std::span<const Block> blocks,
                                  const std::function<Result<void>(xml::Element)>& emit) {
     const auto starts = document.section_starts();
-    std::span<const Block> blocks(document.blocks);
     const auto without_section = [&](xml::Element element) -> Result<void> {
         if (auto* properties = element.child("pPr"))
             remove_children(properties->children, [](const xml::Element& child) { return child.is("sectPr"); });
@@ -276,13 +276,13 @@ Result<void> write_kept_sections(Writer& writer, const Document& document,
 
 // The body, each earlier section's properties in its last paragraph (one
 // made for them after a table).
-Result<void> write_sections(Writer& writer, const Document& document, bool reuse,
+Result<void> write_sections(Writer& writer, const Document& document, std::span<const Block> blocks, bool reuse,
                             const std::function<Result<void>(xml::Element)>& emit) {
     if (reuse)
-        return write_kept_sections(writer, document, emit);
+        return write_kept_sections(writer, document, blocks, emit);
     auto starts = document.section_starts();
     if (starts.empty())
-        return writer.blocks(document.blocks, emit);
+        return writer.blocks(blocks, emit);
     auto sections = document.sections();
     std::optional<xml::Element> held;
     const auto hold = [&](xml::Element element) -> Result<void> {
@@ -291,7 +291,6 @@ Result<void> write_sections(Writer& writer, const Document& document, bool reuse
         held = std::move(element);
         return {};
     };
-    std::span<const Block> blocks(document.blocks);
     std::size_t from = 0;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         TRY(writer.blocks(blocks.subspan(from, starts[k] - from), hold));
@@ -307,6 +306,37 @@ Result<void> write_sections(Writer& writer, const Document& document, bool reuse
     }
     TRY(writer.blocks(blocks.subspan(from), hold));
     return held ? emit(std::move(*held)) : Result<void>{};
+}
+
+// Whether a body's last block is a paragraph without runs: the one a reader
+// gives as an empty paragraph.
+bool ends_with_empty_paragraph(const xml::Element& body) {
+    const xml::Element* last = nullptr;
+    for (const auto& child : body.elements())
+        if (!child.is("sectPr") && !child.is("bookmarkStart") && !child.is("bookmarkEnd"))
+            last = &child;
+    if (!last || !last->is("p"))
+        return false;
+    std::function<bool(const xml::Element&)> holds_content = [&](const xml::Element& element) {
+        for (const auto& child : element.elements())
+            if (child.is("r") || child.is("oMath") || child.is("oMathPara") || holds_content(child))
+                return true;
+        return false;
+    };
+    return !holds_content(*last);
+}
+
+// The blocks the body holds: without the empty paragraph the editor keeps
+// after a closing picture or table where the reopened source had none, so
+// that a save adds no paragraph to it.
+std::span<const Block> body_blocks(const Document& document, const xml::Element* source_body) {
+    std::span<const Block> blocks(document.blocks);
+    if (!source_body || !edit::ends_with_editable_tail(blocks) || ends_with_empty_paragraph(*source_body))
+        return blocks;
+    const auto starts = document.section_starts();
+    if (std::ranges::any_of(starts, [&](std::size_t start) { return start + 1 >= blocks.size(); }))
+        return blocks;
+    return blocks.first(blocks.size() - 1);
 }
 
 } // namespace
@@ -374,6 +404,7 @@ Result<Written> write_reporting(const Document& document) {
         root.push(wel("body"));
         body = root.child("body");
     }
+    const std::span<const Block> blocks = body_blocks(document, reuse ? body : nullptr);
     body->children.clear();
     ensure_word_namespaces(root);
     MainPart main(writer, root, *body);
@@ -381,7 +412,7 @@ Result<Written> write_reporting(const Document& document) {
     const auto emit = [&](xml::Element element) { return main.put(element); };
     if (!reuse)
         writer.number_outline(document.blocks);
-    TRY(write_sections(writer, document, reuse, emit));
+    TRY(write_sections(writer, document, blocks, reuse, emit));
     // Endnotes without a reference to place follow the body; a DOCX source keeps its own part.
     if (document.origin != DocFormat::Docx && !document.endnotes.empty()) {
         std::vector<Block> endnotes;

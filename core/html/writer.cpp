@@ -9,6 +9,7 @@
 
 #include "core/document/metrics.hpp"
 #include "core/document/data_uri.hpp"
+#include "core/document/edit.hpp"
 #include "core/text/entities.hpp"
 #include "core/html/html.hpp"
 #include "core/html/tokenizer.hpp"
@@ -932,12 +933,8 @@ std::string Writer::kept_page(const KeepPlan& plan) && {
     const auto& blocks = m_document.blocks;
     // The empty paragraph the editor puts after a last table is its own, not the page's.
     std::size_t end = blocks.size();
-    if (end > 0 && !plan.covered[end - 1] && blocks[end - 1] == Block(Paragraph{})) {
-        // Where edit::ensure_editable would put it again.
-        const auto* before = end > 1 ? std::get_if<Paragraph>(&blocks[end - 2]) : nullptr;
-        if (!before || before->has_image())
-            --end;
-    }
+    if (end > 0 && !plan.covered[end - 1] && edit::ends_with_editable_tail(blocks))
+        --end;
     for (std::size_t b = 0; b < end;) {
         if (plan.unit_at[b]) {
             pieces.push_back({plan.unit_at[b], {}, false});

@@ -189,6 +189,13 @@ void ensure_editable(std::vector<Block>& blocks) {
     blocks.emplace_back(Paragraph{});
 }
 
+bool ends_with_editable_tail(std::span<const Block> blocks) {
+    if (blocks.empty() || !(blocks.back() == Block(Paragraph{})))
+        return false;
+    const auto* before = blocks.size() > 1 ? std::get_if<Paragraph>(&blocks[blocks.size() - 2]) : nullptr;
+    return blocks.size() == 1 || !before || before->has_image();
+}
+
 std::vector<std::string> run_texts(const std::vector<Block>& blocks) {
     std::vector<std::string> out;
     for_each_plain_run(blocks, [&](const Run& run) {
