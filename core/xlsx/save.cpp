@@ -307,8 +307,19 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
             std::string text = TRY(parts.current(sheet.path()));
             std::shared_ptr<const scan::SheetLayout> layout;
             std::optional<package::Changed> change;
-            parts.replaced[sheet.path()] = TRY(patch::patch_sheet(text, edits, as_loaded ? sheet.layout.get() : nullptr,
-                                                                  layouts ? &layout : nullptr, as_loaded ? &change : nullptr));
+            // A part a shift rewrote is laid out anew, one row at a time, so
+            // that its edits (after a shift, every computed cell's value) are
+            // patched a slice of rows at a time, not over every row's cells
+            // scanned and held at once.
+            std::shared_ptr<const scan::SheetLayout> rewritten;
+            if (!as_loaded && edits.changes.size() > 4096) {
+                scan::LayoutRecorder recorder(text);
+                auto outline = TRY(scan::sheet(text, [&](scan::ScannedRow& row) { recorder.add(row); }));
+                rewritten = std::move(recorder).finish(std::move(outline));
+            }
+            parts.replaced[sheet.path()] =
+                TRY(patch::patch_sheet(text, edits, as_loaded ? sheet.layout.get() : rewritten.get(),
+                                       layouts ? &layout : nullptr, as_loaded ? &change : nullptr));
             if (layouts && layout)
                 (*layouts)[sheet.path()] = std::move(layout);
             if (change)
