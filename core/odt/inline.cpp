@@ -54,7 +54,8 @@ bool plain_link(const xml::Element& element) {
     });
 }
 
-// A marker standing among the runs.
+} // namespace
+
 Run marker_run(const xml::Element& marker) {
     Run mark = object_run(marker);
     NativeNames names;
@@ -63,8 +64,6 @@ Run marker_run(const xml::Element& marker) {
         mark.native->names = std::move(*named);
     return mark;
 }
-
-} // namespace
 
 std::optional<NativeNames> bookmark_names(const package::Markers& paragraph) {
     NativeNames names;

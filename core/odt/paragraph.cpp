@@ -160,7 +160,16 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& element, const 
     std::vector<Block> out;
     if (props.break_before.value_or(false))
         out.emplace_back(PageBreak{});
-    // The paragraphs a deletion here ended come first, and are counted first.
+    // The paragraphs a deletion here ended come first, and are counted first;
+    // the marks before the text stand at the first one's start.
+    if (!collector.deleted_ends.empty() && !collector.markers.start.empty()) {
+        std::vector<Run> leading;
+        for (const auto& marker : std::exchange(collector.markers.start, {}))
+            leading.push_back(marker_run(marker));
+        for (auto& end : collector.deleted_ends)
+            end.at += leading.size();
+        collector.runs.insert(collector.runs.begin(), std::make_move_iterator(leading.begin()), std::make_move_iterator(leading.end()));
+    }
     for (auto& deleted : deleted_paragraphs(collector.runs, collector.deleted_ends))
         out.emplace_back(std::move(deleted));
 

@@ -180,6 +180,8 @@ std::string visible_text(const xml::Element& element);
 void append_visible(const xml::Element& element, std::string& out);
 std::string annotation_text(const xml::Element& annotation);
 Run object_run(const xml::Element& element);
+// A marker standing among the runs.
+Run marker_run(const xml::Element& marker);
 // The bookmarks a paragraph's markers start and end, on the side of its text
 // they stand; none without any.
 std::optional<NativeNames> bookmark_names(const package::Markers& paragraph);

@@ -376,6 +376,41 @@ SourceParagraph Writer::paragraph_native(const Paragraph& paragraph) const {
     return source;
 }
 
+namespace {
+
+// The bookmarks another format's paragraph markup starts and ends on that
+// side of its text, as a mark among runs: a joined paragraph holds them where
+// the part's text stands, not at its own start.
+std::optional<Run> bookmark_run(const Paragraph& part, MarkSide side) {
+    if (!part.native || part.native->format == DocFormat::Odt)
+        return std::nullopt;
+    auto marks = bookmark_marks(part.native, side);
+    if (marks.empty())
+        return std::nullopt;
+    NativeNames names;
+    names.bookmarks = std::move(marks.starts);
+    names.bookmark_ends = std::move(marks.ends);
+    Run run = Run::plain(std::string(atom_text));
+    run.native = Native{"", "", part.native->format};
+    run.native->names = std::move(names);
+    return run;
+}
+
+// The markup keeps only what stands after the text: what stood before it went among the runs.
+void keep_after_text(Box<Native>& native) {
+    if (!native || native->format == DocFormat::Odt || !native->names)
+        return;
+    auto after = bookmark_marks(native, MarkSide::AfterText);
+    NativeNames names = *native->names;
+    names.bookmarks = after.starts;
+    names.bookmark_ends = after.ends;
+    names.late_starts = std::move(after.starts);
+    names.early_ends.clear();
+    native->names = std::move(names);
+}
+
+} // namespace
+
 bool Writer::joins_next(std::span<const Item> items, std::size_t index) const {
     auto joinable = [&](const Item& item) {
         return is_paragraph(item) && !block_object(item.paragraph->runs) && !outline_headings.contains(item.paragraph)
@@ -401,9 +436,13 @@ std::vector<Item> Writer::join_deleted_ends(std::vector<Item> items) {
         for (;; ++last) {
             const auto& part = *items[last].paragraph;
             joined.parts.push_back(&part);
+            if (auto marks = bookmark_run(part, MarkSide::BeforeText))
+                whole.runs.push_back(std::move(*marks));
             whole.runs.insert(whole.runs.end(), part.runs.begin(), part.runs.end());
             if (!joins_next(items, last))
                 break;
+            if (auto marks = bookmark_run(part, MarkSide::AfterText))
+                whole.runs.push_back(std::move(*marks));
             joined.ends.push_back(whole.runs.size());
             Run end = Run::plain(std::string(deleted_end_text));
             end.revision = part.mark_revision;
@@ -413,6 +452,7 @@ std::vector<Item> Writer::join_deleted_ends(std::vector<Item> items) {
         const auto& survivor = *items[last].paragraph;
         whole.format = survivor.format;
         whole.native = survivor.native;
+        keep_after_text(whole.native);
         whole.mark_revision = survivor.mark_revision;
         m_pieces.push_back(std::move(whole));
         m_joined.emplace(&m_pieces.back(), std::move(joined));

@@ -560,4 +560,25 @@ TEST_F(TrackedEnds, DeletedListItemsJoinTheParagraphAfterThemInOdt) {
         EXPECT_NE(content.find(expected), std::string::npos) << expected << " in\n" << content;
 }
 
+// A joined part's bookmarks stay around its own text, in ODT and read back.
+TEST_F(TrackedEnds, JoinedPartsKeepTheirBookmarksWhereTheyStand) {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:pPr><w:rPr><w:del w:id="1" w:author="Ann"/></w:rPr></w:pPr><w:bookmarkStart w:id="7" w:name="keep"/>)"
+                   R"(<w:r><w:t>Joined</w:t></w:r><w:bookmarkEnd w:id="7"/></w:p>)"
+                   R"(<w:p><w:bookmarkStart w:id="8" w:name="next"/><w:r><w:t>together.</w:t></w:r><w:bookmarkEnd w:id="8"/></w:p>)";
+    auto document = read(as_bytes(fixture.bytes()), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    auto odt = write(*document, DocFormat::Odt);
+    ASSERT_TRUE(odt);
+    auto content = test_support::entry_data(as_string(*odt), "content.xml");
+    EXPECT_NE(content.find(R"(<text:p><text:bookmark-start text:name="keep"/>Joined<text:bookmark-end text:name="keep"/><text:change text:change-id="ct1"/>)"
+                           R"(<text:bookmark-start text:name="next"/>together.<text:bookmark-end text:name="next"/></text:p>)"),
+              std::string::npos)
+        << content;
+    auto back = read(*odt, DocFormat::Odt);
+    ASSERT_TRUE(back);
+    auto markup = test_support::entry_data(formats_test::written(*back, DocFormat::Docx), "word/document.xml");
+    EXPECT_NE(markup.find(R"(<w:bookmarkStart w:id="2" w:name="keep"/><w:r><w:t>Joined</w:t></w:r><w:bookmarkEnd w:id="2"/></w:p>)"), std::string::npos) << markup;
+}
+
 } // namespace
