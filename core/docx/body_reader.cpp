@@ -319,6 +319,7 @@ void Reader::note_section_end(const xml::Element& p, bool nested, std::size_t bl
 Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool nested) {
     // Only the cell's own tables are nested ones, not those of a text box inside it.
     const bool in_cell = std::exchange(m_in_cell, false);
+    const bool band_top = std::exchange(m_band_top, false);
     auto outer_drop_cap = std::exchange(m_drop_cap, {});
     std::vector<Block> out;
     std::vector<xml::Element> pending;
@@ -361,11 +362,13 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
         } else if (name == "tbl" && !nested) {
             settle_markers(out, pending, false);
             out.emplace_back(TRY(table(child)));
-        } else if (name == "tbl" && in_cell && !m_band && m_depth < max_table_depth) {
+        } else if (name == "tbl" && (in_cell || band_top) && m_depth < max_table_depth) {
+            // A band holds paragraphs: its own tables, like a cell's, are
+            // paragraphs holding them, which other formats write as tables.
             settle_markers(out, pending, nested);
-            ++m_depth;
+            m_depth += in_cell ? 1 : 0;
             auto inner = table(child);
-            --m_depth;
+            m_depth -= in_cell ? 1 : 0;
             out.emplace_back(nested_table_paragraph(TRY(std::move(inner)), Native{.xml = {}, .text = {}, .format = DocFormat::Docx}));
         } else if (name == "sectPr" || name == "tcPr") {
             continue;
@@ -375,7 +378,7 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
         } else {
             settle_markers(out, pending, nested);
             raw(out, child, nested);
-            if (name == "tbl" && !m_band)
+            if (name == "tbl")
                 m_losses.note(nested_tables, 1, Kept::ByMarkup);
         }
     }

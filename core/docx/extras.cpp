@@ -180,9 +180,8 @@ Result<std::optional<std::vector<Paragraph>>> Reader::read_band(std::string_view
     auto root = TRY(enter(part));
     if (!root)
         return std::optional<std::vector<Paragraph>>{};
-    m_band = true;
+    m_band_top = true;
     auto read = blocks(*root, true);
-    m_band = false;
     leave();
     if (!read)
         return fail(read.error());

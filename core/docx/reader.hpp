@@ -167,7 +167,7 @@ private:
     std::vector<Paragraph> m_boxed;  // the text boxes' paragraphs of the paragraph being read
     std::vector<Run> m_drop_cap;     // copies of a drop cap's letters, for the paragraph after it
     LossLog m_losses;  // at the body's block being read
-    bool m_band = false;  // reading a header or footer: its tables are not nested ones
+    bool m_band_top = false;  // the next container read is a header's or footer's own
     bool m_in_cell = false;   // the next container read is a table cell
     std::size_t m_depth = 0;  // tables around the cell being read, the outermost not counted
     FieldLinks m_fields;  // the complex fields open in the paragraph being read

@@ -126,24 +126,22 @@ Result<Section> Reader::master_section(const xml::Element& master_root, const st
             page.margin_bottom = bottom;
         }
     }
-    m_band = true;
     if (header)
-        section.bands.header = TRY(collect_outside_body(*header));
+        section.bands.header = TRY(collect_outside_body(*header, Holder::Band));
     if (footer)
-        section.bands.footer = TRY(collect_outside_body(*footer));
+        section.bands.footer = TRY(collect_outside_body(*footer, Holder::Band));
     if (header_first || footer_first) {
         HeaderFooter first;
-        first.header = header_first ? TRY(collect_outside_body(*header_first)) : section.bands.header;
-        first.footer = footer_first ? TRY(collect_outside_body(*footer_first)) : section.bands.footer;
+        first.header = header_first ? TRY(collect_outside_body(*header_first, Holder::Band)) : section.bands.header;
+        first.footer = footer_first ? TRY(collect_outside_body(*footer_first, Holder::Band)) : section.bands.footer;
         section.first = std::move(first);
     }
     if (header_left || footer_left) {
         HeaderFooter left;
-        left.header = header_left ? TRY(collect_outside_body(*header_left)) : section.bands.header;
-        left.footer = footer_left ? TRY(collect_outside_body(*footer_left)) : section.bands.footer;
+        left.header = header_left ? TRY(collect_outside_body(*header_left, Holder::Band)) : section.bands.header;
+        left.footer = footer_left ? TRY(collect_outside_body(*footer_left, Holder::Band)) : section.bands.footer;
         section.even = std::move(left);
     }
-    m_band = false;
     return section;
 }
 

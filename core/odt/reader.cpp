@@ -242,15 +242,18 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
             xml::Element holder;
             holder.push(child);
             blocks = TRY(this->blocks(holder, ListContext{}));
-        } else if (child.is("table") && m_cell && m_depth < max_table_depth) {
-            ++m_depth;
+        } else if (child.is("table") && m_holder != Holder::Other && m_depth < max_table_depth) {
+            // A band holds paragraphs: its own tables, like a cell's, are
+            // paragraphs holding them, which other formats write as tables.
+            const bool counted = m_holder == Holder::Cell;
+            m_depth += counted ? 1 : 0;
             auto inner = table(child);
-            --m_depth;
+            m_depth -= counted ? 1 : 0;
             out.push_back(nested_table_paragraph(TRY(std::move(inner)), Native{.xml = {}, .text = {}, .format = DocFormat::Odt}));
             continue;
         } else {
             blocks.emplace_back(odt_native(child));
-            if (child.is("table") && !m_band)
+            if (child.is("table"))
                 losses.note(nested_tables, 1, Kept::ByMarkup);
             for (auto& picture : TRY(kept_pictures(child)))
                 blocks.emplace_back(std::move(picture));
@@ -266,13 +269,13 @@ Result<std::vector<Paragraph>> Reader::collect_paragraphs(const xml::Element& co
     return out;
 }
 
-Result<std::vector<Paragraph>> Reader::collect_outside_body(const xml::Element& container, bool cell) {
+Result<std::vector<Paragraph>> Reader::collect_outside_body(const xml::Element& container, Holder holder) {
     bool saved = m_body;
-    bool saved_cell = std::exchange(m_cell, cell && !m_band);
+    auto saved_holder = std::exchange(m_holder, holder);
     m_body = false;
     auto result = collect_paragraphs(container);
     m_body = saved;
-    m_cell = saved_cell;
+    m_holder = saved_holder;
     return result;
 }
 
@@ -363,7 +366,7 @@ Result<Table> Reader::table(const xml::Element& element) {
                 if (!read) {
                     Cell cell;
                     cell.span = span_of(cell_element);
-                    cell.paragraphs = TRY(collect_outside_body(cell_element, true));
+                    cell.paragraphs = TRY(collect_outside_body(cell_element, Holder::Cell));
                     read = std::move(cell);
                 }
                 row_skeleton.push(without_repeats(cell_element));

@@ -122,8 +122,9 @@ public:
     LossLog losses;  // what other formats cannot show (drop caps, shapes, nested tables) and what no save keeps
 
 private:
-    // `cell`: the container is a table cell, whose tables are nested ones.
-    Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container, bool cell = false);
+    // What holds the paragraphs read: a cell's or a band's tables are paragraphs holding them.
+    enum class Holder : std::uint8_t { Other, Cell, Band };
+    Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container, Holder holder = Holder::Other);
     Result<void> read_note(const xml::Element& element, const Inline& context, Collector& collector);
     void read_comment(const xml::Element& element, const Inline& context, Collector& collector);
     Result<void> read_change(const xml::Element& element, const Inline& context, Collector& collector);
@@ -146,8 +147,7 @@ private:
     bool m_top_level = false;  // the next blocks() call reads the body's top level
     std::vector<std::pair<std::string, Revision>> m_changes;
     bool m_body = true;
-    bool m_band = false;  // reading a header or footer: its tables are not nested ones
-    bool m_cell = false;  // reading a table cell's own paragraphs
+    Holder m_holder = Holder::Other;  // whose own paragraphs are being read
     std::size_t m_depth = 0;  // tables around the cell being read, the outermost not counted
     std::uint64_t m_cells = 0;
     // Numbers the body's lists show, by level, for the list being read and

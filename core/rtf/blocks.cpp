@@ -240,12 +240,18 @@ void Parser::enter_story(StoryKind kind) {
     m_story = Story{};
 }
 
-std::vector<Paragraph> Parser::story_paragraphs(std::vector<Block> blocks) {
+std::vector<Paragraph> Parser::story_paragraphs(std::vector<Block> blocks, StoryKind kind) {
+    // A band holds paragraphs: its tables, like a cell's, are paragraphs
+    // holding them, which the formats with tables write as tables.
+    const bool band = kind == StoryKind::Header || kind == StoryKind::Footer || kind == StoryKind::FirstHeader
+                   || kind == StoryKind::FirstFooter || kind == StoryKind::LeftHeader || kind == StoryKind::LeftFooter;
     std::vector<Paragraph> out;
     for (Block& block : blocks) {
         if (auto* paragraph = std::get_if<Paragraph>(&block)) {
             out.push_back(std::move(*paragraph));
-        } else if (auto* table = std::get_if<Table>(&block)) {
+        } else if (auto* table = std::get_if<Table>(&block); table && band) {
+            out.push_back(nested_table_paragraph(std::move(*table), Native{.xml = {}, .text = {}, .format = DocFormat::Rtf}));
+        } else if (table) {
             for (Row& row : table->rows)
                 for (Cell& cell : row.cells)
                     for (Paragraph& p : cell.paragraphs)
@@ -268,7 +274,7 @@ void Parser::finish_story(StoryKind kind) {
         m_story = std::move(m_stories.back());
         m_stories.pop_back();
     }
-    std::vector<Paragraph> paragraphs = story_paragraphs(std::move(finished.blocks));
+    std::vector<Paragraph> paragraphs = story_paragraphs(std::move(finished.blocks), kind);
     switch (kind) {
     case StoryKind::Header:
         m_doc.section.bands.header = std::move(paragraphs);

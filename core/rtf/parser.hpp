@@ -182,7 +182,7 @@ private:
     void push_image(Image image);
     void enter_story(StoryKind kind);
     void finish_story(StoryKind kind);
-    static std::vector<Paragraph> story_paragraphs(std::vector<Block> blocks);
+    static std::vector<Paragraph> story_paragraphs(std::vector<Block> blocks, StoryKind kind);
     // The section being read as it stands, its pages' bands settled.
     Section settled_section() const;
     // A \sect in the body: what it ends becomes an earlier section; the next

@@ -347,8 +347,12 @@ void Writer::band(std::string_view word, const std::vector<Paragraph>& paragraph
     if (paragraphs.empty())
         return;
     m_out += fmt::format("{{\\{}\\plain ", word);
-    for (const Paragraph& p : paragraphs)
-        paragraph(p, false, "\\par");
+    for (const Paragraph& p : paragraphs) {
+        if (const Table* inner = nested_table(p))
+            table(*inner);
+        else
+            paragraph(p, false, "\\par");
+    }
     m_out += "}\n";
 }
 
@@ -660,7 +664,8 @@ void Writer::run(const Run& r, Role role) {
         annotation_if(*r.comment);
         return;
     }
-    if (r.native) {
+    // Another format's markup of a page field is that format's: here the field is live.
+    if (r.native && !(r.field && r.native->format != DocFormat::Rtf)) {
         if (r.native->format == DocFormat::Rtf) {
             m_out += r.native->xml;
         } else if (!bookmark_marks(r.native, MarkSide::Inline).empty()) {

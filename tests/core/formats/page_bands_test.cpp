@@ -13,11 +13,13 @@
 #include "core/document/io.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/pdf_export/pdf_export.hpp"
+#include "core/text/base64.hpp"
 #include "tests/core/docx/docx_fixture.hpp"
 #include "tests/core/formats/install.hpp"
 #include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/tiny_png.hpp"
 
 namespace {
 
@@ -312,6 +314,149 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"RtfSectionsToDocx", rtf_two_sections, DocFormat::Rtf, DocFormat::Docx, two_sections},
                     PrintCase{"RtfSectionsToOdt", rtf_two_sections, DocFormat::Rtf, DocFormat::Odt, two_sections}),
     [](const auto& info) { return info.param.name; });
+
+// ---- A band's tables, pictures and page fields ----
+
+// A footer as word processors make one: a table whose cells hold three
+// tables (one inside another), a picture, and "Page N of M" in fields.
+std::string docx_cell(std::string_view content) { return fmt::format("<w:tc>{}</w:tc>", content); }
+std::string docx_table(std::string_view cells) { return fmt::format("<w:tbl><w:tr>{}</w:tr></w:tbl>", cells); }
+std::string docx_field(std::string_view instruction, std::string_view shown) {
+    return fmt::format(R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> {} </w:instrText></w:r>)"
+                       R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>{}</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)",
+                       instruction, shown);
+}
+
+std::string docx_footer_tables() {
+    const std::string picture = fmt::format(
+        R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">)"
+        R"(<wp:extent cx="762000" cy="381000"/><wp:docPr id="1" name="Logo"/><a:graphic xmlns:a="{0}"><a:graphicData uri="{1}">)"
+        R"(<pic:pic xmlns:pic="{1}"><pic:nvPicPr><pic:cNvPr id="1" name="logo"/><pic:cNvPicPr/></pic:nvPicPr>)"
+        R"(<pic:blipFill><a:blip r:embed="rIdLogo"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)",
+        "http://schemas.openxmlformats.org/drawingml/2006/main", "http://schemas.openxmlformats.org/drawingml/2006/picture");
+    const std::string deep = docx_table(docx_cell(paragraph("Deep gamma")));
+    const std::string inner = docx_table(docx_cell(paragraph("Inner alpha")) + docx_cell(paragraph("Inner beta") + deep + "<w:p/>"));
+    const std::string pages = "<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r>" + docx_field("PAGE", "1")
+                            + "<w:r><w:t xml:space=\"preserve\"> of </w:t></w:r>" + docx_field("NUMPAGES", "1") + "</w:p>";
+    const std::string outer = docx_table(docx_cell(paragraph("Left cell") + inner + "<w:p/>") + docx_cell(picture)
+                                         + docx_cell(pages + docx_table(docx_cell(paragraph("Third inner delta"))) + "<w:p/>"));
+    Fixture fixture;
+    fixture.body = three_pages() + R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdFoot"/></w:sectPr>)";
+    fixture.rels = {{"rIdFoot", "footer", "footer1.xml"}};
+    fixture.parts = {{"word/footer1.xml", word_part("ftr", outer + paragraph("Footer tail"))},
+                     {"word/_rels/footer1.xml.rels",
+                      fmt::format(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                                  R"(<Relationship Id="rIdLogo" Type="{}image" Target="media/logo.png"/></Relationships>)",
+                                  docx::testing_fixture::rel_type)},
+                     {"word/media/logo.png", test_support::tiny_png()}};
+    return fixture.bytes();
+}
+
+std::string odt_cell(std::string_view content) { return fmt::format("<table:table-cell>{}</table:table-cell>", content); }
+std::string odt_table(std::size_t columns, std::string_view cells) {
+    return fmt::format(R"(<table:table><table:table-column table:number-columns-repeated="{}"/><table:table-row>{}</table:table-row></table:table>)",
+                       columns, cells);
+}
+
+std::string odt_footer_tables() {
+    const std::string png = core::text::base64::encode(docx::testing_fixture::as_bytes(test_support::tiny_png()));
+    const std::string picture = fmt::format(
+        R"(<text:p><draw:frame text:anchor-type="as-char" svg:width="2cm" svg:height="1cm"><draw:image><office:binary-data>{}</office:binary-data>)"
+        R"(</draw:image></draw:frame></text:p>)",
+        png);
+    const std::string deep = odt_table(1, odt_cell("<text:p>Deep gamma</text:p>"));
+    const std::string inner = odt_table(2, odt_cell("<text:p>Inner alpha</text:p>") + odt_cell("<text:p>Inner beta</text:p>" + deep));
+    const std::string pages = R"(<text:p>Page <text:page-number text:select-page="current">1</text:page-number> of <text:page-count>1</text:page-count></text:p>)";
+    const std::string outer = odt_table(3, odt_cell("<text:p>Left cell</text:p>" + inner) + odt_cell(picture)
+                                               + odt_cell(pages + odt_table(1, odt_cell("<text:p>Third inner delta</text:p>"))));
+    return fmt::format(
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+        R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
+        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
+        R"(<office:automatic-styles><style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>)"
+        R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"/>)"
+        R"(<style:footer-style><style:header-footer-properties fo:min-height="0cm" fo:margin-top="0.5cm"/></style:footer-style></style:page-layout></office:automatic-styles>)"
+        R"(<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"><style:footer>{}<text:p>Footer tail</text:p></style:footer>)"
+        R"(</style:master-page></office:master-styles>)"
+        R"(<office:body><office:text><text:p>Page one.</text:p><text:p text:style-name="Break">Page two.</text:p>)"
+        R"(<text:p text:style-name="Break">Page three.</text:p></office:text></office:body></office:document>)",
+        outer);
+}
+
+std::string rtf_footer_tables() {
+    std::string png;
+    for (unsigned char c : test_support::tiny_png())
+        png += fmt::format("{:02x}", c);
+    return R"({\rtf1\ansi{\footer \trowd\cellx3000\cellx6000\cellx9000)"
+           R"(\pard\intbl\itap1 Left cell\par\pard\intbl\itap2 Inner alpha\nestcell\pard\intbl\itap2 Inner beta\par)"
+           R"(\pard\intbl\itap3 Deep gamma\nestcell{\*\nesttableprops\trowd\cellx1400\nestrow}{\nonesttables\par})"
+           R"(\pard\intbl\itap2 \nestcell{\*\nesttableprops\trowd\cellx1400\cellx2800\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell)"
+           R"(\pard\intbl {\pict\pngblip\picwgoal1134\pichgoal567 )"
+         + png
+         + R"(}\cell\pard\intbl\itap1 Page {\field{\*\fldinst PAGE}{\fldrslt 1}} of {\field{\*\fldinst NUMPAGES}{\fldrslt 1}}\par)"
+           R"(\pard\intbl\itap2 Third inner delta\nestcell{\*\nesttableprops\trowd\cellx2800\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell\row)"
+           R"(\pard Footer tail\par})"
+           R"(\pard Page one.\par\page\pard Page two.\par\page\pard Page three.\par})";
+}
+
+struct BandTablesCase {
+    std::string name;
+    std::string (*source)();
+    DocFormat from;
+    DocFormat to;
+};
+
+void PrintTo(const BandTablesCase& c, std::ostream* out) { *out << c.name; }
+
+class BandTablesPrinted : public PageBands, public testing::WithParamInterface<BandTablesCase> {
+protected:
+    test_support::TempDir m_dir;
+};
+
+std::size_t occurrences(const std::string& text, std::string_view what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// LibreOffice finds the footer's four tables and its picture, and every page
+// numbers itself among the pages.
+TEST_P(BandTablesPrinted, KeepTheirTablesPictureAndLivePageNumbers) {
+    const auto& c = GetParam();
+    auto document = read_source(c.source(), c.from);
+    ASSERT_TRUE(document) << document.error().text();
+    EXPECT_FALSE(losses_as(*document, c.to).has(headers_footers));
+    auto written = write(*document, c.to);
+    ASSERT_TRUE(written) << written.error().text();
+    auto path = m_dir.path() / ("converted." + extension(c.to));
+    std::ofstream(path, std::ios::binary) << std::string(reinterpret_cast<const char*>(written->data()), written->size());
+
+    auto html = test_support::soffice_convert(m_dir.path(), path, "html", "html", m_dir.path() / "html");
+    ASSERT_TRUE(html) << "LibreOffice could not open the " << extension(c.to);
+    auto page = test_support::shell(fmt::format("cat '{}'", html->string()));
+    EXPECT_EQ(occurrences(page, "<table"), 4u);
+    EXPECT_EQ(occurrences(page, "<img"), 1u);
+    for (auto words : {"Left cell", "Inner beta", "Deep gamma", "Third inner delta", "Footer tail"})
+        EXPECT_NE(page.find(words), std::string::npos) << words;
+
+    auto pdf = test_support::soffice_convert(m_dir.path(), path, "pdf", "pdf", m_dir.path() / "pdf");
+    ASSERT_TRUE(pdf);
+    for (int number = 1; number <= 3; ++number)
+        EXPECT_NE(page_words(*pdf, number).find(fmt::format("Page {} of 3", number)), std::string::npos)
+            << "page " << number << ": " << page_words(*pdf, number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, BandTablesPrinted,
+                         testing::Values(BandTablesCase{"DocxToOdt", docx_footer_tables, DocFormat::Docx, DocFormat::Odt},
+                                         BandTablesCase{"DocxToRtf", docx_footer_tables, DocFormat::Docx, DocFormat::Rtf},
+                                         BandTablesCase{"OdtToDocx", odt_footer_tables, DocFormat::Odt, DocFormat::Docx},
+                                         BandTablesCase{"OdtToRtf", odt_footer_tables, DocFormat::Odt, DocFormat::Rtf},
+                                         BandTablesCase{"RtfToDocx", rtf_footer_tables, DocFormat::Rtf, DocFormat::Docx},
+                                         BandTablesCase{"RtfToOdt", rtf_footer_tables, DocFormat::Rtf, DocFormat::Odt}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---- Our own printed copy ----
 
