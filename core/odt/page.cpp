@@ -84,14 +84,41 @@ Result<Section> Reader::section(const xml::Element& master_root, const xml::Elem
     return master_section(master_root, m_styles.master_page(first_body_element));
 }
 
+const xml::Element* following_master(const xml::Element& root, const xml::Element& master) {
+    auto next = master.attr("next-style-name");
+    if (!next || next->empty() || next == master.attr("name"))
+        return nullptr;
+    return find_master(root, *next);
+}
+
 Result<Section> Reader::master_section(const xml::Element& master_root, const std::optional<std::string>& wanted) {
-    Section section;
     auto chosen = chosen_master(master_root, wanted);
-    if (!chosen)
-        return section;
-    const auto* master = find_master(master_root, *chosen);
+    const auto* master = chosen ? find_master(master_root, *chosen) : nullptr;
     if (!master)
-        return section;
+        return Section{};
+    // A master page for one page that hands on to another is how office
+    // suites give a section a first page of its own: the pages after it
+    // show the next one's page and bands.
+    const auto* next = following_master(master_root, *master);
+    if (!next)
+        return page_section(master_root, *master);
+    auto section = TRY(page_section(master_root, *next));
+    auto band = [&](std::string_view first, std::string_view every) -> Result<std::vector<Paragraph>> {
+        const auto* shown = present_band(*master, first);
+        if (!shown)
+            shown = present_band(*master, every);
+        return shown ? collect_outside_body(*shown, Holder::Band) : std::vector<Paragraph>{};
+    };
+    HeaderFooter first;
+    first.header = TRY(band("header-first", "header"));
+    first.footer = TRY(band("footer-first", "footer"));
+    section.first = std::move(first);
+    return section;
+}
+
+Result<Section> Reader::page_section(const xml::Element& master_root, const xml::Element& master_page) {
+    Section section;
+    const auto* master = &master_page;
     const auto* header = present_band(*master, "header");
     const auto* header_first = present_band(*master, "header-first");
     const auto* footer = present_band(*master, "footer");

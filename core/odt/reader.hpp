@@ -122,6 +122,8 @@ public:
     LossLog losses;  // what other formats cannot show (drop caps, shapes, nested tables) and what no save keeps
 
 private:
+    // Bands and page setup of that master page alone.
+    Result<Section> page_section(const xml::Element& master_root, const xml::Element& master);
     // What holds the paragraphs read: a cell's or a band's tables are paragraphs holding them.
     enum class Holder : std::uint8_t { Other, Cell, Band };
     Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container, Holder holder = Holder::Other);
@@ -209,5 +211,7 @@ xml::Element* page_layout(xml::Element& root, std::string_view name);
 float band_extent(const xml::Element& layout, std::string_view band_style, std::string_view spacing);
 // The first band child of that local name, when it is not hidden.
 const xml::Element* present_band(const xml::Element& master, std::string_view local_name);
+// The master page another hands its later pages on to (style:next-style-name), none for itself.
+const xml::Element* following_master(const xml::Element& root, const xml::Element& master);
 
 } // namespace core::document::odt

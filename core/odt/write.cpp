@@ -228,7 +228,18 @@ Result<void> write_page(Writer& writer, xml::Element& master_root, const Section
         masters.push(xml::Element("style:master-page").with_attr("style:name", "Standard"));
         chosen = "Standard";
     }
-    return write_master(writer, master_root, section, chosen);
+    // A first page on a master page of its own shows the first-page bands
+    // as that page's bands; the master page it hands on to has the rest.
+    const auto* master = find_master(master_root, *chosen);
+    const auto* next = master ? following_master(master_root, *master) : nullptr;
+    if (!next)
+        return write_master(writer, master_root, section, chosen);
+    std::optional<std::string> following = std::string(*next->attr("name"));
+    Section first{.bands = section.first.value_or(section.bands), .first = std::nullopt, .even = std::nullopt, .page = section.page};
+    Section rest = section;
+    rest.first.reset();
+    TRY(write_master(writer, master_root, first, chosen));
+    return write_master(writer, master_root, rest, following);
 }
 
 xml::Element* first_styled_in(std::span<xml::Element> elements) {

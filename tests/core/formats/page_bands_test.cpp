@@ -67,22 +67,33 @@ std::string docx_two_sections() {
     return fixture.bytes();
 }
 
-std::string odt_left_pages() {
-    constexpr std::string_view text_ns = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+// A flat ODT of these automatic styles, master pages and body text.
+std::string fodt(std::string_view automatic, std::string_view masters, std::string_view body) {
     return fmt::format(
         R"(<?xml version="1.0" encoding="UTF-8"?>)"
         R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
-        R"( xmlns:text="{0}" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3")"
-        R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-        R"(<office:automatic-styles><style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>)"
-        R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"/>)"
-        R"(<style:header-style><style:header-footer-properties fo:min-height="0cm" fo:margin-bottom="0.5cm"/></style:header-style></style:page-layout></office:automatic-styles>)"
-        R"(<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1">)"
-        R"(<style:header><text:p>Odd head</text:p></style:header><style:header-left><text:p>Even head</text:p></style:header-left>)"
-        R"(</style:master-page></office:master-styles>)"
-        R"(<office:body><office:text><text:p>Page one.</text:p><text:p text:style-name="Break">Page two.</text:p>)"
-        R"(<text:p text:style-name="Break">Page three.</text:p></office:text></office:body></office:document>)",
-        text_ns);
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+        R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
+        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
+        R"(<office:automatic-styles>{}</office:automatic-styles><office:master-styles>{}</office:master-styles>)"
+        R"(<office:body><office:text>{}</office:text></office:body></office:document>)",
+        automatic, masters, body);
+}
+
+constexpr std::string_view odt_break = R"(<style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>)";
+constexpr std::string_view odt_three_pages =
+    R"(<text:p>Page one.</text:p><text:p text:style-name="Break">Page two.</text:p><text:p text:style-name="Break">Page three.</text:p>)";
+// A page layout with room for a header and a footer.
+constexpr std::string_view odt_layout =
+    R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"/>)"
+    R"(<style:header-style><style:header-footer-properties fo:min-height="0cm" fo:margin-bottom="0.5cm"/></style:header-style>)"
+    R"(<style:footer-style><style:header-footer-properties fo:min-height="0cm" fo:margin-top="0.5cm"/></style:footer-style></style:page-layout>)";
+
+std::string odt_left_pages() {
+    return fodt(std::string(odt_break) + std::string(odt_layout),
+                R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"><style:header><text:p>Odd head</text:p></style:header>)"
+                R"(<style:header-left><text:p>Even head</text:p></style:header-left></style:master-page>)",
+                odt_three_pages);
 }
 
 // The second page style shows the first one's footer, as a DOCX section
@@ -93,18 +104,25 @@ std::string odt_two_sections() {
                            R"(<style:footer><text:p>First section foot</text:p></style:footer></style:master-page>)",
                            name, head);
     };
-    return fmt::format(
-        R"(<?xml version="1.0" encoding="UTF-8"?>)"
-        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
-        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
-        R"( office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
-        R"(<office:automatic-styles><style:style style:name="P1" style:family="paragraph" style:master-page-name="One"/>)"
-        R"(<style:style style:name="P2" style:family="paragraph" style:master-page-name="Two"/>)"
-        R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"/></style:page-layout>)"
-        R"(</office:automatic-styles><office:master-styles>{}{}</office:master-styles>)"
-        R"(<office:body><office:text><text:p text:style-name="P1">Section one.</text:p><text:p text:style-name="P2">Section two.</text:p>)"
-        R"(</office:text></office:body></office:document>)",
-        master("One", "First section head"), master("Two", "Second section head"));
+    return fodt(R"(<style:style style:name="P1" style:family="paragraph" style:master-page-name="One"/>)"
+                R"(<style:style style:name="P2" style:family="paragraph" style:master-page-name="Two"/>)"
+                R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"/></style:page-layout>)",
+                master("One", "First section head") + master("Two", "Second section head"),
+                R"(<text:p text:style-name="P1">Section one.</text:p><text:p text:style-name="P2">Section two.</text:p>)");
+}
+
+// A different first page as LibreOffice lays it out: a master page of its
+// own, handing on to the default one, whose left band is the even pages'.
+std::string odt_first_master() {
+    return fodt(R"(<style:style style:name="P1" style:family="paragraph" style:master-page-name="First_20_Page"/>)" + std::string(odt_break)
+                    + std::string(odt_layout),
+                R"(<style:master-page style:name="Standard" style:page-layout-name="pm1">)"
+                R"(<style:header><text:p>Odd head</text:p></style:header><style:header-left><text:p>Even head</text:p></style:header-left>)"
+                R"(<style:footer><text:p>Every foot</text:p></style:footer></style:master-page>)"
+                R"(<style:master-page style:name="First_20_Page" style:display-name="First Page" style:page-layout-name="pm1" style:next-style-name="Standard">)"
+                R"(<style:header><text:p>First head</text:p></style:header><style:footer><text:p>First foot</text:p></style:footer></style:master-page>)",
+                R"(<text:p text:style-name="P1">Page one.</text:p><text:p text:style-name="Break">Page two.</text:p>)"
+                R"(<text:p text:style-name="Break">Page three.</text:p>)");
 }
 
 std::string rtf_left_pages() {
@@ -164,6 +182,20 @@ INSTANTIATE_TEST_SUITE_P(Sources, EvenPagesRead,
                                          ReadCase{"Odt", odt_left_pages, DocFormat::Odt, "Odd head", "Even head", ""},
                                          ReadCase{"Rtf", rtf_left_pages, DocFormat::Rtf, "Odd head", "Even head", "Even foot"}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(PageBands, AFirstPagesMasterPageGivesTheSectionItsFirstPage) {
+    auto document = read_source(odt_first_master(), DocFormat::Odt);
+    ASSERT_TRUE(document) << document.error().text();
+    EXPECT_TRUE(document->earlier_sections.empty());
+    const auto& section = document->section;
+    ASSERT_TRUE(section.first);
+    EXPECT_EQ(text_of(section.first->header), "First head");
+    EXPECT_EQ(text_of(section.first->footer), "First foot");
+    EXPECT_EQ(text_of(section.bands.header), "Odd head");
+    EXPECT_EQ(text_of(section.bands.footer), "Every foot");
+    ASSERT_TRUE(section.even);
+    EXPECT_EQ(text_of(section.even->header), "Even head");
+}
 
 // Without the settings' switch a DOCX shows its default header on every
 // page, as without facing pages an RTF does.
@@ -296,6 +328,8 @@ TEST_P(BandsPrinted, EachPageShowsItsOwnBands) {
 }
 
 const std::vector<std::string> even_pages = {"Odd head Page one.", "Even head Page two. Even foot", "Odd head Page three."};
+const std::vector<std::string> first_master = {"First head Page one. First foot", "Even head Page two. Every foot",
+                                               "Odd head Page three. Every foot"};
 const std::vector<std::string> two_sections = {"First section head Section one. First section foot",
                                                "Second section head Section two. First section foot"};
 
@@ -307,6 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"OdtEvenToRtf", odt_left_pages, DocFormat::Odt, DocFormat::Rtf, {"Odd head Page one.", "Even head Page two."}},
                     PrintCase{"RtfEvenToDocx", rtf_left_pages, DocFormat::Rtf, DocFormat::Docx, even_pages},
                     PrintCase{"RtfEvenToOdt", rtf_left_pages, DocFormat::Rtf, DocFormat::Odt, even_pages},
+                    PrintCase{"OdtFirstMasterToDocx", odt_first_master, DocFormat::Odt, DocFormat::Docx, first_master},
+                    PrintCase{"OdtFirstMasterToRtf", odt_first_master, DocFormat::Odt, DocFormat::Rtf, first_master},
                     PrintCase{"DocxSectionsToOdt", docx_two_sections, DocFormat::Docx, DocFormat::Odt, two_sections},
                     PrintCase{"DocxSectionsToRtf", docx_two_sections, DocFormat::Docx, DocFormat::Rtf, two_sections},
                     PrintCase{"OdtSectionsToDocx", odt_two_sections, DocFormat::Odt, DocFormat::Docx, two_sections},
@@ -314,6 +350,25 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"RtfSectionsToDocx", rtf_two_sections, DocFormat::Rtf, DocFormat::Docx, two_sections},
                     PrintCase{"RtfSectionsToOdt", rtf_two_sections, DocFormat::Rtf, DocFormat::Odt, two_sections}),
     [](const auto& info) { return info.param.name; });
+
+// Saved over its source, the first page's bands stay on its own master page
+// and the other pages' go to the one it hands on to.
+TEST_F(PageBands, AFirstPagesMasterPageKeepsItsBandsWhenSaved) {
+    auto document = read_source(odt_first_master(), DocFormat::Odt);
+    ASSERT_TRUE(document) << document.error().text();
+    document->section.bands.header = {Paragraph::plain("New odd head")};
+    document->section.first->footer = {Paragraph::plain("New first foot")};
+    auto written = write(*document, DocFormat::Odt);
+    ASSERT_TRUE(written) << written.error().text();
+    test_support::TempDir dir;
+    auto path = dir.path() / "saved.fodt";  // a flat source is saved flat
+    std::ofstream(path, std::ios::binary) << std::string(reinterpret_cast<const char*>(written->data()), written->size());
+    auto pdf = test_support::soffice_convert(dir.path(), path, "pdf", "pdf", dir.path() / "pdf");
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(page_words(*pdf, 1), "First head Page one. New first foot");
+    EXPECT_EQ(page_words(*pdf, 2), "Even head Page two. Every foot");
+    EXPECT_EQ(page_words(*pdf, 3), "New odd head Page three. Every foot");
+}
 
 // ---- A band's tables, pictures and page fields ----
 
@@ -369,20 +424,11 @@ std::string odt_footer_tables() {
     const std::string pages = R"(<text:p>Page <text:page-number text:select-page="current">1</text:page-number> of <text:page-count>1</text:page-count></text:p>)";
     const std::string outer = odt_table(3, odt_cell("<text:p>Left cell</text:p>" + inner) + odt_cell(picture)
                                                + odt_cell(pages + odt_table(1, odt_cell("<text:p>Third inner delta</text:p>"))));
-    return fmt::format(
-        R"(<?xml version="1.0" encoding="UTF-8"?>)"
-        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
-        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
-        R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
-        R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
-        R"(<office:automatic-styles><style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>)"
-        R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"/>)"
-        R"(<style:footer-style><style:header-footer-properties fo:min-height="0cm" fo:margin-top="0.5cm"/></style:footer-style></style:page-layout></office:automatic-styles>)"
-        R"(<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"><style:footer>{}<text:p>Footer tail</text:p></style:footer>)"
-        R"(</style:master-page></office:master-styles>)"
-        R"(<office:body><office:text><text:p>Page one.</text:p><text:p text:style-name="Break">Page two.</text:p>)"
-        R"(<text:p text:style-name="Break">Page three.</text:p></office:text></office:body></office:document>)",
-        outer);
+    return fodt(std::string(odt_break) + std::string(odt_layout),
+                fmt::format(R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"><style:footer>{}<text:p>Footer tail</text:p>)"
+                            R"(</style:footer></style:master-page>)",
+                            outer),
+                odt_three_pages);
 }
 
 std::string rtf_footer_tables() {
