@@ -672,326 +672,404 @@ std::string quote_marks(const ParagraphFormat& format) {
     return out;
 }
 
-std::string write_following(const Document& document, const KeepPlan* plan, std::vector<std::size_t>* followed) {
-    const Holds holds = holds_for(document);
-    const NoteNames names = note_names(document.notes);
-    std::vector<Chunk> chunks;
-    // Items show the numbers the model gives them; a list after a table or a
-    // break begins with that number, which is the one the reader takes.
-    edit::ListCounter numbering;
-    int open_level = -1;  // the level of the list item a paragraph may continue
-    std::vector<ItemShape> items;  // the items open at each level, as written
-    const auto& blocks = document.blocks;
-    // Blocks the user did not change are written as they were read (by `plan`).
-    // What the source's links may name, for an edited paragraph read again on its own.
-    const std::string definitions =
-        plan && std::ranges::any_of(plan->replaces, [](const auto& r) { return r.has_value(); }) ? reference_definitions(plan->kept->text)
-                                                                                                : std::string();
-    auto is_list = [](const Block& block) {
-        const auto* paragraph = std::get_if<Paragraph>(&block);
-        return paragraph && paragraph->format.list.has_value();
-    };
-    // A block that leaves the lists, or continues the item at `level`.
-    auto leave_lists = [&] {
-        items.clear();
-        open_level = -1;
-    };
-    auto continue_item = [&](std::uint8_t level) {
-        if (items.size() > std::size_t{level} + 1)
-            items.resize(std::size_t{level} + 1);
-        open_level = level;
-    };
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const Block& block = blocks[b];
-        const auto* paragraph = std::get_if<Paragraph>(&block);
-        if (plan && plan->unit_at[b]) {
-            const KeptUnit& unit = plan->kept->units[*plan->unit_at[b]];
-            const std::string_view text = std::string_view(plan->kept->text).substr(unit.begin, unit.end - unit.begin);
-            for (std::size_t k = 0; k < unit.blocks; ++k) {
-                // Counted as the writer's own form counts them, for the numbers of the items it writes.
-                const auto* p = std::get_if<Paragraph>(&blocks[b + k]);
-                if (p && !(p->format.list && p->runs.empty()))
-                    numbering.next(p->format.list);
-                if (p && p->format.list) {
-                    const ListItem& item = *p->format.list;
-                    auto shape = k == 0 ? item_shape(text.substr(0, text.find('\n'))) : std::nullopt;
-                    if (!shape || shape->kind != item.kind)
-                        shape = fitted_shape(items, item.level, item.kind, 1);
-                    enter(items, item.level, std::move(*shape));
-                    open_level = item.level;
-                } else if (auto level = p ? continued_level(p->format) : std::nullopt) {
-                    continue_item(*level);
-                } else {
-                    leave_lists();
-                }
+// The text of the block a block replaces and its digest as read: an edit follows it where it can.
+struct BlockSource {
+    std::string_view text;
+    std::uint64_t then = 0;
+};
+
+// Writes the blocks one chunk each: those the user did not change as the
+// plan keeps them, edited ones after their text as read where that reads as
+// the edit, every other in this writer's own form; then the notes.
+class BlockWriter {
+public:
+    // `followed`, when given, gets the edited blocks written by following their text as read.
+    BlockWriter(const Document& document, const KeepPlan* plan, std::vector<std::size_t>* followed)
+        : m_document(document), m_plan(plan), m_followed(followed), m_holds(holds_for(document)),
+          m_names(note_names(document.notes)) {
+        // What the source's links may name, for an edited paragraph read again on its own.
+        if (plan && std::ranges::any_of(plan->replaces, [](const auto& r) { return r.has_value(); }))
+            m_definitions = reference_definitions(plan->kept->text);
+    }
+
+    std::string write() && {
+        const auto& blocks = m_document.blocks;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            // Blocks the user did not change are written as they were read.
+            if (m_plan && m_plan->unit_at[b]) {
+                b = kept_unit(b);
+                continue;
             }
-            chunks.push_back({{}, is_list(block) && is_list(blocks[b + unit.blocks - 1]), plan->unit_at[b]});
-            b += unit.blocks - 1;
-            continue;
-        }
-        // The source text of the block this one replaces: an edit follows it where it can.
-        std::optional<std::string_view> was;
-        std::uint64_t then = 0;
-        if (plan && paragraph && plan->replaces[b]) {
-            const KeptText& kept = *plan->kept;
-            const KeptUnit& unit = kept.units[*plan->replaces[b]];
-            const bool holds_notes = std::ranges::any_of(
-                kept.note_ranges, [&](const auto& range) { return range.first < unit.end && unit.begin < range.second; });
-            if (unit.blocks == 1 && !holds_notes && unit.first_block < kept.fingerprints.size()) {
-                was = std::string_view(kept.text).substr(unit.begin, unit.end - unit.begin);
-                then = kept.fingerprints[unit.first_block];
+            const auto* paragraph = std::get_if<Paragraph>(&blocks[b]);
+            const auto was = paragraph ? source_of(b) : std::nullopt;
+            if (paragraph && paragraph->format.role.is(Role::Kind::Code)) {
+                b = code_block(b, was);
+            } else if (paragraph && paragraph->format.list) {
+                list_item(b, *paragraph, was);
+            } else if (!paragraph || paragraph->runs.empty() || !continuation(b, *paragraph, was)) {
+                leave_lists();
+                if (paragraph)
+                    m_numbering.next(std::nullopt);
+                other_block(b, was);
             }
         }
-        if (paragraph && paragraph->format.role.is(Role::Kind::Code)) {
-            std::vector<std::string> lines;
-            const auto& format = paragraph->format;
-            const auto& kept = paragraph->native;
-            std::string info = markdown_native(kept) ? kept->xml : std::string();
-            lines.push_back(code_line(paragraph->runs));
-            const std::size_t first_block = b;
-            // A block read from a file is one paragraph holding its lines; lines
-            // typed one paragraph each (an editor's, another format's) are one
-            // block, up to a paragraph that begins a block of its own or stands
-            // apart from the one before it.
-            if (!has_break(*paragraph)) {
-                while (b + 1 < blocks.size()) {
-                    const auto* p = std::get_if<Paragraph>(&blocks[b + 1]);
-                    if (!p || !p->format.role.is(Role::Kind::Code) || markdown_native(p->native) || has_break(*p)
-                        || p->format.space_before.value_or(0) > 0
-                        || p->format.list || p->format.indent_left != format.indent_left
-                        || p->format.quote_depth != format.quote_depth || (plan && plan->covered[b + 1]))
-                        break;
-                    lines.push_back(code_line(p->runs));
-                    ++b;
-                }
-            }
-            // In a list item the fence stands after the marker, in a
-            // continuation at the item's indent; its lines follow at the fence's column.
-            std::string lead, prefix;
-            bool item = false;
-            if (format.list) {
-                auto n = numbering.next(format.list).value_or(0);
-                ItemShape shape = fitted_shape(items, format.list->level, format.list->kind, n);
-                lead = shape.indent + shape.marker + shape.gap;
-                prefix = std::string(shape.content, ' ');
-                enter(items, format.list->level, std::move(shape));
-                open_level = format.list->level;
-                item = true;
-            } else if (auto level = continued_level(format); level && open_level >= int{*level}) {
+        const std::size_t body_chunks = m_chunks.size();
+        notes();
+        return std::move(*this).joined(body_chunks);
+    }
+
+private:
+    // The unit of blocks kept as read that begins at `b`; the last block it covers.
+    std::size_t kept_unit(std::size_t b) {
+        const auto& blocks = m_document.blocks;
+        const KeptUnit& unit = m_plan->kept->units[*m_plan->unit_at[b]];
+        const std::string_view text = std::string_view(m_plan->kept->text).substr(unit.begin, unit.end - unit.begin);
+        for (std::size_t k = 0; k < unit.blocks; ++k) {
+            // Counted as the writer's own form counts them, for the numbers of the items it writes.
+            const auto* p = std::get_if<Paragraph>(&blocks[b + k]);
+            if (p && !(p->format.list && p->runs.empty()))
+                m_numbering.next(p->format.list);
+            if (p && p->format.list) {
+                const ListItem& item = *p->format.list;
+                auto shape = k == 0 ? item_shape(text.substr(0, text.find('\n'))) : std::nullopt;
+                if (!shape || shape->kind != item.kind)
+                    shape = fitted_shape(m_items, item.level, item.kind, 1);
+                enter(m_items, item.level, std::move(*shape));
+                m_open_level = item.level;
+            } else if (auto level = p ? continued_level(p->format) : std::nullopt) {
                 continue_item(*level);
-                prefix = lead = std::string(continuation_column(items, *level), ' ');
             } else {
-                numbering.next(std::nullopt);
                 leave_lists();
             }
-            // An edited block keeps its fences, quote markers and indentation as read.
-            if (was)
-                if (auto text = code_in_place(*was, fmt::format("{}", fmt::join(lines, "\n")))) {
-                    if (followed)
-                        followed->push_back(first_block);
-                    chunks.push_back({std::move(*text), item, std::nullopt, false, plan->replaces[first_block]});
-                    continue;
-                }
-            // Code in a quote: every line behind the quote's markers, an empty one too.
-            const std::string marks = quote_marks(format);
-            lead.insert(0, marks);
-            prefix.insert(0, marks);
-            const std::string_view empty_line = utf8::trim_white_space(marks);
-            std::string_view fence = fence_for(lines);
-            std::string text = lead + std::string(fence) + info;
-            for (const std::string& line : lines) {
-                std::string_view rest = line;
-                while (true) {
-                    std::size_t end = rest.find('\n');
-                    text += '\n';
-                    text += rest.substr(0, end).empty() ? empty_line : std::string_view(prefix);
-                    text += rest.substr(0, end);
-                    if (end == std::string_view::npos)
-                        break;
-                    rest.remove_prefix(end + 1);
-                }
-            }
-            text += '\n' + prefix + std::string(fence);
-            // Code in a quote goes on with the quote's blocks around it, as a quoted heading does.
-            chunks.push_back({std::move(text), item, std::nullopt, !item && !marks.empty()});
-            continue;
         }
-        if (paragraph && paragraph->format.list) {
-            const ListItem& item = *paragraph->format.list;
-            auto n = numbering.next(item).value_or(0);
-            open_level = item.level;
-            std::string quote = quote_marks(paragraph->format);
-            // An edited item keeps its own indentation and marker.
-            auto source = was ? item_shape(was->substr(0, was->find('\n'))) : std::nullopt;
-            auto shape = source ? fitting_source(*source, items, item.level, item.kind, n) : std::nullopt;
-            const bool as_read = shape && source && shape->marker == source->marker;
-            if (!shape)
-                shape = fitted_shape(items, item.level, item.kind, n);
-            const std::string lead = quote + shape->indent + shape->marker;
-            const std::string prefix = quote + std::string(shape->continuation, ' ');
-            const std::string gap = shape->gap;
-            enter(items, item.level, std::move(*shape));
-            // An empty item is its marker alone.
-            if (paragraph->runs.empty()) {
-                chunks.push_back({lead, true});
-                continue;
-            }
-            if (as_read && quote.empty())
-                if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions, names)) {
-                    if (followed)
-                        followed->push_back(b);
-                    chunks.push_back({std::move(*text), true, std::nullopt, false, plan->replaces[b]});
-                    continue;
-                }
-            chunks.push_back({lead + gap + write_inline(*paragraph, document.images, prefix, false, holds, &names), true,
-                              std::nullopt, false, as_read ? plan->replaces[b] : std::nullopt});
-            continue;
-        }
-        if (paragraph && !paragraph->runs.empty()) {
-            if (auto level = continued_level(paragraph->format); level && open_level >= int{*level}) {
-                continue_item(*level);
-                std::string prefix(continuation_column(items, *level), ' ');
-                // The edited paragraph's own indent, where it still continues the item.
-                bool as_read = false;
-                if (was && items.size() > *level) {
-                    std::string_view lead = was->substr(0, was->find_first_not_of(" \t"));
-                    const std::size_t width = blank_width(lead);
-                    as_read = width >= items[*level].content && width < items[*level].content + 4;
-                    if (as_read)
-                        prefix = lead;
-                }
-                prefix += quote_marks(paragraph->format);
-                if (was)
-                    if (auto text = edit_in_place(*was, *paragraph, then, holds, prefix, definitions, names)) {
-                        if (followed)
-                            followed->push_back(b);
-                        chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
-                        continue;
-                    }
-                chunks.push_back({prefix + write_inline(*paragraph, document.images, prefix, false, holds, &names), false,
-                                  std::nullopt, false, as_read ? plan->replaces[b] : std::nullopt});
-                continue;
+        m_chunks.push_back({{}, is_list(blocks[b]) && is_list(blocks[b + unit.blocks - 1]), m_plan->unit_at[b]});
+        return b + unit.blocks - 1;
+    }
+
+    std::optional<BlockSource> source_of(std::size_t b) const {
+        if (!m_plan || !m_plan->replaces[b])
+            return std::nullopt;
+        const KeptText& kept = *m_plan->kept;
+        const KeptUnit& unit = kept.units[*m_plan->replaces[b]];
+        const bool holds_notes = std::ranges::any_of(
+            kept.note_ranges, [&](const auto& range) { return range.first < unit.end && unit.begin < range.second; });
+        if (unit.blocks != 1 || holds_notes || unit.first_block >= kept.fingerprints.size())
+            return std::nullopt;
+        return BlockSource{std::string_view(kept.text).substr(unit.begin, unit.end - unit.begin),
+                           kept.fingerprints[unit.first_block]};
+    }
+
+    // The code block that begins at `b`; the last block it takes.
+    std::size_t code_block(std::size_t b, const std::optional<BlockSource>& was) {
+        const auto& blocks = m_document.blocks;
+        const auto& first = std::get<Paragraph>(blocks[b]);
+        const auto& format = first.format;
+        std::vector<std::string> lines{code_line(first.runs)};
+        const std::size_t first_block = b;
+        // A block read from a file is one paragraph holding its lines; lines
+        // typed one paragraph each (an editor's, another format's) are one
+        // block, up to a paragraph that begins a block of its own or stands
+        // apart from the one before it.
+        if (!has_break(first)) {
+            while (b + 1 < blocks.size()) {
+                const auto* p = std::get_if<Paragraph>(&blocks[b + 1]);
+                if (!p || !p->format.role.is(Role::Kind::Code) || markdown_native(p->native) || has_break(*p)
+                    || p->format.space_before.value_or(0) > 0
+                    || p->format.list || p->format.indent_left != format.indent_left
+                    || p->format.quote_depth != format.quote_depth || (m_plan && m_plan->covered[b + 1]))
+                    break;
+                lines.push_back(code_line(p->runs));
+                ++b;
             }
         }
-        leave_lists();
-        if (paragraph)
-            numbering.next(std::nullopt);
-        if (paragraph) {
-            if (paragraph->runs.empty()) {
-                // A quote of nothing is its marker alone.
-                if (paragraph->format.role.is(Role::Kind::Quote))
-                    chunks.push_back({">"});
-                continue;
+        // In a list item the fence stands after the marker, in a
+        // continuation at the item's indent; its lines follow at the fence's column.
+        std::string lead, prefix;
+        bool item = false;
+        if (format.list) {
+            auto n = m_numbering.next(format.list).value_or(0);
+            ItemShape shape = fitted_shape(m_items, format.list->level, format.list->kind, n);
+            lead = shape.indent + shape.marker + shape.gap;
+            prefix = std::string(shape.content, ' ');
+            enter(m_items, format.list->level, std::move(shape));
+            m_open_level = format.list->level;
+            item = true;
+        } else if (auto level = continued_level(format); level && m_open_level >= int{*level}) {
+            continue_item(*level);
+            prefix = lead = std::string(continuation_column(m_items, *level), ' ');
+        } else {
+            m_numbering.next(std::nullopt);
+            leave_lists();
+        }
+        // An edited block keeps its fences, quote markers and indentation as read.
+        if (was)
+            if (auto text = code_in_place(was->text, fmt::format("{}", fmt::join(lines, "\n")))) {
+                followed_chunk(first_block, std::move(*text), item);
+                return b;
             }
-            const Role& role = paragraph->format.role;
-            std::string quote = quote_marks(paragraph->format);
-            if (was)
-                if (auto text = edit_in_place(*was, *paragraph, then, holds, quote, definitions, names)) {
-                    if (followed)
-                        followed->push_back(b);
-                    chunks.push_back({std::move(*text), false, std::nullopt, false, plan->replaces[b]});
-                    continue;
-                }
-            std::string marks;
-            if (role.is(Role::Kind::Heading))
-                marks = std::string(std::clamp<int>(role.level, 1, 3), '#') + " ";
-            else if (role.is(Role::Kind::Title))
-                marks = "# ";
-            chunks.push_back({quote + marks + write_inline(*paragraph, document.images, quote, false, holds, &names), false,
-                              std::nullopt, !quote.empty()});
+        const std::string info = markdown_native(first.native) ? first.native->xml : std::string();
+        fenced_code(lines, format, lead, prefix, info, item);
+        return b;
+    }
+
+    // Code in a quote: every line behind the quote's markers, an empty one too.
+    void fenced_code(const std::vector<std::string>& lines, const ParagraphFormat& format, std::string lead,
+                     std::string prefix, std::string_view info, bool item) {
+        const std::string marks = quote_marks(format);
+        lead.insert(0, marks);
+        prefix.insert(0, marks);
+        const std::string_view empty_line = utf8::trim_white_space(marks);
+        std::string_view fence = fence_for(lines);
+        std::string text = lead + std::string(fence) + std::string(info);
+        for (const std::string& line : lines) {
+            std::string_view rest = line;
+            while (true) {
+                std::size_t end = rest.find('\n');
+                text += '\n';
+                text += rest.substr(0, end).empty() ? empty_line : std::string_view(prefix);
+                text += rest.substr(0, end);
+                if (end == std::string_view::npos)
+                    break;
+                rest.remove_prefix(end + 1);
+            }
+        }
+        text += '\n' + prefix + std::string(fence);
+        // Code in a quote goes on with the quote's blocks around it, as a quoted heading does.
+        m_chunks.push_back({std::move(text), item, std::nullopt, !item && !marks.empty()});
+    }
+
+    void list_item(std::size_t b, const Paragraph& paragraph, const std::optional<BlockSource>& was) {
+        const ListItem& item = *paragraph.format.list;
+        auto n = m_numbering.next(item).value_or(0);
+        m_open_level = item.level;
+        std::string quote = quote_marks(paragraph.format);
+        // An edited item keeps its own indentation and marker.
+        auto source = was ? item_shape(was->text.substr(0, was->text.find('\n'))) : std::nullopt;
+        auto shape = source ? fitting_source(*source, m_items, item.level, item.kind, n) : std::nullopt;
+        const bool as_read = shape && source && shape->marker == source->marker;
+        if (!shape)
+            shape = fitted_shape(m_items, item.level, item.kind, n);
+        const std::string lead = quote + shape->indent + shape->marker;
+        const std::string prefix = quote + std::string(shape->continuation, ' ');
+        const std::string gap = shape->gap;
+        enter(m_items, item.level, std::move(*shape));
+        // An empty item is its marker alone.
+        if (paragraph.runs.empty()) {
+            m_chunks.push_back({lead, true});
+            return;
+        }
+        if (as_read && quote.empty())
+            if (auto text = edit_in_place(was->text, paragraph, was->then, m_holds, prefix, m_definitions, m_names)) {
+                followed_chunk(b, std::move(*text), true);
+                return;
+            }
+        m_chunks.push_back({lead + gap + inline_text(paragraph, prefix), true, std::nullopt, false,
+                            as_read ? m_plan->replaces[b] : std::nullopt});
+    }
+
+    // A paragraph that goes on with the list item open at its level; false for any other.
+    bool continuation(std::size_t b, const Paragraph& paragraph, const std::optional<BlockSource>& was) {
+        auto level = continued_level(paragraph.format);
+        if (!level || m_open_level < int{*level})
+            return false;
+        continue_item(*level);
+        std::string prefix(continuation_column(m_items, *level), ' ');
+        // The edited paragraph's own indent, where it still continues the item.
+        bool as_read = false;
+        if (was && m_items.size() > *level) {
+            std::string_view lead = was->text.substr(0, was->text.find_first_not_of(" \t"));
+            const std::size_t width = blank_width(lead);
+            as_read = width >= m_items[*level].content && width < m_items[*level].content + 4;
+            if (as_read)
+                prefix = lead;
+        }
+        prefix += quote_marks(paragraph.format);
+        if (was)
+            if (auto text = edit_in_place(was->text, paragraph, was->then, m_holds, prefix, m_definitions, m_names)) {
+                followed_chunk(b, std::move(*text), false);
+                return true;
+            }
+        m_chunks.push_back({prefix + inline_text(paragraph, prefix), false, std::nullopt, false,
+                            as_read ? m_plan->replaces[b] : std::nullopt});
+        return true;
+    }
+
+    // A block outside the lists.
+    void other_block(std::size_t b, const std::optional<BlockSource>& was) {
+        const Block& block = m_document.blocks[b];
+        if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
+            this->paragraph(b, *paragraph, was);
         } else if (const auto* table = std::get_if<Table>(&block)) {
-            // An edited table keeps its rows as read but for the cells whose text changed.
-            std::optional<std::string> kept;
-            if (plan && plan->replaces[b]) {
-                const KeptUnit& unit = plan->kept->units[*plan->replaces[b]];
-                if (unit.blocks == 1)
-                    kept = table_in_place(std::string_view(plan->kept->text).substr(unit.begin, unit.end - unit.begin), *table, names, holds,
-                                          [&](const Cell& cell) {
-                                              std::string text;
-                                              for (std::size_t p = 0; p < cell.paragraphs.size(); ++p)
-                                                  text += (p > 0 ? "<br>" : "")
-                                                          + write_inline(cell.paragraphs[p], document.images, {}, true, holds, &names);
-                                              return text;
-                                          });
-            }
-            if (kept && followed)
-                followed->push_back(b);
-            chunks.push_back({kept ? std::move(*kept) : write_table(*table, document.images, holds, &names), false, std::nullopt,
-                              false, kept ? plan->replaces[b] : std::nullopt});
+            this->table(b, *table);
         } else if (std::holds_alternative<PageBreak>(block)) {
-            chunks.push_back({"<div style=\"page-break-after: always\"></div>"});
+            m_chunks.push_back({"<div style=\"page-break-after: always\"></div>"});
         } else if (std::holds_alternative<Rule>(block)) {
-            chunks.push_back({"---"});
+            m_chunks.push_back({"---"});
         } else if (const auto* native = std::get_if<Native>(&block)) {
             if (native->format == DocFormat::Markdown) {
-                chunks.push_back({native->xml});
+                m_chunks.push_back({native->xml});
             } else {
                 Paragraph plain;
                 if (!native->text.empty())
                     plain.runs.push_back(Run::plain(native->text));
-                chunks.push_back({write_inline(plain, document.images, {}, false, holds, &names)});
+                m_chunks.push_back({inline_text(plain, {})});
             }
         }
     }
-    const std::size_t body_chunks = chunks.size();
-    for (std::size_t n = 0; n < document.notes.size(); ++n) {
-        std::string text = fmt::format("[^{}]:", names[n]);
-        bool first = true;
-        for (const Paragraph& p : document.notes[n].paragraphs) {
-            if (p.format.role.is(Role::Kind::Code)) {
-                // Four columns past the note's text: its code (a fence on the label's line would be text).
-                text += "\n";
-                const std::string lines = code_line(p.runs);
-                std::string_view rest = lines;
-                while (true) {
-                    std::size_t end = rest.find('\n');
-                    std::string_view line = rest.substr(0, end);
-                    text += '\n';
-                    if (!line.empty())
-                        text += "        ";
-                    text += line;
-                    if (end == std::string_view::npos)
-                        break;
-                    rest.remove_prefix(end + 1);
+
+    void paragraph(std::size_t b, const Paragraph& paragraph, const std::optional<BlockSource>& was) {
+        if (paragraph.runs.empty()) {
+            // A quote of nothing is its marker alone.
+            if (paragraph.format.role.is(Role::Kind::Quote))
+                m_chunks.push_back({">"});
+            return;
+        }
+        const Role& role = paragraph.format.role;
+        std::string quote = quote_marks(paragraph.format);
+        if (was)
+            if (auto text = edit_in_place(was->text, paragraph, was->then, m_holds, quote, m_definitions, m_names)) {
+                followed_chunk(b, std::move(*text), false);
+                return;
+            }
+        std::string marks;
+        if (role.is(Role::Kind::Heading))
+            marks = std::string(std::clamp<int>(role.level, 1, 3), '#') + " ";
+        else if (role.is(Role::Kind::Title))
+            marks = "# ";
+        m_chunks.push_back({quote + marks + inline_text(paragraph, quote), false, std::nullopt, !quote.empty()});
+    }
+
+    // An edited table keeps its rows as read but for the cells whose text changed.
+    void table(std::size_t b, const Table& table) {
+        std::optional<std::string> kept;
+        if (m_plan && m_plan->replaces[b]) {
+            const KeptUnit& unit = m_plan->kept->units[*m_plan->replaces[b]];
+            if (unit.blocks == 1)
+                kept = table_in_place(std::string_view(m_plan->kept->text).substr(unit.begin, unit.end - unit.begin), table,
+                                      m_names, m_holds, [&](const Cell& cell) { return cell_text(cell); });
+        }
+        if (kept)
+            followed_chunk(b, std::move(*kept), false);
+        else
+            m_chunks.push_back({write_table(table, m_document.images, m_holds, &m_names)});
+    }
+
+    std::string cell_text(const Cell& cell) const {
+        std::string text;
+        for (std::size_t p = 0; p < cell.paragraphs.size(); ++p)
+            text += (p > 0 ? "<br>" : "") + write_inline(cell.paragraphs[p], m_document.images, {}, true, m_holds, &m_names);
+        return text;
+    }
+
+    void notes() {
+        for (std::size_t n = 0; n < m_document.notes.size(); ++n) {
+            std::string text = fmt::format("[^{}]:", m_names[n]);
+            bool first = true;
+            for (const Paragraph& p : m_document.notes[n].paragraphs) {
+                if (p.format.role.is(Role::Kind::Code)) {
+                    // Four columns past the note's text: its code (a fence on the label's line would be text).
+                    text += "\n";
+                    const std::string lines = code_line(p.runs);
+                    std::string_view rest = lines;
+                    while (true) {
+                        std::size_t end = rest.find('\n');
+                        std::string_view line = rest.substr(0, end);
+                        text += '\n';
+                        if (!line.empty())
+                            text += "        ";
+                        text += line;
+                        if (end == std::string_view::npos)
+                            break;
+                        rest.remove_prefix(end + 1);
+                    }
+                } else {
+                    text += first ? " " : "\n\n    ";
+                    text += inline_text(p, "    ");
                 }
-            } else {
-                text += first ? " " : "\n\n    ";
-                text += write_inline(p, document.images, "    ", false, holds, &names);
+                first = false;
             }
-            first = false;
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t'))
+                text.pop_back();
+            m_chunks.push_back({std::move(text)});
         }
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t'))
-            text.pop_back();
-        chunks.push_back({std::move(text)});
+        for (const Paragraph& p : m_document.endnote_paragraphs())
+            m_chunks.push_back({inline_text(p, {})});
     }
-    for (const Paragraph& p : document.endnote_paragraphs())
-        chunks.push_back({write_inline(p, document.images, {}, false, holds, &names)});
-    if (plan) {
-        std::vector<Piece> pieces;
-        for (std::size_t i = 0; i < body_chunks; ++i) {
-            // Quote paragraphs of its own form that follow each other are one quote.
-            if (i > 0 && chunks[i].quote && chunks[i - 1].quote && !chunks[i].unit && !pieces.empty() && !pieces.back().unit) {
-                pieces.back().text += "\n>\n" + chunks[i].text;
-                continue;
+
+    // The chunks joined: the body's (the first `body_chunks`) by the plan where there is one, then the notes.
+    std::string joined(std::size_t body_chunks) && {
+        if (m_plan) {
+            std::vector<Piece> pieces;
+            for (std::size_t i = 0; i < body_chunks; ++i) {
+                // Quote paragraphs of its own form that follow each other are one quote.
+                if (i > 0 && m_chunks[i].quote && m_chunks[i - 1].quote && !m_chunks[i].unit && !pieces.empty() &&
+                    !pieces.back().unit) {
+                    pieces.back().text += "\n>\n" + m_chunks[i].text;
+                    continue;
+                }
+                pieces.push_back({m_chunks[i].unit, std::move(m_chunks[i].text), m_chunks[i].list_item, m_chunks[i].replaces});
             }
-            pieces.push_back({chunks[i].unit, std::move(chunks[i].text), chunks[i].list_item, chunks[i].replaces});
+            std::vector<std::string> notes;
+            for (std::size_t i = body_chunks; i < m_chunks.size(); ++i)
+                notes.push_back(std::move(m_chunks[i].text));
+            return assemble(*m_plan, pieces, "\n\n", "\n", fmt::format("{}", fmt::join(notes, "\n\n")));
         }
-        std::vector<std::string> notes;
-        for (std::size_t i = body_chunks; i < chunks.size(); ++i)
-            notes.push_back(std::move(chunks[i].text));
-        return assemble(*plan, pieces, "\n\n", "\n", fmt::format("{}", fmt::join(notes, "\n\n")));
+        std::string out;
+        for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+            if (i > 0)
+                out += m_chunks[i - 1].list_item && m_chunks[i].list_item ? "\n"
+                       : m_chunks[i - 1].quote && m_chunks[i].quote          ? "\n>\n"
+                                                                             : "\n\n";
+            out += m_chunks[i].text;
+        }
+        if (!out.empty())
+            out += '\n';
+        return out;
     }
-    std::string out;
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        if (i > 0)
-            out += chunks[i - 1].list_item && chunks[i].list_item ? "\n"
-                   : chunks[i - 1].quote && chunks[i].quote          ? "\n>\n"
-                                                                     : "\n\n";
-        out += chunks[i].text;
+
+    // A block written after its text as read, in place of the unit it replaces.
+    void followed_chunk(std::size_t b, std::string text, bool list_item) {
+        if (m_followed)
+            m_followed->push_back(b);
+        m_chunks.push_back({std::move(text), list_item, std::nullopt, false, m_plan->replaces[b]});
     }
-    if (!out.empty())
-        out += '\n';
-    return out;
+
+    std::string inline_text(const Paragraph& paragraph, std::string_view prefix) const {
+        return write_inline(paragraph, m_document.images, prefix, false, m_holds, &m_names);
+    }
+
+    static bool is_list(const Block& block) {
+        const auto* paragraph = std::get_if<Paragraph>(&block);
+        return paragraph && paragraph->format.list.has_value();
+    }
+
+    // A block that leaves the lists, or continues the item at `level`.
+    void leave_lists() {
+        m_items.clear();
+        m_open_level = -1;
+    }
+    void continue_item(std::uint8_t level) {
+        if (m_items.size() > std::size_t{level} + 1)
+            m_items.resize(std::size_t{level} + 1);
+        m_open_level = level;
+    }
+
+    const Document& m_document;
+    const KeepPlan* m_plan;
+    std::vector<std::size_t>* m_followed;
+    const Holds m_holds;
+    const NoteNames m_names;
+    std::string m_definitions;
+    std::vector<Chunk> m_chunks;
+    // Items show the numbers the model gives them; a list after a table or a
+    // break begins with that number, which is the one the reader takes.
+    edit::ListCounter m_numbering;
+    int m_open_level = -1;            // the level of the list item a paragraph may continue
+    std::vector<ItemShape> m_items;   // the items open at each level, as written
+};
+
+std::string write_following(const Document& document, const KeepPlan* plan, std::vector<std::size_t>* followed) {
+    return BlockWriter(document, plan, followed).write();
 }
 
 } // namespace
