@@ -261,6 +261,31 @@ LaidParagraph Typesetter::prepare(const doc::Paragraph& paragraph, float width, 
             laid.items.back().at = run_at;
             laid.items.back().atom = true;
             laid.notes.push_back(*run.note);
+        } else if (run.native && atom && run.native->names && run.native->names->table) {
+            // A table held in a paragraph (in a cell or a page band) shows its
+            // cells' text a line each, with its page fields live.
+            bool first = true;
+            std::function<void(const doc::Table&)> cells = [&](const doc::Table& table) {
+                for (const doc::Row& row : table.rows)
+                    for (const doc::Cell& cell : row.cells)
+                        for (const doc::Paragraph& inner : cell.paragraphs) {
+                            if (!std::exchange(first, false))
+                                push_text(line_separator, run.style);
+                            if (const doc::Table* nested = doc::nested_table(inner)) {
+                                cells(*nested);
+                                continue;
+                            }
+                            for (const doc::Run& part : inner.runs) {
+                                if (part.field)
+                                    push_text(field_text(*part.field), part.style);
+                                else if (part.text != doc::atom_text)
+                                    push_text(part.text, part.style);
+                                else if (part.native)
+                                    push_text(part.native->text, part.style);
+                            }
+                        }
+            };
+            cells(*run.native->names->table);
         } else if (run.native && atom) {
             push_text(run.native->text, run.style);
         } else if (atom) {
@@ -1115,10 +1140,18 @@ void Typesetter::Canvas::link(float x, float y, float width, float height, std::
 namespace {
 
 bool counts_pages(const std::vector<doc::Paragraph>& paragraphs) {
-    for (const auto& paragraph : paragraphs)
+    for (const auto& paragraph : paragraphs) {
+        if (const doc::Table* table = doc::nested_table(paragraph)) {
+            for (const auto& row : table->rows)
+                for (const auto& cell : row.cells)
+                    if (counts_pages(cell.paragraphs))
+                        return true;
+            continue;
+        }
         for (const auto& run : paragraph.runs)
             if (run.field == doc::Field::NumPages)
                 return true;
+    }
     return false;
 }
 

@@ -543,6 +543,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ExportCase{"RtfSections", rtf_two_sections, DocFormat::Rtf, two_sections}),
     [](const auto& info) { return info.param.name; });
 
+// A band's tables in our own printed copy: their words, and their page
+// numbers live on every page.
+class BandTablesExported : public PageBands, public testing::WithParamInterface<BandTablesCase> {
+protected:
+    test_support::TempDir m_dir;
+};
+
+TEST_P(BandTablesExported, NumberEveryPage) {
+    const auto& c = GetParam();
+    auto document = read_source(c.source(), c.from);
+    ASSERT_TRUE(document) << document.error().text();
+    auto pdf = m_dir.path() / "exported.pdf";
+    ASSERT_TRUE(core::pdf_export::export_document(*document, core::fonts::FontCatalog::builtin_only(), pdf));
+    for (int number = 1; number <= 3; ++number) {
+        const std::string words = page_words(pdf, number);
+        EXPECT_NE(words.find(fmt::format("Page {} of 3", number)), std::string::npos) << "page " << number << ": " << words;
+        for (auto cell : {"Left cell", "Deep gamma", "Third inner delta", "Footer tail"})
+            EXPECT_NE(words.find(cell), std::string::npos) << "page " << number << ": " << words;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BandTablesExported,
+                         testing::Values(BandTablesCase{"Docx", docx_footer_tables, DocFormat::Docx, DocFormat::Docx},
+                                         BandTablesCase{"Odt", odt_footer_tables, DocFormat::Odt, DocFormat::Odt},
+                                         BandTablesCase{"Rtf", rtf_footer_tables, DocFormat::Rtf, DocFormat::Rtf}),
+                         [](const auto& info) { return info.param.name; });
+
 // A later section's own page size, and its first page's bands on the page it begins.
 TEST_F(PageBands, AnExportedSectionHasItsOwnPageAndFirstPage) {
     const std::string rtf = R"({\rtf1\ansi\sectd\pgwsxn11906\pghsxn16838{\header\pard Portrait head\par}\pard One.\par)"
