@@ -5,7 +5,6 @@
 #include "cli/command.hpp"
 
 #include <cctype>
-#include <cstdint>
 #include <filesystem>
 
 #if defined(__GLIBC__)
@@ -26,7 +25,6 @@
 #include "core/pdf_export/pdf_export.hpp"
 #include "core/plain_text/plain_text.hpp"
 #include "core/rtf/rtf.hpp"
-#include "core/text/utf8.hpp"
 
 namespace cli {
 namespace {
@@ -75,6 +73,12 @@ std::string extension_of(const std::filesystem::path& path) {
     return extension;
 }
 
+// One "warning: ..." line a kind, as the save's report words it.
+void print_warnings(const core::document::Losses& losses, const core::document::SaveReport& saved) {
+    for (const auto& entry : losses.entries())
+        fmt::print(stderr, "warning: {}\n", saved.describe(entry));
+}
+
 int run_pdf(Args args) {
     if (args.size() != 2)
         return usage("doc pdf IN OUT.pdf");
@@ -94,14 +98,8 @@ int run_pdf(Args args) {
     auto written = core::pdf_export::export_document(*document, core::fonts::FontCatalog::shared(), args[1]);
     if (!written)
         return report(written.error());
-    if (const auto& missing = written->missing_characters; !missing.empty()) {
-        std::string named;
-        for (char32_t c : missing)
-            named += fmt::format("{}U+{:04X} {}", named.empty() ? "" : ", ", static_cast<std::uint32_t>(c),
-                                 core::text::utf8::encode(std::u32string(1, c)));
-        fmt::print(stderr, "warning: {}: {}\n", core::document::describe(core::document::undrawable_characters, missing.size()),
-                   named);
-    }
+    const auto saved = written->save_report();
+    print_warnings(saved.losses(), saved);
     return 0;
 }
 
@@ -142,11 +140,8 @@ int run_convert(Args args) {
     auto saved = core::document::save(*document, args[1], *format);
     if (!saved)
         return report(saved.error());
-    const auto characters = saved->losses();
-    for (const auto& entry : characters.entries())
-        fmt::print(stderr, "warning: {}\n", core::document::describe(*entry.kind, entry.count));
-    for (const auto& entry : losses.entries())
-        fmt::print(stderr, "warning: {}\n", core::document::describe(*entry.kind, entry.count));
+    print_warnings(saved->losses(), *saved);
+    print_warnings(losses, *saved);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "core/disk/replace_file.hpp"
 #include "core/document/conversion_losses.hpp"
 #include "core/document/kept.hpp"
+#include "core/text/utf8.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -260,7 +261,17 @@ Losses SaveReport::losses() const {
     Losses out;
     out.add(left_out_characters, dropped_characters);
     out.add(unencodable_characters, replaced_characters);
-    out.add(core::document::undrawable_characters, undrawable_characters);
+    out.add(core::document::undrawable_characters, undrawable.size());
+    return out;
+}
+
+std::string SaveReport::describe(const Losses::Entry& entry) const {
+    std::string out = core::document::describe(*entry.kind, entry.count);
+    if (*entry.kind != core::document::undrawable_characters || undrawable.empty())
+        return out;
+    for (std::size_t i = 0; i < undrawable.size(); ++i)
+        out += fmt::format("{}U+{:04X} {}", i == 0 ? ": " : ", ", static_cast<std::uint32_t>(undrawable[i]),
+                           core::text::utf8::encode(undrawable.substr(i, 1)));
     return out;
 }
 

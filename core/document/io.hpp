@@ -69,9 +69,12 @@ struct Written {
 struct SaveReport {
     std::size_t dropped_characters = 0;
     std::size_t replaced_characters = 0;
-    std::size_t undrawable_characters = 0; // a PDF's: no installed font draws them
+    std::u32string undrawable;  // a PDF's characters no installed font draws, each once
     // The counts as kinds, for the same list as losses_as gives.
     Losses losses() const;
+    // describe's text of an entry of any such list, with the characters
+    // themselves where the report names them ("…: U+1FAE0 🫠").
+    std::string describe(const Losses::Entry& entry) const;
 };
 inline constexpr LossKind left_out_characters{"left_out_characters", "1 character the format cannot hold was left out",
                                              "{} characters the format cannot hold were left out"};

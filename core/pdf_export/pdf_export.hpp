@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/document/io.hpp"
 #include "core/document/model.hpp"
 #include "core/error/core_error.hpp"
 #include "core/fonts/font_catalog.hpp"
@@ -16,6 +17,8 @@ namespace core::pdf_export {
 
 struct ExportReport {
     std::u32string missing_characters; // no installed font draws them: missing from the page
+    // As a save reports what it lost, for the warnings every save gives.
+    document::SaveReport save_report() const { return {.undrawable = missing_characters}; }
 };
 
 // Writes the PDF through a temporary sibling; the target is untouched on failure.

@@ -90,9 +90,7 @@ core::Result<document::SaveReport> save_document(const document::Document& doc, 
     case SaveFormat::Kind::Document: return document::save(doc, path, *format.doc_format());
     case SaveFormat::Kind::Pdf: {
         const auto exported = TRY(core::pdf_export::export_document(doc, core::fonts::FontCatalog::shared(), path, cancel));
-        document::SaveReport report;
-        report.undrawable_characters = exported.missing_characters.size();
-        return report;
+        return exported.save_report();
     }
     case SaveFormat::Kind::Doc:
         TRY(save_doc(doc, path, soffice, cancel));

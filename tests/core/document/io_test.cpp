@@ -173,6 +173,22 @@ TEST(DocumentIo, CharactersTheCharsetCannotHoldAreReportedNotReplaced) {
     EXPECT_EQ(read_file(dir / "kept.md"), "old");
 }
 
+// A save's report words its own kinds as every list of losses does, and names
+// the characters it knows of by their code points.
+TEST(SaveReport, WordsEachKindAndNamesTheCharactersItHolds) {
+    SaveReport report;
+    report.dropped_characters = 2;
+    report.undrawable = U"\U0001FAE0\u2192";
+    const Losses losses = report.losses();
+    ASSERT_EQ(losses.entries().size(), 2u);
+    EXPECT_EQ(report.describe(losses.entries()[0]), "2 characters the format cannot hold were left out");
+    EXPECT_EQ(report.describe(losses.entries()[1]),
+              "2 characters no installed font can draw are missing from the page: U+1FAE0 \U0001FAE0, U+2192 \u2192");
+    Losses other;
+    other.add(invalid_bytes);
+    EXPECT_EQ(report.describe(other.entries()[0]), "an invalid byte sequence is replaced with U+FFFD");
+}
+
 TEST(DocumentIo, FailedWriteTouchesNoFile) {
     FormatRegistry registry;
     install_fakes(registry);
