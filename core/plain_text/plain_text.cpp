@@ -166,6 +166,14 @@ Bytes kept_bytes(std::string_view text, const ct::FileEncoding& encoding, std::s
     return encode_keeping(text, encoding, source);
 }
 
+// The malformed byte sequences of `source` that such a save writes as U+FFFD.
+std::size_t replaced_keeping(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
+    const Bytes written = kept_bytes(text, encoding, source);
+    const std::size_t before = unreadable(ct::decode(source), source);
+    const std::size_t after = unreadable(ct::decode(written), written);
+    return before > after ? before - after : 0;
+}
+
 Document read_file_text(std::span<const std::byte> bytes) {
     Document document = read(bytes);
     // Where encoding the text again would not give the file back (malformed
@@ -278,13 +286,6 @@ Bytes encode_keeping(std::string_view text, const ct::FileEncoding& encoding, st
     return out;
 }
 
-std::size_t replaced_keeping(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
-    const Bytes written = kept_bytes(text, encoding, source);
-    const std::size_t before = unreadable(ct::decode(source), source);
-    const std::size_t after = unreadable(ct::decode(written), written);
-    return before > after ? before - after : 0;
-}
-
 Paragraph flat_paragraph(const Paragraph& paragraph) {
     Paragraph flat;
     for (const Run& run : paragraph.runs) {
@@ -328,8 +329,12 @@ Bytes encode_like(std::string_view text, const Document& document) {
 
 Document read(std::span<const std::byte> bytes) {
     ct::Decoded decoded = ct::decode(bytes);
+    return document_of(decoded.text, decoded.file_encoding());
+}
+
+Document document_of(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
     std::vector<Paragraph> paragraphs;
-    std::string_view rest = decoded.text;
+    std::string_view rest = text;
     while (true) {
         auto end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -341,7 +346,11 @@ Document read(std::span<const std::byte> bytes) {
         rest.remove_prefix(end + 1);
     }
     Document document = Document::from_paragraphs(std::move(paragraphs));
-    document.encoding = source_encoding(decoded.file_encoding());
+    document.encoding = source_encoding(encoding);
+    if (!source.empty()) {
+        document.source = SharedBytes::copy_of(source);
+        document.origin = DocFormat::Text;
+    }
     return document;
 }
 

@@ -16,6 +16,10 @@
 namespace core::document::text {
 
 Document read(std::span<const std::byte> bytes);
+// The text as a text file's document, a paragraph a line, kept in
+// `encoding`; with `source`, the bytes it was read from, so that losses_as
+// and a save see it as that file read and edited (its unreadable bytes).
+Document document_of(std::string_view text, const core::text::FileEncoding& encoding, std::span<const std::byte> source = {});
 Bytes write(const Document& document);
 
 // The paragraph's visible text in one default-style run: note references
@@ -40,8 +44,6 @@ Bytes encode_like(std::string_view text, const Document& document);
 // own end (an edited line too, where as many lines replace as many); any
 // other save, or one to another line ending, is the plain encoding.
 Bytes encode_keeping(std::string_view text, const core::text::FileEncoding& encoding, std::span<const std::byte> source);
-// The malformed byte sequences of `source` that such a save writes as U+FFFD.
-std::size_t replaced_keeping(std::string_view text, const core::text::FileEncoding& encoding, std::span<const std::byte> source);
 
 // Installs the text codec (decoding and encoding for every text format) and
 // the plain-text reader and writer.

@@ -133,9 +133,8 @@ void EditorScreen::save_to(const fs::path& path, SaveFormat format, bool force, 
         // and the unreadable bytes of an edited one are named before they become U+FFFD.
         const auto text = body.plain_text();
         if (!force) {
-            if (auto replaced = core::document::text::replaced_keeping(text, body.file_encoding(), body.source_bytes())) {
-                core::document::Losses losses;
-                losses.add(core::document::invalid_bytes, replaced);
+            const auto document = core::document::text::document_of(text, body.file_encoding(), body.source_bytes());
+            if (auto losses = core::document::losses_as(document, core::document::DocFormat::Text); !losses.empty()) {
                 m_prompt = LossyPrompt{format, path, std::move(losses)};
                 return;
             }

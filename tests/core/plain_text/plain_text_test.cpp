@@ -191,6 +191,18 @@ TEST(PlainText, ASaveKeepsTheBytesOfWhatIsAsRead) {
         EXPECT_EQ(losses.count(invalid_bytes), replaced);
         EXPECT_EQ(losses.empty(), replaced == 0);
     }
+    // The text as an editor holds it, with the bytes it was read from, is that document again.
+    for (const auto& [label, source, edit, saved, replaced] : kept_cases) {
+        SCOPED_TRACE(std::string(label) + " as text");
+        auto read = core::document::read(bytes_of(source), DocFormat::Text, registry);
+        ASSERT_TRUE(read);
+        edit(*read);
+        const Document document = document_of(plain_text(*read), file_encoding(*read), bytes_of(source));
+        auto written = core::document::write(document, DocFormat::Text, Unencodable::Replace, registry);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(as_string(*written), saved);
+        EXPECT_EQ(losses_as(document, DocFormat::Text, registry).count(invalid_bytes), replaced);
+    }
     // Another format has no place for the byte: it is named whatever the edit.
     auto document = core::document::read(bytes_of(stray), DocFormat::Text, registry);
     ASSERT_TRUE(document);
