@@ -456,10 +456,15 @@ TEST(Transliteration, RunsKeepTheirFormatAndOneUndoRestores) {
     f.open(path);
     const core::translate::Transliteration to_cyrillic{core::translate::ScriptLanguage::Uzbek,
                                                        core::translate::Script::Latin};
+    // Held until the frame has shown it running: a loaded machine may finish it first.
+    Gate running;
+    f.screen.job_gate = running.hold();
     f.screen.transliterate(to_cyrillic, f.t.ctx);
+    f.screen.job_gate = {};
     f.harness.frame(f.scene);
     EXPECT_NE(f.probe("editor.transliterating"), nullptr);
     EXPECT_FALSE(f.probe("editor.transliterate")->enabled);
+    running.open();
     settle(f.screen, f.t.ctx);
     const auto& runs = std::get<doc::Paragraph>(rich_of(f.screen).document().blocks.front()).runs;
     ASSERT_EQ(runs.size(), 3u);
