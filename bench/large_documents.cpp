@@ -3,7 +3,10 @@
 // under GNU time. The argument is the size in MB. s_per_MB staying flat from
 // row to row shows the conversion is linear; peak_per_input is the peak
 // resident size over the input's size. The ratios row sets our Markdown
-// conversions beside pandoc's.
+// conversions beside pandoc's. The links rows convert Markdown of one link a
+// paragraph to DOCX and to ODT: each link is a relationship of the DOCX's
+// document part and none of the ODT's, so a docx_vs_odt that stays flat as the
+// links grow shows the DOCX writer is linear in them.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -121,6 +124,14 @@ std::string rtf(std::size_t size) {
     return out + "}\n";
 }
 
+std::string linked_markdown(std::int64_t links) {
+    std::string out = "# Links\n\n";
+    for (std::int64_t i = 0; i < links; ++i)
+        out += "Item " + std::to_string(i) + " is at [page " + std::to_string(i) + "](https://example.org/page/" +
+               std::to_string(i) + ") today.\n\n";
+    return out;
+}
+
 // The input of `megabytes` MB in the format, written once per run.
 fs::path input(std::string_view extension, std::int64_t megabytes) {
     auto path = folder() / ("large-" + std::to_string(megabytes) + "." + std::string(extension));
@@ -159,6 +170,36 @@ void pandoc_markdown_to_docx(benchmark::State& state) {
     per_megabyte(state, in, name);
 }
 
+void links_to(benchmark::State& state, std::string_view extension) {
+    const auto in = folder() / ("links-" + std::to_string(state.range(0)) + ".md");
+    if (!fs::exists(in))
+        std::ofstream(in, std::ios::binary) << linked_markdown(state.range(0));
+    const auto name = "links_" + std::string(extension) + "_" + std::to_string(state.range(0));
+    bench::program(state, name,
+                   quoted(cli()) + " doc convert " + quoted(in) + " " + quoted(folder() / ("links." + std::string(extension))),
+                   folder() / "time.txt");
+    state.counters["us_per_link"] = bench::medians()[name].wall * 1e6 / double(state.range(0));
+}
+
+void links_to_docx(benchmark::State& state) { links_to(state, "docx"); }
+void links_to_odt(benchmark::State& state) { links_to(state, "odt"); }
+
+void links_ratios(benchmark::State& state) {
+    for (auto _ : state)
+        state.SetIterationTime(0);
+    auto& m = bench::medians();
+    bool any = false;
+    for (const char* count : {"2500", "10000", "20000"}) {
+        const auto docx = "links_docx_" + std::string(count), odt = "links_odt_" + std::string(count);
+        if (!m.contains(docx) || !m.contains(odt))
+            continue;
+        state.counters["docx_vs_odt_" + std::string(count)] = m[docx].wall / m[odt].wall;
+        any = true;
+    }
+    if (!any)
+        state.SkipWithError("no count ran both rows");
+}
+
 // Ours over pandoc's at each size both rows ran; pandoc at 50 MB needs minutes and gigabytes.
 void ratios(benchmark::State& state) {
     for (auto _ : state)
@@ -185,4 +226,7 @@ BENCHMARK(ravilo_markdown_to_docx)->Arg(1)->Arg(4)->Arg(8)->Arg(17)->Arg(50)->Us
 BENCHMARK(pandoc_markdown_to_docx)->Arg(1)->Arg(8)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(ravilo_html_to_docx)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(ravilo_rtf_to_docx)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(links_to_docx)->Arg(2500)->Arg(10000)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(links_to_odt)->Arg(2500)->Arg(10000)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(links_ratios)->UseManualTime()->Iterations(1);
 BENCHMARK(ratios)->UseManualTime()->Iterations(1);

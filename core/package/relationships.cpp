@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <set>
 
 #include "core/package/part_names.hpp"
 #include "core/package/xml.hpp"
@@ -45,16 +44,30 @@ void Relationships::save(package::Package& package) const {
         package.put(m_path, xml::serialize(m_root));
 }
 
-std::string Relationships::insert(std::string_view type, std::string_view target, bool external) {
-    std::set<std::string_view> taken;
+Relationships::Index& Relationships::index() {
+    if (m_index && m_index->entries == m_root.children.size())
+        return *m_index;
+    Index built;
     for (const auto& entry : entries(m_root)) {
-        if (auto id = entry.attr("Id"))
-            taken.insert(*id);
+        auto id = entry.attr("Id");
+        if (!id)
+            continue;
+        built.ids.emplace(*id);
+        auto target = entry.attr("Target");
+        if (target && entry.attr("Type") == hyperlink_type && is_external(entry))
+            built.links.emplace(*target, *id); // the first entry for a target wins, as a scan finds it
     }
+    built.entries = m_root.children.size();
+    m_index = std::move(built);
+    return *m_index;
+}
+
+std::string Relationships::insert(std::string_view type, std::string_view target, bool external) {
+    auto& known = index();
     std::string id;
-    for (std::uint64_t n = 1;; ++n) {
-        id = fmt::format("rId{}", n);
-        if (!taken.contains(id))
+    for (;; ++known.next_free) {
+        id = fmt::format("rId{}", known.next_free);
+        if (!known.ids.contains(id))
             break;
     }
     auto entry = xml::Element("Relationship").with_attr("Id", id).with_attr("Type", type).with_attr("Target", target);
@@ -62,6 +75,10 @@ std::string Relationships::insert(std::string_view type, std::string_view target
         entry.set_attr("TargetMode", "External");
     m_root.children.emplace_back(std::move(entry));
     m_dirty = true;
+    known.ids.insert(id);
+    if (external && type == hyperlink_type)
+        known.links.emplace(target, id);
+    known.entries = m_root.children.size();
     return id;
 }
 
@@ -70,13 +87,9 @@ std::string Relationships::add_part(std::string_view type, std::string_view part
 }
 
 std::string Relationships::link(std::string_view url) {
-    for (const auto& entry : entries(m_root)) {
-        if (entry.attr("Type") == hyperlink_type && is_external(entry) && entry.attr("Target") == url) {
-            if (auto id = entry.attr("Id"))
-                return std::string(*id);
-            break;
-        }
-    }
+    const auto& links = index().links;
+    if (auto found = links.find(std::string(url)); found != links.end())
+        return found->second;
     return insert(hyperlink_type, url, true);
 }
 
@@ -85,8 +98,10 @@ bool Relationships::remove(std::string_view id) {
         const auto* element = node.element();
         return element && element->attr("Id") == id;
     });
-    if (removed > 0)
+    if (removed > 0) {
         m_dirty = true;
+        m_index.reset();
+    }
     return removed > 0;
 }
 
@@ -95,6 +110,7 @@ void Relationships::retarget(std::string_view id, std::string_view part) {
         if (element.attr("Id") == id) {
             element.set_attr("Target", relative_target(m_dir, part));
             m_dirty = true;
+            m_index.reset();
             return;
         }
     }

@@ -2,9 +2,12 @@
 // written back only when changed, so an untouched part keeps its bytes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/error/core_error.hpp"
@@ -69,6 +72,7 @@ public:
     const xml::Element& root() const { return m_root; }
     xml::Element& root_mut() {
         m_dirty = true;
+        m_index.reset();
         return m_root;
     }
     bool dirty() const { return m_dirty; }
@@ -77,10 +81,22 @@ private:
     Relationships(std::string_view source, xml::Element root, bool dirty);
     const xml::Element* entry_where(std::string_view attribute, std::string_view value, bool internal_only) const;
 
+    // What insert() and link() look up, built on first use: a writer adds an
+    // entry per link or picture, and a scan of every entry each time made a
+    // document of many links quadratic to write.
+    struct Index {
+        std::unordered_set<std::string> ids;
+        std::unordered_map<std::string, std::string> links; // external hyperlink target -> Id
+        std::uint64_t next_free = 1;
+        std::size_t entries = 0; // children of the root when the index was last in step
+    };
+    Index& index();
+
     std::string m_path;
     std::string m_dir;
     xml::Element m_root;
     bool m_dirty = false;
+    std::optional<Index> m_index;
 };
 
 } // namespace core::document::opc

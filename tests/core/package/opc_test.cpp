@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/package/content_types.hpp"
 #include "core/package/part_names.hpp"
 #include "core/package/relationships.hpp"
@@ -107,6 +109,28 @@ TEST(Relationships, InsertTakesTheFirstFreeIdAndWritesOnSave) {
     auto again = *Relationships::load(package, "word/document.xml");
     EXPECT_EQ(again.root(), rels.root());
     EXPECT_EQ(again.external("rId6"), "https://EXAMPLE.org/");
+}
+
+// Links and ids are looked up in an index of the entries; every way the
+// entries change must reach it.
+TEST(Relationships, LookupsFollowEveryChangeToTheEntries) {
+    auto package = package_with("word/_rels/document.xml.rels", document_rels);
+    auto rels = *Relationships::load(package, "word/document.xml");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 200; ++i)
+        ids.push_back(rels.link(fmt::format("https://example.org/{}", i)));
+    EXPECT_EQ(ids.front(), "rId3");
+    EXPECT_EQ(ids.back(), "rId203") << "rId5 is taken";
+    EXPECT_EQ(rels.link("https://example.org/7"), ids[7]);
+    EXPECT_EQ(rels.link("https://example.org/"), "rId5") << "the link the part held";
+
+    ASSERT_TRUE(rels.remove(ids[7]));
+    EXPECT_EQ(rels.link("https://example.org/7"), ids[7]) << "made again in the id it freed";
+    EXPECT_EQ(rels.add("t", "a.xml"), "rId204");
+
+    rels.root_mut() = Relationships::parse("word/document.xml", document_rels)->root();
+    EXPECT_EQ(rels.link("https://example.org/7"), "rId3") << "the replaced entries are gone";
+    EXPECT_EQ(rels.link("https://example.org/"), "rId5");
 }
 
 TEST(Relationships, MissingPartIsEmptyAndWrittenOnlyAfterAChange) {
