@@ -37,6 +37,19 @@ Result<Parts> Parts::locate(const package::Package& package) {
     auto styles_root = TRY(optional(package, styles_part));
     auto numbering_part = rels.by_type(numbering_type);
     auto numbering_root = TRY(optional(package, numbering_part));
+    const opc::Conformance conformance = root_rels.conformance();
+    rels.set_conformance(conformance);
+    if (conformance == opc::Conformance::Strict) {
+        // Built here for a save to add: in the package's terms.
+        if (!styles_root) {
+            styles_root = Styles(std::nullopt, std::nullopt).root();
+            opc::declare_in_terms(*styles_root, conformance);
+        }
+        if (!numbering_root) {
+            numbering_root = Numbering(std::nullopt, std::nullopt).root();
+            opc::declare_in_terms(*numbering_root, conformance);
+        }
+    }
     auto types_bytes = TRY(package.read(opc::content_types_part));
     if (!types_bytes)
         return fail(missing(opc::content_types_part));
@@ -47,6 +60,7 @@ Result<Parts> Parts::locate(const package::Package& package) {
         .styles = Styles(std::move(styles_part), std::move(styles_root)),
         .numbering = Numbering(std::move(numbering_part), std::move(numbering_root)),
         .content_types = opc::ContentTypes(std::move(types_root)),
+        .conformance = conformance,
     };
 }
 

@@ -35,6 +35,8 @@ struct Parts {
     Styles styles;
     Numbering numbering;
     opc::ContentTypes content_types;
+    // The package's vocabulary; what a save adds speaks it.
+    opc::Conformance conformance = opc::Conformance::Transitional;
 
     // Reads the package without changing it. Fails with "not a word document:
     // missing <part>" when the main part or the content types are absent.

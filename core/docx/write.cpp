@@ -89,7 +89,7 @@ Result<void> write_note_part(Writer& writer, package::Package& package, const st
     }
     writer.leave();
     root.extend_elements(std::move(written));
-    ensure_word_namespaces(root);
+    ensure_word_namespaces(root, writer.conformance());
     package.put(name, writer.serialize(root));
     return {};
 }
@@ -176,7 +176,7 @@ Result<void> write_comments(Writer& writer, const Document& document, Parts& par
         }
         root.push(kept ? *kept : comment_element(comment, id));
     }
-    ensure_word_namespaces(root);
+    ensure_word_namespaces(root, parts.conformance);
     package.put(name, writer.serialize(root));
     return {};
 }
@@ -406,7 +406,7 @@ Result<Written> write_reporting(const Document& document) {
     }
     const std::span<const Block> blocks = body_blocks(document, reuse ? body : nullptr);
     body->children.clear();
-    ensure_word_namespaces(root);
+    ensure_word_namespaces(root, parts.conformance);
     MainPart main(writer, root, *body);
     TRY(main.open());
     const auto emit = [&](xml::Element element) { return main.put(element); };

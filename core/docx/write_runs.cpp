@@ -159,15 +159,17 @@ void set_character_style(xml::Element& properties, const std::string& id) {
 }
 
 // `linked`: the picture is the file the relationship points to, outside the package.
-xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, const std::string& rel, bool linked = false,
-                         std::string_view description = {}) {
+xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, const std::string& rel, opc::Conformance conformance,
+                         bool linked = false, std::string_view description = {}) {
+    const std::string main_uri = opc::in_terms(drawing_main, conformance);
+    const std::string picture_uri = opc::in_terms(drawing_picture, conformance);
     auto name = fmt::format("Picture {}", id);
     auto scx = std::to_string(cx);
     auto scy = std::to_string(cy);
     auto a = [](std::string_view n) { return xml::Element(fmt::format("a:{}", n)); };
     auto pic = [](std::string_view n) { return xml::Element(fmt::format("pic:{}", n)); };
     auto picture = pic("pic")
-                       .with_attr("xmlns:pic", drawing_picture)
+                       .with_attr("xmlns:pic", picture_uri)
                        .with_child(pic("nvPicPr")
                                        .with_child(pic("cNvPr").with_attr("id", "0").with_attr("name", name))
                                        .with_child(pic("cNvPicPr")))
@@ -193,11 +195,11 @@ xml::Element new_drawing(std::uint32_t id, std::uint64_t cx, std::uint64_t cy, c
                                              .with_attr("descr", std::string(description)))
                        .with_child(xml::Element("wp:cNvGraphicFramePr")
                                        .with_child(a("graphicFrameLocks")
-                                                       .with_attr("xmlns:a", drawing_main)
+                                                       .with_attr("xmlns:a", main_uri)
                                                        .with_attr("noChangeAspect", "1")))
                        .with_child(a("graphic")
-                                       .with_attr("xmlns:a", drawing_main)
-                                       .with_child(a("graphicData").with_attr("uri", drawing_picture).with_child(std::move(picture))));
+                                       .with_attr("xmlns:a", main_uri)
+                                       .with_child(a("graphicData").with_attr("uri", picture_uri).with_child(std::move(picture))));
     return wel("drawing").with_child(std::move(inline_));
 }
 
@@ -232,7 +234,7 @@ std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, 
         // Nothing to embed: the file keeps the address, as a picture linked to an outside file.
         auto rel = relationships().insert(image_type, picture.link, true);
         ++m_drawing_id;
-        return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel, true, description)})};
+        return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel, conformance(), true, description)})};
     }
     if (auto stored = usable(picture.native)) {
         // A drawing pasted from another part or document names a relationship
@@ -259,7 +261,7 @@ std::vector<xml::Element> Writer::image(std::optional<xml::Element> properties, 
     }
     auto rel = relate(index);
     ++m_drawing_id;
-    return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel, false, description)})};
+    return {run_with(std::move(properties), {new_drawing(m_drawing_id, emu(width), emu(height), rel, conformance(), false, description)})};
 }
 
 const package::ZipEntry* Writer::source_entry(std::string_view part) const {
@@ -355,7 +357,7 @@ Result<std::vector<xml::Element>> Writer::run(const Run& run, std::optional<xml:
             for (auto& element : written)
                 if (auto* properties = element.find("docPr"); properties && !properties->child("hlinkClick"))
                     properties->push(xml::Element("a:hlinkClick")
-                                         .with_attr("xmlns:a", drawing_main)
+                                         .with_attr("xmlns:a", opc::in_terms(drawing_main, conformance()))
                                          .with_attr("r:id", relationships().link(*run.style.link->name())));
         return written;
     }

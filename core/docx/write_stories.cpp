@@ -83,6 +83,7 @@ xml::Element comment_element(const Comment& comment, std::string_view id) {
 
 Result<void> Writer::enter(std::string_view part) {
     auto rels = TRY(opc::Relationships::load(m_package, part));
+    rels.set_conformance(m_parts.conformance);
     m_part_rels = std::move(rels);
     m_outer_media = std::move(m_media);
     m_media.clear();
@@ -140,10 +141,11 @@ Result<xml::Element> Writer::note_element(std::string_view kind, const std::vect
     return element;
 }
 
-void ensure_word_namespaces(xml::Element& root) {
+void ensure_word_namespaces(xml::Element& root, opc::Conformance conformance) {
     xml::ensure_namespace(root, "w", word_namespace);
     xml::ensure_namespace(root, "r", relationships_uri);
     xml::ensure_namespace(root, "wp", drawing_uri);
+    opc::declare_in_terms(root, conformance);
 }
 
 Result<void> Writer::write_part(std::string_view part, xml::Element root, const std::vector<Paragraph>& paragraphs) {
@@ -154,7 +156,7 @@ Result<void> Writer::write_part(std::string_view part, xml::Element root, const 
         return fail(written.error());
     root.children.clear();
     root.extend_elements(std::move(*written));
-    ensure_word_namespaces(root);
+    ensure_word_namespaces(root, m_parts.conformance);
     m_package.put(part, serialize(root));
     return {};
 }
@@ -260,7 +262,7 @@ Result<void> Writer::even_pages_setting() {
         });
         root->children.insert(at, xml::Node(wel("evenAndOddHeaders")));
     }
-    ensure_word_namespaces(*root);
+    ensure_word_namespaces(*root, m_parts.conformance);
     m_package.put(*name, serialize(*root));
     return {};
 }

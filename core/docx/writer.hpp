@@ -99,6 +99,9 @@ public:
     // Counts characters left out of markup written elsewhere.
     void count_dropped(std::size_t lost) { m_dropped += lost; }
 
+    // The package's vocabulary, for what the save adds.
+    opc::Conformance conformance() const { return m_parts.conformance; }
+
 private:
     opc::Relationships& relationships() { return m_part_rels ? *m_part_rels : m_parts.rels; }
     Result<std::vector<xml::Element>> paragraph_content(const std::vector<Run>& runs);
@@ -172,8 +175,9 @@ private:
     }
 };
 
-// Declares the w, r and wp prefixes on a part root that lacks them.
-void ensure_word_namespaces(xml::Element& root);
+// Declares the w, r and wp prefixes on a part root that lacks them, and puts
+// the root's declarations in the package's terms.
+void ensure_word_namespaces(xml::Element& root, opc::Conformance conformance);
 // Paragraphs of one comment's text, a paragraph per line.
 xml::Element comment_element(const Comment& comment, std::string_view id);
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-
+#include "core/package/conformance.hpp"
 #include "core/package/part_names.hpp"
 #include "core/package/xml.hpp"
 
@@ -53,8 +53,10 @@ Relationships::Index& Relationships::index() {
         if (!id)
             continue;
         built.ids.emplace(*id);
+        const std::string_view type = entry.attr("Type").value_or("");
+        built.strict = built.strict || is_strict(type);
         auto target = entry.attr("Target");
-        if (target && entry.attr("Type") == hyperlink_type && is_external(entry))
+        if (target && same_name(type, hyperlink_type) && is_external(entry))
             built.links.emplace(*target, *id); // the first entry for a target wins, as a scan finds it
     }
     built.entries = m_root.children.size();
@@ -70,13 +72,16 @@ std::string Relationships::insert(std::string_view type, std::string_view target
         if (!known.ids.contains(id))
             break;
     }
-    auto entry = xml::Element("Relationship").with_attr("Id", id).with_attr("Type", type).with_attr("Target", target);
+    auto entry = xml::Element("Relationship")
+                     .with_attr("Id", id)
+                     .with_attr("Type", in_terms(transitional(type), m_conformance.value_or(known.conformance())))
+                     .with_attr("Target", target);
     if (external)
         entry.set_attr("TargetMode", "External");
     m_root.children.emplace_back(std::move(entry));
     m_dirty = true;
     known.ids.insert(id);
-    if (external && type == hyperlink_type)
+    if (external && same_name(type, hyperlink_type))
         known.links.emplace(target, id);
     known.entries = m_root.children.size();
     return id;
@@ -133,10 +138,25 @@ std::optional<std::string> Relationships::target(std::string_view id) const {
 }
 
 std::optional<std::string> Relationships::by_type(std::string_view type) const {
-    const auto* entry = entry_where("Type", type, true);
-    if (!entry || !entry->attr("Target"))
-        return std::nullopt;
-    return resolve_target(m_dir, *entry->attr("Target"));
+    for (const auto& entry : entries(m_root)) {
+        if (!is_internal(entry) || !same_name(entry.attr("Type").value_or(""), type))
+            continue;
+        if (!entry.attr("Target"))
+            return std::nullopt;
+        return resolve_target(m_dir, *entry.attr("Target"));
+    }
+    return std::nullopt;
+}
+
+Conformance Relationships::conformance() const {
+    if (m_conformance)
+        return *m_conformance;
+    if (m_index && m_index->entries == m_root.children.size())
+        return m_index->conformance();
+    for (const auto& entry : entries(m_root))
+        if (is_strict(entry.attr("Type").value_or("")))
+            return Conformance::Strict;
+    return Conformance::Transitional;
 }
 
 std::vector<InternalTarget> Relationships::internal_targets() const {

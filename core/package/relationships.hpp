@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error/core_error.hpp"
+#include "core/package/conformance.hpp"
 #include "core/package/xml_element.hpp"
 #include "core/package/zip_package.hpp"
 
@@ -46,7 +47,8 @@ public:
 
     void save(package::Package& package) const;
 
-    // Adds an entry with the first free "rId<n>" and returns that Id.
+    // Adds an entry with the first free "rId<n>" and returns that Id; its
+    // type is written in the set's own terms (see conformance).
     std::string insert(std::string_view type, std::string_view target, bool external);
     std::string add(std::string_view type, std::string_view target) { return insert(type, target, false); }
     // Adds an internal entry whose target is `part` made relative to dir().
@@ -60,6 +62,7 @@ public:
 
     // Resolved part name of the internal entry with the Id.
     std::optional<std::string> target(std::string_view id) const;
+    // First internal target of the type, named in either vocabulary.
     std::optional<std::string> by_type(std::string_view type) const;
     // First internal target whose type ends in "/<kind>".
     std::optional<std::string> by_kind(std::string_view kind) const;
@@ -76,6 +79,10 @@ public:
         return m_root;
     }
     bool dirty() const { return m_dirty; }
+    // Strict when set so, or when any entry's type is Strict's.
+    Conformance conformance() const;
+    // For a set made new in a package of known terms.
+    void set_conformance(Conformance conformance) { m_conformance = conformance; }
 
 private:
     Relationships(std::string_view source, xml::Element root, bool dirty);
@@ -89,6 +96,8 @@ private:
         std::unordered_map<std::string, std::string> links; // external hyperlink target -> Id
         std::uint64_t next_free = 1;
         std::size_t entries = 0; // children of the root when the index was last in step
+        bool strict = false;     // some entry's type is Strict's
+        Conformance conformance() const { return strict ? Conformance::Strict : Conformance::Transitional; }
     };
     Index& index();
 
@@ -97,6 +106,7 @@ private:
     xml::Element m_root;
     bool m_dirty = false;
     std::optional<Index> m_index;
+    std::optional<Conformance> m_conformance;
 };
 
 } // namespace core::document::opc

@@ -159,7 +159,7 @@ Result<void> Presentation::unlink_elsewhere(const std::vector<std::string>& remo
 
 Result<opc::Relationships> Presentation::copy_relationships(const opc::Relationships& source, std::string_view new_part,
                                                             std::map<std::string, std::string, std::less<>>& renames) {
-    opc::Relationships result = opc::Relationships::empty(new_part);
+    opc::Relationships result = new_relationships(new_part);
     result.root_mut() = source.root();
     std::vector<std::string> comments;
     for (const xml::Element& entry : result.root().elements())

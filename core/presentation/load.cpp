@@ -18,7 +18,6 @@ namespace core::document::presentation {
 namespace {
 
 constexpr std::string_view transitional_r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view strict_r = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 constexpr std::string_view drawing_ns = "http://schemas.openxmlformats.org/drawingml/2006/main";
 
 constexpr std::array<std::string_view, 15> root_order = {
@@ -97,7 +96,7 @@ std::optional<std::string> r_id(const xml::Element& element) {
 
 std::optional<std::string> r_prefix(const std::vector<xml::Attribute>& attrs) {
     for (const auto& attribute : attrs)
-        if (attribute.name.starts_with("xmlns:") && (attribute.value == transitional_r || attribute.value == strict_r))
+        if (attribute.name.starts_with("xmlns:") && opc::same_name(attribute.value, transitional_r))
             return attribute.name.substr(6);
     return std::nullopt;
 }
@@ -426,19 +425,19 @@ Prefixes Presentation::prefixes(std::vector<SlideEntry>& slides, std::size_t ind
     Prefixes out;
     std::optional<std::string> drawing;
     for (const auto& attribute : slide_root.attrs)
-        if (attribute.name.starts_with("xmlns:") && attribute.value == drawing_ns) {
+        if (attribute.name.starts_with("xmlns:") && opc::same_name(attribute.value, drawing_ns)) {
             drawing = attribute.name.substr(6);
             break;
         }
     if (!drawing) {
-        xml::ensure_namespace(slide_root, "a", drawing_ns);
+        xml::ensure_namespace(slide_root, "a", opc::in_terms(drawing_ns, slides[index].relationships.conformance()));
         drawing = "a";
     }
     out.drawing = *drawing;
     if (auto r = r_prefix(slide_root.attrs)) {
         out.relationships = *r;
     } else {
-        xml::ensure_namespace(slide_root, "r", transitional_r);
+        xml::ensure_namespace(slide_root, "r", opc::in_terms(transitional_r, slides[index].relationships.conformance()));
         out.relationships = "r";
     }
     out.presentation = std::string(prefix_of(slide_root.name));

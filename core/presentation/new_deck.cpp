@@ -81,6 +81,16 @@ void copy_placeholders(const xml::Element& layout_root, xml::Element& tree) {
 
 } // namespace
 
+std::string Presentation::template_markup(std::string_view file) const {
+    return opc::markup_in_terms(templates::file(file), conformance());
+}
+
+opc::Relationships Presentation::new_relationships(std::string_view part) const {
+    auto rels = opc::Relationships::empty(part);
+    rels.set_conformance(conformance());
+    return rels;
+}
+
 Result<Presentation> Presentation::blank() {
     package::Package package;
     for (const templates::BlankPart& part : templates::blank_parts())
@@ -95,7 +105,7 @@ Result<std::size_t> Presentation::add_slide(std::optional<std::size_t> after, st
     if (layout >= layout_entries.size()) return fail(error(fmt::format("no layout {}", layout)));
     TRY(next_slide_id());
     const LayoutEntry source = layout_entries[layout];
-    auto slide_root = TRY(xml::parse(templates::file("slide.xml")));
+    auto slide_root = TRY(xml::parse(template_markup("slide.xml")));
     xml::Element* tree = shape_tree(slide_root);
     if (tree == nullptr) return fail(error("slide template has no shape tree"));
     copy_placeholders(source.root, *tree);
@@ -103,7 +113,7 @@ Result<std::size_t> Presentation::add_slide(std::optional<std::size_t> after, st
     std::string part = package.unique_name("ppt/slides/slide", "xml");
     package.put(part, xml::serialize(slide_root));
     content_types.ensure_override(part, slide_content_type);
-    auto rels = opc::Relationships::empty(part);
+    auto rels = new_relationships(part);
     rels.add_part(layout_type, source.part);
     TRY(insert_entry(index, std::move(part), std::move(slide_root), std::move(rels), std::nullopt));
     return index;

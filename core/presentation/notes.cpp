@@ -37,10 +37,10 @@ Result<void> Presentation::set_notes(std::size_t slide, std::string_view text) {
         std::optional<std::string> master = relationships.by_kind("notesMaster");
         if (!master) master = add_notes_master();
         std::string part = package.unique_name("ppt/notesSlides/notesSlide", "xml");
-        xml::Element notes_root = TRY(xml::parse(templates::file("notesSlide.xml")));
+        xml::Element notes_root = TRY(xml::parse(template_markup("notesSlide.xml")));
         package.put(part, xml::serialize(notes_root));
         content_types.ensure_override(part, content_type("presentationml.notesSlide+xml"));
-        auto notes_rels = opc::Relationships::empty(part);
+        auto notes_rels = new_relationships(part);
         notes_rels.add_part(rel_type("notesMaster"), *master);
         notes_rels.add_part(rel_type("slide"), entry.part);
         entry.relationships.add_part(rel_type("notesSlide"), part);
@@ -50,15 +50,15 @@ Result<void> Presentation::set_notes(std::size_t slide, std::string_view text) {
     xml::Element* shape = first_body_placeholder(*shape_tree(notes.root));
     if (shape == nullptr || shape->child("txBody") == nullptr) {
         // The template's shapes and a new text body are named "p:" and "a:".
-        xml::ensure_namespace(notes.root, "p", "http://schemas.openxmlformats.org/presentationml/2006/main");
-        xml::ensure_namespace(notes.root, "a", "http://schemas.openxmlformats.org/drawingml/2006/main");
+        xml::ensure_namespace(notes.root, "p", opc::in_terms("http://schemas.openxmlformats.org/presentationml/2006/main", conformance()));
+        xml::ensure_namespace(notes.root, "a", opc::in_terms("http://schemas.openxmlformats.org/drawingml/2006/main", conformance()));
     }
     xml::Element& tree = *shape_tree(notes.root);
     shape = first_body_placeholder(tree);
     if (shape == nullptr) {
         // Only a notes slide with no body placeholder at all gets the
         // template's; one whose placeholder lacks a text body gets a body.
-        xml::Element notes_template = TRY(xml::parse(templates::file("notesSlide.xml")));
+        xml::Element notes_template = TRY(xml::parse(template_markup("notesSlide.xml")));
         xml::Element copy = *first_body_placeholder(*shape_tree(notes_template));
         set_shape_id(copy, next_shape_id(tree));
         tree.push(std::move(copy));
@@ -71,12 +71,12 @@ Result<void> Presentation::set_notes(std::size_t slide, std::string_view text) {
 
 std::string Presentation::add_notes_master() {
     const std::string theme = package.unique_name("ppt/theme/theme", "xml");
-    package.put(theme, std::string(templates::file("theme.xml")));
+    package.put(theme, template_markup("theme.xml"));
     content_types.ensure_override(theme, content_type("theme+xml"));
     const std::string master = package.unique_name("ppt/notesMasters/notesMaster", "xml");
-    package.put(master, std::string(templates::file("notesMaster1.xml")));
+    package.put(master, template_markup("notesMaster1.xml"));
     content_types.ensure_override(master, content_type("presentationml.notesMaster+xml"));
-    auto master_rels = opc::Relationships::empty(master);
+    auto master_rels = new_relationships(master);
     master_rels.add_part(rel_type("theme"), theme);
     master_rels.save(package);
 

@@ -309,6 +309,12 @@ public:
 
     // A new 16:9 deck from the built-in template parts, with one title slide.
     static Result<Presentation> blank();
+    // The package's vocabulary: what an edit adds speaks it.
+    opc::Conformance conformance() const { return relationships.conformance(); }
+    // A built-in template part's markup in the package's terms.
+    std::string template_markup(std::string_view file) const;
+    // A relationship part made new for `part`, in the package's terms.
+    opc::Relationships new_relationships(std::string_view part) const;
     // A slide with one empty placeholder per content placeholder of the
     // layout, after slide `after` (at the front without it); its index.
     Result<std::size_t> add_slide(std::optional<std::size_t> after, std::size_t layout);

@@ -77,7 +77,7 @@ bool Presentation::has_changes() const {
 
 std::string Presentation::ensure_r_prefix() {
     if (auto prefix = r_prefix(root.attrs)) return *prefix;
-    xml::ensure_namespace(root, "r", transitional_r);
+    xml::ensure_namespace(root, "r", opc::in_terms(transitional_r, conformance()));
     return "r";
 }
 
@@ -87,7 +87,7 @@ Result<std::pair<std::string, Presentation>> Presentation::written() const {
     xml::Element main = root;
     const std::string p(prefix_of(main.name));
     const auto bound = r_prefix(main.attrs);
-    if (!bound) xml::ensure_namespace(main, "r", transitional_r);
+    if (!bound) xml::ensure_namespace(main, "r", opc::in_terms(transitional_r, conformance()));
     const std::string r = bound.value_or(std::string("r"));
 
     std::map<std::uint32_t, xml::Element> old;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/package/conformance.hpp"
 #include "core/workbook/formula/formula.hpp"
 #include "core/workbook/names.hpp"
 
@@ -18,6 +19,20 @@ constexpr std::string_view styles_type = "http://schemas.openxmlformats.org/offi
 constexpr std::string_view worksheet_content = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr std::string_view styles_content = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 constexpr std::string_view content_types_part = "[Content_Types].xml";
+
+namespace opc = core::document::opc;
+
+// A part this save adds, its root's declarations in the package's terms; what
+// the root holds (cell text among it) is left as written.
+std::string root_in_terms(std::string text, opc::Conformance conformance) {
+    std::size_t start = text.find('<');
+    while (start != std::string::npos && start + 1 < text.size() && (text[start + 1] == '?' || text[start + 1] == '!'))
+        start = text.find('<', start + 1);
+    const std::size_t end = start == std::string::npos ? std::string::npos : text.find('>', start);
+    if (end == std::string::npos)
+        return text;
+    return text.substr(0, start) + opc::markup_in_terms(std::string_view(text).substr(start, end - start), conformance) + text.substr(end);
+}
 
 CoreError missing(std::string_view part) { return CoreError::convert(fmt::format("workbook part {} is missing", part)); }
 
@@ -216,6 +231,15 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
     std::vector<std::pair<std::string, std::string>> new_overrides;
     std::vector<std::string> removed_overrides;
     const std::string dir = package::directory(workbook_part);
+    // What this save adds speaks the package's vocabulary.
+    std::optional<opc::Conformance> known_terms;
+    const auto terms = [&]() -> Result<opc::Conformance> {
+        if (!known_terms) {
+            auto rels = TRY(package.read_text(workbook_rels));
+            known_terms = rels ? opc::conformance_of(*rels) : opc::Conformance::Transitional;
+        }
+        return *known_terms;
+    };
 
     // 1. Renamed sheets: every part that names them.
     names::RenameMap renames;
@@ -298,7 +322,8 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
                 edits.tab_selected = selected;
         }
         if (const auto* fresh = std::get_if<AddedSheet>(&sheet.origin.value)) {
-            added.emplace_back(fresh->part, TRY(patch::patch_sheet(template_parts::empty_worksheet(), edits)));
+            const std::string blank = opc::markup_in_terms(template_parts::empty_worksheet(), TRY(terms()));
+            added.emplace_back(fresh->part, TRY(patch::patch_sheet(blank, edits)));
             new_sheets.push_back({sheet.name, fresh->relationship_id, fresh->sheet_id});
         } else if (!edits.changes.empty() || !edits.column_widths.empty() || !edits.column_styles.empty() ||
                    !edits.row_heights.empty() || edits.tab_selected) {
@@ -360,7 +385,8 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
 
     // 8. Relationships and content types of added sheets.
     for (std::size_t i = 0; i < new_sheets.size(); ++i) {
-        new_relationships.push_back({new_sheets[i].relationship_id, std::string(worksheet_type), package::relative(dir, added[i].first)});
+        new_relationships.push_back(
+            {new_sheets[i].relationship_id, opc::in_terms(worksheet_type, TRY(terms())), package::relative(dir, added[i].first)});
         new_overrides.emplace_back("/" + added[i].first, std::string(worksheet_content));
     }
 
@@ -381,9 +407,9 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
             };
             while (taken(fmt::format("rId{}", n)))
                 ++n;
-            new_relationships.push_back({fmt::format("rId{}", n), std::string(styles_type), package::relative(dir, name)});
+            new_relationships.push_back({fmt::format("rId{}", n), opc::in_terms(styles_type, TRY(terms())), package::relative(dir, name)});
             new_overrides.emplace_back("/" + name, std::string(styles_content));
-            added.emplace_back(name, std::move(text));
+            added.emplace_back(name, root_in_terms(std::move(text), TRY(terms())));
         }
     }
 
