@@ -62,12 +62,12 @@ void put_value_text(fmt::memory_buffer& out, const wb::CellValue& value) {
 
 std::string quoted_name(std::string_view name) { return fmt::format("\"{}\"", name); }
 
-// Every formula cell the engine evaluates: those outside array formulas.
+// Every formula cell; those of array formulas keep the file's values, marked.
 std::vector<wb::Position> formula_cells(const std::vector<wb::Sheet>& sheets) {
     std::vector<wb::Position> seeds;
     for (std::size_t s = 0; s < sheets.size(); ++s)
         for (const auto& [at, cell] : sheets[s].cells)
-            if (cell.formula && !sheets[s].array_cells.contains(at))
+            if (cell.formula)
                 seeds.push_back({s, at});
     return seeds;
 }
@@ -81,7 +81,7 @@ bool evaluated_whole_at_load(const wb::Workbook& book) {
     for (const wb::Sheet& sheet : book.sheets) {
         std::size_t formulas = 0;
         for (const auto& [at, cell] : sheet.cells)
-            formulas += cell.formula && !sheet.array_cells.contains(at) ? 1 : 0;
+            formulas += cell.formula ? 1 : 0;
         if (formulas != sheet.computed.size())
             return false;
     }
@@ -234,8 +234,8 @@ int run_dump(Args args) {
             pieces[next].text = fmt::memory_buffer();
         }
     }
-    for (const auto& name : book->other_sheets)
-        write(fmt::format("other sheet {}\n", quoted_name(name)));
+    for (const auto& other : book->other_sheets)
+        write(fmt::format("other sheet {}\n", quoted_name(other.name)));
     if (!written || std::fflush(stdout) != 0)
         return report(core::CoreError::io_errno("standard output"));
     return 0;
@@ -258,11 +258,23 @@ int run_resave(Args args) {
 
 core::CoreError bad(std::string text) { return core::CoreError::convert(std::move(text)); }
 
+std::string_view kind_name(wb::SheetKind kind) {
+    switch (kind) {
+    case wb::SheetKind::Chart: return "a chart sheet";
+    case wb::SheetKind::Dialog: return "a dialog sheet";
+    case wb::SheetKind::Macro: return "a macro sheet";
+    case wb::SheetKind::Other: break;
+    }
+    return "a sheet that is no worksheet";
+}
+
 // A sheet by its name, or by its number counted from 1 as "dump" shows it.
 core::Result<std::size_t> sheet_of(const wb::Workbook& book, std::string_view text) {
     for (std::size_t i = 0; i < book.sheets.size(); ++i)
         if (wb::names::same_sheet(book.sheets[i].name, text))
             return i;
+    if (const wb::OtherSheet* other = book.other_sheet(text))
+        return std::unexpected(bad(fmt::format("{} is {}, which is not edited here", other->name, kind_name(other->kind))));
     if (const auto number = parse_whole<std::size_t>(text); number && *number >= 1 && *number <= book.sheets.size())
         return *number - 1;
     return std::unexpected(bad(fmt::format("no sheet {} in this workbook", text)));

@@ -113,8 +113,8 @@ Result<Input> Workbook::parse_input(std::string_view text) const {
         names::RenameMap spelled;
         for (const Sheet& sheet : sheets)
             spelled.emplace(names::fold(sheet.name), sheet.name);
-        for (const std::string& name : other_sheets)
-            spelled.emplace(names::fold(name), name);
+        for (const OtherSheet& other : other_sheets)
+            spelled.emplace(names::fold(other.name), other.name);
         if (auto renamed = names::rename_references(normal, spelled))
             normal = std::move(*renamed);
         return Input{Input::Formula{std::move(normal)}};

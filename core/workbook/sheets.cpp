@@ -26,9 +26,16 @@ std::vector<std::string> Workbook::all_names() const {
     out.reserve(sheets.size() + other_sheets.size());
     for (const Sheet& sheet : sheets)
         out.push_back(names::fold(sheet.name));
-    for (const std::string& name : other_sheets)
-        out.push_back(names::fold(name));
+    for (const OtherSheet& other : other_sheets)
+        out.push_back(names::fold(other.name));
     return out;
+}
+
+const OtherSheet* Workbook::other_sheet(std::string_view name) const {
+    for (const OtherSheet& other : other_sheets)
+        if (names::same_sheet(other.name, name))
+            return &other;
+    return nullptr;
 }
 
 Result<void> Workbook::rename_sheet(std::size_t sheet, std::string_view name) {
@@ -40,7 +47,8 @@ Result<void> Workbook::rename_sheet(std::size_t sheet, std::string_view name) {
     for (std::size_t i = 0; i < sheets.size(); ++i)
         if (i != sheet)
             others.push_back(sheets[i].name);
-    others.insert(others.end(), other_sheets.begin(), other_sheets.end());
+    for (const OtherSheet& other : other_sheets)
+        others.push_back(other.name);
     TRY(names::validate(name, others));
     const names::RenameMap map{{names::fold(sheets[sheet].name), std::string(name)}};
     for (Sheet& each : sheets) {

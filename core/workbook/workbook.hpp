@@ -180,6 +180,20 @@ struct DefinedName {
 };
 using DefinedNames = std::vector<DefinedName>;
 
+// What a sheet entry of the workbook part holds when its part is no worksheet.
+enum class SheetKind : std::uint8_t { Chart, Dialog, Macro, Other };
+
+// A sheet entry whose part is no worksheet: not modelled and never edited,
+// its part kept by every save, its name taken.
+struct OtherSheet {
+    std::string name;
+    SheetKind kind = SheetKind::Other;
+    // Among the sheet entries of the workbook part.
+    std::size_t index = 0;
+    bool hidden = false;
+    friend bool operator==(const OtherSheet&, const OtherSheet&) = default;
+};
+
 struct Sheet {
     // Matched case-insensitively (Unicode) by sheet references.
     std::string name;
@@ -191,7 +205,8 @@ struct Sheet {
     // Areas that cannot be edited: array formulas, data tables, unexpanded
     // shared formulas.
     std::vector<CellRange> array_ranges;
-    // Their formula cells; the engine never evaluates them.
+    // Their formula cells; the engine never evaluates them, and marks an
+    // array formula stale, with the cells of its range, when an input changes.
     std::unordered_set<CellRef> array_cells;
     // Merged areas; their top left cell shows for the whole area.
     std::vector<CellRange> merged;
@@ -213,7 +228,8 @@ struct Sheet {
     // Cells whose value the evaluation at load produced.
     std::set<CellRef> computed;
     // Formula cells whose value the last recalculation reaching them did not
-    // derive from their formula; kept by eval::recalc, saved without a value.
+    // derive from their formula, and the other cells of a stale array
+    // formula's range; kept by eval::recalc, formulas saved without a value.
     std::unordered_set<CellRef> stale_cells;
     // Rows or columns of the sheet were inserted or deleted.
     bool shifted = false;
@@ -343,13 +359,17 @@ struct Workbook {
     std::optional<std::string> styles_part;
     std::vector<std::pair<std::size_t, structure::Shift>> shifts;
     std::vector<Sheet> sheets;
-    std::vector<std::string> other_sheets;
+    std::vector<OtherSheet> other_sheets;
     std::uint32_t max_sheet_id = 0;
     // The sheet shown first, by index into `sheets`: the file's activeTab
     // when it names a worksheet. A save writes it when it is not the one
     // loaded (`loaded_active_sheet`), and marks that sheet's tab alone selected.
     std::size_t active_sheet = 0;
     std::size_t loaded_active_sheet = 0;
+    // The same when the sheet shown first is one of `other_sheets`, by index
+    // there; it stands before `active_sheet`.
+    std::optional<std::size_t> active_other;
+    std::optional<std::size_t> loaded_active_other;
     // Serial day 0 is 1904-01-01 (workbookPr date1904); kept by every save,
     // which leaves workbookPr as it stands.
     bool date1904 = false;
@@ -402,6 +422,8 @@ struct Workbook {
     Result<void> set_column_width(std::size_t sheet, std::uint32_t first, std::uint32_t last, float width);
     // The names of the worksheets and the other sheets, folded.
     std::vector<std::string> all_names() const;
+    // The other sheet of that name (matched as sheet references match), if any.
+    const OtherSheet* other_sheet(std::string_view name) const;
 
     // --- typed input ---
     Result<Input> parse_input(std::string_view text) const;

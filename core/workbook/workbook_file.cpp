@@ -40,6 +40,24 @@ Result<void> check_edits_kept(const Workbook& edited, const Workbook& saved) {
     return {};
 }
 
+// The cells a save left for the reader to compute show what they showed
+// before it, still marked: read back, they hold no value, or one computed
+// from such cells.
+void keep_stale_marks(const Workbook& edited, Workbook& saved) {
+    for (std::size_t i = 0; i < edited.sheets.size() && i < saved.sheets.size(); ++i) {
+        const Sheet& before = edited.sheets[i];
+        Sheet& after = saved.sheets[i];
+        for (CellRef at : before.stale_cells) {
+            const Cell* shown = before.cell(at);
+            auto read = after.cells.find(at);
+            if (!shown || read == after.cells.end() || read->second.formula != shown->formula)
+                continue;
+            read->second.value = shown->value;
+            after.stale_cells.insert(at);
+        }
+    }
+}
+
 // Nothing the writer would patch in was recorded since load.
 bool as_loaded(const Workbook& book) {
     return book.shifts.empty() && !book.styles.is_changed() &&
@@ -102,6 +120,7 @@ Result<void> Workbook::save(const std::filesystem::path& target) {
     Workbook saved = TRY(from_bytes(std::move(bytes)));
     TRY(check_edits_kept(*this, saved));
     TRY(disk::replace_file(target, saved.package.bytes()));
+    keep_stale_marks(*this, saved);
     *this = std::move(saved);
     return {};
 }

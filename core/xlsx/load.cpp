@@ -493,6 +493,18 @@ void beside(const package::Package& pkg, std::optional<std::pair<std::size_t, st
     });
 }
 
+// What a sheet entry's relationship type says its part holds; the
+// transitional and the strict namespaces end alike.
+SheetKind kind_of(std::string_view rel_type) {
+    if (rel_type.ends_with("/chartsheet"))
+        return SheetKind::Chart;
+    if (rel_type.ends_with("/dialogsheet"))
+        return SheetKind::Dialog;
+    if (rel_type.ends_with("/xlMacrosheet") || rel_type.ends_with("/xlIntlMacrosheet"))
+        return SheetKind::Macro;
+    return SheetKind::Other;
+}
+
 // `read_sheets` false leaves each worksheet an empty sheet of its name.
 Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
     Workbook book;
@@ -538,7 +550,10 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
         auto rel = std::find_if(rels.entries.begin(), rels.entries.end(),
                                 [&](const scan::RelEntry& r) { return r.id == entry.rel_id; });
         if (rel == rels.entries.end() || !rel->rel_type.ends_with("/worksheet")) {
-            book.other_sheets.push_back(entry.name);
+            if (index == active_tab)
+                book.active_other = book.loaded_active_other = book.other_sheets.size();
+            book.other_sheets.push_back(
+                {entry.name, rel == rels.entries.end() ? SheetKind::Other : kind_of(rel->rel_type), index, entry.hidden});
             continue;
         }
         std::string part = TRY(stored(pkg, package::resolve(dir, rel->target)));

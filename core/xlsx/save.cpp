@@ -111,7 +111,8 @@ patch::Change change(const Sheet& sheet, CellRef at, bool value_only, SharedAllo
     std::optional<std::string> type;
     if (!sheet.stale_cells.contains(at))
         std::tie(value, type) = cached(cell->value);
-    if (value_only && !sheet.array_cells.contains(at))
+    // The formula element stays as it is: an array formula's type and range with it.
+    if (value_only)
         return {patch::Change::Value{std::move(value), cell->style, std::move(type)}};
     patch::CellBody body;
     auto stored = sheet.formula_text.find(at);
@@ -149,8 +150,16 @@ bool reaches_only(const Sheet& sheet, const CellRange& area) {
 // write it: another sheet than the one loaded, and not a hidden one, which
 // no program shows first.
 std::optional<std::size_t> active_tab(const Workbook& book) {
-    if (book.active_sheet == book.loaded_active_sheet || book.active_sheet >= book.sheets.size() ||
-        book.sheets[book.active_sheet].hidden)
+    if (book.active_other != book.loaded_active_other) {
+        if (book.active_other) {
+            if (*book.active_other >= book.other_sheets.size() || book.other_sheets[*book.active_other].hidden)
+                return std::nullopt;
+            return book.other_sheets[*book.active_other].index;
+        }
+    } else if (book.active_other || book.active_sheet == book.loaded_active_sheet) {
+        return std::nullopt;
+    }
+    if (book.active_sheet >= book.sheets.size() || book.sheets[book.active_sheet].hidden)
         return std::nullopt;
     // Added sheets follow every entry loaded, in the order added.
     std::size_t entries = book.other_sheets.size();
@@ -317,7 +326,7 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
         // selected tab as one group would take edits to all of them.
         if (active) {
             const auto* view = sheet.layout ? &sheet.layout->outline.sheet_view : nullptr;
-            const bool selected = index == active_sheet;
+            const bool selected = !active_other && index == active_sheet;
             if (!view || (*view && (*view)->selected != selected))
                 edits.tab_selected = selected;
         }

@@ -96,10 +96,12 @@ void SheetEditor::formula_bar(ui::Ui& ui, AppCtx& ctx) {
         commit(ctx);
 }
 
-void SheetEditor::sheet_tabs(const std::vector<std::string>& names, ui::Ui& ui, AppCtx& ctx) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        ImGui::PushID(int(i));
-        if (renaming && renaming->first == i && renaming->second) {
+void SheetEditor::sheet_tabs(const std::vector<Tab>& tabs, ui::Ui& ui, AppCtx& ctx) {
+    for (std::size_t t = 0; t < tabs.size(); ++t) {
+        const Tab& tab = tabs[t];
+        ImGui::PushID(int(t));
+        if (tab.sheet && renaming && renaming->first == *tab.sheet && renaming->second) {
+            const std::size_t i = *tab.sheet;
             const bool escape = ui.keys().pressed(Key::Escape);
             const ImGuiID id = ImGui::GetID("##rename");
             // Until it ends, the typing stays in the field.
@@ -122,30 +124,37 @@ void SheetEditor::sheet_tabs(const std::vector<std::string>& names, ui::Ui& ui, 
                     rename_sheet(i, name, ctx);
             }
         } else {
-            const bool selected = i == active;
-            ui.fonts().add_text(names[i]);
-            const ImVec2 text = ImGui::CalcTextSize(names[i].c_str());
+            const bool selected = tab.other ? other_tab == tab.other : !other_tab && tab.sheet == active;
+            ui.fonts().add_text(tab.name);
+            const ImVec2 text = ImGui::CalcTextSize(tab.name.c_str());
             const ImVec2 size{text.x + ui.px(16), ui.px(34)};
-            const bool clicked = ImGui::Selectable(("##tab" + std::to_string(i)).c_str(), selected,
+            const bool clicked = ImGui::Selectable(("##tab" + std::to_string(t)).c_str(), selected,
                                                    ImGuiSelectableFlags_AllowDoubleClick, size);
             const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
             ImDrawList& list = *ImGui::GetWindowDrawList();
             if (selected)
                 list.AddRect(min, max, packed(ui.visuals().accent), ui.px(4));
-            list.AddText({min.x + ui.px(8), (min.y + max.y - text.y) / 2},
-                         packed(selected ? ui.visuals().accent : ui.visuals().text), names[i].c_str());
+            // A sheet that is no worksheet reads weaker, as it is not edited here.
+            const auto colour = selected ? ui.visuals().accent : tab.other ? ui.visuals().weak_text : ui.visuals().text;
+            list.AddText({min.x + ui.px(8), (min.y + max.y - text.y) / 2}, packed(colour), tab.name.c_str());
             if (ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", ctx.t("office_editor.rename_hint").c_str());
-            ui.probes().record({"sheet.tab." + std::to_string(i), ui::Role::Button, names[i], item_rect(), true,
+                ImGui::SetTooltip("%s", ctx.t(tab.other ? "sheet_editor.other_tab_hint" : "office_editor.rename_hint").c_str());
+            ui.probes().record({"sheet.tab." + std::to_string(t), ui::Role::Button, tab.name, item_rect(), true,
                                 ImGui::IsItemHovered(), false, selected});
             if (clicked) {
                 commit(ctx);
-                active = i;
+                if (tab.sheet)
+                    active = *tab.sheet;
+                other_tab = tab.other;
                 selection = {};
                 if (clip && clip->cut)
                     clip.reset();
-                if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
-                    renaming = std::make_pair(i, std::optional<std::string>(names[i]));
+                if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+                    if (tab.sheet)
+                        renaming = std::make_pair(*tab.sheet, std::optional<std::string>(tab.name));
+                    else
+                        ctx.fail(ctx.i18n.tf("sheet_editor.other_not_renamed", {{"name", tab.name}}));
+                }
             }
         }
         ImGui::PopID();

@@ -148,7 +148,8 @@ void Canvas::paint_cell(core::workbook::CellRef ref, const core::workbook::Cell&
              m_colors.background);
     std::string shown = m_sheet.display(ref);
     if (!shown.empty() && r.max.x > r.min.x && r.max.y > r.min.y) {
-        const bool stale = cell.formula && m_sheet.stale_cells.contains(ref);
+        // Besides formulas, the other cells of a stale array formula's range.
+        const bool stale = (cell.formula || !m_sheet.array_ranges.empty()) && m_sheet.stale_cells.contains(ref);
         CellInput input{&format, cell.value.kind(), std::move(shown), r, r.max.x, m_clip, stale};
         if (!merged && input.kind != core::workbook::CellValue::Kind::Number &&
             alignment(format, input.kind) == core::workbook::style::CellAlign::Left &&

@@ -324,6 +324,7 @@ void SheetEditor::add_sheet(AppCtx& ctx) {
             return {};
         })) {
         active = added;
+        other_tab.reset();
         selection = {};
     }
 }
@@ -397,6 +398,7 @@ void SheetEditor::travel(bool forward, AppCtx& ctx) {
         return;
     const history::Location& location = **moved;
     active = location.sheet;
+    other_tab.reset();
     selection = {location.range.start, location.range.end};
     dirty = true;
     clip.reset();

@@ -53,7 +53,7 @@ bool not_computed(const layout::Sheet& sheet, CellRef ref) {
     if (sheet.stale_cells.empty())
         return false;
     const auto* cell = sheet.cell(ref);
-    return cell && cell->formula && sheet.stale_cells.contains(ref);
+    return cell && (cell->formula || !sheet.array_ranges.empty()) && sheet.stale_cells.contains(ref);
 }
 
 // What the mark of such a cell means, wrapped to a readable width.
@@ -68,6 +68,7 @@ void not_computed_tip(ui::Ui& ui, AppCtx& ctx) {
     ImGui::TextUnformatted(title.c_str());
     ImGui::PopStyleColor();
     ImGui::TextUnformatted(hint.c_str());
+    ui.probes().record({"sheet.not_computed_tip", ui::Role::Text, hint, item_rect()});
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }

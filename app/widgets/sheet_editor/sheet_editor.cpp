@@ -34,6 +34,16 @@ std::vector<Preserved> preserved_of(const fs::path& path) {
     return found ? std::move(*found) : std::vector<Preserved>();
 }
 
+// The other sheet the book opens on: the file's active one, or the first
+// when the book holds no worksheet.
+std::optional<std::size_t> first_other_tab(const Workbook& workbook) {
+    if (workbook.active_other && *workbook.active_other < workbook.other_sheets.size())
+        return workbook.active_other;
+    if (workbook.sheets.empty() && !workbook.other_sheets.empty())
+        return 0;
+    return std::nullopt;
+}
+
 Workbook ready_to_edit(Workbook workbook) {
     build_graph(workbook);
     return workbook;
@@ -117,6 +127,7 @@ SheetEditor SheetEditor::from_template(Template kind, AppCtx& ctx) {
 SheetEditor SheetEditor::over(Workbook workbook) {
     SheetEditor editor;
     editor.active = workbook.active_sheet < workbook.sheets.size() ? workbook.active_sheet : 0;
+    editor.other_tab = first_other_tab(workbook);
     editor.workbook = std::move(workbook);
     return editor;
 }
@@ -150,6 +161,7 @@ void SheetEditor::poll_load(AppCtx& ctx) {
     workbook = std::move((*result)->workbook);
     // The sheet the file was left on, as other programs open it.
     active = workbook->active_sheet < workbook->sheets.size() ? workbook->active_sheet : 0;
+    other_tab = first_other_tab(*workbook);
     preserved = std::move((*result)->preserved);
     save_path = std::move((*result)->save_path);
     save_csv = false;
@@ -233,6 +245,7 @@ bool SheetEditor::write(const fs::path& target, bool as_csv, AppCtx& ctx) {
         // workbook: the job writes a copy and the frame goes on.
         Workbook copy = *workbook;
         copy.active_sheet = active;
+        copy.active_other = other_tab;
         save_job = Saving{ctx.jobs.spawn([copy = std::move(copy), target](core::JobContext&) mutable -> core::Result<Workbook> {
                               TRY(copy.save(target));
                               return ready_to_edit(std::move(copy));

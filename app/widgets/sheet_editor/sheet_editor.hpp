@@ -162,7 +162,18 @@ public:
     void toolbar(ui::Ui& ui, AppCtx& ctx, Request& request);
     void format_bar(AppCtx& ctx, const core::workbook::style::CellFormat& current, ui::Ui& ui);
     void formula_bar(ui::Ui& ui, AppCtx& ctx);
-    void sheet_tabs(const std::vector<std::string>& names, ui::Ui& ui, AppCtx& ctx);
+    // One tab: a worksheet (an index into the workbook's sheets) or one of
+    // its other sheets (an index into other_sheets), in the book's order.
+    struct Tab {
+        std::string name;
+        std::optional<std::size_t> sheet;
+        std::optional<std::size_t> other;
+    };
+    void sheet_tabs(const std::vector<Tab>& tabs, ui::Ui& ui, AppCtx& ctx);
+    // The tabs of the workbook in the order of its sheet entries, the added sheets last.
+    std::vector<Tab> tabs() const;
+    // The page a sheet that is no worksheet shows in the grid's place.
+    void other_page(const core::workbook::OtherSheet& other, ui::Ui& ui, AppCtx& ctx);
     // The scrolled grid with its pointer handling and the in-cell field.
     void grid(ui::Ui& ui, AppCtx& ctx);
     // This frame's keys on the grid: undo, shortcuts, clipboard, moves, edits.
@@ -194,6 +205,9 @@ public:
     Reads reads;
     std::optional<Workbook> workbook;
     std::size_t active = 0;
+    // The tab shown is one of the workbook's other sheets (by index there),
+    // not the worksheet `active`.
+    std::optional<std::size_t> other_tab;
     Selection selection;
     std::optional<std::string> editing;
     bool in_cell = false;

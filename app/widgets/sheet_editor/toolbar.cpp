@@ -51,6 +51,8 @@ fs::path suggested(const std::optional<fs::path>& source, const AppCtx& ctx, std
 void SheetEditor::toolbar(ui::Ui& ui, AppCtx& ctx, Request& request) {
     auto& dialogs = ui.platform().dialogs();
     const bool ready = workbook.has_value();
+    // Those that act on the sheet shown want a worksheet there.
+    const bool grid_shown = ready && !other_tab && active < workbook->sheets.size();
     if (tool(ui, "sheet.home", 0xE2C2, ctx.t("office_editor.home"), true))
         request = Request::Home;
     if (tool(ui, "sheet.open", 0xE256, ctx.t("viewer.open"), true))
@@ -68,20 +70,20 @@ void SheetEditor::toolbar(ui::Ui& ui, AppCtx& ctx, Request& request) {
     if (tool(ui, "sheet.import_csv", 0xEB1C, ctx.t("office_editor.import_csv"), true))
         if (auto path = file_picker::pick_csv(dialogs, ctx.i18n))
             import_csv(*path, ctx);
-    if (tool(ui, "sheet.export_csv", 0xEAF0, ctx.t("office_editor.export_csv"), ready))
+    if (tool(ui, "sheet.export_csv", 0xEAF0, ctx.t("office_editor.export_csv"), grid_shown))
         if (auto path = file_picker::save_csv(dialogs, ctx.i18n, suggested(source, ctx, "csv")))
             (void)export_csv(*path, ctx);
-    if (tool(ui, "sheet.export_pdf", 0xE702, ctx.t("editor.export_pdf"), ready && !export_job)) {
+    if (tool(ui, "sheet.export_pdf", 0xE702, ctx.t("editor.export_pdf"), grid_shown && !export_job)) {
         const std::array<files::FileKind, 1> pdf = {files::FileKind::Pdf};
         if (auto path = file_picker::save_file(dialogs, ctx.i18n, pdf, suggested(source, ctx, "pdf")))
             (void)export_pdf(*path, ctx);
     }
-    if (tool(ui, "sheet.print", 0xE3DC, ctx.t("editor.print"), ready && !print_job))
+    if (tool(ui, "sheet.print", 0xE3DC, ctx.t("editor.print"), grid_shown && !print_job))
         (void)print(ctx);
     separator(ui, "sheet.sep3");
     if (tool(ui, "sheet.translate", 0xE4A2, ctx.t("office_editor.translate"), ready, translate != nullptr))
         toggle_translate(ctx);
-    if (tool(ui, "sheet.assist", 0xE6A2, ctx.t("assist.title"), ready, assist.has_value()))
+    if (tool(ui, "sheet.assist", 0xE6A2, ctx.t("assist.title"), grid_shown, assist.has_value()))
         toggle_assist();
     if (source) {
         const std::string name = files::file_name(*source);
@@ -151,22 +153,80 @@ void panel(ui::Ui& ui, const char* id, float height, bool line_above, const Body
 
 // The format and formula bars, the grid and the sheet tabs.
 void SheetEditor::body(ui::Ui& ui, AppCtx& ctx) {
-    const bool sheet_ok = active < workbook->sheets.size();
-    const core::workbook::style::CellFormat current =
-        sheet_ok ? workbook->format_at(active, selection.anchor) : core::workbook::style::CellFormat{};
-    panel(ui, "sheet.format", ui.px(28 + 12), false, [&] { format_bar(ctx, current, ui); });
-    panel(ui, "sheet.formula", ImGui::GetFrameHeight() + ui.px(12), false, [&] { formula_bar(ui, ctx); });
-    const float tabs = ui.px(34 + 12);
-    ImGui::BeginChild("sheet.central", ImVec2(0, -tabs), false, ImGuiWindowFlags_NoScrollbar);
-    handle_keys(ui, ctx);
-    grid(ui, ctx);
-    ImGui::EndChild();
-    if (workbook) {
-        std::vector<std::string> names;
-        for (const auto& sheet : workbook->sheets)
-            names.push_back(sheet.name);
-        panel(ui, "sheet.tabs", tabs, true, [&] { sheet_tabs(names, ui, ctx); });
+    const core::workbook::OtherSheet* other =
+        other_tab && *other_tab < workbook->other_sheets.size() ? &workbook->other_sheets[*other_tab] : nullptr;
+    const float tabs_height = ui.px(34 + 12);
+    if (other) {
+        // No grid, and so no bars whose edits would go to a sheet not shown;
+        // undo and redo go back to the sheet they change.
+        if (std::exchange(want_redo, false))
+            redo(ctx);
+        else if (std::exchange(want_undo, false))
+            undo(ctx);
+        ImGui::BeginChild("sheet.central", ImVec2(0, -tabs_height), false, ImGuiWindowFlags_NoScrollbar);
+        other_page(*other, ui, ctx);
+        ImGui::EndChild();
+    } else {
+        const bool sheet_ok = active < workbook->sheets.size();
+        const core::workbook::style::CellFormat current =
+            sheet_ok ? workbook->format_at(active, selection.anchor) : core::workbook::style::CellFormat{};
+        panel(ui, "sheet.format", ui.px(28 + 12), false, [&] { format_bar(ctx, current, ui); });
+        panel(ui, "sheet.formula", ImGui::GetFrameHeight() + ui.px(12), false, [&] { formula_bar(ui, ctx); });
+        ImGui::BeginChild("sheet.central", ImVec2(0, -tabs_height), false, ImGuiWindowFlags_NoScrollbar);
+        handle_keys(ui, ctx);
+        grid(ui, ctx);
+        ImGui::EndChild();
     }
+    if (workbook) {
+        const std::vector<Tab> all = tabs();
+        panel(ui, "sheet.tabs", tabs_height, true, [&] { sheet_tabs(all, ui, ctx); });
+    }
+}
+
+std::vector<SheetEditor::Tab> SheetEditor::tabs() const {
+    std::vector<std::pair<std::size_t, Tab>> placed;
+    std::size_t entries = workbook->other_sheets.size();
+    for (const auto& sheet : workbook->sheets)
+        entries += sheet.origin.is_added() ? 0 : 1;
+    for (std::size_t i = 0; i < workbook->sheets.size(); ++i) {
+        const auto& sheet = workbook->sheets[i];
+        const auto* existing = std::get_if<core::workbook::ExistingSheet>(&sheet.origin.value);
+        placed.emplace_back(existing ? existing->index : entries++, Tab{sheet.name, i, std::nullopt});
+    }
+    for (std::size_t i = 0; i < workbook->other_sheets.size(); ++i)
+        placed.emplace_back(workbook->other_sheets[i].index, Tab{workbook->other_sheets[i].name, std::nullopt, i});
+    std::ranges::stable_sort(placed, {}, [](const auto& entry) { return entry.first; });
+    std::vector<Tab> out;
+    out.reserve(placed.size());
+    for (auto& entry : placed)
+        out.push_back(std::move(entry.second));
+    return out;
+}
+
+void SheetEditor::other_page(const core::workbook::OtherSheet& other, ui::Ui& ui, AppCtx& ctx) {
+    using core::workbook::SheetKind;
+    const char* key = other.kind == SheetKind::Chart    ? "sheet_editor.chart_sheet"
+                      : other.kind == SheetKind::Dialog ? "sheet_editor.dialog_sheet"
+                      : other.kind == SheetKind::Macro  ? "sheet_editor.macro_sheet"
+                                                        : "sheet_editor.other_sheet";
+    const std::string title = ctx.i18n.tf(key, {{"name", other.name}});
+    const std::string hint = ctx.t(other.kind == SheetKind::Chart ? "sheet_editor.chart_not_drawn"
+                                                                   : "sheet_editor.sheet_not_shown");
+    ImGui::SetCursorPos({ImGui::GetCursorPosX() + ui.px(24), ImGui::GetCursorPosY() + ui.px(24)});
+    ImGui::BeginGroup();
+    ui.fonts().add_text(title);
+    ImGui::PushFont(font_at(ui, ui::Family::Strong, ui::text_size::body));
+    ImGui::TextUnformatted(title.c_str());
+    ImGui::PopFont();
+    ui.probes().record({"sheet.other_page", ui::Role::Text, title, item_rect()});
+    ui.fonts().add_text(hint);
+    ImGui::PushStyleColor(ImGuiCol_Text, packed(ui.visuals().weak_text));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui.px(520));
+    ImGui::TextUnformatted(hint.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ui.probes().record({"sheet.other_page.hint", ui::Role::Text, hint, item_rect()});
+    ImGui::EndGroup();
 }
 
 void SheetEditor::body_and_assist(ui::Ui& ui, AppCtx& ctx) {

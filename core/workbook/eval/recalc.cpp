@@ -23,6 +23,9 @@ struct Node {
     Position position;
     bool evaluable = false;
     bool alive = true;
+    // An array formula's anchor, with its range: the engine has no array
+    // evaluation, so when its inputs change it goes stale with that range.
+    std::optional<CellRange> array;
     // What a node added after the build reads: single cells (readers keys).
     std::vector<Position> cells;
     bool has_ranges = false;
@@ -188,7 +191,7 @@ struct Target {
 void prepare(Node& node, SheetNames& names, std::vector<Target>& targets) {
     if (!node.expr)
         return;
-    node.evaluable = eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
+    node.evaluable = !node.array && eval::arity_ok(*node.expr) && eval::evaluable(*node.expr);
     for (const eval::Dependency& dependency : eval::dependencies(*node.expr)) {
         const std::optional<std::size_t> to =
             dependency.sheet ? names.find(*dependency.sheet) : std::optional<std::size_t>(node.position.sheet);
@@ -230,11 +233,13 @@ void link(Graph& graph, std::size_t n, std::span<const Target> targets, Stage st
 }
 
 // A node added after the build.
-void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, std::optional<formula::Expr> expr) {
+void add_node(Graph& graph, SheetNames& names, std::size_t sheet, CellRef ref, std::optional<formula::Expr> expr,
+              std::optional<CellRange> array) {
     const std::size_t n = graph.nodes.size();
     graph.positions[{sheet, ref}] = n;
     ++graph.alive;
     Node& node = graph.nodes.emplace_back(std::move(expr), Position{sheet, ref}, false);
+    node.array = array;
     std::vector<Target> targets;
     prepare(node, names, targets);
     link(graph, n, targets, Stage::Update);
@@ -285,19 +290,68 @@ struct FormulaCell {
     std::size_t sheet;
     CellRef ref;
     const Cell* cell;
+    std::optional<CellRange> array;
 };
 
-// The formula cells the engine evaluates, those outside array formulas, in
-// position order.
+// The formula cells of the graph in position order: those the engine
+// evaluates and the anchors of array formulas, which it only marks stale.
 std::vector<FormulaCell> engine_formulas(const std::vector<Sheet>& sheets) {
     std::vector<FormulaCell> formulas;
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         const Sheet& sheet = sheets[s];
-        for (const auto& [ref, cell] : sheet.cells)
-            if (cell.formula && (sheet.array_cells.empty() || !sheet.array_cells.contains(ref)))
-                formulas.push_back({s, ref, &cell});
+        std::unordered_map<CellRef, CellRange> ranges;
+        for (const CellRange& range : sheet.array_ranges)
+            ranges.emplace(range.start, range);
+        for (const auto& [ref, cell] : sheet.cells) {
+            if (!cell.formula)
+                continue;
+            std::optional<CellRange> array;
+            if (!sheet.array_cells.empty() && sheet.array_cells.contains(ref)) {
+                const auto range = ranges.find(ref);
+                array = range != ranges.end() ? range->second : CellRange{ref, ref};
+            }
+            formulas.push_back({s, ref, &cell, array});
+        }
     }
     return formulas;
+}
+
+// The range of the array formula anchored at `at`, if one is.
+std::optional<CellRange> array_at(const Sheet& sheet, CellRef at) {
+    if (sheet.array_cells.empty() || !sheet.array_cells.contains(at))
+        return std::nullopt;
+    const auto found = std::ranges::find_if(sheet.array_ranges, [&](const CellRange& r) { return r.start == at; });
+    return found != sheet.array_ranges.end() ? *found : CellRange{at, at};
+}
+
+// The cells of an array formula's range besides its anchor, in position
+// order: every one of a small range, only those that exist of a larger one.
+template <typename Visit>
+void for_each_member(const Sheet& sheet, const CellRange& range, Visit&& visit) {
+    if (range.start == range.end)
+        return;
+    if (range.area() <= 4096) {
+        for (std::uint32_t row = range.start.row; row <= range.end.row; ++row)
+            for (std::uint32_t column = range.start.column; column <= range.end.column; ++column)
+                if (CellRef at{row, column}; at != range.start)
+                    visit(at);
+        return;
+    }
+    auto it = sheet.cells.lower_bound(range.start);
+    while (it != sheet.cells.end() && it->first.row <= range.end.row) {
+        const CellRef at = it->first;
+        if (at.column < range.start.column) {
+            it = sheet.cells.lower_bound({at.row, range.start.column});
+        } else if (at.column > range.end.column) {
+            if (at.row == range.end.row)
+                break;
+            it = sheet.cells.lower_bound({at.row + 1, range.start.column});
+        } else {
+            if (at != range.start)
+                visit(at);
+            ++it;
+        }
+    }
 }
 
 // Every node is made in place, and every read goes into a list sized for
@@ -316,6 +370,7 @@ Graph build(const std::vector<Sheet>& sheets, const std::vector<FormulaCell>& fo
     for (const FormulaCell& f : formulas) {
         Node& node = graph.nodes.emplace_back(named(parses.parse(*f.cell->formula, f.ref), sheets, f.sheet),
                                               Position{f.sheet, f.ref}, false);
+        node.array = f.array;
         prepare(node, names, targets);
         ends.push_back(targets.size());
     }
@@ -337,11 +392,12 @@ void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Po
     SheetNames names(sheets);
     for (const Position& p : written) {
         remove_node(graph, p);
-        if (p.sheet >= sheets.size() || sheets[p.sheet].array_cells.contains(p.cell))
+        if (p.sheet >= sheets.size())
             continue;
         const Cell* cell = sheets[p.sheet].cell(p.cell);
         if (cell && cell->formula)
-            add_node(graph, names, p.sheet, p.cell, named(formula::parse(*cell->formula), sheets, p.sheet));
+            add_node(graph, names, p.sheet, p.cell, named(formula::parse(*cell->formula), sheets, p.sheet),
+                     array_at(sheets[p.sheet], p.cell));
     }
     // Dead nodes only cost their slot; past half the list they are compacted away.
     if (graph.nodes.size() > 1024 && graph.alive * 2 < graph.nodes.size()) {
@@ -353,7 +409,7 @@ void update(Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Po
     }
 }
 
-std::vector<bool> mark_dirty(const Graph& graph, const std::vector<Position>& seeds) {
+std::vector<bool> mark_dirty(const Graph& graph, const std::vector<Sheet>& sheets, const std::vector<Position>& seeds) {
     std::vector<bool> dirty(graph.nodes.size(), false);
     std::size_t marked = 0;
     for (const Position& seed : seeds)
@@ -366,16 +422,38 @@ std::vector<bool> mark_dirty(const Graph& graph, const std::vector<Position>& se
         return dirty;
     // First in, first out: `next` is the front.
     std::vector<Position> queue(seeds);
+    // What reads the cells of a dirty array formula's range is dirty too.
+    const auto spread = [&](std::size_t n) {
+        const Node& node = graph.nodes[n];
+        queue.push_back(node.position);
+        if (node.array)
+            for_each_member(sheets[node.position.sheet], *node.array,
+                            [&](CellRef at) { queue.push_back({node.position.sheet, at}); });
+    };
+    for (const Position& seed : seeds)
+        if (auto n = graph.find(seed); n && graph.nodes[*n].array)
+            spread(*n);
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const Position p = queue[next];
         graph.for_each_dependent(p, [&](std::size_t d) {
             if (dirty[d])
                 return;
             dirty[d] = true;
-            queue.push_back(graph.nodes[d].position);
+            spread(d);
         });
     }
     return dirty;
+}
+
+// The cells of the array formula's range besides its anchor keep their
+// values, no longer current, before anything that reads them is evaluated.
+void mark_members_stale(std::vector<Sheet>& sheets, const Node& node, std::vector<Position>& changed) {
+    Sheet& sheet = sheets[node.position.sheet];
+    // A cell of the range that holds nothing is stale too, for what reads it.
+    for_each_member(sheet, *node.array, [&](CellRef at) {
+        if (sheet.stale_cells.insert(at).second && sheet.cell(at))
+            changed.push_back({node.position.sheet, at});
+    });
 }
 
 // Kahn's algorithm over the dirty nodes; what it leaves out lies on a cycle.
@@ -482,7 +560,7 @@ std::vector<Dependency> dependencies(const formula::Expr& expr) {
 }
 
 std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Position>& seeds, const DependencyGraph& graph) {
-    const std::vector<bool> dirty = mark_dirty(graph, seeds);
+    const std::vector<bool> dirty = mark_dirty(graph, sheets, seeds);
     std::vector<std::size_t> dirty_list;
     for (std::size_t n = 0; n < dirty.size(); ++n)
         if (dirty[n])
@@ -499,6 +577,9 @@ std::vector<Position> recalc(std::vector<Sheet>& sheets, const std::vector<Posit
         sheets[p.sheet].stale_cells.insert(p.cell);
         store(sheets, p, error("#REF!"), changed);
     }
+    for (std::size_t n : dirty_list)
+        if (graph.nodes[n].array)
+            mark_members_stale(sheets, graph.nodes[n], changed);
     for (std::size_t n : order)
         evaluate(sheets, graph.nodes[n], changed);
     return changed;
@@ -557,6 +638,8 @@ const DependencyGraph& KeptGraph::after_edit(const std::vector<Sheet>& sheets, s
 } // namespace eval
 
 void Workbook::fill_missing_values(std::vector<Sheet>& sheets) {
+    // The file's values of array formulas stand; one it left without a value
+    // is marked not computed, with its range and what reads them.
     const std::vector<FormulaCell> formulas = engine_formulas(sheets);
     std::vector<Position> seeds;
     for (const FormulaCell& f : formulas)
@@ -565,8 +648,10 @@ void Workbook::fill_missing_values(std::vector<Sheet>& sheets) {
     if (seeds.empty())
         return;
     // Mostly in position order, so each goes at the end.
+    // The cells of an array formula's range besides its anchor only went stale.
     for (const Position& p : eval::recalc(sheets, seeds, build(sheets, formulas)))
-        sheets[p.sheet].computed.insert(sheets[p.sheet].computed.end(), p.cell);
+        if (const Cell* cell = sheets[p.sheet].cell(p.cell); cell && cell->formula)
+            sheets[p.sheet].computed.insert(sheets[p.sheet].computed.end(), p.cell);
 }
 
 void Workbook::recalculate(const std::vector<Position>& changed) {

@@ -50,7 +50,7 @@ TEST(WorkbookFile, BlankHasOneSheetAndAddingNamesTheNext) {
     ASSERT_TRUE(workbook->add_sheet());
     EXPECT_EQ(workbook->sheets[2].name, "Sheet3");
     EXPECT_EQ(workbook->sheets[2].path(), "xl/worksheets/sheet3.xml");
-    workbook->other_sheets.push_back("Sheet4");
+    workbook->other_sheets.push_back({"Sheet4"});
     ASSERT_TRUE(workbook->add_sheet());
     EXPECT_EQ(workbook->sheets[3].name, "Sheet5");
 }

@@ -95,11 +95,15 @@ TEST(Recalc, StaleCellsSpreadToReadersAndClearAgain) {
     EXPECT_EQ(value_at(sheets, 0, "B1"), n(3));
 }
 
-TEST(Recalc, ArrayCellsAreLeftAlone) {
+// The engine computes no array formula: one whose input changed keeps its
+// value, no longer current, and so does what reads it.
+TEST(Recalc, ArrayCellsKeepTheirValueAndGoStale) {
     std::vector<Sheet> sheets{sheet("S", {number("A1", 1), calc("B1", "A1*2", n(9)), calc("C1", "B1+1")})};
     sheets[0].array_cells.insert(at("B1"));
-    EXPECT_TRUE(recalc(sheets, {p(0, "A1")}).empty());
+    EXPECT_EQ(recalc(sheets, {p(0, "A1")}), (std::vector<Position>{p(0, "B1"), p(0, "C1")}));
     EXPECT_EQ(value_at(sheets, 0, "B1"), n(9));
+    EXPECT_TRUE(sheets[0].stale_cells.contains(at("B1")));
+    EXPECT_TRUE(sheets[0].stale_cells.contains(at("C1")));
     recalc(sheets, {p(0, "B1")});
     EXPECT_EQ(value_at(sheets, 0, "C1"), n(10));
 }

@@ -27,7 +27,7 @@ TEST(RenameSheet, RewritesEveryReferenceToTheSheet) {
 
 TEST(RenameSheet, RefusesBadNamesAndKeepsTheOwnName) {
     Workbook workbook = book({"Data", "history2"});
-    workbook.other_sheets.push_back("Chart1");
+    workbook.other_sheets.push_back({"Chart1"});
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"DATA2", ""},
         {"HISTORY2", "sheet name \"HISTORY2\" is already used"},

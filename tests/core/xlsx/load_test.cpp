@@ -159,7 +159,7 @@ TEST(Loading, SizesDefaultsAndOtherSheets) {
     auto book = Workbook::from_bytes(*package::build(entries));
     ASSERT_TRUE(book) << book.error().text();
     ASSERT_EQ(book->sheets.size(), 2u);
-    EXPECT_EQ(book->other_sheets, (std::vector<std::string>{"Chart"}));
+    EXPECT_EQ(book->other_sheets, (std::vector<OtherSheet>{{"Chart", SheetKind::Other, 1, false}}));
     EXPECT_EQ(std::get<ExistingSheet>(book->sheets[1].origin.value).index, 2u);
     EXPECT_EQ(book->max_sheet_id, 7u);
     EXPECT_FLOAT_EQ(book->sheets[0].default_column_width, 8.71F);
@@ -255,7 +255,7 @@ TEST(Loading, FailuresNameTheMissingPart) {
     auto no_rels = Workbook::from_bytes(*package::build(without("xl/_rels/workbook.xml.rels")));
     ASSERT_TRUE(no_rels);
     EXPECT_TRUE(no_rels->sheets.empty());
-    EXPECT_EQ(no_rels->other_sheets, (std::vector<std::string>{"S"}));
+    EXPECT_EQ(no_rels->other_sheets, (std::vector<OtherSheet>{{"S", SheetKind::Other, 0, false}}));
     // The entry's Id stays taken, so an added sheet cannot take it over.
     EXPECT_EQ(no_rels->relationship_ids, (std::vector<std::string>{"rId1"}));
 }

@@ -188,7 +188,8 @@ TEST(Saving, AnAddedSheetNeverTakesTheIdOfADanglingSheetEntry) {
     auto again = Workbook::from_bytes(*saved);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->sheets.size(), 2u);
-    EXPECT_EQ(again->other_sheets, (std::vector<std::string>{"Gone"}));
+    ASSERT_EQ(again->other_sheets.size(), 1u);
+    EXPECT_EQ(again->other_sheets[0].name, "Gone");
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """The sheet editor over workbooks LibreOffice saved, in the real program under
 a private Xvfb: sheet_books_xvfb_test.py CASE PROGRAM OUTDIR, CASE one of
-left_on, uncomputed. left_on: a book saved on its second sheet opens there,
-takes its edit there, and a save after a click on the first tab leaves it on
-the first, for openpyxl and LibreOffice alike. uncomputed: a formula whose
-function the program does not compute keeps its old value after an input
-changes, marked as not computed in the grid itself."""
+left_on, uncomputed, array, chart_sheets, strict_charts. left_on: a book saved
+on its second sheet opens there, takes its edit there, and a save after a click
+on the first tab leaves it on the first, for openpyxl and LibreOffice alike.
+uncomputed: a formula whose function the program does not compute keeps its old
+value after an input changes, marked as not computed in the grid itself.
+array: an array formula whose input changes is marked so too, with the same
+hover text, and LibreOffice computes it from the save. chart_sheets: chart
+sheets stand among the tabs in the book's order, the book opens on the one it
+was left on, a rename of one is refused by name, and a save keeps them all.
+strict_charts: a strict book of twenty chart sheets alone opens with its tabs."""
+import contextlib
 import os
 import re
 import shutil
@@ -49,6 +55,82 @@ ws["A3"] = "=SQRT(A1*A1+A2*A2)"
 wb.save(sys.argv[1])
 """
 
+ARRAY = """import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Times"
+ws["B1"] = "12:00"
+ws["B2"] = "12:00"
+ws["A1"] = "=AVERAGE(TIMEVALUE(B1:B2))"
+ws.formula_attributes["A1"] = {"t": "array", "ref": "A1"}
+wb.save(sys.argv[1])
+"""
+
+# Data, Chart1, Summary, Chart2, left on Chart2.
+CHARTS = """import sys, openpyxl
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = "Data"
+for i in range(1, 5):
+    data.cell(row=i, column=1, value=i)
+for name in ("Chart1", "Summary", "Chart2"):
+    if name == "Summary":
+        wb.create_sheet(name)["A1"] = 10
+        continue
+    chart = BarChart()
+    chart.add_data(Reference(data, min_col=1, min_row=1, max_row=4))
+    wb.create_chartsheet(name).add_chart(chart)
+wb.active = 3
+for ws in wb.worksheets:
+    ws.sheet_view.tabSelected = False
+wb.save(sys.argv[1])
+"""
+
+# Twenty chart sheets and no worksheet, in the strict namespaces, left on the third.
+STRICT_CHARTS = """import io, re, sys, zipfile, openpyxl
+from openpyxl.chart import LineChart, Reference
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = "Data"
+for i in range(1, 5):
+    data.cell(row=i, column=1, value=i)
+for n in range(1, 21):
+    chart = LineChart()
+    chart.add_data(Reference(data, min_col=1, min_row=1, max_row=4))
+    wb.create_chartsheet("Chart %d" % n).add_chart(chart)
+wb.active = 3
+made = io.BytesIO()
+wb.save(made)
+STRICT = [(b"http://schemas.openxmlformats.org/officeDocument/2006/relationships", b"http://purl.oclc.org/ooxml/officeDocument/relationships"),
+          (b"http://schemas.openxmlformats.org/spreadsheetml/2006/main", b"http://purl.oclc.org/ooxml/spreadsheetml/main"),
+          (b"http://schemas.openxmlformats.org/drawingml/2006/", b"http://purl.oclc.org/ooxml/drawingml/")]
+with zipfile.ZipFile(made) as z, zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as o:
+    for item in z.infolist():
+        if item.filename.startswith("xl/worksheets/"):
+            continue
+        data = z.read(item.filename)
+        if item.filename == "xl/workbook.xml":
+            data = re.sub(rb'<sheet [^>]*name="Data"[^>]*/>', b"", data)
+            data = re.sub(rb"<definedNames>.*</definedNames>", b"", data)
+            data = data.replace(b'activeTab="3"', b'activeTab="2"')
+            data = data.replace(b"<workbook ", b'<workbook conformance="strict" ', 1)
+        if item.filename == "xl/_rels/workbook.xml.rels":
+            data = re.sub(rb'<Relationship [^>]*worksheets/[^>]*/>', b"", data)
+        for a, b in STRICT:
+            data = data.replace(a, b)
+        o.writestr(item.filename, data)
+"""
+
+SHEET_ENTRIES = """import sys, zipfile, re
+with zipfile.ZipFile(sys.argv[1]) as z:
+    book = z.read("xl/workbook.xml").decode()
+    names = re.findall(r'<sheet [^>]*name="([^"]*)"', book)
+    active = re.search(r'activeTab="(\\d+)"', book)
+    charts = sorted(n for n in z.namelist() if n.startswith("xl/chartsheets/sheet"))
+print(names, active.group(1) if active else 0, charts)
+"""
+
 
 def soffice(work, *args):
     profile = "-env:UserInstallation=file://" + os.path.join(work, "profile")
@@ -72,13 +154,20 @@ def active_tab(path):
     return int(found.group(1)) if found else 0
 
 
+@contextlib.contextmanager
 def opened(program, book, work, outdir):
+    """The program over the book in a private display, ended on the way out."""
     probes = os.path.join(work, "probes.json")
     env = dict(grid.layout(work), RAVILO_TEST_PROBES=probes)
     display = xt.Display(window_manager=True)
     app = xt.spawn([program, book], env=dict(display.env, **env), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    screen = grid.Screen(display, probes, outdir)
-    return display, app, screen
+    try:
+        yield display, grid.Screen(display, probes, outdir)
+    finally:
+        if app.poll() is None:
+            app.kill()
+            app.wait()
+        display.close()
 
 
 def save(screen):
@@ -90,8 +179,7 @@ def save(screen):
 def left_on_case(program, outdir, work):
     book = calc_book(work, TWO_SHEETS, "left-on.xlsx")
     xt.check(active_tab(book) == 1, "LibreOffice saved the book on sheet %d" % active_tab(book))
-    display, app, screen = opened(program, book, work, outdir)
-    try:
+    with opened(program, book, work, outdir) as (display, screen):
         xt.wait_until(lambda: screen.find("sheet.tab.1"), 60, "the workbook")
         xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
         xt.check(screen.find("sheet.tab.1")["selected"] and not screen.find("sheet.tab.0")["selected"],
@@ -119,11 +207,6 @@ def left_on_case(program, outdir, work):
         again = os.path.join(work, "again")
         soffice(work, "--convert-to", 'xlsx:Calc MS Excel 2007 XML', "--outdir", again, book)
         xt.check(active_tab(os.path.join(again, "left-on.xlsx")) == 0, "LibreOffice opened the saved book elsewhere")
-    finally:
-        if app.poll() is None:
-            app.kill()
-            app.wait()
-        display.close()
 
 
 def colours(png, rect):
@@ -140,8 +223,7 @@ def colours(png, rect):
 
 def uncomputed_case(program, outdir, work):
     book = calc_book(work, SQRT, "sqrt.xlsx")
-    display, app, screen = opened(program, book, work, outdir)
-    try:
+    with opened(program, book, work, outdir) as (display, screen):
         xt.wait_until(lambda: screen.cell("A3") == "5", 60, "LibreOffice's value of A3")
         xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
         xt.check(not screen.find("sheet.not_computed.A3"), "the file's own value is marked as not computed")
@@ -167,18 +249,103 @@ def uncomputed_case(program, outdir, work):
         with open(os.path.join(work, "csv", "sqrt.csv")) as f:
             lines = f.read().splitlines()
         xt.check(lines[:3] == ["6", "4", "7.21110255092798"], "LibreOffice computed %r" % lines)
-    finally:
-        if app.poll() is None:
-            app.kill()
-            app.wait()
-        display.close()
+
+
+def array_case(program, outdir, work):
+    book = calc_book(work, ARRAY, "array.xlsx")
+    with opened(program, book, work, outdir) as (display, screen):
+        xt.wait_until(lambda: screen.cell("A1") == "0.5", 60, "LibreOffice's value of A1")
+        xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
+        xt.check(not screen.find("sheet.not_computed.A1"), "the file's own value is marked as not computed")
+        screen.xdo("windowactivate", "--sync", screen.window)
+        screen.click_until("sheet.cell.B1", lambda: screen.selected("B1"), "B1")
+        screen.type("18:00")
+        screen.key("Return")
+        xt.wait_until(lambda: screen.selected("B2"), 10, "the new input")
+        mark = screen.find("sheet.not_computed.A1")
+        xt.check(mark is not None and mark["label"] == "Not computed",
+                 "A1 shows %r in the grid, unmarked" % screen.cell("A1"))
+        xt.check(screen.cell("A1") == "0.5", "A1 shows %r" % screen.cell("A1"))
+        screen.shot("sheet-array-not-computed.png")
+        shot = os.path.join(outdir, "sheet-array-not-computed.png")
+        a1 = screen.rect("sheet.cell.A1")
+        right = (a1[0] + (a1[2] - a1[0]) / 2, a1[1] + 2, a1[2] - 2, a1[3] - 2)
+        xt.check(any(xt.near(c, (217, 119, 6), 40) for c in colours(shot, right)), "A1's value is not marked")
+        # The hover text is the one plain formulas show.
+        screen.aim("sheet.cell.A1")
+        tip = xt.wait_until(lambda: screen.find("sheet.not_computed_tip"), 10, "the hover text")
+        xt.check("array formula" in tip["label"], "the hover text says %r" % tip["label"])
+
+        save(screen)
+        soffice(work, "--convert-to", "csv", "--outdir", os.path.join(work, "csv"), book)
+        with open(os.path.join(work, "csv", "array.csv")) as f:
+            first = f.read().splitlines()[0]
+        xt.check(first.split(",")[0] == "0.625", "LibreOffice computed %r" % first)
+
+
+def entries(book):
+    return subprocess.run([PYTHON, "-c", SHEET_ENTRIES, book], check=True, stdout=subprocess.PIPE, text=True,
+                          timeout=60).stdout.strip()
+
+
+def chart_sheets_case(program, outdir, work):
+    book = os.path.join(work, "charts.xlsx")
+    subprocess.run([PYTHON, "-c", CHARTS, book], check=True, timeout=60)
+    before = entries(book)
+    with opened(program, book, work, outdir) as (display, screen):
+        xt.wait_until(lambda: screen.find("sheet.tab.3"), 60, "the workbook")
+        xt.wait_until(lambda: "Ravilo Rovidiz" in display.run(["wmctrl", "-l"]).stdout, 10, "the managed window")
+        labels = [screen.label("sheet.tab.%d" % i) for i in range(4)]
+        xt.check(labels == ["Data", "Chart1", "Summary", "Chart2"], "the tabs read %r" % labels)
+        xt.check(screen.find("sheet.tab.3")["selected"], "the book opened elsewhere than on Chart2")
+        xt.check(screen.label("sheet.other_page") == "Chart2 is a chart sheet",
+                 "the page reads %r" % screen.label("sheet.other_page"))
+        xt.check(not screen.find("sheet.cell.A1"), "a grid shows for the chart sheet")
+        screen.shot("sheet-chart-sheet.png")
+        screen.xdo("windowactivate", "--sync", screen.window)
+        screen.click_until("sheet.tab.2", lambda: screen.cell("A1") == "10", "the Summary sheet")
+        screen.click_until("sheet.tab.1", lambda: screen.label("sheet.other_page") == "Chart1 is a chart sheet",
+                           "the Chart1 page")
+        screen.double_click_until("sheet.tab.1", lambda: screen.find("toast.0"), "the refused rename")
+        said = screen.label("toast.0")
+        xt.check(said == "Error: Chart1 is not a worksheet and cannot be renamed here", "the rename said %r" % said)
+        xt.check(not screen.find("sheet.tab_rename"), "a name field opened for the chart sheet")
+        screen.click_until("toast.0.close", lambda: not screen.find("toast.0"), "the toast to close")
+        # An edit on a worksheet, then a save from the chart sheet.
+        screen.click_until("sheet.tab.0", lambda: screen.cell("A1") == "1", "the Data sheet")
+        screen.click_until("sheet.cell.B1", lambda: screen.selected("B1"), "B1")
+        screen.type("42")
+        screen.key("Return")
+        xt.wait_until(lambda: screen.cell("B1") == "42", 10, "the typed value")
+        screen.click_until("sheet.tab.1", lambda: screen.find("sheet.other_page"), "the Chart1 page")
+        save(screen)
+        after = entries(book)
+        xt.check(after == before.replace("] 3 [", "] 1 ["), "the saved book holds %r, not %r" % (after, before))
+
+
+def strict_charts_case(program, outdir, work):
+    book = os.path.join(work, "strict-charts.xlsx")
+    subprocess.run([PYTHON, "-c", STRICT_CHARTS, book], check=True, timeout=60)
+    with opened(program, book, work, outdir) as (display, screen):
+        xt.wait_until(lambda: screen.find("sheet.tab.19"), 60, "twenty tabs")
+        xt.check(screen.label("sheet.tab.0") == "Chart 1" and screen.label("sheet.tab.19") == "Chart 20",
+                 "the tabs run from %r to %r" % (screen.label("sheet.tab.0"), screen.label("sheet.tab.19")))
+        xt.check(not screen.find("sheet.tab.20"), "more tabs than sheets")
+        xt.check(screen.find("sheet.tab.2")["selected"], "the book opened elsewhere than on Chart 3")
+        xt.check(screen.label("sheet.other_page") == "Chart 3 is a chart sheet",
+                 "the page reads %r" % screen.label("sheet.other_page"))
+        xt.check(screen.label("sheet.other_page.hint").startswith("Its chart is not drawn here."),
+                 "the page says %r" % screen.label("sheet.other_page.hint"))
+        screen.shot("sheet-strict-charts.png")
 
 
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="ravilo-books-")
     try:
-        {"left_on": left_on_case, "uncomputed": uncomputed_case}[case](program, outdir, work)
+        cases = {"left_on": left_on_case, "uncomputed": uncomputed_case, "array": array_case,
+                 "chart_sheets": chart_sheets_case, "strict_charts": strict_charts_case}
+        cases[case](program, outdir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
