@@ -2,9 +2,13 @@
 // registers it with a static CommandRegistrar; the driver only dispatches.
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "core/error/core_error.hpp"
 
@@ -24,6 +28,14 @@ struct CommandRegistrar {
 
 // Binds PDFium from where the window looks for it as well.
 core::Result<void> bind_pdfium();
+
+// Writes to standard error without throwing: a closed or full stream there
+// (2>/dev/full) must not change how a command ends, so a failed write is let go.
+template <class... T>
+void print_stderr(fmt::format_string<T...> format, T&&... args) {
+    const std::string text = fmt::format(format, std::forward<T>(args)...);
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 // Prints "error: <text>" to stderr and returns exit code 1.
 int report(const core::CoreError& error);

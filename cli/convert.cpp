@@ -18,14 +18,14 @@ int run_convert(Args args) {
         return usage("convert IN OUT   (formats by extension: pdf txt docx doc odt rtf png jpg tiff)");
     auto target = core::convert::Format::from_path(args[1]);
     if (!target) {
-        fmt::print(stderr, "error: {}: the output's extension names none of the formats convert writes "
+        print_stderr("error: {}: the output's extension names none of the formats convert writes "
                            "(pdf txt docx doc odt rtf png jpg tiff)\n", args[1]);
         return 1;
     }
     if (int refused = refuse_inputs({args[0]}))
         return refused;
     if (std::filesystem::file_size(args[0]) == 0) {
-        fmt::print(stderr, "error: {} is empty: there is nothing to convert\n", args[0]);
+        print_stderr("error: {} is empty: there is nothing to convert\n", args[0]);
         return 1;
     }
     if (int refused = refuse_overwrite(args[1], {args[0]}))

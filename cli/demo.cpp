@@ -60,7 +60,7 @@ int run_demo(Args args) {
         if (!other)
             return report(other.error());
         if (*other) {
-            fmt::print(stderr, "error: {} exists and is not a PDF; the sample replaces only a PDF\n", args[0]);
+            print_stderr("error: {} exists and is not a PDF; the sample replaces only a PDF\n", args[0]);
             return 1;
         }
     }

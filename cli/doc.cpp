@@ -76,7 +76,7 @@ std::string extension_of(const std::filesystem::path& path) {
 // One "warning: ..." line a kind, as the save's report words it.
 void print_warnings(const core::document::Losses& losses, const core::document::SaveReport& saved) {
     for (const auto& entry : losses.entries())
-        fmt::print(stderr, "warning: {}\n", saved.describe(entry));
+        print_stderr("warning: {}\n", saved.describe(entry));
 }
 
 int run_pdf(Args args) {
@@ -88,7 +88,7 @@ int run_pdf(Args args) {
     // format's name would open as a damaged file of that format.
     if (const auto kind = core::document::extension_kind(extension_of(args[1]));
         kind && kind->kind() != core::document::DocumentKind::Kind::Pdf) {
-        fmt::print(stderr, "error: {}: {} names another format; doc pdf writes a PDF (OUT.pdf)\n", args[1],
+        print_stderr("error: {}: {} names another format; doc pdf writes a PDF (OUT.pdf)\n", args[1],
                    std::filesystem::path(args[1]).extension().string());
         return 2;
     }

@@ -18,7 +18,7 @@ int refuse_inputs(std::initializer_list<std::filesystem::path> inputs, std::uint
 int refuse_overwrite(const std::filesystem::path& output, std::span<const std::filesystem::path> inputs) {
     for (const auto& input : inputs)
         if (core::disk::same_file(output, input)) {
-            fmt::print(stderr, "error: {} is the input {}; give another output path, the input is kept\n",
+            print_stderr("error: {} is the input {}; give another output path, the input is kept\n",
                        output.string(), input.string());
             return 1;
         }
@@ -51,7 +51,7 @@ int refuse_existing(const std::filesystem::path& output, bool force) {
     std::error_code ec;
     if (force || !std::filesystem::exists(std::filesystem::symlink_status(output, ec)))
         return 0;
-    fmt::print(stderr, "error: {} exists; give --force to replace it\n", output.string());
+    print_stderr("error: {} exists; give --force to replace it\n", output.string());
     return 1;
 }
 

@@ -67,7 +67,7 @@ int run_instance(Args args) {
     auto claim = request.claim(files);
     if (!claim) {
         if (si::is_handover_failure(claim.error())) {
-            fmt::print(stderr, "error: the program is already running but not responding\n");
+            print_stderr("error: the program is already running but not responding\n");
             return 1;
         }
         // The lock was ours for a moment: another start may own it now.

@@ -36,6 +36,10 @@ int run_to_stdout(const Command& command, Args args) {
     try {
         code = command.run(args);
     } catch (const std::system_error& e) {
+        // A message that could not be written where errors go ends the
+        // command as failed, never by an abort.
+        if (!std::ferror(stdout) && std::ferror(stderr))
+            return 1;
         if (!std::ferror(stdout))
             throw;
         return report(core::CoreError::io("standard output", std::error_code(e.code().value(), std::system_category())));
@@ -51,7 +55,7 @@ int run_to_stdout(const Command& command, Args args) {
 CommandRegistrar::CommandRegistrar(Command command) { registry().push_back(command); }
 
 int report(const core::CoreError& error) {
-    fmt::print(stderr, "error: {}\n", error.text());
+    print_stderr("error: {}\n", error.text());
     return 1;
 }
 
@@ -114,7 +118,7 @@ int usage(std::string_view text) {
         fmt::print("usage: ravilo-cli {}\n", part ? std::string_view(*part) : text);
         return 0;
     }
-    fmt::print(stderr, "usage: ravilo-cli {}\n", text);
+    print_stderr("usage: ravilo-cli {}\n", text);
     return 2;
 }
 
@@ -154,6 +158,6 @@ int main(int argc, char** argv) {
     for (const auto& c : cli::registry())
         if (c.name == args[0])
             return cli::run_to_stdout(c, cli::Args(args).subspan(1));
-    fmt::print(stderr, "unknown command: {}\n", args[0]);
+    cli::print_stderr("unknown command: {}\n", args[0]);
     return 2;
 }

@@ -109,7 +109,7 @@ int remove(const ModelManager& models, std::string_view code, const Options& opt
     if (matches.empty())
         return report(core::CoreError::model_missing(std::string(code)));
     if (matches.size() > 1) {
-        fmt::print(stderr, "error: {} is installed in several variants; choose one with --variant\n", code);
+        print_stderr("error: {} is installed in several variants; choose one with --variant\n", code);
         return 1;
     }
     if (auto removed = models.remove(matches.front()); !removed)
@@ -124,13 +124,13 @@ int ensure(const ModelManager& models, const std::vector<std::string>& codes, co
     core::JobContext ctx([&shown](core::Progress p) {
         if (p.total) {
             shown = true;
-            fmt::print(stderr, "\r{} {}/{} bytes", p.label, p.done, p.total);
+            print_stderr("\r{} {}/{} bytes", p.label, p.done, p.total);
         }
     });
     for (const std::string& code : codes) {
         auto model = Runtime::shared().block_on(models.ensure(code, variant, ctx));
         if (shown.exchange(false))
-            fmt::print(stderr, "\n");
+            print_stderr("\n");
         if (!model)
             return report(model.error());
         print_model(*model);

@@ -92,7 +92,7 @@ core::Result<void> run(const OcrArgs& args) {
     TRY(core::ocr::OcrEngine::create(options)); // the languages are checked before the input is opened
     auto& pdf = core::pdf::PdfEngine::shared();
     auto context = core::JobContext([](core::Progress p) {
-        fmt::print(stderr, "\r{}", p.label);
+        print_stderr("\r{}", p.label);
         progress_shown = true;
     });
     auto input = TRY(core::ocr::OcrInput::open(pdf, args.input));
@@ -117,7 +117,7 @@ int run_ocr(Args args) {
     using core::convert::Format;
     const auto format = Format::from_path(parsed->output);
     if (!format || (*format != Format::Pdf && *format != Format::Txt && *format != Format::Docx)) {
-        fmt::print(stderr, "error: {}: the output must end in .txt, .pdf or .docx\n", parsed->output.string());
+        print_stderr("error: {}: the output must end in .txt, .pdf or .docx\n", parsed->output.string());
         return 1;
     }
     if (int refused = refuse_inputs({parsed->input}))
@@ -128,7 +128,7 @@ int run_ocr(Args args) {
         return refused;
     auto done = run(*parsed);
     if (progress_shown)
-        fmt::print(stderr, "\n");
+        print_stderr("\n");
     if (!done)
         return report(done.error());
     fmt::print("{}\n", parsed->output.string());

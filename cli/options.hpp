@@ -36,7 +36,7 @@ std::optional<T> parse_whole(std::string_view text) {
 
 // Prints "error: NAME must be WHAT, not "TEXT"" to stderr and returns exit code 1.
 inline int refuse_argument(std::string_view name, std::string_view what, std::string_view text) {
-    fmt::print(stderr, "error: {} must be {}, not \"{}\"\n", name, what, text);
+    print_stderr("error: {} must be {}, not \"{}\"\n", name, what, text);
     return 1;
 }
 

@@ -57,7 +57,7 @@ core::Result<offline::ModelStore> open_store(const Options& options) {
 
 void print_progress(core::Progress p) {
     if (p.total)
-        fmt::print(stderr, "\r{} {}/{} bytes", p.label, p.done, p.total);
+        print_stderr("\r{} {}/{} bytes", p.label, p.done, p.total);
 }
 
 int status(const offline::ModelStore& store, bool codes_only) {
@@ -87,7 +87,7 @@ int install(const offline::ModelStore& store, std::vector<std::string> codes) {
         codes = remote->manifest.codes();
     core::JobContext ctx(print_progress);
     auto installed = runtime.block_on(offline::update(store, *remote, codes, ctx));
-    fmt::print(stderr, "\n");
+    print_stderr("\n");
     if (!installed)
         return report(installed.error());
     return status(store, false);

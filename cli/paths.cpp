@@ -13,7 +13,7 @@ int run_paths(Args args) {
         return usage("paths");
     auto paths = core::paths::AppPaths::discover();
     if (!paths) {
-        fmt::print(stderr, "note: {}; using the fallback folders\n", paths.error().text());
+        print_stderr("note: {}; using the fallback folders\n", paths.error().text());
         paths = core::paths::AppPaths::fallback();
         if (!paths)
             return report(paths.error());

@@ -193,7 +193,7 @@ int run_pptx_edit(Args args) {
             done = core::fail(core::CoreError::convert(fmt::format("edit script: {}", untagged(failure.what()))));
         }
         if (!done) {
-            fmt::print(stderr, "line {}: ", number);
+            print_stderr("line {}: ", number);
             return report(done.error());
         }
     }

@@ -23,13 +23,13 @@ int run_secret(Args args) {
     const std::string& key = args[1];
     const secrets::SharedStore store = secrets::system_store();
     if (dynamic_cast<const secrets::MemoryStore*>(store.get()) != nullptr)
-        fmt::print(stderr, "note: the system keychain is not in use; secrets last only for this run\n");
+        print_stderr("note: the system keychain is not in use; secrets last only for this run\n");
     if (action == "get") {
         auto value = store->get(key);
         if (!value)
             return report(value.error());
         if (!*value) {
-            fmt::print(stderr, "no secret for {}\n", key);
+            print_stderr("no secret for {}\n", key);
             return 1;
         }
         fmt::print("{}\n", **value);

@@ -95,7 +95,7 @@ int set(const Options& options) {
     if (session.error && !session.kept_as && !session.set_aside_error)
         return report(*session.error);
     if (session.error)
-        fmt::print(stderr, "{}\n", session.notice());
+        print_stderr("{}\n", session.notice());
     if (session.error && !session.kept_as)
         return 1; // the file is still there; saving would overwrite it
     auto changed = config::with_setting(session.settings, options.words[1], options.words[2]);

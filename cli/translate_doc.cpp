@@ -129,7 +129,7 @@ void print_report(const doc::TranslationReport& report) {
         fmt::print("Simplified paragraphs kept their text but lost inline formatting because the translator "
                    "changed the markup.\n");
     if (report.signature_invalidated)
-        fmt::print(stderr, "warning: The digital signature is no longer valid.\n");
+        print_stderr("warning: The digital signature is no longer valid.\n");
 }
 
 int run_translate_doc(Args args) {

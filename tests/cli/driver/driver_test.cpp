@@ -133,20 +133,58 @@ TEST(CliDriver, ReportsStandardOutputThatCannotBeWritten) {
     ASSERT_EQ(test_support::run_cli("xlsx new " + at + "book.xlsx'").status, 0);
     ASSERT_EQ(test_support::run_cli("xlsx set " + at + "book.xlsx' Sheet1!A1 '=1+1'").status, 0);
     ASSERT_EQ(test_support::run_cli("pptx new " + at + "deck.pptx'").status, 0);
+    ASSERT_EQ(test_support::run_cli("demo " + at + "sample.pdf'").status, 0);
     {
         std::ofstream long_text(folder / "long.md");
         for (int i = 0; i < 20'000; ++i)
             long_text << "Paragraph " << i << " of a long text.\n\n";
     }
     const char* const cases[] = {"help", "paths", "xlsx eval BOOK Sheet1!A1", "xlsx dump BOOK", "pptx dump DECK",
-                                 "doc dump LONG", "doc kind LONG"};
+                                 "doc dump LONG", "doc kind LONG", "pdf text SAMPLE", "pdf info SAMPLE"};
     for (std::string arguments : cases) {
-        for (const auto& [word, file] : {std::pair{"BOOK", "book.xlsx"}, {"DECK", "deck.pptx"}, {"LONG", "long.md"}})
+        for (const auto& [word, file] : {std::pair{"BOOK", "book.xlsx"}, {"DECK", "deck.pptx"}, {"LONG", "long.md"},
+                                         {"SAMPLE", "sample.pdf"}})
             if (const auto found = arguments.find(word); found != std::string::npos)
                 arguments.replace(found, std::string_view(word).size(), at + file + "'");
         const auto run = test_support::run_shell("'" RAVILO_CLI_PATH "' " + arguments + " 2>&1 >/dev/full");
         EXPECT_EQ(run.status, 1) << arguments;
         EXPECT_EQ(run.out, "error: io error at standard output: No space left on device (os error 28)\n") << arguments;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// A standard error that cannot be written (full, or closed) changes nothing
+// of how a command ends: each family of commands exits as it does when its
+// messages are read, never by an abort.
+TEST(CliDriver, EndsWithItsOwnStatusWhenStandardErrorCannotBeWritten) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ravilo-driver-stderr-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string at = "'" + folder.string() + "/";
+    const std::string environment = fmt::format("env XDG_CONFIG_HOME={0}config' XDG_DATA_HOME={0}data' "
+                                                "XDG_CACHE_HOME={0}cache' ",
+                                                at);
+    const char* const cases[] = {
+        "", "frobnicate", "pdf info DIR/missing.pdf", "pdf", "pdf rotate DIR/missing.pdf DIR/o.pdf 90",
+        "pdf text DIR/missing.pdf", "doc dump DIR/missing.docx", "convert DIR/missing.docx DIR/o.pdf",
+        "ocr DIR/missing.png --lang eng --out DIR/o.txt", "djvu", "xlsx dump DIR/missing.xlsx",
+        "pptx dump DIR/missing.pptx", "settings set ocr.dpix 1 --file DIR/s.toml", "settings check DIR/missing.toml",
+        "models import DIR/missing", "packs", "translate-doc", "translate-text", "translit uz_latin nowhere",
+        "account", "log", "secret", "instance --timeout-ms x", "demo DIR/a DIR/b", "paths extra", "device --data",
+    };
+    for (std::string arguments : cases) {
+        for (std::size_t found; (found = arguments.find("DIR/")) != std::string::npos;)
+            arguments.replace(found, 4, folder.string() + "/");
+        const std::string line = environment + "'" RAVILO_CLI_PATH "' " + arguments + " </dev/null";
+        const auto read = test_support::run_shell(line + " 2>/dev/null >/dev/null; echo $?");
+        const auto full = test_support::run_shell(line + " 2>/dev/full >/dev/null; echo $?");
+        const auto closed = test_support::run_shell(line + " 2>&- >/dev/null; echo $?");
+        EXPECT_NE(read.out, "0\n") << arguments;
+        EXPECT_EQ(full.out, read.out) << arguments;
+        EXPECT_EQ(closed.out, read.out) << arguments;
     }
     std::filesystem::remove_all(folder);
 }
