@@ -74,33 +74,46 @@ int check(const Options& options) {
     if (!*text)
         return report(core::CoreError::io(*file, std::make_error_code(std::errc::no_such_file_or_directory)));
     if (auto problem = config::diagnose(**text)) {
-        fmt::print("{}", *problem);
+        print_stderr("{}: {}", file->string(), *problem);
         return 1;
     }
     fmt::print("ok\n");
     return 0;
 }
 
+// An edit of a file that does not load is refused and the file left as it
+// is: writing the record would put the built-in settings in place of all the
+// user's others. A file whose one fault is the key being set is mended.
 int set(const Options& options) {
     if (options.words.size() != 3)
         return usage(usage_text);
+    const std::string& key = options.words[1];
+    const std::string& value = options.words[2];
+    // What was typed is refused as typed, whatever the file holds.
+    auto typed = config::with_setting(config::Settings::defaults(), key, value);
+    if (!typed)
+        return report(typed.error());
     auto file = settings_file(options, true);
     if (!file)
         return report(file.error());
     const auto lock = lock_output(*file);
     if (!lock)
         return 1;
-    auto session = config::load_session(*file);
     // A folder, device or link loop at the path is refused as any input is.
-    if (session.error && !session.kept_as && !session.set_aside_error)
-        return report(*session.error);
-    if (session.error)
-        print_stderr("{}\n", session.notice());
-    if (session.error && !session.kept_as)
-        return 1; // the file is still there; saving would overwrite it
-    auto changed = config::with_setting(session.settings, options.words[1], options.words[2]);
-    if (!changed)
-        return report(changed.error());
+    auto text = config::read_settings_file(*file);
+    if (!text)
+        return report(text.error());
+    auto changed = *text ? config::with_setting_in_text(**text, key, value) : std::move(typed);
+    if (!changed) {
+        const std::string* why = changed.error().as_text();
+        std::string reason = why ? *why : changed.error().text();
+        if (!reason.ends_with('\n'))
+            reason += '\n';
+        print_stderr("error: {0} does not load, so {1} was not set and the file is left as it is "
+                     "(settings check {0} shows where):\n{2}",
+                     file->string(), key, reason);
+        return 2;
+    }
     if (auto saved = changed->save_to(*file); !saved)
         return report(saved.error());
     return 0;

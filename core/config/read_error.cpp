@@ -73,7 +73,8 @@ std::string ReadError::display(std::string_view document) const {
     std::size_t end = std::min(span->end, document.size());
     std::string_view covered = document.substr(span->begin, end - span->begin);
     const std::size_t width = text::utf8::count_leads(covered.substr(0, covered.find('\n')));
-    return fmt::format("TOML parse error at line {}, column {}\n{}{}", place.line, place.column,
+    // The text parsed: what is wrong is a value, not the syntax.
+    return fmt::format("invalid value at line {}, column {}\n{}{}", place.line, place.column,
                        snippet(place.line, place.column, width, place.line_text), text());
 }
 

@@ -19,7 +19,8 @@ struct ReadError {
 
     // The message and a line feed, then "in `a.b`" and a line feed when the path is not empty.
     std::string text() const;
-    // Where the span lies in `document`, shown as the syntax errors are, then text().
+    // Where the span lies in `document`, shown as the syntax errors are but
+    // headed "invalid value", then text().
     std::string display(std::string_view document) const;
 
     friend bool operator==(const ReadError&, const ReadError&) = default;

@@ -86,6 +86,11 @@ std::vector<std::string> setting_keys();
 // The record with one setting replaced. `value` is a TOML value ("200",
 // "[\"uz\"]", "\"ru\""); a text that is not one is taken as a string.
 Result<Settings> with_setting(const Settings& settings, std::string_view key, std::string_view value);
+// The same edit made on a settings file's own text, before it is merged over
+// the defaults: the setting it names takes its place there, so a file whose
+// only fault is the value being set loads once set. Whatever else in the
+// file does not load still fails, as from_toml fails.
+Result<Settings> with_setting_in_text(std::string_view text, std::string_view key, std::string_view value);
 
 } // namespace core::config
 

@@ -36,14 +36,17 @@ std::vector<std::string> setting_keys() {
     return keys;
 }
 
-Result<Settings> with_setting(const Settings& settings, std::string_view key, std::string_view value) {
+namespace {
+
+Result<void> known_key(std::string_view key) {
     auto keys = setting_keys();
     if (std::find(keys.begin(), keys.end(), key) == keys.end())
         return fail(CoreError::config(fmt::format("unknown setting `{}`\n", key)));
-    auto parsed = parse_document(settings.to_toml(), Spans::Drop);
-    if (auto* error = std::get_if<SyntaxError>(&parsed))
-        return fail(config_error(*error));
-    Table& root = std::get<Table>(parsed);
+    return {};
+}
+
+// The dotted key's value in `root`, its tables made where missing.
+void put(Table& root, std::string_view key, std::string_view value) {
     Table* table = &root;
     std::string_view rest = key;
     for (std::size_t dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
@@ -54,6 +57,35 @@ Result<Settings> with_setting(const Settings& settings, std::string_view key, st
         rest.remove_prefix(dot + 1);
     }
     (*table)[std::string(rest)] = value_of(value);
+}
+
+} // namespace
+
+Result<Settings> with_setting(const Settings& settings, std::string_view key, std::string_view value) {
+    TRY(known_key(key));
+    auto parsed = parse_document(settings.to_toml(), Spans::Drop);
+    if (auto* error = std::get_if<SyntaxError>(&parsed))
+        return fail(config_error(*error));
+    Table& root = std::get<Table>(parsed);
+    put(root, key, value);
+    auto changed = read_settings(root);
+    if (!changed)
+        return fail(config_error(changed.error()));
+    return std::move(*changed);
+}
+
+Result<Settings> with_setting_in_text(std::string_view text, std::string_view key, std::string_view value) {
+    TRY(known_key(key));
+    auto parsed = parse_document(text, Spans::Drop);
+    if (auto* error = std::get_if<SyntaxError>(&parsed))
+        return fail(config_error(*error));
+    Table& user = std::get<Table>(parsed);
+    put(user, key, value);
+    auto merged = parse_document(defaults_text(), Spans::Drop);
+    if (auto* error = std::get_if<SyntaxError>(&merged))
+        return fail(config_error(*error));
+    Table& root = std::get<Table>(merged);
+    merge(root, std::move(user));
     auto changed = read_settings(root);
     if (!changed)
         return fail(config_error(changed.error()));

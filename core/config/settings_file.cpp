@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/disk/files.hpp"
+#include "core/disk/free_name.hpp"
 #include "core/disk/replace_file.hpp"
 #include "core/text/utf8.hpp"
 
@@ -49,18 +50,22 @@ Result<std::filesystem::path> set_aside(const std::filesystem::path& file, std::
         return fail(kind ? CoreError::io(file, kind)
                          : CoreError::convert(fmt::format("{} is not a regular file; it was left as it is", file.string())));
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    std::filesystem::path target = file;
-    target += fmt::format(".broken-{}", secs);
-    // Never replace an earlier broken copy: it may hold other settings.
-    std::error_code probe;
-    for (int n = 2; std::filesystem::exists(target, probe); ++n) {
-        target = file;
-        target += fmt::format(".broken-{}-{}", secs, n);
-    }
+    // Never replace an earlier broken copy, which may hold other settings: the
+    // name is claimed (created empty, exclusively) before the file is renamed onto it.
+    auto target = TRY(disk::claim_free_name(
+        [&](unsigned n) {
+            std::filesystem::path name = file;
+            name += n == 1 ? fmt::format(".broken-{}", secs) : fmt::format(".broken-{}-{}", secs, n);
+            return name;
+        },
+        1000));
     std::error_code ec;
     std::filesystem::rename(file, target, ec);
-    if (ec)
+    if (ec) {
+        std::error_code claimed;
+        std::filesystem::remove(target, claimed);
         return fail(CoreError::io(file, ec));
+    }
     return target;
 }
 

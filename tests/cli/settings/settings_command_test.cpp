@@ -58,28 +58,56 @@ TEST_F(SettingsCommand, WithoutAFileUsesTheUsersConfigurationFolder) {
     EXPECT_EQ(show.out, expected.to_toml());
 }
 
-TEST_F(SettingsCommand, CheckShowsTheCaretUnderTheWrongValue) {
-    std::ofstream(m_dir / "bad.toml") << "[ocr]\ndpi = \"300\"\n";
-    Outcome check = run(fmt::format("settings check '{}'", (m_dir / "bad.toml").string()));
-    EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, "TOML parse error at line 2, column 7\n  |\n2 | dpi = \"300\"\n  |       ^^^^^\n"
-                         "invalid type: string \"300\", expected u32\nin `ocr.dpi`\n");
+std::string read_back(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(SettingsCommand, SetKeepsABrokenFileBesideTheNewOne) {
-    const std::string broken = "[ocr]\ndpi = \"300\"\n";
-    std::ofstream(m_dir / "settings.toml") << broken;
-    Outcome set = run("settings set ui_language ru " + file_option());
-    ASSERT_EQ(set.status, 0) << set.out;
-    EXPECT_NE(set.out.find("The settings file was kept as "), std::string::npos) << set.out;
-    std::vector<fs::path> kept;
-    for (const auto& entry : fs::directory_iterator(m_dir))
-        if (entry.path().filename().string().starts_with("settings.toml.broken-"))
-            kept.push_back(entry.path());
-    ASSERT_EQ(kept.size(), 1u);
-    std::ifstream in(kept.front());
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), broken);
-    EXPECT_EQ(core::config::Settings::load_from(m_dir / "settings.toml")->ui_language, "ru");
+// The report goes to standard error, names the file and the key, and calls a
+// value that parses but does not fit what it is.
+TEST_F(SettingsCommand, CheckShowsTheCaretUnderTheWrongValue) {
+    const std::string bad = (m_dir / "bad.toml").string();
+    std::ofstream(bad) << "[ocr]\ndpi = \"300\"\n";
+    Outcome check = run(fmt::format("settings check '{}'", bad));
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, bad + ": invalid value at line 2, column 7\n  |\n2 | dpi = \"300\"\n  |       ^^^^^\n"
+                               "invalid type: string \"300\", expected u32\nin `ocr.dpi`\n");
+    Outcome quiet = test_support::run_shell(fmt::format("'" RAVILO_CLI_PATH "' settings check '{}' 2>/dev/null", bad));
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+}
+
+// A settings file holding one value that does not load: an edit of another
+// key is refused by file, key and value and leaves the file as it was, with
+// nothing set aside; an edit of that very key mends it and keeps the others.
+TEST_F(SettingsCommand, SetNeverReplacesTheUsersOtherSettings) {
+    const std::string users = "# mine\nui_language = \"ru\"\n\n[offline]\nbeam = 0\n";
+    const fs::path file = m_dir / "settings.toml";
+    std::ofstream(file) << users;
+    for (const char* edit : {"ocr.dpi 200", "ui_language uz", "offline.beam x"}) {
+        Outcome set = run(fmt::format("settings set {} {}", edit, file_option()));
+        EXPECT_NE(set.status, 0) << edit << "\n" << set.out;
+        EXPECT_NE(set.out.find("`offline.beam`"), std::string::npos) << set.out;
+        EXPECT_EQ(read_back(file), users) << edit;
+    }
+    Outcome refused = run("settings set ocr.dpi 200 " + file_option());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.out.find(file.string() + " does not load"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("integer `0`"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("ocr.dpi was not set"), std::string::npos) << refused.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "a file was set aside";
+
+    Outcome mended = run("settings set offline.beam 4 " + file_option());
+    ASSERT_EQ(mended.status, 0) << mended.out;
+    auto loaded = core::config::Settings::load_from(file);
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    EXPECT_EQ(loaded->ui_language, "ru");
+    EXPECT_EQ(loaded->offline.beam, 4);
+    Outcome then = run("settings set ocr.dpi 200 " + file_option());
+    ASSERT_EQ(then.status, 0) << then.out;
+    loaded = core::config::Settings::load_from(file);
+    EXPECT_EQ(loaded->ui_language, "ru");
+    EXPECT_EQ(loaded->ocr.dpi, 200u);
 }
 
 TEST_F(SettingsCommand, SetRefusesAnUnknownKey) {

@@ -55,18 +55,18 @@ TEST(SyntaxErrors, BecomeConfigurationErrorsUnchanged) {
 
 TEST(Diagnose, PutsCaretsUnderTheWrongValue) {
     EXPECT_EQ(diagnose("[ocr]\ndpi = \"300\"\n"),
-              "TOML parse error at line 2, column 7\n  |\n2 | dpi = \"300\"\n  |       ^^^^^\n"
+              "invalid value at line 2, column 7\n  |\n2 | dpi = \"300\"\n  |       ^^^^^\n"
               "invalid type: string \"300\", expected u32\nin `ocr.dpi`\n");
     // Carets stop at the end of the line for a value that runs over several.
     EXPECT_EQ(diagnose("[papers]\nreferat = [\n  4,\n  20,\n]\n"),
-              "TOML parse error at line 2, column 11\n  |\n2 | referat = [\n  |           ^\n"
+              "invalid value at line 2, column 11\n  |\n2 | referat = [\n  |           ^\n"
               "invalid length 2, expected struct PageRange with 3 elements\nin `papers.referat`\n");
     EXPECT_EQ(diagnose("[ocr]\ndpi = 200\n"), std::nullopt);
 }
 
 TEST(Diagnose, CountsColumnsAfterAByteOrderMark) {
     EXPECT_EQ(diagnose("\xEF\xBB\xBFui_language = 5\n"),
-              "TOML parse error at line 1, column 15\n  |\n1 | ui_language = 5\n  |               ^\n"
+              "invalid value at line 1, column 15\n  |\n1 | ui_language = 5\n  |               ^\n"
               "invalid type: integer `5`, expected a string\nin `ui_language`\n");
 }
 
