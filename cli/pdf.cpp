@@ -147,6 +147,12 @@ int search(Args args) {
     return 0;
 }
 
+// Whether the output is one of the inputs: a PDF tool writes it beside them
+// and renames it over that input only when whole.
+bool over_an_input(const fs::path& output, std::span<const fs::path> inputs) {
+    return std::ranges::any_of(inputs, [&](const fs::path& input) { return core::disk::same_file(output, input); });
+}
+
 int tool(const std::string& name, Args args) {
     auto context = core::JobContext::silent();
     // An output alone is no merge: nothing is opened or written.
@@ -160,6 +166,10 @@ int tool(const std::string& name, Args args) {
         // image written over is lost.
         if (int refused = name == "images" ? refuse_overwrite(args[0], inputs) : 0)
             return refused;
+        // Written over an input, the output is an edit in place: held from the first read to the replace.
+        std::optional<core::disk::FileLock> lock;
+        if (over_an_input(args[0], inputs) && !(lock = lock_output(args[0])))
+            return 1;
         return finish(name == "merge" ? merge_pdfs(inputs, args[0], context) : images_to_pdf(inputs, args[0], context),
                       args[0]);
     }
@@ -179,6 +189,13 @@ int tool(const std::string& name, Args args) {
             return refused;
     if (int refused = refuse_inputs({args[0]}))
         return refused;
+    // IN OUT given the same file: an edit in place, so the file is held from
+    // the page count's read to the replace, and a second edit at once waits
+    // and then edits what this one wrote.
+    std::optional<core::disk::FileLock> lock;
+    if (name != "split" && args.size() >= 2 && core::disk::same_file(args[0], args[1]) &&
+        !(lock = lock_output(args[1])))
+        return 1;
     if (name == "split" && args.size() >= 2) {
         std::vector<PageList> groups;
         for (std::size_t i = 2; i < args.size(); ++i) {
