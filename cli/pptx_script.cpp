@@ -134,9 +134,11 @@ Result<void> apply_edit(pres::Presentation& p, const nlohmann::json& line) {
         return {};
     }
     if (op == "insert-image") {
-        const auto bytes = TRY(core::document::read_file(text_of(line, "file")));
-        TRY(p.insert_image(index_of(line, "slide"),
-                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        const std::string file = text_of(line, "file");
+        const auto bytes = TRY(core::document::read_file(file));
+        auto inserted = p.insert_image(index_of(line, "slide"),
+                                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (!inserted) return core::fail(naming(file, inserted.error()));
         return {};
     }
     if (op == "delete-item") return p.delete_item(index_of(line, "slide"), index_of(line, "item"));

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/disk/replace_file.hpp"
+#include "core/picture/png_reader.hpp"
 #include "core/pdf/loaded_document.hpp"
 
 namespace core::pdf {
@@ -18,6 +19,22 @@ using PixPtr = std::unique_ptr<PIX, PixFree>;
 
 constexpr std::uint64_t max_pixels = 1ull << 28;
 
+// Read by our own reader, a PNG fails in our words alone: through the
+// picture library, libpng would print its own lines first.
+Result<DecodedImage> decode_png(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+    auto read = picture::read_png(std::as_bytes(bytes), max_pixels);
+    if (!read)
+        return fail(CoreError::convert(
+            fmt::format("{} is not a readable image: {}", path.string(), *read.error().as_text())));
+    DecodedImage decoded;
+    if (read->x_dpi > 0 && read->y_dpi > 0) {
+        decoded.x_dpi = read->x_dpi;
+        decoded.y_dpi = read->y_dpi;
+    }
+    decoded.pixels = {read->width, read->height, std::move(read->rgba)};
+    return decoded;
+}
+
 } // namespace
 
 bool is_jpeg(std::span<const std::uint8_t> bytes) {
@@ -25,6 +42,8 @@ bool is_jpeg(std::span<const std::uint8_t> bytes) {
 }
 
 Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+    if (picture::is_png(std::as_bytes(bytes)))
+        return decode_png(bytes, path);
     PixPtr pix(pixReadMem(bytes.data(), bytes.size()));
     if (!pix)
         return fail(CoreError::convert(fmt::format("{} is not a readable image", path.string())));

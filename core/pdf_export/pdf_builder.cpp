@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include "core/pdf/qpdf_output.hpp"
+#include "core/picture/png_reader.hpp"
 #include "core/text/utf16.hpp"
 
 namespace core::pdf_export {
@@ -201,7 +202,34 @@ bool is_jpeg(std::span<const std::byte> data) {
     return data.size() > 3 && data[0] == std::byte{0xFF} && data[1] == std::byte{0xD8} && data[2] == std::byte{0xFF};
 }
 
+EmbeddedImage from_png(const picture::PngPicture& read) {
+    EmbeddedImage image;
+    image.width = static_cast<int>(read.width);
+    image.height = static_cast<int>(read.height);
+    const std::size_t pixels = read.rgba.size() / 4;
+    image.data.reserve(pixels * 3);
+    bool any_transparent = false;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        image.data.append(reinterpret_cast<const char*>(read.rgba.data() + i * 4), 3);
+        any_transparent |= read.rgba[i * 4 + 3] != 255;
+    }
+    if (read.alpha && any_transparent) {
+        image.alpha.reserve(pixels);
+        for (std::size_t i = 0; i < pixels; ++i)
+            image.alpha += static_cast<char>(read.rgba[i * 4 + 3]);
+    }
+    return image;
+}
+
 Result<EmbeddedImage> decode_image(std::span<const std::byte> data) {
+    // A PNG is read by our own reader: through the picture library, libpng
+    // would print its own lines about a damaged one.
+    if (picture::is_png(data)) {
+        auto read = picture::read_png(data, std::uint64_t{1} << 28);
+        if (!read)
+            return fail(CoreError::pdf("unsupported or damaged picture"));
+        return from_png(*read);
+    }
     auto bytes = reinterpret_cast<const l_uint8*>(data.data());
     if (is_jpeg(data)) {
         l_int32 w = 0, h = 0, bps = 0, spp = 0;

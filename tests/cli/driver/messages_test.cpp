@@ -28,6 +28,7 @@ protected:
         must(cli("doc pdf {a.md} {a.pdf}"));
         must(cli("pdf render {a.pdf} 1 {text.png} 1.5"));
         must("cp " + at("a.md") + " " + at("bad.png"));
+        must("head -c 300 " + at("text.png") + " > " + at("cut.png"));
     }
 
     std::string cli(const std::string& arguments) const { return "'" RAVILO_CLI_PATH "' " + line(arguments); }
@@ -63,6 +64,9 @@ TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
         const char* message;
     } cases[] = {
         {"pdf images {o.pdf} {bad.png}", "error: conversion error: {bad.png} is not a readable image"},
+        // A PNG cut short: libpng's own "libpng error: ..." line is never printed, nor run into the progress.
+        {"pdf images {o.pdf} {cut.png}", "error: conversion error: {cut.png} is not a readable image: the file ends early"},
+        {"ocr {cut.png} --lang eng --out {o.txt}", "error: ocr error: {cut.png}: the image cannot be decoded"},
         // The write fails after the progress of the page.
         {"ocr {text.png} --lang eng --out {full.txt}", "error: io error at {full.txt}: No space left on device"},
     };
@@ -79,6 +83,7 @@ TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
         const auto last = run.out.substr(start == std::string::npos ? 0 : start + 1);
         EXPECT_TRUE(last.starts_with(message)) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out.find("Error in "), std::string::npos) << c.arguments << "\n" << run.out;
+        EXPECT_EQ(run.out.find("libpng"), std::string::npos) << c.arguments << "\n" << run.out;
     }
 }
 

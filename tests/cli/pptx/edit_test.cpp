@@ -8,6 +8,7 @@
 #include "tests/support/office_convert.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/tiny_png.hpp"
 
 namespace {
 
@@ -57,6 +58,18 @@ TEST_F(PptxEditCli, NewDeckWithTwoMoreLayouts) {
     EXPECT_NE(info.find("Page size:       960.009 x 540 pts"), std::string::npos) << info;
 }
 
+// A picture that does not decode is refused by name, and the deck is not written.
+TEST_F(PptxEditCli, RefusesAPictureThatDoesNotDecode) {
+    ASSERT_EQ(test_support::run_cli("pptx new " + path("a.pptx")).status, 0);
+    test_support::write_file(dir / "cut.png", test_support::tiny_png().substr(0, 50));
+    const std::string cut = (dir / "cut.png").string();
+    const auto run = edit("a.pptx", "b.pptx", "{\"op\":\"insert-image\",\"slide\":0,\"file\":\"" + cut + "\"}\n");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.out, "line 1: error: conversion error: " + cut +
+                           ": presentation: image does not decode: the file ends early\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.pptx"));
+}
+
 TEST_F(PptxEditCli, ReportsTheLineOfAFailedEdit) {
     ASSERT_EQ(test_support::run_cli("pptx new " + path("a.pptx")).status, 0);
     const struct {
@@ -70,7 +83,8 @@ TEST_F(PptxEditCli, ReportsTheLineOfAFailedEdit) {
         {"not json\n", "line 1: error: conversion error: edit script: parse error at line 1, column 2"},
         {"{\"op\":\"delete-slide\",\"slide\":\"x\"}\n", "line 1: error: conversion error: edit script:"},
         {"{\"op\":\"insert-image\",\"slide\":0,\"file\":\"" RAVILO_SOURCE_DIR "/tests/cli/pptx/deck.fodp\"}\n",
-         "line 1: error: conversion error: presentation: only PNG and JPEG images can be inserted"},
+         "line 1: error: conversion error: " RAVILO_SOURCE_DIR
+         "/tests/cli/pptx/deck.fodp: presentation: only PNG and JPEG images can be inserted"},
         {"{\"op\":\"format-text\",\"slide\":0,\"target\":{\"shape\":0},\"color\":\"red\"}\n",
          "line 1: error: conversion error: edit script: a colour is six hex digits"},
         {"{\"op\":\"format-text\",\"slide\":0,\"target\":{\"shape\":0},\"size\":1e300}\n",

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "core/package/xml.hpp"
 #include "core/presentation/edit.hpp"
@@ -18,10 +19,30 @@ std::string be32(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
-// Signature and header chunk only: the size is all an insert reads.
-std::string png(std::uint32_t width, std::uint32_t height) {
+// Signature and header chunk only: the size is all an insert reads before it refuses.
+std::string png_header(std::uint32_t width, std::uint32_t height) {
     return "\x89PNG\r\n\x1a\n" + be32(13) + "IHDR" + be32(width) + be32(height) + std::string("\x08\x02\0\0\0", 5) +
            be32(0);
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    return be32(static_cast<std::uint32_t>(data.size())) + body +
+           be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A whole grey PNG that decodes.
+std::string png(std::uint32_t width, std::uint32_t height) {
+    std::string rows;
+    for (std::uint32_t y = 0; y < height; ++y)
+        rows += '\0' + std::string(std::size_t{width} * 3, '\x80');
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    packed.resize(size);
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x02\0\0\0", 5)) +
+           chunk("IDAT", packed) + chunk("IEND", "");
 }
 
 // A frame header after a long APP1 segment, as cameras write them.
@@ -151,12 +172,15 @@ TEST(InsertImage, RefusesOtherFormatsAndEmptyOrHugeImagesBeforeWriting) {
     } cases[] = {
         {"GIF89a\x01\x00\x01\x00", "presentation: only PNG and JPEG images can be inserted"},
         {"", "presentation: only PNG and JPEG images can be inserted"},
-        {png(0, 10), "presentation: image has no pixels"},
-        {png(20000, 20000), "presentation: image: 20000 by 20000 pixels is more than the 268435456 allowed"},
-        {png(10, 10).substr(0, 20), "presentation: image: the PNG data has no header chunk"},
-        {png(0x80000000u, 1), "presentation: image: the PNG header gives an invalid size"},
+        {png_header(0, 10), "presentation: image has no pixels"},
+        {png_header(20000, 20000), "presentation: image: 20000 by 20000 pixels is more than the 268435456 allowed"},
+        {png_header(10, 10).substr(0, 20), "presentation: image: the PNG data has no header chunk"},
+        {png_header(0x80000000u, 1), "presentation: image: the PNG header gives an invalid size"},
         {jpeg(10, 10).substr(0, 30), "presentation: image: the JPEG data has no frame header"},
         {std::string("\xFF\xD8\xFF\xE0\x00\x01", 6), "presentation: image: the JPEG data has a broken marker"},
+        // A header whose check sum fails, or pixels cut short: a picture that does not decode is not stored.
+        {png_header(10, 10), "presentation: image does not decode: its data is damaged"},
+        {png(10, 10).substr(0, 50), "presentation: image does not decode: the file ends early"},
     };
     for (const auto& c : cases) {
         Presentation p = deck::with_shapes("");
