@@ -74,6 +74,17 @@ int list(const ModelManager& models) {
     return 0;
 }
 
+// What an import refuses is a file given, neither a setting nor a
+// conversion: said without the kind's "configuration error: " or
+// "conversion error: ".
+int report_import(const core::CoreError& error) {
+    const std::string* text = error.as_text();
+    if (!text || !(error.is(core::ErrorKind::Config) || error.is(core::ErrorKind::Convert)))
+        return report(error);
+    print_stderr("error: {}\n", *text);
+    return 1;
+}
+
 // A single language file goes to "custom" under its stem; a folder or an archive is a pack.
 // With --code the source is one language file, so whatever else it is (a
 // folder, a pipe, a link loop) is refused by name as that file.
@@ -84,13 +95,13 @@ int import(const ModelManager& models, const fs::path& source, const Options& op
     if (single) {
         auto imported = models.import_custom(source, options.value("--code").value_or(source.stem().string()));
         if (!imported)
-            return report(imported.error());
+            return report_import(imported.error());
         print_model(*imported);
         return 0;
     }
     auto imported = models.import_pack(source);
     if (!imported)
-        return report(imported.error());
+        return report_import(imported.error());
     for (const InstalledModel& model : *imported)
         print_model(model);
     return 0;

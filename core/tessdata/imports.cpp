@@ -124,9 +124,14 @@ namespace {
 Result<void> stage_folder(const ModelManager& manager, const path& source, std::vector<StagedModel>& staged) {
     std::vector<path> files;
     TRY(collect_files(source, files));
-    for (const path& file : files)
+    for (const path& file : files) {
+        // A pipe, socket or device named as language data is refused by name:
+        // a copy of it would wait for a writer or fail without one.
+        if (file.extension() == ".traineddata")
+            TRY(disk::check_input_file(file, largest_entry));
         if (TRY(manager.stage_target(file, staged)))
             TRY(copy_to(file, staged.back().part));
+    }
     return {};
 }
 

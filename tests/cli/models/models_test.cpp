@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -54,6 +55,40 @@ TEST(CliModels, ImportsListsAndRemovesLanguageData) {
     EXPECT_EQ(models("remove rus" + dir).out, "error: model rus is not installed\n");
     EXPECT_EQ(models("import '" + (root / "pack/none.traineddata").string() + "'" + dir).status, 1);
     EXPECT_EQ(models("frobnicate" + dir).status, 2);
+    fs::remove_all(root);
+}
+
+// A pipe, socket or device named as language data in a folder to import is
+// refused by name and nothing is installed; one under another name is no
+// language data and is passed over. A file that is no language data is
+// refused as that, not as a setting.
+TEST(CliModels, AFolderImportNamesTheEntryThatIsNoFile) {
+    const fs::path root = fs::temp_directory_path() / ("cli-models-" + std::to_string(std::random_device{}()));
+    const std::string dir = " --dir '" + (root / "td").string() + "'";
+    const fs::path pack = root / "pack";
+    fs::create_directories(pack);
+    fs::copy_file(debian + "uzb_cyrl.traineddata", pack / "uzb_cyrl.traineddata");
+    ASSERT_EQ(::mkfifo((pack / "notes").c_str(), 0600), 0);
+    for (const char* kind : {"fifo", "socket"}) {
+        const fs::path odd = pack / "eng.traineddata";
+        const std::string make = std::string(kind) == "fifo"
+                                     ? "mkfifo '" + odd.string() + "'"
+                                     : "python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' '" +
+                                           odd.string() + "'";
+        ASSERT_EQ(test_support::run_shell(make).status, 0) << kind;
+        const CliRun refused = models("import '" + pack.string() + "'" + dir);
+        EXPECT_EQ(refused.status, 1) << kind;
+        EXPECT_EQ(refused.out, "error: " + odd.string() + " is not a regular file (a device, pipe or socket)\n") << kind;
+        EXPECT_FALSE(fs::exists(root / "td/pack/uzb_cyrl.traineddata")) << kind;
+        fs::remove(odd);
+    }
+    const CliRun imported = models("import '" + pack.string() + "'" + dir);
+    EXPECT_EQ(imported.status, 0) << imported.out;
+    EXPECT_TRUE(fs::exists(root / "td/pack/uzb_cyrl.traineddata"));
+    std::ofstream(root / "bad.traineddata") << "not language data";
+    const CliRun bad = models("import '" + (root / "bad.traineddata").string() + "'" + dir);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "error: " + (root / "bad.traineddata").string() + " is not a valid traineddata file: missing component table\n");
     fs::remove_all(root);
 }
 
