@@ -42,27 +42,36 @@ void append_paragraphs(std::string& out, const std::vector<Paragraph>& paragraph
         out += fmt::format("{}{}\n", indent, paragraph_line(paragraph));
 }
 
-// A cell's paragraph texts joined with "\n", but for the tables in it,
-// which follow its line as tables of their own, indented under it.
+void append_table(std::string& out, const Table& table, const std::string& indent);
+
+// A cell's contents in the order they stand: its first paragraph's text on
+// the cell's line, each later paragraph and each table inside it on lines of
+// their own below, at one depth under the cell's line.
+void append_cell(std::string& out, const Cell& cell, std::string_view label, const std::string& indent) {
+    out += fmt::format("{}  {}: ", indent, label);
+    const std::string inside = indent + "    ";
+    bool first = true;
+    for (const auto& paragraph : cell.paragraphs) {
+        if (const Table* nested = nested_table(paragraph)) {
+            if (first)
+                out += '\n';
+            append_table(out, *nested, inside);
+        } else {
+            out += fmt::format("{}{}\n", first ? "" : inside, paragraph.text());
+        }
+        first = false;
+    }
+    if (first)
+        out += '\n';
+}
+
 void append_table(std::string& out, const Table& table, const std::string& indent) {
     out += fmt::format("{}table {} rows x {} columns\n", indent, table.rows.size(), table.columns());
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
         for (std::size_t c = 0; c < table.rows[r].cells.size(); ++c) {
             const auto& cell = table.rows[r].cells[c];
-            std::vector<std::string> texts;
-            std::vector<const Table*> inner;
-            for (const auto& paragraph : cell.paragraphs) {
-                if (const Table* nested = nested_table(paragraph))
-                    inner.push_back(nested);
-                else
-                    texts.push_back(paragraph.text());
-            }
-            const std::string text = fmt::format("{}", fmt::join(texts, "\n"));
-            out += fmt::format("{}  cell {},{} span {}: {}\n", indent, r + 1, c + 1, cell.effective_span(), text);
-            for (const Table* nested : inner)
-                append_table(out, *nested, indent + "    ");
+            append_cell(out, cell, fmt::format("cell {},{} span {}", r + 1, c + 1, cell.effective_span()), indent);
         }
-    }
 }
 
 void append_block(std::string& out, const Block& block) {
