@@ -55,7 +55,10 @@ int run_to_stdout(const Command& command, Args args) {
 CommandRegistrar::CommandRegistrar(Command command) { registry().push_back(command); }
 
 int report(const core::CoreError& error) {
-    print_stderr("error: {}\n", error.text());
+    // "error: pdf error: ..." would say it twice: the file or page it names
+    // tells what kind of error it is.
+    const std::string* text = error.as_text();
+    print_stderr("error: {}\n", text && error.is(core::ErrorKind::Pdf) ? *text : error.text());
     return 1;
 }
 

@@ -26,13 +26,20 @@ std::string mebibytes(std::uintmax_t bytes) {
     return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / static_cast<double>(mib));
 }
 
+// A size past `limit`, said so that it reads as more: in bytes where the
+// mebibytes would read the same ("2048 MiB, more than the 2048 MiB").
+std::string size_past(std::uintmax_t bytes, std::uintmax_t limit) {
+    std::string size = mebibytes(bytes);
+    return size != mebibytes(limit) ? size : fmt::format("{} bytes", bytes);
+}
+
 CoreError refusal(const struct stat& status, const std::filesystem::path& path, std::uintmax_t limit) {
     if (S_ISDIR(status.st_mode))
         return io(path, std::errc::is_a_directory);
     if (!S_ISREG(status.st_mode))
         return CoreError::convert(fmt::format("{} is not a regular file (a device, pipe or socket)", path.string()));
     return CoreError::convert(fmt::format("{} is {}, more than the {} a file read here may hold", path.string(),
-                                          mebibytes(static_cast<std::uintmax_t>(status.st_size)), mebibytes(limit)));
+                                          size_past(static_cast<std::uintmax_t>(status.st_size), limit), mebibytes(limit)));
 }
 
 bool acceptable(const struct stat& status, std::uintmax_t limit) {

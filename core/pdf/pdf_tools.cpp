@@ -169,8 +169,8 @@ Result<PageList> parse_page_ranges(std::string_view text, std::uint32_t page_cou
             if (last < first)
                 return fail(CoreError::pdf(fmt::format("invalid page range \"{}\"", part)));
         }
-        if (last > page_count)
-            return fail(CoreError::pdf(fmt::format("page {} of {}", last, page_count)));
+        if (last > page_count) // named by the first page past the end
+            return fail(CoreError::pdf(fmt::format("page {} of {}", std::max(first, page_count + 1), page_count)));
         for (auto page = first; page <= last; ++page)
             pages.push_back(page - 1);
     }

@@ -10,6 +10,8 @@
 
 #include "tests/support/cli.hpp"
 #include "tests/support/cli_folder.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/office_package.hpp"
 
 namespace {
 
@@ -32,6 +34,13 @@ protected:
     }
 
     std::string cli(const std::string& arguments) const { return "'" RAVILO_CLI_PATH "' " + line(arguments); }
+
+    // The message with its {NAME} replaced by the path of NAME in the folder, unquoted, as a message names it.
+    std::string named(std::string message) const {
+        const auto open = message.find('{');
+        const auto name = message.substr(open + 1, message.find('}') - open - 1);
+        return message.replace(open, name.size() + 2, (dir / name).string());
+    }
 };
 
 // `doc convert` takes the format from the output's name, so PDF bytes under
@@ -74,16 +83,33 @@ TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
     for (const auto& c : cases) {
         const auto run = run_cli(line(c.arguments));
         EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.out;
-        std::string message = c.message;
-        const auto open = message.find('{');
-        const auto name = message.substr(open + 1, message.find('}') - open - 1);
-        message.replace(open, name.size() + 2, (dir / name).string());
+        const std::string message = named(c.message);
         // The last line, whole, after whatever went before on lines of their own.
         const auto start = run.out.rfind('\n', run.out.size() - 2);
         const auto last = run.out.substr(start == std::string::npos ? 0 : start + 1);
         EXPECT_TRUE(last.starts_with(message)) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out.find("Error in "), std::string::npos) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out.find("libpng"), std::string::npos) << c.arguments << "\n" << run.out;
+    }
+}
+
+// A PDF tool's refusal says "error:" once, and a range past the end names
+// the first page past it.
+TEST_F(CliMessages, APdfToolSaysWhatIsWrongOnce) {
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"pdf rotate {a.pdf} {o.pdf} 90 3-4", "error: {a.pdf}: page 3 of 1\n"},
+        {"pdf rotate {a.pdf} {o.pdf} 90 1-4", "error: {a.pdf}: page 2 of 1\n"},
+        {"pdf delete {a.pdf} {o.pdf} 5", "error: {a.pdf}: page 5 of 1\n"},
+        {"pdf info {bad.png}", "error: {bad.png}: file not in PDF format or corrupted\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_cli(line(c.arguments));
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.out, named(c.message)) << c.arguments;
+        EXPECT_FALSE(fs::exists(dir / "o.pdf")) << c.arguments;
     }
 }
 
@@ -101,13 +127,45 @@ TEST_F(CliMessages, ADumpListsATableInsideACellAsATable) {
     ASSERT_EQ(dump.status, 0) << dump.out;
     EXPECT_TRUE(dump.out.starts_with("table 1 rows x 2 columns\n"
                                      "  cell 1,1 span 1: outer a\n"
-                                     "  cell 1,2 span 1: after\n"
+                                     "  cell 1,2 span 1: \n"
                                      "    table 1 rows x 2 columns\n"
                                      "      cell 1,1 span 1: inner x\n"
                                      "      cell 1,2 span 1: inner y\n"
+                                     "    after\n"
                                      "paragraph [normal] Body.\n"))
         << dump.out;
     EXPECT_EQ(dump.out.find("\xEF\xBF\xBC"), std::string::npos) << dump.out;
+}
+
+// A cell's paragraphs and the table between them, in the order they stand,
+// each at the cell's depth; the paragraph that holds the table is the table.
+TEST_F(CliMessages, ADumpListsACellsContentsInTheirOrder) {
+    using namespace test_support;
+    const auto table = [](const std::string& cell) {
+        return "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc>" + cell + "</w:tc></w:tr></w:tbl>";
+    };
+    write_file(dir / "nested.docx",
+               zip_of({{"[Content_Types].xml",
+                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                        "<Default Extension=\"rels\" "
+                        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+                       {"_rels/.rels", package_rels},
+                       {"word/document.xml",
+                        word_document(table(word_paragraph("before") + table(word_paragraph("inner")) +
+                                            word_paragraph("after") + word_paragraph("last")) +
+                                      word_paragraph("Body."))}}));
+    const auto dump = run_cli(line("doc dump {nested.docx}"));
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    EXPECT_TRUE(dump.out.starts_with("table 1 rows x 1 columns\n"
+                                     "  cell 1,1 span 1: before\n"
+                                     "    table 1 rows x 1 columns\n"
+                                     "      cell 1,1 span 1: inner\n"
+                                     "    after\n"
+                                     "    last\n"
+                                     "paragraph [normal] Body.\n"))
+        << dump.out;
 }
 
 } // namespace

@@ -56,6 +56,8 @@ protected:
         fs::create_symlink("a.txt", dir / "link.txt");
         test_support::write_file(dir / "huge.pdf", "");
         fs::resize_file(dir / "huge.pdf", std::uintmax_t{3} << 30);
+        test_support::write_file(dir / "past.pdf", "");
+        fs::resize_file(dir / "past.pdf", (std::uintmax_t{2} << 30) + 1);
         m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -81,6 +83,8 @@ TEST_F(InputFiles, WhatIsNoRegularFileIsRefusedByNameWithoutBlocking) {
         {"loop.toml", "loop.toml: Too many levels of symbolic links"},
         {"missing.pdf", "missing.pdf: No such file or directory"},
         {"huge.pdf", "huge.pdf is 3072 MiB, more than the 2048 MiB a file read here may hold"},
+        // Past the limit by less than a mebibyte, the size is told in bytes, not as the limit again.
+        {"past.pdf", "past.pdf is 2147483649 bytes, more than the 2048 MiB a file read here may hold"},
     };
     for (const auto& c : cases) {
         const auto read = read_guarded(dir / c.name, core::disk::default_input_limit);
