@@ -191,6 +191,8 @@ struct OtherSheet {
     // Among the sheet entries of the workbook part.
     std::size_t index = 0;
     bool hidden = false;
+    // Its part in the package; empty when the entry's relationship is missing.
+    std::string part;
     friend bool operator==(const OtherSheet&, const OtherSheet&) = default;
 };
 

@@ -552,8 +552,12 @@ Result<Workbook> load(std::vector<std::byte> bytes, bool read_sheets) {
         if (rel == rels.entries.end() || !rel->rel_type.ends_with("/worksheet")) {
             if (index == active_tab)
                 book.active_other = book.loaded_active_other = book.other_sheets.size();
+            const bool related = rel != rels.entries.end();
+            std::string part = related ? TRY(stored(pkg, package::resolve(dir, rel->target))) : std::string();
+            if (related && !pkg.contains(part))
+                part.clear();
             book.other_sheets.push_back(
-                {entry.name, rel == rels.entries.end() ? SheetKind::Other : kind_of(rel->rel_type), index, entry.hidden});
+                {entry.name, related ? kind_of(rel->rel_type) : SheetKind::Other, index, entry.hidden, std::move(part)});
             continue;
         }
         std::string part = TRY(stored(pkg, package::resolve(dir, rel->target)));

@@ -146,6 +146,21 @@ bool reaches_only(const Sheet& sheet, const CellRange& area) {
            sheet.row_height_edits.empty() && !sheet.shifted;
 }
 
+// A chart, dialog or macro sheet's part with the tab of its first view
+// marked selected or not; none when it is so already or has no view.
+Result<std::optional<std::string>> tab_marked(std::string_view part, bool selected) {
+    const scan::SheetXml xml = TRY(scan::sheet(part));
+    if (!xml.sheet_view || xml.sheet_view->selected == selected)
+        return std::nullopt;
+    const scan::Span span = xml.sheet_view->tag;
+    const std::string_view tag = part.substr(span.start, span.end - span.start);
+    std::string out(part.substr(0, span.start));
+    out += TRY(patch::rebuild_tag(tag, {{"tabSelected", selected ? std::optional<std::string>("1") : std::nullopt}},
+                                  tag.ends_with("/>") ? patch::TagForm::Empty : patch::TagForm::Open));
+    out += part.substr(span.end);
+    return out;
+}
+
 // The active sheet's place in the file's sheet list, when the save is to
 // write it: another sheet than the one loaded, and not a hidden one, which
 // no program shows first.
@@ -360,6 +375,16 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
                 parts.changed[sheet.path()] = *change;
         }
     }
+
+    // The tabs of the other sheets follow: the one shown first alone selected.
+    if (active)
+        for (std::size_t i = 0; i < other_sheets.size(); ++i)
+            if (!other_sheets[i].part.empty()) {
+                const std::string& part = other_sheets[i].part;
+                std::string text = TRY(parts.current(part));
+                if (auto marked = TRY(tab_marked(text, active_other == i)))
+                    parts.replaced[part] = std::move(*marked);
+            }
 
     // A recalculation reached cells it could not compute: their values, and
     // what was computed from them, are the file's old ones; the reader must

@@ -200,8 +200,9 @@ TEST_F(SheetKinds, ChartAndDialogSheetsKeepTheirPlaceAndAreNamedWhenAnEditReache
     auto book = wb::Workbook::open(m_dir / "charts.xlsx");
     ASSERT_TRUE(book) << book.error().text();
     ASSERT_EQ(book->sheets.size(), 2u);
-    EXPECT_EQ(book->other_sheets, (std::vector<wb::OtherSheet>{{"Chart1", wb::SheetKind::Chart, 1, false},
-                                                               {"Chart2", wb::SheetKind::Chart, 3, false}}));
+    EXPECT_EQ(book->other_sheets,
+              (std::vector<wb::OtherSheet>{{"Chart1", wb::SheetKind::Chart, 1, false, "xl/chartsheets/sheet1.xml"},
+                                           {"Chart2", wb::SheetKind::Chart, 3, false, "xl/chartsheets/sheet2.xml"}}));
     // The book was left on Chart2.
     EXPECT_EQ(book->active_other, std::optional<std::size_t>(1));
 
@@ -216,10 +217,28 @@ TEST_F(SheetKinds, ChartAndDialogSheetsKeepTheirPlaceAndAreNamedWhenAnEditReache
     EXPECT_EQ(again->active_sheet, 1u);
     for (const char* chart : {"xl/chartsheets/sheet1.xml", "xl/chartsheets/sheet2.xml"})
         EXPECT_EQ(part("left-on-summary.xlsx", chart), part("charts.xlsx", chart)) << chart;
-    // And back on the chart sheet from there.
+    // And back on the chart sheet from there, its tab alone selected.
     again->active_other = 1;
     ASSERT_TRUE(again->save(m_dir / "back.xlsx"));
     EXPECT_NE(part("back.xlsx", "xl/workbook.xml").find("activeTab=\"3\""), std::string::npos);
+    const auto selected = [&](std::string_view book, const char* name) {
+        return part(book, name).find("tabSelected=\"1\"") != std::string::npos;
+    };
+    const char* const tabs[] = {"xl/worksheets/sheet1.xml", "xl/chartsheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+                                "xl/chartsheets/sheet2.xml"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(selected("back.xlsx", tabs[i]), i == 3) << tabs[i];
+    EXPECT_EQ(part("back.xlsx", tabs[1]), part("charts.xlsx", tabs[1]));
+    // Left from there on a worksheet, the chart sheet's tab is no longer selected.
+    auto back = wb::Workbook::open(m_dir / "back.xlsx");
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(back->active_other, std::optional<std::size_t>(1));
+    back->active_other.reset();
+    back->active_sheet = 0;
+    ASSERT_TRUE(back->save(m_dir / "left-on-data.xlsx"));
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(selected("left-on-data.xlsx", tabs[i]), i == 0) << tabs[i];
+    EXPECT_EQ(part("left-on-data.xlsx", tabs[3]), part("charts.xlsx", tabs[3]));
 
     // An edit that names a sheet which is no worksheet says what it is.
     const struct {
@@ -239,15 +258,17 @@ TEST_F(SheetKinds, ChartAndDialogSheetsKeepTheirPlaceAndAreNamedWhenAnEditReache
     auto dialog = wb::Workbook::open(m_dir / "dialog.xlsx");
     ASSERT_TRUE(dialog) << dialog.error().text();
     ASSERT_FALSE(dialog->other_sheets.empty());
-    EXPECT_EQ(dialog->other_sheets[0], (wb::OtherSheet{"Dialog", wb::SheetKind::Dialog, 0, false}));
+    EXPECT_EQ(dialog->other_sheets[0],
+              (wb::OtherSheet{"Dialog", wb::SheetKind::Dialog, 0, false, "xl/dialogsheets/sheet1.xml"}));
     EXPECT_EQ(dialog->active_other, std::optional<std::size_t>(2));
 
     // A strict book of chart sheets alone: each of them, in order, left on Chart2.
     auto strict = wb::Workbook::open(m_dir / "strict.xlsx");
     ASSERT_TRUE(strict) << strict.error().text();
     EXPECT_TRUE(strict->sheets.empty());
-    EXPECT_EQ(strict->other_sheets, (std::vector<wb::OtherSheet>{{"Chart1", wb::SheetKind::Chart, 0, false},
-                                                                 {"Chart2", wb::SheetKind::Chart, 1, false}}));
+    EXPECT_EQ(strict->other_sheets,
+              (std::vector<wb::OtherSheet>{{"Chart1", wb::SheetKind::Chart, 0, false, "xl/chartsheets/sheet1.xml"},
+                                           {"Chart2", wb::SheetKind::Chart, 1, false, "xl/chartsheets/sheet2.xml"}}));
     EXPECT_EQ(strict->active_other, std::optional<std::size_t>(1));
 }
 

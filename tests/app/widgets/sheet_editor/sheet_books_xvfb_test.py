@@ -321,6 +321,9 @@ def chart_sheets_case(program, outdir, work):
         save(screen)
         after = entries(book)
         xt.check(after == before.replace("] 3 [", "] 1 ["), "the saved book holds %r, not %r" % (after, before))
+        # Undo from the chart sheet goes back to the sheet it changes.
+        screen.key("ctrl+z")
+        xt.wait_until(lambda: screen.find("sheet.tab.0")["selected"] and screen.cell("B1") == "", 10, "the undone edit")
 
 
 def strict_charts_case(program, outdir, work):
