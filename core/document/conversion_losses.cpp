@@ -119,10 +119,18 @@ std::size_t tracked_ends(const Document& document) {
     return count;
 }
 
-// The tracked paragraph ends with no paragraph after them in their story
-// (a section's blocks, a cell, a note, a band) to carry them in ODT.
+// The tracked paragraph ends ODT cannot carry: with no paragraph after them
+// in their story (a section's blocks, a cell, a note, a band) to carry them,
+// or inserted and then deleted (ODT marks one change on an end).
+bool end_lost_in_odt(const Paragraph& paragraph, bool followed) {
+    return paragraph.mark_revision && (!followed || paragraph.mark_deletion);
+}
+
 std::size_t ends_without_next(const std::vector<Paragraph>& paragraphs) {
-    return !paragraphs.empty() && paragraphs.back().mark_revision ? 1 : 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        count += end_lost_in_odt(paragraphs[i], i + 1 < paragraphs.size()) ? 1 : 0;
+    return count;
 }
 
 std::size_t ends_without_next(const Document& document) {
@@ -136,10 +144,10 @@ std::size_t ends_without_next(const Document& document) {
                     count += ends_without_next(cell.paragraphs);
         }
         const auto* paragraph = std::get_if<Paragraph>(&blocks[i]);
-        if (!paragraph || !paragraph->mark_revision)
+        if (!paragraph)
             continue;
         bool last = i + 1 == blocks.size() || std::ranges::find(starts, i + 1) != starts.end();
-        count += last || !std::holds_alternative<Paragraph>(blocks[i + 1]) ? 1 : 0;
+        count += end_lost_in_odt(*paragraph, !last && std::holds_alternative<Paragraph>(blocks[i + 1])) ? 1 : 0;
     }
     for (const auto& note : document.notes)
         count += ends_without_next(note.paragraphs);
@@ -171,7 +179,7 @@ void add_markdown(const Document& document, Losses& out) {
         }
         out.add(paragraph_layouts, lost ? 1 : 0);
         out.add(titles, f.role.is(Role::Kind::Title) ? 1 : 0);
-        out.add(tracked_changes, paragraph->mark_revision ? 1 : 0);
+        out.add(tracked_changes, (paragraph->mark_revision ? 1 : 0) + (paragraph->mark_deletion ? 1 : 0));
         const bool fenced = f.role.is(Role::Kind::Code);
         const Run* before = nullptr;
         for (const auto& run : paragraph->runs) {
@@ -235,7 +243,7 @@ void add_text(const Document& document, Losses& out) {
     for (const auto* paragraph : document.body_paragraphs()) {
         const auto& f = paragraph->format;
         out.add(paragraph_roles, f.role.is(Role::Kind::Normal) ? 0 : 1);
-        out.add(tracked_changes, paragraph->mark_revision ? 1 : 0);
+        out.add(tracked_changes, (paragraph->mark_revision ? 1 : 0) + (paragraph->mark_deletion ? 1 : 0));
         out.add(list_markers, f.list ? 1 : 0);
         const bool spacing = f.line_spacing || f.space_before || f.space_after;
         const bool indented = (f.indent_left != 0 || f.first_line_indent != 0) && !f.list && !continued_level(f);
@@ -309,6 +317,9 @@ Losses conversion_losses(const Document& document, DocFormat format) {
     if (holds_comments(format))
         return out;
     out.add(dropped_comments, document.comments.size());
+    // A picture comment's pictures go with it.
+    for (const auto& comment : document.comments)
+        out.add(dropped_pictures, comment.images.size());
     out.add(dropped_hidden_text, hidden_pieces(document));
     out.add(endnotes_as_text, document.endnotes.size());
     if (format != DocFormat::Html)

@@ -207,12 +207,13 @@ public:
         add(look);
     }
     void add(const Paragraph& paragraph) {
-        const auto& [runs, format, native, mark_revision] = paragraph;
+        const auto& [runs, format, native, mark_revision, mark_deletion] = paragraph;
         if (m_runs)
             add(runs);
         add(format);
         add(native);
         add(mark_revision);
+        add(mark_deletion);
     }
     void add(const BorderLine& line) {
         const auto& [width, color] = line;

@@ -305,6 +305,9 @@ struct Paragraph {
     // The paragraph's end inserted or deleted in a tracked change: deleted,
     // the paragraph joins the next one once the change is accepted.
     Box<Revision> mark_revision = {};
+    // A mark inserted in one change and deleted in a later one: the
+    // insertion stands in `mark_revision`, the deletion here.
+    Box<Revision> mark_deletion = {};
 
     // Exactly one plain run of default style, even for an empty text.
     static Paragraph plain(std::string_view text);
@@ -482,6 +485,9 @@ struct Comment {
     std::string author;
     std::optional<std::string> date;
     std::string text;
+    // The pictures it shows after its text (an ink or picture comment),
+    // indices into Document::images.
+    std::vector<std::size_t> images;
     friend bool operator==(const Comment&, const Comment&) = default;
 };
 

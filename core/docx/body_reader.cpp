@@ -155,11 +155,22 @@ std::optional<Revision> Reader::mark_revision(const xml::Element& properties) {
     const auto* mark = properties.child("rPr");
     if (!mark)
         return std::nullopt;
+    // Inserted and then deleted: the insertion here, the deletion in mark_deletion.
+    if (const auto* insertion = mark->child("ins"); insertion && mark->child("del"))
+        return revision_of({insertion->shallow()});
     for (const auto& child : mark->elements()) {
         if (child.is("ins") || child.is("del"))
             return revision_of({child.shallow()});
     }
     return std::nullopt;
+}
+
+std::optional<Revision> Reader::mark_deletion(const xml::Element& properties) {
+    const auto* mark = properties.child("rPr");
+    if (!mark || !mark->child("ins"))
+        return std::nullopt;
+    const auto* deletion = mark->child("del");
+    return deletion ? revision_of({deletion->shallow()}) : std::nullopt;
 }
 
 Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<xml::Element>& pending, bool nested,
@@ -292,8 +303,10 @@ Result<std::vector<Block>> Reader::paragraph(const xml::Element& p, std::vector<
         if (!nested)
             number_item(paragraph, effective_id, effective_level);
         // The mark ends the last part only.
-        if (index == last_kept)
+        if (index == last_kept) {
             paragraph.mark_revision = mark_revision(leftover);
+            paragraph.mark_deletion = mark_deletion(leftover);
+        }
         out.emplace_back(std::move(paragraph));
     }
     if (!markers_used) {

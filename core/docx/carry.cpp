@@ -122,7 +122,11 @@ public:
         return read;
     }
 
+    // References to comments and notes inside a control find them as they would outside one.
+    Result<void> prepare() { return m_reader.index_extras(); }
     std::vector<Image> take_images() { return m_reader.take_images(); }
+    // What the controls' content lost when read: shapes left out among it.
+    std::vector<ReadLoss> take_losses() { return m_reader.take_losses(); }
 
 private:
     // Inline controls become the runs they hold, read inside a paragraph of their own.
@@ -264,6 +268,7 @@ std::optional<Document> carry_markup(const Document& document, DocFormat target)
     Document out = document;
     Carrier carrier(*package, *parts, out.images.size());
     auto carried = [&]() -> Result<void> {
+        TRY(carrier.prepare());
         std::vector<std::size_t*> ends;
         for (auto& earlier : out.earlier_sections)
             ends.push_back(&earlier.end);
@@ -285,6 +290,7 @@ std::optional<Document> carry_markup(const Document& document, DocFormat target)
     if (!carried)
         return std::nullopt;
     std::ranges::move(carrier.take_images(), std::back_inserter(out.images));
+    std::ranges::move(carrier.take_losses(), std::back_inserter(out.read_losses));
     return out;
 }
 

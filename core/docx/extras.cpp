@@ -65,11 +65,11 @@ Result<void> Reader::read_comments(Extras& extras) {
     auto part = m_parts.rels.by_type(comments_type);
     if (!part)
         return {};
-    auto bytes = TRY(m_package.read(*part));
-    if (!bytes)
+    // Entered: the comments' own relationships lead to their pictures.
+    auto root = TRY(enter(*part));
+    if (!root)
         return {};
-    auto root = TRY(xml::parse(*bytes));
-    for (const auto& comment : root.elements()) {
+    for (const auto& comment : root->elements()) {
         if (!comment.is("comment"))
             continue;
         Comment read;
@@ -80,10 +80,26 @@ Result<void> Reader::read_comments(Extras& extras) {
         xml::Element lines = comment;
         breaks_as_lines(lines);
         read.text = visible_text(lines);
+        read.images = TRY(comment_pictures(comment));
         m_comment_index[read.id] = extras.comments.size();
         extras.comments.push_back(std::move(read));
     }
+    leave();
     return {};
+}
+
+Result<std::vector<std::size_t>> Reader::comment_pictures(const xml::Element& comment) {
+    std::vector<std::size_t> out;
+    std::vector<Piece> pieces;
+    for (const auto* run : comment.descendants("r")) {
+        for (const auto& child : run->elements()) {
+            if (!child.is("drawing") && !child.is("pict") && !child.is("AlternateContent"))
+                continue;
+            if (TRY(read_image(child, RunStyle{}, std::nullopt, {}, pieces)))
+                out.push_back(m_images.size() - 1);
+        }
+    }
+    return out;
 }
 
 Result<void> Reader::read_notes(Extras& extras) {
@@ -236,6 +252,31 @@ Result<Section> Reader::section(const xml::Element* section_properties) {
             (header ? bands->header : bands->footer) = std::move(*read);
     }
     return section;
+}
+
+Result<void> Reader::index_extras() {
+    // The same parts and order as read_comments and read_notes, their content unread.
+    if (auto part = m_parts.rels.by_type(comments_type)) {
+        if (auto root = TRY(Parts::optional(m_package, part))) {
+            std::size_t index = 0;
+            for (const auto& comment : root->elements())
+                if (comment.is("comment"))
+                    m_comment_index[std::string(comment.attr("id").value_or(""))] = index++;
+        }
+    }
+    if (auto part = m_parts.rels.by_type(footnotes_type)) {
+        if (auto root = TRY(Parts::optional(m_package, part))) {
+            std::size_t index = 0;
+            for (const auto& footnote : root->elements()) {
+                if (!footnote.is("footnote") || (footnote.attr("type") && *footnote.attr("type") != "normal"))
+                    continue;
+                if (auto id = footnote.attr("id"))
+                    m_note_index[std::string(*id)] = index;
+                ++index;
+            }
+        }
+    }
+    return {};
 }
 
 Result<Extras> Reader::extras(const xml::Element* section_properties) {

@@ -98,6 +98,9 @@ public:
         return out;
     }
     Result<Extras> extras(const xml::Element* section_properties);
+    // For a reader of part of a story after the whole was read: the comments
+    // and footnotes where extras() put them, so references find them.
+    Result<void> index_extras();
     // A section's page and the bands it shows (see body_sections).
     Result<Section> section(const xml::Element* section_properties);
     // After read_body: the count of blocks read when each paragraph that
@@ -115,6 +118,8 @@ public:
 private:
     // The tracked change of a paragraph's mark (w:pPr/w:rPr/w:ins or w:del).
     static std::optional<Revision> mark_revision(const xml::Element& properties);
+    // The deletion of a mark that the first change inserted.
+    static std::optional<Revision> mark_deletion(const xml::Element& properties);
     // The innermost ins or del around a run, with its author.
     static std::optional<Revision> revision_of(const std::vector<xml::Element>& chain);
     const opc::Relationships& relationships() const { return m_part_rels ? *m_part_rels : m_parts.rels; }
@@ -132,6 +137,8 @@ private:
     // Reads a text box's content into m_boxed, as copies of what its markup shows.
     Result<void> read_box(const xml::Element& content);
     Result<void> read_comments(Extras& extras);
+    // The pictures a comment shows (a picture or ink comment), read into the document's.
+    Result<std::vector<std::size_t>> comment_pictures(const xml::Element& comment);
     Result<void> read_notes(Extras& extras);
     Result<void> read_endnotes(const xml::Element* section_properties);
     // The mark of a reference to a known endnote, which joins the endnotes; none otherwise.

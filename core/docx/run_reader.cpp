@@ -2,6 +2,7 @@
 // properties), and a run's content into text, page breaks and atoms.
 #include "core/docx/reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/format.h>
@@ -190,6 +191,26 @@ const xml::Element* content_branch(const xml::Element& element) {
     return element.is("AlternateContent") ? element.child("Fallback") : &element;
 }
 
+// The shapes of a drawing beside the text box read from it (a cover page's
+// rectangles round its text): other formats get the box's text alone. The
+// box's own content is read as a story of its own.
+std::size_t shapes_beside(const xml::Element& content, const xml::Element& box) {
+    static constexpr std::string_view shapes[] = {"shape", "rect", "roundrect", "oval", "line", "polyline", "arc", "curve", "wsp", "pic"};
+    std::size_t count = 0;
+    auto visit = [&](auto& self, const xml::Element& element) -> bool {
+        if (element.is("txbxContent"))
+            return &element == &box;
+        bool holds_box = false;
+        for (const auto& child : element.elements())
+            holds_box = self(self, child) || holds_box;
+        if (!holds_box && std::ranges::find(shapes, element.local()) != std::end(shapes))
+            ++count;
+        return holds_box;
+    };
+    visit(visit, content);
+    return count;
+}
+
 } // namespace
 
 bool Reader::links_picture(const xml::Element& element) {
@@ -359,6 +380,8 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
                 TRY(read_box(*box));
                 push_markup(child);
                 pieces.back().run.native->text.clear();
+                if (auto beside = shapes_beside(*content, *box))
+                    m_losses.note(drawing_shapes, beside, Kept::ByMarkup);
             } else if (!TRY(read_image(child, style, revision, wrapper, pieces))) {
                 push_markup(child);
                 if (pieces.back().run.native->text.empty())

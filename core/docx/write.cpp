@@ -174,7 +174,25 @@ Result<void> write_comments(Writer& writer, const Document& document, Parts& par
                     kept = &stored[i];
             }
         }
-        root.push(kept ? *kept : comment_element(comment, id));
+        if (kept) {
+            root.push(*kept);
+            continue;
+        }
+        auto element = comment_element(comment, id);
+        // A picture comment's pictures follow its text, in a paragraph of their own.
+        if (!comment.images.empty()) {
+            Paragraph pictures;
+            for (auto image : comment.images)
+                if (image < document.images.size())
+                    pictures.runs.push_back(Run::image_atom(image));
+            TRY(writer.enter(name));
+            auto written = writer.paragraph_elements({pictures});
+            writer.leave();
+            if (!written)
+                return fail(written.error());
+            element.extend_elements(std::move(*written));
+        }
+        root.push(std::move(element));
     }
     ensure_word_namespaces(root, parts.conformance);
     package.put(name, writer.serialize(root));

@@ -328,36 +328,43 @@ void Writer::apply_list(xml::Element& properties, const ParagraphFormat& format,
     m_parts.numbering.use(*num_id, level);
 }
 
-void Writer::apply_mark_revision(xml::Element& properties, const Box<Revision>& revision) {
+void Writer::apply_mark_revision(xml::Element& properties, const Box<Revision>& revision, const Box<Revision>& deletion) {
+    std::vector<const Revision*> wanted;
+    if (revision)
+        wanted.push_back(&*revision);
+    if (revision && deletion)
+        wanted.push_back(&*deletion);
     auto* mark = properties.child("rPr");
     auto tracked = [](const xml::Element& e) { return e.is("ins") || e.is("del"); };
-    xml::Element* stored = nullptr;
+    std::size_t stored = 0;  // the mark's changes kept, in order, each as the model has it now
     if (mark) {
-        for (auto& node : mark->children) {
-            if (auto* element = node.element(); element && tracked(*element)) {
-                stored = element;
-                break;
-            }
+        auto removed = std::erase_if(mark->children, [&](xml::Node& node) {
+            auto* element = node.element();
+            if (!element || !tracked(*element))
+                return false;
+            if (stored == wanted.size())
+                return true;
+            reconcile_revision(*element, *wanted[stored++]);
+            return false;
+        });
+        if (removed > 0 && mark->children.empty() && mark->attrs.empty()) {
+            remove_named(properties, "rPr");
+            mark = nullptr;
         }
     }
-    if (!revision) {
-        if (stored) {
-            remove_children(mark->children, tracked);
-            if (mark->children.empty() && mark->attrs.empty())
-                remove_named(properties, "rPr");
-        }
+    if (stored == wanted.size())
         return;
-    }
-    if (stored) {
-        reconcile_revision(*stored, *revision);
-        return;
-    }
     if (!mark) {
         properties.push(wel("rPr"));
         mark = properties.child("rPr");
     }
-    // CT_ParaRPr: the change leads the mark's properties.
-    mark->children.insert(mark->children.begin(), xml::Node(unique_revision(revision_head(*revision, std::to_string(m_next_id++)))));
+    // CT_ParaRPr: the changes lead the mark's properties, the insertion first.
+    auto at = std::ranges::find_if(mark->children, [&](const xml::Node& node) {
+        const auto* element = node.element();
+        return element && !tracked(*element);
+    });
+    for (; stored < wanted.size(); ++stored)
+        at = mark->children.insert(at, xml::Node(unique_revision(revision_head(*wanted[stored], std::to_string(m_next_id++))))) + 1;
 }
 
 Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
@@ -389,7 +396,7 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
     }
     apply_spacing(properties, paragraph.format);
     apply_indent(properties, paragraph.format);
-    apply_mark_revision(properties, paragraph.mark_revision);
+    apply_mark_revision(properties, paragraph.mark_revision, paragraph.mark_deletion);
     sort_by_schema(properties.children, paragraph_property_order);
 
     auto element = wel("p");

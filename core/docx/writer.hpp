@@ -120,7 +120,7 @@ private:
     std::optional<std::pair<std::string, std::uint8_t>> inherited_list(const xml::Element& properties) const;
     void apply_role(xml::Element& properties, const ParagraphFormat& format);
     // The paragraph mark's tracked change, in the mark's own properties (w:pPr/w:rPr).
-    void apply_mark_revision(xml::Element& properties, const Box<Revision>& revision);
+    void apply_mark_revision(xml::Element& properties, const Box<Revision>& revision, const Box<Revision>& deletion);
     // `outlined`: a heading its style numbers (number_outline).
     void apply_list(xml::Element& properties, const ParagraphFormat& format, bool outlined = false);
     // A num showing the item's own number shape, where the one the list flow

@@ -194,7 +194,7 @@ Result<void> Reader::read_inline(const xml::Element& element, const Inline& cont
                 attach(collector, std::move(reference), context);
             }
         } else if (child->is("annotation")) {
-            read_comment(*child, context, collector);
+            TRY(read_comment(*child, context, collector));
         } else if (child->is("change") || child->is("change-start") || child->is("change-end")) {
             if (!m_in_deletion)
                 TRY(read_change(*child, context, collector));
@@ -270,9 +270,15 @@ Result<void> Reader::read_note(const xml::Element& element, const Inline& contex
     return {};
 }
 
-void Reader::read_comment(const xml::Element& element, const Inline& context, Collector& collector) {
+Result<void> Reader::read_comment(const xml::Element& element, const Inline& context, Collector& collector) {
     collector.space = false;
     Comment comment;
+    // A picture comment's pictures join the document's; its markup keeps their frames.
+    for (const auto* frame : element.descendants("frame")) {
+        Collector pictures;
+        if (frame->child("image") && TRY(read_frame(*frame, Inline{}, pictures)))
+            comment.images.push_back(images.size() - 1);
+    }
     comment.id = std::string(element.attr("name").value_or(""));
     if (const auto* creator = element.child("creator"))
         comment.author = creator->text();
@@ -288,6 +294,7 @@ void Reader::read_comment(const xml::Element& element, const Inline& context, Co
     Run run = object_run(kept);
     run.comment = comments.size() - 1;
     attach(collector, std::move(run), context);
+    return {};
 }
 
 Result<void> Reader::read_change(const xml::Element& element, const Inline& context, Collector& collector) {

@@ -128,7 +128,7 @@ private:
     enum class Holder : std::uint8_t { Other, Cell, Band };
     Result<std::vector<Paragraph>> collect_outside_body(const xml::Element& container, Holder holder = Holder::Other);
     Result<void> read_note(const xml::Element& element, const Inline& context, Collector& collector);
-    void read_comment(const xml::Element& element, const Inline& context, Collector& collector);
+    Result<void> read_comment(const xml::Element& element, const Inline& context, Collector& collector);
     Result<void> read_change(const xml::Element& element, const Inline& context, Collector& collector);
     Result<bool> read_frame(const xml::Element& element, const Inline& context, Collector& collector);
     // A drawing that shows nothing in other formats is named among the losses.

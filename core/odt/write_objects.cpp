@@ -205,6 +205,22 @@ std::optional<xml::Element> Writer::annotation(const Run& run) {
             text.remove_prefix(at + 1);
         }
     }
+    // A picture comment's pictures stand in its last paragraph, framed as in the body.
+    if (!comment.images.empty() && element->descendants("frame").empty()) {
+        auto last = std::ranges::find_if(element->children.rbegin(), element->children.rend(), [](const xml::Node& node) {
+            return node.element() && node.element()->is("p");
+        });
+        xml::Element* paragraph = nullptr;
+        if (last == element->children.rend()) {
+            element->push(xml::Element("text:p"));
+            paragraph = element->children.back().element();
+        } else {
+            paragraph = last->element();
+        }
+        for (auto index : comment.images)
+            if (auto frame = image_object(index))
+                paragraph->push(std::move(*frame));
+    }
     return element;
 }
 

@@ -139,6 +139,7 @@ Paragraph Parser::finish_paragraph() {
     Paragraph done;
     done.format = paragraph_format(role);
     done.mark_revision = std::move(m_story.paragraph.mark_revision);
+    done.mark_deletion = std::move(m_story.paragraph.mark_deletion);
     for (Run& run : m_story.paragraph.runs) {
         clean_style(run.style, role);
         if (run.is_plain())

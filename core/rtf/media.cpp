@@ -249,8 +249,12 @@ void Parser::finish_annotation(std::vector<Paragraph> paragraphs) {
     comment.id = m_comment.reference.empty() ? std::to_string(index) : m_comment.reference;
     comment.author = m_comment.author;
     comment.date = m_comment.date;
-    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         comment.text += (i > 0 ? "\n" : "") + text_without_atoms(paragraphs[i]);
+        for (const auto& run : paragraphs[i].runs)
+            if (run.image)
+                comment.images.push_back(*run.image);
+    }
     m_doc.comments.push_back(std::move(comment));
     if (!m_comment.reference.empty())
         tie_range(index, m_comment.reference);

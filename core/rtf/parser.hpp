@@ -160,6 +160,8 @@ private:
     void push_font();
     RunStyle run_style() const;
     std::optional<Revision> revision() const;
+    // The insertion alone, where the text is also deleted.
+    std::optional<Revision> insertion() const;
 
     // Words by destination (words.cpp).
     void table_word(std::string_view name, std::optional<std::int32_t> n);

@@ -235,6 +235,10 @@ std::optional<Revision> Parser::revision() const {
         auto index = m_state.rev_author_del ? m_state.rev_author_del : m_state.rev_author;
         return Revision{entry(m_revision_authors, index), RevisionKind::Deletion, revision_date(m_state.rev_date_del)};
     }
+    return insertion();
+}
+
+std::optional<Revision> Parser::insertion() const {
     if (m_state.inserted)
         return Revision{entry(m_revision_authors, m_state.rev_author), RevisionKind::Insertion, revision_date(m_state.rev_date)};
     return std::nullopt;

@@ -255,8 +255,11 @@ bool Parser::break_word(std::string_view name, std::optional<std::int32_t>) {
         }
     }
     if (name == "par") {
-        // The mark takes the character formatting in effect: an inserted or deleted end.
-        m_story.paragraph.mark_revision = revision();
+        // The mark takes the character formatting in effect: an inserted or
+        // deleted end, or one inserted and then deleted.
+        m_story.paragraph.mark_revision = m_state.inserted ? insertion() : revision();
+        if (m_state.inserted && m_state.deleted)
+            m_story.paragraph.mark_deletion = revision();
         end_paragraph();
     } else if (name == "sect") {
         if (!m_story.paragraph.runs.empty())

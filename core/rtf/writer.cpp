@@ -128,8 +128,9 @@ Writer::Writer(const Document& document) : m_document(document), m_bookmark_rang
 
 void Writer::collect(const Paragraph& paragraph) {
     m_bullets |= paragraph.format.list && paragraph.format.list->kind == ListKind::Bullet;
-    if (paragraph.mark_revision && paragraph.mark_revision->author)
-        add_once(m_authors, *paragraph.mark_revision->author);
+    for (const auto* mark : {&paragraph.mark_revision, &paragraph.mark_deletion})
+        if (*mark && (*mark)->author)
+            add_once(m_authors, *(*mark)->author);
     for (const Run& run : paragraph.runs) {
         if (run.style.color)
             add_once(m_colors, *run.style.color);
@@ -557,9 +558,11 @@ void Writer::paragraph(const Paragraph& p, bool in_table, std::string_view termi
         bookmarks(p.native, MarkSide::AfterText);
     }
     // The paragraph mark takes the character formatting in effect at \par:
-    // an inserted or deleted end is a \par marked so.
+    // an inserted or deleted end is a \par marked so, one inserted and then
+    // deleted a \par marked both ways.
     if (p.mark_revision && terminator == "\\par")
-        m_out += "{" + style_words(RunStyle{}, p.mark_revision) + " \\par}";
+        m_out += "{" + style_words(RunStyle{}, p.mark_revision) + (p.mark_deletion ? revision_words(*p.mark_deletion) : "")
+               + " \\par}";
     else
         m_out += terminator;
     m_out += '\n';
@@ -728,16 +731,20 @@ std::string Writer::style_words(const RunStyle& s, const Box<Revision>& revision
         w += fmt::format("\\cf{}", color_index(*s.color));
     if (s.highlight)
         w += fmt::format("\\cb{0}\\highlight{0}", color_index(*s.highlight));
-    if (revision) {
-        bool deletion = revision->kind == RevisionKind::Deletion;
-        w += deletion ? "\\deleted" : "\\revised";
-        if (revision->author) {
-            auto index = std::ranges::find(m_authors, *revision->author) - m_authors.begin() + 1;
-            w += fmt::format("\\{}{}", deletion ? "revauthdel" : "revauth", index);
-        }
-        if (auto dttm = revision->date ? dttm_of(*revision->date->name()) : std::nullopt)
-            w += fmt::format("\\{}{}", deletion ? "revdttmdel" : "revdttm", *dttm);
+    if (revision)
+        w += revision_words(*revision);
+    return w;
+}
+
+std::string Writer::revision_words(const Revision& revision) const {
+    bool deletion = revision.kind == RevisionKind::Deletion;
+    std::string w = deletion ? "\\deleted" : "\\revised";
+    if (revision.author) {
+        auto index = std::ranges::find(m_authors, *revision.author) - m_authors.begin() + 1;
+        w += fmt::format("\\{}{}", deletion ? "revauthdel" : "revauth", index);
     }
+    if (auto dttm = revision.date ? dttm_of(*revision.date->name()) : std::nullopt)
+        w += fmt::format("\\{}{}", deletion ? "revdttmdel" : "revdttm", *dttm);
     return w;
 }
 
@@ -874,6 +881,10 @@ void Writer::annotation(const Comment& comment) {
         rest.remove_prefix(end + 1);
     }
     inline_story(paragraphs);
+    // A picture comment's pictures close its last paragraph.
+    for (auto index : comment.images)
+        if (index < m_document.images.size())
+            run(Run::image_atom(index), Role::normal());
     m_out += "}}";
 }
 

@@ -29,6 +29,8 @@ public:
 
     void paragraph(const Paragraph& paragraph, bool in_table, std::string_view terminator);
     std::string style_words(const RunStyle& style, const Box<Revision>& revision) const;
+    // \revised or \deleted with the change's author and date.
+    std::string revision_words(const Revision& revision) const;
     void text(std::string_view text);
     void inline_story(const std::vector<Paragraph>& paragraphs);
 

@@ -147,9 +147,10 @@ static_assert(sizeof(Box<Native>) == sizeof(void*));
 static_assert(sizeof(DefaultedBox<StyleLook>) == sizeof(void*));
 static_assert(sizeof(OptionalIndex) == 4);
 static_assert(sizeof(Run) <= 120);
-// A paragraph's own end may be a tracked change: one pointer more.
-static_assert(sizeof(Paragraph) <= 96);
-static_assert(sizeof(Block) <= 104);
+// A paragraph's own end may be a tracked change, or two (inserted, then
+// deleted): a pointer more for each.
+static_assert(sizeof(Paragraph) <= 104);
+static_assert(sizeof(Block) <= 112);
 static_assert(sizeof(ListItem) <= 24);
 static_assert(sizeof(Table) <= 56);
 #endif

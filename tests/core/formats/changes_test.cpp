@@ -544,6 +544,50 @@ TEST_F(TrackedEnds, WithoutAParagraphAfterThemAreNamedInOdt) {
     EXPECT_NE(content.find("<text:p>Above</text:p>"), std::string::npos) << content;
 }
 
+// A paragraph end one change inserted and a later one deleted: RTF marks
+// the \par both ways, as DOCX does the mark; ODT, which marks one change on
+// an end, names it.
+TEST_F(TrackedEnds, InsertedThenDeletedKeepBothChanges) {
+    Fixture fixture;
+    fixture.body = R"(<w:p><w:pPr><w:rPr><w:ins w:id="1" w:author="Ann" w:date="2021-03-04T05:06:00Z"/>)"
+                   R"(<w:del w:id="2" w:author="Bob" w:date="2022-07-08T09:10:00Z"/></w:rPr></w:pPr><w:r><w:t>Came and went</w:t></w:r></w:p>)"
+                   R"(<w:p><w:r><w:t>then the rest.</w:t></w:r></w:p>)";
+    auto document = read(as_bytes(fixture.bytes()), DocFormat::Docx);
+    ASSERT_TRUE(document);
+    const Revision inserted{Symbol("Ann"), RevisionKind::Insertion, Symbol("2021-03-04T05:06:00Z")};
+    const Revision deleted{Symbol("Bob"), RevisionKind::Deletion, Symbol("2022-07-08T09:10:00Z")};
+    auto both = [&](const Document& read_back, std::string_view via) {
+        const auto* first = std::get_if<Paragraph>(&read_back.blocks.at(0));
+        ASSERT_NE(first, nullptr) << via;
+        EXPECT_EQ(first->mark_revision.optional(), std::optional<Revision>(inserted)) << via;
+        EXPECT_EQ(first->mark_deletion.optional(), std::optional<Revision>(deleted)) << via;
+    };
+    both(*document, "docx");
+
+    auto rtf = write(*document, DocFormat::Rtf);
+    ASSERT_TRUE(rtf);
+    // Ann's date is that of deleted_dttm, Bob's that of inserted_dttm.
+    const std::string mark = fmt::format("Came and went{{\\revised\\revauth1\\revdttm{}\\deleted\\revauthdel2\\revdttmdel{} \\par}}",
+                                         deleted_dttm, inserted_dttm);
+    EXPECT_NE(as_string(*rtf).find(mark), std::string::npos) << mark << " in\n" << as_string(*rtf);
+    auto from_rtf = read(*rtf, DocFormat::Rtf);
+    ASSERT_TRUE(from_rtf);
+    both(*from_rtf, "rtf");
+
+    auto docx = write(*from_rtf, DocFormat::Docx);
+    ASSERT_TRUE(docx);
+    auto body = test_support::entry_data(as_string(*docx), "word/document.xml");
+    EXPECT_NE(body.find(R"(<w:rPr><w:ins w:id=)"), std::string::npos) << body;
+    EXPECT_LT(body.find("<w:ins "), body.find("<w:del ")) << body;
+    auto from_docx = read(*docx, DocFormat::Docx);
+    ASSERT_TRUE(from_docx);
+    both(*from_docx, "rtf, then docx");
+
+    EXPECT_EQ(losses_as(*document, DocFormat::Odt).count(tracked_paragraph_ends), 1u);
+    EXPECT_EQ(losses_as(*document, DocFormat::Rtf).count(tracked_paragraph_ends), 0u);
+    EXPECT_EQ(losses_as(*document, DocFormat::Markdown).count(tracked_changes), 2u);
+}
+
 // Deleted list items read from DOCX (each end deleted in the mark's own
 // properties) are one deletion in ODT, whose region keeps their list and links.
 TEST_F(TrackedEnds, DeletedListItemsJoinTheParagraphAfterThemInOdt) {

@@ -147,6 +147,78 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"(<text:p>Outer</text:p><text:p>Page <text:page-number text:select-page="current"/></text:p>)"}, {"content_controls"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+constexpr std::string_view vml_ns = R"(xmlns:v="urn:schemas-microsoft-com:vml")";
+
+// Word's text watermark: a VML shape whose text path draws the word.
+std::string watermark_run() {
+    return fmt::format(R"(<w:r><w:pict><v:shape {} id="PowerPlusWaterMarkObject1" type="#_x0000_t136" style="position:absolute;width:400pt;height:100pt">)"
+                       R"(<v:textpath style="font-family:Calibri" string="DRAFT"/></v:shape></w:pict></w:r>)",
+                       vml_ns);
+}
+
+// A cover page's group: a rectangle holding the title's text box, a band and an accent beside it.
+std::string cover_group_run() {
+    return fmt::format(R"(<w:r><w:pict><v:group {} style="width:500pt;height:700pt"><v:rect style="width:500pt;height:100pt"><v:textbox><w:txbxContent>)"
+                       R"(<w:p><w:r><w:t>Annual report</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect>)"
+                       R"(<v:rect style="width:500pt;height:20pt" fillcolor="#1f3763"/><v:oval style="width:40pt;height:40pt"/></v:group></w:pict></w:r>)",
+                       vml_ns);
+}
+
+std::string header_watermark() {
+    return with_header(control("Watermarks", "<w:p>" + watermark_run() + "</w:p>") + "<w:p><w:r><w:t>Head</w:t></w:r></w:p>");
+}
+
+std::string body_control_watermark() {
+    Fixture fixture;
+    fixture.body = control("Watermarks", "<w:p>" + watermark_run() + "<w:r><w:t>Marked</w:t></w:r></w:p>");
+    return fixture.bytes();
+}
+
+std::string cover_group() {
+    Fixture fixture;
+    fixture.body = "<w:p>" + cover_group_run() + "</w:p><w:p><w:r><w:t>Body</w:t></w:r></w:p>";
+    return fixture.bytes();
+}
+
+std::string cover_page_control() {
+    Fixture fixture;
+    fixture.body = control("Cover Pages", "<w:p>" + cover_group_run() + "</w:p>") + "<w:p><w:r><w:t>Body</w:t></w:r></w:p>";
+    return fixture.bytes();
+}
+
+struct DrawingCase {
+    const char* name;
+    std::string (*source)();
+    const char* part;  // of the ODT the carried text is looked for in
+    const char* text;
+    std::size_t shapes;
+};
+
+void PrintTo(const DrawingCase& c, std::ostream* out) { *out << c.name; }
+
+class DrawingsLeftOut : public testing::TestWithParam<DrawingCase> {
+protected:
+    static void SetUpTestSuite() { install_formats(); }
+};
+
+// Each drawing no other format shows counts, in a header, a control or a group beside a text box.
+TEST_P(DrawingsLeftOut, AreEachCounted) {
+    const auto& c = GetParam();
+    const Document source = read_as(c.source(), DocFormat::Docx);
+    for (DocFormat target : {DocFormat::Odt, DocFormat::Rtf, DocFormat::Html})
+        EXPECT_EQ(losses_as(source, target).count(docx::drawing_shapes), c.shapes) << format_name(target);
+    EXPECT_EQ(losses_as(source, DocFormat::Docx).count(docx::drawing_shapes), 0u);
+    const std::string odt = test_support::entry_data(written(source, DocFormat::Odt), c.part);
+    EXPECT_NE(odt.find(c.text), std::string::npos) << odt;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DrawingsLeftOut,
+                         testing::Values(DrawingCase{"HeaderWatermark", header_watermark, "styles.xml", "Head", 1},
+                                         DrawingCase{"BodyControlWatermark", body_control_watermark, "content.xml", "Marked", 1},
+                                         DrawingCase{"CoverGroup", cover_group, "content.xml", "Annual report", 2},
+                                         DrawingCase{"CoverPageControl", cover_page_control, "content.xml", "Annual report", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // RTF gets the fields two controls deep as fields too.
 TEST(ControlContentRtf, KeepsNestedPageFieldsLive) {
     install_formats();
