@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/text/utf8.hpp"
@@ -10,11 +11,13 @@
 namespace core::document {
 namespace {
 
-// Where a mark stands: its story, its list of paragraphs, its paragraph, the
-// text before it (counted in runs and paragraph ends) and its order among all marks.
+// Where a mark stands: its story, its list of paragraphs, the innermost
+// table holding that (none: 0), its paragraph, the text before it (counted
+// in runs and paragraph ends) and its order among all marks.
 struct Place {
     std::size_t story = 0;
     std::size_t list = 0;
+    std::size_t table = 0;
     std::size_t paragraph = 0;
     std::size_t text = 0;
     std::size_t order = 0;
@@ -162,6 +165,8 @@ private:
     const CommentIds* m_ids;  // none: bookmarks alone
     std::size_t m_story = 0;
     std::size_t m_list = 0;
+    std::size_t m_tables = 0;  // tables met so far
+    std::size_t m_table = 0;   // the one walked now
     std::size_t m_paragraph = 0;
     std::size_t m_text = 0;
     std::size_t m_order = 0;
@@ -173,9 +178,11 @@ private:
     }
 
     void table(const Table& table) {
+        const auto outer = std::exchange(m_table, ++m_tables);
         for (const auto& row : table.rows)
             for (const auto& cell : row.cells)
                 list(cell.paragraphs);
+        m_table = outer;
     }
 
     void paragraph(const Paragraph& paragraph, std::size_t own) {
@@ -209,7 +216,7 @@ private:
 
     void note_comment(const CommentMark& mark, DocFormat format, std::size_t own) {
         auto& places = comments[mark.comment];
-        (mark.start ? places.starts : places.ends).push_back({m_story, own, m_paragraph, m_text, m_order++});
+        (mark.start ? places.starts : places.ends).push_back({m_story, own, m_table, m_paragraph, m_text, m_order++});
         if (places.format && *places.format != format)
             places.format = DocFormat::Text;  // marks of two formats pair with neither
         else
@@ -219,9 +226,9 @@ private:
     void note(const Box<Native>& native, MarkSide side, std::size_t own) {
         auto found = bookmark_marks(native, side);
         for (const auto& name : found.ends)
-            marks[name].ends.push_back({m_story, own, m_paragraph, m_text, m_order++});
+            marks[name].ends.push_back({m_story, own, m_table, m_paragraph, m_text, m_order++});
         for (const auto& name : found.starts)
-            marks[name].starts.push_back({m_story, own, m_paragraph, m_text, m_order++});
+            marks[name].starts.push_back({m_story, own, m_table, m_paragraph, m_text, m_order++});
     }
 };
 
@@ -240,7 +247,11 @@ void walk_document(const Document& document, Walk& walk) {
 }
 
 bool within(const Place& start, const Place& end, RangeReach reach) {
-    return reach == RangeReach::Paragraphs ? start.list == end.list : start.story == end.story;
+    if (reach == RangeReach::Paragraphs)
+        return start.list == end.list;
+    if (reach == RangeReach::Cells && start.table != 0 && start.table != end.table)
+        return false;
+    return start.story == end.story;
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 
 namespace core::document {
 
-enum class RangeReach : std::uint8_t { Story, Paragraphs, Unnested };
+// Cells: within the story, and a range that starts in a table ends in it
+// (an RTF range from a cell to text past its table is dropped by readers).
+enum class RangeReach : std::uint8_t { Story, Paragraphs, Unnested, Cells };
 
 class BookmarkRanges {
 public:

@@ -312,8 +312,10 @@ Losses conversion_losses(const Document& document, DocFormat format) {
         out.add(bookmark_points, bookmarks_out_of_reach(document, RangeReach::Paragraphs));
         out.add(comment_points, CommentRanges(document, RangeReach::Paragraphs, format).points());
     }
-    if (format == DocFormat::Rtf || format == DocFormat::Rtfd)
+    if (format == DocFormat::Rtf || format == DocFormat::Rtfd) {
         out.add(bookmark_points, bookmarks_out_of_reach(document, RangeReach::Unnested));
+        out.add(comment_points, CommentRanges(document, RangeReach::Cells, format).points());
+    }
     if (holds_comments(format))
         return out;
     out.add(dropped_comments, document.comments.size());

@@ -20,7 +20,8 @@ inline constexpr LossKind dropped_bookmarks{"bookmarks", "a bookmark is dropped"
 // where it starts; RTF holds no range with another bookmark starting inside.
 inline constexpr LossKind bookmark_points{"bookmark_points", "a bookmark's range becomes a point",
                                           "{} bookmarks' ranges become points"};
-// ODT ends a comment's range only in the list of paragraphs where it starts.
+// ODT ends a comment's range only in the list of paragraphs where it starts,
+// RTF one that starts in a table inside that table.
 inline constexpr LossKind comment_points{"comment_points", "a comment's range becomes a point",
                                          "{} comments' ranges become points"};
 inline constexpr LossKind endnotes_as_text{"endnotes_as_text", "an endnote becomes text after the body",

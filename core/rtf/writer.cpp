@@ -111,7 +111,7 @@ std::string initials(std::string_view text) {
 }
 
 Writer::Writer(const Document& document) : m_document(document), m_bookmark_ranges(document, RangeReach::Unnested),
-      m_comment_ranges(document, RangeReach::Story, DocFormat::Rtf) {
+      m_comment_ranges(document, RangeReach::Cells, DocFormat::Rtf) {
     for (const Block& block : document.blocks)
         for (const Paragraph* p : Document::block_paragraphs(block))
             collect(*p);

@@ -223,4 +223,48 @@ TEST_F(CarriedComments, InsideAContentControlReachOdtAndRtfAsOutsideOne) {
     }
 }
 
+// Comment ranges round a table: one from its last cell to a later
+// paragraph, which RTF readers drop, one from cell to cell and one from
+// before the table to after it, which they keep.
+std::string ranges_round_a_table() {
+    Fixture fixture;
+    const auto start = [](std::string_view id) { return fmt::format(R"(<w:commentRangeStart w:id="{}"/>)", id); };
+    const auto end = [](std::string_view id) {
+        return fmt::format(R"(<w:commentRangeEnd w:id="{0}"/><w:r><w:commentReference w:id="{0}"/></w:r>)", id);
+    };
+    fixture.body = "<w:p>" + start("6") + "<w:r><w:t>Before</w:t></w:r></w:p>"
+                 + "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+                 + "<w:tr><w:tc><w:p>" + start("5") + "<w:r><w:t>A1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>B1</w:t></w:r>" + end("5")
+                 + "</w:p></w:tc></w:tr>"
+                 + "<w:tr><w:tc><w:p><w:r><w:t>A2</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t xml:space=\"preserve\">B2 </w:t></w:r>" + start("4")
+                 + "<w:r><w:t>last</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                 + "<w:p><w:r><w:t>After</w:t></w:r>" + end("6") + "</w:p><w:p><w:r><w:t>More</w:t></w:r>" + end("4") + "</w:p>";
+    add_comments(fixture, comment("4", "<w:p><w:r><w:t>Leaves the table</w:t></w:r></w:p>")
+                              + comment("5", "<w:p><w:r><w:t>Cell to cell</w:t></w:r></w:p>")
+                              + comment("6", "<w:p><w:r><w:t>Round the table</w:t></w:r></w:p>"));
+    return fixture.bytes();
+}
+
+TEST_F(CarriedComments, ARangeLeavingATableIsAPointInRtf) {
+    const Document source = read_as(ranges_round_a_table(), DocFormat::Docx);
+    ASSERT_EQ(source.comments.size(), 3u);
+    const std::string rtf = written(source, DocFormat::Rtf);
+    EXPECT_EQ(occurrences(rtf, "{\\*\\annotation"), 3u) << rtf;
+    EXPECT_EQ(rtf.find("{\\*\\atrfstart 4}"), std::string::npos) << rtf;
+    for (std::string_view kept : {"{\\*\\atrfstart 5}A1", "{\\*\\atrfend 5}", "{\\*\\atrfstart 6}", "{\\*\\atrfend 6}"})
+        EXPECT_NE(rtf.find(kept), std::string::npos) << kept << " in\n" << rtf;
+    EXPECT_LT(rtf.find("More"), rtf.find("Leaves the table")) << rtf;
+    EXPECT_EQ(losses_as(source, DocFormat::Rtf).count(comment_points), 1u);
+    EXPECT_EQ(read_as(rtf, DocFormat::Rtf).comments.size(), 3u);
+
+    // LibreOffice reads all three.
+    const auto path = m_dir.path() / "table.rtf";
+    std::ofstream(path, std::ios::binary) << rtf;
+    auto office = test_support::soffice_convert(m_dir.path(), path, "docx", "docx", m_dir.path() / "office");
+    ASSERT_TRUE(office);
+    const auto comments = test_support::entry_data(test_support::read_file(*office), "word/comments.xml");
+    for (std::string_view text : {"Leaves the table", "Cell to cell", "Round the table"})
+        EXPECT_NE(comments.find(text), std::string::npos) << text << " in\n" << comments;
+}
+
 } // namespace
