@@ -1,5 +1,6 @@
 // A document's sections and the sets of bands each one shows.
 #include "core/document/model.hpp"
+#include "core/document/section_pages.hpp"
 
 #include <algorithm>
 
@@ -97,6 +98,72 @@ void Document::move_section_ends(const Splice& splice) {
         kept.push_back(std::move(earlier));
     }
     earlier_sections = std::move(kept);
+}
+
+namespace {
+
+// What a page of the section shows besides its first page.
+bool same_pages(const Section& a, const Section& b) { return a.bands == b.bands && a.even == b.even && a.page == b.page; }
+
+bool empty_paragraph(const Block& block) {
+    const auto* paragraph = std::get_if<Paragraph>(&block);
+    return paragraph && paragraph->text().empty();
+}
+
+// The page break whose page a continuous section starting at `from` takes
+// over: one just before it, with nothing between but empty paragraphs and
+// the paragraph that ends the section before (LibreOffice moves a break
+// onto the paragraph after it), else the first among its own blocks up to
+// `to`; none before `bound`.
+std::optional<std::size_t> taking_break(const std::vector<Block>& blocks, std::size_t bound, std::size_t from, std::size_t to) {
+    std::size_t at = from;
+    if (at > bound && std::holds_alternative<Paragraph>(blocks[at - 1]))
+        --at;
+    while (at > bound && empty_paragraph(blocks[at - 1]))
+        --at;
+    if (at > bound && std::holds_alternative<PageBreak>(blocks[at - 1]))
+        return at - 1;
+    for (std::size_t i = from; i < to; ++i) {
+        if (std::holds_alternative<PageBreak>(blocks[i]))
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PlacedSections place_sections(std::vector<ReadSection> read, const std::vector<Block>& blocks) {
+    PlacedSections out;
+    if (read.empty())
+        return out;
+    Section owner = std::move(read.front().section);
+    std::size_t owner_from = 0;  // the first block of the owner's pages
+    std::size_t from = 0;
+    for (std::size_t k = 1; k < read.size(); ++k) {
+        from = std::clamp(read[k - 1].end, from, blocks.size());
+        auto& next = read[k];
+        if (!next.continuous) {
+            out.earlier.push_back(EarlierSection{std::move(owner), from});
+            owner = std::move(next.section);
+            owner_from = from;
+            continue;
+        }
+        if (same_pages(next.section, owner))
+            continue;
+        const std::size_t to = k + 1 == read.size() ? blocks.size() : std::clamp(next.end, from, blocks.size());
+        auto page_break = taking_break(blocks, owner_from + 1, from, to);
+        if (!page_break) {
+            if (next.section.bands != owner.bands || next.section.even != owner.even)
+                out.unplaced.push_back(k);
+            continue;
+        }
+        out.earlier.push_back(EarlierSection{std::move(owner), *page_break});
+        owner = std::move(next.section);
+        owner.first.reset();
+        owner_from = *page_break;
+    }
+    out.last = std::move(owner);
+    return out;
 }
 
 } // namespace core::document

@@ -5,6 +5,7 @@
 #include "core/docx/page.hpp"
 #include "core/docx/parts.hpp"
 #include "core/docx/reader.hpp"
+#include "core/document/section_pages.hpp"
 #include "core/package/xml.hpp"
 #include "core/package/zip_package.hpp"
 
@@ -26,33 +27,42 @@ Result<Document> read(std::span<const std::byte> bytes) {
     reader.use_looks(&looks);
     auto sections = body_sections(*body);
     auto extras = TRY(reader.extras(sections.last ? &*sections.last : nullptr));
-    std::vector<std::optional<Section>> earlier;
-    for (std::size_t i = 0; i < sections.earlier.size(); ++i) {
-        // Where the next section goes on on the same page there is no page
-        // to start other bands at: the two read as one, with the later one's
-        // bands, which the pages after the join show.
-        const auto* next = i + 1 < sections.earlier.size() ? &sections.earlier[i + 1] : sections.last ? &*sections.last : nullptr;
-        const auto* type = next ? next->child("type") : nullptr;
-        if (type && (type->attr("val") == "continuous" || type->attr("val") == "nextColumn"))
-            earlier.emplace_back();
-        else
-            earlier.emplace_back(TRY(reader.section(&sections.earlier[i])));
-    }
+    // A section whose type says it goes on on the page or in the column
+    // before it starts no page there (the first one's type breaks nothing).
+    auto continuous = [](const xml::Element& properties) {
+        const auto* type = properties.child("type");
+        return type && (type->attr("val") == "continuous" || type->attr("val") == "nextColumn");
+    };
+    std::vector<Section> earlier;
+    for (const auto& properties : sections.earlier)
+        earlier.push_back(TRY(reader.section(&properties)));
     auto blocks = TRY(reader.read_body(*body));
     auto ends = reader.take_section_ends();
+
+    std::vector<ReadSection> read;
+    for (std::size_t i = 0; i < earlier.size() && i < ends.size(); ++i)
+        read.push_back(ReadSection{std::move(earlier[i]), ends[i], i > 0 && continuous(sections.earlier[i])});
+    const bool last_continuous = !read.empty() && sections.last && continuous(*sections.last);
+    read.push_back(ReadSection{std::move(extras.section), blocks.size(), last_continuous});
+    auto placed = place_sections(std::move(read), blocks);
 
     Document document;
     document.blocks = std::move(blocks);
     document.images = reader.take_images();
-    document.section = std::move(extras.section);
-    for (std::size_t i = 0; i < earlier.size() && i < ends.size(); ++i) {
-        if (earlier[i])
-            document.earlier_sections.push_back(EarlierSection{std::move(*earlier[i]), ends[i]});
+    document.section = std::move(placed.last);
+    document.earlier_sections = std::move(placed.earlier);
+    document.read_losses = reader.take_losses();
+    // A section's properties stay in the markup that ends it (the last
+    // paragraph's, or the body's own), which a save in this format keeps.
+    for (std::size_t k : placed.unplaced) {
+        std::optional<std::size_t> at;
+        if (k < ends.size() && ends[k] > 0)
+            at = ends[k] - 1;
+        document.read_losses.push_back(ReadLoss{&unplaced_bands, 1, at, Kept::ByMarkup});
     }
     document.notes = std::move(extras.notes);
     document.comments = std::move(extras.comments);
     document.endnotes = reader.take_endnotes();
-    document.read_losses = reader.take_losses();
     document.fonts = looks.fonts();
     document.source = SharedBytes::copy_of(bytes);
     document.origin = DocFormat::Docx;

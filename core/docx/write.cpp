@@ -321,6 +321,10 @@ Result<void> write_sections(Writer& writer, const Document& document, std::span<
         // The properties lead the paragraph.
         std::stable_partition(held->children.begin(), held->children.end(),
                               [](const xml::Node& node) { return node.element() && node.element()->is("pPr"); });
+        // The section's break starts the page its first block's page break would.
+        const bool holds_more = k + 1 == starts.size() || starts[k + 1] > from;
+        if (from < blocks.size() && holds_more && std::holds_alternative<PageBreak>(blocks[from]))
+            ++from;
     }
     TRY(writer.blocks(blocks.subspan(from), hold));
     return held ? emit(std::move(*held)) : Result<void>{};

@@ -155,6 +155,9 @@ Result<void> Writer::write_part(std::string_view part, xml::Element root, const 
     if (!written)
         return fail(written.error());
     root.children.clear();
+    // A band holds at least a paragraph.
+    if (written->empty())
+        written->push_back(wel("p"));
     root.extend_elements(std::move(*written));
     ensure_word_namespaces(root, m_parts.conformance);
     m_package.put(part, serialize(root));
@@ -180,6 +183,12 @@ Result<void> Writer::band(xml::Element& properties, Band band, std::string_view 
             target = m_parts.rels.target(*id);
         break;
     }
+    const std::string inherited_key = fmt::format("{}/{}", reference, type);
+    const bool inherits = m_inherited_bands.contains(inherited_key);
+    if (paragraphs.empty())
+        m_inherited_bands.erase(inherited_key);
+    else
+        m_inherited_bands.insert(inherited_key);
     // Unchanged bands stay as they were, inherited ones too.
     if (before && same_paragraphs(paragraphs, m_document.images, *before, *before_images))
         return {};
@@ -187,7 +196,9 @@ Result<void> Writer::band(xml::Element& properties, Band band, std::string_view 
         auto root = TRY(Parts::optional(m_package, target));
         return write_part(*target, root ? std::move(*root) : part_root(header ? "hdr" : "ftr"), paragraphs);
     }
-    if (paragraphs.empty())
+    // A section without a reference shows the band of the one before it: an
+    // empty band after a shown one needs a part of its own.
+    if (paragraphs.empty() && !inherits)
         return {};
     remove_children(properties.children, is_reference);
     auto folder = opc::directory(m_parts.main);

@@ -165,6 +165,9 @@ private:
     std::unordered_set<std::string> m_outer_revision_ids;
     std::uint64_t m_next_id = 1;
     std::uint32_t m_drawing_id = 5000;
+    // The bands ("headerReference/first", ...) the sections written so far
+    // end with a shown one of: a later section without its own shows it too.
+    std::unordered_set<std::string> m_inherited_bands;
     std::size_t m_dropped = 0;
     // The source's central directory, read once when a picture is first placed.
     mutable std::optional<std::optional<package::ZipArchive>> m_source_zip;

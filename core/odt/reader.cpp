@@ -161,6 +161,8 @@ Regions changed_regions(const xml::Element& office_text) {
 
 Result<std::vector<Block>> Reader::body(const xml::Element& office_text) {
     m_top_level = true;
+    m_top_from = 0;
+    m_master = m_styles.master_page(first_styled_of(office_text.children));
     auto out = blocks(office_text, ListContext{});
     losses.at_block(std::nullopt);
     return out;
@@ -168,15 +170,15 @@ Result<std::vector<Block>> Reader::body(const xml::Element& office_text) {
 
 Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const ListContext& context) {
     const bool top = std::exchange(m_top_level, false);
+    const std::size_t from = m_top_from;
     std::vector<Block> out;
-    std::optional<std::string> master = top ? m_styles.master_page(first_styled_of(container.children)) : std::nullopt;
     for (const auto& child : container.elements()) {
         if (top)
-            losses.at_block(out.size());
-        if (auto named = top ? m_styles.master_page(first_styled(child)) : std::nullopt; named && named != master) {
-            if (!out.empty())
-                master_starts.push_back(MasterStart{out.size(), *named});
-            master = named;
+            losses.at_block(from + out.size());
+        if (auto named = top ? m_styles.master_page(first_styled(child)) : std::nullopt; named && named != m_master) {
+            if (from + out.size() > 0)
+                master_starts.push_back(MasterStart{from + out.size(), *named});
+            m_master = named;
         }
         if (child.is("p") || child.is("h")) {
             auto blocks = TRY(paragraph(child, context));
@@ -223,8 +225,15 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, const L
         } else if (child.is("section") || child.is("index-body")) {
             if (child.is("section"))
                 losses.note(sections);
-            auto blocks = TRY(this->blocks(child, context));
-            std::ranges::move(blocks, std::back_inserter(out));
+            // A section's paragraphs stand in the body: one of them may start a page of another master page.
+            m_top_level = top;
+            m_top_from = from + out.size();
+            auto blocks = this->blocks(child, context);
+            m_top_level = false;
+            m_top_from = from;
+            if (top)
+                losses.at_block(from + out.size());
+            std::ranges::move(TRY(std::move(blocks)), std::back_inserter(out));
         } else if (!skipped_block(child)) {
             out.emplace_back(odt_native(child));
             for (auto& picture : TRY(kept_pictures(child)))

@@ -147,6 +147,10 @@ private:
     Regions m_regions;
     bool m_in_deletion = false;  // reading a deletion's paragraphs: change marks there mark nothing
     bool m_top_level = false;  // the next blocks() call reads the body's top level
+    // The body's blocks before the top-level container being read (the body
+    // itself, or a text section in it), and the master page they end on.
+    std::size_t m_top_from = 0;
+    std::optional<std::string> m_master;
     std::vector<std::pair<std::string, Revision>> m_changes;
     bool m_body = true;
     Holder m_holder = Holder::Other;  // whose own paragraphs are being read

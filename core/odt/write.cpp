@@ -159,11 +159,15 @@ Result<void> write_master(Writer& writer, xml::Element& master_root, const Secti
     // from, even an empty one.
     const bool left_header = section.even && (even_header || !section.bands.header.empty());
     const bool left_footer = section.even && (even_footer || !section.bands.footer.empty());
+    // A first-page band shows only on a master page that has the band: the
+    // other pages' side of it is then an empty one.
+    const bool under_first_header = first_header && !section.first->header.empty();
+    const bool under_first_footer = first_footer && !section.first->footer.empty();
     Band bands[] = {
-        {"header", &section.bands.header, !section.bands.header.empty() || left_header},
+        {"header", &section.bands.header, !section.bands.header.empty() || left_header || under_first_header},
         {"header-left", section.even ? &section.even->header : nullptr, left_header},
         {"header-first", has_first ? &section.first->header : nullptr, first_header},
-        {"footer", &section.bands.footer, !section.bands.footer.empty() || left_footer},
+        {"footer", &section.bands.footer, !section.bands.footer.empty() || left_footer || under_first_footer},
         {"footer-left", section.even ? &section.even->footer : nullptr, left_footer},
         {"footer-first", has_first ? &section.first->footer : nullptr, first_footer},
     };

@@ -6,6 +6,7 @@
 
 #include "core/document/metrics.hpp"
 #include "core/document/push_revised.hpp"
+#include "core/document/section_pages.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 
@@ -344,12 +345,13 @@ void Parser::end_section() {
     if (auto table = m_story.table.take())
         m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
     m_doc.earlier_sections.push_back(EarlierSection{settled_section(), m_story.blocks.size()});
+    m_continuous.push_back(false);
 }
 
 void Parser::join_section() {
     if (m_stories.empty() && !m_doc.earlier_sections.empty() && m_doc.earlier_sections.back().end == m_story.blocks.size()
         && m_story.paragraph.runs.empty())
-        m_doc.earlier_sections.pop_back();
+        m_continuous.back() = true;
 }
 
 Document Parser::finish() {
@@ -364,7 +366,15 @@ Document Parser::finish() {
     if (auto table = m_story.table.take())
         m_story.blocks.emplace_back(std::in_place_type<Table>, std::move(*table));
     m_doc.blocks = std::move(m_story.blocks);
-    m_doc.section = settled_section();
+    std::vector<ReadSection> read;
+    for (std::size_t k = 0; k < m_doc.earlier_sections.size(); ++k)
+        read.push_back(ReadSection{std::move(m_doc.earlier_sections[k].section), m_doc.earlier_sections[k].end, m_continuous[k]});
+    read.push_back(ReadSection{settled_section(), m_doc.blocks.size(), m_continuous.back()});
+    auto placed = place_sections(std::move(read), m_doc.blocks);
+    m_doc.earlier_sections = std::move(placed.earlier);
+    m_doc.section = std::move(placed.last);
+    m_losses.at_block(std::nullopt);
+    m_losses.note(unplaced_bands, placed.unplaced.size());
     // Read to its end without the outer group closing, the file was cut short:
     // what stands before the cut is kept, and the cut is named.
     if (!m_done)

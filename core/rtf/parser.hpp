@@ -190,8 +190,8 @@ private:
     // A \sect in the body: what it ends becomes an earlier section; the next
     // one starts with its page and bands until it names its own.
     void end_section();
-    // The section just begun goes on on the page before it: no page starts
-    // its bands, and it reads as one with the section it follows.
+    // The section just begun goes on on the page before it: its bands
+    // begin at its first page break (see place_sections).
     void join_section();
 
     // Fields, collected text, pictures, attachments and objects (media.cpp).
@@ -259,6 +259,8 @@ private:
     std::string m_graphic_name;
     std::optional<std::int32_t> m_graphic_width, m_graphic_height;
     bool m_title_page = false, m_landscape = false, m_paper_given = false, m_facing_pages = false;
+    // Per section read so far, the last the one being read: whether it goes on on the page before it.
+    std::vector<bool> m_continuous{false};
 
     Document m_doc;
     // The table whose cells a paragraph at `depth` (\itap) belongs to.

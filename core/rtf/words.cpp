@@ -404,6 +404,9 @@ bool Parser::page_word(std::string_view name, std::optional<std::int32_t> n) {
         m_landscape = true;
     else if (name == "titlepg")
         m_title_page = true;
+    // A section's defaults show its first page as the others; its bands go on as they were.
+    else if (name == "sectd")
+        m_title_page = false;
     else if (name == "facingp")
         m_facing_pages = true;
     else if (name == "sbknone" || name == "sbkcol")

@@ -154,10 +154,15 @@ std::string Writer::write() {
     section(*sections.front(), false);
     for (std::size_t i = 0, next = 0; i < m_document.blocks.size(); ++i) {
         // An earlier section that holds no block still ends with a break.
+        bool started = false;
         for (; next < starts.size() && starts[next] == i; ++next) {
             m_out += "\\sect";
             section(*sections[next + 1], true);
+            started = true;
         }
+        // The section's own break starts the page its page break would.
+        if (started && std::holds_alternative<PageBreak>(m_document.blocks[i]))
+            continue;
         block(m_document.blocks[i]);
     }
     for (std::size_t next = 0; next < starts.size(); ++next) {
@@ -341,7 +346,14 @@ void Writer::section(const Section& section, bool own_page) {
 }
 
 void Writer::band(std::string_view word, const std::vector<Paragraph>& paragraphs, bool even_empty) {
-    if (paragraphs.empty() && even_empty) {
+    const std::string key = word == "headerr" ? "header" : word == "footerr" ? "footer" : std::string(word);
+    const auto inherited = std::ranges::find(m_inherited_bands, key);
+    const bool inherits = inherited != m_inherited_bands.end();
+    if (paragraphs.empty() && inherits)
+        m_inherited_bands.erase(inherited);
+    else if (!paragraphs.empty() && !inherits)
+        m_inherited_bands.push_back(key);
+    if (paragraphs.empty() && (even_empty || inherits)) {
         m_out += fmt::format("{{\\{}\\pard\\plain\\par}}\n", word);
         return;
     }

@@ -68,6 +68,9 @@ private:
     void annotation(const Comment& comment);
 
     const Document& m_document;
+    // The bands (by word, a right page's as the default) the sections written
+    // so far end with a shown one of: a later section that writes none shows it too.
+    std::vector<std::string> m_inherited_bands;
     BookmarkRanges m_bookmark_ranges;
     CommentRanges m_comment_ranges;
     std::string m_out;

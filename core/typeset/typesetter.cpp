@@ -960,10 +960,15 @@ Result<std::size_t> Typesetter::lay_out_blocks(std::size_t first_block, std::siz
         m_source = {Source::Story::Body, b};
         m_counts_before = m_counter.counts;
         std::size_t skipped = b == first_block ? skip : 0;
-        // Every section the readers keep begins on a page of its own.
-        if (!skipped && m_page_has_body && starts_section(b)) {
-            finish_page();
-            new_page();
+        // Every section the readers keep begins on a page of its own, which
+        // is the page a page break leading the section would begin.
+        if (!skipped && starts_section(b)) {
+            if (m_page_has_body) {
+                finish_page();
+                new_page();
+            }
+            if (std::holds_alternative<doc::PageBreak>(block) && !m_sheet)
+                continue;
         }
         if (const auto* paragraph = std::get_if<doc::Paragraph>(&block)) {
             if (!skipped && paragraph->format.look->keep_with_next.value_or(false) && b + 1 < m_document.blocks.size())

@@ -8,6 +8,7 @@
 
 #include "core/document/edit.hpp"
 #include "core/document/model.hpp"
+#include "core/document/section_pages.hpp"
 
 namespace core::document {
 namespace {
@@ -181,6 +182,77 @@ TEST(SectionEnds, AnEditWithinOneParagraphNotesNoSplice) {
     EXPECT_TRUE(splices.empty());
     edit::insert(paragraphs, 0, "\n", {}, &splices);
     EXPECT_EQ(splices, (edit::Splices{{0, 1, 2}}));
+}
+
+
+// A section told apart by its header.
+Section headed(const std::string& header, bool first_page = false) {
+    Section section;
+    section.bands.header = {Paragraph::plain(header)};
+    if (first_page)
+        section.first = HeaderFooter{{Paragraph::plain(header + " first")}, {}};
+    return section;
+}
+
+std::string header_of(const Section& section) {
+    std::string out = section.bands.header.empty() ? "-" : section.bands.header.front().text();
+    if (section.first)
+        out += "+first";
+    return out;
+}
+
+// Where the sections a paged format's reader finds start their pages, as
+// LibreOffice lays them out: "P" a page break, "t" a paragraph, "e" an empty one.
+TEST(SectionPages, ASectionGoingOnOnThePageTakesItOverAtItsPageBreak) {
+    struct Read {
+        std::string header;
+        std::size_t end;
+        bool continuous;
+        bool first_page = false;
+    };
+    struct Case {
+        const char* name;
+        std::string blocks;
+        std::vector<Read> read;
+        std::vector<std::pair<std::string, std::size_t>> earlier;  // header, end
+        std::string last;
+        std::vector<std::size_t> unplaced;
+    };
+    const Case cases[] = {
+        {"sections on pages of their own", "ttt", {{"A", 1, false}, {"B", 2, false}, {"C", 3, false}}, {{"A", 1}, {"B", 2}}, "C", {}},
+        {"the same bands join", "tt", {{"A", 1, false}, {"A", 2, true}}, {}, "A", {}},
+        {"other bands without a page break begin no page", "tt", {{"A", 1, false}, {"B", 2, true}}, {}, "A", {1}},
+        {"other bands begin at the page break", "ttPt", {{"A", 1, false}, {"B", 4, true}}, {{"A", 2}}, "B", {}},
+        {"a first page there is not its own", "tPt", {{"A", 1, false}, {"B", 3, true, true}}, {{"A", 1}}, "B", {}},
+        {"a page break before the section's closing paragraph counts", "tPtt", {{"A", 3, false}, {"B", 4, true}}, {{"A", 1}}, "B", {}},
+        {"so does one before empty paragraphs", "tPeet", {{"A", 4, false}, {"B", 5, true}}, {{"A", 1}}, "B", {}},
+        {"text after the page break keeps it the section's before", "tPtet", {{"A", 4, false}, {"B", 5, true}}, {}, "A", {1}},
+        {"the page break that began the section before counts not", "Pet", {{"A", 2, false}, {"B", 3, true}}, {}, "A", {1}},
+        {"joined ones go on to the next own page", "ttPtt",
+         {{"A", 1, false}, {"A", 2, true}, {"B", 4, true}, {"C", 5, false}}, {{"A", 2}, {"B", 4}}, "C", {}},
+        {"the first one's first page stays", "tt", {{"A", 1, false, true}, {"A", 2, true}}, {}, "A+first", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Block> blocks;
+        for (char kind : c.blocks) {
+            if (kind == 'P')
+                blocks.emplace_back(PageBreak{});
+            else if (kind == 'e')
+                blocks.emplace_back(Paragraph{});
+            else
+                blocks.emplace_back(Paragraph::plain("text"));
+        }
+        std::vector<ReadSection> read;
+        for (const auto& r : c.read)
+            read.push_back(ReadSection{headed(r.header, r.first_page), r.end, r.continuous});
+        auto placed = place_sections(std::move(read), blocks);
+        std::vector<std::pair<std::string, std::size_t>> earlier;
+        for (const auto& e : placed.earlier)
+            earlier.emplace_back(header_of(e.section), e.end);
+        EXPECT_EQ(earlier, c.earlier) << c.name;
+        EXPECT_EQ(header_of(placed.last), c.last) << c.name;
+        EXPECT_EQ(placed.unplaced, c.unplaced) << c.name;
+    }
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/document/conversion_losses.hpp"
 #include "core/document/io.hpp"
+#include "core/document/section_pages.hpp"
 #include "core/fonts/font_catalog.hpp"
 #include "core/pdf_export/pdf_export.hpp"
 #include "core/text/base64.hpp"
@@ -271,6 +273,20 @@ TEST_F(PageBands, ASectionOnTheSamePageJoinsTheOneBefore) {
     }
 }
 
+// A section's defaults (\sectd) show its first page as its others; the
+// bands go on from the section before, as LibreOffice reads them.
+TEST_F(PageBands, AnRtfSectionsDefaultsHaveNoFirstPageOfTheirOwn) {
+    auto document = read_source(R"({\rtf1\ansi\sectd\titlepg{\header\pard Every head\par}{\headerf\pard First head\par}\pard One.\par)"
+                                R"(\sect\sectd\pard Two.\par\page\pard Three.\par})",
+                                DocFormat::Rtf);
+    ASSERT_TRUE(document) << document.error().text();
+    ASSERT_EQ(document->earlier_sections.size(), 1u);
+    ASSERT_TRUE(document->earlier_sections[0].section.first);
+    EXPECT_EQ(text_of(document->earlier_sections[0].section.first->header), "First head");
+    EXPECT_FALSE(document->section.first);
+    EXPECT_EQ(text_of(document->section.bands.header), "Every head");
+}
+
 // ---- Writing, as LibreOffice prints it ----
 
 struct PrintCase {
@@ -504,6 +520,156 @@ INSTANTIATE_TEST_SUITE_P(Conversions, BandTablesPrinted,
                                          BandTablesCase{"RtfToOdt", rtf_footer_tables, DocFormat::Rtf, DocFormat::Odt}),
                          [](const auto& info) { return info.param.name; });
 
+// ---- Each section's pages, as LibreOffice prints the source ----
+
+constexpr std::string_view relationships_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string docx_picture_run() {
+    return fmt::format(
+        R"(<w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">)"
+        R"(<wp:extent cx="381000" cy="190500"/><wp:docPr id="1" name="Logo"/><a:graphic xmlns:a="{0}"><a:graphicData uri="{1}">)"
+        R"(<pic:pic xmlns:pic="{1}"><pic:nvPicPr><pic:cNvPr id="1" name="logo"/><pic:cNvPicPr/></pic:nvPicPr>)"
+        R"(<pic:blipFill><a:blip xmlns:r="{2}" r:embed="rIdLogo"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)",
+        "http://schemas.openxmlformats.org/drawingml/2006/main", "http://schemas.openxmlformats.org/drawingml/2006/picture", relationships_ns);
+}
+
+// Section properties whose references LibreOffice resolves too.
+std::string docx_section(std::string_view inner) {
+    return fmt::format(R"(<w:sectPr xmlns:r="{}">{}</w:sectPr>)", relationships_ns, inner);
+}
+std::string docx_section_end(std::string_view text, std::string_view inner) {
+    return fmt::format("<w:p><w:pPr>{}</w:pPr><w:r><w:t>{}</w:t></w:r></w:p>", docx_section(inner), text);
+}
+
+// Sections as Word writes them: the first with a different first page
+// whose header holds a picture and no other header, one in two columns
+// and one with a header of its own going on on the page before them (the
+// latter on no page of its own), and the last going on too, with the one
+// default header (text, a picture, the page number), from its page break.
+std::string docx_many_sections() {
+    const std::string logo_rels =
+        fmt::format(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                    R"(<Relationship Id="rIdLogo" Type="{}image" Target="media/logo.png"/></Relationships>)",
+                    docx::testing_fixture::rel_type);
+    Fixture fixture;
+    fixture.body = paragraph("Cover.") + page_break()
+                 + docx_section_end("Intro.", R"(<w:headerReference w:type="first" r:id="rIdCover"/><w:titlePg/>)")
+                 + docx_section_end("Columns.", R"(<w:type w:val="continuous"/><w:cols w:num="2"/>)")
+                 + docx_section_end("Chapter.", "")
+                 + docx_section_end("More.", R"(<w:headerReference w:type="default" r:id="rIdUnplaced"/><w:type w:val="continuous"/>)")
+                 + paragraph("Tail.") + page_break() + paragraph("End one.") + page_break() + paragraph("End two.")
+                 + docx_section(R"(<w:headerReference w:type="default" r:id="rIdLast"/><w:type w:val="continuous"/>)");
+    fixture.rels = {{"rIdCover", "header", "header1.xml"}, {"rIdUnplaced", "header", "header2.xml"}, {"rIdLast", "header", "header3.xml"}};
+    fixture.parts = {
+        {"[Content_Types].xml",
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Default Extension="png" ContentType="image/png"/><Override PartName="/word/document.xml")"
+         R"( ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+        {"word/header1.xml", word_part("hdr", R"(<w:p><w:r><w:t xml:space="preserve">Cover head </w:t></w:r>)" + docx_picture_run() + "</w:p>")},
+        {"word/_rels/header1.xml.rels", logo_rels},
+        {"word/header2.xml", word_part("hdr", paragraph("Unplaced head"))},
+        {"word/header3.xml", word_part("hdr", R"(<w:p><w:r><w:t xml:space="preserve">Last head </w:t></w:r>)" + docx_picture_run()
+                                                  + docx_field("PAGE", "1") + "</w:p>")},
+        {"word/_rels/header3.xml.rels", logo_rels},
+        {"word/media/logo.png", test_support::tiny_png()}};
+    return fixture.bytes();
+}
+
+// LibreOffice's own way of a section in a text section: a paragraph there
+// switches to a master page whose header holds text, two frames and the
+// page number, and no footer.
+std::string odt_switched_master() {
+    const std::string png = core::text::base64::encode(docx::testing_fixture::as_bytes(test_support::tiny_png()));
+    auto frame = [&](std::string_view name) {
+        return fmt::format(R"(<draw:frame draw:name="{}" text:anchor-type="as-char" svg:width="1cm" svg:height="0.5cm"><draw:image>)"
+                           R"(<office:binary-data>{}</office:binary-data></draw:image></draw:frame>)",
+                           name, png);
+    };
+    return fodt(std::string(odt_break) + std::string(odt_layout)
+                    + R"(<style:style style:name="P2" style:family="paragraph" style:master-page-name="Other">)"
+                      R"(<style:paragraph-properties fo:break-before="page"/></style:style>)"
+                      R"(<style:style style:name="Sect1" style:family="section"><style:section-properties><style:columns fo:column-count="2"/>)"
+                      R"(</style:section-properties></style:style>)",
+                R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"><style:header><text:p>Plain head</text:p></style:header>)"
+                R"(<style:footer><text:p>Plain foot</text:p></style:footer></style:master-page>)"
+                R"(<style:master-page style:name="Other" style:page-layout-name="pm1"><style:header><text:p>Other head )"
+                    + frame("Left") + frame("Right")
+                    + R"( page <text:page-number text:select-page="current">1</text:page-number></text:p></style:header></style:master-page>)",
+                R"(<text:p>One.</text:p><text:section text:style-name="Sect1" text:name="Section1"><text:p>Two.</text:p>)"
+                R"(<text:p text:style-name="P2">Three.</text:p><text:p text:style-name="Break">Four.</text:p></text:section>)");
+}
+
+std::size_t pdf_pages(const fs::path& pdf) {
+    auto line = test_support::shell(fmt::format("pdfinfo '{}' | grep '^Pages:' | tr -s ' ' | cut -d' ' -f2", pdf.string()));
+    return static_cast<std::size_t>(std::atoi(line.c_str()));
+}
+
+// The pictures a page of the PDF draws.
+std::size_t page_pictures(const fs::path& pdf, int page) {
+    auto list = test_support::shell(fmt::format("pdfimages -f {0} -l {0} -list '{1}' | tail -n +3 | grep -c image", page, pdf.string()));
+    return static_cast<std::size_t>(std::atoi(list.c_str()));
+}
+
+struct SectionPagesCase {
+    std::string name;
+    std::string (*source)();
+    DocFormat from;
+    DocFormat to;
+    std::string source_name;           // as LibreOffice opens the source
+    std::vector<std::string> pages;    // what LibreOffice's print of the source shows
+    bool unplaced = false;             // a section's bands begin on no page: named
+};
+
+void PrintTo(const SectionPagesCase& c, std::ostream* out) { *out << c.name; }
+
+class SectionPagesPrinted : public PageBands, public testing::WithParamInterface<SectionPagesCase> {
+protected:
+    test_support::TempDir m_dir;
+};
+
+// Every page of our conversion shows the bands, pictures and page number
+// the same page of the source shows.
+TEST_P(SectionPagesPrinted, EachPageShowsTheSourcesBands) {
+    const auto& c = GetParam();
+    const std::string source = c.source();
+    auto source_path = m_dir.path() / c.source_name;
+    std::ofstream(source_path, std::ios::binary) << source;
+    auto source_pdf = test_support::soffice_convert(m_dir.path(), source_path, "pdf", "pdf", m_dir.path() / "source");
+    ASSERT_TRUE(source_pdf) << "LibreOffice could not open the source";
+    ASSERT_EQ(pdf_pages(*source_pdf), c.pages.size());
+    for (std::size_t page = 0; page < c.pages.size(); ++page)
+        ASSERT_EQ(page_words(*source_pdf, static_cast<int>(page + 1)), c.pages[page]) << "source page " << page + 1;
+
+    auto document = read_source(source, c.from);
+    ASSERT_TRUE(document) << document.error().text();
+    EXPECT_EQ(losses_as(*document, c.to).has(unplaced_bands), c.unplaced);
+    EXPECT_FALSE(losses_as(*document, c.to).has(headers_footers));
+    auto written = write(*document, c.to);
+    ASSERT_TRUE(written) << written.error().text();
+    auto path = m_dir.path() / ("converted." + extension(c.to));
+    std::ofstream(path, std::ios::binary) << std::string(reinterpret_cast<const char*>(written->data()), written->size());
+    auto pdf = test_support::soffice_convert(m_dir.path(), path, "pdf", "pdf", m_dir.path() / "converted");
+    ASSERT_TRUE(pdf) << "LibreOffice could not open the " << extension(c.to);
+    EXPECT_EQ(pdf_pages(*pdf), c.pages.size());
+    for (std::size_t page = 0; page < c.pages.size(); ++page) {
+        const int number = static_cast<int>(page + 1);
+        EXPECT_EQ(page_words(*pdf, number), c.pages[page]) << "page " << number;
+        EXPECT_EQ(page_pictures(*pdf, number), page_pictures(*source_pdf, number)) << "page " << number;
+    }
+}
+
+const std::vector<std::string> many_sections = {"Cover head Cover.", "Intro. Columns.", "Chapter. More. Tail.",
+                                                "Last head End one. 4", "Last head End two. 5"};
+const std::vector<std::string> switched_master = {"Plain head One. Two. Plain foot", "Other head Three. page 2", "Other head Four. page 3"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, SectionPagesPrinted,
+    testing::Values(SectionPagesCase{"DocxToOdt", docx_many_sections, DocFormat::Docx, DocFormat::Odt, "source.docx", many_sections, true},
+                    SectionPagesCase{"DocxToRtf", docx_many_sections, DocFormat::Docx, DocFormat::Rtf, "source.docx", many_sections, true},
+                    SectionPagesCase{"OdtToDocx", odt_switched_master, DocFormat::Odt, DocFormat::Docx, "source.fodt", switched_master},
+                    SectionPagesCase{"OdtToRtf", odt_switched_master, DocFormat::Odt, DocFormat::Rtf, "source.fodt", switched_master}),
+    [](const auto& info) { return info.param.name; });
+
 // ---- Our own printed copy ----
 
 struct ExportCase {
@@ -540,7 +706,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ExportCase{"RtfEven", rtf_left_pages, DocFormat::Rtf, even_pages},
                     ExportCase{"DocxSections", docx_two_sections, DocFormat::Docx, two_sections},
                     ExportCase{"OdtSections", odt_two_sections, DocFormat::Odt, two_sections},
-                    ExportCase{"RtfSections", rtf_two_sections, DocFormat::Rtf, two_sections}),
+                    ExportCase{"RtfSections", rtf_two_sections, DocFormat::Rtf, two_sections},
+                    ExportCase{"DocxManySections", docx_many_sections, DocFormat::Docx, many_sections},
+                    ExportCase{"OdtSwitchedMaster", odt_switched_master, DocFormat::Odt, switched_master}),
     [](const auto& info) { return info.param.name; });
 
 // A band's tables in our own printed copy: their words, and their page
