@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "cli/files.hpp"
+#include "core/document/encrypted_package.hpp"
 #include "core/document/io.hpp"
 #include "core/document/kind.hpp"
 #include "core/docx/docx.hpp"
@@ -53,6 +54,9 @@ core::Result<core::document::Document> read_document(const std::string& path) {
     std::optional<core::document::DocFormat> format = kind.word_format();
     if (kind.kind() == core::document::DocumentKind::Kind::Text)
         format = core::document::DocFormat::Text;
+    // Whatever its name says: a password-protected file is a compound file.
+    if (core::document::is_encrypted_package(std::filesystem::path(path)))
+        return core::fail(core::document::password_protected(path));
     if (!format)
         return core::fail(core::CoreError::convert(fmt::format("{} is not a document this program can read", path)));
     auto document = TRY(core::document::read_path(path, *format));

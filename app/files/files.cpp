@@ -216,6 +216,8 @@ std::string_view problem_key(OpenProblem problem) {
         return "open.not_found";
     case OpenProblem::NoPermission:
         return "open.no_permission";
+    case OpenProblem::PasswordProtected:
+        return "open.password_protected";
     case OpenProblem::Damaged:
         break;
     }
@@ -228,6 +230,8 @@ std::string_view problem_word(OpenProblem problem) {
         return "not found";
     case OpenProblem::NoPermission:
         return "no permission";
+    case OpenProblem::PasswordProtected:
+        return "password protected";
     case OpenProblem::Damaged:
         break;
     }

@@ -73,10 +73,11 @@ std::vector<std::filesystem::path> recent_of(std::span<const std::filesystem::pa
                                              std::span<const FileKind> kinds, std::size_t limit);
 
 // Why a file named by the user did not open.
-enum class OpenProblem : std::uint8_t { NotFound, NoPermission, Damaged };
+enum class OpenProblem : std::uint8_t { NotFound, NoPermission, Damaged, PasswordProtected };
 // NotFound or NoPermission when the file cannot be read at all, else none.
 std::optional<OpenProblem> access_problem(const std::filesystem::path& path);
-// "open.not_found", "open.no_permission", "open.damaged": texts with {name}.
+// "open.not_found", "open.no_permission", "open.damaged",
+// "open.password_protected": texts with {name}.
 std::string_view problem_key(OpenProblem problem);
 // The problem in a word for the log, which never records the file's name.
 std::string_view problem_word(OpenProblem problem);

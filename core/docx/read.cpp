@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/document/encrypted_package.hpp"
 #include "core/docx/page.hpp"
 #include "core/docx/parts.hpp"
 #include "core/docx/reader.hpp"
@@ -12,6 +13,8 @@
 namespace core::document::docx {
 
 Result<Document> read(std::span<const std::byte> bytes) {
+    if (is_encrypted_package(bytes))
+        return fail(password_protected("the document"));
     auto package = TRY(package::Package::open(bytes));
     auto parts = TRY(Parts::locate(package));
     auto main = TRY(package.read(parts.main));

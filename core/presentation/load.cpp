@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/document/encrypted_package.hpp"
 #include "core/document/io.hpp"
 #include "core/package/part_names.hpp"
 #include "core/package/xml.hpp"
@@ -249,6 +250,8 @@ Result<Presentation> Presentation::open(const std::filesystem::path& path) {
 }
 
 Result<Presentation> Presentation::from_bytes(std::string_view bytes) {
+    if (document::is_encrypted_package(std::as_bytes(std::span(bytes.data(), bytes.size()))))
+        return fail(error("the presentation is password-protected (encrypted); remove the password in the program that set it"));
     if (bytes.size() < 2 || !bytes.starts_with("PK")) return fail(error("not a zip package"));
     auto package = package::Package::open(bytes);
     if (!package) return fail(owned(package.error()));

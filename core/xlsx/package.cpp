@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/document/encrypted_package.hpp"
 #include "core/package/zip_archive.hpp"
 #include "core/text/ascii.hpp"
 #include "core/package/zip_writer.hpp"
@@ -44,28 +45,8 @@ zip::NewEntry fresh_entry(std::string_view name, std::string_view bytes) {
 
 CoreError zip_error(std::string_view reason) { return CoreError::convert(fmt::format("workbook package: {}", reason)); }
 
-namespace {
-
-// A password-protected workbook is a compound file holding the encrypted
-// package as a stream of that name, not a zip archive.
-bool is_encrypted_package(std::span<const std::byte> bytes) {
-    constexpr std::string_view compound_file = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-    constexpr char16_t stream[] = u"EncryptedPackage";
-    const std::string_view text = as_text(bytes);
-    if (!text.starts_with(compound_file))
-        return false;
-    std::string name;
-    for (char16_t c : std::u16string_view(stream)) {
-        name += static_cast<char>(c);
-        name += '\0';
-    }
-    return text.find(name) != std::string_view::npos;
-}
-
-} // namespace
-
 Result<Package> Package::open(std::vector<std::byte> bytes) {
-    if (is_encrypted_package(bytes))
+    if (core::document::is_encrypted_package(std::span<const std::byte>(bytes)))
         return std::unexpected(zip_error("the workbook is password-protected; remove the password in the program that set it"));
     auto shared = std::make_shared<const std::vector<std::byte>>(std::move(bytes));
     TRY(open_archive(*shared));

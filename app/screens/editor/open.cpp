@@ -4,6 +4,7 @@
 #include "app/doc_translate/ctx_host.hpp"
 #include "app/screens/editor/editor_screen.hpp"
 #include "core/doc_translate/import.hpp"
+#include "core/document/encrypted_package.hpp"
 
 namespace app::screens::editor {
 
@@ -69,6 +70,12 @@ void EditorScreen::open(const fs::path& path, context::AppCtx& ctx) {
         return;
     }
     reset(path, ctx);
+    // Whatever its name or kind: no reader nor converter opens it without the password.
+    if (core::document::is_encrypted_package(path)) {
+        install(EmptyBody{});
+        ctx.open_failed(path, files::OpenProblem::PasswordProtected);
+        return;
+    }
     const std::optional<fs::path> program = soffice(ctx);
     if (kind.kind() == Kind::LegacyWord && !program) {
         install(ToolMissingBody{context::ToolDialog::LibreOffice});

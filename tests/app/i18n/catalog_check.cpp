@@ -31,7 +31,7 @@ constexpr Section sections[] = {
     {"login", 30},         {"panel", 3},          {"fair", 4},          {"hybrid", 6},
     {"languages", 14},     {"language_names", 20}, {"about", 4},        {"papers", 59},
     {"default_apps", 8},   {"recovery", 9},       {"slides_editor", 45}, {"sheet_editor", 55},
-    {"assist", 32},        {"deletion", 25},      {"open", 3},          {"devices", 8},
+    {"assist", 32},        {"deletion", 25},      {"open", 4},          {"devices", 8},
 };
 
 constexpr std::string_view placeholder_names[] = {

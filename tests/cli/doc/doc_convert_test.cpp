@@ -11,6 +11,8 @@
 #include "core/docx/docx.hpp"
 #include "core/package/zip_package.hpp"
 #include "tests/support/cli.hpp"
+#include "tests/support/compound_file.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -155,6 +157,34 @@ TEST(CliDocConvert, HugeCellSpanConvertsAndExportsInsideTheWidestGrid) {
     EXPECT_EQ(run_cli("doc pdf " + (dir / "span.docx").string() + " " + (dir / "out.pdf").string(), &out), 0) << out;
     EXPECT_TRUE(std::filesystem::exists(dir / "out.pdf"));
     std::filesystem::remove_all(dir);
+}
+
+// A password-protected Word file is a compound file, whatever its name: each
+// command says it is password-protected, not that it is no document.
+TEST(CliDocConvert, APasswordProtectedFileIsNamedSo) {
+    test_support::TempDir dir;
+    const std::string locked =
+        test_support::compound_file({{"EncryptionInfo", std::string(200, 'i')}, {"EncryptedPackage", std::string(5000, 'x')}});
+    const std::string legacy = test_support::compound_file({{"WordDocument", std::string(600, 'w')}});
+    for (const char* name : {"locked.docx", "locked.doc", "locked"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir / name, std::ios::binary) << locked;
+        const std::string in = (dir / name).string();
+        for (const std::string& command : {"doc dump " + in, "doc convert " + in + " " + (dir / "out.odt").string(),
+                                           "doc pdf " + in + " " + (dir / "out.pdf").string()}) {
+            std::string out;
+            EXPECT_EQ(run_cli(command, &out), 1) << command;
+            EXPECT_NE(out.find(in + " is password-protected (encrypted); remove the password in the program that set it"), std::string::npos)
+                << command << ": " << out;
+            EXPECT_EQ(out.find("not a document"), std::string::npos) << out;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.odt"));
+    }
+    // A legacy compound document is not taken for one.
+    std::ofstream(dir / "old.doc", std::ios::binary) << legacy;
+    std::string out;
+    EXPECT_NE(run_cli("doc dump " + (dir / "old.doc").string(), &out), 0);
+    EXPECT_EQ(out.find("password"), std::string::npos) << out;
 }
 
 } // namespace

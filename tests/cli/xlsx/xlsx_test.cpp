@@ -14,6 +14,7 @@
 #include "core/plain_text/delimited.hpp"
 #include "core/workbook/workbook.hpp"
 #include "tests/support/cli.hpp"
+#include "tests/support/compound_file.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/office_package.hpp"
 #include "tests/support/office_convert.hpp"
@@ -465,11 +466,8 @@ TEST_F(CliXlsx, HostileFilesFailWithAMessage) {
 
     // What a spreadsheet program saves with a password: a compound file whose
     // directory names the encrypted package.
-    std::string encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    encrypted.resize(1024, '\0');
-    for (char c : std::string_view("EncryptionInfo\x01" "EncryptedPackage"))
-        encrypted += std::string(1, c == '\x01' ? '\0' : c) + std::string(1, '\0');
-    encrypted.resize(2048, '\0');
+    const std::string encrypted =
+        test_support::compound_file({{"EncryptionInfo", std::string(200, 'i')}, {"EncryptedPackage", std::string(5000, 'x')}});
     test_support::write_file(m_dir / "secret.xlsx", encrypted);
     run = test_support::run_cli("xlsx dump " + path("secret.xlsx"));
     EXPECT_EQ(run.status, 1);

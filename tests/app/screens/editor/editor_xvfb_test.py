@@ -17,6 +17,8 @@ mixed: a .txt of mixed line ends and a zero byte opens as text; a save keeps eac
 stray: a UTF-8 text with one byte that is no character: a word typed on another
 line saves at once and changes that line alone; one typed on its line asks
 first, naming the unreadable bytes, and Save anyway writes that line anew.
+locked: a password-protected Word file (a compound file holding the encrypted
+package), named .docx: a toast says it is password-protected and no body opens.
 prompts: with unsaved changes, closing the window, Home and a file handed over
 by a second launch to the idle window each ask; Cancel keeps everything, Don't save discards, Save saves first."""
 import json
@@ -552,11 +554,64 @@ def translit_case(program, outdir):
         check(text == "Салом дунё\nЯхши кун\n", "the plain text reads %r" % text)
 
 
+def compound_file(streams):
+    """An OLE compound file of 512-byte sectors holding `streams` (name, bytes), as a
+    program that encrypts an office package stores it."""
+    import struct
+    size, free, end, fat, none = 512, 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD, 0xFFFFFFFF
+    table = [free] * 128
+    table[0] = fat
+    table[1] = end  # the directory: one sector for up to three streams
+    data, starts, sector = b"", [], 2
+    for _, payload in streams:
+        count = (len(payload) + size - 1) // size
+        starts.append(sector)
+        for i in range(count):
+            table[sector] = end if i + 1 == count else sector + 1
+            sector += 1
+        data += payload.ljust(count * size, b"\0")
+
+    def entry(name, kind, right, child, start, length):
+        encoded = name.encode("utf-16le").ljust(64, b"\0")
+        return (encoded + struct.pack("<HBBIII", (len(name) + 1) * 2 if name else 0, kind, 1, none, right, child)
+                + b"\0" * 36 + struct.pack("<IIxxxx", start, length))
+
+    directory = entry("Root Entry", 5, none, 1, end, 0)
+    for i, (name, payload) in enumerate(streams):
+        directory += entry(name, 2, i + 2 if i + 1 < len(streams) else none, none, starts[i], len(payload))
+    header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6)
+              + b"\0" * 10 + struct.pack("<IIIIIIIII", 1, 1, 0, 4096, end, 0, end, 0, 0) + struct.pack("<I", free) * 108)
+    return header + b"".join(struct.pack("<I", t) for t in table) + directory.ljust(size, b"\0") + data
+
+
+def locked_case(program, outdir):
+    with tempfile.TemporaryDirectory() as home:
+        onboarded(home)
+        settings(home, 'ui_language = "en"\n')
+        path = os.path.join(home, "locked.docx")
+        with open(path, "wb") as f:
+            f.write(compound_file([("EncryptionInfo", b"\x04\x00\x04\x00" + b"i" * 200),
+                                   ("EncryptedPackage", b"x" * 5000)]))
+        editor = Editor(program, home, outdir, "locked", [path])
+        try:
+            def toast():
+                state = read_probes(editor.probes) or {}
+                return next((p["label"] for p in state.get("probes", [])
+                             if p["id"].startswith("toast.") and "locked.docx" in p.get("label", "")), None)
+            text = wait_until(toast, 120, "the toast naming locked.docx")
+            editor.window.shot("editor-locked.png")
+            check("is password-protected (encrypted)" in text, "the toast reads %r" % text)
+            body = editor.body()
+            check(not body.get("file"), "a body opened: %s" % body)
+        finally:
+            editor.close()
+
+
 def main(case, program, outdir):
     os.makedirs(outdir, exist_ok=True)
     {"edit": edit_case, "prompts": prompts_case, "plain": plain_case, "start": start_case,
      "chrome": chrome_case, "looks": looks_case, "translit": translit_case, "stray": stray_case,
-     "mixed": mixed_case}[case](program, outdir)
+     "mixed": mixed_case, "locked": locked_case}[case](program, outdir)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "tests/app/screens/editor/editor_test_support.hpp"
 #include "tests/app/support/fake_plain_body.hpp"
 #include "tests/app/support/test_ctx.hpp"
+#include "tests/support/compound_file.hpp"
 
 namespace app::screens::editor {
 namespace {
@@ -121,6 +122,32 @@ TEST_P(Opening, EachKindGetsItsBodyTargetAndOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(LibreOffice, Opening, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Found" : "PathEmptied"; });
+
+// Whatever its name, a password-protected file is said to be so, with or
+// without LibreOffice, and goes to no converter.
+TEST(PasswordProtected, NamedSoAndSentToNoConverter) {
+    const std::string locked =
+        test_support::compound_file({{"EncryptionInfo", std::string(200, 'i')}, {"EncryptedPackage", std::string(5000, 'x')}});
+    for (const bool with_office : {true, false})
+        for (const std::string name : {"locked.docx", "locked.doc", "locked.rtf"}) {
+            SCOPED_TRACE(name + (with_office ? " with LibreOffice" : " without"));
+            TestCtx t;
+            write_file(t.dir.path() / name, locked);
+            std::optional<PathScope> path;
+            if (!with_office)
+                path.emplace("");
+            EditorScreen screen(FakePlainBody::maker());
+            const std::size_t toasts = t.ctx.toasts.list().size();
+            screen.open(t.dir.path() / name, t.ctx);
+            settle(screen, t.ctx);
+            EXPECT_EQ(screen.body().index(), static_cast<std::size_t>(Shown::Empty));
+            EXPECT_FALSE(t.ctx.tool_dialog.has_value());
+            ASSERT_EQ(t.ctx.toasts.list().size(), toasts + 1);
+            EXPECT_EQ(t.ctx.toasts.list().back().text, t.ctx.i18n.tf("open.password_protected", {{"name", name}}));
+            EXPECT_NE(t.ctx.toasts.list().back().text.find("(shifrlangan)"), std::string::npos);
+            EXPECT_FALSE(screen.target().has_value());
+        }
+}
 
 TEST(HostileFiles, OpenOrGiveANoticeAndNothingRunsThroughAShell) {
     TestCtx t;
