@@ -28,6 +28,7 @@ find_package(benchmark REQUIRED)
 find_package(date REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
 
 pkg_check_modules(tesseract REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(lept REQUIRED IMPORTED_TARGET lept)

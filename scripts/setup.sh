@@ -18,7 +18,7 @@ PHOSPHOR_TTF_SHA256="06b91e022b7ee899a63efced879392a74f0bacbda54e4467e9f663220d1
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates curl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libtesseract-dev libleptonica-dev libpng-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-uzb
+  libtesseract-dev libleptonica-dev libpng-dev libjpeg-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-uzb
   tesseract-ocr-uzb-cyrl tesseract-ocr-rus
   libsentencepiece-dev sentencepiece libutf8proc-dev libicu-dev icu-devtools
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libtomlplusplus-dev

@@ -6,8 +6,9 @@
 #include <fmt/format.h>
 
 #include "core/disk/replace_file.hpp"
-#include "core/picture/png_reader.hpp"
 #include "core/pdf/loaded_document.hpp"
+#include "core/picture/jpeg_reader.hpp"
+#include "core/picture/png_reader.hpp"
 
 namespace core::pdf {
 namespace {
@@ -19,10 +20,12 @@ using PixPtr = std::unique_ptr<PIX, PixFree>;
 
 constexpr std::uint64_t max_pixels = 1ull << 28;
 
-// Read by our own reader, a PNG fails in our words alone: through the
-// picture library, libpng would print its own lines first.
-Result<DecodedImage> decode_png(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
-    auto read = picture::read_png(std::as_bytes(bytes), max_pixels);
+// Read by our own readers, a PNG or a JPEG fails in our words alone:
+// through the picture library, libpng and libjpeg would print their own
+// lines first.
+Result<DecodedImage> decode_own(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+    const auto data = std::as_bytes(bytes);
+    auto read = picture::is_png(data) ? picture::read_png(data, max_pixels) : picture::read_jpeg(data, max_pixels);
     if (!read)
         return fail(CoreError::convert(
             fmt::format("{} is not a readable image: {}", path.string(), *read.error().as_text())));
@@ -42,8 +45,8 @@ bool is_jpeg(std::span<const std::uint8_t> bytes) {
 }
 
 Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
-    if (picture::is_png(std::as_bytes(bytes)))
-        return decode_png(bytes, path);
+    if (picture::is_png(std::as_bytes(bytes)) || picture::is_jpeg(std::as_bytes(bytes)))
+        return decode_own(bytes, path);
     PixPtr pix(pixReadMem(bytes.data(), bytes.size()));
     if (!pix)
         return fail(CoreError::convert(fmt::format("{} is not a readable image", path.string())));

@@ -202,7 +202,7 @@ bool is_jpeg(std::span<const std::byte> data) {
     return data.size() > 3 && data[0] == std::byte{0xFF} && data[1] == std::byte{0xD8} && data[2] == std::byte{0xFF};
 }
 
-EmbeddedImage from_png(const picture::PngPicture& read) {
+EmbeddedImage from_png(const picture::DecodedPicture& read) {
     EmbeddedImage image;
     image.width = static_cast<int>(read.width);
     image.height = static_cast<int>(read.height);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 
-#include <fmt/format.h>
 #include <png.h>
 
 namespace core::picture {
@@ -39,7 +38,7 @@ struct ReadStruct {
 };
 
 // The header, and the transforms that make every row 8-bit RGBA.
-bool read_header(png_structp png, png_infop info, PngPicture& picture) {
+bool read_header(png_structp png, png_infop info, DecodedPicture& picture) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
@@ -78,7 +77,7 @@ bool read_rows(png_structp png, png_infop info, std::uint8_t* pixels, std::uint3
     return true;
 }
 
-Result<PngPicture> read(std::span<const std::byte> bytes, std::uint64_t max_pixels, bool whole) {
+Result<DecodedPicture> read(std::span<const std::byte> bytes, std::uint64_t max_pixels, bool whole) {
     Source source{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
     const auto refused = [&source](const char* why) {
         return fail(CoreError::convert(source.ended_early ? "the file ends early" : why));
@@ -92,13 +91,10 @@ Result<PngPicture> read(std::span<const std::byte> bytes, std::uint64_t max_pixe
     if (!handle.info)
         return fail(CoreError::convert("out of memory reading a PNG picture"));
     png_set_read_fn(handle.png, &source, read_data);
-    PngPicture picture;
+    DecodedPicture picture;
     if (!read_header(handle.png, handle.info, picture))
         return refused("its data is damaged");
-    if (picture.width == 0 || picture.height == 0 ||
-        std::uint64_t{picture.width} * picture.height > max_pixels)
-        return fail(CoreError::convert(
-            fmt::format("{} by {} pixels is more than the {} a picture may have", picture.width, picture.height, max_pixels)));
+    TRY(check_size(picture.width, picture.height, max_pixels));
     const std::size_t stride = std::size_t{picture.width} * 4;
     std::vector<std::uint8_t> pixels(whole ? stride * picture.height : stride);
     if (!read_rows(handle.png, handle.info, pixels.data(), picture.width, picture.height, whole))
@@ -114,7 +110,7 @@ bool is_png(std::span<const std::byte> bytes) {
     return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
 }
 
-Result<PngPicture> read_png(std::span<const std::byte> bytes, std::uint64_t max_pixels) {
+Result<DecodedPicture> read_png(std::span<const std::byte> bytes, std::uint64_t max_pixels) {
     return read(bytes, max_pixels, true);
 }
 

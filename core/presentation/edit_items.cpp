@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/package/package_helpers.hpp"
+#include "core/picture/jpeg_reader.hpp"
 #include "core/picture/png_reader.hpp"
 #include "core/presentation/edit.hpp"
 #include "core/presentation/image_header.hpp"
@@ -168,9 +169,9 @@ Result<std::size_t> Presentation::insert_image(std::size_t slide, std::string_vi
     if (!pixels) return fail(error(fmt::format("image: {}", pixels.error().as_text() ? *pixels.error().as_text() : "")));
     if (pixels->width == 0 || pixels->height == 0) return fail(error("image has no pixels"));
     // A picture that does not decode would be stored whole and drawn by no reader.
-    if (format == image::Format::Png)
-        if (auto decoded = picture::check_png(data, image::max_pixels); !decoded)
-            return fail(error(fmt::format("image does not decode: {}", *decoded.error().as_text())));
+    auto decoded = format == image::Format::Png ? picture::check_png(data, image::max_pixels)
+                                                : picture::check_jpeg(data, image::max_pixels);
+    if (!decoded) return fail(error(fmt::format("image does not decode: {}", *decoded.error().as_text())));
     const Frame frame = picture_frame(usable(slide_size), *pixels);
     const std::uint32_t id = TRY(next_id(slide));
 

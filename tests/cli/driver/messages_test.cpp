@@ -31,6 +31,8 @@ protected:
         must(cli("pdf render {a.pdf} 1 {text.png} 1.5"));
         must("cp " + at("a.md") + " " + at("bad.png"));
         must("head -c 300 " + at("text.png") + " > " + at("cut.png"));
+        must("convert " + at("text.png") + " " + at("text.jpg") + " && head -c 2000 " + at("text.jpg") + " > " +
+             at("cut.jpg"));
     }
 
     std::string cli(const std::string& arguments) const { return "'" RAVILO_CLI_PATH "' " + line(arguments); }
@@ -76,6 +78,9 @@ TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
         // A PNG cut short: libpng's own "libpng error: ..." line is never printed, nor run into the progress.
         {"pdf images {o.pdf} {cut.png}", "error: conversion error: {cut.png} is not a readable image: the file ends early"},
         {"ocr {cut.png} --lang eng --out {o.txt}", "error: ocr error: {cut.png}: the image cannot be decoded"},
+        // A JPEG cut short: no "Premature end of JPEG file" from libjpeg.
+        {"pdf images {o.pdf} {cut.jpg}", "error: conversion error: {cut.jpg} is not a readable image: the file ends early"},
+        {"ocr {cut.jpg} --lang eng --out {o.txt}", "error: ocr error: {cut.jpg}: the image cannot be decoded"},
         // The write fails after the progress of the page.
         {"ocr {text.png} --lang eng --out {full.txt}", "error: io error at {full.txt}: No space left on device"},
     };
@@ -90,6 +95,7 @@ TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
         EXPECT_TRUE(last.starts_with(message)) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out.find("Error in "), std::string::npos) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out.find("libpng"), std::string::npos) << c.arguments << "\n" << run.out;
+        EXPECT_EQ(run.out.find("JPEG file"), std::string::npos) << c.arguments << "\n" << run.out;
     }
 }
 

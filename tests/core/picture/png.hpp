@@ -1,4 +1,4 @@
-// PNG files made by the tests, with stb's writer.
+// PNG and JPEG files made by the tests, with stb's writer.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,11 @@
 #include <stb/stb_image_write.h>
 
 namespace test_support {
+
+// Where stb's writers put a file: appended to the std::string at `context`.
+inline void append_to(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
+}
 
 // A width × height picture of one straight-alpha colour.
 inline std::string png(int width, int height, std::uint32_t rgba = 0xFF2060C0) {
@@ -19,9 +24,20 @@ inline std::string png(int width, int height, std::uint32_t rgba = 0xFF2060C0) {
         pixels[i + 3] = static_cast<std::uint8_t>(rgba >> 24);
     }
     std::string out;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), size); },
-        &out, width, height, 4, pixels.data(), width * 4);
+    stbi_write_png_to_func(append_to, &out, width, height, 4, pixels.data(), width * 4);
+    return out;
+}
+
+// A width × height JPEG of one colour.
+inline std::string jpeg(int width, int height, std::uint32_t rgb = 0x2060C0) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        pixels[i] = static_cast<std::uint8_t>(rgb);
+        pixels[i + 1] = static_cast<std::uint8_t>(rgb >> 8);
+        pixels[i + 2] = static_cast<std::uint8_t>(rgb >> 16);
+    }
+    std::string out;
+    stbi_write_jpg_to_func(append_to, &out, width, height, 3, pixels.data(), 95);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 #include <zlib.h>
 
 #include "core/package/xml.hpp"
@@ -45,16 +46,17 @@ std::string png(std::uint32_t width, std::uint32_t height) {
            chunk("IDAT", packed) + chunk("IEND", "");
 }
 
-// A frame header after a long APP1 segment, as cameras write them.
+// A whole JPEG whose frame header comes after a long APP1 segment, as cameras write them.
 std::string jpeg(std::uint16_t width, std::uint16_t height) {
-    std::string app1 = "\xFF\xE1" + std::string{static_cast<char>(0x10), static_cast<char>(0x02)} +
-                       std::string(0x1000, 'x');
-    return "\xFF\xD8" + app1 + "\xFF\xC0" + std::string{0, 17, 8} +
-           std::string{static_cast<char>(height >> 8), static_cast<char>(height & 0xFF), static_cast<char>(width >> 8),
-                       static_cast<char>(width & 0xFF)} +
-           std::string(10, '\x01') + "\xFF\xD9";
+    const std::string app1 = "\xFF\xE1" + std::string{static_cast<char>(0x10), static_cast<char>(0x02)} +
+                             std::string(0x1000, 'x');
+    const std::vector<unsigned char> pixels(std::size_t{width} * height * 3, 0x80);
+    std::string written;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), size); },
+        &written, width, height, 3, pixels.data(), 90);
+    return "\xFF\xD8" + app1 + written.substr(2);
 }
-
 
 const xml::Element& element_of(const Presentation& p, std::size_t item) {
     return *presentation::shape_tree(p.slides[0].root)->children[p.views[0].items[item].tree_index].element();
@@ -181,6 +183,7 @@ TEST(InsertImage, RefusesOtherFormatsAndEmptyOrHugeImagesBeforeWriting) {
         // A header whose check sum fails, or pixels cut short: a picture that does not decode is not stored.
         {png_header(10, 10), "presentation: image does not decode: its data is damaged"},
         {png(10, 10).substr(0, 50), "presentation: image does not decode: the file ends early"},
+        {jpeg(40, 40).substr(0, 4300), "presentation: image does not decode: the file ends early"},
     };
     for (const auto& c : cases) {
         Presentation p = deck::with_shapes("");
