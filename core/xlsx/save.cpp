@@ -147,18 +147,20 @@ bool reaches_only(const Sheet& sheet, const CellRange& area) {
 }
 
 // A chart, dialog or macro sheet's part with the tab of its first view
-// marked selected or not; none when it is so already or has no view.
-Result<std::optional<std::string>> tab_marked(std::string_view part, bool selected) {
-    const scan::SheetXml xml = TRY(scan::sheet(part));
-    if (!xml.sheet_view || xml.sheet_view->selected == selected)
+// marked selected or not; none when it is so already, has no view, or does
+// not read, when it stays as it is.
+std::optional<std::string> tab_marked(std::string_view part, bool selected) {
+    const Result<scan::SheetXml> xml = scan::sheet(part);
+    if (!xml || !xml->sheet_view || xml->sheet_view->selected == selected)
         return std::nullopt;
-    const scan::Span span = xml.sheet_view->tag;
+    const scan::Span span = xml->sheet_view->tag;
     const std::string_view tag = part.substr(span.start, span.end - span.start);
-    std::string out(part.substr(0, span.start));
-    out += TRY(patch::rebuild_tag(tag, {{"tabSelected", selected ? std::optional<std::string>("1") : std::nullopt}},
-                                  tag.ends_with("/>") ? patch::TagForm::Empty : patch::TagForm::Open));
-    out += part.substr(span.end);
-    return out;
+    const Result<std::string> rebuilt =
+        patch::rebuild_tag(tag, {{"tabSelected", selected ? std::optional<std::string>("1") : std::nullopt}},
+                           tag.ends_with("/>") ? patch::TagForm::Empty : patch::TagForm::Open);
+    if (!rebuilt)
+        return std::nullopt;
+    return std::string(part.substr(0, span.start)) + *rebuilt + std::string(part.substr(span.end));
 }
 
 // The active sheet's place in the file's sheet list, when the save is to
@@ -381,8 +383,9 @@ Result<std::pair<std::vector<std::byte>, bool>> Workbook::written(
         for (std::size_t i = 0; i < other_sheets.size(); ++i)
             if (!other_sheets[i].part.empty()) {
                 const std::string& part = other_sheets[i].part;
-                std::string text = TRY(parts.current(part));
-                if (auto marked = TRY(tab_marked(text, active_other == i)))
+                // A part that does not read stays as it is, as every such part.
+                const Result<std::string> text = parts.current(part);
+                if (auto marked = text ? tab_marked(*text, active_other == i) : std::nullopt)
                     parts.replaced[part] = std::move(*marked);
             }
 

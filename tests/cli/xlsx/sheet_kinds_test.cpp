@@ -50,7 +50,8 @@ with zipfile.ZipFile(src) as z, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) 
 )py";
 
 // Data, Chart1, Summary, Chart2, left on Chart2; with a dialog sheet put
-// first, and the same book in the strict namespaces with its worksheets gone.
+// first, the same book in the strict namespaces with its worksheets gone,
+// and one whose Chart2 part is cut short.
 constexpr std::string_view charts_script = R"py(
 import re, sys, zipfile, openpyxl
 from openpyxl.chart import BarChart, Reference
@@ -109,6 +110,14 @@ with zipfile.ZipFile(sys.argv[3], "w", zipfile.ZIP_DEFLATED) as o:
             data = strict(item.filename, z.read(item.filename))
             if data is not None:
                 o.writestr(item.filename, data)
+
+with zipfile.ZipFile(sys.argv[4], "w", zipfile.ZIP_DEFLATED) as o:
+    with zipfile.ZipFile(sys.argv[1]) as z:
+        for item in z.infolist():
+            data = z.read(item.filename)
+            if item.filename == "xl/chartsheets/sheet2.xml":
+                data = data[:data.index(b"<sheetView") + 12]
+            o.writestr(item.filename, data)
 )py";
 
 class SheetKinds : public ::testing::Test {
@@ -195,7 +204,7 @@ TEST_F(SheetKinds, ArrayFormulasWhoseInputsChangeAreMarkedNotComputedAndLeftToTh
 
 TEST_F(SheetKinds, ChartAndDialogSheetsKeepTheirPlaceAndAreNamedWhenAnEditReachesThem) {
     test_support::write_file(m_dir / "charts.py", charts_script);
-    ASSERT_EQ(run("/usr/bin/python3 charts.py charts.xlsx dialog.xlsx strict.xlsx"), 0);
+    ASSERT_EQ(run("/usr/bin/python3 charts.py charts.xlsx dialog.xlsx strict.xlsx broken.xlsx"), 0);
 
     auto book = wb::Workbook::open(m_dir / "charts.xlsx");
     ASSERT_TRUE(book) << book.error().text();
@@ -239,6 +248,13 @@ TEST_F(SheetKinds, ChartAndDialogSheetsKeepTheirPlaceAndAreNamedWhenAnEditReache
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(selected("left-on-data.xlsx", tabs[i]), i == 0) << tabs[i];
     EXPECT_EQ(part("left-on-data.xlsx", tabs[3]), part("charts.xlsx", tabs[3]));
+    // A chart sheet's part that does not read stays as it is.
+    auto broken = wb::Workbook::open(m_dir / "broken.xlsx");
+    ASSERT_TRUE(broken) << broken.error().text();
+    broken->active_other = 0;
+    ASSERT_TRUE(broken->save(m_dir / "saved-broken.xlsx"));
+    EXPECT_EQ(part("saved-broken.xlsx", tabs[3]), part("broken.xlsx", tabs[3]));
+    EXPECT_TRUE(selected("saved-broken.xlsx", tabs[1]));
 
     // An edit that names a sheet which is no worksheet says what it is.
     const struct {
