@@ -2,8 +2,10 @@
 // format is refused before anything is written, every error stands on a line
 // of its own in the program's own words, and a dump lists what a document
 // holds, tables in tables too.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,8 +33,9 @@ protected:
         must(cli("pdf render {a.pdf} 1 {text.png} 1.5"));
         must("cp " + at("a.md") + " " + at("bad.png"));
         must("head -c 300 " + at("text.png") + " > " + at("cut.png"));
-        must("convert " + at("text.png") + " " + at("text.jpg") + " && head -c 2000 " + at("text.jpg") + " > " +
-             at("cut.jpg"));
+        for (const std::string kind : {"jpg", "tif"})
+            must("convert " + at("text.png") + " " + at("text." + kind) + " && head -c 3000 " + at("text." + kind) +
+                 " > " + at("cut." + kind));
     }
 
     std::string cli(const std::string& arguments) const { return "'" RAVILO_CLI_PATH "' " + line(arguments); }
@@ -81,6 +84,9 @@ TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
         // A JPEG cut short: no "Premature end of JPEG file" from libjpeg.
         {"pdf images {o.pdf} {cut.jpg}", "error: conversion error: {cut.jpg} is not a readable image: the file ends early"},
         {"ocr {cut.jpg} --lang eng --out {o.txt}", "error: ocr error: {cut.jpg}: the image cannot be decoded"},
+        // Nor the picture library's own "Bad file: amount too big" for a TIFF cut short.
+        {"pdf images {o.pdf} {cut.tif}", "error: conversion error: {cut.tif} is not a readable image"},
+        {"ocr {cut.tif} --lang eng --out {o.txt}", "error: ocr error: {cut.tif}: the image cannot be decoded"},
         // The write fails after the progress of the page.
         {"ocr {text.png} --lang eng --out {full.txt}", "error: io error at {full.txt}: No space left on device"},
     };
@@ -93,9 +99,13 @@ TEST_F(CliMessages, AnErrorIsALineOfItsOwn) {
         const auto start = run.out.rfind('\n', run.out.size() - 2);
         const auto last = run.out.substr(start == std::string::npos ? 0 : start + 1);
         EXPECT_TRUE(last.starts_with(message)) << c.arguments << "\n" << run.out;
-        EXPECT_EQ(run.out.find("Error in "), std::string::npos) << c.arguments << "\n" << run.out;
-        EXPECT_EQ(run.out.find("libpng"), std::string::npos) << c.arguments << "\n" << run.out;
-        EXPECT_EQ(run.out.find("JPEG file"), std::string::npos) << c.arguments << "\n" << run.out;
+        // Every line before it is the command's own progress ("0/1"), none a library's.
+        std::string before = run.out.substr(0, start == std::string::npos ? 0 : start + 1);
+        std::replace(before.begin(), before.end(), '\r', '\n');
+        std::istringstream lines(before);
+        for (std::string printed; std::getline(lines, printed);)
+            EXPECT_TRUE(printed.empty() || printed.find_first_not_of("0123456789/") == std::string::npos)
+                << c.arguments << "\n" << run.out;
     }
 }
 
