@@ -93,6 +93,11 @@ Result<void> create_instance(TessBaseAPI*& out, const OcrOptions& options) {
     for (const auto& code : options.languages)
         languages += (languages.empty() ? "" : "+") + code;
     TessBaseAPI* api = TessBaseAPICreate();
+    // Tesseract prints its own lines ("Error opening data file ...") on
+    // standard error unless its debug output goes nowhere: a failure is
+    // said once, by the error returned.
+    if (api)
+        TessBaseAPISetVariable(api, "debug_file", "/dev/null");
     if (!api || TessBaseAPIInit3(api, path.c_str(), languages.c_str()) != 0) {
         if (api)
             TessBaseAPIDelete(api);

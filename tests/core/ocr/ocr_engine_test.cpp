@@ -23,8 +23,11 @@ TEST(OcrEngine, BadLanguageDataFailsAtFirstUseAndRetries) {
     auto engine = OcrEngine::create({folder.path(), {"bad"}, 300, 3});
     ASSERT_TRUE(engine);
     pdf::RgbaImage white{8, 8, std::vector<std::uint8_t>(256, 255)};
+    testing::internal::CaptureStderr();
     EXPECT_EQ(engine->recognize(white).error().text(), "ocr error: TessInitError{-1}");
     EXPECT_EQ(engine->recognize(white).error().text(), "ocr error: TessInitError{-1}");
+    // Tesseract's own "Error opening data file ..." lines are not printed.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(OcrEngine, WordsAndBoxesMatchTheTesseractProgram) {
