@@ -19,7 +19,8 @@ int run_convert(Args args) {
     auto target = core::convert::Format::from_path(args[1]);
     if (!target) {
         print_stderr("error: {}: the output's extension names none of the formats convert writes "
-                           "(pdf txt docx doc odt rtf png jpg tiff)\n", args[1]);
+                     "(pdf txt docx doc odt rtf png jpg tiff)\n",
+                     args[1]);
         return 1;
     }
     if (int refused = refuse_inputs({args[0]}))

@@ -19,7 +19,7 @@ int refuse_overwrite(const std::filesystem::path& output, std::span<const std::f
     for (const auto& input : inputs)
         if (core::disk::same_file(output, input)) {
             print_stderr("error: {} is the input {}; give another output path, the input is kept\n",
-                       output.string(), input.string());
+                         output.string(), input.string());
             return 1;
         }
     return 0;
