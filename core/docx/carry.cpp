@@ -48,8 +48,8 @@ bool story_holds(const std::vector<Paragraph>& paragraphs) { return std::ranges:
 
 class Carrier {
 public:
-    Carrier(const package::Package& package, const Parts& parts, std::size_t images)
-        : m_package(package), m_parts(parts), m_reader(package, parts), m_images(images) {}
+    Carrier(const package::Package& package, const Parts& parts, std::size_t images, std::size_t endnotes)
+        : m_package(package), m_parts(parts), m_reader(package, parts), m_images(images), m_endnotes(endnotes) {}
 
     // `ends`: where sections end among the blocks, moved with them.
     Result<void> body(std::vector<Block>& blocks, std::vector<std::size_t*> ends = {}) {
@@ -123,8 +123,16 @@ public:
     }
 
     // References to comments and notes inside a control find them as they would outside one.
-    Result<void> prepare() { return m_reader.index_extras(); }
+    Result<void> prepare() { return m_reader.index_extras(m_endnotes); }
     std::vector<Image> take_images() { return m_reader.take_images(); }
+    // The endnotes referred to inside controls, after the document's own.
+    std::vector<Endnote> take_endnotes() {
+        auto out = m_reader.take_endnotes();
+        for (auto& endnote : out)
+            for (auto& paragraph : endnote.paragraphs)
+                shift_images(paragraph.runs);
+        return out;
+    }
     // What the controls' content lost when read: shapes left out among it.
     std::vector<ReadLoss> take_losses() { return m_reader.take_losses(); }
 
@@ -165,11 +173,17 @@ private:
         return {};
     }
 
-    // The pictures read here follow the document's own.
+    // The pictures and endnotes read here follow the document's own.
     void shift_images(std::vector<Run>& runs) const {
-        for (auto& run : runs)
+        for (auto& run : runs) {
             if (run.image)
                 run.image = *run.image + m_images;
+            if (auto endnote = run.endnote()) {
+                Native native = *run.native;
+                native.endnote = *endnote + m_endnotes;
+                run.native = std::move(native);
+            }
+        }
     }
 
     void shift_images(std::vector<Block>& read) const {
@@ -231,7 +245,8 @@ private:
     const package::Package& m_package;
     const Parts& m_parts;
     Reader m_reader;
-    std::size_t m_images;  // the document's pictures before those read here
+    std::size_t m_images;    // the document's pictures before those read here
+    std::size_t m_endnotes;  // and its endnotes
     std::map<std::string, std::set<std::string>> m_controls;  // by part
 };
 
@@ -266,7 +281,7 @@ std::optional<Document> carry_markup(const Document& document, DocFormat target)
     if (!parts)
         return std::nullopt;
     Document out = document;
-    Carrier carrier(*package, *parts, out.images.size());
+    Carrier carrier(*package, *parts, out.images.size(), out.endnotes.size());
     auto carried = [&]() -> Result<void> {
         TRY(carrier.prepare());
         std::vector<std::size_t*> ends;
@@ -290,6 +305,7 @@ std::optional<Document> carry_markup(const Document& document, DocFormat target)
     if (!carried)
         return std::nullopt;
     std::ranges::move(carrier.take_images(), std::back_inserter(out.images));
+    std::ranges::move(carrier.take_endnotes(), std::back_inserter(out.endnotes));
     std::ranges::move(carrier.take_losses(), std::back_inserter(out.read_losses));
     return out;
 }

@@ -254,7 +254,7 @@ Result<Section> Reader::section(const xml::Element* section_properties) {
     return section;
 }
 
-Result<void> Reader::index_extras() {
+Result<void> Reader::index_extras(std::size_t endnotes_before) {
     // The same parts and order as read_comments and read_notes, their content unread.
     if (auto part = m_parts.rels.by_type(comments_type)) {
         if (auto root = TRY(Parts::optional(m_package, part))) {
@@ -276,6 +276,8 @@ Result<void> Reader::index_extras() {
             }
         }
     }
+    TRY(read_endnotes(nullptr));
+    m_endnote_number += endnotes_before;
     return {};
 }
 

@@ -99,8 +99,9 @@ public:
     }
     Result<Extras> extras(const xml::Element* section_properties);
     // For a reader of part of a story after the whole was read: the comments
-    // and footnotes where extras() put them, so references find them.
-    Result<void> index_extras();
+    // and footnotes where extras() put them, so references find them, and
+    // the endnotes, whose marks go on from the `endnotes_before` read then.
+    Result<void> index_extras(std::size_t endnotes_before);
     // A section's page and the bands it shows (see body_sections).
     Result<Section> section(const xml::Element* section_properties);
     // After read_body: the count of blocks read when each paragraph that

@@ -138,7 +138,8 @@ TEST_F(PictureComments, ReachOdtAndRtfWithTheirPictures) {
 
 // A block content control round the paragraph a comment ends in, as a
 // data-bound invoice template has it: the control holds that comment's end
-// and reference, one comment whole, a footnote, an insertion and a bookmark;
+// and reference, one comment whole, a footnote, an endnote, an insertion and
+// a bookmark;
 // a table's row and cell in controls hold comments too.
 std::string control_comments() {
     Fixture fixture;
@@ -149,7 +150,7 @@ std::string control_comments() {
     fixture.body = R"(<w:p><w:commentRangeStart w:id="1"/><w:r><w:t xml:space="preserve">Terms: </w:t></w:r></w:p>)"
                  + control("11", R"(<w:p><w:r><w:t xml:space="preserve">Payment instructions </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r>)"
                                  R"(<w:commentRangeEnd w:id="1"/><w:r><w:commentReference w:id="1"/></w:r>)"
-                                 R"(<w:r><w:footnoteReference w:id="1"/></w:r>)"
+                                 R"(<w:r><w:footnoteReference w:id="1"/></w:r><w:r><w:endnoteReference w:id="1"/></w:r>)"
                                  R"(<w:ins w:id="20" w:author="Bob" w:date="2024-03-02T10:00:00Z"><w:r><w:t xml:space="preserve"> added</w:t></w:r></w:ins>)"
                                  R"(<w:bookmarkStart w:id="30" w:name="pay"/><w:r><w:t xml:space="preserve"> marked</w:t></w:r><w:bookmarkEnd w:id="30"/>)"
                            + marked("2", " inner") + "</w:p>")
@@ -166,6 +167,10 @@ std::string control_comments() {
                                docx::testing_fixture::word_part(
                                    "footnotes", R"(<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>)"
                                                 R"(<w:footnote w:id="1"><w:p><w:r><w:footnoteRef/><w:t xml:space="preserve"> Pay by the 5th</w:t></w:r></w:p></w:footnote>)"));
+    fixture.rels.push_back({"rIdEnd", "endnotes", "endnotes.xml"});
+    fixture.parts.emplace_back("word/endnotes.xml",
+                               docx::testing_fixture::word_part(
+                                   "endnotes", R"(<w:endnote w:id="1"><w:p><w:r><w:endnoteRef/><w:t xml:space="preserve"> Paid on receipt</w:t></w:r></w:p></w:endnote>)"));
     return fixture.bytes();
 }
 
@@ -191,7 +196,7 @@ TEST_F(CarriedComments, InsideAContentControlReachOdtAndRtfAsOutsideOne) {
     const std::string odt = written(source, DocFormat::Odt);
     const std::string content = test_support::entry_data(odt, "content.xml");
     EXPECT_EQ(occurrences(content, "<office:annotation>") + occurrences(content, "<office:annotation "), 4u) << content;
-    for (std::string_view held : {"Pay by the 5th", "text:bookmark-start text:name=\"pay\"", "<text:insertion>", "Ends in the control"})
+    for (std::string_view held : {"Pay by the 5th", "Paid on receipt", "text:bookmark-start text:name=\"pay\"", "<text:insertion>", "Ends in the control"})
         EXPECT_NE(content.find(held), std::string::npos) << held << " in\n" << content;
     const Document odt_back = read_as(odt, DocFormat::Odt);
     EXPECT_EQ(comment_texts(odt_back), texts);
@@ -199,7 +204,7 @@ TEST_F(CarriedComments, InsideAContentControlReachOdtAndRtfAsOutsideOne) {
 
     const std::string rtf = written(source, DocFormat::Rtf);
     EXPECT_EQ(occurrences(rtf, "{\\*\\annotation"), 4u) << rtf;
-    for (std::string_view held : {"Pay by the 5th", "{\\*\\bkmkstart pay}", "\\revised", "{\\*\\atrfstart 1}Terms: "})
+    for (std::string_view held : {"Pay by the 5th", "Paid on receipt", "{\\*\\bkmkstart pay}", "\\revised", "{\\*\\atrfstart 1}Terms: "})
         EXPECT_NE(rtf.find(held), std::string::npos) << held << " in\n" << rtf;
     const Document rtf_back = read_as(rtf, DocFormat::Rtf);
     EXPECT_EQ(comment_texts(rtf_back), texts);
@@ -210,6 +215,7 @@ TEST_F(CarriedComments, InsideAContentControlReachOdtAndRtfAsOutsideOne) {
         EXPECT_EQ(losses.count(dropped_comments), 0u) << format_name(target);
         EXPECT_EQ(losses.count(comment_points), 0u) << format_name(target);
     }
+    EXPECT_EQ(losses_as(source, DocFormat::Markdown).count(endnotes_as_text), 1u);
 
     // LibreOffice finds every comment in both.
     for (const auto& [name, bytes] : {std::pair{"control.odt", odt}, std::pair{"control.rtf", rtf}}) {
