@@ -1,6 +1,7 @@
 #include "core/html/edit_in_place.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -65,6 +66,59 @@ std::tuple<bool, std::string, bool> text_shape(std::string_view raw) {
     return {!text.empty() && is_html_space(text.front()), collapsed, !text.empty() && is_html_space(text.back())};
 }
 
+// A stretch of text as white space and the words between it: `gaps` has one
+// more entry than `words`, the first and last possibly empty.
+struct Spaced {
+    std::vector<std::string_view> words, gaps;
+};
+
+Spaced spaced(std::string_view raw) {
+    Spaced out;
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t gap = i;
+        while (i < raw.size() && is_html_space(raw[i]))
+            ++i;
+        out.gaps.push_back(raw.substr(gap, i - gap));
+        if (i == raw.size())
+            return out;
+        const std::size_t word = i;
+        while (i < raw.size() && !is_html_space(raw[i]))
+            ++i;
+        out.words.push_back(raw.substr(word, i - word));
+    }
+}
+
+// The changed stretch `now` with the source's white space where it stood in `was`:
+// a word typed on a paragraph's later source line keeps the line breaks and
+// indentation around it.
+std::string spaces_kept(std::string_view was, std::string_view now) {
+    const Spaced old_parts = spaced(was), new_parts = spaced(now);
+    auto gap = [&](std::size_t g) {
+        const std::string_view wanted = new_parts.gaps[g];
+        // Words typed into white space alone go before it: the line break stays after them.
+        if (wanted.empty() || (g == 0 && old_parts.words.empty()))
+            return wanted;
+        // Words added or removed: only the white space at the stretch's ends has a place in the source.
+        const std::size_t from = g == 0 ? 0
+                                 : g + 1 == new_parts.gaps.size() ? old_parts.gaps.size() - 1
+                                 : old_parts.words.size() == new_parts.words.size() ? g
+                                                                                    : old_parts.gaps.size();
+        if (from >= old_parts.gaps.size() || old_parts.gaps[from].empty())
+            return wanted;
+        return old_parts.gaps[from];
+    };
+    if (new_parts.words.empty())
+        return std::string(gap(0));
+    std::string out;
+    for (std::size_t w = 0; w < new_parts.words.size(); ++w) {
+        out += gap(w);
+        out += new_parts.words[w];
+    }
+    out += gap(new_parts.words.size());
+    return out;
+}
+
 // A text of the source with the words that changed in `now` replaced: the
 // words both begin and end with, and the white space between them, as written.
 std::string changed_words(std::string_view was, std::string_view now) {
@@ -119,9 +173,86 @@ std::string changed_words(std::string_view was, std::string_view now) {
     new_tail = std::max(new_tail, new_head);
     old_tail = std::max(old_tail, old_head);
     std::string out(was.substr(0, old_head));
-    out += now.substr(new_head, new_tail - new_head);
+    out += spaces_kept(was.substr(old_head, old_tail - old_head), now.substr(new_head, new_tail - new_head));
     out += was.substr(old_tail);
     return out;
+}
+
+// What the texts of a paragraph's markup show: white space run into one space
+// outside a pre, a line break's tag as U+2028; each text's stretch of that,
+// and where in the source each byte shown comes from.
+struct Shown {
+    struct Text {
+        std::size_t piece, begin, end, depth;
+    };
+    std::vector<Text> texts;
+    std::string text;
+    std::vector<std::size_t> origin;  // per byte of text
+};
+
+Shown shown_of(std::string_view source, const std::vector<MarkupPiece>& pieces, bool pre) {
+    Shown out;
+    bool after_space = true;
+    std::size_t depth = 0;
+    auto add = [&](std::string_view bytes, std::size_t from) {
+        out.text += bytes;
+        out.origin.insert(out.origin.end(), bytes.size(), from);
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const MarkupPiece& piece = pieces[i];
+        if (!piece.text) {
+            if (piece.name == "br" && !pre) {
+                add("\u2028", piece.begin);
+                after_space = true;
+            }
+            if (piece.name.starts_with('/'))
+                depth -= depth > 0;
+            else if (!is_void_element(piece.name))
+                ++depth;
+            continue;
+        }
+        const std::size_t begin = out.text.size();
+        for (std::size_t at = piece.begin; at < piece.end;) {
+            // A character reference gives its bytes as one, from where it begins.
+            const auto reference = source[at] == '&' ? text::decode_entity(source.substr(at, piece.end - at)) : std::nullopt;
+            const std::string decoded = reference ? reference->text : std::string(1, source[at]);
+            for (char c : decoded) {
+                if (pre || !is_html_space(c))
+                    add(std::string_view(&c, 1), at);
+                else if (!after_space)
+                    add(" ", at);
+                after_space = !pre && is_html_space(c);
+            }
+            at += reference ? reference->consumed : 1;
+        }
+        out.texts.push_back({i, begin, out.text.size(), depth});
+    }
+    return out;
+}
+
+// The style `now` less what it shares with `was`: what markup inside the
+// source's elements, which give `was`, adds.
+RunStyle style_added(const RunStyle& was, RunStyle now) {
+    const RunStyle none;
+    auto drop = [](auto& field, const auto& old, const auto& plain) {
+        if (field == old)
+            field = plain;
+    };
+    drop(now.bold, was.bold, none.bold);
+    drop(now.italic, was.italic, none.italic);
+    drop(now.underline, was.underline, none.underline);
+    drop(now.strike, was.strike, none.strike);
+    drop(now.size, was.size, none.size);
+    drop(now.color, was.color, none.color);
+    drop(now.font, was.font, none.font);
+    drop(now.highlight, was.highlight, none.highlight);
+    drop(now.vertical, was.vertical, none.vertical);
+    drop(now.code, was.code, none.code);
+    drop(now.nested_italic, was.nested_italic, none.nested_italic);
+    drop(now.nested_bold, was.nested_bold, none.nested_bold);
+    drop(now.link, was.link, none.link);
+    drop(now.look, was.look, none.look);
+    return now;
 }
 
 // The start of the UTF-8 character at or before `at`.
@@ -236,37 +367,9 @@ std::optional<std::string> words_changed(std::string_view source, std::string_vi
         was = runs_text(*before);
         now = runs_text(paragraph);
     }
-    // What each text of the source gives the paragraph, white space run into one space outside a pre.
-    struct Text {
-        std::size_t piece, begin, end, depth;
-    };
-    std::vector<Text> texts;
-    std::string shown;
-    bool after_space = true;
-    std::size_t depth = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const MarkupPiece& piece = pieces[i];
-        if (!piece.text) {
-            if (piece.name == "br" && !pre) {
-                shown += "\u2028";
-                after_space = true;
-            }
-            if (piece.name.starts_with('/'))
-                depth -= depth > 0;
-            else if (!is_void_element(piece.name))
-                ++depth;
-            continue;
-        }
-        const std::size_t begin = shown.size();
-        for (char c : text::decode_references(source.substr(piece.begin, piece.end - piece.begin))) {
-            if (pre || !is_html_space(c))
-                shown += c;
-            else if (!after_space)
-                shown += ' ';
-            after_space = !pre && is_html_space(c);
-        }
-        texts.push_back({i, begin, shown.size(), depth});
-    }
+    const Shown seen = shown_of(source, pieces, pre);
+    const auto& texts = seen.texts;
+    const std::string& shown = seen.text;
     if (pre)
         was = shown;
     else if (!shown.starts_with(was) || shown.size() > was.size() + 1)
@@ -284,12 +387,12 @@ std::optional<std::string> words_changed(std::string_view source, std::string_vi
         --tail;
     const std::size_t old_end = was.size() - tail;
     // The texts that hold all the words that changed: the least nested first (outside a pre), then the earliest.
-    std::vector<const Text*> holders;
-    for (const Text& text : texts)
+    std::vector<const Shown::Text*> holders;
+    for (const Shown::Text& text : texts)
         if (text.begin <= head && old_end <= text.end)
             holders.push_back(&text);
-    std::ranges::stable_sort(holders, {}, [pre](const Text* text) { return pre ? 0 : text->depth; });
-    for (const Text* text : holders) {
+    std::ranges::stable_sort(holders, {}, [pre](const Shown::Text* text) { return pre ? 0 : text->depth; });
+    for (const Shown::Text* text : holders) {
         const MarkupPiece& piece = pieces[text->piece];
         const std::string_view held = std::string_view(shown).substr(text->begin, text->end - text->begin);
         std::string words(held.substr(0, head - text->begin));
@@ -312,6 +415,101 @@ std::optional<std::string> words_changed(std::string_view source, std::string_vi
         out += source.substr(piece.end);
         if (pre)
             return out;
+        Document again = read(out);
+        const auto* read_back = again.blocks.size() == 1 ? std::get_if<Paragraph>(&again.blocks[0]) : nullptr;
+        if (read_back && again.images.empty() && read_back->runs == paragraph.runs)
+            return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> runs_restyled(std::string_view source, const Paragraph& paragraph,
+                                        const std::function<std::string(const Paragraph&)>& styled) {
+    if (source.size() > 65536)
+        return std::nullopt;
+    Document alone = read(source);
+    const auto* before = alone.blocks.size() == 1 ? std::get_if<Paragraph>(&alone.blocks[0]) : nullptr;
+    const std::string text = before ? runs_text(*before) : std::string();
+    if (!before || text != runs_text(paragraph) || before->runs == paragraph.runs)
+        return std::nullopt;
+    const auto pieces = markup_pieces(source);
+    const Shown shown = shown_of(source, pieces, false);
+    if (!shown.text.starts_with(text) || shown.text.size() > text.size() + 1)
+        return std::nullopt;
+    // The run each byte of the text stands in, as read and now.
+    auto runs_at = [](const Paragraph& p) {
+        std::vector<const Run*> out;
+        for (const Run& run : p.runs)
+            out.insert(out.end(), run.text.size(), &run);
+        return out;
+    };
+    const auto old_at = runs_at(*before), new_at = runs_at(paragraph);
+    auto changed = [&](std::size_t b) { return b < text.size() && !(old_at[b]->style == new_at[b]->style); };
+    // First with the markup added inside the source's elements giving only what they do not,
+    // then with the whole style, for a reader that reads nesting otherwise.
+    for (const bool added : {true, false}) {
+        std::string out;
+        std::size_t at = 0;
+        bool written = true;
+        for (const Shown::Text& held : shown.texts) {
+            bool any = false;
+            for (std::size_t b = held.begin; b < held.end && !any; ++b)
+                any = changed(b);
+            if (!any)
+                continue;
+            const MarkupPiece& piece = pieces[held.piece];
+            out.append(source.substr(at, piece.begin - at));
+            for (std::size_t a = held.begin; a < held.end && written;) {
+                std::size_t b = a + 1;
+                while (b < held.end && changed(b) == changed(a) && (!changed(a) || (old_at[b]->style == old_at[a]->style &&
+                                                                                   new_at[b]->style == new_at[a]->style)))
+                    ++b;
+                // A stretch's bytes as written, from the white space a text begins with.
+                const std::size_t from = a == held.begin ? piece.begin : shown.origin[a];
+                const std::size_t to = b == held.end ? piece.end : shown.origin[b];
+                if (!changed(a)) {
+                    out.append(source.substr(from, to - from));
+                } else if (!new_at[a]->is_plain() || new_at[a]->wrapper || new_at[a]->revision) {
+                    written = false;
+                } else {
+                    out.append(source.substr(from, shown.origin[a] - from));
+                    // The white space inside the stretch as written (a source line's end and
+                    // indentation, a space the writer would spell as a reference), through a
+                    // mark the text cannot hold.
+                    static constexpr std::string_view mark = "\uFDD0";
+                    std::vector<std::string_view> spaces;
+                    Paragraph stretch;
+                    Run run = *new_at[a];
+                    run.text.clear();
+                    for (std::size_t k = a; k < b; ++k) {
+                        const std::size_t end = k + 1 < shown.origin.size() && k + 1 < held.end ? shown.origin[k + 1] : piece.end;
+                        const std::string_view raw = source.substr(shown.origin[k], end - shown.origin[k]);
+                        if (shown.text[k] == ' ' && std::ranges::all_of(raw, is_html_space)) {
+                            run.text += mark;
+                            spaces.push_back(raw);
+                        } else {
+                            run.text += shown.text[k];
+                        }
+                    }
+                    if (shown.text.substr(a, b - a).find(mark) != std::string::npos)
+                        return std::nullopt;
+                    run.style = added ? style_added(old_at[a]->style, run.style) : run.style;
+                    stretch.runs.push_back(std::move(run));
+                    std::string markup = styled(stretch);
+                    for (const std::string_view space : spaces)
+                        if (const auto found = markup.find(mark); found != std::string::npos)
+                            markup.replace(found, mark.size(), space);
+                    if (markup.find(mark) != std::string::npos)
+                        return std::nullopt;
+                    out += markup;
+                }
+                a = b;
+            }
+            at = piece.end;
+        }
+        if (!written)
+            return std::nullopt;
+        out.append(source.substr(at));
         Document again = read(out);
         const auto* read_back = again.blocks.size() == 1 ? std::get_if<Paragraph>(&again.blocks[0]) : nullptr;
         if (read_back && again.images.empty() && read_back->runs == paragraph.runs)

@@ -579,6 +579,12 @@ std::optional<Replacement> Writer::rewritten(const KeepPlan& plan, const KeepPla
         least = least_changed(source, own, *paragraph);
     if (!least)
         least = words_changed(source, own, *paragraph, m_preformatted);
+    if (!least && !m_preformatted)
+        least = runs_restyled(source, *paragraph, [this](const Paragraph& runs) {
+            const std::string held = std::exchange(m_out, std::string());
+            inline_runs(runs);
+            return std::exchange(m_out, held);
+        });
     m_preformatted = false;
     if (markup_kept)
         *markup_kept = least.has_value();

@@ -13,6 +13,7 @@
 #include "core/html/html.hpp"
 #include "core/html/tokenizer.hpp"
 #include "core/plain_text/plain_text.hpp"
+#include "core/text/utf8.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/shell.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -239,6 +240,88 @@ TEST_F(HtmlKeep, AnEditInsideAContainerChangesOnlyItsText) {
     }
 }
 
+// "key:count" for each kind of loss, in order.
+std::string named(const Losses& losses) {
+    std::string out;
+    for (const auto& entry : losses.entries())
+        out += fmt::format("{}{}:{}", out.empty() ? "" : " ", entry.kind->key, entry.count);
+    return out;
+}
+
+// An edit of the body's first flow: `edit` on its paragraphs.
+void in_flow(Document& d, const std::function<void(std::vector<Paragraph>&)>& edit) {
+    ASSERT_TRUE(edit::with_flow(d.blocks, 0, edit));
+}
+
+// The position just past the first `after` in the flow's text.
+std::size_t past(const Document& d, std::string_view after) {
+    const std::string text = std::get<Paragraph>(d.blocks.at(0)).text();
+    const std::size_t at = text.find(after);
+    EXPECT_NE(at, std::string::npos) << after;
+    return core::text::utf8::length(std::string_view(text).substr(0, at + after.size()));
+}
+
+TEST_F(HtmlKeep, AnEditKeepsTheParagraphsSourceLines) {
+    const std::string lines = "<p>\n  Alpha beta.\n  Gamma delta.\n</p>\n";
+    const std::string spans = "<p class=\"lead\">A <span class=\"x\">styled</span> word and\n"
+                              "  another <a href=\"#t\" class=\"y\">link</a>, &amp; more.</p>\n<p id=\"t\">Target.</p>\n";
+    auto typed = [](std::string after, std::string word) {
+        return [after, word](Document& d) {
+            const std::size_t at = past(d, after);
+            in_flow(d, [&](auto& paragraphs) { edit::insert(paragraphs, at, word, edit::style_at(paragraphs, at)); });
+        };
+    };
+    auto removed = [](std::string from, std::string word) {
+        return [from, word](Document& d) {
+            const std::size_t at = past(d, from) - core::text::utf8::length(from);
+            in_flow(d, [&](auto& paragraphs) { edit::delete_range(paragraphs, at, at + core::text::utf8::length(word)); });
+        };
+    };
+    auto restyled = [](std::string word, edit::StyleChange change) {
+        return [word, change](Document& d) {
+            const std::size_t end = past(d, word);
+            in_flow(d, [&](auto& paragraphs) { edit::apply(paragraphs, {end - core::text::utf8::length(word), end}, change); });
+        };
+    };
+    struct Case {
+        const char* name;
+        std::string page;
+        std::function<void(Document&)> edit;
+        std::string from, to;  // the one stretch of the page that changes
+    };
+    const Case cases[] = {
+        {"word_on_first_line", lines, typed("Alpha", "Zqx"), "Alpha", "AlphaZqx"},
+        {"word_on_second_line", lines, typed("Gamma", "Zqx"), "Gamma", "GammaZqx"},
+        {"word_at_second_line_end", lines, typed("delta.", " Zqx"), "delta.", "delta. Zqx"},
+        {"word_at_first_line_end", lines, typed("beta.", " Zqx"), "beta.", "beta. Zqx"},
+        {"word_removed_from_second_line", lines, removed("Gamma ", "Gamma "), "Gamma ", ""},
+        {"word_after_reference", spans, typed("more", "Zqx"), "more.", "moreZqx."},
+        {"word_on_second_line_beside_elements", spans, typed("another", "Zqx"), "another", "anotherZqx"},
+        // A style change rewrites only what it changed: the other elements keep their classes.
+        {"bold_word", spans, restyled("word", edit::change::Bold{true}), "word", "<strong>word</strong>"},
+        {"bold_word_on_second_line", spans, restyled("another", edit::change::Bold{true}), "another",
+         "<strong>another</strong>"},
+        {"italic_in_span", spans, restyled("styled", edit::change::Italic{true}), "<span class=\"x\">styled</span>",
+         "<span class=\"x\"><em>styled</em></span>"},
+        {"bold_link", spans, restyled("link", edit::change::Bold{true}), ">link</a>", "><strong>link</strong></a>"},
+        {"italic_from_a_space", spans, restyled(" word", edit::change::Italic{true}), " word", "<em> word</em>"},
+        {"bold_part_of_a_word", lines, restyled("Gam", edit::change::Bold{true}), "Gamma", "<strong>Gam</strong>ma"},
+        {"bold_across_lines", lines, restyled("beta. Gamma", edit::change::Bold{true}), "beta.\n  Gamma",
+         "<strong>beta.\n  Gamma</strong>"},
+    };
+    for (const auto& [name, page, edit, from, to] : cases) {
+        SCOPED_TRACE(name);
+        Document document = read_html(page);
+        edit(document);
+        std::string expected = page;
+        expected.replace(expected.find(from), from.size(), to);
+        const std::string written = write_html(document);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(read_html(written).blocks, document.blocks);
+        EXPECT_EQ(named(losses_as(document, DocFormat::Html, m_registry)), "");
+    }
+}
+
 // Where the page's tags stop balancing: every element opened is closed, in
 // order, but for the void ones; empty when they balance.
 std::string unbalanced(std::string_view page) {
@@ -324,12 +407,12 @@ TEST_F(HtmlKeep, NoSaveWritesUnbalancedTags) {
     }
 }
 
-// "key:count" for each kind of loss, in order.
-std::string named(const Losses& losses) {
-    std::string out;
-    for (const auto& entry : losses.entries())
-        out += fmt::format("{}{}:{}", out.empty() ? "" : " ", entry.kind->key, entry.count);
-    return out;
+// The first paragraph's first or last run made bold and a word typed after its text: an edit
+// of the words and the tags at once, which writes the paragraph anew.
+void bold_and_word(Document& d, bool first) {
+    Paragraph& paragraph = paragraph_at(d, {0});
+    (first ? paragraph.runs.front() : paragraph.runs.back()).style.bold = true;
+    paragraph.push_text(" more", RunStyle{});
 }
 
 TEST_F(HtmlKeep, ASaveNamesWhatItWritesAnewDrops) {
@@ -346,23 +429,28 @@ TEST_F(HtmlKeep, ASaveNamesWhatItWritesAnewDrops) {
         {"head_kept", styled_head + "<h2 id=\"top\">T</h2>\n<ol class=\"steps\">\n<li>one</li>\n<li>two</li>\n</ol>\n</body></html>\n",
          [](Document& d) { append_word(d, {2}, " more"); }, ""},
         {"cell_kept", caption_table_page, [](Document& d) { append_word(d, {1, 1, 0}, " more"); }, ""},
-        // An anchor inside the text written anew goes with it; words typed beside it keep it.
+        // An anchor inside the text written anew goes with it; words typed or made bold beside it keep it.
         {"anchor_in_text", "<p class=\"x\">See <a id=\"here\"></a>this.</p>\n<p id=\"b\">Other.</p>\n",
-         [](Document& d) { paragraph_at(d, {0}).runs.front().style.bold = true; }, "anchors:1"},
+         [](Document& d) { bold_and_word(d, true); }, "anchors:1"},
+        {"anchor_beside_bold", "<p class=\"x\">See <a id=\"here\"></a>this.</p>\n<p id=\"b\">Other.</p>\n",
+         [](Document& d) { paragraph_at(d, {0}).runs.front().style.bold = true; }, ""},
         {"anchor_beside_words", "<p class=\"x\">See <a id=\"here\"></a>this.</p>\n<p id=\"b\">Other.</p>\n",
          [](Document& d) { append_word(d, {0}, " more"); }, ""},
         // The tags of an edited text that stand again keep what they hold.
         {"link_title_kept", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> text</li>\n</ul>\n",
          [](Document& d) { append_word(d, {0}, " more"); }, ""},
         {"link_title_anew", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> <span class=\"x\">t</span></li>\n</ul>\n",
-         [](Document& d) { paragraph_at(d, {0}).runs.back().style.bold = true; }, "link_titles:1 class_names:1"},
+         [](Document& d) { bold_and_word(d, false); }, "link_titles:1 class_names:1"},
+        {"link_title_beside_bold", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> <span class=\"x\">t</span></li>\n</ul>\n",
+         [](Document& d) { paragraph_at(d, {0}).runs.back().style.bold = true; }, ""},
         {"link_title_beside_words", "<ul>\n<li><a href=\"http://example.com\" title=\"Site\">site</a> <span class=\"x\">t</span></li>\n</ul>\n",
          [](Document& d) { append_word(d, {0}, " more"); }, ""},
         // Inline elements the model has no place for: kept around edited words, named where written anew.
         {"inline_elements_kept", inline_elements_page, [](Document& d) { append_word(d, {0}, " more"); }, ""},
-        {"inline_elements_anew", inline_elements_page,
-         [](Document& d) { paragraph_at(d, {0}).runs.front().style.bold = true; },
+        {"inline_elements_anew", inline_elements_page, [](Document& d) { bold_and_word(d, true); },
          "abbreviations:1 keyboard_input:1 small_print:1 inline_quotes:1 citations:1"},
+        {"inline_elements_beside_bold", inline_elements_page,
+         [](Document& d) { paragraph_at(d, {0}).runs.front().style.bold = true; }, ""},
         // A container the save writes anew loses its own markup, the head still kept.
         {"container_anew",
          styled_head + "<div class=\"slide\">\n<h2 id=\"a\">Title</h2>\n<p>Body.</p>\n</div>\n<p id=\"k\">Kept.</p>\n</body></html>\n",
