@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace app::ui {
 namespace {
@@ -67,6 +68,12 @@ void KeyEvents::hide_from_toolkit(Key key) {
     const bool hidden = std::ranges::any_of(m_hidden, [code](const auto& entry) { return entry.first == code; });
     if (!hidden) m_hidden.emplace_back(code, io.KeysDownDuration[code]);
     io.KeysDownDuration[code] = 1e-6f;
+    // The toolkit read a Tab at the frame's start as a move of the focus to its
+    // next widget (a slider then takes typing): a Tab taken here moves none.
+    if (key == Key::Tab) {
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        if (g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing)) ImGui::NavMoveRequestCancel();
+    }
 }
 
 bool KeyEvents::consume(Key key, Mods mods, Repeats repeats) {

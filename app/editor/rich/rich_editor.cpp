@@ -162,13 +162,16 @@ void RichEditor::ensure_editable() {
 }
 
 void RichEditor::focus_start() {
-    for (const auto& segment : doc::edit::segments(m_document.blocks)) {
-        if (const auto* flow = std::get_if<doc::edit::FlowSegment>(&segment)) {
-            m_caret = story::Body{flow->first};
-            request_select(*m_caret, {0, 0});
-            refresh_ribbon();
-            return;
-        }
+    // The first place that takes typing: a body whose first block is a table begins in its first cell.
+    const auto& blocks = m_document.blocks;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const auto* table = std::get_if<doc::Table>(&blocks[b]);
+        if (!doc::edit::is_text_paragraph(blocks[b]) && !(table && !table->rows.empty() && !table->rows[0].cells.empty()))
+            continue;
+        m_caret = table ? StoryId{story::Cell{b, 0, 0}} : StoryId{story::Body{b}};
+        request_select(*m_caret, {0, 0});
+        refresh_ribbon();
+        return;
     }
 }
 

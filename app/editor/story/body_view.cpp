@@ -53,34 +53,97 @@ std::optional<StoryId> story_of(const core::document::Document& document, const 
     return std::nullopt;
 }
 
-// Blocks with nothing in them that takes typing: a vertical move passes over them.
-bool takes_no_caret(const core::document::Block& block) {
-    return std::holds_alternative<core::document::PageBreak>(block) ||
-           std::holds_alternative<core::document::Rule>(block) || std::holds_alternative<core::document::Native>(block);
+// The lines of a table row's cells, and the left and right of each cell's
+// box on the page of the row's first line (none for a cell the page shows no box of).
+struct RowCells {
+    std::vector<CaretMap> maps;
+    std::vector<std::optional<std::pair<float, float>>> boxes;
+};
+RowCells row_cells(const layout::DocumentLayout& layout, const core::document::Document& document, std::size_t block,
+                   std::size_t row) {
+    RowCells out;
+    const auto& cells = std::get<core::document::Table>(document.blocks[block]).rows[row].cells;
+    std::optional<std::size_t> page;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        out.maps.push_back(CaretMap::of(layout, document, Cell{block, row, c}));
+        if (!page && !out.maps.back().empty())
+            page = out.maps.back().lines().front().page;
+    }
+    out.boxes.resize(cells.size());
+    if (page && *page < layout.count())
+        for (const auto& box : layout[*page].cells)
+            if (box.source.story == typeset::Source::Story::Body && box.source.block == block &&
+                box.source.row == row && box.source.cell < cells.size())
+                out.boxes[box.source.cell] = std::pair(box.x, box.x + box.width);
+    return out;
 }
 
-// The body flow after the one at `start`, past blocks that take no caret; none at a table or the end.
-std::optional<std::size_t> flow_after(const core::document::Document& document, std::size_t start) {
+// The cell of a table row a vertical move at `x` goes into, with its lines: the
+// one whose box holds x, else the nearest; none where a cell that takes no
+// caret stands at x (the lower part of a cell merged down from the row above).
+std::optional<std::pair<std::size_t, CaretMap>> cell_at(const layout::DocumentLayout& layout,
+                                                        const core::document::Document& document, std::size_t block,
+                                                        std::size_t row, float x) {
+    RowCells cells = row_cells(layout, document, block, row);
+    std::optional<std::size_t> best;
+    float distance = INFINITY;
+    bool covered = false;
+    for (std::size_t c = 0; c < cells.maps.size(); ++c) {
+        const CaretMap& map = cells.maps[c];
+        std::optional<std::pair<float, float>> span = cells.boxes[c];
+        if (!span && !map.empty()) {
+            const auto& xs = map.lines().front().xs();
+            if (!xs.empty())
+                span = std::pair(xs.front().second, xs.back().second);
+        }
+        if (!span)
+            continue;
+        const float d = x < span->first ? span->first - x : x > span->second ? x - span->second : 0;
+        if (map.empty()) {
+            covered = covered || d == 0;
+            continue;
+        }
+        if (d < distance)
+            distance = d, best = c;
+    }
+    if (!best || (covered && distance > 0))
+        return std::nullopt;
+    return std::pair(*best, std::move(cells.maps[*best]));
+}
+
+// Where a vertical move at `x` that leaves its story across the edge before
+// block `edge` (down: at `edge` and on; up: before it and back) goes on: the
+// first or last line of the next body flow, or of the nearest row's cell at x
+// in a table, past blocks that take no caret (breaks, rules, raw blocks). None at the document's end.
+std::optional<std::pair<StoryId, std::size_t>> entered(const layout::DocumentLayout& layout,
+                                                       const core::document::Document& document, std::size_t edge,
+                                                       bool down, float x) {
     const auto& blocks = document.blocks;
+    // Going up, the index wraps past block 0 and so ends the walk.
+    for (std::size_t b = down ? edge : edge - 1; b < blocks.size(); down ? ++b : --b) {
+        if (core::document::edit::is_text_paragraph(blocks[b])) {
+            const StoryId story = Body{*flow_start(document, b)};
+            const CaretMap map = CaretMap::of(layout, document, story);
+            if (map.empty())
+                return std::nullopt;
+            return std::pair(story, (down ? map.lines().front() : map.lines().back()).position_at(x));
+        }
+        if (const auto* table = std::get_if<core::document::Table>(&blocks[b]))
+            for (std::size_t r = down ? 0 : table->rows.size() - 1; r < table->rows.size(); down ? ++r : --r)
+                if (auto cell = cell_at(layout, document, b, r, x)) {
+                    const CaretLine& line = down ? cell->second.lines().front() : cell->second.lines().back();
+                    return std::pair(StoryId{Cell{b, r, cell->first}}, line.position_at(x));
+                }
+    }
+    return std::nullopt;
+}
+
+// The block just past a body flow that begins at `start`.
+std::size_t flow_end(const core::document::Document& document, std::size_t start) {
     std::size_t at = start;
-    while (at < blocks.size() && core::document::edit::is_text_paragraph(blocks[at]))
+    while (at < document.blocks.size() && core::document::edit::is_text_paragraph(document.blocks[at]))
         ++at;
-    while (at < blocks.size() && takes_no_caret(blocks[at]))
-        ++at;
-    if (at < blocks.size() && core::document::edit::is_text_paragraph(blocks[at]))
-        return at;
-    return std::nullopt;
-}
-
-// The body flow before the one at `start`, past blocks that take no caret.
-std::optional<std::size_t> flow_before(const core::document::Document& document, std::size_t start) {
-    const auto& blocks = document.blocks;
-    std::size_t at = std::min(start, blocks.size());
-    while (at > 0 && takes_no_caret(blocks[at - 1]))
-        --at;
-    if (at > 0)
-        return flow_start(document, at - 1);
-    return std::nullopt;
+    return at;
 }
 
 // The document's first or last body flow.
@@ -254,7 +317,7 @@ bool BodyView::click_block(rich::RichEditor& editor, const layout::DocumentLayou
     return true;
 }
 
-void BodyView::leave_block(rich::RichEditor& editor, ui::KeyEvents& keys) {
+void BodyView::leave_block(rich::RichEditor& editor, const layout::DocumentLayout& layout, ui::KeyEvents& keys) {
     const auto& document = editor.document();
     const std::size_t block = m_block_caret->block;
     for (const ui::KeyPress& press : keys.presses()) {
@@ -265,15 +328,20 @@ void BodyView::leave_block(rich::RichEditor& editor, ui::KeyEvents& keys) {
             continue;
         const bool back = *motion == Motion::Up || *motion == Motion::Left || *motion == Motion::PageUp ||
                           *motion == Motion::LineStart || *motion == Motion::WordLeft;
-        const auto flow = back ? flow_before(document, block) : flow_after(document, block);
-        if (!flow)
+        const bool vertical = *motion == Motion::Up || *motion == Motion::Down || *motion == Motion::PageUp ||
+                              *motion == Motion::PageDown;
+        const auto to = entered(layout, document, back ? block : block + 1, !back, m_block_caret->x);
+        if (!to)
             continue;
-        const StoryId story = Body{*flow};
-        const std::size_t position = back ? utf8::decode(editor.story_text(story).value_or("")).size() : 0;
+        // Up and Down keep the caret's x; the other moves go to the story's nearest end.
+        std::size_t position = to->second;
+        if (!vertical)
+            position = back ? utf8::decode(editor.story_text(to->first).value_or("")).size() : 0;
+        const std::optional<float> x = vertical ? std::optional(m_block_caret->x) : std::nullopt;
         keys.consume(press.key, press.mods);
         m_block_caret.reset();
-        m_story = story;
-        m_state = {position, position, std::nullopt};
+        m_story = to->first;
+        m_state = {position, position, x};
         m_focused = true;
         return;
     }
@@ -387,7 +455,7 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
         m_state = {editor.selection().start, editor.selection().end, std::nullopt};
     }
     if (m_block_caret && !m_focused)
-        leave_block(editor, keys);
+        leave_block(editor, layout, keys);
     // A move past the story's edge goes on in the next story: its keys are read there.
     for (int pass = 0; pass < 8 && m_story; ++pass)
         if (!story_keys(editor, layout, io, keys, platform, hovered, body_editable))
@@ -397,10 +465,13 @@ void BodyView::input(rich::RichEditor& editor, const layout::DocumentLayout& lay
 std::optional<BodyView::Jump> BodyView::jump_for(rich::RichEditor& editor, const layout::DocumentLayout& layout,
                                                  const StoryId& id, Motion motion) {
     const auto* body = std::get_if<Body>(&id);
-    if (!body)
+    const auto* cell = std::get_if<Cell>(&id);
+    if (!body && !cell)
         return std::nullopt;
     const auto& document = editor.document();
     if (motion == Motion::StoryStart || motion == Motion::StoryEnd) {
+        if (!body)
+            return std::nullopt;
         const bool last = motion == Motion::StoryEnd;
         const auto flow = end_flow(document, last);
         if (!flow || *flow == body->start)
@@ -423,15 +494,24 @@ std::optional<BodyView::Jump> BodyView::jump_for(rich::RichEditor& editor, const
                                                    : lines[*line].page == lines.front().page;
     if (!edge)
         return std::nullopt;
-    const auto flow = down ? flow_after(document, body->start) : flow_before(document, body->start);
-    if (!flow)
-        return std::nullopt;
     const float x = m_state.want_x ? *m_state.want_x : lines[*line].x_of(m_state.caret);
-    const CaretMap next = CaretMap::of(layout, document, Body{*flow});
-    if (next.empty())
+    std::optional<std::pair<StoryId, std::size_t>> to;
+    if (body) {
+        to = entered(layout, document, down ? flow_end(document, body->start) : body->start, down, x);
+    } else if (const auto* table = cell->block < document.blocks.size()
+                                       ? std::get_if<core::document::Table>(&document.blocks[cell->block])
+                                       : nullptr) {
+        // Row by row at the caret's x, and out of the table past its first or last row.
+        for (std::size_t r = down ? cell->row + 1 : cell->row - 1; r < table->rows.size() && !to; down ? ++r : --r)
+            if (auto next = cell_at(layout, document, cell->block, r, x))
+                to = std::pair(StoryId{Cell{cell->block, r, next->first}},
+                               (down ? next->second.lines().front() : next->second.lines().back()).position_at(x));
+        if (!to)
+            to = entered(layout, document, down ? cell->block + 1 : cell->block, down, x);
+    }
+    if (!to)
         return std::nullopt;
-    const CaretLine& to = down ? next.lines().front() : next.lines().back();
-    return Jump{Body{*flow}, to.position_at(x), x};
+    return Jump{to->first, to->second, x};
 }
 
 bool BodyView::story_keys(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io,

@@ -113,8 +113,8 @@ private:
                                         float y);
     // A click with the pointer on a block's line (Ctrl: its link followed); false elsewhere.
     bool click_block(rich::RichEditor& editor, const layout::DocumentLayout& layout, const ImGuiIO& io);
-    // A move key while the caret stands on a block's line: into the flow after or before the block.
-    void leave_block(rich::RichEditor& editor, ui::KeyEvents& keys);
+    // A move key while the caret stands on a block's line: into the story after or before the block.
+    void leave_block(rich::RichEditor& editor, const layout::DocumentLayout& layout, ui::KeyEvents& keys);
     // A page's top or bottom margin under a point (print layout): that page's
     // header or footer, and whether that band has no line there.
     struct BandHit {
@@ -126,9 +126,10 @@ private:
     // The caret story's keys of this frame; true when a move took the caret into another story.
     bool story_keys(rich::RichEditor& editor, const layout::DocumentLayout& layout, ImGuiIO& io, ui::KeyEvents& keys,
                     platform::Platform& platform, bool hovered, bool body_editable);
-    // Where a move without Shift that stops at a body flow's edge goes on: the
-    // neighbouring flow past blocks that take no caret (Up, Down, the page
-    // keys), or the document's first or last flow (Ctrl+Home, Ctrl+End).
+    // Where a move without Shift that stops at a body flow's or a cell's edge
+    // goes on: Up, Down and the page keys into the neighbouring flow or table
+    // row at the caret's x, past blocks that take no caret; Ctrl+Home and
+    // Ctrl+End from a flow into the document's first or last flow.
     struct Jump {
         StoryId story;
         std::size_t position = 0;

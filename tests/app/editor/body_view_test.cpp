@@ -234,6 +234,86 @@ TEST(BodyView, MovesGoPastBlocksThatTakeNoCaret) {
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Body{0}));
 }
 
+// A paragraph long enough to reach the second column, a 3x2 table, a paragraph, a 1x2 table.
+doc::Document tables() {
+    doc::Document document;
+    document.blocks.push_back(doc::Paragraph::plain("Above the table, a line that reaches its second column"));
+    auto table = doc::Table::grid(3, 2);
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 2; ++c)
+            table.rows[r].cells[c].paragraphs = {doc::Paragraph::plain(std::string(1, char('a' + c)) + char('1' + r))};
+    document.blocks.push_back(std::move(table));
+    document.blocks.push_back(doc::Paragraph::plain("Between"));
+    document.blocks.push_back(doc::PageBreak{});
+    auto last = doc::Table::grid(1, 2);
+    last.rows[0].cells[0].paragraphs = {doc::Paragraph::plain("x1")};
+    last.rows[0].cells[1].paragraphs = {doc::Paragraph::plain("y1")};
+    document.blocks.push_back(std::move(last));
+    return document;
+}
+
+TEST(BodyView, UpAndDownGoThroughTablesRowByRowAtTheCaretsColumn) {
+    Paged paged(tables());
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return s.block == 0; }, 0.0f), scene);
+    ASSERT_EQ(paged.editor.caret_story(), StoryId(Body{0}));
+    past_double_click(harness, scene);
+    struct Step {
+        ui::Key key;
+        ui::Mods mods;
+        StoryId story;  // where the caret stands after the key
+    };
+    // From the paragraph's start down the first column and out, then back; from its end down the second.
+    const Step steps[] = {
+        {ui::Key::Home, ui::Mods::None, Body{0}},    {ui::Key::Down, ui::Mods::None, Cell{1, 0, 0}},
+        {ui::Key::Down, ui::Mods::None, Cell{1, 1, 0}}, {ui::Key::Down, ui::Mods::None, Cell{1, 2, 0}},
+        {ui::Key::Down, ui::Mods::None, Body{2}},    {ui::Key::Down, ui::Mods::None, Cell{4, 0, 0}},
+        {ui::Key::Down, ui::Mods::None, Body{5}},    {ui::Key::Up, ui::Mods::None, Cell{4, 0, 0}},
+        {ui::Key::Up, ui::Mods::None, Body{2}},
+        {ui::Key::Up, ui::Mods::None, Cell{1, 2, 0}}, {ui::Key::Up, ui::Mods::None, Cell{1, 1, 0}},
+        {ui::Key::Up, ui::Mods::None, Cell{1, 0, 0}}, {ui::Key::Up, ui::Mods::None, Body{0}},
+        {ui::Key::End, ui::Mods::None, Body{0}},     {ui::Key::Down, ui::Mods::None, Cell{1, 0, 1}},
+        {ui::Key::Down, ui::Mods::None, Cell{1, 1, 1}}, {ui::Key::Up, ui::Mods::None, Cell{1, 0, 1}},
+        // Tab and Shift+Tab go from cell to cell along the rows.
+        {ui::Key::Tab, ui::Mods::None, Cell{1, 1, 0}}, {ui::Key::Tab, ui::Mods::None, Cell{1, 1, 1}},
+        {ui::Key::Tab, ui::Mods::Shift, Cell{1, 1, 0}}, {ui::Key::Tab, ui::Mods::Shift, Cell{1, 0, 1}},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        harness.key(steps[i].key, steps[i].mods, scene);
+        ASSERT_EQ(paged.editor.caret_story(), steps[i].story) << "step " << i;
+    }
+    // The keys keep the column: a letter typed lands at the cell's start or end as the caret's x says.
+    harness.key(ui::Key::Home, ui::Mods::None, scene);
+    harness.key(ui::Key::Down, ui::Mods::None, scene);
+    harness.type("Z", scene);
+    EXPECT_EQ(text_of(paged.editor, Cell{1, 1, 1}), "Zb2");
+    harness.key(ui::Key::Up, ui::Mods::None, scene);
+    harness.key(ui::Key::Up, ui::Mods::None, scene);
+    ASSERT_EQ(paged.editor.caret_story(), StoryId(Body{0}));
+    EXPECT_GT(paged.view.state().caret, 10u);
+    // Tab in the last cell adds a row and goes into it.
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return cell(s, 2, 1); }), scene);
+    harness.key(ui::Key::Tab, ui::Mods::None, scene);
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Cell{1, 3, 0}));
+    EXPECT_EQ(std::get<doc::Table>(paged.editor.document().blocks[1]).rows.size(), 4u);
+}
+
+TEST(BodyView, ADocumentThatBeginsWithATableOpensInItsFirstCell) {
+    doc::Document document = tables();
+    document.blocks.erase(document.blocks.begin());
+    Paged paged(std::move(document));
+    paged.editor.focus_start();
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    EXPECT_EQ(paged.editor.caret_story(), StoryId(Cell{0, 0, 0}));
+    harness.type("Z", scene);
+    EXPECT_EQ(text_of(paged.editor, Cell{0, 0, 0}), "Za1");
+    EXPECT_EQ(paged.editor.caret().page, 1u);
+}
+
 TEST(BodyView, TheCaretStandsOnTheClickedLineOfABlockAndCtrlClickFollowsItsLink) {
     doc::Document document;
     document.blocks.push_back(doc::Paragraph::plain("Title"));

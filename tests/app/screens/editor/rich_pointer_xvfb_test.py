@@ -506,10 +506,11 @@ def toc_click_case(program, outdir):
             check(view.body()["selection"] == "" and view.body()["edits"] == 0 and not view.body()["dirty"],
                   "typing on the contents edited the text: %s" % view.body())
             view.window.shot("editor-toc-click.png")
-            # Down from an entry: the first heading's start, where typing goes.
+            # Down from an entry: the first heading at the caret's column, where typing goes.
             view.key("Down")
-            wait_until(lambda: view.pages()["caret"] == {"story": "body", "anchor": 0, "caret": 0, "focused": True},
-                       20, "the caret at the first heading: %s" % view.pages()["caret"])
+            caret = wait_until(lambda: (lambda c: c if c["story"] == "body" and c["focused"] and c["anchor"] == c["caret"]
+                                        and 0 < c["caret"] < len(TOC_HEADS[0]) else None)(view.pages()["caret"]),
+                               20, "the caret in the first heading: %s" % view.pages()["caret"])["caret"]
             view.type("Y")
             view.editor.wait_body("the letter at the first heading", lambda b: b["edits"] == 1)
             # Ctrl+click on an entry follows its link: the caret at the start of its heading.
@@ -532,7 +533,8 @@ def toc_click_case(program, outdir):
         texts = paragraphs_of(path)
         want = ["Annual report"]
         for h in TOC_HEADS:
-            want += [{"Introduction": "Y", "Discussion": "Z"}.get(h, "") + h, "Text of the part about %s." % h.lower()]
+            heading = h[:caret] + "Y" + h[caret:] if h == TOC_HEADS[0] else "Z" + h if h == "Discussion" else h
+            want += [heading, "Text of the part about %s." % h.lower()]
         check(texts == want, "python-docx reads %s" % texts)
         check(toc_xml(path) == before, "the contents changed: %s" % toc_xml(path))
 
