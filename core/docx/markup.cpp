@@ -179,6 +179,30 @@ const xml::Element* find_content(const xml::Element& element, std::string_view l
 
 namespace {
 
+void collect_outer(const xml::Element& element, std::string_view local_name, std::vector<const xml::Element*>& out) {
+    if (element.is("AlternateContent")) {
+        if (const auto* branch = alternate_branch(element))
+            collect_outer(*branch, local_name, out);
+        return;
+    }
+    for (const auto& child : element.elements()) {
+        if (child.is(local_name))
+            out.push_back(&child);
+        else
+            collect_outer(child, local_name, out);
+    }
+}
+
+} // namespace
+
+std::vector<const xml::Element*> outer_contents(const xml::Element& element, std::string_view local_name) {
+    std::vector<const xml::Element*> out;
+    collect_outer(element, local_name, out);
+    return out;
+}
+
+namespace {
+
 // The visible text; with `anchors`, the anchor of each line's first hyperlink
 // too, `line` counting the lines begun.
 void walk_visible(const xml::Element& element, std::string& out, std::vector<std::string>* anchors,

@@ -46,6 +46,9 @@ std::vector<const xml::Element*> content_children(const xml::Element& element, s
 // the Fallback (ECMA-376 Part 3, 10.2), the element's own too. Never the
 // element itself.
 const xml::Element* find_content(const xml::Element& element, std::string_view local_name);
+// Every such descendant outside another of its name (a drawing's text boxes,
+// those inside a box read with it), seen as find_content sees the markup.
+std::vector<const xml::Element*> outer_contents(const xml::Element& element, std::string_view local_name);
 // Text of t elements, tabs, and a line feed before each paragraph after the first.
 void append_visible(const xml::Element& element, std::string& out);
 std::string visible_text(const xml::Element& element);

@@ -191,15 +191,19 @@ const xml::Element* content_branch(const xml::Element& element) {
     return element.is("AlternateContent") ? element.child("Fallback") : &element;
 }
 
-// The shapes of a drawing beside the text box read from it (a cover page's
-// rectangles round its text): other formats get the box's text alone. The
+// The shapes of a drawing beside the text boxes read from it (a cover page's
+// rectangles round its text): other formats get the boxes' text alone. Each
 // box's own content is read as a story of its own.
-std::size_t shapes_beside(const xml::Element& content, const xml::Element& box) {
+std::size_t shapes_beside(const xml::Element& content) {
     static constexpr std::string_view shapes[] = {"shape", "rect", "roundrect", "oval", "line", "polyline", "arc", "curve", "wsp", "pic"};
     std::size_t count = 0;
     auto visit = [&](auto& self, const xml::Element& element) -> bool {
         if (element.is("txbxContent"))
-            return &element == &box;
+            return true;
+        if (element.is("AlternateContent")) {
+            const auto* branch = element.child("Fallback");
+            return branch && self(self, *branch);
+        }
         bool holds_box = false;
         for (const auto& child : element.elements())
             holds_box = self(self, child) || holds_box;
@@ -376,11 +380,13 @@ Result<void> Reader::run(const xml::Element& run_element, const Scope& scope, st
             // A text box keeps its markup here; its paragraphs follow the
             // paragraph, where other formats show them.
             const auto* content = content_branch(child);
-            if (const auto* box = content ? find_content(*content, "txbxContent") : nullptr) {
-                TRY(read_box(*box));
+            const auto boxes = content ? outer_contents(*content, "txbxContent") : std::vector<const xml::Element*>{};
+            if (!boxes.empty()) {
+                for (const auto* box : boxes)
+                    TRY(read_box(*box));
                 push_markup(child);
                 pieces.back().run.native->text.clear();
-                if (auto beside = shapes_beside(*content, *box))
+                if (auto beside = shapes_beside(*content))
                     m_losses.note(drawing_shapes, beside, Kept::ByMarkup);
             } else if (!TRY(read_image(child, style, revision, wrapper, pieces))) {
                 push_markup(child);

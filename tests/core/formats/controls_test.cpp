@@ -164,6 +164,18 @@ std::string cover_group_run() {
                        vml_ns);
 }
 
+// A group of two text boxes and a line: both boxes' text arrives, the line is counted.
+std::string two_boxes() {
+    Fixture fixture;
+    const auto box = [](std::string_view text) {
+        return fmt::format(R"(<v:textbox><w:txbxContent><w:p><w:r><w:t>{}</w:t></w:r></w:p></w:txbxContent></v:textbox>)", text);
+    };
+    fixture.body = fmt::format(R"(<w:p><w:r><w:pict><v:group {} style="width:500pt;height:700pt"><v:rect style="width:500pt;height:100pt">{}</v:rect>)"
+                               R"(<v:rect style="width:500pt;height:100pt">{}</v:rect><v:line from="0,0" to="100pt,0"/></v:group></w:pict></w:r></w:p>)",
+                               vml_ns, box("Title box"), box("Second box"));
+    return fixture.bytes();
+}
+
 std::string header_watermark() {
     return with_header(control("Watermarks", "<w:p>" + watermark_run() + "</w:p>") + "<w:p><w:r><w:t>Head</w:t></w:r></w:p>");
 }
@@ -192,6 +204,7 @@ struct DrawingCase {
     const char* part;  // of the ODT the carried text is looked for in
     const char* text;
     std::size_t shapes;
+    std::size_t boxes;  // drawings whose text boxes' text follows their anchor
 };
 
 void PrintTo(const DrawingCase& c, std::ostream* out) { *out << c.name; }
@@ -205,18 +218,21 @@ protected:
 TEST_P(DrawingsLeftOut, AreEachCounted) {
     const auto& c = GetParam();
     const Document source = read_as(c.source(), DocFormat::Docx);
-    for (DocFormat target : {DocFormat::Odt, DocFormat::Rtf, DocFormat::Html})
+    for (DocFormat target : {DocFormat::Odt, DocFormat::Rtf, DocFormat::Html}) {
         EXPECT_EQ(losses_as(source, target).count(docx::drawing_shapes), c.shapes) << format_name(target);
+        EXPECT_EQ(losses_as(source, target).count(text_boxes), c.boxes) << format_name(target);
+    }
     EXPECT_EQ(losses_as(source, DocFormat::Docx).count(docx::drawing_shapes), 0u);
     const std::string odt = test_support::entry_data(written(source, DocFormat::Odt), c.part);
     EXPECT_NE(odt.find(c.text), std::string::npos) << odt;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DrawingsLeftOut,
-                         testing::Values(DrawingCase{"HeaderWatermark", header_watermark, "styles.xml", "Head", 1},
-                                         DrawingCase{"BodyControlWatermark", body_control_watermark, "content.xml", "Marked", 1},
-                                         DrawingCase{"CoverGroup", cover_group, "content.xml", "Annual report", 2},
-                                         DrawingCase{"CoverPageControl", cover_page_control, "content.xml", "Annual report", 2}),
+                         testing::Values(DrawingCase{"HeaderWatermark", header_watermark, "styles.xml", "Head", 1, 0},
+                                         DrawingCase{"BodyControlWatermark", body_control_watermark, "content.xml", "Marked", 1, 0},
+                                         DrawingCase{"CoverGroup", cover_group, "content.xml", "Annual report", 2, 1},
+                                         DrawingCase{"CoverPageControl", cover_page_control, "content.xml", "Annual report", 2, 1},
+                                         DrawingCase{"TwoBoxes", two_boxes, "content.xml", "<text:p>Second box</text:p>", 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // RTF gets the fields two controls deep as fields too.
