@@ -32,25 +32,6 @@ Result<std::string_view> checked_segment(std::string_view text) {
     return text;
 }
 
-std::filesystem::path part_path(const std::filesystem::path& path) {
-    std::filesystem::path part = path;
-    part += ".part";
-    return part;
-}
-
-Result<void> commit(const std::filesystem::path& part, const std::filesystem::path& target) {
-    std::error_code error;
-    std::filesystem::rename(part, target, error);
-    if (error)
-        return fail(CoreError::io(target, error));
-    return {};
-}
-
-void discard(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
-
 Result<void> create_parent(const std::filesystem::path& path) {
     const std::filesystem::path parent = path.parent_path();
     if (parent.empty())

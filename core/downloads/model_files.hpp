@@ -1,5 +1,6 @@
 // Steps every downloader shares: the ".part" name a download streams into,
-// moving it into place or dropping it, and reading response headers.
+// moving it into place or dropping it (the disk's, core/disk/part_file.hpp),
+// and reading response headers.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/disk/part_file.hpp"
 #include "core/error/core_error.hpp"
 #include "core/http/http_client.hpp"
 
@@ -17,12 +19,12 @@ namespace core::downloads {
 // A name from a catalog, manifest or user as one path piece: non-empty ASCII
 // letters, digits, "-" and "_" only; else Config "invalid model name segment '…'".
 Result<std::string_view> checked_segment(std::string_view text);
-// `path` with ".part" appended to its last component.
-std::filesystem::path part_path(const std::filesystem::path& path);
+using disk::discard;
+using disk::part_path;
 // Renames `part` over `target`; on failure the part file stays.
-Result<void> commit(const std::filesystem::path& part, const std::filesystem::path& target);
-// Deletes the file, ignoring every error.
-void discard(const std::filesystem::path& path);
+inline Result<void> commit(const std::filesystem::path& part, const std::filesystem::path& target) {
+    return disk::commit_part(part, target);
+}
 // Creates the parent folder with all missing ancestors.
 Result<void> create_parent(const std::filesystem::path& path);
 // The lock key of one model: variant, ":", code.

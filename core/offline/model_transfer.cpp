@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/disk/part_file.hpp"
+
 namespace core::offline {
 namespace fs = std::filesystem;
 namespace {
@@ -23,20 +25,11 @@ Result<void> published(std::uint16_t status, std::string_view remote_name) {
     return fail(CoreError::model({ModelGap::Unavailable{std::string(remote_name), status}}));
 }
 
-void discard(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
+using disk::discard;
 
 bool is_regular(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(path, ec));
-}
-
-std::uint64_t length_or_zero(const fs::path& path) {
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    return ec ? 0 : size;
 }
 
 // The one error the body callback uses to say "more bytes than the manifest lists".
@@ -91,8 +84,7 @@ runtime::Task<Result<void>> Transfer::fetch(const ModelFile& file) {
         }
         discard(target);
     }
-    fs::path partial = target;
-    partial += ".part";
+    fs::path partial = disk::part_path(target);
     std::uint64_t before = m_done;
     auto downloaded = co_await download(partial, file);
     bool resumed = CO_TRY(std::move(downloaded));
@@ -109,11 +101,7 @@ runtime::Task<Result<void>> Transfer::fetch(const ModelFile& file) {
         discard(partial);
         co_return fail(std::move(verified).error());
     }
-    std::error_code ec;
-    fs::rename(partial, target, ec);
-    if (ec)
-        co_return fail(CoreError::io(target, ec));
-    co_return Result<void>{};
+    co_return disk::commit_part(partial, target);
 }
 
 runtime::Task<Result<bool>> Transfer::download(fs::path partial, const ModelFile& file) {
@@ -123,7 +111,7 @@ runtime::Task<Result<bool>> Transfer::download(fs::path partial, const ModelFile
 
 Result<bool> Transfer::download_blocking(const fs::path& partial, const ModelFile& file) {
     std::uint64_t expected = file.stored_size();
-    std::uint64_t have = length_or_zero(partial);
+    std::uint64_t have = disk::part_left(partial);
     if (have > expected) {
         discard(partial);
         have = 0;
@@ -150,9 +138,11 @@ Result<bool> Transfer::download_blocking(const fs::path& partial, const ModelFil
         TRY(published(status, remote));
         if (status != 206)
             have = 0; // the whole file comes again
-        out.reset(std::fopen(partial.c_str(), have ? "ab" : "wb"));
+        auto opened = TRY(disk::open_part(partial, have != 0));
+        out.reset(::fdopen(opened.get(), have ? "ab" : "wb"));
         if (!out)
             return fail(CoreError::io_errno(partial));
+        (void)opened.release();
         advance(have, file);
         remaining = expected - have;
         return {};

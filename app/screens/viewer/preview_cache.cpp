@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "core/disk/part_file.hpp"
+
 namespace app::viewer {
 
 template <int C, int D>
@@ -174,23 +176,13 @@ core::Result<std::filesystem::path> ensure_cached_pdf(const std::filesystem::pat
     }
     if (opens_as_pdf(cached, pdf))
         return cached;
-    auto part = cached;
-    part += ".part";
-    std::error_code ec;
-    std::filesystem::remove(part, ec);
-    auto converted = convert(part);
-    if (converted && cancel.is_cancelled())
-        converted = core::fail(core::CoreError::cancelled());
-    if (!converted) {
-        std::filesystem::remove(part, ec);
-        return core::fail(std::move(converted).error());
-    }
-    std::error_code renamed;
-    std::filesystem::rename(part, cached, renamed);
-    if (renamed) {
-        std::filesystem::remove(part, ec);
-        return core::fail(core::CoreError::io(cached, renamed));
-    }
+    TRY(core::disk::write_through_part(cached, [&](const std::filesystem::path& part) -> core::Result<void> {
+        TRY(convert(part));
+        // A conversion the user let go of is not kept, even when it ended.
+        if (cancel.is_cancelled())
+            return core::fail(core::CoreError::cancelled());
+        return {};
+    }));
     return cached;
 }
 

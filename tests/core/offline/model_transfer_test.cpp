@@ -278,6 +278,37 @@ TEST(ModelTransfer, ATwoHundredAnswerToARangeRestartsFromZero) {
     EXPECT_EQ(locate(dir.path, *manifest.core()).form, Located::Form::Enciphered);
 }
 
+// A part that is no file of the store's own (a link planted in its place,
+// a folder) is never resumed or written through: the download starts afresh
+// and the file the link names stays as it was.
+TEST(ModelTransfer, APartThatIsALinkOrFolderIsNotResumedThroughIt) {
+    Release release("m1", {});
+    const std::string& body = release.files.at("m1/core.bin.enc");
+    for (const bool link : {true, false}) {
+        Channel channel(release);
+        TempDir dir;
+        ModelStore store(dir.path, channel.url(), key);
+        auto manifest = *ModelManifest::parse(release.manifest);
+        const fs::path partial = dir.path / "core.bin.enc.part";
+        const fs::path elsewhere = dir.path / "elsewhere";
+        const std::string head = body.substr(0, body.size() / 3);
+        std::ofstream(elsewhere, std::ios::binary) << head;
+        if (link)
+            fs::create_symlink(elsewhere, partial);
+        else
+            fs::create_directories(partial / "inside");
+        const JobContext ctx = JobContext::silent(); // held by the transfer
+        auto transfer = *Transfer::open(store, dir.path, manifest, manifest.core()->stored_size(), ctx);
+        auto fetched = Runtime::shared().block_on(transfer.fetch(*manifest.core()));
+        ASSERT_TRUE(fetched) << (link ? "link: " : "folder: ") << fetched.error().text();
+        EXPECT_EQ(channel.ranges().back(), "") << "nothing is resumed";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path / "core.bin.enc")));
+        EXPECT_EQ(locate(dir.path, *manifest.core()).form, Located::Form::Enciphered);
+        EXPECT_EQ(fs::file_size(elsewhere), head.size());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(partial)));
+    }
+}
+
 TEST(ModelTransfer, AMissingReleaseNamesTheServersAnswer) {
     Release release("m1", {});
     Channel channel(release);
