@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -12,6 +10,7 @@
 
 #include "core/config/toml_writer.hpp"
 #include "core/crash/crash_report.hpp"
+#include "core/disk/files.hpp"
 #include "core/disk/free_name.hpp"
 #include "core/disk/replace_file.hpp"
 #include "core/text/utf8.hpp"
@@ -21,6 +20,13 @@ namespace app::recovery {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A manifest holds a few short strings; anything larger is not one.
+constexpr std::uintmax_t manifest_limit = std::uintmax_t{1} << 20;
+
+// The folder is this program's own: a link in it was put there by something
+// else, and neither a manifest nor a copy is read through one.
+constexpr auto own_files = core::disk::Links::NotFollowed;
 
 std::string lossy(const fs::path& path) { return core::text::utf8::sanitize(path.string()); }
 
@@ -158,11 +164,11 @@ std::optional<Manifest> Manifest::from_toml(std::string_view text) {
 }
 
 std::optional<RecoveryEntry> load(const fs::path& manifest_path) {
-    std::ifstream in(manifest_path, std::ios::binary);
-    if (!in)
+    const auto bytes = core::disk::read_input_file(manifest_path, manifest_limit, own_files);
+    if (!bytes)
         return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !core::text::utf8::is_valid(text))
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (!core::text::utf8::is_valid(text))
         return std::nullopt;
     std::optional<Manifest> manifest = Manifest::from_toml(text);
     if (!manifest)
@@ -176,7 +182,7 @@ std::optional<RecoveryEntry> load(const fs::path& manifest_path) {
         return std::nullopt;
     const fs::path data_path = with_extension(manifest_path, ".bin");
     std::error_code error;
-    if (!fs::is_regular_file(data_path, error))
+    if (!fs::is_regular_file(fs::symlink_status(data_path, error)))
         return std::nullopt;
     RecoveryEntry entry;
     entry.file_stem = stem;
@@ -263,15 +269,7 @@ std::string RecoveryEntry::stem() const {
 }
 
 core::Result<std::vector<std::byte>> RecoveryEntry::bytes() const {
-    std::ifstream in(data_path, std::ios::binary);
-    if (!in)
-        return core::fail(core::CoreError::io_errno(data_path));
-    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return core::fail(core::CoreError::io(data_path, std::make_error_code(std::errc::io_error)));
-    std::vector<std::byte> out(chars.size());
-    std::memcpy(out.data(), chars.data(), chars.size());
-    return out;
+    return core::disk::read_input_file(data_path, core::disk::default_input_limit, own_files);
 }
 
 core::Result<void> RecoveryEntry::discard() const {

@@ -298,6 +298,66 @@ TEST(Recovery, PendingListsNewestFirstAndLeavesOutThisRun) {
     EXPECT_EQ(entries[1].file_stem, "a");
 }
 
+// The recovery folder is the program's own: a manifest or copy that is a
+// link is read through it by no listing and no restore (the file it names,
+// elsewhere, is left alone), nor is a copy larger than a file read here may be.
+struct ForeignCase {
+    const char* label;
+    void (*plant)(const fs::path& folder, const fs::path& elsewhere); // after the copy was listed
+    bool listed;
+    bool copy_read; // by an entry listed before
+};
+
+void link_manifest(const fs::path& folder, const fs::path& elsewhere) {
+    fs::rename(folder / "0123456789abcdef.toml", elsewhere / "manifest.toml");
+    fs::create_symlink(elsewhere / "manifest.toml", folder / "0123456789abcdef.toml");
+}
+void link_copy(const fs::path& folder, const fs::path& elsewhere) {
+    fs::rename(folder / "0123456789abcdef.bin", elsewhere / "secret.docx");
+    fs::create_symlink(elsewhere / "secret.docx", folder / "0123456789abcdef.bin");
+}
+void oversized_copy(const fs::path& folder, const fs::path&) {
+    // Sparse: no disk is used, and a reader that reads it whole holds 2 GiB.
+    fs::resize_file(folder / "0123456789abcdef.bin", (std::uintmax_t{2} << 30) + 1);
+}
+void oversized_manifest(const fs::path& folder, const fs::path&) {
+    std::ofstream(folder / "0123456789abcdef.toml", std::ios::app) << "# " << std::string(std::size_t{1} << 20, 'x') << "\n";
+}
+
+const ForeignCase foreign_cases[] = {
+    {"linked_manifest", link_manifest, false, true},
+    {"linked_copy", link_copy, false, false},
+    {"oversized_copy", oversized_copy, true, false},
+    {"oversized_manifest", oversized_manifest, false, true},
+};
+
+class ForeignFiles : public testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ForeignFiles, AreNeitherListedNorRestored) {
+    test_support::TempDir dir;
+    const fs::path folder = recovery_dir(dir / "data");
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    write_text(folder / "0123456789abcdef.toml", manifest_text("other", now_seconds - 60));
+    write_text(folder / "0123456789abcdef.bin", "the copy");
+    const auto before = pending_at(dir / "data", WallClock::now());
+    ASSERT_EQ(before.size(), 1u);
+    GetParam().plant(folder, elsewhere);
+    const auto after = pending_at(dir / "data", WallClock::now());
+    EXPECT_EQ(after.size(), GetParam().listed ? 1u : 0u);
+    // A copy listed before the file was swapped is not read through it either.
+    EXPECT_EQ(before[0].bytes().has_value(), GetParam().copy_read);
+    if (!GetParam().copy_read) {
+        EXPECT_FALSE(before[0].restore(dir / "restored", "recovered"));
+        EXPECT_FALSE(fs::exists(dir / "restored"));
+    }
+    for (const auto& kept : fs::directory_iterator(elsewhere))
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kept.path()))) << kept.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Recovery, ForeignFiles, testing::ValuesIn(foreign_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Kills a writer at random moments: the copy on disk is always a whole DOCX,
 // and the document itself is never touched.
 TEST(Autosave, AKilledWriterLeavesTheOldOrTheNewWholeCopy) {
