@@ -77,12 +77,6 @@ std::string extension_of(const std::filesystem::path& path) {
     return extension;
 }
 
-// One "warning: ..." line a kind, as the save's report words it.
-void print_warnings(const core::document::Losses& losses, const core::document::SaveReport& saved) {
-    for (const auto& entry : losses.entries())
-        print_stderr("warning: {}\n", saved.describe(entry));
-}
-
 int run_pdf(Args args) {
     if (args.size() != 2)
         return usage("doc pdf IN OUT.pdf");
@@ -102,8 +96,7 @@ int run_pdf(Args args) {
     auto written = core::pdf_export::export_document(*document, core::fonts::FontCatalog::shared(), args[1]);
     if (!written)
         return report(written.error());
-    const auto saved = written->save_report();
-    print_warnings(saved.losses(), saved);
+    print_stderr("{}", written->save_report().warnings());
     return 0;
 }
 
@@ -144,8 +137,7 @@ int run_convert(Args args) {
     auto saved = core::document::save(*document, args[1], *format);
     if (!saved)
         return report(saved.error());
-    print_warnings(saved->losses(), *saved);
-    print_warnings(losses, *saved);
+    print_stderr("{}", saved->warnings(losses));
     return 0;
 }
 

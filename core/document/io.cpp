@@ -275,6 +275,20 @@ std::string SaveReport::describe(const Losses::Entry& entry) const {
     return out;
 }
 
+Losses SaveReport::lost(const Losses& expected) const {
+    Losses out = losses();
+    out.add(expected);
+    return out;
+}
+
+std::string SaveReport::warnings(const Losses& expected) const {
+    std::string out;
+    const Losses all = lost(expected);
+    for (const auto& entry : all.entries())
+        out += fmt::format("warning: {}\n", describe(entry));
+    return out;
+}
+
 Losses read_losses_of(const Document& document) {
     Losses out;
     for (const auto& loss : document.read_losses) {

@@ -75,6 +75,12 @@ struct SaveReport {
     // describe's text of an entry of any such list, with the characters
     // themselves where the report names them ("…: U+1FAE0 🫠").
     std::string describe(const Losses::Entry& entry) const;
+    // What the save lost, each kind once: what writing found (losses()),
+    // then what it was expected to lose (losses_as of its format).
+    Losses lost(const Losses& expected = {}) const;
+    // A "warning: …" line for each kind of lost(expected), as the command
+    // line prints a save's losses.
+    std::string warnings(const Losses& expected = {}) const;
 };
 inline constexpr LossKind left_out_characters{"left_out_characters", "1 character the format cannot hold was left out",
                                              "{} characters the format cannot hold were left out"};

@@ -189,7 +189,7 @@ void EditorScreen::poll_save(context::AppCtx& ctx) {
     }
     ctx.toasts.push(ToastKind::Success, ctx.i18n.tf("editor.saved", {{"name", files::file_name(saved)}}));
     // What only writing could tell, in the list `doc convert` prints.
-    if (const auto lost = report.losses(); !lost.empty())
+    if (const auto lost = report.lost(); !lost.empty())
         ctx.toasts.push(ToastKind::Info, ctx.i18n.tf("editor.lossy_list", {{"kinds", loss_names(lost, ctx)}}));
     // What waited for the save goes ahead only once nothing is left unsaved:
     // an export or a save the user typed past keeps the document open.

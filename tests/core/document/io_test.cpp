@@ -189,6 +189,20 @@ TEST(SaveReport, WordsEachKindAndNamesTheCharactersItHolds) {
     EXPECT_EQ(report.describe(other.entries()[0]), "an invalid byte sequence is replaced with U+FFFD");
 }
 
+// What a save lost is one list, for the command line and the window alike:
+// the report's own kinds, then the expected ones, each kind on one line.
+TEST(SaveReport, ListsWhatWritingFoundThenWhatWasExpectedEachKindOnce) {
+    SaveReport report;
+    report.replaced_characters = 3;
+    Losses expected;
+    expected.add(invalid_bytes, 2);
+    expected.add(unencodable_characters, 1);
+    EXPECT_EQ(report.warnings(expected), "warning: 4 characters the encoding cannot hold were written as \"?\"\n"
+                                         "warning: 2 invalid byte sequences are replaced with U+FFFD\n");
+    EXPECT_EQ(report.lost(expected).count(unencodable_characters), 4u);
+    EXPECT_EQ(SaveReport{}.warnings(), "");
+}
+
 TEST(DocumentIo, FailedWriteTouchesNoFile) {
     FormatRegistry registry;
     install_fakes(registry);

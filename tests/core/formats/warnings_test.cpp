@@ -32,12 +32,8 @@ using formats_test::written;
 
 constexpr DocFormat office[] = {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf};
 
-std::string warnings(const Losses& losses) {
-    std::string out;
-    for (const auto& entry : losses.entries())
-        out += "warning: " + describe(*entry.kind, entry.count) + "\n";
-    return out;
-}
+// The lines `doc convert` prints for a save expected to lose `losses`.
+std::string warnings(const Losses& losses) { return SaveReport{}.warnings(losses); }
 
 // A package of `body` with a style table that indents "ListParagraph".
 std::string docx_of(const std::string& body) {
