@@ -458,6 +458,27 @@ std::optional<std::string> runs_restyled(std::string_view source, const Paragrap
             if (!any)
                 continue;
             const MarkupPiece& piece = pieces[held.piece];
+            // The whole text of an element made like the text beside it (Bold taken
+            // off a bold word): the element's tags go, its text stays as written.
+            if (const std::size_t p = held.piece; held.begin < held.end && p > 0 && p + 1 < pieces.size()) {
+                const MarkupPiece &open = pieces[p - 1], &close = pieces[p + 1];
+                const RunStyle& style = new_at[held.begin]->style;
+                // Untouched text beside it that the element's style set apart and no longer does.
+                auto beside = [&](std::size_t b) {
+                    return b < text.size() && !changed(b) && new_at[b]->style == style &&
+                           !(old_at[b]->style == old_at[held.begin]->style);
+                };
+                bool alike = !open.text && !close.text && !open.name.starts_with('/') && close.name == "/" + open.name &&
+                             ((held.begin > 0 && beside(held.begin - 1)) || beside(held.end));
+                for (std::size_t b = held.begin; b < held.end && alike; ++b)
+                    alike = changed(b) && new_at[b]->style == style;
+                if (alike) {
+                    out.append(source.substr(at, open.begin - at));
+                    out.append(source.substr(piece.begin, piece.end - piece.begin));
+                    at = close.end;
+                    continue;
+                }
+            }
             out.append(source.substr(at, piece.begin - at));
             for (std::size_t a = held.begin; a < held.end && written;) {
                 std::size_t b = a + 1;

@@ -265,6 +265,8 @@ TEST_F(HtmlKeep, AnEditKeepsTheParagraphsSourceLines) {
     const std::string lines = "<p>\n  Alpha beta.\n  Gamma delta.\n</p>\n";
     const std::string spans = "<p class=\"lead\">A <span class=\"x\">styled</span> word and\n"
                               "  another <a href=\"#t\" class=\"y\">link</a>, &amp; more.</p>\n<p id=\"t\">Target.</p>\n";
+    const std::string bolded = "<p class=\"lead\">Second <b class=\"hot\">bold</b> point,\n"
+                               "  with <a href=\"#t\" class=\"y\">a link</a>.</p>\n<p id=\"t\">Target.</p>\n";
     auto typed = [](std::string after, std::string word) {
         return [after, word](Document& d) {
             const std::size_t at = past(d, after);
@@ -305,6 +307,8 @@ TEST_F(HtmlKeep, AnEditKeepsTheParagraphsSourceLines) {
          "<span class=\"x\"><em>styled</em></span>"},
         {"bold_link", spans, restyled("link", edit::change::Bold{true}), ">link</a>", "><strong>link</strong></a>"},
         {"italic_from_a_space", spans, restyled(" word", edit::change::Italic{true}), " word", "<em> word</em>"},
+        // Bold taken off a bold element: its tags go, the other elements stand as written.
+        {"bold_taken_off", bolded, restyled("bold", edit::change::Bold{false}), "<b class=\"hot\">bold</b>", "bold"},
         {"bold_part_of_a_word", lines, restyled("Gam", edit::change::Bold{true}), "Gamma", "<strong>Gam</strong>ma"},
         {"bold_across_lines", lines, restyled("beta. Gamma", edit::change::Bold{true}), "beta.\n  Gamma",
          "<strong>beta.\n  Gamma</strong>"},
