@@ -176,6 +176,8 @@ void Parser::end_paragraph() {
     bool in_table = m_story.props.in_table;
     auto depth = static_cast<std::size_t>(m_story.props.depth);
     bool rule = m_story.props.rule;
+    // A body paragraph that starts a page stands after a page break, as one after \page does.
+    const bool page_before = m_story.props.page_before && !in_table && m_stories.empty() && m_state.dest == Destination::Body;
     Paragraph paragraph = finish_paragraph();
     auto boxed = std::exchange(m_story.boxed, {});
     if (in_table) {
@@ -185,6 +187,8 @@ void Parser::end_paragraph() {
             table_at(depth).add_paragraph(std::move(p));
         return;
     }
+    if (page_before)
+        push_block(PageBreak{});
     if (rule && paragraph.runs.empty())
         push_block(Rule{});
     else

@@ -91,6 +91,7 @@ private:
         std::optional<std::int32_t> style, outline, space_before, space_after, line, level;
         std::int32_t left = 0, right = 0, first = 0;
         bool in_list = false, multiple = false, rule = false, in_table = false;
+        bool page_before = false;  // "pagebb": the paragraph starts a page
         // The sides drawn ("brdrt" and a line style...), and a background
         // ("cbpat", "shading"): the model keeps neither, but a bottom rule
         // on an empty paragraph.

@@ -226,6 +226,8 @@ bool Parser::paragraph_word(std::string_view name, std::optional<std::int32_t> n
         p.shaded = p.shaded || (n && *n > 0);
     else if (name == "intbl")
         p.in_table = true;
+    else if (name == "pagebb")
+        p.page_before = on(n);
     else if (name == "itap")
         p.depth = std::clamp<std::int32_t>(n.value_or(1), 1, static_cast<std::int32_t>(max_table_depth));
     else if (name == "pn")

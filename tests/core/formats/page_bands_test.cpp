@@ -599,6 +599,13 @@ std::string odt_switched_master() {
                 R"(<text:p text:style-name="P2">Three.</text:p><text:p text:style-name="Break">Four.</text:p></text:section>)");
 }
 
+// LibreOffice's way of a page break in RTF, a paragraph that starts a page
+// (\pagebb), in a section going on on the page before it.
+std::string rtf_page_before() {
+    return R"({\rtf1\ansi\sectd{\header\pard Head one\par}\pard One.\par\sect\sectd\sbknone{\header\pard Head two\par}\pard Two.\par)"
+           R"(\pard\pagebb Three.\par\pard Four.\par\page\pard Five.\par})";
+}
+
 std::size_t pdf_pages(const fs::path& pdf) {
     auto line = test_support::shell(fmt::format("pdfinfo '{}' | grep '^Pages:' | tr -s ' ' | cut -d' ' -f2", pdf.string()));
     return static_cast<std::size_t>(std::atoi(line.c_str()));
@@ -661,13 +668,16 @@ TEST_P(SectionPagesPrinted, EachPageShowsTheSourcesBands) {
 const std::vector<std::string> many_sections = {"Cover head Cover.", "Intro. Columns.", "Chapter. More. Tail.",
                                                 "Last head End one. 4", "Last head End two. 5"};
 const std::vector<std::string> switched_master = {"Plain head One. Two. Plain foot", "Other head Three. page 2", "Other head Four. page 3"};
+const std::vector<std::string> page_before = {"Head one One. Two.", "Head two Three. Four.", "Head two Five."};
 
 INSTANTIATE_TEST_SUITE_P(
     Conversions, SectionPagesPrinted,
     testing::Values(SectionPagesCase{"DocxToOdt", docx_many_sections, DocFormat::Docx, DocFormat::Odt, "source.docx", many_sections, true},
                     SectionPagesCase{"DocxToRtf", docx_many_sections, DocFormat::Docx, DocFormat::Rtf, "source.docx", many_sections, true},
                     SectionPagesCase{"OdtToDocx", odt_switched_master, DocFormat::Odt, DocFormat::Docx, "source.fodt", switched_master},
-                    SectionPagesCase{"OdtToRtf", odt_switched_master, DocFormat::Odt, DocFormat::Rtf, "source.fodt", switched_master}),
+                    SectionPagesCase{"OdtToRtf", odt_switched_master, DocFormat::Odt, DocFormat::Rtf, "source.fodt", switched_master},
+                    SectionPagesCase{"RtfToDocx", rtf_page_before, DocFormat::Rtf, DocFormat::Docx, "source.rtf", page_before},
+                    SectionPagesCase{"RtfToOdt", rtf_page_before, DocFormat::Rtf, DocFormat::Odt, "source.rtf", page_before}),
     [](const auto& info) { return info.param.name; });
 
 // ---- Our own printed copy ----
