@@ -7,6 +7,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 #include "core/docx/reader.hpp"
 #include "core/package/xml.hpp"
@@ -269,6 +270,62 @@ bool holds_controls(const Document& document) {
     return std::ranges::any_of(document.notes, [](const Note& note) { return story_holds(note.paragraphs); });
 }
 
+// Endnotes read inside controls join the list after the document's own:
+// the list and its marks go back to the order of their references, as a
+// read with no control between gives them.
+void follow_references(Document& document) {
+    const std::size_t count = document.endnotes.size();
+    std::vector<Run*> references;
+    std::set<const Run*> seen;
+    auto visit = [&](std::vector<Run>& runs) {
+        for (auto& run : runs)
+            if (auto endnote = run.endnote(); endnote && *endnote < count && seen.insert(&run).second)
+                references.push_back(&run);
+    };
+    // Only this function holds the document: its paragraphs are its own to change.
+    for (const auto* paragraph : std::as_const(document).body_paragraphs())
+        visit(const_cast<Paragraph*>(paragraph)->runs);
+    for (auto* band : document.band_paragraphs())
+        for (auto& paragraph : *band)
+            visit(paragraph.runs);
+    std::vector<std::size_t> order;  // the earlier index of each in the new order
+    std::vector<std::size_t> moved(count, count);
+    for (const auto* run : references) {
+        auto earlier = *run->endnote();
+        if (moved[earlier] == count) {
+            moved[earlier] = order.size();
+            order.push_back(earlier);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (moved[i] == count) {
+            moved[i] = order.size();
+            order.push_back(i);
+        }
+    }
+    // The numbered marks, in their order, handed out again; a custom mark stays with its note.
+    std::vector<std::string> marks;
+    for (const auto& endnote : document.endnotes)
+        if (!endnote.mark.empty())
+            marks.push_back(endnote.mark);
+    std::vector<Endnote> endnotes;
+    std::size_t next = 0;
+    for (auto earlier : order) {
+        Endnote endnote = std::move(document.endnotes[earlier]);
+        if (!endnote.mark.empty())
+            endnote.mark = marks[next++];
+        endnotes.push_back(std::move(endnote));
+    }
+    for (auto* run : references) {
+        Native native = *run->native;
+        native.endnote = moved[*native.endnote];
+        if (!endnotes[*native.endnote].mark.empty())
+            native.text = endnotes[*native.endnote].mark;
+        run->native = std::move(native);
+    }
+    document.endnotes = std::move(endnotes);
+}
+
 } // namespace
 
 std::optional<Document> carry_markup(const Document& document, DocFormat target) {
@@ -305,7 +362,10 @@ std::optional<Document> carry_markup(const Document& document, DocFormat target)
     if (!carried)
         return std::nullopt;
     std::ranges::move(carrier.take_images(), std::back_inserter(out.images));
-    std::ranges::move(carrier.take_endnotes(), std::back_inserter(out.endnotes));
+    auto endnotes = carrier.take_endnotes();
+    std::ranges::move(endnotes, std::back_inserter(out.endnotes));
+    if (!endnotes.empty())
+        follow_references(out);
     std::ranges::move(carrier.take_losses(), std::back_inserter(out.read_losses));
     return out;
 }

@@ -157,7 +157,7 @@ std::string control_comments() {
                  + "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
                  + control("12", "<w:tr><w:tc><w:p>" + marked("3", "row") + "</w:p></w:tc><w:tc><w:p/></w:tc></w:tr>")
                  + "<w:tr>" + control("13", "<w:tc><w:p>" + marked("4", "cell") + "</w:p></w:tc>") + "<w:tc><w:p/></w:tc></w:tr></w:tbl>"
-                 + "<w:p/>";
+                 + R"(<w:p><w:r><w:t>Due</w:t></w:r><w:r><w:endnoteReference w:id="2"/></w:r></w:p>)";
     add_comments(fixture, comment("1", "<w:p><w:r><w:t>Ends in the control</w:t></w:r></w:p>")
                               + comment("2", "<w:p><w:r><w:t>Inside the control</w:t></w:r></w:p>")
                               + comment("3", "<w:p><w:r><w:t>In a row control</w:t></w:r></w:p>")
@@ -170,7 +170,8 @@ std::string control_comments() {
     fixture.rels.push_back({"rIdEnd", "endnotes", "endnotes.xml"});
     fixture.parts.emplace_back("word/endnotes.xml",
                                docx::testing_fixture::word_part(
-                                   "endnotes", R"(<w:endnote w:id="1"><w:p><w:r><w:endnoteRef/><w:t xml:space="preserve"> Paid on receipt</w:t></w:r></w:p></w:endnote>)"));
+                                   "endnotes", R"(<w:endnote w:id="1"><w:p><w:r><w:endnoteRef/><w:t xml:space="preserve"> Paid on receipt</w:t></w:r></w:p></w:endnote>)"
+                                               R"(<w:endnote w:id="2"><w:p><w:r><w:endnoteRef/><w:t xml:space="preserve"> In full</w:t></w:r></w:p></w:endnote>)"));
     return fixture.bytes();
 }
 
@@ -215,7 +216,12 @@ TEST_F(CarriedComments, InsideAContentControlReachOdtAndRtfAsOutsideOne) {
         EXPECT_EQ(losses.count(dropped_comments), 0u) << format_name(target);
         EXPECT_EQ(losses.count(comment_points), 0u) << format_name(target);
     }
-    EXPECT_EQ(losses_as(source, DocFormat::Markdown).count(endnotes_as_text), 1u);
+    EXPECT_EQ(losses_as(source, DocFormat::Markdown).count(endnotes_as_text), 2u);
+    // The control's endnote comes first, numbered so.
+    const std::string markdown = written(source, DocFormat::Markdown);
+    EXPECT_LT(markdown.find("bold"), markdown.find("Due")) << markdown;
+    EXPECT_NE(markdown.find("\\[i\\]  Paid on receipt"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("\\[ii\\]  In full"), std::string::npos) << markdown;
 
     // LibreOffice finds every comment in both.
     for (const auto& [name, bytes] : {std::pair{"control.odt", odt}, std::pair{"control.rtf", rtf}}) {
