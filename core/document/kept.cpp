@@ -541,10 +541,11 @@ std::optional<std::vector<KeepPlan::Rewrite>> changed_texts(const KeptText& kept
 // only, is written as read but for those texts.
 void patch_in_place(const KeptText& kept, const Document& document, const std::vector<std::uint64_t>& current,
                     const std::vector<std::optional<std::size_t>>& matched, KeepPlan& plan) {
-    std::vector<bool> placed(kept.units.size());
-    for (const auto& unit : plan.unit_at)
-        if (unit)
-            placed[*unit] = true;
+    // Where each unit placed so far stands now.
+    std::vector<std::optional<std::size_t>> placed(kept.units.size());
+    for (std::size_t b = 0; b < plan.unit_at.size(); ++b)
+        if (plan.unit_at[b])
+            placed[*plan.unit_at[b]] = b;
     for (std::size_t u = 0; u < kept.units.size(); ++u) {
         const KeptUnit& unit = kept.units[u];
         const std::size_t f = unit.first_block, n = unit.blocks;
@@ -562,8 +563,12 @@ void patch_in_place(const KeptText& kept, const Document& document, const std::v
         if (!agree)
             continue;
         if (!at) {
+            // Edited blocks one after another: right after the unit before, placed here too.
+            const KeptUnit* before = u > 0 ? &kept.units[u - 1] : nullptr;
             if (f > 0 && matched[f - 1])
                 at = *matched[f - 1] + 1;
+            else if (before && placed[u - 1] && before->first_block + before->blocks == f)
+                at = *placed[u - 1] + before->blocks;
             else if (f + n < matched.size() && matched[f + n] && *matched[f + n] >= n)
                 at = *matched[f + n] - n;
             else if (f == 0)
@@ -587,6 +592,7 @@ void patch_in_place(const KeptText& kept, const Document& document, const std::v
         if (!fits)
             continue;
         plan.unit_at[*at] = u;
+        placed[u] = *at;
         for (std::size_t k = 0; k < n; ++k)
             plan.covered[*at + k] = true;
         plan.rewrites.insert(plan.rewrites.end(), rewrites.begin(), rewrites.end());

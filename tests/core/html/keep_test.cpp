@@ -133,6 +133,18 @@ TEST_F(HtmlKeep, AnEditChangesOnlyItsBlock) {
          "  <p>Oxirgi. Tamom</p>"},
         {"list_item", [](Document& d) { append_word(d, 2, "!"); },
          "    <li>bir</li>", "    <li>bir!</li>"},
+        // Blocks edited one after another to the page's end: each is placed after the one before.
+        {"neighbours_to_the_end",
+         [](Document& d) {
+             append_word(d, 3, "!");
+             auto& cell = std::get<Table>(d.blocks.at(4)).rows.at(1).cells.at(1).paragraphs.at(0);
+             cell.push_text(" more", cell.runs.back().style);
+             append_word(d, 5, " Tamom");
+         },
+         "<li>ikki</li>\n  </ul>\n  <table border=\"1\">\n    <tr><th>A</th><th>B</th></tr>\n    <tr><td>1</td><td>2</td></tr>\n"
+         "  </table>\n  <p>Oxirgi.</p>",
+         "<li>ikki!</li>\n  </ul>\n  <table border=\"1\">\n    <tr><th>A</th><th>B</th></tr>\n    <tr><td>1</td><td>2 more</td></tr>\n"
+         "  </table>\n  <p>Oxirgi. Tamom</p>"},
         {"paragraph_deleted", [](Document& d) { d.blocks.erase(d.blocks.begin() + 1); },
          "  <p>Birinchi   paragraf,\n  ikki qatorda.</p>\n", ""},
     };
