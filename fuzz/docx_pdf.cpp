@@ -1,8 +1,5 @@
 // The DOCX reader, then PDF export of what was read.
-#include <unistd.h>
-
 #include <filesystem>
-#include <string>
 
 #include "core/docx/docx.hpp"
 #include "core/fonts/font_catalog.hpp"
@@ -16,8 +13,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const auto catalog = core::fonts::FontCatalog::builtin_only();
-    static const auto target =
-        std::filesystem::temp_directory_path() / ("ravilo-fuzz-" + std::to_string(::getpid()) + ".pdf");
+    static const auto target = fuzz::scratch() / "export.pdf";
     auto document = core::document::docx::read(fuzz::bytes(data, size));
     if (!document)
         return 0;

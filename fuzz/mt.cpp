@@ -1,10 +1,7 @@
 // GGUF files through the engine's loader: the input alone as a core (modular
 // or with its own language table), and as a language module beside a tiny
 // generated core.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "fuzz/fuzz_input.hpp"
@@ -18,7 +15,7 @@ std::filesystem::path g_core;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto dir = std::filesystem::temp_directory_path() / ("ravilo-fuzz-mt-" + std::to_string(::getpid()));
+    const auto dir = fuzz::scratch() / "core";
     std::filesystem::create_directories(dir);
     g_core = mt_testkit::write_modular(dir, mt_testkit::TinySpec{}).core_path;
     mt_log_set(nullptr, nullptr);
@@ -26,11 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const auto file = std::filesystem::temp_directory_path() / ("ravilo-fuzz-" + std::to_string(::getpid()) + ".gguf");
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const auto file = fuzz::scratch_file("input.gguf", data, size);
     mt_load_params params;
     mt_load_default_params(&params);
     params.backend = 1;

@@ -1,12 +1,7 @@
 // A PDF through our PDFium binding: open, page sizes, the text of page 1, a
 // small render of it, and the look at its one image that lets a scan be
 // handed out at its own resolution (with that render when it is small).
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "core/pdf/pdf_engine.hpp"
 #include "core/pdf/pdfium_library.hpp"
@@ -21,11 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace pdf = core::pdf;
-    static const auto file = std::filesystem::temp_directory_path() / ("ravilo-fuzz-" + std::to_string(::getpid()) + ".pdf");
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const auto file = fuzz::scratch_file("input.pdf", data, size);
     auto& engine = pdf::PdfEngine::shared();
     auto document = engine.open(file);
     if (!document)

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include <leptonica/allheaders.h>
 
@@ -28,20 +27,14 @@ std::string tiny_png() {
     return png;
 }
 
-// One folder per process, removed at exit: "pic.png" inside, "outside.png" beside it.
+// In the process's scratch folder: "pic.png" inside, "outside.png" beside it.
 class Bundle {
 public:
-    Bundle() : m_root(fs::temp_directory_path() / ("ravilo-fuzz-rtfd-" + std::to_string(::getpid()))) {
+    Bundle() : m_root(fuzz::scratch()) {
         fs::create_directories(m_root / "doc.rtfd");
         write(m_root / "doc.rtfd" / "pic.png");
         write(m_root / "outside.png");
     }
-    ~Bundle() {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-    Bundle(const Bundle&) = delete;
-    Bundle& operator=(const Bundle&) = delete;
     fs::path folder() const { return m_root / "doc.rtfd"; }
 
 private:

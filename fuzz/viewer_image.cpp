@@ -2,10 +2,7 @@
 // the pixels decoded and resampled. The first byte picks the file's extension
 // and the second the scale; a rendered picture has the size it says and
 // stays within the limits.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <allheaders.h>
@@ -24,12 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr const char* extensions[] = {".png", ".jpg", ".tif", ".bmp", ".webp", ".gif"};
     if (size < 2)
         return 0;
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("ravilo-fuzz-" + std::to_string(::getpid()) + extensions[data[0] % std::size(extensions)]);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + 2), static_cast<std::streamsize>(size - 2));
-    }
+    const auto path = fuzz::scratch_file(std::string("input") + extensions[data[0] % std::size(extensions)], data + 2, size - 2);
     const float scale = 0.05f + static_cast<float>(data[1]) / 32.0f;
     // Smaller than the screen's, so a large picture is resampled quickly.
     const viewer::RenderLimits limits{.max_side = 2048, .max_pixels = 1u << 20};

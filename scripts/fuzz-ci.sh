@@ -16,19 +16,20 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 run_one() { # target
-    local target=$1 options corpus
+    local target=$1 options corpus seeds
     mapfile -t options < <(fuzz_options "$target")
+    mapfile -t seeds < <(fuzz_seed_dirs "$target")
     corpus=$(fuzz_corpus "$target")
-    if "$FUZZ_BUILD/fuzz/fuzz_$target" "${options[@]}" -max_total_time="$seconds" -seed="$seed" \
-        "$corpus" "$FUZZ_BUILD/fuzz-seeds/$target" >"$logs/$target.log" 2>&1; then
+    if fuzz_scratch "$target" "$FUZZ_BUILD/fuzz/fuzz_$target" "${options[@]}" -max_total_time="$seconds" \
+        -seed="$seed" "$corpus" "${seeds[@]}" >"$logs/$target.log" 2>&1; then
         echo "fuzz: $target ok"
     else
         echo "fuzz: $target FAILED"
         touch "$logs/$target.failed"
     fi
 }
-export -f run_one fuzz_options fuzz_dict fuzz_corpus
-export FUZZ_ROOT FUZZ_BUILD seconds seed logs
+export -f run_one fuzz_options fuzz_dict fuzz_corpus fuzz_seed_dirs fuzz_scratch
+export FUZZ_ROOT FUZZ_BUILD FUZZ_TMP FUZZ_SHARED_CORPUS seconds seed logs
 fuzz_targets | xargs -P "$parallel" -I{} bash -c 'run_one {}'
 
 failed=0

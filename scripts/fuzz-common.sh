@@ -6,6 +6,30 @@ FUZZ_BUILD=${RAVILO_FUZZ_BUILD:-$FUZZ_ROOT/build-fuzz}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Other makers' documents, beside the checkout; seeds when there.
+FUZZ_SHARED_CORPUS=${RAVILO_FUZZ_CORPUS:-$FUZZ_ROOT/../shared/corpus}
+
+# What the targets and tools write to the temp folder stays in the fuzz
+# build's own, one folder a script run (campaigns run side by side), and goes
+# when the script ends, however its programs ended.
+FUZZ_TMP="$FUZZ_BUILD/fuzz-tmp/$$"
+mkdir -p "$FUZZ_TMP"
+export TMPDIR="$FUZZ_TMP"
+trap 'rm -rf "$FUZZ_TMP"' EXIT
+# A run killed outright (SIGKILL) leaves its folder: a later run removes it.
+for stale in "$FUZZ_BUILD"/fuzz-tmp/*; do
+    [ -d "$stale" ] && ! kill -0 "${stale##*/}" 2>/dev/null && rm -rf "$stale"
+done
+
+# Runs a command with a temp folder of its own under the run's, removed after.
+fuzz_scratch() { # name command...
+    local scratch="$FUZZ_TMP/$1" status=0
+    shift
+    mkdir -p "$scratch"
+    TMPDIR="$scratch" "$@" || status=$?
+    rm -rf "$scratch"
+    return $status
+}
 
 # Campaigns started side by side share the build folder: one builds or
 # writes seeds at a time (ninja in one folder is not safe to run twice), the
@@ -56,6 +80,22 @@ fuzz_seeds_locked() {
     "$FUZZ_ROOT/fuzz/make-seeds.sh" "$FUZZ_BUILD/fuzz-seeds"
     "$FUZZ_BUILD/fuzz/fuzz_seeds" "$FUZZ_BUILD/fuzz-seeds"
     touch "$done"
+}
+
+# The seed folders of a target: its own, and for a reader of other makers'
+# files the shared corpus's folders of that format, when they are there
+# (read only: what a run finds goes to its own corpus).
+fuzz_seed_dirs() { # target
+    local dir
+    printf '%s\n' "$FUZZ_BUILD/fuzz-seeds/$1"
+    case $1 in
+        docx|odt|rtf|xlsx|pptx)
+            for dir in "$FUZZ_SHARED_CORPUS/$1" "$FUZZ_SHARED_CORPUS/more/$1"; do
+                [ -d "$dir" ] && printf '%s\n' "$dir"
+            done
+            ;;
+    esac
+    return 0
 }
 
 # The dictionaries of a target, joined into one file; prints its path.

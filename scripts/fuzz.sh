@@ -19,6 +19,7 @@ fuzz_targets | grep -qx "$target" || { echo "fuzz: no target $target (scripts/fu
 fuzz_build "fuzz_$target" fuzz_seeds
 fuzz_seeds
 mapfile -t options < <(fuzz_options "$target")
+mapfile -t seeds < <(fuzz_seed_dirs "$target")
 corpus=$(fuzz_corpus "$target")
 findings="$FUZZ_BUILD/fuzz-findings/$target"
 logs="$FUZZ_BUILD/fuzz-campaign/$target"
@@ -36,8 +37,8 @@ worker() { # number
     while remaining=$((deadline - SECONDS)) && [ "$remaining" -gt 0 ]; do
         started=$SECONDS
         status=0
-        "$FUZZ_BUILD/fuzz/fuzz_$target" "${options[@]}" -max_total_time="$remaining" \
-            "$corpus" "$FUZZ_BUILD/fuzz-seeds/$target" >>"$log" 2>&1 || status=$?
+        fuzz_scratch "worker-$1" "$FUZZ_BUILD/fuzz/fuzz_$target" "${options[@]}" -max_total_time="$remaining" \
+            "$corpus" "${seeds[@]}" >>"$log" 2>&1 || status=$?
         # 72: interrupted.
         [ "$status" -eq 72 ] && break
         if [ "$status" -ne 0 ] && [ $((SECONDS - started)) -lt 10 ]; then
