@@ -9,6 +9,9 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 
+#include "core/picture/jpeg_reader.hpp"
+#include "core/picture/png_reader.hpp"
+
 namespace core::picture {
 namespace {
 
@@ -48,6 +51,23 @@ Result<RgbaImage> decode(std::span<const std::byte> bytes, const Caps& caps) {
     if (width <= 0 || height <= 0 || width > caps.max_side || height > caps.max_side)
         return fail(CoreError::service(fmt::format("the picture is {}×{}, larger than {} on a side", width, height,
                                                    caps.max_side)));
+    // The system's stb is built with its assertions on, and a crafted JPEG's
+    // Huffman table reaches one: PNG and JPEG go through the readers that fail
+    // in words instead.
+    if (is_png(bytes) || is_jpeg(bytes)) {
+        const auto pixels = std::uint64_t(width) * std::uint64_t(height);
+        auto read = is_png(bytes) ? read_png(bytes, pixels) : read_jpeg(bytes, pixels);
+        if (!read) {
+            const std::string* text = read.error().as_text();
+            return fail(CoreError::service(text ? *text : read.error().text()));
+        }
+        if (read->width != std::uint32_t(width) || read->height != std::uint32_t(height))
+            return fail(CoreError::service("unreadable picture"));
+        RgbaImage image{width, height, std::move(read->rgba)};
+        if (std::max(width, height) > caps.scaled_side)
+            return scale_down(image, caps.scaled_side);
+        return image;
+    }
     const std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
     if (!pixels)
         return fail(CoreError::service(reason()));

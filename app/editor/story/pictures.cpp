@@ -10,6 +10,8 @@
 
 #include "app/editor/rich/rich_editor.hpp"
 #include "core/document/image_probe.hpp"
+#include "core/picture/jpeg_reader.hpp"
+#include "core/picture/png_reader.hpp"
 
 namespace app::editor::story {
 
@@ -28,10 +30,23 @@ std::optional<DecodedPicture> decode_picture(std::span<const std::byte> bytes, s
     // second size hidden in the file cannot get past the budget.
     if (!stbi_info_from_memory(data, size, &w, &h, &channels) || std::uint64_t(w) * std::uint64_t(h) > max_pixels)
         return out;
-    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-    if (!pixels)
-        return out;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> owned(pixels, stbi_image_free);
+    // The system's stb asserts on some crafted JPEGs, so PNG and JPEG go
+    // through the readers that fail in words.
+    std::vector<std::uint8_t> read_pixels;
+    std::unique_ptr<stbi_uc, void (*)(void*)> owned(nullptr, stbi_image_free);
+    if (core::picture::is_png(bytes) || core::picture::is_jpeg(bytes)) {
+        const auto budget = std::uint64_t(w) * std::uint64_t(h);
+        auto read = core::picture::is_png(bytes) ? core::picture::read_png(bytes, budget)
+                                                 : core::picture::read_jpeg(bytes, budget);
+        if (!read || read->width != std::uint32_t(w) || read->height != std::uint32_t(h))
+            return out;
+        read_pixels = std::move(read->rgba);
+    } else {
+        owned.reset(stbi_load_from_memory(data, size, &w, &h, &channels, 4));
+        if (!owned)
+            return out;
+    }
+    const std::uint8_t* pixels = owned ? owned.get() : read_pixels.data();
     const int factor = max_side > 0 ? std::max((std::max(w, h) + max_side - 1) / max_side, 1) : 1;
     out.emplace();
     out->width = std::max(w / factor, 1);
