@@ -65,6 +65,11 @@ struct KeptText {
     std::vector<KeptInline> inlines;
     std::vector<std::uint64_t> frames;
     std::vector<KeptLoss> loss_places;
+    // A package format's units lie in one of its parts, which is not copied
+    // here (`text` stays empty): the part's size and digest as read, so a
+    // save uses the ranges only on those very bytes.
+    std::size_t part_size = 0;
+    std::uint64_t part_digest = 0;
 };
 
 // A digest of everything the block holds, the images it shows included.

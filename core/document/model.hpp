@@ -425,6 +425,11 @@ Paragraph nested_table_paragraph(Table table, Native markup);
 inline constexpr std::size_t max_table_depth = 16;
 // The table such a paragraph holds; none for any other paragraph.
 const Table* nested_table(const Paragraph& paragraph);
+// Cell paragraphs as a writer writes them: one that holds such a table beside
+// other runs (a word typed next to the table) stands for the text before it,
+// the table and the text after it, the paragraph's own markup with the first
+// text. None when no paragraph holds a table beside other runs.
+std::optional<std::vector<Paragraph>> tables_apart(const std::vector<Paragraph>& paragraphs);
 
 struct PageBreak {
     friend bool operator==(const PageBreak&, const PageBreak&) = default;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace core::document {
 namespace {
@@ -76,6 +77,53 @@ const Table* nested_table(const Paragraph& paragraph) {
     if (!native || !native->names || !native->names->table)
         return nullptr;
     return native->names->table.get();
+}
+
+namespace {
+
+bool holds_table(const Run& run) { return run.text == atom_text && run.native && run.native->names && run.native->names->table; }
+
+bool table_beside_text(const Paragraph& paragraph) {
+    return paragraph.runs.size() > 1 && std::ranges::any_of(paragraph.runs, holds_table);
+}
+
+} // namespace
+
+std::optional<std::vector<Paragraph>> tables_apart(const std::vector<Paragraph>& paragraphs) {
+    if (std::ranges::none_of(paragraphs, table_beside_text))
+        return std::nullopt;
+    std::vector<Paragraph> out;
+    for (const auto& paragraph : paragraphs) {
+        if (!table_beside_text(paragraph)) {
+            out.push_back(paragraph);
+            continue;
+        }
+        bool markup_placed = false;
+        Paragraph text;
+        const auto put_text = [&] {
+            // Runs without a character (the caret's style) make no paragraph of their own.
+            if (text.char_len() == 0) {
+                text.runs.clear();
+                return;
+            }
+            text.format = paragraph.format;
+            if (!std::exchange(markup_placed, true))
+                text.native = paragraph.native;
+            out.push_back(std::exchange(text, {}));
+        };
+        for (const auto& run : paragraph.runs) {
+            if (!holds_table(run)) {
+                text.runs.push_back(run);
+                continue;
+            }
+            put_text();
+            Paragraph table;
+            table.runs.push_back(run);
+            out.push_back(std::move(table));
+        }
+        put_text();
+    }
+    return out;
 }
 
 Table Table::grid(std::size_t rows, std::size_t columns) {

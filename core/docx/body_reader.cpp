@@ -333,11 +333,28 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
     // Only the cell's own tables are nested ones, not those of a text box inside it.
     const bool in_cell = std::exchange(m_in_cell, false);
     const bool band_top = std::exchange(m_band_top, false);
+    const bool marking = std::exchange(m_marking_body, false);
     auto outer_drop_cap = std::exchange(m_drop_cap, {});
     std::vector<Block> out;
     std::vector<xml::Element> pending;
+    // Markers waiting with a paragraph before them go after its runs unless a paragraph takes them.
+    const auto waiting_after_paragraph = [&] {
+        return !pending.empty() && !out.empty() && std::holds_alternative<Paragraph>(out.back());
+    };
     for (const auto& child : container.elements()) {
         auto name = child.local();
+        const bool waiting = marking && waiting_after_paragraph();
+        struct Mark {
+            Reader& reader;
+            const std::vector<Block>& out;
+            const std::vector<xml::Element>& pending;
+            bool waiting;
+            bool on;
+            ~Mark() {
+                if (on)
+                    reader.m_child_marks.push_back({out.size(), waiting && pending.empty()});
+            }
+        } mark{*this, out, pending, waiting && name != "p", marking};
         if (!nested && m_losses.block())
             m_losses.at_block(out.size());
         if (name == "p") {
@@ -382,7 +399,8 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
             m_depth += in_cell ? 1 : 0;
             auto inner = table(child);
             m_depth -= in_cell ? 1 : 0;
-            out.emplace_back(nested_table_paragraph(TRY(std::move(inner)), Native{.xml = {}, .text = {}, .format = DocFormat::Docx}));
+            // Its markup as read, so that a save over the source writes the table as it was.
+            out.emplace_back(nested_table_paragraph(TRY(std::move(inner)), Native{.xml = child.to_xml(), .text = {}, .format = DocFormat::Docx}));
         } else if (name == "sectPr" || name == "tcPr") {
             continue;
         } else if (is_marker(name)) {
@@ -395,7 +413,10 @@ Result<std::vector<Block>> Reader::blocks(const xml::Element& container, bool ne
                 m_losses.note(nested_tables, 1, Kept::ByMarkup);
         }
     }
+    const bool waiting = marking && waiting_after_paragraph();
     settle_markers(out, pending, nested);
+    if (marking)
+        m_child_marks.push_back({out.size(), waiting});
     // A drop cap's letters stay in their story: with no paragraph after them there, the markup alone shows them.
     m_drop_cap = std::move(outer_drop_cap);
     return out;
@@ -434,16 +455,17 @@ std::size_t grid_columns(const xml::Element& tbl, const std::vector<const xml::E
 } // namespace
 
 Result<Table> Reader::table(const xml::Element& tbl) {
-    auto skeleton = properties_only(tbl, {"tblPr", "tblGrid"});
+    // The heads of the rows and cells, in the content controls round them.
+    std::vector<xml::Element> row_heads;
     Table table;
     auto row_elements = content_children(tbl, "tr");
     std::optional<TableLooks> looks;
     if (m_looks)
         looks = m_looks->table(tbl, row_elements.size(), grid_columns(tbl, row_elements));
     for (const auto* row_element : row_elements) {
-        auto row_head = properties_only(*row_element, {"tblPrEx", "trPr"});
         Row row;
-        row.native = docx_native(row_head);
+        row.native = docx_native(properties_only(*row_element, {"tblPrEx", "trPr"}));
+        std::vector<xml::Element> cell_heads;
         if (const auto* trpr = row_element->child("trPr"))
             if (const auto* header = trpr->child("tblHeader"))
                 row.header = is_on(*header);
@@ -452,7 +474,7 @@ Result<Table> Reader::table(const xml::Element& tbl) {
             auto cell_head = properties_only(*cell_element, {"tcPr"});
             Cell cell;
             cell.native = docx_native(cell_head);
-            row_head.push(std::move(cell_head));
+            cell_heads.push_back(std::move(cell_head));
             cell.span = grid_span(cell_element->child("tcPr"), column);
             std::optional<TableLooks::CellResult> look;
             if (looks) {
@@ -467,9 +489,10 @@ Result<Table> Reader::table(const xml::Element& tbl) {
             column += cell.span;
             row.cells.push_back(std::move(cell));
         }
-        skeleton.push(std::move(row_head));
+        row_heads.push_back(framed_heads(*row_element, {"tblPrEx", "trPr"}, "tc", std::move(cell_heads)));
         table.rows.push_back(std::move(row));
     }
+    auto skeleton = framed_heads(tbl, {"tblPr", "tblGrid"}, "tr", std::move(row_heads));
     const auto* grid = tbl.child("tblGrid");
     bool dxa = std::ranges::any_of(tbl.descendants("tcW"), [](const xml::Element* w) { return w->attr("type") == "dxa"; });
     if (grid && dxa)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/docx/property_readers.hpp"
@@ -39,7 +40,9 @@ std::size_t order_key(const xml::Node& node, std::span<const std::string_view> o
     const auto* element = node.element();
     if (!element)
         return order.size();
-    auto found = std::ranges::find(order, element->local());
+    // Header and footer references are one choice in the schema, in any order among themselves.
+    auto name = element->local() == "footerReference" ? std::string_view("headerReference") : element->local();
+    auto found = std::ranges::find(order, name);
     return static_cast<std::size_t>(found - order.begin());
 }
 
@@ -149,6 +152,75 @@ std::vector<const xml::Element*> content_children(const xml::Element& element, s
             out.insert(out.end(), inner.begin(), inner.end());
         }
     }
+    return out;
+}
+
+namespace {
+
+bool is_wrapper(const xml::Element& element) { return element.is("sdt") || element.is("customXml") || element.is("sdtContent"); }
+bool is_wrapper_property(const xml::Element& element) {
+    return element.is("sdtPr") || element.is("sdtEndPr") || element.is("customXmlPr");
+}
+
+// Whether a control (or its content) holds children of `local_name`.
+bool holds(const xml::Element& wrapper, std::string_view local_name) {
+    const auto* content = wrapper.is("sdt") && wrapper.child("sdtContent") ? wrapper.child("sdtContent") : &wrapper;
+    return !content_children(*content, local_name).empty();
+}
+
+// Into `into`, what `from` holds of `local_name` children and the controls
+// round them, each such child given by `next`.
+void place_framed(const xml::Element& from, xml::Element& into, std::string_view local_name,
+                  const std::function<xml::Element()>& next) {
+    for (const auto& child : from.elements()) {
+        if (child.is(local_name)) {
+            into.push(next());
+        } else if (is_wrapper(child) && holds(child, local_name)) {
+            auto shell = child.shallow();
+            for (const auto& part : child.elements())
+                if (is_wrapper_property(part))
+                    shell.push(part);
+            place_framed(child, shell, local_name, next);
+            into.push(std::move(shell));
+        }
+    }
+}
+
+bool wraps(const xml::Element& element, std::string_view local_name) {
+    return std::ranges::any_of(element.elements(), [&](const xml::Element& child) {
+        return is_wrapper(child) && holds(child, local_name);
+    });
+}
+
+} // namespace
+
+xml::Element framed_heads(const xml::Element& element, std::initializer_list<std::string_view> kept, std::string_view local_name,
+                          std::vector<xml::Element> heads) {
+    auto out = properties_only(element, kept);
+    std::size_t k = 0;
+    place_framed(element, out, local_name, [&] { return k < heads.size() ? std::move(heads[k++]) : xml::Element(element.name); });
+    return out;
+}
+
+xml::Element rewrap(xml::Element flat, const xml::Element& frame, std::string_view local_name) {
+    if (!wraps(frame, local_name))
+        return flat;
+    std::vector<xml::Element> items;
+    auto out = flat.shallow();
+    for (auto& node : flat.children) {
+        auto* element = node.element();
+        if (element && element->is(local_name))
+            items.push_back(std::move(*element));
+        else
+            out.children.push_back(std::move(node));
+    }
+    if (items.size() != content_children(frame, local_name).size()) {
+        for (auto& item : items)
+            out.push(std::move(item));
+        return out;
+    }
+    std::size_t k = 0;
+    place_framed(frame, out, local_name, [&] { return std::move(items[k++]); });
     return out;
 }
 

@@ -41,6 +41,17 @@ std::optional<Native> run_native(std::span<const xml::Element> heads, const std:
 xml::Element properties_only(const xml::Element& element, std::initializer_list<std::string_view> local_names);
 // Children of that local name, looking through sdt (its sdtContent) and customXml.
 std::vector<const xml::Element*> content_children(const xml::Element& element, std::string_view local_name);
+// The element's name and attributes with its children named in `kept`, the
+// content controls and custom markup round its children of `local_name`
+// (their properties and content), and in place of each of those children
+// the next of `heads`, taken in order.
+xml::Element framed_heads(const xml::Element& element, std::initializer_list<std::string_view> kept, std::string_view local_name,
+                          std::vector<xml::Element> heads);
+// `flat` (an element whose children of `local_name` stand bare after its
+// other children) with those children put back in the controls round them
+// in `frame`, as framed_heads left them. `flat` as it is where the counts
+// differ or the frame wraps none of them.
+xml::Element rewrap(xml::Element flat, const xml::Element& frame, std::string_view local_name);
 // The first descendant of that local name, depth first, as a reader that
 // understands no mc:Choice sees the markup: of an mc:AlternateContent only
 // the Fallback (ECMA-376 Part 3, 10.2), the element's own too. Never the

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/document/encrypted_package.hpp"
+#include "core/docx/kept_body.hpp"
 #include "core/docx/page.hpp"
 #include "core/docx/parts.hpp"
 #include "core/docx/reader.hpp"
@@ -41,6 +42,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
         earlier.push_back(TRY(reader.section(&properties)));
     auto blocks = TRY(reader.read_body(*body));
     auto ends = reader.take_section_ends();
+    auto marks = reader.take_child_marks();
 
     std::vector<ReadSection> read;
     for (std::size_t i = 0; i < earlier.size() && i < ends.size(); ++i)
@@ -69,6 +71,7 @@ Result<Document> read(std::span<const std::byte> bytes) {
     document.fonts = looks.fonts();
     document.source = SharedBytes::copy_of(bytes);
     document.origin = DocFormat::Docx;
+    keep_body(document, *main, *body, marks);
     return document;
 }
 

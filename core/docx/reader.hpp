@@ -48,6 +48,14 @@ struct PendingMarkers {
     std::vector<Run> atoms;
 };
 
+// What reading one element of the body gave: the count of blocks read once
+// it had been, and whether the markers waiting before it went after the
+// paragraph before them (so they belong with that paragraph's markup).
+struct ChildMark {
+    std::size_t blocks = 0;
+    bool joins_before = false;
+};
+
 struct Extras {
     Section section;
     std::vector<Note> notes;
@@ -93,6 +101,7 @@ public:
     // The main story's blocks; what they lose is recorded by block.
     Result<std::vector<Block>> read_body(const xml::Element& body) {
         m_losses.at_block(0);
+        m_marking_body = true;
         auto out = blocks(body, false);
         m_losses.at_block(std::nullopt);
         return out;
@@ -107,6 +116,9 @@ public:
     // After read_body: the count of blocks read when each paragraph that
     // ends a section had been, in order.
     std::vector<std::size_t> take_section_ends() { return std::move(m_section_ends); }
+    // After read_body: a mark per element child of the body, in order, and
+    // one for the markers placed after the last of them.
+    std::vector<ChildMark> take_child_marks() { return std::move(m_child_marks); }
     // Blocks of a paragraph-only story: natives become atom paragraphs,
     // tables and breaks are dropped.
     static std::vector<Paragraph> paragraphs(std::vector<Block> blocks);
@@ -181,6 +193,8 @@ private:
     FieldLinks m_fields;  // the complex fields open in the paragraph being read
     std::optional<bool> m_even_pages;  // read once, on the first section
     std::vector<std::size_t> m_section_ends;
+    bool m_marking_body = false;  // the next container read is the body, whose children are marked
+    std::vector<ChildMark> m_child_marks;
     std::unordered_map<std::string, std::string> m_bookmark_names;  // of the starts met so far, by id
     std::unordered_set<std::string> m_open_bookmarks;               // names started and not yet ended
     std::unordered_set<std::string> m_repeated_starts;              // ids of starts of a bookmark already open

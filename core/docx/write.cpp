@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/docx/kept_body.hpp"
 #include "core/docx/markup.hpp"
 #include "core/docx/page.hpp"
 #include "core/docx/parts.hpp"
@@ -205,7 +206,9 @@ Result<void> write_comments(Writer& writer, const Document& document, Parts& par
 // serialising the finished tree would give.
 class MainPart {
 public:
-    MainPart(Writer& writer, const xml::Element& root, const xml::Element& body) : m_writer(writer), m_root(root), m_body(body) {}
+    // `source`: the part's bytes as read, which the written ones are checked against.
+    MainPart(Writer& writer, const xml::Element& root, const xml::Element& body, std::string_view source)
+        : m_writer(writer), m_root(root), m_body(body), m_source(source) {}
 
     Result<void> open() {
         m_text += xml::declaration;
@@ -225,7 +228,14 @@ public:
         return m_text.size() >= flush_size ? flush() : Result<void>{};
     }
 
-    Result<package::Deflated> close() && {
+    // Markup of the source part, as it was read.
+    Result<void> put_source(std::string_view markup) {
+        m_text += markup;
+        return m_text.size() >= flush_size ? flush() : Result<void>{};
+    }
+
+    // None where the part came out as the source's very bytes: its stored entry stays.
+    Result<std::optional<package::Deflated>> close() && {
         m_text += "</" + m_body.name + ">";
         bool after = false;
         for (const auto& node : m_root.children) {
@@ -235,7 +245,9 @@ public:
         }
         m_text += "</" + m_root.name + ">";
         TRY(flush());
-        return std::move(m_stream).finish();
+        if (m_same && m_compared == m_source.size())
+            return std::nullopt;
+        return TRY(std::move(m_stream).finish());
     }
 
 private:
@@ -243,6 +255,10 @@ private:
 
     void count(std::size_t lost) { m_writer.count_dropped(lost); }
     Result<void> flush() {
+        if (m_same) {
+            m_same = m_source.substr(std::min(m_compared, m_source.size()), m_text.size()) == m_text;
+            m_compared += m_text.size();
+        }
         TRY(m_stream.append(m_text));
         m_text.clear();
         return {};
@@ -251,6 +267,9 @@ private:
     Writer& m_writer;
     const xml::Element& m_root;
     const xml::Element& m_body;
+    std::string_view m_source;
+    std::size_t m_compared = 0;  // bytes of the source the written ones matched
+    bool m_same = true;
     std::string m_text;
     package::DeflateStream m_stream;
 };
@@ -272,18 +291,42 @@ bool split_section_end(const Writer& writer, std::span<const Block> blocks, std:
     return section && kind != "continuous" && kind != "nextColumn";
 }
 
-// A reopened source's paragraphs keep their own section properties.
+// The body's blocks the user did not change, written as the source part has them.
+struct KeptBody {
+    const KeepPlan& plan;
+    std::string_view main;  // the source's main part
+    std::function<Result<void>(std::string_view)> emit;
+};
+
+// A reopened source's paragraphs keep their own section properties. Blocks
+// kept as read are still made (and dropped), so that lists, revisions and
+// links go on after them as they would.
 Result<void> write_kept_sections(Writer& writer, const Document& document, std::span<const Block> blocks,
-                                 const std::function<Result<void>(xml::Element)>& emit) {
+                                 const std::function<Result<void>(xml::Element)>& emit, const KeptBody* kept) {
     const auto starts = document.section_starts();
+    const auto ends_section = [&](std::size_t i) { return std::ranges::find(starts, i + 1) != starts.end(); };
     const auto without_section = [&](xml::Element element) -> Result<void> {
         if (auto* properties = element.child("pPr"))
             remove_children(properties->children, [](const xml::Element& child) { return child.is("sectPr"); });
         return emit(std::move(element));
     };
+    const auto dropped = [](xml::Element) -> Result<void> { return {}; };
     std::size_t from = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (std::ranges::find(starts, i + 1) != starts.end() || !split_section_end(writer, blocks, i))
+        const auto unit = kept && i < kept->plan.unit_at.size() ? kept->plan.unit_at[i] : std::nullopt;
+        if (unit) {
+            const std::size_t count = kept->plan.kept->units[*unit].blocks;
+            // Not where the user split its section's last paragraph: the later half ends the section now.
+            if (i + count <= blocks.size() && (ends_section(i + count - 1) || !split_section_end(writer, blocks, i + count - 1))) {
+                TRY(writer.blocks(blocks.subspan(from, i - from), emit));
+                TRY(writer.blocks(blocks.subspan(i, count), dropped));
+                TRY(kept->emit(unit_text(kept->plan, *unit, kept->main)));
+                from = i + count;
+                i += count - 1;
+                continue;
+            }
+        }
+        if (ends_section(i) || !split_section_end(writer, blocks, i))
             continue;
         TRY(writer.blocks(blocks.subspan(from, i - from), emit));
         TRY(writer.blocks(blocks.subspan(i, 1), without_section));
@@ -295,9 +338,9 @@ Result<void> write_kept_sections(Writer& writer, const Document& document, std::
 // The body, each earlier section's properties in its last paragraph (one
 // made for them after a table).
 Result<void> write_sections(Writer& writer, const Document& document, std::span<const Block> blocks, bool reuse,
-                            const std::function<Result<void>(xml::Element)>& emit) {
+                            const std::function<Result<void>(xml::Element)>& emit, const KeptBody* kept) {
     if (reuse)
-        return write_kept_sections(writer, document, blocks, emit);
+        return write_kept_sections(writer, document, blocks, emit, kept);
     auto starts = document.section_starts();
     if (starts.empty())
         return writer.blocks(blocks, emit);
@@ -429,12 +472,16 @@ Result<Written> write_reporting(const Document& document) {
     const std::span<const Block> blocks = body_blocks(document, reuse ? body : nullptr);
     body->children.clear();
     ensure_word_namespaces(root, parts.conformance);
-    MainPart main(writer, root, *body);
+    MainPart main(writer, root, *body, reuse ? std::string_view(*main_bytes) : std::string_view());
     TRY(main.open());
     const auto emit = [&](xml::Element element) { return main.put(element); };
     if (!reuse)
         writer.number_outline(document.blocks);
-    TRY(write_sections(writer, document, blocks, reuse, emit));
+    const auto plan = reuse ? body_plan(document, *main_bytes) : std::nullopt;
+    std::optional<KeptBody> kept;
+    if (plan)
+        kept.emplace(KeptBody{*plan, *main_bytes, [&](std::string_view markup) { return main.put_source(markup); }});
+    TRY(write_sections(writer, document, blocks, reuse, emit, kept ? &*kept : nullptr));
     // Endnotes without a reference to place follow the body; a DOCX source keeps its own part.
     if (document.origin != DocFormat::Docx && !document.endnotes.empty()) {
         std::vector<Block> endnotes;
@@ -444,11 +491,16 @@ Result<Written> write_reporting(const Document& document) {
     }
     TRY(write_notes(writer, document, parts, package, previous, std::move(footnotes)));
     TRY(write_comments(writer, document, parts, package, previous));
-    TRY(main.put(TRY(writer.section(source_section ? *source_section : wel("sectPr"), document.section,
-                                    previous ? &previous->extras.section : nullptr, previous ? &previous->images : nullptr))));
+    // A source without final section properties gains none while its page and bands are as read.
+    const bool section_as_read = previous && !source_section && !document.section.has_bands()
+                                 && document.section.page == previous->extras.section.page;
+    if (!section_as_read)
+        TRY(main.put(TRY(writer.section(source_section ? *source_section : wel("sectPr"), document.section,
+                                        previous ? &previous->extras.section : nullptr, previous ? &previous->images : nullptr))));
     TRY(writer.even_pages_setting());
     TRY(write_endnotes(writer, document, parts, package));
-    package.put_deflated(parts.main, TRY(std::move(main).close()));
+    if (auto deflated = TRY(std::move(main).close()))
+        package.put_deflated(parts.main, std::move(*deflated));
     auto dropped = writer.dropped() + TRY(Parts::save(std::move(parts), package));
 
     auto zipped = TRY(std::move(package).finish());

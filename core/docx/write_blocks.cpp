@@ -415,12 +415,19 @@ Result<xml::Element> Writer::paragraph(const Paragraph& paragraph) {
     return element;
 }
 
-Result<std::vector<xml::Element>> Writer::paragraph_elements(const std::vector<Paragraph>& paragraphs) {
+Result<std::vector<xml::Element>> Writer::paragraph_elements(const std::vector<Paragraph>& given) {
+    const auto apart = tables_apart(given);
+    const auto& paragraphs = apart ? *apart : given;
     std::vector<xml::Element> out;
     for (const auto& paragraph : paragraphs) {
-        if (const Table* inner = nested_table(paragraph))
-            out.push_back(TRY(table(*inner)));
-        else if (!is_copy(paragraph))
+        if (const Table* inner = nested_table(paragraph)) {
+            // Never edited: the markup as read where it is of this source. It
+            // is made all the same, so that the ids and comments in it are
+            // counted as written.
+            auto made = TRY(table(*inner));
+            auto stored = usable(paragraph.runs[0].native);
+            out.push_back(stored && stored->is("tbl") ? std::move(*stored) : std::move(made));
+        } else if (!is_copy(paragraph))
             out.push_back(TRY(this->paragraph(paragraph)));
     }
     if (out.empty() || !out.back().is("p"))
@@ -532,7 +539,7 @@ Result<xml::Element> Writer::table(const Table& table) {
     }
 
     std::vector<const xml::Element*> stored_rows = stored ? content_children(*stored, "tr") : std::vector<const xml::Element*>{};
-    bool same_shape = stored_rows.size() == table.rows.size();
+    bool same_shape = stored && stored_rows.size() == table.rows.size();
     for (std::size_t r = 0; same_shape && r < stored_rows.size(); ++r)
         same_shape = content_children(*stored_rows[r], "tc").size() == table.rows[r].cells.size();
     bool keep_grid = stored_grid && (model_widths ? !changed : stored_widths.size() == columns || same_shape);
@@ -611,9 +618,10 @@ Result<xml::Element> Writer::table(const Table& table) {
         // A row needs a cell to be a row at all.
         if (row.cells.empty())
             tr.push(wel("tc").with_child(wel("p")));
-        element.push(std::move(tr));
+        // Rows and cells as many as read stay in the content controls round them.
+        element.push(same_shape ? rewrap(std::move(tr), *stored_rows[r], "tc") : std::move(tr));
     }
-    return element;
+    return same_shape ? rewrap(std::move(element), *stored, "tr") : element;
 }
 
 Result<void> Writer::blocks(std::span<const Block> blocks, const std::function<Result<void>(xml::Element)>& emit) {

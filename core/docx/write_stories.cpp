@@ -229,7 +229,9 @@ void Writer::page_setup(xml::Element& properties, const PageSetup& page) const {
 
 Result<xml::Element> Writer::section(xml::Element properties, const Section& section, const Section* before,
                                      const std::vector<Image>* images) {
-    page_setup(properties, section.page);
+    // A page as opened keeps the source's own markup, sizes it leaves out left out.
+    if (!before || before->page != section.page)
+        page_setup(properties, section.page);
 
     // An explicit titlePg that is off stays when there are no first-page bands.
     const auto* title = properties.child("titlePg");

@@ -474,7 +474,8 @@ void Writer::table(const Table& table) {
         for (const Cell& cell : row.cells) {
             m_out += cell.span > 1 ? fmt::format("<{} colspan=\"{}\">", tag, cell.span) : fmt::format("<{}>", tag);
             OpenLists lists;
-            for (const Paragraph& p : cell.paragraphs) {
+            const auto apart = tables_apart(cell.paragraphs);
+            for (const Paragraph& p : apart ? *apart : cell.paragraphs) {
                 if (const Table* inner = nested_table(p)) {
                     close_lists(lists);
                     close_quote();

@@ -303,8 +303,15 @@ Result<xml::Element> Writer::table(const Table& table) {
             else
                 std::erase_if(cell.attrs, [](const xml::Attribute& attr) { return xml::local(attr.name) == "number-columns-spanned"; });
             std::vector<Item> items;
-            for (const auto& paragraph : model_cell.paragraphs)
-                items.push_back(Item::of(paragraph));
+            if (auto apart = tables_apart(model_cell.paragraphs)) {
+                for (auto& paragraph : *apart) {
+                    m_pieces.push_back(std::move(paragraph));
+                    items.push_back(Item::of(m_pieces.back()));
+                }
+            } else {
+                for (const auto& paragraph : model_cell.paragraphs)
+                    items.push_back(Item::of(paragraph));
+            }
             auto content = TRY(sequence(items));
             if (content.empty())
                 content.push_back(xml::Element("text:p"));

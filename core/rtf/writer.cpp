@@ -431,16 +431,17 @@ void Writer::table(const Table& t, float available) {
         if (!nested)
             m_out += definition + '\n';
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
-            const Cell& cell = row.cells[c];
-            const bool holds_table = std::ranges::any_of(cell.paragraphs, [](const Paragraph& p) { return nested_table(p); });
+            const auto apart = tables_apart(row.cells[c].paragraphs);
+            const auto& paragraphs = apart ? *apart : row.cells[c].paragraphs;
+            const bool holds_table = std::ranges::any_of(paragraphs, [](const Paragraph& p) { return nested_table(p); });
             const std::string itap = nested || holds_table ? fmt::format("\\itap{}", m_depth) : std::string();
-            if (cell.paragraphs.empty()) {
+            if (paragraphs.empty()) {
                 m_out += fmt::format("\\pard\\intbl{} {}\n", itap, cell_end);
                 continue;
             }
-            for (std::size_t i = 0; i < cell.paragraphs.size(); ++i) {
-                const bool last = i + 1 == cell.paragraphs.size();
-                if (const Table* inner = nested_table(cell.paragraphs[i])) {
+            for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+                const bool last = i + 1 == paragraphs.size();
+                if (const Table* inner = nested_table(paragraphs[i])) {
                     table(*inner, cell_widths[c]);
                     // The cell goes on, or ends, in a paragraph of its own.
                     if (last)
@@ -448,7 +449,7 @@ void Writer::table(const Table& t, float available) {
                     continue;
                 }
                 m_itap = itap;
-                paragraph(cell.paragraphs[i], true, last ? cell_end : std::string_view("\\par"));
+                paragraph(paragraphs[i], true, last ? cell_end : std::string_view("\\par"));
                 m_itap.clear();
             }
         }

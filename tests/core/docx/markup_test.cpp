@@ -29,7 +29,8 @@ TEST(Markup, SortBySchemaUsesLocalNamesAndKeepsUnlistedLast) {
     EXPECT_EQ(child_names(rpr), "x:b w:color w:sz vendor:ext other");
     auto sect = parsed("<s><footerReference n='1'/>text<headerReference/><footerReference n='2'/></s>");
     sort_by_schema(sect.children, section_property_order);
-    EXPECT_EQ(sect.to_xml(), "<s><headerReference/><footerReference n=\"1\"/><footerReference n=\"2\"/>text</s>");
+    // Header and footer references are one choice of the schema: among themselves they keep their order.
+    EXPECT_EQ(sect.to_xml(), "<s><footerReference n=\"1\"/><headerReference/><footerReference n=\"2\"/>text</s>");
     EXPECT_EQ(run_property_order.size(), 40u);
     EXPECT_EQ(paragraph_property_order.size(), 36u);
     EXPECT_EQ(cell_property_order.size(), 18u);

@@ -46,12 +46,12 @@ TEST_F(DocxQuoteStyles, OtherMakersQuotationsAreQuotesAndSurviveAnUneditedSave) 
         auto written = write(*document);
         ASSERT_TRUE(written) << written.error().text();
         auto saved = as_text(*written);
-        // The body part comes back in this writer's own XML form (declaration,
-        // empty elements, attribute order); it keeps the quotation style by name.
+        // The body part keeps the quotation style by name (its paragraphs as
+        // the source writes them: an unedited save writes them as read).
         const char* style = std::string_view(name) == "quote" ? "Quotations" : "BlockText";
         for (const auto& part : package::Package::open(source).value().names()) {
             if (part == "word/document.xml")
-                EXPECT_NE(entry(saved, part).find(fmt::format(R"(<w:pStyle w:val="{}"/>)", style)), std::string::npos);
+                EXPECT_NE(entry(saved, part).find(fmt::format(R"(<w:pStyle w:val="{}")", style)), std::string::npos);
             else
                 EXPECT_EQ(entry(saved, part), entry(source, part)) << part;
         }

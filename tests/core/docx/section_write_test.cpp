@@ -66,7 +66,8 @@ const std::vector<Rel> first_header_rels = {{"rIdF", "header", "first.xml"}};
 const std::vector<std::pair<std::string, std::string>> first_header_parts = {{"word/first.xml", header_part("cover")}};
 
 const SectionCase section_cases[] = {
-    {"default_a4_portrait", "", {}, {}, [](Document&) {},
+    {"unchanged_page_stays_as_read", "", {}, {}, [](Document&) {}, {}, {"pgSz", "pgMar", "Reference"}, {}},
+    {"default_a4_portrait", "", {}, {}, [](Document& d) { d.section.page.margin_left = 90; },
      {R"(<w:pgSz w:w="11906" w:h="16838"/>)"}, {"orient", "Reference"}, {}},
     {"landscape_swaps_sides", R"(<w:pgSz w:w="11906" w:h="16838" w:orient="portrait"/>)", {}, {},
      [](Document& d) { std::swap(d.section.page.width, d.section.page.height); },
@@ -75,7 +76,10 @@ const SectionCase section_cases[] = {
      {R"(w:top="1440")", R"(w:bottom="-1440")"}, {}, {}},
     {"changed_margin_is_rewritten", R"(<w:pgMar w:top="1440"/>)", {}, {},
      [](Document& d) { d.section.page.margin_top = 72.3f; }, {R"(w:top="1446")"}, {R"(w:top="1440")"}, {}},
-    {"missing_gutter_becomes_zero", R"(<w:pgMar w:top="1440"/>)", {}, {}, [](Document&) {}, {R"(w:gutter="0")"}, {}, {}},
+    {"missing_gutter_stays_missing", R"(<w:pgMar w:top="1440"/>)", {}, {}, [](Document&) {}, {R"(<w:pgMar w:top="1440"/>)"},
+     {"gutter", "pgSz"}, {}},
+    {"missing_gutter_becomes_zero", R"(<w:pgMar w:top="1440"/>)", {}, {}, [](Document& d) { d.section.page.margin_top = 90; },
+     {R"(w:gutter="0")"}, {}, {}},
     {"stored_gutter_stays", R"(<w:pgMar w:top="1440" w:gutter="720"/>)", {}, {}, [](Document&) {}, {R"(w:gutter="720")"},
      {R"(w:gutter="0")"}, {}},
     {"children_follow_the_schema", R"(<w:docGrid w:linePitch="360"/><w:pgMar w:top="1440"/><w:pgSz w:w="11906" w:h="16838"/><w:cols w:space="708"/>)",
@@ -102,6 +106,13 @@ const SectionCase section_cases[] = {
      {R"(<w:footerReference w:type="default" r:id="rId1"/>)"}, {"rIdGone"}, {{"word/footer1.xml", "foot"}}},
     {"dangling_reference_stays_for_an_empty_band", R"(<w:footerReference w:type="default" r:id="rIdGone"/>)", {}, {},
      [](Document&) {}, {"rIdGone"}, {}, {}},
+    // Header and footer references are one choice of the schema: their order as read stays.
+    {"references_keep_their_order", R"(<w:headerReference w:type="default" r:id="rIdH"/><w:footerReference w:type="default" r:id="rIdO"/><w:headerReference w:type="first" r:id="rIdF"/><w:pgSz w:w="11906" w:h="16838"/>)",
+     {{"rIdH", "header", "head.xml"}, {"rIdO", "footer", "foot.xml"}, first_header_rels[0]},
+     {{"word/head.xml", header_part("head")}, {"word/foot.xml", testing_fixture::word_part("ftr", "<w:p/>")}, first_header_parts[0]},
+     [](Document& d) { d.section.page.margin_top = 90; },
+     {R"(<w:headerReference w:type="default" r:id="rIdH"/><w:footerReference w:type="default" r:id="rIdO"/><w:headerReference w:type="first" r:id="rIdF"/><w:pgSz)"},
+     {}, {}},
     {"new_part_names_skip_names_in_use", "", {}, {{"word/header1.xml", header_part("unrelated")}},
      [](Document& d) { d.section.bands.header = {Paragraph::plain("fresh")}; }, {R"(<w:headerReference w:type="default" r:id="rId1"/>)"},
      {}, {{"word/header2.xml", "fresh"}, {"word/header1.xml", "unrelated"}}},

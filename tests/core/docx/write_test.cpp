@@ -84,6 +84,12 @@ TEST_F(DocxWrite, WhitespaceShowsAsInTheSource) {
     ASSERT_TRUE(document);
     EXPECT_EQ(document->plain_text(), "[lead]\n[trail]\n[in  side]\n[both]\n[ lead]\n[in  side]\nx y");
     auto copy = saved_unchanged(source, "whitespace");
+    // Unedited paragraphs are written as read: the writer's own form shows when every one is new.
+    auto fresh = *document;
+    fresh.kept = KeptSource{};
+    auto written = write(fresh);
+    ASSERT_TRUE(written) << written.error().text();
+    copy = as_text(*written);
     auto xml = testing_fixture::entry(copy, "word/document.xml");
     EXPECT_NE(xml.find("<w:t>in  side</w:t>"), std::string::npos) << xml;
     EXPECT_NE(xml.find(R"(<w:t xml:space="preserve"> lead</w:t>)"), std::string::npos) << xml;

@@ -455,6 +455,63 @@ TEST_F(CarriedOrNamed, ATableInsideATableArrivesInEveryFormatThatNestsThem) {
     EXPECT_NE(written(source, DocFormat::Text).find("inner two"), std::string::npos);
 }
 
+// The first outer cell whose paragraphs hold a table.
+std::vector<Paragraph>* cell_with_table(Document& document) {
+    for (auto& block : document.blocks)
+        if (auto* table = std::get_if<Table>(&block))
+            for (auto& row : table->rows)
+                for (auto& cell : row.cells)
+                    if (std::ranges::any_of(cell.paragraphs, [](const Paragraph& p) { return nested_table(p) != nullptr; }))
+                        return &cell.paragraphs;
+    return nullptr;
+}
+
+// A word typed right before or right after the table in a cell (the caret
+// beside the table's object) is a paragraph of its own in every format that
+// nests tables; the inner table keeps its cells, text and link.
+TEST_F(CarriedOrNamed, AWordTypedBesideATableInACellLeavesTheTable) {
+    Fixture fixture;
+    fixture.rels = {{"rIdL", "hyperlink", "https://example.com/inner", true}};
+    const std::string link = R"(<w:p><w:hyperlink r:id="rIdL"><w:r><w:t>inner link</w:t></w:r></w:hyperlink></w:p>)";
+    const std::string inner = "<w:tbl><w:tr>" + docx_cell(docx_text("inner one")) + docx_cell(link) + "</w:tr><w:tr>"
+                            + docx_cell(docx_text("inner three")) + docx_cell(docx_text("inner four")) + "</w:tr></w:tbl>";
+    fixture.body = "<w:tbl><w:tr>" + docx_cell(inner + "<w:p/>") + docx_cell(docx_text("outer two")) + "</w:tr></w:tbl>" + docx_text("After.");
+    const Document docx = read_as(fixture.bytes(), DocFormat::Docx);
+    ASSERT_TRUE(first_nested(docx));
+    for (DocFormat format : {DocFormat::Docx, DocFormat::Odt, DocFormat::Rtf, DocFormat::Html}) {
+        for (bool after : {true, false}) {
+            SCOPED_TRACE(fmt::format("{}, word {} the table", format_name(format), after ? "after" : "before"));
+            Document document = format == DocFormat::Docx ? docx : read_as(written(docx, format), format);
+            auto* cell = cell_with_table(document);
+            ASSERT_TRUE(cell);
+            const auto at = static_cast<std::size_t>(std::ranges::find_if(*cell, [](const Paragraph& p) { return nested_table(p); })
+                                                     - cell->begin());
+            const std::size_t position = edit::paragraph_start(*cell, at) + (after ? 1 : 0);
+            edit::insert(*cell, position, "Zqx", edit::style_at(*cell, position));
+            Document again = read_as(written(document, format), format);
+            const Table* table = first_nested(again);
+            ASSERT_TRUE(table);
+            ASSERT_EQ(table->rows.size(), 2u);
+            ASSERT_EQ(table->rows[0].cells.size(), 2u);
+            EXPECT_EQ(table->rows[0].cells[1].text(), "inner link");
+            EXPECT_EQ(table->rows[1].cells[1].text(), "inner four");
+            const auto& runs = table->rows[0].cells[1].paragraphs.at(0).runs;
+            ASSERT_FALSE(runs.empty());
+            ASSERT_TRUE(runs[0].style.link);
+            EXPECT_EQ(*runs[0].style.link->name(), "https://example.com/inner");
+            // Only the word is new: a paragraph of its own beside the table
+            // (the empty one a format's cell may need after a table aside).
+            std::vector<std::string> texts;
+            for (const auto& paragraph : *cell_with_table(again))
+                texts.push_back(nested_table(paragraph) ? "[table]" : paragraph.text());
+            while (!texts.empty() && texts.back().empty())
+                texts.pop_back();
+            const std::vector<std::string> want = after ? std::vector<std::string>{"[table]", "Zqx"} : std::vector<std::string>{"Zqx", "[table]"};
+            EXPECT_EQ(texts, want);
+        }
+    }
+}
+
 TEST_F(CarriedOrNamed, PlainTextNamesWhatTheSourceHoldsByKind) {
     EXPECT_EQ(warnings(read_as(R"({\rtf1\ansi\pard\fs40 Big words\par})", DocFormat::Rtf), DocFormat::Text),
               "a font, size, colour or highlight is dropped\n");

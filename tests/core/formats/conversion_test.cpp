@@ -236,7 +236,8 @@ TEST_F(Conversion, DocxIdsAndLinksAsReadStay) {
     const auto bytes = as_string(*written);
     const auto main = test_support::entry_data(bytes, "word/document.xml");
     for (const char* held : {"<w:bookmarkStart w:id=\"3\" w:name=\"top\"/>", "<w:commentRangeStart w:id=\"7\"/>", "<w:commentReference w:id=\"7\"/>",
-                             "<w:hyperlink w:anchor=\"synopsis\" r:id=\"rId9\">", "<w:hyperlink w:anchor=\"top\">",
+                             // As the source writes it: an unedited paragraph is written as read.
+                             "<w:hyperlink r:id=\"rId9\" w:anchor=\"synopsis\">", "<w:hyperlink w:anchor=\"top\">",
                              "<w:sym w:font=\"Symbol\" w:char=\"F0AE\"/>"})
         EXPECT_NE(main.find(held), std::string::npos) << held << "\n" << main;
     EXPECT_EQ(test_support::entry_data(bytes, "word/comments.xml"), test_support::entry_data(source, "word/comments.xml"));
