@@ -137,7 +137,7 @@ int run_convert(Args args) {
     auto saved = core::document::save(*document, args[1], *format);
     if (!saved)
         return report(saved.error());
-    print_stderr("{}", saved->warnings(losses));
+    print_stderr("{}", saved->warnings(losses, document->read_losses));
     return 0;
 }
 

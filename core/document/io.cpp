@@ -65,11 +65,9 @@ Result<Document> read_decoded(std::span<const std::byte> bytes, DocFormat format
     document.encoding = std::move(decoded.encoding);
     if (document.kept)
         document.source = std::move(exact);
-    if (decoded.replaced > 0) {
-        LossLog log(std::move(document.read_losses));
-        log.note(invalid_bytes, decoded.replaced);
-        document.read_losses = log.take();
-    }
+    if (decoded.replaced > 0)
+        document.read_losses.push_back(
+            ReadLoss{.kind = &invalid_bytes, .count = decoded.replaced, .line = decoded.first_replaced_line});
     return document;
 }
 
@@ -281,11 +279,11 @@ Losses SaveReport::lost(const Losses& expected) const {
     return out;
 }
 
-std::string SaveReport::warnings(const Losses& expected) const {
+std::string SaveReport::warnings(const Losses& expected, const std::vector<ReadLoss>& read_losses) const {
     std::string out;
     const Losses all = lost(expected);
     for (const auto& entry : all.entries())
-        out += fmt::format("warning: {}\n", describe(entry));
+        out += fmt::format("warning: {}{}\n", describe(entry), first_place(read_losses, *entry.kind));
     return out;
 }
 

@@ -35,6 +35,7 @@ struct DecodedText {
     std::string text;  // UTF-8
     SourceEncoding encoding;
     std::size_t replaced = 0;  // malformed byte sequences that became U+FFFD
+    std::size_t first_replaced_line = 0;  // counted from 1, when known
 };
 
 // Bytes the decoding could not read, each shown as U+FFFD: no save brings them back.
@@ -79,8 +80,9 @@ struct SaveReport {
     // then what it was expected to lose (losses_as of its format).
     Losses lost(const Losses& expected = {}) const;
     // A "warning: …" line for each kind of lost(expected), as the command
-    // line prints a save's losses.
-    std::string warnings(const Losses& expected = {}) const;
+    // line prints a save's losses, with where the reader first met a kind
+    // when its read loss says so (first_place).
+    std::string warnings(const Losses& expected = {}, const std::vector<ReadLoss>& read_losses = {}) const;
 };
 inline constexpr LossKind left_out_characters{"left_out_characters", "1 character the format cannot hold was left out",
                                              "{} characters the format cannot hold were left out"};

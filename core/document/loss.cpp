@@ -49,6 +49,14 @@ bool LossLog::has(const LossKind& kind) const {
     return std::ranges::any_of(m_entries, [&](const ReadLoss& e) { return *e.kind == kind; });
 }
 
+std::string first_place(const std::vector<ReadLoss>& read_losses, const LossKind& kind) {
+    std::size_t line = 0;
+    for (const ReadLoss& loss : read_losses)
+        if (loss.kind && *loss.kind == kind && loss.line > 0 && (line == 0 || loss.line < line))
+            line = loss.line;
+    return line == 0 ? std::string() : fmt::format(", the first on line {}", line);
+}
+
 std::string describe(const LossKind& kind, std::size_t count) {
     if (count == 1)
         return std::string(kind.one);

@@ -45,9 +45,11 @@ struct ReadLoss {
     // it; none: no save puts it back by the block's text.
     std::optional<std::size_t> block;
     Kept kept = Kept::ByText;
+    // The source line the first of them stands on, counted from 1; 0: not known.
+    std::size_t line = 0;
     friend bool operator==(const ReadLoss& a, const ReadLoss& b) {
         return (a.kind && b.kind ? *a.kind == *b.kind : a.kind == b.kind) && a.count == b.count && a.block == b.block
-               && a.kept == b.kept;
+               && a.kept == b.kept && a.line == b.line;
     }
 };
 
@@ -105,6 +107,9 @@ private:
 
 // "a link title is dropped" / "2 link titles are dropped".
 std::string describe(const LossKind& kind, std::size_t count);
+// ", the first on line 12" where a read loss of the kind says where its
+// first stands; empty otherwise.
+std::string first_place(const std::vector<ReadLoss>& read_losses, const LossKind& kind);
 
 // A file whose end is missing (a download or copy that stopped): the reader
 // gives what stands before the cut.

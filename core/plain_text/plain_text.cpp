@@ -158,6 +158,16 @@ std::size_t unreadable(const ct::Decoded& decoded, std::span<const std::byte> by
     return shown > held ? shown - held : 0;
 }
 
+// The line of the first sequence a UTF-8 reading shows as U+FFFD; 0 when the
+// file was read otherwise or holds none.
+std::size_t first_unreadable_line(const ct::Decoded& decoded, std::span<const std::byte> bytes) {
+    if (!decoded.encoding.is_utf8())
+        return 0;
+    const std::size_t bom = decoded.bom ? 3 : 0;
+    const ct::Utf8Census census = ct::utf8_census(bytes.subspan(std::min(bom, bytes.size())));
+    return census.malformed == 0 ? 0 : ct::line_of(bytes, bom + census.first_malformed);
+}
+
 // What a save of the document as plain text writes: the file's own bytes
 // where its text is as read, and those of its untouched lines otherwise.
 Bytes kept_bytes(std::string_view text, const ct::FileEncoding& encoding, std::span<const std::byte> source) {
@@ -181,11 +191,9 @@ Document read_file_text(std::span<const std::byte> bytes) {
     if (std::ranges::equal(write(document), bytes))
         return document;
     document.source = SharedBytes::copy_of(bytes);
-    if (auto replaced = unreadable(ct::decode(bytes), bytes)) {
-        LossLog log;
-        log.note(invalid_bytes, replaced);
-        document.read_losses = log.take();
-    }
+    const ct::Decoded decoded = ct::decode(bytes);
+    if (auto replaced = unreadable(decoded, bytes))
+        document.read_losses.push_back(ReadLoss{.kind = &invalid_bytes, .count = replaced, .line = first_unreadable_line(decoded, bytes)});
     return document;
 }
 
@@ -361,9 +369,10 @@ void install(FormatRegistry& registry) {
         .decode =
             [](std::span<const std::byte> bytes) {
                 ct::Decoded decoded = ct::decode(bytes);
-                std::size_t replaced = unreadable(decoded, bytes);
+                const std::size_t replaced = unreadable(decoded, bytes);
+                const std::size_t line = replaced > 0 ? first_unreadable_line(decoded, bytes) : 0;
                 auto encoding = source_encoding(decoded.file_encoding());
-                return DecodedText{std::move(decoded.text), std::move(encoding), replaced};
+                return DecodedText{std::move(decoded.text), std::move(encoding), replaced, line};
             },
         .encode =
             [](std::string_view text, const SourceEncoding& encoding) {

@@ -206,6 +206,45 @@ Decoded finish(std::string text, Encoding encoding, bool bom) {
     return {std::move(text), encoding, ending, bom};
 }
 
+Utf8Census utf8_census(std::span<const std::byte> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    Utf8Census out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        const char32_t c = unicode::next_code_point(text, i);
+        if (c != U'\uFFFD' || text.substr(start, i - start) == replacement) {
+            ++out.multibyte;
+        } else {
+            if (out.malformed == 0)
+                out.first_malformed = start;
+            ++out.malformed;
+        }
+    }
+    return out;
+}
+
+bool mostly_utf8(const Utf8Census& census) {
+    // Four to one: text in a legacy Cyrillic code page reads a few pairs as
+    // characters (a capital before a guillemet) but far more as faults.
+    constexpr std::size_t characters_per_fault = 4;
+    return census.multibyte > 0 && census.multibyte >= characters_per_fault * census.malformed;
+}
+
+std::size_t line_of(std::span<const std::byte> bytes, std::size_t offset) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+        const auto b = byte_at(bytes, i);
+        if (b == '\n' || (b == '\r' && (i + 1 >= bytes.size() || byte_at(bytes, i + 1) != '\n')))
+            ++line;
+    }
+    return line;
+}
+
 Decoded decode(std::span<const std::byte> bytes, const Guesser& guess) {
     if (starts_with(bytes, {0xEF, 0xBB, 0xBF}))
         return finish(Encoding::utf8().decode(bytes.subspan(3)), Encoding::utf8(), true);
@@ -217,6 +256,8 @@ Decoded decode(std::span<const std::byte> bytes, const Guesser& guess) {
         return finish(utf16->decode(bytes), *utf16, false);
     if (auto text = Encoding::utf8().decode_strict(bytes))
         return finish(std::move(*text), Encoding::utf8(), false);
+    if (mostly_utf8(utf8_census(bytes)))
+        return finish(Encoding::utf8().decode(bytes), Encoding::utf8(), false);
     Encoding legacy = detect_legacy(bytes, guess);
     return finish(legacy.decode(bytes), legacy, false);
 }

@@ -40,7 +40,22 @@ using Guesser = std::function<std::optional<Encoding>(std::span<const std::byte>
 // uchardet over all the bytes.
 std::optional<Encoding> uchardet_guess(std::span<const std::byte> bytes);
 
-// Byte-order mark, UTF-16 sniffing, UTF-8 validity, then the legacy detector.
+// What of a text's bytes reads as UTF-8: its multi-byte sequences that are
+// characters and the sequences that are none (each shown as one U+FFFD).
+struct Utf8Census {
+    std::size_t multibyte = 0;
+    std::size_t malformed = 0;
+    std::size_t first_malformed = 0; // byte offset, when malformed > 0
+};
+Utf8Census utf8_census(std::span<const std::byte> bytes);
+// UTF-8 with a few faults: its characters far outnumber its malformed
+// sequences. Legacy text has hardly any byte pairs UTF-8 reads as a character.
+bool mostly_utf8(const Utf8Census& census);
+// The 1-based line of a byte offset; LF, CRLF and a lone CR each end a line.
+std::size_t line_of(std::span<const std::byte> bytes, std::size_t offset);
+
+// Byte-order mark, UTF-16 sniffing, UTF-8 validity, UTF-8 but for a few
+// malformed sequences (each U+FFFD), then the legacy detector.
 Decoded decode(std::span<const std::byte> bytes, const Guesser& guess = uchardet_guess);
 // In the encoding the user chose; only that encoding's own byte-order mark is skipped.
 Decoded decode_with(std::span<const std::byte> bytes, Encoding encoding);

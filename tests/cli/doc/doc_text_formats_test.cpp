@@ -52,6 +52,36 @@ TEST(CliDocTextFormats, MarkdownAndHtmlConvertToThemselvesUnchanged) {
     EXPECT_NE(other.out.find("warning:"), std::string::npos) << other.out;
 }
 
+// A chapter of curly quotes with three bytes that are no UTF-8 on line 23 is
+// read as UTF-8: its quotes arrive whole, the three bytes become U+FFFD and
+// one warning says how many and where; in its own format it is the file again.
+TEST(CliDocTextFormats, Utf8ButForAFewBytesStaysUtf8) {
+    test_support::TempDir dir("ravilo-cli-stray-");
+    std::string chapter;
+    for (int paragraph = 1; paragraph <= 20; ++paragraph) // a paragraph and an empty line each
+        chapter += paragraph == 12 ? std::string("Paragraph 12: bad \xFF bytes \xFE here \xC3 too.\n\n")
+                                   : "Paragraph " + std::to_string(paragraph) + ": it\xE2\x80\x99s a \xE2\x80\x9Cquoted\xE2\x80\x9D word.\n\n";
+    for (const char* name : {"chapter.md", "chapter.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string in = (dir / name).string();
+        test_support::write_file(in, chapter);
+        const std::string html = (dir / (std::string(name) + ".html")).string();
+        auto run = test_support::run_cli("doc convert '" + in + "' '" + html + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("warning: 3 invalid byte sequences are replaced with U+FFFD, the first on line 23\n"), std::string::npos)
+            << run.out;
+        const std::string page = test_support::read_file(html);
+        EXPECT_NE(page.find("it\xE2\x80\x99s a \xE2\x80\x9Cquoted\xE2\x80\x9D word."), std::string::npos) << page;
+        EXPECT_EQ(page.find("\xC3\xA2\xE2\x82\xAC"), std::string::npos) << page; // no "â€"
+        EXPECT_NE(page.find("bad \xEF\xBF\xBD bytes \xEF\xBF\xBD here \xEF\xBF\xBD too."), std::string::npos) << page;
+        const std::string same = (dir / (std::string("same-") + name)).string();
+        run = test_support::run_cli("doc convert '" + in + "' '" + same + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
+        EXPECT_EQ(test_support::read_file(same), chapter);
+    }
+}
+
 TEST(CliDocTextFormats, RtfdFolderDumps) {
     test_support::TempDir dir("ravilo-cli-rtfd-");
     test_support::write_file(dir / "note.rtfd" / "TXT.rtf", "{\\rtf1 {\\b bold} words\\par}");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace core::text {
 namespace {
@@ -55,6 +56,64 @@ TEST_P(FileDecoding, GivesTextEncodingLineEndingAndMark) {
 
 INSTANTIATE_TEST_SUITE_P(Decode, FileDecoding, testing::ValuesIn(decode_cases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// UTF-8 but for a few bytes stays UTF-8, each fault one U+FFFD; text in a
+// legacy code page, even with a few byte pairs UTF-8 reads as characters,
+// goes to the legacy detector as before.
+struct MostlyCase {
+    const char* label;
+    std::string input;
+    std::string_view encoding; // empty: some legacy code page
+    std::size_t malformed;
+    std::size_t first_line; // of the first malformed sequence; 0: none
+};
+
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+std::vector<MostlyCase> mostly_cases() {
+    // "It’s a “quoted” line." with curly quotes, twelve times, a line each.
+    const std::string line = "It\xE2\x80\x99s a \xE2\x80\x9Cquoted\xE2\x80\x9D line.\n";
+    const std::string quoted = repeated(line, 12);
+    // windows-1251 «СССР» и «всё»: Р before » reads as one UTF-8 character.
+    const std::string russian_1251 = repeated("\xAB\xD1\xD1\xD1\xD0\xBB \xE8 \xAB\xE2\xF1\xB8\xBB \xED\xE0\xF8\xE8 \xF1\xEB\xEE\xE2\xE0.\n", 5);
+    // KOI8-R "всё её": ё after a small letter is one UTF-8 character too.
+    const std::string russian_koi8 = repeated("\xD7\xD3\xA3 \xC5\xA3 \xD0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2.\n", 5);
+    return {
+        {"three_bad_bytes_on_line_5", repeated(line, 4) + "bad \xFF\xFE here \xC3 end\n" + quoted, "UTF-8", 3, 5},
+        {"one_bad_byte_first_line", "\xFF " + quoted, "UTF-8", 1, 1},
+        {"crlf_lines_counted", "a\r\nb\r\nc \xFF\r\n" + quoted, "UTF-8", 1, 3},
+        {"latin_no_multibyte", "Caf\xE9 cr\xE8" "me br\xFB" "l\xE9" "e, na\xEF" "ve r\xE9sum\xE9\n", "windows-1252", 0, 0},
+        {"cyrillic_1251_with_pairs", russian_1251, "windows-1251", 0, 0},
+        {"cyrillic_koi8_with_pairs", russian_koi8, "", 0, 0},
+        {"as_many_faults_as_characters", "\xE2\x80\x99 \xE9 \xE2\x80\x99 \xE8\n", "", 0, 0},
+    };
+}
+
+TEST(Decode, MostlyUtf8StaysUtf8) {
+    for (const auto& c : mostly_cases()) {
+        SCOPED_TRACE(c.label);
+        const Decoded decoded = decode(bytes_of(c.input), guessing(std::nullopt));
+        if (c.encoding.empty())
+            EXPECT_NE(decoded.encoding.name(), "UTF-8");
+        else
+            EXPECT_EQ(decoded.encoding.name(), c.encoding);
+        if (c.encoding != "UTF-8")
+            continue;
+        std::size_t replaced = 0;
+        for (auto at = decoded.text.find("\xEF\xBF\xBD"); at != std::string::npos; at = decoded.text.find("\xEF\xBF\xBD", at + 1))
+            ++replaced;
+        EXPECT_EQ(replaced, c.malformed);
+        EXPECT_NE(decoded.text.find("It\xE2\x80\x99s a \xE2\x80\x9Cquoted\xE2\x80\x9D line."), std::string::npos);
+        const Utf8Census census = utf8_census(bytes_of(c.input));
+        EXPECT_EQ(census.malformed, c.malformed);
+        EXPECT_EQ(line_of(bytes_of(c.input), census.first_malformed), c.first_line);
+    }
+}
 
 TEST(Decode, GuessWinsTiesOnlyWhenItIsOneOfTheFour) {
     // "\x85" is an ellipsis in both windows-1251 and windows-1252,
