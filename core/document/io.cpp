@@ -260,6 +260,7 @@ Losses SaveReport::losses() const {
     out.add(left_out_characters, dropped_characters);
     out.add(unencodable_characters, replaced_characters);
     out.add(core::document::undrawable_characters, undrawable.size());
+    out.add(undecodable_pictures, undecoded_pictures);
     return out;
 }
 

@@ -71,6 +71,7 @@ struct SaveReport {
     std::size_t dropped_characters = 0;
     std::size_t replaced_characters = 0;
     std::u32string undrawable;  // a PDF's characters no installed font draws, each once
+    std::size_t undecoded_pictures = 0;  // a PDF's pictures whose bytes do not decode, left out
     // The counts as kinds, for the same list as losses_as gives.
     Losses losses() const;
     // describe's text of an entry of any such list, with the characters
@@ -90,6 +91,8 @@ inline constexpr LossKind undrawable_characters{"undrawable_characters", "1 char
                                              "{} characters no installed font can draw are missing from the page"};
 inline constexpr LossKind unencodable_characters{"unencodable_characters", "1 character the encoding cannot hold was written as \"?\"",
                                               "{} characters the encoding cannot hold were written as \"?\""};
+inline constexpr LossKind undecodable_pictures{"undecodable_pictures", "1 picture does not decode and is left out",
+                                               "{} pictures do not decode and are left out"};
 
 // The reader and writer of one format; each format fills the members that fit it.
 struct FormatCodec {

@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include "core/pdf/qpdf_output.hpp"
+#include "core/picture/jpeg_reader.hpp"
 #include "core/picture/png_reader.hpp"
 #include "core/text/utf16.hpp"
 
@@ -233,6 +234,9 @@ Result<EmbeddedImage> decode_image(std::span<const std::byte> data) {
     auto bytes = reinterpret_cast<const l_uint8*>(data.data());
     if (is_jpeg(data)) {
         l_int32 w = 0, h = 0, bps = 0, spp = 0;
+        // Embedded as it is, so a cut file is read through first: a viewer would show it half drawn.
+        if (!picture::check_jpeg(data, std::uint64_t{1} << 28))
+            return fail(CoreError::pdf("unsupported or damaged picture"));
         if (pixReadHeaderMem(bytes, data.size(), nullptr, &w, &h, &bps, &spp, nullptr) == 0 && (spp == 1 || spp == 3)) {
             EmbeddedImage image{w, h, std::string(reinterpret_cast<const char*>(data.data()), data.size()), {}, true, spp};
             return image;

@@ -17,8 +17,11 @@ namespace core::pdf_export {
 
 struct ExportReport {
     std::u32string missing_characters; // no installed font draws them: missing from the page
+    std::size_t undecoded_pictures = 0; // their bytes do not decode: left out of the pages
     // As a save reports what it lost, for the warnings every save gives.
-    document::SaveReport save_report() const { return {.undrawable = missing_characters}; }
+    document::SaveReport save_report() const {
+        return {.undrawable = missing_characters, .undecoded_pictures = undecoded_pictures};
+    }
 };
 
 // Writes the PDF through a temporary sibling; the target is untouched on failure.

@@ -1,5 +1,7 @@
 #include "core/pdf_export/pdf_painter.hpp"
 
+#include <algorithm>
+#include <ranges>
 #include <type_traits>
 #include <variant>
 
@@ -15,6 +17,10 @@ std::optional<int> PdfPainter::embedded(std::size_t image) {
         found = m_images.emplace(image, id).first;
     }
     return found->second >= 0 ? std::optional(found->second) : std::nullopt;
+}
+
+std::size_t PdfPainter::undecoded() const {
+    return static_cast<std::size_t>(std::ranges::count(m_images | std::views::values, -1));
 }
 
 void PdfPainter::page(typeset::Page page) {

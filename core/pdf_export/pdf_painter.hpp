@@ -15,6 +15,8 @@ class PdfPainter : public typeset::PageSink {
 public:
     PdfPainter(const document::Document& document, PdfBuilder& builder) : m_document(document), m_builder(builder) {}
     void page(typeset::Page page) override;
+    // The pictures laid out on the pages whose bytes did not decode.
+    std::size_t undecoded() const;
 
 private:
     // The builder's image of a document picture; none when it cannot be

@@ -3,6 +3,7 @@
 // file as another maker writes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,43 @@ TEST(CliDocPdf, EmojiAreDrawnAndACharacterNoFontHasIsNamed) {
     EXPECT_EQ(run.out.find("U+1F4"), std::string::npos) << run.out;
     EXPECT_EQ(pdf_lines(pdf), std::vector<std::string>{"Chicken \U0001F414 egg \U0001F95A family "
                                                        "\U0001F469\u200D\U0001F469\u200D\U0001F466 melting \uFFFD end."});
+}
+
+// A DOCX holding a whole picture and one whose media part is cut in half.
+constexpr std::string_view docx_with_cut_picture = R"PY(import io, sys, zipfile
+from docx import Document
+from docx.shared import Inches
+from PIL import Image
+def picture(color):
+    out = io.BytesIO()
+    Image.new("RGB", (60, 40), color).save(out, "PNG")
+    return out
+d = Document()
+d.add_picture(picture((0, 128, 0)), width=Inches(1))
+d.add_picture(picture((200, 0, 0)), width=Inches(1))
+whole = io.BytesIO()
+d.save(whole)
+with zipfile.ZipFile(whole) as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for entry in source.infolist():
+        data = source.read(entry.filename)
+        if entry.filename == "word/media/image2.png":
+            data = data[: len(data) // 2]
+        target.writestr(entry, data)
+)PY";
+
+// A picture that does not decode is said, in this program's words only; the whole one is drawn.
+TEST(CliDocPdf, APictureThatDoesNotDecodeIsNamed) {
+    test_support::TempDir dir("ravilo-cli-pdf-cut-picture-");
+    const auto source = dir / "cut.docx";
+    test_support::write_file(dir / "make.py", docx_with_cut_picture);
+    ASSERT_TRUE(test_support::succeeds("/usr/bin/python3 '" + (dir / "make.py").string() + "' '" + source.string() + "'"));
+    const auto pdf = dir / "cut.pdf";
+    auto run = test_support::run_cli("doc pdf '" + source.string() + "' '" + pdf.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "warning: 1 picture does not decode and is left out\n");
+    auto images = test_support::run_shell("pdfimages -list '" + pdf.string() + "' | tail -n +3");
+    EXPECT_NE(images.out.find("   60    40  rgb"), std::string::npos) << images.out;
+    EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n'), 1) << images.out;
 }
 
 } // namespace

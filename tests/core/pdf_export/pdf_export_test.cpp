@@ -159,6 +159,72 @@ TEST_F(PdfExport, DrawsThePicture) {
     EXPECT_NE(images.find("   40    30  rgb"), std::string::npos) << images;
 }
 
+doc::SharedBytes red_square_jpeg() {
+    PIX* pix = pixCreate(40, 30, 32);
+    pixSetAllArbitrary(pix, 0xff000000);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    pixWriteMemJpeg(&data, &size, pix, 90, 0);
+    pixDestroy(&pix);
+    doc::Bytes bytes(reinterpret_cast<std::byte*>(data), reinterpret_cast<std::byte*>(data) + size);
+    lept_free(data);
+    return bytes;
+}
+
+doc::SharedBytes first_half(const doc::SharedBytes& whole) {
+    const auto bytes = whole.span();
+    return doc::Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+}
+
+// A whole picture and a damaged one, each in a paragraph of its own.
+doc::Document with_pictures(doc::Image damaged) {
+    std::vector<doc::Paragraph> paragraphs{doc::Paragraph::plain("before")};
+    for (std::size_t i = 0; i < 2; ++i) {
+        doc::Paragraph picture;
+        picture.runs.push_back(doc::Run::image_atom(i));
+        paragraphs.push_back(std::move(picture));
+    }
+    doc::Document document = doc::Document::from_paragraphs(std::move(paragraphs));
+    document.images.push_back(doc::Image::from_data(red_square_png(), "png"));
+    document.images.push_back(std::move(damaged));
+    return document;
+}
+
+TEST(PdfExportPictures, APictureThatDoesNotDecodeIsNamedAndTheOthersDrawn) {
+    const std::string garbage = "not a picture at all, only words in a file named .png";
+    const struct {
+        const char* name;
+        doc::Image damaged;
+    } cases[] = {
+        {"cut PNG", doc::Image::from_data(first_half(red_square_png()), "png")},
+        {"cut JPEG", doc::Image::from_data(first_half(red_square_jpeg()), "jpeg")},
+        {"words named .png", doc::Image::from_data(doc::Bytes(reinterpret_cast<const std::byte*>(garbage.data()),
+                                                             reinterpret_cast<const std::byte*>(garbage.data()) + garbage.size()),
+                                                  "png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path pdf = dir.path / "out.pdf";
+        auto exported = export_document(with_pictures(c.damaged), fonts::FontCatalog::builtin_only(), pdf);
+        ASSERT_TRUE(exported) << exported.error().text();
+        const auto report = exported->save_report();
+        EXPECT_EQ(report.lost().count(doc::undecodable_pictures), 1u);
+        EXPECT_EQ(report.warnings(), "warning: 1 picture does not decode and is left out\n");
+        const std::string images = run("pdfimages -list '" + pdf.string() + "'");
+        EXPECT_NE(images.find("   40    30  rgb"), std::string::npos) << images;
+    }
+}
+
+TEST(PdfExportPictures, WholePicturesAreNoLoss) {
+    TempDir dir;
+    auto exported = export_document(with_pictures(doc::Image::from_data(red_square_jpeg(), "jpeg")),
+                                    fonts::FontCatalog::builtin_only(), dir.path / "out.pdf");
+    ASSERT_TRUE(exported) << exported.error().text();
+    EXPECT_EQ(exported->save_report().warnings(), "");
+    EXPECT_EQ(run("pdfimages -list '" + (dir.path / "out.pdf").string() + "' | tail -n +3 | wc -l"), "2\n");
+}
+
 TEST(PdfExportErrors, UnwritableTargetFailsAndLeavesNothing) {
     auto result = export_document(doc::Document::from_paragraphs({doc::Paragraph::plain("x")}),
                                   fonts::FontCatalog::builtin_only(), "/nonexistent-dir/out.pdf");
