@@ -599,6 +599,16 @@ bool BodyView::story_keys(rich::RichEditor& editor, const layout::DocumentLayout
                 keys.consume(press.key, press.mods);
             }
             continue;
+        case Key::Tab:
+            // A tab character, as typed text; taken with Shift too, so the
+            // toolkit moves no focus off the page (a slider would take typing).
+            // Lists and tables took theirs before.
+            if (!ctrl) {
+                if (!shift)
+                    type(m_state, edit(), "\t");
+                keys.consume(press.key, press.mods);
+            }
+            continue;
         default:
             if (!motion)
                 continue;

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "app/editor/layout/layout.hpp"
+#include "core/docx/docx.hpp"
 #include "tests/app/support/ui_harness.hpp"
 
 namespace app::editor::story {
@@ -59,6 +60,12 @@ struct Paged {
         for (std::size_t p = 0; p < layout.count(); ++p)
             shown.push_back({p, 20, 20 + p * (layout[p].height + 24), 1});
         view.paint(editor, layout, shown, *ImGui::GetWindowDrawList());
+        // A widget after the pages, where the toolkit's Tab would move the focus.
+        if (slider) {
+            ImGui::SetCursorScreenPos(ImVec2(io.DisplaySize.x - 120, io.DisplaySize.y - 30));
+            ImGui::SetNextItemWidth(100);
+            ImGui::SliderFloat("zoom", &zoom, 0.5f, 2.0f);
+        }
         ImGui::End();
     }
 
@@ -82,6 +89,8 @@ struct Paged {
     layout::DocumentLayout layout;
     std::uint64_t laid_at = 0;
     BodyView view;
+    bool slider = false;
+    float zoom = 1;
 };
 
 void past_double_click(testing::UiHarness& harness, const testing::UiHarness::Scene& scene) {
@@ -298,6 +307,43 @@ TEST(BodyView, UpAndDownGoThroughTablesRowByRowAtTheCaretsColumn) {
     harness.key(ui::Key::Tab, ui::Mods::None, scene);
     EXPECT_EQ(paged.editor.caret_story(), StoryId(Cell{1, 3, 0}));
     EXPECT_EQ(std::get<doc::Table>(paged.editor.document().blocks[1]).rows.size(), 4u);
+}
+
+TEST(BodyView, TabInABodyParagraphTypesATabAndKeepsTheKeyboard) {
+    doc::Document document;
+    document.blocks.push_back(doc::Paragraph::plain("a"));
+    doc::Paragraph item = doc::Paragraph::plain("item");
+    item.format.list = doc::ListItem{};
+    document.blocks.push_back(std::move(item));
+    Paged paged(std::move(document));
+    paged.slider = true;
+    testing::UiHarness harness;
+    auto scene = [&](ui::Ui& ui) { paged.frame(ui); };
+    harness.settle(scene);
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return s.block == 0; }, 1.0f), scene);
+    past_double_click(harness, scene);
+    // Shift+Tab types nothing; neither key hands the typing to the slider.
+    harness.key(ui::Key::Tab, ui::Mods::None, scene);
+    harness.type("word", scene);
+    harness.key(ui::Key::Tab, ui::Mods::Shift, scene);
+    harness.type("s", scene);
+    EXPECT_EQ(text_of(paged.editor, Body{0}), "a\twords\nitem");
+    EXPECT_FALSE(ImGui::IsAnyItemActive());
+    EXPECT_FALSE(ImGui::IsAnyItemFocused());
+    EXPECT_EQ(paged.zoom, 1.0f);
+    EXPECT_EQ(paged.editor.document().blocks.size(), 2u);
+    // In a list item Tab still takes the item a level in.
+    harness.click_at(paged.line_at([](const typeset::Source& s) { return s.block == 1; }, 1.0f), scene);
+    past_double_click(harness, scene);
+    harness.key(ui::Key::Tab, ui::Mods::None, scene);
+    const auto& list_item = std::get<doc::Paragraph>(paged.editor.document().blocks[1]);
+    ASSERT_TRUE(list_item.format.list);
+    EXPECT_EQ(list_item.format.list->level, 1);
+    EXPECT_EQ(list_item.text(), "item");
+    // The saved file holds the tab where it was typed.
+    auto saved = doc::docx::read(doc::docx::write(paged.editor.document()).value());
+    ASSERT_TRUE(saved) << saved.error().text();
+    EXPECT_EQ(std::get<doc::Paragraph>(saved->blocks[0]).text(), "a\twords");
 }
 
 TEST(BodyView, ADocumentThatBeginsWithATableOpensInItsFirstCell) {

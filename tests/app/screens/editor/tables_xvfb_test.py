@@ -11,7 +11,10 @@ status bar says page 1 at open and the first word typed lands in the first cell.
 html: a hand-written page whose paragraph runs over three source lines, and
 one with classed elements; a word typed inside a word of the second source
 line, and Bold on one word of the other paragraph, each saved with Ctrl+S at
-once: no prompt, and the page changes by the word and the bold element alone."""
+once: no prompt, and the page changes by the word and the bold element alone.
+tab: a python-docx file of two paragraphs; Tab at the end of the first, a word
+typed, Shift+Tab and a letter typed, Ctrl+S: python-docx reads "a\twords",
+the typing never lost to a widget the Tab would have focused."""
 import json
 import os
 import re
@@ -192,10 +195,43 @@ def html_case(program, outdir):
         editor.close()
 
 
+TAB_DOCX = """import docx, sys
+d = docx.Document()
+d.add_paragraph('a')
+d.add_paragraph('Next')
+d.save(sys.argv[1])
+"""
+
+READ_PARAGRAPHS = """import docx, json, sys
+print(json.dumps([p.text for p in docx.Document(sys.argv[1]).paragraphs]))
+"""
+
+
+def tab_case(program, outdir):
+    path = made(TAB_DOCX, "tab.docx")
+    editor = opened(program, outdir, "tables-tab", path)
+    try:
+        editor.key("ctrl+Home")
+        editor.key("End")
+        edits = editor.body()["edits"]
+        editor.key("Tab")
+        editor.wait_body("the tab", lambda b: b.get("edits", 0) > edits)
+        time.sleep(0.3)
+        typed(editor, "word")
+        editor.key("shift+Tab")
+        typed(editor, "s")
+        editor.window.shot("editor-tables-tab.png")
+        saved(editor)
+    finally:
+        editor.close()
+    paragraphs = json.loads(python_docx(READ_PARAGRAPHS, path))
+    check(paragraphs == ["a\twords", "Next"], "python-docx reads the paragraphs %s" % paragraphs)
+
+
 if __name__ == "__main__":
     os.makedirs(sys.argv[3], exist_ok=True)
     try:
-        {"keys": keys_case, "first": first_case, "html": html_case}[sys.argv[1]](sys.argv[2], sys.argv[3])
+        {"keys": keys_case, "first": first_case, "html": html_case, "tab": tab_case}[sys.argv[1]](sys.argv[2], sys.argv[3])
     except Failure as failure:
         print("FAILED:", failure)
         sys.exit(1)
