@@ -62,7 +62,7 @@ class Service(signin.AccountService):
         self.mode = "short"
         # When set, the short stream holds its last delta until the test has seen the first two.
         self.hold = None
-        super().__init__(signin.avatar_png(tempfile.mkdtemp()))
+        super().__init__(signin.avatar_png(xt.temp_dir()))
         handler = self.server.RequestHandlerClass
         base_post = handler.do_POST
         service = self

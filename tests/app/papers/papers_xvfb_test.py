@@ -51,7 +51,7 @@ class Service(signin.AccountService):
         self.history = [{"id": 7, "taskId": "old-task", "documentType": "slide", "title": "Quyosh tizimi",
                          "createdAt": "2026-12-20T10:00:00Z"},
                         {"id": 8, "taskId": "x", "documentType": "slides", "title": "not listed"}]
-        super().__init__(signin.avatar_png(tempfile.mkdtemp()))
+        super().__init__(signin.avatar_png(xt.temp_dir()))
         handler = self.server.RequestHandlerClass
         base_post = handler.do_POST
         service = self

@@ -12,7 +12,6 @@ import http.server
 import os
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -118,7 +117,7 @@ def main():
     os.makedirs(outdir, exist_ok=True)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Files)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    work = tempfile.mkdtemp(prefix="ravilo-spell-xvfb-")
+    work = xt.temp_dir("ravilo-spell-xvfb-")
     home = os.path.join(work, "home")
     env = layout(home, server.server_address[1])
     picked = os.path.join(work, "picked")

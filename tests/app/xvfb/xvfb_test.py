@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Drives ravilo-desktop in a private Xvfb: xvfb_test.py CASE PROGRAM OUTDIR."""
+import atexit
 import ctypes
 import http.server
 import json
@@ -20,6 +21,13 @@ TITLE = "Ravilo Rovidiz"
 
 class Failure(Exception):
     pass
+
+
+def temp_dir(prefix="ravilo-xvfb-"):
+    """A folder of the system's temp that goes when the test ends, however it ends short of a kill."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, path, True)
+    return path
 
 
 def die_with_parent():

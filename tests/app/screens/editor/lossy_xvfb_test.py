@@ -24,13 +24,12 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "xvfb"))
 sys.path.insert(0, HERE)
-from xvfb_test import Failure, check, find_probe, near, pixel, read_probes, wait_until  # noqa: E402
+from xvfb_test import Failure, check, find_probe, near, pixel, read_probes, temp_dir, wait_until  # noqa: E402
 from editor_xvfb_test import WORD, Editor, onboarded  # noqa: E402
 
 KEPT = ("Use `make` and ``a ` tick`` here.\n\n```cpp\nint main() {}\n```\n\n- [ ] open task\n- [x] done task\n\n"
@@ -76,7 +75,7 @@ def pandoc_markdown(folder):
 def typed_and_saved(program, outdir, name, text, at_end=False, down=None):
     """The editor on `name` holding `text`, with WORD typed at the start (at the end, or at the end of the
     line `down` lines below the first); Ctrl+S pressed."""
-    home = tempfile.mkdtemp()
+    home = temp_dir()
     onboarded(home)
     path = os.path.join(home, name)
     with open(path, "w", encoding="utf-8") as f:
@@ -129,7 +128,7 @@ def kept_case(program, outdir):
 
 
 def pandoc_case(program, outdir):
-    text = pandoc_markdown(tempfile.mkdtemp())
+    text = pandoc_markdown(temp_dir())
     last = "Last line of the report."
     check(text.endswith(last + "\n") and "1.  Step one" in text and "-   First point" in text, "pandoc wrote %r" % text)
     editor, path = typed_and_saved(program, outdir, "report.md", text, at_end=True)
@@ -175,7 +174,7 @@ PAGE = """<!DOCTYPE html>
 def typed_in_lines(program, outdir, name, page, edits, line_count):
     """The editor on `page`; for each (line, unit) of `edits` a word typed at that shown line's end and Ctrl+S:
     no prompt, and the file is the page with each unit's "%s" filled with the word so far."""
-    home = tempfile.mkdtemp()
+    home = temp_dir()
     onboarded(home)
     path = os.path.join(home, name + ".html")
     with open(path, "w", encoding="utf-8") as f:

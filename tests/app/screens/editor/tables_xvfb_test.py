@@ -20,13 +20,12 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "xvfb"))
 sys.path.insert(0, HERE)
-from xvfb_test import Failure, check, find_probe, read_probes, wait_until  # noqa: E402
+from xvfb_test import Failure, check, find_probe, read_probes, temp_dir, wait_until  # noqa: E402
 from editor_xvfb_test import Editor, onboarded  # noqa: E402
 
 
@@ -56,7 +55,7 @@ print(json.dumps([[p.text for p in d.paragraphs], [[c.text for c in row.cells] f
 
 def made(script, file_name):
     """A python-docx file made by `script` in a home of its own."""
-    path = os.path.join(tempfile.mkdtemp(), file_name)
+    path = os.path.join(temp_dir(), file_name)
     python_docx(script, path)
     return path
 
@@ -159,7 +158,7 @@ PAGE = """<!DOCTYPE html>
 
 
 def html_case(program, outdir):
-    home = tempfile.mkdtemp()
+    home = temp_dir()
     path = os.path.join(home, "lines.html")
     with open(path, "w", encoding="utf-8") as f:
         f.write(PAGE)
