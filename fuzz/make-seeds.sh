@@ -83,6 +83,10 @@ picture 04 webp-lossy webp -quality 50
 picture 04 webp-lossless webp -define webp:lossless=true
 picture 05 gif-still gif
 picture 05 gif-animated gif \( -clone 0 -negate \) -set delay 10
+# The PNG and JPEG ones again for the readers of each format.
+mkdir -p "$out/png" "$out/jpeg"
+cp "$out"/picture/png-* "$out/png/"
+cp "$out"/picture/jpeg-* "$out/jpeg/"
 
 # Every XML part of those packages, one seed each.
 mkdir -p parts "$out/xml"
