@@ -14,6 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether a document holds any character but line ends and spaces: an empty
+// paragraph a cell's end folds into is layout, not text.
+bool has_text(const std::string& plain) {
+    return plain.find_first_not_of(" \t\n\f") != std::string::npos;
+}
+
 // A 1 x 1 PNG, made here.
 std::string tiny_png() {
     PIX* pix = pixCreate(1, 1, 32);
@@ -56,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto written = rtf::write(*document);
     auto again = rtf::read(fuzz::bytes(reinterpret_cast<const std::uint8_t*>(written.data()), written.size()));
     fuzz::require(again.has_value(), "what the writer writes reads again", fuzz::error_text(again));
-    fuzz::require(again->plain_text().empty() == document->plain_text().empty(), "text survives a write");
+    fuzz::require(has_text(again->plain_text()) == has_text(document->plain_text()), "text survives a write");
     return 0;
 }
